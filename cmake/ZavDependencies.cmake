@@ -1,0 +1,12 @@
+# Outside libraries, all from Debian packages (see scripts/debian-packages.txt).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+if(ZAV_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+if(ZAV_BUILD_BENCHMARKS)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,13 @@
+#include "platform/TestRun.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    zav::markAsTestRun();
+    std::setlocale(LC_ALL, "C.UTF-8");
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    zav::removeTestRunFolder();
+    return result;
+}
