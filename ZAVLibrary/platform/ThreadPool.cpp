@@ -1,0 +1,107 @@
+#include "platform/ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace zav {
+
+ThreadPool::ThreadPool(std::size_t threadCount) {
+    threadCount = std::max<std::size_t>(threadCount, 1);
+    threads_.reserve(threadCount);
+    for (std::size_t i = 0; i < threadCount; ++i) {
+        threads_.emplace_back([this] { run(); });
+    }
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        urgent_.clear();
+        utilityWork_.clear();
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) {
+        thread.join();
+    }
+}
+
+ThreadPool& ThreadPool::shared() {
+    static ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()));
+    return pool;
+}
+
+void ThreadPool::post(TaskPriority priority, Work work) {
+    {
+        std::lock_guard lock(mutex_);
+        (priority == TaskPriority::utility ? utilityWork_ : urgent_).push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+void ThreadPool::run() {
+    while (true) {
+        Work next;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !urgent_.empty() || !utilityWork_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            auto& source = urgent_.empty() ? utilityWork_ : urgent_;
+            next = std::move(source.front());
+            source.pop_front();
+        }
+        next();
+    }
+}
+
+void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
+                             TaskPriority priority) {
+    if (count == 0) {
+        return;
+    }
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    // Every participant takes indices until none are left; the body is only touched while the caller waits.
+    auto work = [shared, count, &body] {
+        while (true) {
+            const std::size_t index = shared->next.fetch_add(1);
+            if (index >= count) {
+                return;
+            }
+            try {
+                body(index);
+            } catch (...) {
+                std::lock_guard lock(shared->mutex);
+                if (!shared->error) {
+                    shared->error = std::current_exception();
+                }
+            }
+            if (shared->finished.fetch_add(1) + 1 == count) {
+                std::lock_guard lock(shared->mutex);
+                shared->allDone.notify_all();
+            }
+        }
+    };
+    const std::size_t helpers = std::min(count - 1, threads_.size());
+    for (std::size_t i = 0; i < helpers; ++i) {
+        post(priority, work);
+    }
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->finished.load() == count; });
+    if (shared->error) {
+        std::rethrow_exception(shared->error);
+    }
+}
+
+} // namespace zav

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Executor.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zav {
+
+// How urgent background work is: work the user waits for runs before utility work.
+enum class TaskPriority { userInitiated, utility };
+
+// A pool of worker threads for background work and parallel chunks. Work of `userInitiated` priority
+// is always taken before `utility` work. Posting is safe from any thread. The destructor lets running
+// work finish and drops work that has not started.
+class ThreadPool {
+public:
+    explicit ThreadPool(std::size_t threadCount);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // The process-wide pool, one thread per processor (at least two).
+    static ThreadPool& shared();
+
+    void post(TaskPriority priority, Work work);
+
+    // An executor that posts at the given priority; lives as long as the pool.
+    Executor& executor(TaskPriority priority) {
+        return priority == TaskPriority::utility ? utility_ : userInitiated_;
+    }
+
+    std::size_t threadCount() const { return threads_.size(); }
+
+    // Runs body(i) for every i in [0, count) on the pool and the calling thread, and returns when all have
+    // run. The first exception thrown by a body is rethrown here (the remaining indices still run).
+    void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
+                     TaskPriority priority = TaskPriority::userInitiated);
+
+private:
+    class PriorityExecutor final : public Executor {
+    public:
+        PriorityExecutor(ThreadPool& pool, TaskPriority priority)
+            : pool_(pool)
+            , priority_(priority) {}
+        void execute(Work work) override { pool_.post(priority_, std::move(work)); }
+
+    private:
+        ThreadPool& pool_;
+        TaskPriority priority_;
+    };
+
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Work> urgent_;
+    std::deque<Work> utilityWork_;
+    bool stopping_ = false;
+    PriorityExecutor userInitiated_{*this, TaskPriority::userInitiated};
+    PriorityExecutor utility_{*this, TaskPriority::utility};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace zav

@@ -1,0 +1,110 @@
+#include "platform/SerialQueue.h"
+#include "platform/ThreadPool.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace zav {
+namespace {
+
+TEST(SerialQueue, runsWorkInOrderOnOneThread) {
+    SerialQueue queue("com.zavlib.test");
+    std::vector<int> order;
+    std::thread::id worker;
+    bool oneThread = true;
+    for (int i = 0; i < 100; ++i) {
+        queue.execute([&, i] {
+            if (i == 0) {
+                worker = std::this_thread::get_id();
+            }
+            oneThread = oneThread && worker == std::this_thread::get_id();
+            order.push_back(i);
+        });
+    }
+    queue.flush();
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(oneThread);
+    EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST(SerialQueue, syncPassesExceptionsOnAndRefusesItsOwnThread) {
+    SerialQueue queue("com.zavlib.test");
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+    bool refused = false;
+    queue.sync([&] {
+        try {
+            queue.sync([] {});
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+}
+
+TEST(SerialQueue, destructionRunsEverythingAlreadyPosted) {
+    std::atomic<int> ran{0};
+    {
+        SerialQueue queue("com.zavlib.test");
+        for (int i = 0; i < 50; ++i) {
+            queue.execute([&] { ++ran; });
+        }
+    }
+    EXPECT_EQ(ran.load(), 50);
+}
+
+TEST(ThreadPool, parallelForVisitsEveryIndexOnceAndRethrows) {
+    ThreadPool pool(4);
+    std::vector<std::atomic<int>> visits(1000);
+    pool.parallelFor(visits.size(), [&](std::size_t i) { ++visits[i]; });
+    for (const auto& count : visits) {
+        ASSERT_EQ(count.load(), 1);
+    }
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.parallelFor(10,
+                                  [&](std::size_t i) {
+                                      ++ran;
+                                      if (i == 3) {
+                                          throw std::runtime_error("chunk failed");
+                                      }
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 10) << "the other indices still run";
+}
+
+TEST(ThreadPool, userInitiatedWorkIsTakenBeforeUtilityWork) {
+    ThreadPool pool(1);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::atomic<bool> release{false};
+    // Hold the only worker so that both kinds of work wait in the queues.
+    pool.post(TaskPriority::utility, [&] {
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<int> finished{0};
+    pool.post(TaskPriority::utility, [&] {
+        std::lock_guard lock(mutex);
+        order.push_back("utility");
+        ++finished;
+    });
+    pool.executor(TaskPriority::userInitiated).execute([&] {
+        std::lock_guard lock(mutex);
+        order.push_back("user");
+        ++finished;
+    });
+    release = true;
+    while (finished.load() < 2) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"user", "utility"}));
+}
+
+} // namespace
+} // namespace zav
