@@ -1,30 +1,69 @@
 #include "platform/SerialQueue.h"
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace zav {
 
+// Shared by the queue and its worker, so the worker may outlive the queue object.
+struct SerialQueue::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Work> work;
+    bool stopping = false;
+    std::thread worker;
+
+    static void run(const std::shared_ptr<State>& state) {
+        while (true) {
+            Work next;
+            {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(lock, [&] { return state->stopping || !state->work.empty(); });
+                if (state->work.empty()) {
+                    return; // stopping, and everything posted has run
+                }
+                next = std::move(state->work.front());
+                state->work.pop_front();
+            }
+            next();
+        }
+    }
+};
+
 SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label))
-    , worker_([this] { run(); }) {}
+    , state_(std::make_shared<State>()) {
+    state_->worker = std::thread([state = state_] { State::run(state); });
+}
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    wake_.notify_all();
-    worker_.join();
+    state_->wake.notify_all();
+    if (isCurrent()) {
+        state_->worker.detach(); // destroyed from its own work: the worker ends after the rest has run
+    } else {
+        state_->worker.join();
+    }
+}
+
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == state_->worker.get_id();
 }
 
 void SerialQueue::execute(Work work) {
     {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
+        std::lock_guard lock(state_->mutex);
+        state_->work.push_back(std::move(work));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
 void SerialQueue::sync(const Work& work) {
@@ -46,22 +85,6 @@ void SerialQueue::sync(const Work& work) {
 
 void SerialQueue::flush() {
     sync([] {});
-}
-
-void SerialQueue::run() {
-    while (true) {
-        Work next;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) {
-                return; // stopping, and everything posted has run
-            }
-            next = std::move(work_.front());
-            work_.pop_front();
-        }
-        next();
-    }
 }
 
 } // namespace zav

@@ -2,17 +2,15 @@
 
 #include "platform/Executor.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace zav {
 
 // "A serial executor of its own": one worker thread that runs posted work one item at a time, in order.
-// Posting is safe from any thread. The destructor runs everything already posted, then joins the thread,
-// so work handed to a queue is never silently dropped.
+// Posting is safe from any thread. Work handed to a queue is never dropped: the destructor lets the worker
+// run everything already posted and waits for it; when the last owner lets go from inside the queue's own
+// work, the worker finishes the rest by itself and ends.
 class SerialQueue final : public Executor {
 public:
     explicit SerialQueue(std::string label);
@@ -30,19 +28,15 @@ public:
     void flush();
 
     // True when called from this queue's worker thread.
-    bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
+    bool isCurrent() const;
 
     const std::string& label() const { return label_; }
 
 private:
-    void run();
+    struct State;
 
     const std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Work> work_;
-    bool stopping_ = false;
-    std::thread worker_;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace zav

@@ -42,7 +42,9 @@ std::filesystem::path testRunFolder() {
     return folder;
 }
 
-void markAsTestRun() { ::setenv(kTestRunVariable, "1", 1); }
+void markAsTestRun() {
+    ::setenv(kTestRunVariable, "1", 1);
+}
 
 void removeTestRunFolder() {
     if (folderMade) {

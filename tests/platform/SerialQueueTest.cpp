@@ -108,3 +108,32 @@ TEST(ThreadPool, userInitiatedWorkIsTakenBeforeUtilityWork) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+TEST(SerialQueue, theLastOwnerMayLetGoFromInsideTheQueue) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> finished{false};
+    auto queue = std::make_shared<SerialQueue>("com.zavlib.test");
+    std::weak_ptr<SerialQueue> weak = queue;
+    queue->execute([&ran] { ++ran; });
+    // The closure holds the last reference; dropping it on the worker must neither deadlock nor lose work.
+    queue->execute([&, keep = queue]() mutable {
+        ++ran;
+        keep.reset();
+    });
+    queue->execute([&] {
+        ++ran;
+        finished = true;
+    });
+    queue.reset();
+    while (!finished.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_TRUE(weak.expired());
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Whole-file reads and atomic whole-file writes.
+//
+// Both functions are safe from any thread; two writers of the same path at once leave one of the two
+// contents whole (the last rename wins). Errors are std::filesystem::filesystem_error, whose what()
+// carries the system's text and the path.
+namespace zav {
+
+// Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old content
+// or the new, never a mix: creates missing parent folders, writes a temporary file made with mkstemp
+// in the same folder, syncs it, gives it the old file's permission bits (new files: 0644 less the
+// umask), renames it over the target and syncs the folder (best effort). A symbolic link at `path`
+// is followed, so the file it points to is replaced and the link stays.
+// On failure the temporary file is removed, the old file is untouched, and the error is thrown.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole content of the file at `path`. Throws when it cannot be opened or read.
+std::string readFile(const std::filesystem::path& path);
+
+} // namespace zav

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/SystemLog.h" // logsFolder(): the plain-text logs' folder lives with the log writers
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the application keeps its files and which build is running.
+//
+// Every part of the program that keeps files asks these functions for the folders instead of building
+// paths itself. In a test run (isTestRun) every folder lies inside the per-run folder
+// (testRunFolder), so a test never touches the user's files. All functions keep no state and are safe
+// from any thread; only `userDownloadsFolder` reports failures.
+namespace zav {
+
+// In a test run the per-run folder's "Application Support", else $XDG_DATA_HOME (~/.local/share).
+// Nothing is created; never fails.
+std::filesystem::path applicationSupportFolder();
+
+// The user's Downloads folder, created with any missing parents: in a test run the per-run folder's
+// "Downloads"; else the desktop's Downloads folder, falling back to ~/Downloads when that one cannot
+// be created. Throws std::filesystem::filesystem_error (of the last attempt) when no folder can be made.
+std::filesystem::path userDownloadsFolder();
+
+// The tag of a comparison build: the text value of "ZAVComparisonBuild" when it reads "A-" followed
+// by a number above 250 written in plain decimal (no sign, no leading zero, nothing around it), and
+// the number fits in 64 bits. Anything else, including a value that is not text, gives none.
+std::optional<std::string> comparisonBuildTag(const nlohmann::json& info);
+
+// The application folder's name and the display name: "ZAV Library A-251" for any comparison build
+// (whatever its number), else "ZAV Library". Without arguments it reads mainBundleInfo().
+std::string appFolderName(const nlohmann::json& info);
+std::string appFolderName();
+
+// The application folder: applicationSupportFolder() joined with appFolderName(). Not created.
+std::filesystem::path applicationFolder();
+
+// The build shown in the About window: the comparison-build tag, else "CFBundleVersion" when it is
+// text, else "—".
+std::string buildIdentifier(const nlohmann::json& info);
+
+// The JSON object in the application folder's "overrides.json": defaults for keys of the library's
+// state. Anything unusable (no file, unreadable, not JSON, not an object) gives an empty object;
+// nothing is reported.
+nlohmann::json loadOverrides();
+
+// The file name for a saved variation: the title trimmed of Unicode white space, split at
+// / : \ ? % * | " < > and control characters with the non-empty pieces joined by "-", cut to its first
+// 80 user-perceived characters, then ".wav"; "variation.wav" when nothing is left. The name is also
+// cut (at a character boundary) to 240 bytes before ".wav", so that it and a clash suffix fit in the
+// 255 bytes a file name may have.
+std::string variationFileName(std::string_view title);
+
+} // namespace zav
