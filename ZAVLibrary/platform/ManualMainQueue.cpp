@@ -98,6 +98,20 @@ bool ManualMainQueue::runOneDueTimer(Clock::time_point limit) {
     return true;
 }
 
+bool ManualMainQueue::runNext() {
+    Work next;
+    {
+        std::lock_guard lock(mutex_);
+        if (work_.empty()) {
+            return false;
+        }
+        next = std::move(work_.front());
+        work_.pop_front();
+    }
+    next();
+    return true;
+}
+
 std::size_t ManualMainQueue::runPending() {
     std::size_t count = 0;
     while (true) {

@@ -32,6 +32,9 @@ public:
     // Returns how many items ran.
     std::size_t runPending();
 
+    // Runs the oldest posted item, if any (timers are left alone); returns whether one ran.
+    bool runNext();
+
     // Moves the virtual clock forward by `seconds`, running every timer that falls due on the way in
     // time order (with the clock set to its due time) and the posted work between them.
     void advance(double seconds);
