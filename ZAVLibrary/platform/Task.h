@@ -318,8 +318,22 @@ Job<T> spawn(Executor& executor, Task<T> task, std::stop_token parent = {}) {
     detail::RootTask root = detail::runJob<T>(std::move(task), state);
     root.handle.promise().executor = &executor;
     root.handle.promise().stopToken = state->source.get_token();
-    const std::coroutine_handle<> handle = root.handle;
-    executor.execute([handle] { handle.resume(); });
+    // The start owns the frame until it runs: an executor torn down before starting the job frees it.
+    struct Start {
+        std::coroutine_handle<> handle;
+        explicit Start(std::coroutine_handle<> frame)
+            : handle(frame) {}
+        Start(const Start&) = delete;
+        Start& operator=(const Start&) = delete;
+        ~Start() {
+            if (handle) {
+                handle.destroy();
+            }
+        }
+        void run() { std::exchange(handle, {}).resume(); }
+    };
+    auto start = std::make_shared<Start>(root.handle);
+    executor.execute([start] { start->run(); });
     return Job<T>(std::move(state));
 }
 

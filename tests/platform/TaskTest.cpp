@@ -65,6 +65,21 @@ Task<std::vector<bool>> hopToThePoolAndBack(MainQueue& main, ThreadPool& pool) {
     co_return onMain;
 }
 
+Task<int> holdsACounter(FrameCounter counter) {
+    (void)counter;
+    co_return 1;
+}
+
+TEST_F(TaskTest, aJobWhoseExecutorGoesAwayBeforeItStartsLeavesNoFrame) {
+    {
+        ManualMainQueue shortLived;
+        Job<int> job = spawn(shortLived, holdsACounter(FrameCounter()));
+        EXPECT_GE(FrameCounter::live.load(), 1) << "the frame holds its parameter";
+        EXPECT_FALSE(job.isDone());
+    }
+    EXPECT_EQ(FrameCounter::live.load(), 0);
+}
+
 TEST_F(TaskTest, backgroundWorkRunsOffTheMainThreadAndTheTaskComesBack) {
     Job<std::vector<bool>> job = spawn(main, hopToThePoolAndBack(main, pool));
     ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }));

@@ -23,9 +23,15 @@ protected:
         file = folder / "native-state.json";
     }
 
+    // Lets cancelled preparations see their cancellation and end, so no task outlives the test.
+    void TearDown() override {
+        main.runUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
     // Runs the main queue until the writer has reported the outcome of its newest request.
     void settle(NativeSnapshotWriter& writer) {
-        ASSERT_TRUE(main.runUntil([&] { return !writer.preparing() && reports > 0 && lastRevision == writer.revision(); }));
+        ASSERT_TRUE(main.runUntil(
+            [&] { return !writer.preparing() && reports > 0 && lastRevision == writer.revision(); }));
     }
 
     SnapshotCompletion recordingCompletion(int revision) {
@@ -115,7 +121,8 @@ TEST_F(NativeSnapshotWriterTest, valuesJsonCannotHoldFailWithTheirSentenceAndWri
         {"not a number", json{{"x", std::nan("")}}, kSnapshotCannotRepresent, kSnapshotCannotRepresent},
         {"infinity", json{{"x", {1, -std::numeric_limits<double>::infinity()}}}, kSnapshotCannotRepresent,
          kSnapshotCannotRepresent},
-        {"binary data", json{{"x", json::binary({1, 2})}}, kSnapshotCannotRepresent, kSnapshotCannotRepresent},
+        {"binary data", json{{"x", json::binary({1, 2})}}, kSnapshotCannotRepresent,
+         kSnapshotCannotRepresent},
         {"level 512", nested(512), kSnapshotNeedsImmutableValues, kSnapshotCannotRepresent},
     };
     for (const auto& c : cases) {
