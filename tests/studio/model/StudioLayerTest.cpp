@@ -1,0 +1,236 @@
+#include "studio/model/StudioLayer.h"
+#include "platform/Uuid.h"
+#include "studio/model/StudioCoding.h"
+#include "studio/model/StudioMix.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using nlohmann::json;
+using Range = StudioLayer::Range;
+using Ranges = std::vector<Range>;
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
+StudioLayer layerWith(double clipIn, double clipOut, std::vector<std::vector<double>> cuts) {
+    StudioLayer layer;
+    layer.clipIn = clipIn;
+    layer.clipOut = clipOut;
+    layer.cuts = std::move(cuts);
+    return layer;
+}
+
+void expectRanges(const Ranges& actual, const Ranges& expected, const char* name) {
+    ASSERT_EQ(actual.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_NEAR(actual[i].lo, expected[i].lo, 1e-12) << name << " range " << i;
+        EXPECT_NEAR(actual[i].hi, expected[i].hi, 1e-12) << name << " range " << i;
+    }
+}
+
+TEST(StudioLayer, aLayerHoldingOnlyASoundReadsWithDefaults) {
+    const StudioLayer layer = StudioLayer::fromJson(json::parse(R"({"sound":{}})"));
+    EXPECT_TRUE(canonicalUuid(layer.id));
+    EXPECT_EQ(layer.sound, StudioSound::makeDefault());
+    EXPECT_EQ(layer.offset, 0);
+    EXPECT_EQ(layer.level, 0.85);
+    EXPECT_FALSE(layer.muted);
+    EXPECT_EQ(layer.clipIn, 0);
+    EXPECT_EQ(layer.clipOut, 1);
+    EXPECT_TRUE(layer.cuts.empty());
+    EXPECT_EQ(layer.fadeIn, 0);
+    EXPECT_EQ(layer.fadeOut, 0);
+    EXPECT_EQ(layer.pan, 0);
+    EXPECT_TRUE(layer.effects.empty());
+    EXPECT_FALSE(layer.sourcePath || layer.pattern || layer.colour || layer.levelKeys || layer.panKeys ||
+                 layer.duckUnder);
+    EXPECT_EQ(layer.duckAmount, 0.6);
+    EXPECT_EQ(keysOf(layer.toJson()),
+              (std::vector<std::string>{"id", "sound", "offset", "level", "muted", "clipIn", "clipOut",
+                                        "cuts", "fadeIn", "fadeOut", "pan", "effects", "duckAmount"}));
+}
+
+TEST(StudioLayer, everyFieldTravelsInOrder) {
+    StudioLayer layer;
+    layer.sound = StudioSound::recording("Take 2", 3.5);
+    layer.offset = 1.25;
+    layer.level = 0.5;
+    layer.muted = true;
+    layer.sourcePath = "/home/me/.local/share/ZAV Library/Studio recordings/Take 2.wav";
+    layer.pattern = std::vector<bool>{true, false, false, false};
+    layer.clipIn = 0.1;
+    layer.clipOut = 0.9;
+    layer.cuts = {{0.3, 0.4}, {0.5, 0.55, 0.6}};
+    layer.fadeIn = 0.2;
+    layer.fadeOut = 0.3;
+    layer.pan = -0.4;
+    layer.effects = {StudioEffect::make(StudioEffect::Kind::reverb),
+                     StudioEffect::make(StudioEffect::Kind::motionPath)};
+    layer.colour = 5;
+    layer.levelKeys =
+        std::vector<StudioKey>{{0, 1, StudioKey::Ease::linear}, {1, 0.2, StudioKey::Ease::smooth}};
+    layer.panKeys = std::vector<StudioKey>{};
+    layer.duckUnder = newUuidText();
+    layer.duckAmount = 0.3;
+
+    const auto written = layer.toJson();
+    EXPECT_EQ(keysOf(written),
+              (std::vector<std::string>{"id", "sound", "offset", "level", "muted", "sourcePath", "pattern",
+                                        "clipIn", "clipOut", "cuts", "fadeIn", "fadeOut", "pan", "effects",
+                                        "colour", "levelKeys", "panKeys", "duckUnder", "duckAmount"}));
+    EXPECT_EQ(StudioLayer::fromJson(json::parse(written.dump())), layer);
+}
+
+TEST(StudioLayer, readingIsStrictOutsideTheSound) {
+    const std::string cases[] = {
+        R"({"offset":1})",
+        R"({"sound":"Sound"})",
+        R"({"sound":{},"level":"loud"})",
+        R"({"sound":{},"muted":0})",
+        R"({"sound":{},"pattern":[true,1]})",
+        R"({"sound":{},"pattern":true})",
+        R"({"sound":{},"cuts":[[0.1,"a"]]})",
+        R"({"sound":{},"cuts":[0.1,0.2]})",
+        R"({"sound":{},"levelKeys":[{"t":0,"v":1}]})",
+        R"({"sound":{},"effects":[{"id":"1B4E28BA-2FA1-11D2-883F-0016D3CCA427","kind":"warp","values":{},"bypassed":false}]})",
+        R"({"sound":{},"colour":1.5})",
+        R"({"sound":{},"duckUnder":"layer-2"})",
+        R"({"sound":{},"id":42})",
+        R"({"sound":{},"sourcePath":["a"]})",
+        R"([{"sound":{}}])",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_THROW((void)StudioLayer::fromJson(json::parse(text)), StudioDecodeError) << text;
+    }
+    const StudioLayer tolerantSound =
+        StudioLayer::fromJson(json::parse(R"({"sound":{"length":"long"},"level":null})"));
+    EXPECT_EQ(tolerantSound.sound.length, 0.5) << "the sound inside stays tolerant";
+    EXPECT_EQ(tolerantSound.level, 0.85) << "null takes the default";
+}
+
+TEST(StudioLayer, ceilingsOnCutsAndEffects) {
+    json layer = json::parse(R"({"sound":{}})");
+    layer["cuts"] = json::array();
+    for (int i = 0; i < 1025; ++i) {
+        layer["cuts"].push_back({0.1, 0.2});
+    }
+    EXPECT_THROW((void)StudioLayer::fromJson(layer), StudioDecodeError);
+    layer.erase("cuts");
+    layer["effects"] = json::array();
+    for (int i = 0; i < 65; ++i) {
+        layer["effects"].push_back(json::parse(StudioEffect::make(StudioEffect::Kind::eq).toJson().dump()));
+    }
+    try {
+        (void)StudioLayer::fromJson(layer);
+        FAIL() << "a chain past the ceiling must not read";
+    } catch (const StudioDecodeError& error) {
+        EXPECT_EQ(std::string(error.what()), "effects: too many effects");
+    }
+    layer["effects"].erase(layer["effects"].begin());
+    EXPECT_EQ(StudioLayer::fromJson(layer).effects.size(), 64u);
+}
+
+TEST(StudioLayer, playedRanges) {
+    struct Case {
+        const char* name;
+        StudioLayer layer;
+        Ranges ranges;
+    };
+    const Case cases[] = {
+        {"whole sound", layerWith(0, 1, {}), {{0, 1}}},
+        {"a sliver before the cut is dropped", layerWith(0, 1, {{0.0002, 0.5}}), {{0.5, 1}}},
+        {"a cut of three numbers is ignored", layerWith(0, 1, {{0.2, 0.3, 0.4}}), {{0, 1}}},
+        {"a cut covering the clip leaves nothing", layerWith(0.2, 0.8, {{0.1, 0.9}}), {}},
+        {"a clip ending before it starts", layerWith(0.6, 0.2, {}), {{0.6, 0.6001}}},
+        {"a cut given backwards", layerWith(0, 1, {{0.6, 0.4}}), {{0, 0.4}, {0.6, 1}}},
+        {"cuts in any order", layerWith(0, 1, {{0.7, 0.8}, {0.2, 0.3}}), {{0, 0.2}, {0.3, 0.7}, {0.8, 1}}},
+        {"a cut outside the clip", layerWith(0.5, 1, {{0.1, 0.2}}), {{0.5, 1}}},
+        {"overlapping cuts", layerWith(0, 1, {{0.2, 0.5}, {0.4, 0.6}}), {{0, 0.2}, {0.6, 1}}},
+    };
+    for (const Case& c : cases) {
+        expectRanges(c.layer.playedRanges(), c.ranges, c.name);
+    }
+}
+
+TEST(StudioLayer, playedDuration) {
+    StudioLayer layer = layerWith(0, 1, {{0.25, 0.5}});
+    layer.sound.length = 2;
+    EXPECT_DOUBLE_EQ(layer.playedDuration(120, 2), 1.5);
+    layer.pattern = std::vector<bool>{true};
+    EXPECT_DOUBLE_EQ(layer.playedDuration(120, 2), 4);
+    EXPECT_DOUBLE_EQ(layer.playedDuration(20, 1), 8) << "tempo counts as at least 30";
+    layer.pattern = std::vector<bool>{};
+    EXPECT_DOUBLE_EQ(layer.playedDuration(120, 4), 8) << "an empty pattern still runs its bars";
+    StudioMix mix;
+    mix.tempo = 60;
+    mix.bars = 1;
+    EXPECT_DOUBLE_EQ(layer.playedDuration(mix), 4);
+}
+
+TEST(StudioLayer, sourceFraction) {
+    const StudioLayer layer = layerWith(0, 1, {{0.4, 0.6}});
+    struct Case {
+        double x;
+        double fraction;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.25, 0.2}, Case{0.5, 0.4}, Case{0.75, 0.8}, Case{1, 1},
+                         Case{-3, 0}, Case{7, 1}}) {
+        EXPECT_NEAR(layer.sourceFraction(c.x), c.fraction, 1e-12) << c.x;
+    }
+    EXPECT_EQ(layerWith(0.3, 0.7, {{0, 1}}).sourceFraction(0.5), 0.3) << "no played ranges: the clip's start";
+    EXPECT_NEAR(layerWith(0.2, 0.6, {}).sourceFraction(0.5), 0.4, 1e-12);
+}
+
+TEST(StudioLayer, hasProcessing) {
+    struct Case {
+        const char* name;
+        void (*change)(StudioLayer&);
+        bool processing;
+    };
+    const Case cases[] = {
+        {"nothing", [](StudioLayer&) {}, false},
+        {"fade in", [](StudioLayer& l) { l.fadeIn = 0.1; }, true},
+        {"fade out", [](StudioLayer& l) { l.fadeOut = 0.1; }, true},
+        {"a hair of pan", [](StudioLayer& l) { l.pan = 0.001; }, false},
+        {"pan", [](StudioLayer& l) { l.pan = -0.002; }, true},
+        {"an empty pan curve", [](StudioLayer& l) { l.panKeys = std::vector<StudioKey>{}; }, true},
+        {"a level curve",
+         [](StudioLayer& l) {
+             l.levelKeys = std::vector<StudioKey>{{0, 1, StudioKey::Ease::smooth}};
+         },
+         false},
+        {"a bypassed effect",
+         [](StudioLayer& l) {
+             l.effects.push_back(StudioEffect::make(StudioEffect::Kind::echo));
+             l.effects.back().bypassed = true;
+         },
+         false},
+        {"an effect",
+         [](StudioLayer& l) { l.effects.push_back(StudioEffect::make(StudioEffect::Kind::echo)); }, true},
+    };
+    for (const Case& c : cases) {
+        StudioLayer layer;
+        c.change(layer);
+        EXPECT_EQ(layer.hasProcessing(), c.processing) << c.name;
+    }
+}
+
+TEST(StudioLayer, sortRangesByStartKeepsEqualStartsInOrder) {
+    Ranges ranges{{0.5, 0.6}, {0.1, 0.9}, {0.1, 0.2}, {0, 1}};
+    sortRangesByStart(ranges);
+    EXPECT_EQ(ranges, (Ranges{{0, 1}, {0.1, 0.9}, {0.1, 0.2}, {0.5, 0.6}}));
+}
+
+} // namespace
+} // namespace zav
