@@ -23,17 +23,30 @@ function(zav_library name)
     zav_set_warnings(${name})
 endfunction()
 
-# zav_tests(<folder> DEPS <targets...>)
-# One test program per folder of tests/, from every .cpp in it, run through ctest.
+# zav_qt_library(<name> [DEPS <targets...>])
+# A view folder's library: as zav_library, with Qt's meta-object compiler for its QObject classes.
+function(zav_qt_library name)
+    zav_library(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# zav_tests(<folder> [QT] DEPS <targets...>)
+# One test program per folder of tests/, from every .cpp in it, run through ctest. QT: the folder tests
+# views, so its program starts from the headless Qt test main (offscreen, fixed locale, font and clock).
 function(zav_tests folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
     if(NOT sources)
         return()
     endif()
     string(REPLACE "/" "_" target "${folder}_tests")
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE zav_test_main ${ARG_DEPS} GTest::gtest GTest::gmock)
+    set(test_main zav_test_main)
+    if(ARG_QT)
+        set(test_main zav_qt_test_main)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+    target_link_libraries(${target} PRIVATE ${test_main} ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE
         ZAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
         ZAV_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/NativeResources")

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QDBusVariant;
+
+namespace zav {
+
+// The desktop's appearance and accessibility settings that the interface follows: dark appearance,
+// increased contrast, reduced motion and reduced transparency.
+//
+// Read once from the XDG desktop portal (org.freedesktop.portal.Settings: the freedesktop appearance
+// keys, GNOME's interface keys, KDE's animation factor) when the shared instance is made, then kept up
+// to date from the portal's SettingChanged signal. Without a session bus or a portal every setting
+// stays off: light, full contrast, motion on, transparency on. A test run never reads the desktop, so
+// tests start from those defaults and change them with the setters. Main thread only.
+class SystemAccessibility : public QObject {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        bool prefersDark = false;
+        bool increaseContrast = false;
+        bool reduceMotion = false;
+        bool reduceTransparency = false;
+
+        friend bool operator==(const Settings&, const Settings&) = default;
+    };
+
+    // The process-wide instance, made on first use (owned by the application object when there is one).
+    static SystemAccessibility& shared();
+
+    explicit SystemAccessibility(QObject* parent = nullptr);
+
+    const Settings& settings() const { return settings_; }
+    bool prefersDark() const { return settings_.prefersDark; }
+    bool increaseContrast() const { return settings_.increaseContrast; }
+    bool reduceMotion() const { return settings_.reduceMotion; }
+    bool reduceTransparency() const { return settings_.reduceTransparency; }
+
+    // For tests and for the shell: replace the settings; `changed` follows when anything differs.
+    void setSettings(const Settings& settings);
+    void setPrefersDark(bool on);
+    void setIncreaseContrast(bool on);
+    void setReduceMotion(bool on);
+    void setReduceTransparency(bool on);
+
+    // Takes one setting as the portal reports it (namespace, key, value; a value wrapped in a D-Bus
+    // variant is unwrapped). Returns false for a key this class does not follow, which changes nothing.
+    bool applyDesktopSetting(const QString& group, const QString& key, const QVariant& value);
+
+    // Reads every followed key from the portal now and subscribes to its changes; false when no portal
+    // answered. The shared instance does this itself outside test runs.
+    bool readDesktopSettings();
+
+signals:
+    void changed();
+
+private slots:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    Settings settings_;
+    bool subscribed_ = false;
+};
+
+} // namespace zav

@@ -1,0 +1,37 @@
+#include "QtTestSupport.h"
+#include "platform/TestRun.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+// The main of interface tests: the same test-run marking as the engine tests, then a headless Qt
+// application with everything that could differ between machines fixed.
+int main(int argc, char** argv) {
+    zav::markAsTestRun();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+    unsetenv("QT_FONT_DPI");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QApplication application(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    // Made after the application and gone before it, as Qt's animation timer expects.
+    zav::test::TestAnimationDriver driver;
+    zav::test::installAnimationDriver(driver);
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    driver.uninstall();
+    zav::removeTestRunFolder();
+    return result;
+}
