@@ -98,6 +98,13 @@ std::filesystem::path applicationSupportFolder() {
     return xdgDataHome();
 }
 
+std::filesystem::path cachesFolder() {
+    if (isTestRun()) {
+        return testRunFolder() / "Caches";
+    }
+    return xdgCacheHome();
+}
+
 std::filesystem::path userDownloadsFolder() {
     if (isTestRun()) {
         const std::filesystem::path folder = testRunFolder() / "Downloads";

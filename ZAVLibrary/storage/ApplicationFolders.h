@@ -20,6 +20,10 @@ namespace zav {
 // Nothing is created; never fails.
 std::filesystem::path applicationSupportFolder();
 
+// The user's caches folder: in a test run the per-run folder's "Caches", else $XDG_CACHE_HOME (~/.cache).
+// Callers keep their caches in its "com.zavlib.mac" folder. Nothing is created; never fails.
+std::filesystem::path cachesFolder();
+
 // The user's Downloads folder, created with any missing parents: in a test run the per-run folder's
 // "Downloads"; else the desktop's Downloads folder, falling back to ~/Downloads when that one cannot
 // be created. Throws std::filesystem::filesystem_error (of the last attempt) when no folder can be made.

@@ -18,8 +18,11 @@ TEST(ApplicationFolders, aTestRunKeepsEveryFolderInItsPrivateFolderAndCreatesOnl
     const fs::path run = testRunFolder();
     const bool supportExisted = fs::exists(run / "Application Support");
     const bool logsExisted = fs::exists(run / "Logs");
+    const bool cachesExisted = fs::exists(run / "Caches");
 
     EXPECT_EQ(applicationSupportFolder(), run / "Application Support");
+    EXPECT_EQ(cachesFolder(), run / "Caches");
+    EXPECT_EQ(fs::exists(run / "Caches"), cachesExisted) << "asking creates nothing";
     EXPECT_EQ(logsFolder(), run / "Logs");
     EXPECT_EQ(applicationFolder(), run / "Application Support" / appFolderName());
     EXPECT_EQ(fs::exists(run / "Application Support"), supportExisted) << "asking creates nothing";

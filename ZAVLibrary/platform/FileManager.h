@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+namespace zav {
+
+// Asks the desktop's file manager to show `file` selected in its folder (the freedesktop.org
+// FileManager1 service over the session bus). Returns whether the request could be sent; the file
+// manager's answer is not awaited. Any thread.
+bool revealInFileManager(const std::filesystem::path& file);
+
+} // namespace zav

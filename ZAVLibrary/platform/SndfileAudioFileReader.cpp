@@ -1,0 +1,109 @@
+#include "platform/AudioFileProviders.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using audio_file_detail::cannotDecode;
+using audio_file_detail::cannotOpen;
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+class SndfileReader final : public AudioFileReader {
+public:
+    explicit SndfileReader(const std::filesystem::path& path)
+        : path_(path) {
+        const int fd = audio_file_detail::openRegularFile(path);
+        SF_INFO info{};
+        std::string failure;
+        {
+            // A failed open writes its reason into libsndfile's process-wide buffers, so opens take
+            // turns; reading the samples afterwards runs in parallel.
+            static std::mutex openMutex;
+            std::lock_guard lock(openMutex);
+            // libsndfile owns the descriptor from here on: it closes it in sf_close and also when
+            // opening fails (even when told not to), so it is never closed here.
+            file_.reset(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
+            if (!file_) {
+                failure = sf_strerror(nullptr);
+            }
+        }
+        if (!file_) {
+            throw AudioFileError(cannotOpen, path_, failure);
+        }
+        format_.sampleRate = info.samplerate;
+        format_.channelCount = info.channels > 0 ? static_cast<std::uint32_t>(info.channels) : 0;
+        if (info.frames != SF_COUNT_MAX) {
+            format_.frameCount = info.frames;
+        }
+        audio_file_detail::checkFormat(format_, path_);
+    }
+
+    const AudioFileFormat& format() const override { return format_; }
+
+    std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
+        const std::size_t channelCount = format_.channelCount;
+        if (channels.size() != channelCount) {
+            throw AudioFileError(cannotDecode, path_, "the caller gave buffers for another channel count");
+        }
+        std::size_t done = 0;
+        while (done < frameCount) {
+            const std::size_t request = std::min(frameCount - done, AudioFileLimits::readChunkFrames);
+            interleaved_.resize(request * channelCount);
+            const sf_count_t got =
+                sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(request));
+            const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+            for (std::size_t c = 0; c < channelCount; ++c) {
+                float* out = channels[c] + done;
+                const float* in = interleaved_.data() + c;
+                for (std::size_t i = 0; i < count; ++i) {
+                    out[i] = in[i * channelCount];
+                }
+            }
+            done += count;
+            position_ += static_cast<std::int64_t>(count);
+            if (count < request) {
+                // Short: the end of the data, or damage. Damage is reported once nothing was read.
+                if (done == 0 && sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+                    throw AudioFileError(cannotDecode, path_, sf_strerror(file_.get()));
+                }
+                break;
+            }
+        }
+        return done;
+    }
+
+    void seek(std::int64_t frame) override {
+        if (frame < 0 || sf_seek(file_.get(), frame, SEEK_SET) < 0) {
+            throw AudioFileError(cannotDecode, path_, "cannot seek to frame " + std::to_string(frame));
+        }
+        position_ = frame;
+    }
+
+    std::int64_t position() const override { return position_; }
+
+    std::string_view decoderName() const override { return "libsndfile"; }
+
+private:
+    std::filesystem::path path_;
+    std::unique_ptr<SNDFILE, SndfileCloser> file_;
+    AudioFileFormat format_;
+    std::vector<float> interleaved_;
+    std::int64_t position_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AudioFileReader> openWithLibsndfile(const std::filesystem::path& path) {
+    return std::make_unique<SndfileReader>(path);
+}
+
+} // namespace zav

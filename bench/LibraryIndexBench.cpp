@@ -1,0 +1,195 @@
+// Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON),
+// against a bare simdjson pass over the same file that touches every value and builds nothing.
+
+#include "platform/AtomicFile.h"
+#include "platform/Sha256.h"
+#include "storage/LibraryIndex.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <simdjson.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kItemCount = 250000;
+const std::string kRoot = "/home/user/Sound Effects";
+
+// 250,000 sounds in 400 packs, two thirds of them stereo, with 90 heights per channel.
+zav::LibraryIndex makeIndex() {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> height(1, 100);
+    std::uniform_real_distribution<double> seconds(0.2, 30.0);
+    zav::LibraryIndex index;
+    index.root = kRoot;
+    index.items.reserve(kItemCount);
+    index.peaks.reserve(kItemCount);
+    for (std::size_t i = 0; i < kItemCount; ++i) {
+        zav::LibraryIndex::IndexedItem item;
+        item.pack = "Pack " + std::to_string(i % 400);
+        item.category = item.pack;
+        item.name = "Impact metal hit " + std::to_string(i);
+        item.file = item.name + ".wav";
+        item.rel = item.pack + "/Layer " + std::to_string(i % 7) + "/" + item.file;
+        item.id = zav::hexEncodeDigest(zav::sha256(item.rel));
+        item.size = 40000 + static_cast<std::int64_t>(i) * 13;
+        item.sizeKb = item.size / 1024;
+        item.modified = 1.7e9 + static_cast<double>(i) * 0.123456789;
+        zav::PeakSnapshot peak;
+        peak.d = seconds(random);
+        peak.r = 48000;
+        peak.c = i % 3 == 0 ? 1 : 2;
+        for (int slice = 0; slice < 90; ++slice) {
+            peak.p.push_back(static_cast<std::uint8_t>(height(random)));
+        }
+        if (peak.c == 2) {
+            peak.pc.emplace(2, peak.p);
+            for (auto& value : (*peak.pc)[1]) {
+                value = static_cast<std::uint8_t>(std::max(1, value / 2));
+            }
+        }
+        index.peaks.emplace(item.id, std::move(peak));
+        index.items.push_back(std::move(item));
+    }
+    return index;
+}
+
+// The file is generated in a child process, so that the peak memory the benchmarks report is the
+// reader's and writer's own, not the generator's.
+struct Fixture {
+    fs::path folder;
+    fs::path file;
+
+    Fixture() {
+        char pattern[] = "/tmp/zav-index-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        file = folder / "library-index.json";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(zav::LibraryIndex::save(makeIndex(), file) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "could not write the index\n");
+            std::abort();
+        }
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture shared;
+    return shared;
+}
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void reportFile(benchmark::State& state) {
+    state.counters["fileMB"] = static_cast<double>(fs::file_size(fixture().file)) / 1e6;
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.counters["cores"] = std::thread::hardware_concurrency();
+}
+
+void BM_IndexLoad(benchmark::State& state) {
+    auto& shared = fixture();
+    for (auto _ : state) {
+        auto result = zav::LibraryIndex::load(shared.file, kRoot);
+        if (!result.index || result.index->items.size() != kItemCount) {
+            state.SkipWithError("the index did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    reportFile(state);
+}
+
+void BM_IndexSave(benchmark::State& state) {
+    auto& shared = fixture();
+    const fs::path target = shared.folder / "saved-index.json";
+    const auto loaded = zav::LibraryIndex::load(shared.file, kRoot);
+    if (!loaded.index) {
+        state.SkipWithError("the index did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (!zav::LibraryIndex::save(*loaded.index, target)) {
+            state.SkipWithError("the index was not saved");
+            return;
+        }
+    }
+    reportFile(state);
+}
+
+// Reads the file and walks every value once with simdjson on-demand, keeping nothing but a checksum:
+// the floor any reader of this file stands on.
+void BM_BareSimdjsonPass(benchmark::State& state) {
+    auto& shared = fixture();
+    for (auto _ : state) {
+        simdjson::padded_string json = simdjson::padded_string::load(shared.file.string());
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document = parser.iterate(json);
+        std::uint64_t sum = 0;
+        simdjson::ondemand::object top = document.get_object();
+        for (auto field : top) {
+            const std::string_view key = field.unescaped_key();
+            if (key == "items") {
+                for (auto item : field.value().get_array()) {
+                    for (auto property : item.get_object()) {
+                        simdjson::ondemand::value value = property.value();
+                        if (value.type() == simdjson::ondemand::json_type::string) {
+                            sum += std::string_view(value.get_string()).size();
+                        } else {
+                            sum += static_cast<std::uint64_t>(value.get_double());
+                        }
+                    }
+                }
+            } else if (key == "peaks") {
+                for (auto entry : field.value().get_object()) {
+                    sum += std::string_view(entry.unescaped_key()).size();
+                    for (auto property : entry.value().get_object()) {
+                        simdjson::ondemand::value value = property.value();
+                        if (value.type() == simdjson::ondemand::json_type::array) {
+                            for (auto element : value.get_array()) {
+                                if (element.type() == simdjson::ondemand::json_type::array) {
+                                    for (auto height : element.get_array()) {
+                                        sum += height.get_uint64();
+                                    }
+                                } else {
+                                    sum += element.get_uint64();
+                                }
+                            }
+                        } else {
+                            sum += static_cast<std::uint64_t>(value.get_double());
+                        }
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    reportFile(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_BareSimdjsonPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
