@@ -212,4 +212,19 @@ StudioLayer StudioLayer::fromJson(const nlohmann::json& value) {
     return layer;
 }
 
+std::vector<StudioLayer> StudioLayer::makeLayers(std::span<const std::pair<StudioSound, double>> pairs,
+                                                 std::span<const double> times, double anchor) {
+    std::vector<StudioLayer> layers;
+    const std::size_t count = std::min(pairs.size(), times.size());
+    layers.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        StudioLayer layer;
+        layer.sound = pairs[index].first;
+        layer.level = pairs[index].second;
+        layer.offset = anchor - times[index];
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
 } // namespace zav

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -48,6 +50,14 @@ struct StudioLayer {
     double duckAmount = 0.6;
 
     friend bool operator==(const StudioLayer&, const StudioLayer&) = default;
+
+    // --- Making layers
+
+    // Fresh layers for (sound, level) pairs, placed so that time i (seconds into pair i's sound) lands on
+    // `anchor`: offset = anchor − times[i]. As many layers as the shorter of the two lists; every other
+    // field keeps its default.
+    static std::vector<StudioLayer> makeLayers(std::span<const std::pair<StudioSound, double>> pairs,
+                                               std::span<const double> times, double anchor);
 
     // --- Timing
 

@@ -234,3 +234,43 @@ TEST(StudioLayer, sortRangesByStartKeepsEqualStartsInOrder) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+TEST(StudioLayerMakeLayersTest, PlacesEachTimeOnTheAnchorAndStopsAtTheShorterList) {
+    StudioSound first;
+    first.name = "First";
+    StudioSound second;
+    second.name = "Second";
+    StudioSound third;
+    third.name = "Third";
+    const std::vector<std::pair<StudioSound, double>> pairs = {{first, 0.9}, {second, 0.4}, {third, 0.2}};
+    const std::vector<double> times = {0.5, 0.1};
+
+    const std::vector<StudioLayer> layers = StudioLayer::makeLayers(pairs, times, 0.75);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].sound, first);
+    EXPECT_EQ(layers[0].level, 0.9);
+    EXPECT_NEAR(layers[0].offset, 0.25, 1e-12);
+    EXPECT_EQ(layers[1].sound, second);
+    EXPECT_NEAR(layers[1].offset, 0.65, 1e-12);
+    EXPECT_NE(layers[0].id, layers[1].id);
+
+    // Every other field is the fresh layer's.
+    StudioLayer expected = layers[1];
+    const StudioLayer fresh;
+    expected.id = fresh.id;
+    expected.sound = fresh.sound;
+    expected.level = fresh.level;
+    expected.offset = fresh.offset;
+    EXPECT_EQ(expected, fresh);
+
+    EXPECT_EQ(StudioLayer::makeLayers(pairs, std::vector<double>{}, 1).size(), 0u);
+    EXPECT_EQ(StudioLayer::makeLayers({}, times, 1).size(), 0u);
+    // A time equal to the anchor starts at 0.
+    EXPECT_EQ(StudioLayer::makeLayers(pairs, std::vector<double>{1.5}, 1.5).front().offset, 0);
+}
+
+} // namespace
+} // namespace zav

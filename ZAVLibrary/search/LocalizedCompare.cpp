@@ -1,0 +1,48 @@
+#include "search/LocalizedCompare.h"
+
+#include <cstdint>
+#include <memory>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+
+namespace zav {
+namespace {
+
+// Collators are costly to open; each thread keeps its own, opened on first use.
+icu::Collator* threadCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = []() -> std::unique_ptr<icu::Collator> {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || made == nullptr) {
+            return nullptr;
+        }
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        made->setAttribute(UCOL_STRENGTH, UCOL_SECONDARY, status);
+        made->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+        if (U_FAILURE(status)) {
+            return nullptr;
+        }
+        return made;
+    }();
+    return collator.get();
+}
+
+} // namespace
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    icu::Collator* collator = threadCollator();
+    if (collator != nullptr) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result =
+            collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) {
+            return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+        }
+    }
+    // Without a collator, plain byte order still gives a total order.
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+} // namespace zav

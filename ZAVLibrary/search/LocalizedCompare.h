@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace zav {
+
+// The ordering file browsers use for names: case-insensitive, runs of digits compared by their value
+// ("Hit 2" before "Hit 10"), accents significant. An ICU collator with fixed root rules (never the
+// user's locale) and numeric ordering. Returns a negative number when a comes first, 0 when the two
+// are equal under this ordering, a positive number when b comes first. Safe from any thread.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+
+} // namespace zav

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "studio/engine/StudioRenderer.h"
+#include "studio/model/StudioEffect.h"
+#include "studio/model/StudioKey.h"
+#include "studio/model/StudioLayer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace zav {
+
+// The voice half of a stored separation of one input.
+struct StudioVoiceChannels {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Finds the stored separation of exactly these samples, or null when there is none (the cache then notes
+// the input as wanted, so that the caller can separate it and render again). May be called from several
+// chains at once.
+using StudioSeparationLookup = std::function<std::shared_ptr<const StudioVoiceChannels>(
+    std::span<const float> left, std::span<const float> right, std::int64_t body)>;
+
+// A layer's processing: fades, then its effects in order (bypassed ones skipped, length changes
+// included), then its pan curve or constant pan. A pure function apart from the separation lookup; never
+// fails. Without a lookup the isolation effects leave the sound as it is.
+StudioRenderer::Output applyLayerChain(const StudioLayer& layer, StudioRenderer::Output output,
+                                       const StudioSeparationLookup& lookup = {});
+
+// Only the effect step of the chain: the layer's effects that are not bypassed, in order.
+StudioRenderer::Output applyLayerEffects(const StudioLayer& layer, StudioRenderer::Output output,
+                                         const StudioSeparationLookup& lookup = {});
+
+// One effect, its parameters read through StudioEffect::boundedValue so that no stored number makes a
+// kernel unstable, unbounded in length or not finite.
+StudioRenderer::Output applyEffect(const StudioEffect& effect, StudioRenderer::Output output,
+                                   const StudioSeparationLookup& lookup = {});
+
+// Squared-sine fades over the body (seconds; negative or not finite counts as 0). A fade-out also removes
+// every frame after the body.
+StudioRenderer::Output applyFades(StudioRenderer::Output output, double fadeIn, double fadeOut);
+
+// Balance of a frame for pan e (−1 … 1): the mid moves with constant power, the stereo difference narrows
+// to nothing at either side; e = 0 leaves the frame unchanged.
+StudioRenderer::Output applyPan(StudioRenderer::Output output, double pan);
+
+// Pans frame by frame along a key curve (0 left … 1 right) over the body; a tail keeps the last value.
+StudioRenderer::Output applyPanCurve(StudioRenderer::Output output, std::span<const StudioKey> panKeys);
+
+// Moves the sound along a drawn path of [x, y] points (x left … right, y far … near): panned by x, and
+// farther away quieter and duller, by up to `depth`.
+StudioRenderer::Output applyMotionPath(StudioRenderer::Output output,
+                                       std::span<const StudioEffect::Point> points, double depth);
+
+// Mixes a stored voice into the sound: `isolateVoice` keeps the voice, `isolateSounds` removes it, by
+// `amount`. Frames past the voice's length are left as they are.
+StudioRenderer::Output applyIsolation(StudioRenderer::Output output, const StudioVoiceChannels& voice,
+                                      StudioEffect::Kind kind, double amount);
+
+} // namespace zav
