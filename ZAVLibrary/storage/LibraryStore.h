@@ -12,14 +12,21 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace zav {
 
 class SourceFolderPicker;
 class ThreadPool;
 class UserDefaults;
+enum class LibraryFileAction;
+struct LibraryFileActionResult;
+struct DownloadRecord;
+struct Provenance;
 
 // A failure of the library store: the user's one-sentence message with the store's numeric code in the
 // domain "com.zavlib.mac". Failures of the file system itself are passed on as they are.
@@ -188,6 +195,120 @@ public:
 
     // Loads started so far.
     std::int64_t cacheLoadRevision() const { return cacheLoadRevision_; }
+
+    // ---- Folder operations (synchronous; run in background tasks by the operations below) ---------
+
+    // The folder's sounds with their provenance sidecars, sorted by name; empty when it cannot be listed.
+    static std::vector<DownloadRecord> listDownloads(const std::filesystem::path& folder);
+
+    // Copies `source` into `destination` under the first free name made from `name` ("Hit.wav",
+    // "Hit 2.wav", …), choosing and creating the name in one exclusive step and adding it to `usedNames`.
+    // The copy's path relative to `root`, or none when the copy failed or the destination (links
+    // resolved) is not inside the root.
+    static std::optional<std::string> copyUnique(const std::filesystem::path& source, std::string_view name,
+                                                 const std::filesystem::path& destination,
+                                                 const std::filesystem::path& root,
+                                                 std::unordered_set<std::string>& usedNames);
+
+    struct ImportCounts {
+        std::int64_t imported = 0;
+        std::int64_t failed = 0;  // sounds whose copy failed or whose folder could not be made
+        std::int64_t skipped = 0; // sounds left out on purpose: symbolic links and other non-regular files
+        friend bool operator==(const ImportCounts&, const ImportCounts&) = default;
+    };
+    struct GatherCounts {
+        std::int64_t linked = 0;
+        std::int64_t copied = 0;
+        std::int64_t failed = 0;  // neither linked nor copied
+        std::int64_t skipped = 0; // symbolic links, which could lead out of the library
+        friend bool operator==(const GatherCounts&, const GatherCounts&) = default;
+    };
+
+    // Copies every sound of `folder`'s tree (hidden files aside) into root/"Imports"/<folder's name>,
+    // keeping its subfolders. Throws code 4 when the folder cannot be read, and a permission error when
+    // the target would lie outside the root.
+    static ImportCounts importFolder(const std::filesystem::path& folder, const std::filesystem::path& root,
+                                     std::stop_token stop = {});
+
+    // Hard-links (or copies) every sound of the library into the flat folder root/"All Sounds". Throws
+    // the folder's creation error, or code 5 when the library cannot be read.
+    static GatherCounts gatherAllSounds(const std::filesystem::path& root, std::stop_token stop = {});
+
+    using FileOperation = std::function<void(const std::filesystem::path& file, LibraryFileAction action)>;
+
+    // Runs `operation` over the sounds named by `paths`, one by one, and accounts for every path.
+    static LibraryFileActionResult performFileAction(LibraryFileAction action,
+                                                     const std::filesystem::path& root,
+                                                     const std::vector<std::string>& paths,
+                                                     const FileOperation& operation,
+                                                     std::stop_token stop = {});
+
+    // ---- File actions ------------------------------------------------------------------------------
+
+    // Replaces the per-sound operation of `applyFileAction` (tests).
+    FileOperation fileActionOperationOverride;
+
+    // Duplicates or trashes the sounds in a background task; never throws.
+    Task<LibraryFileActionResult> applyFileAction(LibraryFileAction action, std::vector<std::string> paths);
+
+    // Trash: moves the file to the Trash; duplicate: `duplicateFile`. Throws the file system's error.
+    static void defaultFileOperation(const std::filesystem::path& file, LibraryFileAction action,
+                                     std::stop_token stop = {});
+
+    // Copies the file beside itself as "<stem> copy.<ext>", "<stem> copy 2.<ext>", …; the copy's path.
+    static std::filesystem::path duplicateFile(const std::filesystem::path& file, std::stop_token stop = {});
+
+    struct ImportedFiles {
+        std::vector<std::string> relativePaths;    // the copies made, in order
+        std::vector<std::filesystem::path> failed; // files that could not be copied, in order
+    };
+
+    // Copies outside files into root/"Imports"/<folderName>. Throws an invalid-name error for a folder name
+    // that is empty, ".", "..", hidden, too long, not UTF-8 or holds "/" or "\", and code 1 without a folder.
+    Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName);
+
+    Task<ImportCounts> importFolderInBackground(std::filesystem::path folder);
+    Task<GatherCounts> gatherAllSoundsInBackground();
+
+    // Copies a library sound into `destination`, replacing a file of the same name there only once the
+    // copy is complete. None when there is no folder or the sound is not available.
+    std::optional<std::filesystem::path> copySoundOut(std::string_view rel,
+                                                      const std::filesystem::path& destination);
+
+    // Saves a finished WAV file as root/"Variations"/<variationFileName(title)> (" 2", " 3"… on a clash);
+    // its relative path. Throws code 1 without a folder, else the file system's error.
+    std::string saveVariation(std::string_view wavBytes, std::string_view title);
+
+    // ---- Downloads ---------------------------------------------------------------------------------
+
+    static constexpr const char* kDownloadsFolderName = "Downloads";
+
+    // Makes root/"Downloads" (an existing one is fine); its path.
+    static std::filesystem::path makeDownloadsFolder(const std::filesystem::path& root);
+
+    // The download named by the last path component of `name`; code 2 when it is not a file inside the
+    // Downloads folder (links resolved) or that folder is not inside the root.
+    static std::filesystem::path downloadFileURL(const std::filesystem::path& root, std::string_view name);
+
+    Task<std::vector<DownloadRecord>> loadDownloads();
+
+    // Renames a download (its sidecar follows it); the new file name. Codes 1, 2, 3, or the move's error.
+    std::string setDownloadName(std::string_view fileName, std::string_view newName);
+
+    // The cleaned name `setDownloadName` would use (without extension and clash number), or none when
+    // nothing usable is left.
+    static std::optional<std::string> cleanDownloadName(std::string_view newName);
+
+    // Moves a download to the Trash, then its sidecar. Codes 1, 2, or the Trash's error.
+    void trashDownload(std::string_view fileName);
+
+    // Writes the sidecar of the download named by `record.file`. Codes 1, 2, or the write's error.
+    void writeProvenance(const Provenance& record);
+
+    // The plain-text credits report of the downloads. Code 1 without a folder.
+    std::string creditsReport();
+    // The same from rows and a generation time already formatted ("2025-03-01T14:05:09Z").
+    static std::string creditsReport(const std::vector<DownloadRecord>& rows, std::string_view generated);
 
     // The number of concurrent workers of the analysis passes, for `processors` active processors:
     // 4 from 8 on, half (rounded down) from 2 to 7, else 1.

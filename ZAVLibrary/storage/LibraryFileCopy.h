@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// File copies and moves that never lose or half-write a file of the user's. Errors are
+// std::filesystem::filesystem_error naming the file. Any thread.
+namespace zav {
+
+// Copies `source` (a regular file; a symbolic link is refused) to `target` only when no file exists
+// there: the bytes go to a temporary file in the target's folder, which is then linked under the target
+// name in one exclusive step, so two copies racing for one name never both win and nobody sees a half
+// copy. False when the name is taken; throws when the copy itself fails (nothing is left behind).
+bool copyFileExclusive(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Copies `source` over `target`, replacing a file there through a temporary file and a rename, so a
+// failed copy leaves the old target as it was.
+void copyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes `bytes` to `target` only when no file exists there (same exclusive step as above).
+bool writeFileExclusive(const std::filesystem::path& target, std::string_view bytes);
+
+// Moves `from` to `to` only when nothing exists at `to` (one exclusive rename). False when `to` is taken.
+bool moveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace zav
