@@ -1,0 +1,244 @@
+#include "design/NativeSurface.h"
+
+#include "design/NativePalette.h"
+#include "design/ShapeGeometry.h"
+#include "design/TypeScale.h"
+
+#include <QAbstractScrollArea>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+#include <limits>
+
+namespace zav {
+
+namespace {
+
+constexpr qreal maximumGap = 32;
+constexpr int deepestLevel = 5;
+
+qreal roundToHalf(qreal value) {
+    return std::round(value * 2) / 2;
+}
+
+void collectCandidates(const QWidget& surface, const QWidget& parent, int depth,
+                       std::vector<ConcentricCandidate>& found) {
+    if (depth > deepestLevel)
+        return;
+    for (QObject* object : parent.children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child == nullptr || child->isWindow() || child->isHidden() ||
+            qobject_cast<QAbstractScrollArea*>(child))
+            continue;
+        std::optional<qreal> radius;
+        if (const auto* rounded = dynamic_cast<const RoundedElement*>(child))
+            radius = rounded->roundedElementRadius();
+        if (radius && child->width() >= 4) {
+            const QPoint topLeft = child->mapTo(&surface, QPoint(0, 0));
+            found.push_back({QRectF(topLeft, QSizeF(child->size())), *radius});
+            continue;
+        }
+        collectCandidates(surface, *child, depth + 1, found);
+    }
+}
+
+} // namespace
+
+qreal surfaceBorderWidth(bool hasBorder, bool castsShadow) {
+    if (!hasBorder)
+        return 0;
+    return castsShadow ? 0.5 : 1;
+}
+
+SurfaceShadow surfaceShadow(bool castsShadow) {
+    SurfaceShadow shadow;
+    shadow.opacity = castsShadow ? 0.07 : 0;
+    return shadow;
+}
+
+QPainterPath surfaceOutline(const QRectF& rect, qreal radius, int corners) {
+    if (corners == allSurfaceCorners || radius <= 0)
+        return continuousCornerPath(rect, radius);
+    // Round the whole rectangle, then square off the corners that stay sharp.
+    QPainterPath path = continuousCornerPath(rect, radius);
+    const qreal reach = std::min(radius * 1.5, std::min(rect.width(), rect.height()) / 2);
+    const auto square = [&](SurfaceCorner corner, QPointF origin) {
+        if ((corners & static_cast<int>(corner)) == 0) {
+            QPainterPath block;
+            block.addRect(QRectF(origin, QSizeF(reach, reach)));
+            path = path.united(block);
+        }
+    };
+    square(SurfaceCorner::topLeft, rect.topLeft());
+    square(SurfaceCorner::topRight, QPointF(rect.right() - reach, rect.top()));
+    square(SurfaceCorner::bottomLeft, QPointF(rect.left(), rect.bottom() - reach));
+    square(SurfaceCorner::bottomRight, QPointF(rect.right() - reach, rect.bottom() - reach));
+    return path.simplified();
+}
+
+std::optional<qreal> concentricRadius(qreal surfaceWidth, const std::vector<ConcentricCandidate>& elements) {
+    std::optional<qreal> best;
+    qreal bestSum = std::numeric_limits<qreal>::infinity();
+    for (const ConcentricCandidate& element : elements) {
+        if (element.frame.width() < 4)
+            continue;
+        const qreal top = element.frame.top();
+        const qreal side = std::min(element.frame.left(), surfaceWidth - element.frame.right());
+        if (top < 0 || top > maximumGap || side < 0 || side > maximumGap)
+            continue;
+        if (top + side < bestSum) {
+            bestSum = top + side;
+            best = roundToHalf(element.radius + std::min(top, side));
+        }
+    }
+    return best;
+}
+
+std::vector<ConcentricCandidate> concentricCandidates(const QWidget& surface) {
+    std::vector<ConcentricCandidate> found;
+    collectCandidates(surface, surface, 0, found);
+    return found;
+}
+
+NativeSurface::NativeSurface(PaletteRole role, DynamicColour fill, qreal radius, bool castsShadow,
+                             bool concentric, QWidget* parent)
+    : QWidget(parent)
+    , role_(role)
+    , fill_(std::move(fill))
+    , radius_(radius)
+    , castsShadow_(castsShadow)
+    , concentric_(concentric) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    applyPaletteRole();
+}
+
+void NativeSurface::applyPaletteRole() {
+    if (role_ == PaletteRole::toolbar)
+        fill_ = NativePalette::toolbarFill();
+    else if (role_ == PaletteRole::prompt)
+        fill_ = NativePalette::surfaceFill();
+    const SurfaceShadow shadow = surfaceShadow(castsShadow_);
+    if (castsShadow_) {
+        auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+        if (effect == nullptr) {
+            effect = new QGraphicsDropShadowEffect; // owned by the widget once set
+            setGraphicsEffect(effect);
+        }
+        effect->setBlurRadius(shadow.blurRadius);
+        effect->setOffset(0, shadow.offsetY);
+        effect->setColor(withAlpha(NativePalette::shadow().resolve(), shadow.opacity));
+    } else if (graphicsEffect() != nullptr) {
+        setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
+QPainterPath NativeSurface::outline() const {
+    return surfaceOutline(QRectF(rect()), radius_, roundedCorners_.value_or(allSurfaceCorners));
+}
+
+bool NativeSurface::updateConcentricRadius() {
+    if (!concentric_)
+        return false;
+    const std::optional<qreal> found = concentricRadius(width(), concentricCandidates(*this));
+    if (!found || std::abs(*found - radius_) < 0.25)
+        return false;
+    radius_ = *found;
+    update();
+    return true;
+}
+
+std::optional<qreal> NativeSurface::roundedElementRadius() const {
+    if (radius_ > 0 && roundedCorners_.value_or(allSurfaceCorners) == allSurfaceCorners)
+        return radius_;
+    return std::nullopt;
+}
+
+void NativeSurface::paintEvent(QPaintEvent*) {
+    const Appearance appearance = NativePalette::currentAppearance();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = outline();
+    painter.fillPath(shape, fill_.resolve(appearance));
+    const qreal border = borderWidth();
+    if (border > 0) {
+        // The border lies inside the outline, as a layer border does.
+        painter.setClipPath(shape);
+        painter.setPen(QPen(border_->resolve(appearance), border * 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+}
+
+void NativeSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateConcentricRadius();
+}
+
+bool NativeSurface::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool handled = QWidget::event(event);
+        updateConcentricRadius();
+        return handled;
+    }
+    if (event->type() == NativePalette::appearanceChangeEvent()) {
+        applyPaletteRole();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+qreal cardOpticalTopInset(const QFont& font, qreal padding) {
+    const FontLineMetrics metrics = fontLineMetrics(font);
+    return roundToHalf(padding - (std::ceil(metrics.ascender) - metrics.capHeight));
+}
+
+std::unique_ptr<NativeSurface> makeCard(std::unique_ptr<QWidget> content, std::optional<DynamicColour> fill,
+                                        qreal padding) {
+    auto card = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed,
+                                                fill.value_or(NativePalette::surfaceFill()), 16, true, true);
+    card->setRequestedSpotlight(true);
+    card->setBorderColour(NativePalette::cardBorder());
+    card->applyPaletteRole();
+
+    qreal top = padding;
+    if (auto* stack = qobject_cast<QVBoxLayout*>(content->layout()); stack != nullptr && stack->count() > 0) {
+        if (auto* label = qobject_cast<QLabel*>(stack->itemAt(0)->widget()))
+            top = cardOpticalTopInset(label->font(), padding);
+    }
+    auto* layout = new QVBoxLayout(card.get()); // owned by the card
+    const int side = static_cast<int>(std::lround(padding));
+    layout->setContentsMargins(side, static_cast<int>(std::lround(top)), side, side);
+    layout->addWidget(content.release());
+    return card;
+}
+
+std::unique_ptr<NativeSurface> makeBadge(const QString& text, std::optional<DynamicColour> fill) {
+    auto badge = std::make_unique<NativeSurface>(
+        NativeSurface::PaletteRole::fixed, fill.value_or(NativePalette::controlFill()), 10, false, false);
+    auto* label = new QLabel(badge.get()); // owned by the badge
+    label->setFont(systemFont(11, QFont::Medium));
+    label->setText(text);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, NativePalette::textSecondary().resolve());
+    label->setPalette(palette);
+    auto* layout = new QHBoxLayout(badge.get()); // owned by the badge
+    layout->setContentsMargins(5, 0, 5, 0);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    badge->setFixedHeight(20);
+    return badge;
+}
+
+QLabel* badgeLabel(const NativeSurface& badge) {
+    return badge.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace zav

@@ -1,0 +1,106 @@
+#include "controls/NativeActionIcon.h"
+#include "controls/NativeButton.h"
+#include "design/SystemAccessibility.h"
+
+#include "QtTestSupport.h"
+
+#include <QApplication>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace zav {
+namespace {
+
+QImage dot(QColor colour) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+class NativeActionIconTest : public testing::Test {
+protected:
+    void SetUp() override { window.setGeometry(100, 100, 200, 100); }
+    void TearDown() override { SystemAccessibility::shared().setReduceMotion(false); }
+    QWidget window;
+};
+
+TEST_F(NativeActionIconTest, redrawsOnlyForANewImageOrSize) {
+    NativeActionIcon icon(&window);
+    icon.resize(0, 0);
+    const QImage image = dot(Qt::black);
+    icon.setImage(image);
+    EXPECT_TRUE(icon.artwork().isNull()); // no size, no contents
+    icon.resize(16, 16);
+    icon.renderArtwork(false); // a layout pass (a hidden widget gets its resize event only when shown)
+    EXPECT_FALSE(icon.artwork().isNull());
+    EXPECT_EQ(icon.artwork().size(), QSize(32, 32)); // never below twice the size
+    const int drawn = icon.renderCount();
+    icon.setImage(image); // the same image again
+    icon.renderArtwork(false);
+    EXPECT_EQ(icon.renderCount(), drawn);
+    icon.setImage(dot(Qt::red)); // another image at the same size
+    EXPECT_EQ(icon.renderCount(), drawn + 1);
+    EXPECT_TRUE(icon.testAttribute(Qt::WA_TransparentForMouseEvents)); // clicks reach the button
+}
+
+TEST_F(NativeActionIconTest, reduceMotionOrHidingPutsTheIconAtRest) {
+    auto* icon = new NativeActionIcon(&window); // owned by the window
+    icon->setGeometry(10, 10, 16, 16);
+    icon->setImage(dot(Qt::black));
+    test::showActive(window);
+
+    const auto pulse = [icon] {
+        auto animation = std::make_unique<QVariantAnimation>();
+        animation->setStartValue(1.0);
+        animation->setEndValue(1.3);
+        animation->setDuration(1000);
+        QObject::connect(animation.get(), &QVariantAnimation::valueChanged, icon,
+                         [icon](const QVariant& value) { icon->setIconScale(value.toReal()); });
+        return animation;
+    };
+    icon->runAnimation(pulse());
+    test::advanceAnimations(300);
+    EXPECT_TRUE(icon->isAnimating());
+    EXPECT_GT(icon->iconScale(), 1);
+    icon->applyFadeTransition(NativeMotionPolicy::decide(true, false, NativeMotionKind::feedback));
+    EXPECT_TRUE(icon->hasTransition());
+
+    SystemAccessibility::shared().setReduceMotion(true);
+    EXPECT_FALSE(icon->isAnimating());
+    EXPECT_FALSE(icon->hasTransition());
+    EXPECT_EQ(icon->iconScale(), 1);
+    EXPECT_EQ(icon->iconOpacity(), 1);
+    icon->runAnimation(pulse()); // nothing starts under Reduce Motion
+    EXPECT_FALSE(icon->isAnimating());
+
+    SystemAccessibility::shared().setReduceMotion(false);
+    icon->runAnimation(pulse());
+    EXPECT_TRUE(icon->isAnimating());
+    icon->hide();
+    EXPECT_FALSE(icon->isAnimating());
+}
+
+TEST_F(NativeActionIconTest, buttonFadesItsIconOnlyForAnotherImage) {
+    const QImage first = dot(Qt::black);
+    auto* button = new NativeButton("Play", first, {}, &window);
+    button->setGeometry(10, 10, 120, 32);
+    test::showActive(window);
+    button->repaint();
+    EXPECT_EQ(button->iconFrame().size(), QSizeF(16, 16));
+    EXPECT_FALSE(button->actionIcon().hasTransition());
+    button->setImage(first); // the same image object
+    EXPECT_FALSE(button->actionIcon().hasTransition());
+    button->setImage(dot(Qt::red));
+    EXPECT_TRUE(button->actionIcon().hasTransition());
+    test::advanceAnimations(250);
+    test::runPostedEvents();
+    EXPECT_FALSE(button->actionIcon().hasTransition());
+    button->setImage(std::nullopt);
+    button->repaint();
+    EXPECT_TRUE(button->iconFrame().isEmpty());
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,421 @@
+#include "controls/NativeButton.h"
+#include "design/NativePalette.h"
+#include "design/SystemAccessibility.h"
+
+#include "QtTestSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace zav {
+namespace {
+
+using T = ButtonTreatment;
+
+const Appearance light{};
+
+ButtonLook lookOf(T treatment) {
+    ButtonLook look;
+    look.treatment = treatment;
+    look.hasTitle = true;
+    return look;
+}
+
+// A 16 × 16 glyph with `leftMargin` transparent columns on the left.
+QImage glyph(int leftMargin) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRect(leftMargin * 2, 4, 32 - leftMargin * 2, 24), Qt::black);
+    return image;
+}
+
+TEST(NativeButtonRules, cornerRadiusByTreatment) {
+    struct Case {
+        T treatment;
+        bool hasTitle;
+        bool active;
+        std::optional<qreal> radius;
+    };
+    const Case cases[] = {
+        {T::standard, true, false, 10},
+        {T::quiet, true, false, 10},
+        {T::quiet, false, false, std::nullopt},
+        {T::utility, true, false, std::nullopt},
+        {T::subtle, true, false, std::nullopt},
+        {T::sidebarAction, true, false, std::nullopt},
+        {T::primary, true, false, 10},
+        {T::destructive, true, false, 10},
+        {T::voice, true, false, 10},
+        {T::navigation, true, true, std::nullopt},
+        {T::play, false, false, 20},
+        {T::cluster, true, true, 8},
+        {T::cluster, true, false, std::nullopt},
+        {T::brand, true, false, 10},
+    };
+    for (const Case& c : cases) {
+        ButtonLook look = lookOf(c.treatment);
+        look.hasTitle = c.hasTitle;
+        look.active = c.active;
+        EXPECT_EQ(buttonCornerRadius(look, 40), c.radius) << int(c.treatment);
+    }
+    ButtonLook iconOnly = lookOf(T::quiet);
+    iconOnly.hasTitle = false;
+    iconOnly.pillFill = NativePalette::controlFill();
+    EXPECT_EQ(buttonCornerRadius(iconOnly, 32), 10); // a pill fill gives it back its corners
+    ButtonLook pill = lookOf(T::utility);
+    pill.pill = true;
+    EXPECT_EQ(buttonCornerRadius(pill, 28), 14);
+    EXPECT_EQ(buttonDrawingRadius(pill, 28), 14);
+    EXPECT_EQ(buttonDrawingRadius(lookOf(T::cluster), 28), 8);
+    EXPECT_EQ(buttonDrawingRadius(lookOf(T::play), 40), 20);
+    EXPECT_EQ(buttonDrawingRadius(lookOf(T::quiet), 32), 10);
+}
+
+TEST(NativeButtonRules, preferredSizes) {
+    EXPECT_EQ(buttonPreferredSize(T::quiet, 40.2, true, false), QSizeF(69, 32));
+    EXPECT_EQ(buttonPreferredSize(T::quiet, 40.2, true, true), QSizeF(89, 32));
+    EXPECT_EQ(buttonPreferredSize(T::quiet, 0, false, true), QSizeF(32, 32));   // icon-only
+    EXPECT_EQ(buttonPreferredSize(T::primary, 2, true, false), QSizeF(32, 32)); // never narrower than 32
+    EXPECT_EQ(buttonPreferredSize(T::navigation, 40.25, true, true), QSizeF(88.25, 32)); // not rounded
+    EXPECT_EQ(buttonPreferredSize(T::play, 100, true, true), QSizeF(40, 40));
+}
+
+TEST(NativeButtonRules, feedbackTargetAndFill) {
+    EXPECT_EQ(buttonFeedbackTarget(lookOf(T::quiet), false, true), 0.45);
+    EXPECT_EQ(buttonFeedbackTarget(lookOf(T::quiet), true, true), 1);
+    EXPECT_EQ(buttonFeedbackTarget(lookOf(T::quiet), false, false), 0);
+    EXPECT_EQ(buttonFeedbackTarget(lookOf(T::standard), true, true), 0);
+    EXPECT_EQ(buttonFeedbackTarget(lookOf(T::navigation), true, true), 0);
+    ButtonLook disabled = lookOf(T::primary);
+    disabled.enabled = false;
+    EXPECT_EQ(buttonFeedbackTarget(disabled, true, true), 0);
+
+    const Appearance dark{true, false};
+    for (T solid : {T::primary, T::voice, T::play, T::brand})
+        EXPECT_EQ(buttonFeedbackFill(solid, dark),
+                  withAlpha(NativePalette::textOnPrimary().resolve(dark), 0.1));
+    for (T other : {T::quiet, T::utility, T::destructive, T::cluster})
+        EXPECT_EQ(buttonFeedbackFill(other, dark),
+                  withAlpha(NativePalette::textPrimary().resolve(dark), 0.06));
+}
+
+TEST(NativeButtonRules, backgroundsAndTitleColours) {
+    const QColor accent(10, 100, 200);
+    ButtonLook primary = lookOf(T::primary);
+    EXPECT_EQ(buttonBackground(primary, light, accent).fill, NativePalette::primaryFill().resolve(light));
+    primary.enabled = false;
+    EXPECT_EQ(buttonBackground(primary, light, accent).fill, NativePalette::controlFill().resolve(light));
+    EXPECT_EQ(buttonTitleColour(primary, light), NativePalette::textSecondary().resolve(light));
+
+    ButtonLook destructive = lookOf(T::destructive);
+    EXPECT_EQ(buttonBackground(destructive, light, accent).fill,
+              withAlpha(NativePalette::danger().resolve(light), 0.1));
+    destructive.pill = true;
+    EXPECT_EQ(buttonBackground(destructive, light, accent).fill, NativePalette::dangerFill().resolve(light));
+    EXPECT_EQ(buttonTitleColour(destructive, light), QColor(Qt::white));
+
+    ButtonLook quiet = lookOf(T::quiet);
+    EXPECT_EQ(buttonBackground(quiet, light, accent).fill, NativePalette::controlFill().resolve(light));
+    quiet.hasTitle = false;
+    EXPECT_FALSE(buttonBackground(quiet, light, accent).fill);
+    quiet.pillFill = DynamicColour(QColor(1, 2, 3));
+    const ButtonBackground withPill = buttonBackground(quiet, light, accent);
+    EXPECT_EQ(withPill.fill, QColor(1, 2, 3));
+    EXPECT_EQ(withPill.stroke, NativePalette::hairline().resolve(light));
+    EXPECT_EQ(withPill.strokeInset, 0.5);
+    EXPECT_EQ(withPill.strokeRadiusDelta, -0.5);
+    ButtonLook disabledQuiet = lookOf(T::utility);
+    disabledQuiet.enabled = false;
+    EXPECT_NEAR(buttonTitleColour(disabledQuiet, light).alphaF(), 0.5, 0.002);
+
+    ButtonLook cluster = lookOf(T::cluster);
+    cluster.active = true;
+    EXPECT_EQ(buttonBackground(cluster, light, accent).fill, NativePalette::segmentFill().resolve(light));
+    cluster.accentsSelection = true;
+    EXPECT_EQ(buttonBackground(cluster, light, accent).fill, accent);
+    EXPECT_EQ(buttonTitleColour(cluster, light), QColor(Qt::white));
+    cluster.clusterDrawsSelection = true; // the enclosing cluster draws the sliding highlight
+    EXPECT_FALSE(buttonBackground(cluster, light, accent).fill);
+    cluster.active = false;
+    EXPECT_NEAR(buttonTitleColour(cluster, light).alphaF(), 0.78, 0.002);
+
+    ButtonLook voice = lookOf(T::voice);
+    voice.enabled = false;
+    const ButtonBackground voiceBackground = buttonBackground(voice, light, accent);
+    EXPECT_EQ(voiceBackground.gradient.size(), 3u);
+    EXPECT_EQ(voiceBackground.gradientAngle, -20);
+    EXPECT_EQ(voiceBackground.alpha, 0.4);
+    EXPECT_NEAR(buttonTitleColour(voice, light).alphaF(), 0.75, 0.002);
+    ButtonLook brand = lookOf(T::brand);
+    brand.enabled = false;
+    EXPECT_EQ(buttonBackground(brand, light, accent).alpha, 0.45);
+    EXPECT_EQ(buttonBackground(brand, light, accent).gradient,
+              (std::vector<QColor>{QColor("#476CE8"), QColor("#3D66E0")}));
+}
+
+TEST(NativeButtonRules, navigationRowColours) {
+    const QColor accent(10, 100, 200);
+    ButtonLook row = lookOf(T::navigation);
+    row.active = true;
+    NavigationRowLook active = navigationRowLook(row, light, accent, NativePalette::Colours::vivid);
+    EXPECT_EQ(active.fill, accent);
+    EXPECT_EQ(active.title, QColor(Qt::white));
+    row.secondaryNavigation = true;
+    EXPECT_EQ(navigationRowLook(row, light, accent, NativePalette::Colours::vivid).fill,
+              NativePalette::navigationActiveFill().resolve(light));
+    row.active = false;
+    EXPECT_FALSE(navigationRowLook(row, light, accent, NativePalette::Colours::vivid).fill);
+    row.hovered = true;
+    EXPECT_EQ(navigationRowLook(row, light, accent, NativePalette::Colours::vivid).fill,
+              NativePalette::sidebarHoverFill().resolve(light));
+    const NavigationRowLook off = navigationRowLook(row, light, accent, NativePalette::Colours::off);
+    EXPECT_EQ(off.icon, withAlpha(NativePalette::textPrimary().resolve(light), 0.72));
+    EXPECT_EQ(navigationRowLook(row, light, accent, NativePalette::Colours::vivid).icon,
+              NativePalette::accent().resolve(light));
+
+    const QPainterPath star = sparklePath(QPointF(20, 10));
+    EXPECT_EQ(star.boundingRect(), QRectF(15.5, 5.5, 9, 9));
+    EXPECT_TRUE(star.contains(QPointF(20, 10)));
+    EXPECT_FALSE(star.contains(QPointF(23, 7))); // between two points of the star
+}
+
+TEST(NativeButtonRules, contentLayoutCentresInk) {
+    ButtonContentInput input;
+    input.buttonSize = QSizeF(120, 32);
+    input.titleSize = QSizeF(40, 16);
+    input.titleInk = QRectF(1, -12, 38, 12);
+    input.hasTitle = true;
+    ButtonContentLayout plain = buttonContentLayout(input);
+    // Ink 38 wide: free = (120 − 38) / 2 = 41; the title box starts one side bearing earlier.
+    EXPECT_EQ(plain.title, QRectF(40, 8, 42, 16));
+    EXPECT_EQ(plain.icon.width(), 0);
+
+    input.hasImage = true;
+    input.iconInk = InkInsets{2, 0};
+    ButtonContentLayout withIcon = buttonContentLayout(input);
+    // free = (120 − (6 + 16 + 38 − 2)) / 2 = 31; the icon moves 2 left for its transparent margin.
+    EXPECT_EQ(withIcon.icon, QRectF(29, 8, 16, 16));
+    EXPECT_EQ(withIcon.title.left(), 29 + 16 + 6 - 1);
+    input.iconInk = InkInsets{};
+    EXPECT_EQ(buttonContentLayout(input).icon.left(), 30);
+
+    input.imagePosition = ButtonImagePosition::trailing;
+    ButtonContentLayout trailing = buttonContentLayout(input);
+    EXPECT_EQ(trailing.title.left(), 30 - 1);
+    EXPECT_EQ(trailing.icon.left(), 30 + 38 + 6);
+
+    input.sidebarAction = true;
+    input.imagePosition = ButtonImagePosition::leading;
+    EXPECT_EQ(buttonContentLayout(input).icon.left(), 10);
+
+    // Too wide: laid out at the available width from its left edge, no ink correction.
+    ButtonContentInput wide;
+    wide.buttonSize = QSizeF(80, 32);
+    wide.titleSize = QSizeF(200, 16);
+    wide.titleInk = QRectF(1, -12, 198, 12);
+    wide.hasTitle = true;
+    ButtonContentLayout truncated = buttonContentLayout(wide);
+    EXPECT_EQ(truncated.title, QRectF(11, 8, 58, 16)); // width 80 − 22; free = (80 − 58) / 2
+}
+
+TEST(NativeButtonRules, inkAlignment) {
+    // Preferred 100, ink 60: slack 20 on each side.
+    EXPECT_EQ(buttonInkAlignment(100, 60, true, false, 0).insets, QMarginsF(20, 0, 20, 0));
+    EXPECT_EQ(buttonInkAlignment(100, 60, true, false, 0).width, 60);
+    EXPECT_EQ(buttonInkAlignment(100, 60, true, true, 0).insets, QMarginsF(0, 0, 20, 0));
+    EXPECT_EQ(buttonInkAlignment(100, 60, true, true, 0).width, 80);
+    EXPECT_EQ(buttonInkAlignment(50, 60, true, false, 0).insets, QMarginsF()); // ink wider: no negative slack
+    EXPECT_EQ(buttonInkAlignment(100, 60, true, false, 4).insets, QMarginsF(4, 4, 4, 4));
+    EXPECT_EQ(buttonInkAlignment(100, 60, false, false, 0).insets, QMarginsF());
+    EXPECT_EQ(buttonInkAlignment(100, 60, false, false, 0).width, 100);
+}
+
+class NativeButtonTest : public testing::Test {
+protected:
+    void SetUp() override { window.setGeometry(100, 100, 400, 200); }
+    void TearDown() override { SystemAccessibility::shared().setReduceMotion(false); }
+    QWidget window;
+};
+
+TEST_F(NativeButtonTest, hoverFadesTheOverlayAndPressShowsItFully) {
+    auto* button = new NativeButton("Save", std::nullopt, {}, &window); // owned by the window
+    button->setGeometry(10, 10, 100, 32);
+    test::showActive(window);
+    test::hoverAt(window, {50, 25});
+    EXPECT_TRUE(button->isHovered());
+    EXPECT_EQ(button->feedbackTarget(), 0.45);
+    test::advanceAnimations(70);
+    EXPECT_GT(button->feedbackOpacity(), 0);
+    EXPECT_LT(button->feedbackOpacity(), 0.45);
+    test::advanceAnimations(100);
+    EXPECT_DOUBLE_EQ(button->feedbackOpacity(), 0.45);
+
+    QTest::mousePress(button, Qt::LeftButton, {}, {40, 15});
+    EXPECT_TRUE(button->isPressed());
+    EXPECT_EQ(button->feedbackTarget(), 1);
+    test::advanceAnimations(200);
+    EXPECT_DOUBLE_EQ(button->feedbackOpacity(), 1);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, {40, 15});
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_EQ(button->feedbackTarget(), 0.45);
+    test::hoverAt(window, {300, 150});
+    EXPECT_EQ(button->feedbackTarget(), 0);
+}
+
+TEST_F(NativeButtonTest, reduceMotionStillFadesButShorter) {
+    SystemAccessibility::shared().setReduceMotion(true);
+    auto* button = new NativeButton("Save", std::nullopt, {}, &window);
+    button->setGeometry(10, 10, 100, 32);
+    test::showActive(window);
+    test::hoverAt(window, {50, 25});
+    test::advanceAnimations(48);
+    EXPECT_LT(button->feedbackOpacity(), 0.45);
+    test::advanceAnimations(64); // 0.1 s in all
+    EXPECT_DOUBLE_EQ(button->feedbackOpacity(), 0.45);
+}
+
+TEST_F(NativeButtonTest, disabledButtonShowsNoOverlayAndDoesNotRun) {
+    int runs = 0;
+    auto* button = new NativeButton(
+        "Delete", std::nullopt, [&] { ++runs; }, &window);
+    button->setGeometry(10, 10, 100, 32);
+    test::showActive(window);
+    button->setEnabled(false);
+    test::hoverAt(window, {50, 25});
+    test::clickAt(*button, {40, 15});
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(button->feedbackOpacity(), 0);
+    button->setEnabled(true);
+    test::clickAt(*button, {40, 15});
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(NativeButtonTest, standardButtonHasNoFeedback) {
+    auto* button = new NativeButton("OK", std::nullopt, {}, &window);
+    button->setTreatment(ButtonTreatment::standard);
+    button->setGeometry(10, 10, 100, 32);
+    test::showActive(window);
+    test::hoverAt(window, {50, 25});
+    QTest::mousePress(button, Qt::LeftButton, {}, {40, 15});
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_EQ(button->feedbackTarget(), 0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, {40, 15});
+    EXPECT_FALSE(button->titleView().isVisibleTo(button));
+}
+
+TEST_F(NativeButtonTest, keyboardActivationFocusRingAndAccessibility) {
+    int runs = 0;
+    auto* first = new NativeButton("First", std::nullopt, {}, &window);
+    first->setGeometry(10, 10, 100, 32);
+    auto* button = new NativeButton(
+        "Export", std::nullopt, [&] { ++runs; }, &window);
+    button->setGeometry(120, 10, 100, 32);
+    test::showActive(window);
+
+    test::clickAt(*button, {40, 15});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(lastInvokedControl(), button);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->showsKeyboardFocus()); // focused by a click
+    first->setFocus(Qt::MouseFocusReason);
+    test::pressKey(*first, Qt::Key_Tab);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_TRUE(button->showsKeyboardFocus());
+    test::pressKey(*button, Qt::Key_Space);
+    EXPECT_EQ(runs, 2);
+    QTest::keyPress(button, Qt::Key_Space); // held down: the overlay shows fully until the release
+    EXPECT_TRUE(button->isPressed());
+    EXPECT_EQ(button->feedbackTarget(), 1);
+    QTest::keyRelease(button, Qt::Key_Space);
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_EQ(runs, 3);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Export");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&button->titleView())->role(), QAccessible::Client);
+
+    auto* iconOnly = new NativeButton("", glyph(0), {}, &window);
+    iconOnly->setHelp("Add to favourites");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(iconOnly)->text(QAccessible::Name), "Add to favourites");
+    EXPECT_EQ(iconOnly->sizeHint(), QSize(32, 32));
+    EXPECT_EQ(iconOnly->cornerRadius(), std::nullopt);
+}
+
+TEST_F(NativeButtonTest, titleChangesCrossfadeWithOneOutgoingCopy) {
+    auto* button = new NativeButton("Play", std::nullopt, {}, &window);
+    button->setGeometry(10, 10, 120, 32);
+    test::showActive(window);
+    button->repaint();
+    button->setTitle("Pause");
+    ASSERT_NE(button->titleView().outgoing(), nullptr);
+    EXPECT_EQ(button->titleView().outgoing()->value(), "Play");
+    EXPECT_EQ(button->titleView().value(), "Pause");
+    button->setTitle("Stop");
+    ASSERT_NE(button->titleView().outgoing(), nullptr);
+    EXPECT_EQ(button->titleView().outgoing()->value(), "Pause");
+    EXPECT_EQ(button->titleView().findChildren<NativeButtonTextView*>().size(), 1);
+    test::advanceAnimations(200);
+    test::runPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(button->titleView().outgoing(), nullptr);
+    EXPECT_TRUE(button->titleView().findChildren<NativeButtonTextView*>().empty());
+    EXPECT_DOUBLE_EQ(button->titleView().opacity(), 1);
+
+    button->setTitle("Same");
+    button->setTitle("Same"); // no change, no new copy
+    EXPECT_EQ(button->titleView().outgoing()->value(), "Stop");
+
+    // Navigation rows never cross-fade; a button off screen changes at once.
+    button->titleView().endTransition();
+    button->setTreatment(ButtonTreatment::navigation);
+    button->setTitle("Library");
+    EXPECT_EQ(button->titleView().outgoing(), nullptr);
+    NativeButton hidden("One", std::nullopt, {}, &window);
+    hidden.hide();
+    hidden.resize(100, 32);
+    hidden.setTitle("Two");
+    EXPECT_EQ(hidden.titleView().outgoing(), nullptr);
+}
+
+TEST_F(NativeButtonTest, navigationActiveFollowsCheckedState) {
+    int changes = 0;
+    auto* row = new NativeButton("Library", std::nullopt, {}, &window);
+    row->setTreatment(ButtonTreatment::navigation);
+    row->setActive(true);
+    EXPECT_TRUE(row->isChecked());
+    auto* segment = new NativeButton("A", std::nullopt, {}, &window);
+    segment->setTreatment(ButtonTreatment::cluster);
+    segment->setClusterSelectionDidChange([&] { ++changes; });
+    segment->setActive(true);
+    segment->setActive(true);
+    EXPECT_EQ(changes, 1);
+    QFontMetricsF metrics(row->font());
+    EXPECT_DOUBLE_EQ(row->preferredSize().width(), metrics.horizontalAdvance("Library") + 48);
+}
+
+TEST_F(NativeButtonTest, iconIsTintedAndCachedAndPrimaryFillIsDrawn) {
+    auto* button = new NativeButton("Send", glyph(2), {}, &window);
+    button->setTreatment(ButtonTreatment::primary);
+    button->setGeometry(10, 10, 120, 32);
+    const QImage first = *button->tintedIcon(Qt::red);
+    EXPECT_EQ(button->tintedIcon(Qt::red)->cacheKey(), first.cacheKey());
+    EXPECT_NE(button->tintedIcon(Qt::blue)->cacheKey(), first.cacheKey());
+    EXPECT_EQ(first.pixelColor(20, 16), QColor(Qt::red));
+    EXPECT_EQ(first.pixelColor(1, 16).alpha(), 0);
+
+    const QImage drawn = button->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(60, 2), NativePalette::primaryFill().resolve());
+    EXPECT_EQ(button->iconFrame().size(), QSizeF(16, 16));
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,129 @@
+#include "design/NativeIcons.h"
+#include "design/NativeSymbols.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace zav {
+namespace {
+
+bool lineIconsInstalled() {
+    return lucideIconFile("folder").has_value();
+}
+
+#define SKIP_WITHOUT_LINE_ICONS()                                                                            \
+    if (!lineIconsInstalled())                                                                               \
+    GTEST_SKIP() << "lucide-static is not installed (scripts/setup installs it with npm)"
+
+int inkedPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).alpha() > 100 ? 1 : 0;
+    return count;
+}
+
+TEST(NativeIcons, mapSendsNamesToIconFiles) {
+    EXPECT_EQ(lucideIconName("trash.fill"), "trash-2");
+    EXPECT_EQ(lucideIconName("studio.Motion"), "wind");
+    EXPECT_EQ(lucideIconName("chevron.left"), "chevron-left");
+    EXPECT_EQ(lucideIconName("doc.text"), std::nullopt);
+    EXPECT_EQ(lucideIconName("Trash"), std::nullopt);
+    EXPECT_EQ(lucideIconNames().size(), 68u);
+}
+
+TEST(NativeIcons, everyMappedIconFileIsInstalledWithItsLicence) {
+    SKIP_WITHOUT_LINE_ICONS();
+    for (const QString& name : lucideIconNames())
+        EXPECT_TRUE(lucideIconFile(name).has_value()) << name.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(lucideIconFolder() / "LICENSE"));
+}
+
+TEST(NativeIcons, everyImageIs24By24AndNeverEmpty) {
+    clearIconCache();
+    for (const QString& name :
+         {QString("trash"), QString("doc.text"), QString("no.such.symbol"), QString()}) {
+        const QImage image = symbolImage(name);
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(24, 24)) << name.toStdString();
+        EXPECT_GT(inkedPixels(image), 20) << name.toStdString();
+    }
+    EXPECT_EQ(iconSource("doc.text"), IconSource::painted);
+    // An unknown name is the painter's default glyph.
+    QImage expected(48, 48, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        drawSymbol(painter, "no.such.symbol");
+    }
+    QImage unknown = symbolImage("no.such.symbol");
+    unknown.setText("Description", QString());
+    EXPECT_EQ(unknown.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+}
+
+TEST(NativeIcons, lineIconsComeFromFilesAndTheLeftChevronMirrorsTheRight) {
+    SKIP_WITHOUT_LINE_ICONS();
+    clearIconCache();
+    EXPECT_EQ(iconSource("trash"), IconSource::lineIcon);
+    EXPECT_EQ(iconSource("chevron.left"), IconSource::mirroredLineIcon);
+    const QImage left = symbolImage("chevron.left");
+    const QImage right = symbolImage("chevron.right");
+    EXPECT_EQ(left, right.mirrored(true, false));
+    // The painter draws a mapped name differently from its line icon: the file really was used.
+    QImage painted(48, 48, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(2);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        drawSymbol(painter, "trash");
+    }
+    EXPECT_NE(symbolImage("trash"), painted);
+}
+
+TEST(NativeIcons, descriptionsBelongToEachCopy) {
+    clearIconCache();
+    const QImage first = symbolImage("trash", QString("Delete"));
+    const QImage second = symbolImage("trash", QString("Move to Trash"));
+    const QImage none = symbolImage("trash");
+    EXPECT_EQ(first.text("Description"), "Delete");
+    EXPECT_EQ(second.text("Description"), "Move to Trash");
+    EXPECT_TRUE(none.text("Description").isEmpty());
+    EXPECT_EQ(iconCacheSize(), 1u);
+}
+
+TEST(NativeIcons, cacheIsBoundedAndDropsTheLeastRecentlyUsed) {
+    clearIconCache();
+    symbolImage("keep.me");
+    for (std::size_t index = 0; index < iconCacheCapacity + 10; ++index) {
+        symbolImage(QString("symbol.%1").arg(index));
+        if (index % 50 == 0)
+            symbolImage("keep.me"); // used again, so it stays
+    }
+    EXPECT_EQ(iconCacheSize(), iconCacheCapacity);
+    const std::size_t before = iconCacheSize();
+    symbolImage("keep.me");
+    EXPECT_EQ(iconCacheSize(), before);
+    clearIconCache();
+}
+
+TEST(NativeIcons, tintingKeepsAlphaAndGradientStaysInsideTheInk) {
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixelColor(1, 1, QColor(0, 0, 0, 128));
+    image.setPixelColor(2, 2, QColor(0, 0, 0, 255));
+    const QImage tinted = drawTintedImage(image, QColor(255, 0, 0));
+    EXPECT_NEAR(tinted.pixelColor(1, 1).alpha(), 128, 1);
+    EXPECT_EQ(tinted.pixelColor(1, 1).red(), 255);
+    EXPECT_EQ(tinted.pixelColor(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(tinted.pixelColor(0, 0).alpha(), 0);
+
+    const QImage gradient = drawGradientImage(image);
+    EXPECT_EQ(gradient.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(gradient.pixelColor(2, 2).alpha(), 255);
+    EXPECT_GT(gradient.pixelColor(2, 2).blue(), 100);
+    EXPECT_EQ(brandGradientColours().size(), 3u);
+}
+
+} // namespace
+} // namespace zav

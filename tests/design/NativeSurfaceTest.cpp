@@ -1,0 +1,200 @@
+#include "design/NativeSurface.h"
+#include "design/NativePalette.h"
+#include "design/ShapeGeometry.h"
+#include "design/TypeScale.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace zav {
+namespace {
+
+// A control with round corners, as the concentric search sees a button.
+class RoundedProbe final : public QWidget, public RoundedElement {
+public:
+    RoundedProbe(QWidget* parent, QRect frame, std::optional<qreal> radius)
+        : QWidget(parent)
+        , radius_(radius) {
+        setGeometry(frame);
+    }
+    std::optional<qreal> roundedElementRadius() const override { return radius_; }
+
+private:
+    std::optional<qreal> radius_;
+};
+
+NativeSurface plainSurface(bool concentric = true) {
+    return NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false,
+                         concentric);
+}
+
+TEST(NativeSurface, borderWidthFollowsBorderAndShadow) {
+    EXPECT_EQ(surfaceBorderWidth(true, true), 0.5);
+    EXPECT_EQ(surfaceBorderWidth(true, false), 1);
+    EXPECT_EQ(surfaceBorderWidth(false, true), 0);
+    EXPECT_EQ(surfaceBorderWidth(false, false), 0);
+    EXPECT_EQ(surfaceShadow(true), (SurfaceShadow{0.07, 12, 2}));
+    EXPECT_EQ(surfaceShadow(false).opacity, 0);
+}
+
+TEST(NativeSurface, concentricRuleTakesTheNearestCandidate) {
+    struct Case {
+        const char* name;
+        std::vector<ConcentricCandidate> elements;
+        std::optional<qreal> expected;
+    };
+    const std::vector<Case> cases = {
+        {"12 of padding around radius 10", {{QRectF(12, 12, 100, 32), 10}}, 22},
+        {"40 from the edge is too far", {{QRectF(40, 40, 100, 32), 10}}, std::nullopt},
+        {"side gap counts the nearer edge", {{QRectF(150, 14, 38, 32), 10}}, 22}, // right gap 12, top 14
+        {"narrower than 4 never counts", {{QRectF(2, 2, 3, 32), 10}}, std::nullopt},
+        {"negative top gap is outside", {{QRectF(10, -2, 40, 32), 10}}, std::nullopt},
+        {"smallest gap sum wins", {{QRectF(20, 20, 40, 20), 6}, {QRectF(10, 10, 40, 20), 8}}, 18},
+        {"first wins a tie", {{QRectF(10, 12, 40, 20), 6}, {QRectF(12, 10, 40, 20), 8}}, 16},
+        {"rounded to a half", {{QRectF(10.3, 10.3, 40, 20), 6}}, 16.5},
+        {"gap of exactly 32 still counts", {{QRectF(32, 32, 40, 20), 4}}, 36},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(concentricRadius(200, c.elements), c.expected) << c.name;
+}
+
+TEST(NativeSurface, concentricCardTakesItsRadiusFromTheButtonInside) {
+    NativeSurface card = plainSurface();
+    card.resize(300, 200);
+    RoundedProbe button(&card, QRect(12, 12, 100, 32), 10);
+    EXPECT_TRUE(card.updateConcentricRadius());
+    EXPECT_EQ(card.radius(), 22);
+
+    // Moved 40 in: no candidate, the radius stays.
+    button.move(40, 40);
+    card.setRadius(16);
+    EXPECT_FALSE(card.updateConcentricRadius());
+    EXPECT_EQ(card.radius(), 16);
+}
+
+TEST(NativeSurface, searchSkipsHiddenScrollAreasAndDeepViewsAndEntersPlainOnes) {
+    NativeSurface card = plainSurface();
+    card.resize(300, 200);
+    QWidget wrapper(&card);
+    wrapper.setGeometry(4, 4, 200, 100);
+    RoundedProbe inner(&wrapper, QRect(4, 4, 80, 30), 8); // at (8, 8) in the card
+    RoundedProbe hidden(&card, QRect(2, 2, 80, 30), 4);
+    hidden.hide();
+    QScrollArea scroll(&card);
+    scroll.setGeometry(0, 0, 100, 100);
+    RoundedProbe inScroll(scroll.viewport(), QRect(1, 1, 40, 20), 4);
+    RoundedProbe flat(&card, QRect(3, 50, 60, 20), std::nullopt); // no radius: searched into, nothing inside
+
+    const std::vector<ConcentricCandidate> found = concentricCandidates(card);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].frame, QRectF(8, 8, 80, 30));
+    card.updateConcentricRadius();
+    EXPECT_EQ(card.radius(), 16);
+
+    // Six levels are searched (depth 0 … 5), the seventh is not.
+    NativeSurface deep = plainSurface();
+    deep.resize(300, 200);
+    std::vector<QWidget*> chain; // each owned by the one before it
+    QWidget* parent = &deep;
+    for (int level = 0; level < 6; ++level) {
+        chain.push_back(new QWidget(parent));
+        chain.back()->setGeometry(0, 0, 200, 100);
+        parent = chain.back();
+    }
+    auto* tooDeep = new RoundedProbe(parent, QRect(10, 10, 40, 20), 6);
+    EXPECT_TRUE(concentricCandidates(deep).empty());
+    tooDeep->setParent(chain[4]);
+    EXPECT_EQ(concentricCandidates(deep).size(), 1u);
+}
+
+TEST(NativeSurface, partlyRoundedSurfaceIsNoRoundedElement) {
+    NativeSurface outer = plainSurface();
+    outer.resize(300, 200);
+    NativeSurface inner(NativeSurface::PaletteRole::fixed, NativePalette::controlFill(), 10, false, false,
+                        &outer);
+    inner.setGeometry(12, 12, 100, 40);
+    EXPECT_EQ(inner.roundedElementRadius(), 10);
+    EXPECT_EQ(concentricCandidates(outer).size(), 1u);
+    inner.setRoundedCorners(static_cast<int>(SurfaceCorner::topLeft) |
+                            static_cast<int>(SurfaceCorner::topRight));
+    EXPECT_EQ(inner.roundedElementRadius(), std::nullopt);
+    EXPECT_TRUE(concentricCandidates(outer).empty());
+
+    // Only the top corners are rounded: the bottom corner points are inside the outline.
+    const QPainterPath path = surfaceOutline(QRectF(0, 0, 100, 40), 10, 3);
+    EXPECT_TRUE(path.contains(QPointF(0.5, 39.5)));
+    EXPECT_TRUE(path.contains(QPointF(99.5, 39.5)));
+    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));
+}
+
+TEST(NativeSurface, roleDecidesTheFill) {
+    NativeSurface toolbar(NativeSurface::PaletteRole::toolbar, NativePalette::controlFill(), 0, false, false);
+    EXPECT_TRUE(toolbar.fillColour().isSameObject(NativePalette::toolbarFill()));
+    NativeSurface prompt(NativeSurface::PaletteRole::prompt, NativePalette::controlFill(), 0, false, false);
+    EXPECT_TRUE(prompt.fillColour().isSameObject(NativePalette::surfaceFill()));
+    NativeSurface fixed(NativeSurface::PaletteRole::fixed, NativePalette::controlFill(), 0, false, false);
+    EXPECT_TRUE(fixed.fillColour().isSameObject(NativePalette::controlFill()));
+}
+
+TEST(NativeSurface, paintsItsFillInsideTheOutline) {
+    NativeSurface surface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(200, 10, 10)), 16, false,
+                          false);
+    surface.resize(80, 60);
+    const QImage image = surface.grab().toImage();
+    EXPECT_EQ(image.pixelColor(40, 30), QColor(200, 10, 10));
+    EXPECT_LT(image.pixelColor(0, 0).alpha(), 40); // the corner is cut away
+}
+
+TEST(NativeSurface, cardHasRadius16BorderShadowAndOpticalTopInset) {
+    auto content = std::make_unique<QWidget>();
+    auto* stack = new QVBoxLayout(content.get());
+    auto* label = new QLabel("Heading");
+    label->setFont(systemFont(13));
+    stack->addWidget(label);
+    const QFont font = label->font();
+    auto card = makeCard(std::move(content), std::nullopt, 16);
+    EXPECT_EQ(card->radius(), 16);
+    EXPECT_TRUE(card->castsShadow());
+    EXPECT_TRUE(card->concentric());
+    EXPECT_TRUE(card->requestedSpotlight());
+    EXPECT_EQ(card->borderWidth(), 0.5);
+    EXPECT_TRUE(card->fillColour().isSameObject(NativePalette::surfaceFill()));
+
+    const QFontMetricsF metrics(font);
+    const qreal expected = std::round((16 - (std::ceil(metrics.ascent()) - metrics.capHeight())) * 2) / 2;
+    EXPECT_EQ(cardOpticalTopInset(font, 16), expected);
+    EXPECT_LT(expected, 16);
+    EXPECT_EQ(card->layout()->contentsMargins().top(), static_cast<int>(std::lround(expected)));
+    EXPECT_EQ(card->layout()->contentsMargins().left(), 16);
+
+    // Content that is not a stack of text gets the plain padding.
+    auto plain = makeCard(std::make_unique<QWidget>(), NativePalette::controlFill(), 12);
+    EXPECT_EQ(plain->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
+    EXPECT_TRUE(plain->fillColour().isSameObject(NativePalette::controlFill()));
+}
+
+TEST(NativeSurface, badgeIsAlways20HighWithASmallLabel) {
+    for (const QString& text : {QString("3"), QString("A much longer badge text")}) {
+        auto badge = makeBadge(text, std::nullopt);
+        badge->adjustSize();
+        EXPECT_EQ(badge->height(), 20) << text.toStdString();
+        EXPECT_EQ(badge->radius(), 10);
+        EXPECT_FALSE(badge->castsShadow());
+        EXPECT_TRUE(badge->fillColour().isSameObject(NativePalette::controlFill()));
+        QLabel* label = badgeLabel(*badge);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->font().pixelSize(), 11);
+        EXPECT_EQ(badge->layout()->contentsMargins().left(), 5);
+        EXPECT_EQ(badge->layout()->contentsMargins().right(), 5);
+    }
+}
+
+} // namespace
+} // namespace zav
