@@ -14,6 +14,9 @@
 //   and `sleepFor` wakes early with `CancellationError`.
 // - Exceptions travel to whoever awaits the task or job.
 // - Lambdas that are coroutines must not capture by reference: take arguments by value instead.
+// - Known fault (GCC 12): when the function given to `runOn` throws and its lambda owns captured objects
+//   (a vector, a string), the captures are destroyed twice. Until that is mended, such work throws only
+//   from a spawned task of its own, or captures nothing that owns memory.
 
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
