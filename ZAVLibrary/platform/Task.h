@@ -14,9 +14,9 @@
 //   and `sleepFor` wakes early with `CancellationError`.
 // - Exceptions travel to whoever awaits the task or job.
 // - Lambdas that are coroutines must not capture by reference: take arguments by value instead.
-// - Known fault (GCC 12): when the function given to `runOn` throws and its lambda owns captured objects
-//   (a vector, a string), the captures are destroyed twice. Until that is mended, such work throws only
-//   from a spawned task of its own, or captures nothing that owns memory.
+// - GCC 12 fault: a lambda written inside the `co_await runOn(…)` expression has its captures destroyed
+//   twice when it throws. Build the function as a named local first, then
+//   `co_await runOn(executor, std::move(work))`, as the code here does.
 
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
