@@ -269,25 +269,23 @@ std::map<std::string, std::vector<std::string>, std::less<>> readKeywords(const 
     });
 }
 
-std::vector<StudioCatalog::MotionPresetDefinition> readMotionPresets(const Json& catalog) {
-    return within("studioMotionPresets", [&] {
-        const Json& list = readArray(member(catalog, "studioMotionPresets"));
-        std::vector<StudioCatalog::MotionPresetDefinition> definitions;
+// A list of definitions with an id, a name and rows, each row read by `readRow`.
+template <class Definition, class ReadRow>
+std::vector<Definition> readRowDefinitions(const Json& catalog, const char* key, ReadRow readRow) {
+    return within(key, [&] {
+        const Json& list = readArray(member(catalog, key));
+        std::vector<Definition> definitions;
         for (std::size_t index = 0; index < list.size(); ++index) {
             definitions.push_back(within(indexPlace(index), [&] {
                 const Json& object = readObject(list[index]);
-                StudioCatalog::MotionPresetDefinition definition;
+                Definition definition;
                 definition.id = within("id", [&] { return readText(member(object, "id")); });
                 definition.name = within("name", [&] { return readText(member(object, "name")); });
                 within("rows", [&] {
                     const Json& rows = readArray(member(object, "rows"));
                     for (std::size_t row = 0; row < rows.size(); ++row) {
-                        definition.rows.push_back(within(indexPlace(row), [&] {
-                            const Json& fields = readObject(rows[row]);
-                            return StudioKind::MotionRow{
-                                within("id", [&] { return readText(member(fields, "id")); }),
-                                within("level", [&] { return readFraction(member(fields, "level")); })};
-                        }));
+                        definition.rows.push_back(
+                            within(indexPlace(row), [&] { return readRow(readObject(rows[row])); }));
                     }
                 });
                 return definition;
@@ -297,38 +295,26 @@ std::vector<StudioCatalog::MotionPresetDefinition> readMotionPresets(const Json&
     });
 }
 
+std::vector<StudioCatalog::MotionPresetDefinition> readMotionPresets(const Json& catalog) {
+    return readRowDefinitions<StudioCatalog::MotionPresetDefinition>(
+        catalog, "studioMotionPresets", [](const Json& fields) {
+            return StudioKind::MotionRow{
+                within("id", [&] { return readText(member(fields, "id")); }),
+                within("level", [&] { return readFraction(member(fields, "level")); })};
+        });
+}
+
 std::vector<StudioCatalog::MusicBedDefinition> readMusicBeds(const Json& catalog) {
-    return within("studioMusicBeds", [&] {
-        const Json& list = readArray(member(catalog, "studioMusicBeds"));
-        std::vector<StudioCatalog::MusicBedDefinition> definitions;
-        for (std::size_t index = 0; index < list.size(); ++index) {
-            definitions.push_back(within(indexPlace(index), [&] {
-                const Json& object = readObject(list[index]);
-                StudioCatalog::MusicBedDefinition definition;
-                definition.id = within("id", [&] { return readText(member(object, "id")); });
-                definition.name = within("name", [&] { return readText(member(object, "name")); });
-                within("rows", [&] {
-                    const Json& rows = readArray(member(object, "rows"));
-                    for (std::size_t row = 0; row < rows.size(); ++row) {
-                        definition.rows.push_back(within(indexPlace(row), [&] {
-                            const Json& fields = readObject(rows[row]);
-                            StudioKind::BedRow bedRow;
-                            bedRow.id = within("id", [&] { return readText(member(fields, "id")); });
-                            if (fields.contains("pattern")) {
-                                bedRow.pattern =
-                                    within("pattern", [&] { return readText(fields["pattern"]); });
-                            }
-                            bedRow.level =
-                                within("level", [&] { return readFraction(member(fields, "level")); });
-                            return bedRow;
-                        }));
-                    }
-                });
-                return definition;
-            }));
-        }
-        return definitions;
-    });
+    return readRowDefinitions<StudioCatalog::MusicBedDefinition>(
+        catalog, "studioMusicBeds", [](const Json& fields) {
+            StudioKind::BedRow bedRow;
+            bedRow.id = within("id", [&] { return readText(member(fields, "id")); });
+            if (fields.contains("pattern")) {
+                bedRow.pattern = within("pattern", [&] { return readText(fields["pattern"]); });
+            }
+            bedRow.level = within("level", [&] { return readFraction(member(fields, "level")); });
+            return bedRow;
+        });
 }
 
 } // namespace
