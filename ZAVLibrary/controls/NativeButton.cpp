@@ -1,14 +1,18 @@
 #include "controls/NativeButton.h"
 
+#include "controls/LayoutMorph.h"
 #include "controls/NativeHoverTracker.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 
@@ -314,6 +318,21 @@ void setLastInvokedControl(QWidget* control) {
     lastInvoked() = control;
 }
 
+namespace {
+QPointer<QWidget>& menuAnchor() {
+    static QPointer<QWidget> anchor;
+    return anchor;
+}
+} // namespace
+
+QWidget* openMenuAnchor() {
+    return menuAnchor().data();
+}
+
+void setOpenMenuAnchor(QWidget* anchor) {
+    menuAnchor() = anchor;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 NativeButtonTextView::NativeButtonTextView(QWidget* parent)
@@ -505,15 +524,25 @@ void NativeButton::setTitle(const QString& title) {
         return;
     }
     if (animatesTitleChanges_ && treatment_ != ButtonTreatment::navigation && parentWidget() != nullptr) {
+        // The old title fades out over the new one while the row around the button morphs to its
+        // new width.
         titleView_->crossfade(old, title, NativeMotionPolicy::resolve(this, NativeMotionKind::feedback));
+        QWidget& superview = *parentWidget();
+        animateLayoutChange(superview, NativeMotionPolicy::resolve(this, NativeMotionKind::layout), [&] {
+            setText(title);
+            updateGeometry();
+            if (QLayout* layout = superview.layout())
+                layout->invalidate();
+        });
     } else {
         titleView_->endTransition();
         titleView_->setValue(title);
+        setText(title);
+        updateGeometry();
     }
-    setText(title);
     if (!toolTip().isEmpty() && title.isEmpty())
         setAccessibleName(toolTip());
-    contentChanged();
+    update();
 }
 
 void NativeButton::setImage(std::optional<QImage> image) {
@@ -613,7 +642,7 @@ void NativeButton::setHelp(const QString& text) {
 }
 
 bool NativeButton::showsKeyboardFocus() const {
-    return hasFocus() && focusFromKeyboard_;
+    return hasFocus() && focusFromKeyboard_ && openMenuAnchor() != this;
 }
 
 QFont NativeButton::buttonFont() const {
@@ -741,8 +770,10 @@ void NativeButton::invoke() {
 
 void NativeButton::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
-    focusFromKeyboard_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                         reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+    // Focus given back when a menu closes keeps the way it first came.
+    if (reason != Qt::PopupFocusReason)
+        focusFromKeyboard_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                             reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
     QAbstractButton::focusInEvent(event);
     update();
 }
@@ -787,6 +818,34 @@ void NativeButton::hideEvent(QHideEvent* event) {
     pressed_ = false;
     actionIcon_->stopAnimation();
     updateFeedback(false);
+}
+
+void NativeButton::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = contextMenu_.data();
+    if (menu == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, height()));
+    setOpenMenuAnchor(this);
+    connect(
+        menu, &QMenu::aboutToHide, this,
+        [this] {
+            if (openMenuAnchor() == this)
+                setOpenMenuAnchor(nullptr);
+            update();
+        },
+        Qt::SingleShotConnection);
+    update();
+    menu->popup(at);
+    if (!menu->isVisible() && openMenuAnchor() == this) {
+        // Nothing opened (an empty menu, say): no menu is anchored here.
+        disconnect(menu, &QMenu::aboutToHide, this, nullptr);
+        setOpenMenuAnchor(nullptr);
+        update();
+    }
 }
 
 bool NativeButton::hitButton(const QPoint& pos) const {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QImage>
+#include <QMenu>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
@@ -153,6 +154,11 @@ ButtonInkAlignment buttonInkAlignment(qreal preferredWidth, qreal inkWidth, bool
 QWidget* lastInvokedControl();
 void setLastInvokedControl(QWidget* control);
 
+// The control the open app-drawn menu was opened from (none while no menu is open; held weakly). At most
+// one such menu is open at a time; the control that anchors it draws no keyboard focus ring meanwhile.
+QWidget* openMenuAnchor();
+void setOpenMenuAnchor(QWidget* anchor);
+
 // The title drawn by a button, with at most one outgoing copy of the previous title fading out above it.
 class NativeButtonTextView final : public QWidget {
     Q_OBJECT
@@ -234,6 +240,11 @@ public:
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Sets the tool tip, the accessible description and, for a button without a title, its name.
     void setHelp(const QString& text);
+    // The menu a context click (or the context-menu key) opens at the button; not owned. Its
+    // `aboutToShow` is where its owner brings the items up to date. Without one the event goes on to
+    // the button's parent.
+    void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+    QMenu* contextMenu() const { return contextMenu_.data(); }
 
     ButtonLook look() const;
     bool isPressed() const { return pressed_; }
@@ -241,7 +252,9 @@ public:
     // The overlay: the opacity shown now and the one it is moving to.
     qreal feedbackOpacity() const { return feedbackOpacity_; }
     qreal feedbackTarget() const { return feedbackTarget_; }
-    bool showsKeyboardFocus() const;
+    // True only while the button has focus that it was given by the keyboard and no menu opened from
+    // it is open.
+    virtual bool showsKeyboardFocus() const;
 
     std::optional<qreal> cornerRadius() const { return buttonCornerRadius(look(), height()); }
     std::optional<qreal> roundedElementRadius() const override { return cornerRadius(); }
@@ -274,6 +287,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     bool event(QEvent* event) override;
 
@@ -319,6 +333,7 @@ private:
     bool inkTrailingOnly_ = false;
     qreal iconInset_ = 0;
     Handler handler_;
+    QPointer<QMenu> contextMenu_;
 };
 
 } // namespace zav

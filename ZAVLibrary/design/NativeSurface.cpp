@@ -1,17 +1,22 @@
 #include "design/NativeSurface.h"
 
+#include "design/NativeAccessibleMaterial.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -46,6 +51,54 @@ void collectCandidates(const QWidget& surface, const QWidget& parent, int depth,
         }
         collectCandidates(surface, *child, depth + 1, found);
     }
+}
+
+// What assistive technology sees of a surface: while an overlay is set, the overlay first and then the
+// visible dropdown surfaces inside; otherwise the plain widget's children.
+class SurfaceAccessible final : public QAccessibleWidget {
+public:
+    explicit SurfaceAccessible(NativeSurface& surface)
+        : QAccessibleWidget(&surface, QAccessible::Client) {}
+
+    int childCount() const override {
+        if (surface().accessibilityOverlay() == nullptr)
+            return QAccessibleWidget::childCount();
+        return static_cast<int>(surface().accessibilityOverlayChildren().size());
+    }
+
+    QAccessibleInterface* child(int index) const override {
+        if (surface().accessibilityOverlay() == nullptr)
+            return QAccessibleWidget::child(index);
+        const std::vector<QWidget*> children = surface().accessibilityOverlayChildren();
+        if (index < 0 || index >= static_cast<int>(children.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children[static_cast<std::size_t>(index)]);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (surface().accessibilityOverlay() == nullptr)
+            return QAccessibleWidget::indexOfChild(child);
+        if (child == nullptr)
+            return -1;
+        const std::vector<QWidget*> children = surface().accessibilityOverlayChildren();
+        for (std::size_t index = 0; index < children.size(); ++index) {
+            if (children[index] == child->object())
+                return static_cast<int>(index);
+        }
+        return -1;
+    }
+
+private:
+    NativeSurface& surface() const { return *static_cast<NativeSurface*>(widget()); }
+};
+
+// Subclasses that bring an accessible form of their own are asked first, since Qt walks from the most
+// derived class up.
+QAccessibleInterface* surfaceAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("zav::NativeSurface"))
+        return nullptr;
+    auto* surface = qobject_cast<NativeSurface*>(object);
+    return surface != nullptr ? new SurfaceAccessible(*surface) : nullptr;
 }
 
 } // namespace
@@ -114,6 +167,11 @@ NativeSurface::NativeSurface(PaletteRole role, DynamicColour fill, qreal radius,
     , radius_(radius)
     , castsShadow_(castsShadow)
     , concentric_(concentric) {
+    static const bool accessibleFormInstalled = [] {
+        QAccessible::installFactory(&surfaceAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleFormInstalled;
     setAttribute(Qt::WA_NoSystemBackground);
     applyPaletteRole();
 }
@@ -143,6 +201,49 @@ QPainterPath NativeSurface::outline() const {
     return surfaceOutline(QRectF(rect()), radius_, roundedCorners_.value_or(allSurfaceCorners));
 }
 
+QPainterPath NativeSurface::drawnOutline() const {
+    const QVariant presented = property(kSurfacePresentedSizeProperty);
+    if (!presented.isValid())
+        return outline();
+    QRectF drawn(rect());
+    drawn.setSize(presented.toSizeF().boundedTo(drawn.size()));
+    return surfaceOutline(drawn, radius_, roundedCorners_.value_or(allSurfaceCorners));
+}
+
+std::vector<QWidget*> NativeSurface::accessibilityOverlayChildren() const {
+    std::vector<QWidget*> children;
+    QWidget* overlay = overlay_.data();
+    if (overlay == nullptr)
+        return children;
+    children.push_back(overlay);
+    for (QObject* object : this->children()) {
+        auto* surface = qobject_cast<NativeSurface*>(object);
+        if (surface != nullptr && surface != overlay && !surface->isHidden() && surface->isDropdownSurface())
+            children.push_back(surface);
+    }
+    return children;
+}
+
+bool NativeSurface::isWindowContent() const {
+    if (isWindow())
+        return true;
+    const auto* main = qobject_cast<const QMainWindow*>(parentWidget());
+    return main != nullptr && main->centralWidget() == this;
+}
+
+bool NativeSurface::slideWindowMaterialUnder() {
+    // (A file dialog never has a surface as its content, so it never gets a material.)
+    if (!isWindowContent() || hasWindowMaterial(*this))
+        return false;
+    std::unique_ptr<NativeAccessibleMaterial> material = makeWindowMaterial();
+    material->setParent(this);
+    material->setGeometry(rect());
+    material->lower();
+    material->show();
+    material_ = material.release(); // owned by the surface
+    return true;
+}
+
 bool NativeSurface::updateConcentricRadius() {
     if (!concentric_)
         return false;
@@ -161,10 +262,18 @@ std::optional<qreal> NativeSurface::roundedElementRadius() const {
 }
 
 void NativeSurface::paintEvent(QPaintEvent*) {
+    if (castsShadow_ && graphicsEffect() == nullptr) {
+        // An animation that drew the surface through an effect of its own has ended and taken the
+        // shadow with it: put the shadow back (not while painting).
+        QTimer::singleShot(0, this, [this] {
+            if (castsShadow_ && graphicsEffect() == nullptr)
+                applyPaletteRole();
+        });
+    }
     const Appearance appearance = NativePalette::currentAppearance();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = outline();
+    const QPainterPath shape = drawnOutline();
     painter.fillPath(shape, fill_.resolve(appearance));
     const qreal border = borderWidth();
     if (border > 0) {
@@ -178,7 +287,14 @@ void NativeSurface::paintEvent(QPaintEvent*) {
 
 void NativeSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (material_)
+        material_->setGeometry(rect());
     updateConcentricRadius();
+}
+
+void NativeSurface::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    slideWindowMaterialUnder();
 }
 
 bool NativeSurface::event(QEvent* event) {
@@ -189,7 +305,13 @@ bool NativeSurface::event(QEvent* event) {
     }
     if (event->type() == NativePalette::appearanceChangeEvent()) {
         applyPaletteRole();
+        if (isWindowContent())
+            NativePalette::paintWindowBackground(*window());
         return true;
+    }
+    if (event->type() == QEvent::ParentChange) {
+        // A main window names its central widget only after taking it in: look once it has.
+        QTimer::singleShot(0, this, [this] { slideWindowMaterialUnder(); });
     }
     return QWidget::event(event);
 }

@@ -20,6 +20,11 @@ class QLabel;
 // Main thread only.
 namespace zav {
 
+// While a layout morph changes a widget's drawn size, the size it is drawn at now (a QSizeF) sits in this
+// dynamic property of the widget; a surface draws its fill and border at that size from its top-left
+// corner (never beyond its own rectangle).
+inline constexpr char kSurfacePresentedSizeProperty[] = "zavPresentedSize";
+
 // Implemented by controls that count as a rounded element for a concentric surface around them (the
 // control kit's button, a popup). Gives the radius of the element's corners, none when it has none.
 class RoundedElement {
@@ -89,9 +94,23 @@ public:
     void setRequestedSpotlight(bool on) { requestedSpotlight_ = on; }
     bool concentric() const { return concentric_; }
     void setConcentric(bool on) { concentric_ = on; }
-    // The view accessibility should see first, when set.
+    // The view accessibility should see first, when set: the surface's accessible children are then
+    // that view followed by every visible dropdown surface among its child widgets, in child order.
     QWidget* accessibilityOverlay() const { return overlay_.data(); }
     void setAccessibilityOverlay(QWidget* overlay) { overlay_ = overlay; }
+    // The widgets accessibility sees as the surface's children while an overlay is set (empty without).
+    std::vector<QWidget*> accessibilityOverlayChildren() const;
+
+    // True for surfaces that host an app-drawn menu or an in-window dialog.
+    virtual bool isDropdownSurface() const { return false; }
+
+    // When the surface is the content of a top-level window (the window itself, or a main window's
+    // central widget) and nothing in it is a window material yet: makes one
+    // (`makeWindowMaterial`), lays it over the whole surface and puts it below every other child.
+    // Runs by itself when the surface is shown or moves to another parent. True when one was added.
+    bool slideWindowMaterialUnder();
+    // Whether the surface is the content of its top-level window, as above.
+    bool isWindowContent() const;
 
     // Every change of style ends here: the role's fill is taken again and the surface repaints.
     void applyPaletteRole();
@@ -99,6 +118,8 @@ public:
     // The outline the fill and border follow: the bounds with `radius` at the rounded corners. The
     // shadow is a drop-shadow effect on the widget, set up again with every style change.
     QPainterPath outline() const;
+    // The outline as drawn now: at the presented size while a layout morph changes the drawn size.
+    QPainterPath drawnOutline() const;
     qreal borderWidth() const { return surfaceBorderWidth(border_.has_value(), castsShadow_); }
 
     // Recomputes the concentric radius now (also done on every resize and layout request); true when
@@ -111,9 +132,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    QPointer<QWidget> material_;
     QPointer<QWidget> overlay_;
     PaletteRole role_;
     DynamicColour fill_;

@@ -1,10 +1,13 @@
 #include "controls/NativeButton.h"
+#include "design/NativeAccessibleMaterial.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSymbols.h"
+#include "design/SystemAccessibility.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -12,7 +15,8 @@
 namespace zav {
 namespace {
 
-// A sheet of every symbol and every button treatment, in light and dark, written next to the test
+// A sheet of every symbol, every button treatment and the window material (translucent and under Reduce
+// Transparency), in light and dark, written next to the test
 // program (interface-sheet.png) for a person to look at. It checks only that no cell came out empty.
 TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const std::vector<QString>& symbols = symbolNames();
@@ -29,7 +33,7 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int symbolRows = int((symbols.size() + symbolsPerRow - 1) / symbolsPerRow);
     const int buttonRows = 2 * int(std::size(treatments)); // enabled and disabled
     const int half = symbolsPerRow * symbolCell;
-    const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + buttonCellHeight;
+    const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight;
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -71,6 +75,24 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
             }
             y += buttonCellHeight;
         }
+        for (bool solid : {false, true}) {
+            SystemAccessibility::shared().setReduceTransparency(solid);
+            QWidget holder;
+            holder.resize(buttonCellWidth - 8, buttonCellHeight - 8);
+            std::unique_ptr<NativeAccessibleMaterial> material = makeWindowMaterial();
+            material->setParent(&holder);
+            material->setGeometry(holder.rect());
+            material.release(); // owned by the holder
+            auto* label = new QLabel(solid ? "Solid material" : "Window material", &holder);
+            label->setGeometry(8, 0, buttonCellWidth - 16, buttonCellHeight - 8);
+            QPalette labelPalette = label->palette();
+            labelPalette.setColor(QPalette::WindowText, ink);
+            label->setPalette(labelPalette);
+            const QRect cell(left + (solid ? buttonCellWidth : 0), y, buttonCellWidth, buttonCellHeight);
+            holder.render(&painter, cell.topLeft() + QPoint(4, 4), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back(QString("material%1").arg(solid ? " solid" : ""), cell);
+        }
+        SystemAccessibility::shared().setReduceTransparency(false);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");

@@ -1,4 +1,6 @@
 #include "controls/NativeButton.h"
+#include "controls/LayoutMorph.h"
+#include "controls/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 
@@ -6,7 +8,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -415,6 +420,100 @@ TEST_F(NativeButtonTest, iconIsTintedAndCachedAndPrimaryFillIsDrawn) {
     const QImage drawn = button->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(60, 2), NativePalette::primaryFill().resolve());
     EXPECT_EQ(button->iconFrame().size(), QSizeF(16, 16));
+}
+
+TEST_F(NativeButtonTest, aTitleChangeMorphsTheRowAroundTheButton) {
+    auto* row = new QWidget(&window);
+    row->setGeometry(0, 0, 400, 50);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* button = new NativeButton("Play", std::nullopt, {}, row);
+    auto* neighbour = new QWidget(row);
+    neighbour->setFixedSize(40, 20);
+    layout->addWidget(button);
+    layout->addWidget(neighbour);
+    layout->addStretch();
+    test::showActive(window);
+    layOutSubtree(*row);
+    const int oldWidth = button->width();
+    const int oldX = neighbour->x();
+
+    button->setTitle("Play every sound");
+    // The row is laid out for the new title at once; the neighbour slides over from where it was.
+    const int grown = button->width() - oldWidth;
+    EXPECT_EQ(button->width(), button->sizeHint().width());
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(neighbour->x(), oldX + grown);
+    const NativeLayer* layer = NativeLayer::existing(*neighbour);
+    ASSERT_NE(layer, nullptr);
+    const auto slide = layer->animation(kMorphPositionXKey);
+    ASSERT_TRUE(slide.has_value());
+    EXPECT_EQ(slide->from, -grown);
+    EXPECT_DOUBLE_EQ(slide->duration, 0.3);
+    EXPECT_FALSE(morphPresentedSize(*button).has_value()); // a control never stretches
+    ASSERT_NE(button->titleView().outgoing(), nullptr);    // while its title crossfades
+    test::advanceAnimations(320);
+    EXPECT_FALSE(hasLayoutMorph(*neighbour));
+
+    // Under Reduce Motion the row crossfades instead, for 0.1 s, and nothing slides.
+    SystemAccessibility::shared().setReduceMotion(true);
+    button->setTitle("Stop");
+    EXPECT_EQ(neighbour->x(), button->width() + 8);
+    EXPECT_FALSE(hasLayoutMorph(*neighbour));
+    ASSERT_NE(NativeLayer::existing(*row), nullptr);
+    EXPECT_EQ(NativeLayer::existing(*row)->fadeTransitionDuration(), 0.1);
+}
+
+// The colour in the middle of the button's top edge, where the keyboard ring runs.
+QColor topEdge(NativeButton& button) {
+    return button.grab().toImage().pixelColor(button.width() / 2, 1);
+}
+
+TEST_F(NativeButtonTest, noKeyboardRingWhileAMenuOpenedFromTheButtonIsOpen) {
+    auto* first = new NativeButton("First", std::nullopt, {}, &window);
+    first->setGeometry(10, 10, 100, 32);
+    auto* button = new NativeButton("Sound", std::nullopt, {}, &window);
+    button->setGeometry(120, 10, 100, 32);
+    QMenu menu(&window);
+    int updates = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+        ++updates;
+        menu.clear();
+        menu.addAction("Rename");
+    });
+    button->setContextMenu(&menu);
+    test::showActive(window);
+    const QColor plain = topEdge(*button);
+
+    first->setFocus(Qt::MouseFocusReason);
+    test::pressKey(*first, Qt::Key_Tab);
+    ASSERT_TRUE(button->showsKeyboardFocus());
+    const QColor ringed = topEdge(*button);
+    ASSERT_NE(ringed, plain);
+
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(50, 16), button->mapToGlobal(QPoint(50, 16)));
+    QApplication::sendEvent(button, &open);
+    test::runPostedEvents();
+    EXPECT_TRUE(open.isAccepted());
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(updates, 1); // brought up to date before it showed
+    EXPECT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(openMenuAnchor(), button);
+    EXPECT_FALSE(button->showsKeyboardFocus());
+    EXPECT_EQ(topEdge(*button), plain);
+
+    menu.hide();
+    test::runPostedEvents();
+    EXPECT_EQ(openMenuAnchor(), nullptr);
+    EXPECT_TRUE(button->showsKeyboardFocus()); // the focus came back the way it first came
+    EXPECT_EQ(topEdge(*button), ringed);
+
+    // Without a menu the event goes on to the parent.
+    QContextMenuEvent other(QContextMenuEvent::Mouse, QPoint(20, 16), first->mapToGlobal(QPoint(20, 16)));
+    QApplication::sendEvent(first, &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_EQ(openMenuAnchor(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -194,6 +195,70 @@ TEST(NativeSurface, badgeIsAlways20HighWithASmallLabel) {
         EXPECT_EQ(badge->layout()->contentsMargins().left(), 5);
         EXPECT_EQ(badge->layout()->contentsMargins().right(), 5);
     }
+}
+
+// The body of an app-drawn menu or an in-window dialog, as the accessibility order sees it.
+class DropdownProbe final : public NativeSurface {
+public:
+    explicit DropdownProbe(QWidget* parent)
+        : NativeSurface(PaletteRole::fixed, NativePalette::popupFill(), 12, true, false, parent) {}
+    bool isDropdownSurface() const override { return true; }
+};
+
+std::vector<QObject*> accessibleChildren(QWidget& widget) {
+    std::vector<QObject*> objects;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    if (accessible == nullptr)
+        return objects;
+    for (int index = 0; index < accessible->childCount(); ++index) {
+        QAccessibleInterface* child = accessible->child(index);
+        objects.push_back(child != nullptr ? child->object() : nullptr);
+        if (child != nullptr) {
+            EXPECT_EQ(accessible->indexOfChild(child), index);
+        }
+    }
+    return objects;
+}
+
+TEST(NativeSurface, anOverlayComesFirstForAccessibilityFollowedByVisibleDropdowns) {
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16,
+                                      false, false, &window);
+    surface->setGeometry(0, 0, 400, 300);
+    auto* content = new QLabel("Sounds", surface);
+    auto* firstMenu = new DropdownProbe(surface);
+    auto* hiddenMenu = new DropdownProbe(surface);
+    hiddenMenu->hide();
+    auto* plainSurface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::controlFill(), 8,
+                                           false, false, surface); // not a dropdown
+    auto* secondMenu = new DropdownProbe(surface);
+    auto* overlay = new QLabel("Dialog", surface);
+    window.show();
+
+    // Without an overlay: the widget's own children.
+    std::vector<QObject*> plain = accessibleChildren(*surface);
+    EXPECT_NE(std::find(plain.begin(), plain.end(), content), plain.end());
+    EXPECT_NE(std::find(plain.begin(), plain.end(), plainSurface), plain.end());
+
+    surface->setAccessibilityOverlay(overlay);
+    const std::vector<QObject*> expected = {overlay, firstMenu, secondMenu};
+    EXPECT_EQ(accessibleChildren(*surface), expected);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(surface);
+    EXPECT_EQ(accessible->child(3), nullptr);
+    EXPECT_EQ(accessible->indexOfChild(QAccessible::queryAccessibleInterface(content)), -1);
+
+    // The overlay is listed once even when it is a dropdown itself; a shown dropdown joins in order.
+    surface->setAccessibilityOverlay(secondMenu);
+    hiddenMenu->show();
+    const std::vector<QObject*> reordered = {secondMenu, firstMenu, hiddenMenu};
+    EXPECT_EQ(accessibleChildren(*surface), reordered);
+
+    // The overlay goes away with its widget: the plain children again.
+    delete secondMenu;
+    EXPECT_EQ(surface->accessibilityOverlay(), nullptr);
+    plain = accessibleChildren(*surface);
+    EXPECT_NE(std::find(plain.begin(), plain.end(), content), plain.end());
 }
 
 } // namespace
