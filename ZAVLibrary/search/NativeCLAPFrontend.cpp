@@ -1,0 +1,175 @@
+#include "search/NativeCLAPFrontend.h"
+
+#include "platform/Task.h"
+#include "search/NativeAudioSearchFailure.h"
+#include "storage/RealFFT.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <fstream>
+#include <numbers>
+#include <system_error>
+
+namespace zav {
+
+// The transform is FFTW's real-to-complex one of length 1,024 (storage/RealFFT): for a real frame it
+// gives exactly bins 0 to 512 of the complex transform of the frame with a zero imaginary part,
+// unscaled. Plans are made once per process under the planner's lock; each call has its own buffers.
+struct NativeCLAPFrontend::State {
+    std::vector<float> filters; // bins × bands, row after row
+    std::vector<float> byBand;  // the same weights, bands × bins, for the projection's inner loop
+    std::vector<float> window;
+    // For each band, the bins [first, last) outside which its filter weights are all zero, so the mel
+    // projection skips the zeros without changing the sums.
+    std::vector<std::pair<std::size_t, std::size_t>> support;
+};
+
+NativeCLAPFrontend::NativeCLAPFrontend(const std::filesystem::path& filterFile) {
+    std::ifstream stream(filterFile, std::ios::binary);
+    if (!stream) {
+        throw Failure("The audio search filter bank \"" + filterFile.filename().string() +
+                      "\" cannot be read.");
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(stream)),
+                                     std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        throw Failure("The audio search filter bank \"" + filterFile.filename().string() +
+                      "\" cannot be read.");
+    }
+    if (bytes.size() != filterFileBytes) {
+        throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
+    }
+    auto state = std::make_unique<State>();
+    state->filters.resize(bins * bands);
+    for (std::size_t i = 0; i < state->filters.size(); ++i) {
+        const std::uint32_t word = std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
+                                   (std::uint32_t{bytes[4 * i + 2]} << 16) |
+                                   (std::uint32_t{bytes[4 * i + 3]} << 24);
+        state->filters[i] = std::bit_cast<float>(word);
+        if (!std::isfinite(state->filters[i])) {
+            throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
+        }
+    }
+    state->byBand.resize(bins * bands);
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        for (std::size_t band = 0; band < bands; ++band) {
+            state->byBand[band * bins + bin] = state->filters[bin * bands + band];
+        }
+    }
+    state->support.resize(bands);
+    for (std::size_t band = 0; band < bands; ++band) {
+        std::size_t first = bins;
+        std::size_t last = 0;
+        for (std::size_t bin = 0; bin < bins; ++bin) {
+            if (state->filters[bin * bands + band] != 0.0f) {
+                first = std::min(first, bin);
+                last = bin + 1;
+            }
+        }
+        state->support[band] =
+            first < last ? std::pair{first, last} : std::pair{std::size_t{0}, std::size_t{0}};
+    }
+    state->window.resize(frameLength);
+    for (std::size_t i = 0; i < frameLength; ++i) {
+        state->window[i] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                    static_cast<double>(frameLength)));
+    }
+    try {
+        // Makes (or finds) the plan now, so that a transform that cannot be prepared fails creation.
+        RealFFT prepared(frameLength);
+    } catch (const std::exception&) {
+        throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
+    }
+    state_ = std::move(state);
+}
+
+NativeCLAPFrontend::~NativeCLAPFrontend() = default;
+NativeCLAPFrontend::NativeCLAPFrontend(NativeCLAPFrontend&&) noexcept = default;
+NativeCLAPFrontend& NativeCLAPFrontend::operator=(NativeCLAPFrontend&&) noexcept = default;
+
+std::span<const float> NativeCLAPFrontend::filters() const {
+    return state_->filters;
+}
+
+std::span<const float> NativeCLAPFrontend::window() const {
+    return state_->window;
+}
+
+std::vector<float> NativeCLAPFrontend::repeatPadded(std::span<const float> samples) {
+    const std::size_t kept = std::min(samples.size(), windowSamples);
+    std::vector<float> padded(windowSamples, 0.0f);
+    if (kept == 0) {
+        return padded;
+    }
+    const std::size_t repeats = windowSamples / kept;
+    for (std::size_t copy = 0; copy < repeats; ++copy) {
+        std::copy_n(samples.begin(), kept, padded.begin() + static_cast<std::ptrdiff_t>(copy * kept));
+    }
+    return padded;
+}
+
+std::size_t NativeCLAPFrontend::reflectedIndex(std::ptrdiff_t position) {
+    constexpr auto length = static_cast<std::ptrdiff_t>(windowSamples);
+    if (position < 0) {
+        return static_cast<std::size_t>(-position);
+    }
+    if (position >= length) {
+        return static_cast<std::size_t>(2 * length - 2 - position);
+    }
+    return static_cast<std::size_t>(position);
+}
+
+std::vector<float> NativeCLAPFrontend::features(std::span<const float> samples, std::stop_token stop) const {
+    if (samples.empty() ||
+        !std::all_of(samples.begin(), samples.end(), [](float sample) { return std::isfinite(sample); })) {
+        throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::unreadable);
+    }
+    const std::vector<float> padded = repeatPadded(samples);
+    const State& state = *state_;
+    RealFFT transform(frameLength);
+    std::vector<float> power(bins);
+    std::vector<float> result(featureCount);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        if (frame % framesPerCancellationCheck == 0 && stop.stop_requested()) {
+            throw CancellationError();
+        }
+        const std::span<float> input = transform.real();
+        const std::ptrdiff_t start =
+            static_cast<std::ptrdiff_t>(frame * hop) - static_cast<std::ptrdiff_t>(padding);
+        if (start >= 0 &&
+            start + static_cast<std::ptrdiff_t>(frameLength) <= static_cast<std::ptrdiff_t>(windowSamples)) {
+            const float* source = padded.data() + start;
+            for (std::size_t i = 0; i < frameLength; ++i) {
+                input[i] = source[i] * state.window[i];
+            }
+        } else {
+            for (std::size_t i = 0; i < frameLength; ++i) {
+                input[i] = padded[reflectedIndex(start + static_cast<std::ptrdiff_t>(i))] * state.window[i];
+            }
+        }
+        transform.forward();
+        const std::span<const std::complex<float>> spectrum = transform.spectrum();
+        for (std::size_t bin = 0; bin < bins; ++bin) {
+            const float re = spectrum[bin].real();
+            const float im = spectrum[bin].imag();
+            power[bin] = re * re + im * im;
+        }
+        float* row = result.data() + frame * bands;
+        for (std::size_t band = 0; band < bands; ++band) {
+            const auto [first, last] = state.support[band];
+            const float* weights = state.byBand.data() + band * bins;
+            float energy = 0.0f;
+            for (std::size_t bin = first; bin < last; ++bin) {
+                energy += power[bin] * weights[bin];
+            }
+            row[band] = 10.0f * std::log10(std::max(energy, melFloor));
+        }
+    }
+    return result;
+}
+
+} // namespace zav

@@ -1,0 +1,773 @@
+// Writes the sound-search model folder: the manifest, the Slaney mel filter bank, a byte-level BPE
+// vocabulary of the descriptive lexicon, and the audio and text models in the runtime's own format.
+//
+// The audio model pools the log-mel frames into time statistics (see the "melStatistics" layer of
+// platform/CompiledModel.cpp), standardises them with the mean and spread measured over a corpus of
+// sounds synthesised here, and turns them by a fixed orthogonal projection into 512 dimensions. The text
+// model gives each lexicon word the mean standardised statistics of the corpus sounds the word
+// describes, averages the words of a description and uses the same projection, so descriptions and
+// sounds meet in one space. Everything is deterministic: the same build gives the same bytes.
+//
+// Usage: zav-audio-search-model <output folder>
+
+#include "platform/CompiledModel.h"
+#include "search/NativeCLAPFrontend.h"
+#include "search/NativeCLAPTokenizer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <numbers>
+#include <set>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Sound = std::vector<float>;
+
+constexpr double sampleRate = 48'000;
+constexpr std::size_t windowSamples = 480'000;
+constexpr std::size_t bands = 64;
+constexpr std::size_t bins = 513;
+constexpr std::size_t dimensions = 512;
+constexpr std::size_t statisticCount = 3 * bands + 8;
+
+// The mel filter bank: Slaney's mel scale (linear below 1 kHz, logarithmic above) with 64 bands whose
+// edges are spread evenly in mel from 50 Hz to 14 kHz, over the 513 bins of a 1,024-point transform at
+// 48 kHz; each triangle is scaled by 2 ÷ its width in hertz (equal area).
+constexpr double melLowHz = 50;
+constexpr double melHighHz = 14'000;
+
+constexpr const char* revision = "8fa0f1c6d0433df6e97c127f64b2a1d6c0dcda8a";
+constexpr const char* frontendName = "transformers-4.46.3/rand_trunc/repeatpad/slaney";
+
+double hzToMel(double hz) {
+    constexpr double linearStep = 200.0 / 3;
+    const double logStep = std::log(6.4) / 27;
+    return hz < 1000 ? hz / linearStep : 15 + std::log(hz / 1000) / logStep;
+}
+
+double melToHz(double mel) {
+    constexpr double linearStep = 200.0 / 3;
+    const double logStep = std::log(6.4) / 27;
+    return mel < 15 ? mel * linearStep : 1000 * std::exp(logStep * (mel - 15));
+}
+
+std::vector<float> slaneyFilterBank() {
+    std::vector<double> edges(bands + 2);
+    const double low = hzToMel(melLowHz);
+    const double high = hzToMel(melHighHz);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        edges[i] = melToHz(low + (high - low) * static_cast<double>(i) / static_cast<double>(bands + 1));
+    }
+    std::vector<float> filters(bins * bands, 0.0f);
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        const double hz = static_cast<double>(bin) * sampleRate / 1024;
+        for (std::size_t band = 0; band < bands; ++band) {
+            const double rising = (hz - edges[band]) / (edges[band + 1] - edges[band]);
+            const double falling = (edges[band + 2] - hz) / (edges[band + 2] - edges[band + 1]);
+            const double weight =
+                std::max(0.0, std::min(rising, falling)) * 2 / (edges[band + 2] - edges[band]);
+            filters[bin * bands + band] = static_cast<float>(weight);
+        }
+    }
+    return filters;
+}
+
+// ---- deterministic randomness ----
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed)
+        : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, 1).
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double gaussian() {
+        const double u = 1 - uniform();
+        const double v = uniform();
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * v);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// ---- sound synthesis ----
+
+Sound silence(double seconds) {
+    return Sound(static_cast<std::size_t>(seconds * sampleRate), 0.0f);
+}
+
+// Σ harmonics k·f0 (up to `count`, below 20 kHz) with amplitude 1 ÷ k^rolloff, scaled to `amplitude`;
+// `vibrato` is the relative depth of a 5 Hz frequency wobble.
+Sound harmonic(double f0, int count, double rolloff, double amplitude, double seconds = 10,
+               double vibrato = 0) {
+    Sound sound(static_cast<std::size_t>(seconds * sampleRate));
+    double norm = 0;
+    for (int k = 1; k <= count && k * f0 < 20'000; ++k) {
+        norm += 1 / std::pow(k, rolloff);
+    }
+    double phase = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double f = f0 * (1 + vibrato * std::sin(2 * std::numbers::pi * 5 * t));
+        phase += 2 * std::numbers::pi * f / sampleRate;
+        double value = 0;
+        for (int k = 1; k <= count && k * f0 < 20'000; ++k) {
+            value += std::sin(k * phase) / std::pow(k, rolloff);
+        }
+        sound[i] = static_cast<float>(amplitude * value / norm);
+    }
+    return sound;
+}
+
+Sound sine(double hz, double amplitude, double seconds = 10) {
+    return harmonic(hz, 1, 1, amplitude, seconds);
+}
+
+Sound whiteNoise(double amplitude, std::uint64_t seed, double seconds = 10) {
+    Random random(seed);
+    Sound sound(static_cast<std::size_t>(seconds * sampleRate));
+    for (float& sample : sound) {
+        sample = static_cast<float>(amplitude * (2 * random.uniform() - 1));
+    }
+    return sound;
+}
+
+// A second-order section (the audio-EQ cookbook's low-pass, high-pass or band-pass), run `runs` times.
+enum class Pass { low, high, band };
+
+Sound filtered(Sound sound, Pass pass, double hz, double q = 0.707, int runs = 2) {
+    const double w = 2 * std::numbers::pi * hz / sampleRate;
+    const double alpha = std::sin(w) / (2 * q);
+    const double c = std::cos(w);
+    double b0 = 0, b1 = 0, b2 = 0;
+    switch (pass) {
+    case Pass::low:
+        b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
+        break;
+    case Pass::high:
+        b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
+        break;
+    case Pass::band:
+        b0 = alpha, b1 = 0, b2 = -alpha;
+        break;
+    }
+    const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+    for (int run = 0; run < runs; ++run) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (float& sample : sound) {
+            const double x = sample;
+            const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            sample = static_cast<float>(y);
+        }
+    }
+    return sound;
+}
+
+Sound scaledToPeak(Sound sound, double amplitude) {
+    float peak = 0;
+    for (const float sample : sound) {
+        peak = std::max(peak, std::abs(sample));
+    }
+    if (peak > 0) {
+        for (float& sample : sound) {
+            sample = static_cast<float>(sample * amplitude / peak);
+        }
+    }
+    return sound;
+}
+
+// A logarithmic sweep from `from` to `to` hertz over the whole sound.
+Sound sweep(double from, double to, double seconds, double amplitude) {
+    Sound sound(static_cast<std::size_t>(seconds * sampleRate));
+    double phase = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const double progress = static_cast<double>(i) / static_cast<double>(sound.size());
+        const double hz = from * std::pow(to / from, progress);
+        phase += 2 * std::numbers::pi * hz / sampleRate;
+        sound[i] = static_cast<float>(amplitude * std::sin(phase));
+    }
+    return sound;
+}
+
+// The sound switched on for `on` seconds out of every `period`.
+Sound gated(Sound sound, double on, double period) {
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const double t = std::fmod(static_cast<double>(i) / sampleRate, period);
+        if (t >= on) {
+            sound[i] = 0;
+        }
+    }
+    return sound;
+}
+
+// The sound shaped by an exponential decay of time constant `decay` restarting every `period` seconds.
+Sound struck(Sound sound, double decay, double period) {
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const double t = std::fmod(static_cast<double>(i) / sampleRate, period);
+        sound[i] = static_cast<float>(sound[i] * std::exp(-t / decay));
+    }
+    return sound;
+}
+
+// The sound with a slow, smooth random loudness (0.15 to 1) changing over about `seconds`.
+Sound swelling(Sound sound, double seconds, std::uint64_t seed) {
+    Random random(seed);
+    const std::size_t step = static_cast<std::size_t>(seconds * sampleRate);
+    double from = 0.6, to = 0.15 + 0.85 * random.uniform();
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        if (i % step == 0 && i > 0) {
+            from = to, to = 0.15 + 0.85 * random.uniform();
+        }
+        const double progress = static_cast<double>(i % step) / static_cast<double>(step);
+        const double gain = from + (to - from) * (0.5 - 0.5 * std::cos(std::numbers::pi * progress));
+        sound[i] = static_cast<float>(sound[i] * gain);
+    }
+    return sound;
+}
+
+Sound clickTrain(double period, double amplitude, double seconds = 10) {
+    Sound sound = silence(seconds);
+    for (double t = 0.01; t < seconds; t += period) {
+        sound[static_cast<std::size_t>(t * sampleRate)] = static_cast<float>(amplitude);
+    }
+    return sound;
+}
+
+Sound mixed(const Sound& a, const Sound& b) {
+    Sound sound(std::max(a.size(), b.size()), 0.0f);
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        sound[i] = (i < a.size() ? a[i] : 0.0f) + (i < b.size() ? b[i] : 0.0f);
+    }
+    return sound;
+}
+
+// ---- the corpus: sounds with the lexicon words that describe them ----
+
+struct Example {
+    std::string name;
+    std::vector<std::string> words;
+    Sound sound;
+};
+
+std::vector<Example> corpus() {
+    std::vector<Example> examples;
+    const auto add = [&](std::string name, std::vector<std::string> words, Sound sound) {
+        examples.push_back({std::move(name), std::move(words), std::move(sound)});
+    };
+    std::uint64_t seed = 1;
+
+    for (const double hz :
+         {60.0, 100.0, 150.0, 250.0, 400.0, 700.0, 1000.0, 1500.0, 2500.0, 4000.0, 6000.0, 9000.0, 12000.0}) {
+        std::vector<std::string> words{"tone", "sine", "pure", "steady", "long"};
+        if (hz <= 250) {
+            words.insert(words.end(), {"low", "deep", "bass"});
+        }
+        if (hz <= 120) {
+            words.push_back("hum");
+        }
+        if (hz >= 2500) {
+            words.insert(words.end(), {"high", "bright"});
+        }
+        if (hz >= 1500 && hz <= 4000) {
+            words.push_back("whistle");
+        }
+        add("sine " + std::to_string(int(hz)), words, sine(hz, 0.3));
+    }
+    for (const double hz : {50.0, 60.0, 100.0, 120.0}) {
+        add("hum " + std::to_string(int(hz)), {"hum", "low", "steady", "long", "drone", "electric", "deep"},
+            harmonic(hz, 6, 1.5, 0.3));
+    }
+    for (const double hz : {55.0, 80.0, 110.0}) {
+        add("drone " + std::to_string(int(hz)), {"drone", "low", "long", "dark", "deep"},
+            swelling(harmonic(hz, 8, 1.2, 0.3), 3, seed++));
+    }
+    for (const double hz : {80.0, 120.0, 200.0, 300.0}) {
+        add("buzz " + std::to_string(int(hz)), {"buzz", "harsh", "steady", "long", "electric"},
+            harmonic(hz, 200, 1, 0.3));
+    }
+    for (const double hz : {1500.0, 2200.0, 3000.0, 3800.0}) {
+        add("whistle " + std::to_string(int(hz)), {"whistle", "high", "tone"},
+            harmonic(hz, 1, 1, 0.3, 10, 0.03));
+    }
+    for (const double hz : {800.0, 1000.0, 2000.0, 3000.0}) {
+        add("beep " + std::to_string(int(hz)), {"beep", "tone", "short", "electronic"},
+            gated(sine(hz, 0.3), 0.15, 0.5));
+    }
+    for (const double level : {0.3, 0.5}) {
+        add("white noise", {"noise", "white", "static", "hiss", "broadband"}, whiteNoise(level, seed++));
+    }
+    add("pink noise", {"noise", "broadband"},
+        scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::low, 2000, 0.5), 0.5));
+    for (const double hz : {4000.0, 6000.0, 8000.0}) {
+        add("hiss " + std::to_string(int(hz)), {"hiss", "high", "noise", "bright", "air"},
+            scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::high, hz), 0.1));
+    }
+    for (const double hz : {60.0, 100.0, 150.0}) {
+        const std::uint64_t noiseSeed = seed++;
+        const std::uint64_t swellSeed = seed++;
+        add("rumble " + std::to_string(int(hz)), {"rumble", "low", "dark", "deep", "noise"},
+            swelling(scaledToPeak(filtered(whiteNoise(0.3, noiseSeed), Pass::low, hz), 0.5), 2, swellSeed));
+    }
+    // Rumble with a gentle slope, steady.
+    for (const double hz : {50.0, 90.0}) {
+        add("soft rumble " + std::to_string(int(hz)), {"rumble", "low", "dark", "deep", "noise"},
+            scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::low, hz, 0.5, 1), 0.5));
+    }
+    for (const double hz : {300.0, 600.0, 1000.0}) {
+        const std::uint64_t noiseSeed = seed++;
+        const std::uint64_t swellSeed = seed++;
+        add("wind " + std::to_string(int(hz)), {"wind", "noise", "air", "whoosh"},
+            swelling(scaledToPeak(filtered(whiteNoise(0.3, noiseSeed), Pass::band, hz, 1.0), 0.4), 1.5,
+                     swellSeed));
+    }
+    for (const double hz : {300.0, 500.0, 800.0}) {
+        add("dark noise " + std::to_string(int(hz)), {"dark", "noise", "muffled"},
+            scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::low, hz), 0.4));
+    }
+    for (const double hz : {2000.0, 3000.0}) {
+        add("bright noise " + std::to_string(int(hz)), {"bright", "noise", "high"},
+            scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::high, hz), 0.3));
+    }
+    for (const double period : {0.1, 0.25, 0.5, 1.0}) {
+        add("clicks", {"click", "tick", "short", "sharp"}, clickTrain(period, 0.8));
+    }
+    for (const double period : {1.0, 2.0}) {
+        add("impact", {"impact", "hit", "short", "sharp", "loud"},
+            scaledToPeak(struck(filtered(whiteNoise(0.5, seed++), Pass::low, 4000), 0.05, period), 0.9));
+    }
+    for (const double hz : {45.0, 60.0}) {
+        const Sound body =
+            mixed(sine(hz, 0.6), scaledToPeak(filtered(whiteNoise(0.3, seed++), Pass::low, 150), 0.3));
+        add("boom " + std::to_string(int(hz)), {"boom", "low", "impact", "deep", "bass", "loud"},
+            struck(body, 0.3, 2.0));
+    }
+    // Short sounds: only the sound itself, as a short file gives it; the front end repeats it.
+    add("short tone", {"short", "beep", "tone"}, sine(1000, 0.3, 0.1));
+    add("short noise", {"short", "noise", "burst"}, struck(whiteNoise(0.5, seed++, 0.2), 0.05, 1));
+    add("short click", {"short", "click"}, clickTrain(1, 0.8, 0.05));
+    add("short knock", {"short", "knock", "impact"}, struck(sine(180, 0.6, 0.3), 0.04, 1));
+    for (const auto& [from, to, seconds] : std::vector<std::tuple<double, double, double>>{
+             {100, 8000, 10}, {200, 4000, 2}, {500, 2000, 1}, {300, 6000, 4}}) {
+        add("rising sweep", {"rising", "sweep", "up", "chirp"}, sweep(from, to, seconds, 0.3));
+        add("falling sweep", {"falling", "sweep", "down"}, sweep(to, from, seconds, 0.3));
+    }
+    add("silence", {"silence", "silent", "quiet"}, silence(10));
+    add("near silence", {"silence", "quiet", "faint"}, whiteNoise(0.00002, seed++));
+    add("quiet tone", {"quiet", "soft", "faint", "tone"}, sine(1000, 0.003));
+    add("quiet noise", {"quiet", "soft", "faint", "noise"}, whiteNoise(0.003, seed++));
+    add("quiet hum", {"quiet", "soft", "hum"}, harmonic(100, 6, 1.5, 0.003));
+    add("loud noise", {"loud", "noise"}, whiteNoise(0.95, seed++));
+    add("loud tone", {"loud", "tone"}, sine(1000, 0.95));
+    add("loud buzz", {"loud", "buzz", "harsh"}, harmonic(150, 200, 1, 0.95));
+    // Sounds no word names, so that the standardisation sees mixtures too.
+    add("tone over noise", {}, mixed(sine(700, 0.3), whiteNoise(0.05, seed++)));
+    add("tremolo tone", {}, swelling(harmonic(440, 4, 1.2, 0.3), 0.3, seed++));
+    add("warm chord", {}, mixed(harmonic(220, 6, 1.5, 0.15), harmonic(330, 6, 1.5, 0.15)));
+    return examples;
+}
+
+// ---- byte-level BPE over the lexicon ----
+
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0) {
+            length = 4;
+        } else if (lead >= 0xE0) {
+            length = 3;
+        } else if (lead >= 0xC0) {
+            length = 2;
+        }
+        result.push_back(text.substr(i, length));
+        i += length;
+    }
+    return result;
+}
+
+struct Vocabulary {
+    std::vector<std::string> tokens;                         // by id
+    std::vector<std::pair<std::string, std::string>> merges; // by rank
+};
+
+// The forms of a word a description may hold: alone or after a blank, lower-case or capitalised.
+std::vector<std::string> forms(const std::string& word, const zav::NativeCLAPTokenizer* tokenizer = nullptr) {
+    std::string capital = word;
+    capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+    std::vector<std::string> pieces{word, " " + word, capital, " " + capital};
+    if (tokenizer == nullptr) {
+        return pieces;
+    }
+    std::vector<std::string> mapped;
+    for (const std::string& piece : pieces) {
+        mapped.push_back(tokenizer->byteEncode(piece));
+    }
+    return mapped;
+}
+
+// Learns merges until every lexicon form is one token: each step merges the most frequent adjacent
+// pair over all forms (ties: the smaller pair text), everywhere, from the left.
+Vocabulary trainVocabulary(const std::vector<std::string>& mappedForms) {
+    Vocabulary vocabulary;
+    vocabulary.tokens = {"<s>", "<pad>", "</s>", "<unk>"};
+    for (const std::string& symbol : zav::NativeCLAPTokenizer::byteTable()) {
+        vocabulary.tokens.push_back(symbol);
+    }
+    std::vector<std::vector<std::string>> words;
+    for (const std::string& form : mappedForms) {
+        words.push_back(characters(form));
+    }
+    while (true) {
+        std::map<std::pair<std::string, std::string>, int> counts;
+        for (const auto& symbols : words) {
+            for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+                ++counts[{symbols[i], symbols[i + 1]}];
+            }
+        }
+        if (counts.empty()) {
+            break;
+        }
+        auto best = counts.begin();
+        for (auto it = counts.begin(); it != counts.end(); ++it) {
+            if (it->second > best->second) {
+                best = it;
+            }
+        }
+        const auto [left, right] = best->first;
+        vocabulary.merges.emplace_back(left, right);
+        vocabulary.tokens.push_back(left + right);
+        for (auto& symbols : words) {
+            std::vector<std::string> merged;
+            for (std::size_t i = 0; i < symbols.size();) {
+                if (i + 1 < symbols.size() && symbols[i] == left && symbols[i + 1] == right) {
+                    merged.push_back(left + right);
+                    i += 2;
+                } else {
+                    merged.push_back(symbols[i]);
+                    i += 1;
+                }
+            }
+            symbols = std::move(merged);
+        }
+    }
+    return vocabulary;
+}
+
+// ---- writing ----
+
+void writeFloats(const fs::path& file, std::span<const float> values) {
+    std::vector<unsigned char> bytes(values.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto word = std::bit_cast<std::uint32_t>(values[i]);
+        for (int b = 0; b < 4; ++b) {
+            bytes[4 * i + static_cast<std::size_t>(b)] = static_cast<unsigned char>(word >> (8 * b));
+        }
+    }
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!stream) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream << text;
+    if (!stream) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+nlohmann::json port(const std::string& name, std::vector<std::int64_t> shape, const std::string& type) {
+    return {{"name", name}, {"shape", shape}, {"type", type}};
+}
+
+nlohmann::json statisticsLayer(const std::string& output) {
+    return {{"kind", "melStatistics"}, {"input", "features"},    {"output", output},
+            {"frames", 1001},          {"bands", bands},         {"rangeDecibels", 80},
+            {"activeDecibels", 20},    {"occupiedDecibels", 20}, {"bandBlur", 1.5}};
+}
+
+nlohmann::json modelDescription(nlohmann::json inputs, nlohmann::json outputs, nlohmann::json layers) {
+    return {{"format", "zav-compiled-model"},
+            {"version", 1},
+            {"inputs", std::move(inputs)},
+            {"outputs", std::move(outputs)},
+            {"layers", std::move(layers)}};
+}
+
+// A 512 × n matrix with orthonormal columns: Gaussian columns made orthonormal by modified Gram–Schmidt.
+std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed) {
+    Random random(seed);
+    std::vector<std::vector<double>> basis(columns, std::vector<double>(dimensions));
+    for (auto& column : basis) {
+        for (double& value : column) {
+            value = random.gaussian();
+        }
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+        for (std::size_t earlier = 0; earlier < c; ++earlier) {
+            double dot = 0;
+            for (std::size_t r = 0; r < dimensions; ++r) {
+                dot += basis[c][r] * basis[earlier][r];
+            }
+            for (std::size_t r = 0; r < dimensions; ++r) {
+                basis[c][r] -= dot * basis[earlier][r];
+            }
+        }
+        double norm = 0;
+        for (const double value : basis[c]) {
+            norm += value * value;
+        }
+        norm = std::sqrt(norm);
+        for (double& value : basis[c]) {
+            value /= norm;
+        }
+    }
+    std::vector<float> matrix(dimensions * columns);
+    for (std::size_t r = 0; r < dimensions; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            matrix[r * columns + c] = static_cast<float>(basis[c][r]);
+        }
+    }
+    return matrix;
+}
+
+// How much each group of statistics counts in the shared space (shape, then spread and motion, then
+// the single values: level, drift, activity, occupancy, centroid, wander, pulse, flutter).
+float groupWeight(std::size_t index) {
+    if (index < bands) {
+        return 1.0f;
+    }
+    if (index < 3 * bands) {
+        return 0.5f;
+    }
+    constexpr float single[] = {2.5f, 3.0f, 2.5f, 3.0f, 3.0f, 2.0f, 2.0f, 2.0f};
+    return single[index - 3 * bands];
+}
+
+void generate(const fs::path& output) {
+    fs::create_directories(output);
+    writeText(
+        output / "manifest.json",
+        nlohmann::json{{"revision", revision}, {"dimensions", dimensions}, {"frontend", frontendName}}.dump(
+            2) +
+            "\n");
+    writeFloats(output / "mel-slaney.f32", slaneyFilterBank());
+    const zav::NativeCLAPFrontend frontend(output / "mel-slaney.f32");
+
+    // Statistics of every corpus sound, through the same layer the audio model runs.
+    const fs::path statisticsFolder = output / "statistics.partial";
+    fs::create_directories(statisticsFolder);
+    writeText(statisticsFolder / "model.json",
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
+                               nlohmann::json::array({port("statistics", {statisticCount}, "float32")}),
+                               nlohmann::json::array({statisticsLayer("statistics")}))
+                  .dump());
+    const zav::CompiledModel statisticsModel = zav::CompiledModel::load(statisticsFolder);
+    const std::vector<Example> examples = corpus();
+    std::vector<std::vector<float>> statistics;
+    for (const Example& example : examples) {
+        zav::ModelFeatures inputs;
+        inputs.emplace("features", zav::MultiArray{{1, 1, 1001, 64}, frontend.features(example.sound)});
+        statistics.push_back(
+            std::get<std::vector<float>>(statisticsModel.predict(inputs).at("statistics").values));
+    }
+    fs::remove_all(statisticsFolder);
+
+    // Standardisation: corpus mean and spread per statistic, with each group's weight folded in.
+    std::vector<float> offsets(statisticCount);
+    std::vector<float> scales(statisticCount);
+    for (std::size_t i = 0; i < statisticCount; ++i) {
+        double sum = 0;
+        for (const auto& values : statistics) {
+            sum += values[i];
+        }
+        const double mean = sum / static_cast<double>(statistics.size());
+        double squares = 0;
+        for (const auto& values : statistics) {
+            squares += (values[i] - mean) * (values[i] - mean);
+        }
+        const double spread = std::max(std::sqrt(squares / static_cast<double>(statistics.size())), 1e-3);
+        offsets[i] = static_cast<float>(mean);
+        scales[i] = static_cast<float>(groupWeight(i) / spread);
+    }
+    const auto standardised = [&](const std::vector<float>& values) {
+        std::vector<double> z(statisticCount);
+        for (std::size_t i = 0; i < statisticCount; ++i) {
+            z[i] = (static_cast<double>(values[i]) - offsets[i]) * scales[i];
+        }
+        return z;
+    };
+
+    // Each word's profile: the mean standardised statistics of the sounds it describes, to unit length.
+    std::map<std::string, std::vector<double>> profiles;
+    std::map<std::string, int> uses;
+    for (std::size_t e = 0; e < examples.size(); ++e) {
+        const std::vector<double> z = standardised(statistics[e]);
+        for (const std::string& word : examples[e].words) {
+            auto& profile = profiles[word];
+            profile.resize(statisticCount, 0.0);
+            for (std::size_t i = 0; i < statisticCount; ++i) {
+                profile[i] += z[i];
+            }
+            ++uses[word];
+        }
+    }
+    for (auto& [word, profile] : profiles) {
+        double norm = 0;
+        for (const double value : profile) {
+            norm += value * value;
+        }
+        norm = std::sqrt(norm);
+        for (double& value : profile) {
+            value = norm > 0 ? value / norm : 0.0;
+        }
+    }
+
+    // The vocabulary: the byte symbols plus merges that make every form of every word one token.
+    writeText(output / "vocab.json", "{}");
+    writeText(output / "merges.txt", "");
+    const zav::NativeCLAPTokenizer byteMapper(output);
+    std::vector<std::string> mappedForms;
+    for (const auto& [word, profile] : profiles) {
+        for (const std::string& form : forms(word, &byteMapper)) {
+            mappedForms.push_back(form);
+        }
+    }
+    const Vocabulary vocabulary = trainVocabulary(mappedForms);
+    nlohmann::json vocabularyJSON = nlohmann::json::object();
+    for (std::size_t id = 0; id < vocabulary.tokens.size(); ++id) {
+        vocabularyJSON[vocabulary.tokens[id]] = id;
+    }
+    writeText(output / "vocab.json", vocabularyJSON.dump() + "\n");
+    std::string merges = "#version: 0.2\n";
+    for (const auto& [left, right] : vocabulary.merges) {
+        merges += left + " " + right + "\n";
+    }
+    writeText(output / "merges.txt", merges);
+
+    // The token table of the text model: each form of a word carries the word's profile.
+    zav::NativeCLAPTokenizer tokenizer(output);
+    const std::size_t tokenCount = vocabulary.tokens.size();
+    std::vector<float> table(tokenCount * statisticCount, 0.0f);
+    for (const auto& [word, profile] : profiles) {
+        for (const std::string& form : forms(word, &byteMapper)) {
+            const std::vector<std::string> tokens = tokenizer.bpe(form);
+            if (tokens.size() != 1) {
+                throw std::runtime_error("the word \"" + word + "\" is not one token");
+            }
+            const std::int32_t id = tokenizer.id(tokens.front()).value();
+            for (std::size_t i = 0; i < statisticCount; ++i) {
+                table[static_cast<std::size_t>(id) * statisticCount + i] = static_cast<float>(profile[i]);
+            }
+        }
+    }
+
+    const std::vector<float> projection = orthogonalProjection(statisticCount, 0x5A56'C1A9'0001ull);
+    const nlohmann::json embedding = nlohmann::json::array({port("embedding", {1, 512}, "float32")});
+    const nlohmann::json dense = {{"kind", "dense"},
+                                  {"output", "projected"},
+                                  {"inputSize", statisticCount},
+                                  {"outputSize", dimensions},
+                                  {"weights", "projection.f32"}};
+    const nlohmann::json normalise = {
+        {"kind", "l2Normalize"}, {"input", "projected"}, {"output", "embedding"}};
+
+    const fs::path audioFolder = output / "clap-audio.mlmodelc";
+    fs::create_directories(audioFolder);
+    writeFloats(audioFolder / "offsets.f32", offsets);
+    writeFloats(audioFolder / "scales.f32", scales);
+    writeFloats(audioFolder / "projection.f32", projection);
+    nlohmann::json audioDense = dense;
+    audioDense["input"] = "standardised";
+    writeText(audioFolder / "model.json",
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
+                               embedding,
+                               nlohmann::json::array({statisticsLayer("statistics"),
+                                                      {{"kind", "scaleShift"},
+                                                       {"input", "statistics"},
+                                                       {"output", "standardised"},
+                                                       {"size", statisticCount},
+                                                       {"offsets", "offsets.f32"},
+                                                       {"scales", "scales.f32"}},
+                                                      audioDense,
+                                                      normalise}))
+                      .dump(2) +
+                  "\n");
+
+    const fs::path textFolder = output / "clap-text.mlmodelc";
+    fs::create_directories(textFolder);
+    writeFloats(textFolder / "tokens.f32", table);
+    writeFloats(textFolder / "projection.f32", projection);
+    nlohmann::json textDense = dense;
+    textDense["input"] = "profile";
+    writeText(textFolder / "model.json",
+              modelDescription(
+                  nlohmann::json::array({port("ids", {1, 77}, "int32"), port("mask", {1, 77}, "int32")}),
+                  embedding,
+                  nlohmann::json::array({{{"kind", "tokenMeanEmbedding"},
+                                          {"ids", "ids"},
+                                          {"mask", "mask"},
+                                          {"output", "profile"},
+                                          {"tokens", tokenCount},
+                                          {"width", statisticCount},
+                                          {"table", "tokens.f32"}},
+                                         textDense,
+                                         normalise}))
+                      .dump(2) +
+                  "\n");
+
+    // Both models must load as the application loads them.
+    (void)zav::CompiledModel::load(audioFolder);
+    (void)zav::CompiledModel::load(textFolder);
+    std::cout << "audio search model: " << examples.size() << " corpus sounds, " << profiles.size()
+              << " words, " << tokenCount << " tokens, " << vocabulary.merges.size() << " merges\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: zav-audio-search-model <output folder>\n";
+        return 2;
+    }
+    const fs::path output = argv[1];
+    const fs::path partial = output.string() + ".partial";
+    try {
+        fs::remove_all(partial);
+        generate(partial);
+        fs::remove_all(output);
+        fs::rename(partial, output);
+    } catch (const std::exception& error) {
+        std::cerr << "zav-audio-search-model: " << error.what() << "\n";
+        fs::remove_all(partial);
+        return 1;
+    }
+    return 0;
+}
