@@ -1,0 +1,495 @@
+#include "search/NativeSemanticIndex.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
+#include "platform/SerialQueue.h"
+#include "platform/ThreadPool.h"
+#include "search/SearchText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <malloc.h>
+#include <string_view>
+#include <system_error>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unordered_set>
+
+namespace zav {
+namespace {
+
+// The measurable traits the trait search handles; they say nothing about what a sound is.
+constexpr std::array<std::string_view, 16> kDescriptorWords = {
+    "short", "long", "heavy",  "light", "large", "small", "big",     "soft",
+    "quiet", "loud", "bright", "dark",  "tonal", "noisy", "instant", "sustained"};
+
+// Words that carry no meaning for the word part: filler of typed queries, then the descriptors.
+constexpr std::array<std::string_view, 29> kWordStopWords = {
+    "the",  "and",     "for",    "with",   "from", "into",  "someone", "something", "sound",    "sounds",
+    "find", "looking", "person", "short",  "long", "heavy", "light",   "large",     "small",    "big",
+    "soft", "quiet",   "loud",   "bright", "dark", "tonal", "noisy",   "instant",   "sustained"};
+
+constexpr std::size_t kMaximumScores = 100;
+constexpr double kThresholdWindow = 0.055;
+constexpr double kFloorWithWords = 0.44;
+constexpr double kFloorWithoutWords = 0.34;
+constexpr double kSentenceWeight = 0.6;
+constexpr double kWordWeight = 0.4;
+constexpr std::size_t kYieldInterval = 64;
+
+bool contains(const auto& list, std::string_view word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// Letters, marks and numbers: the characters that make up words.
+bool isWordCharacter(UChar32 c) {
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// The lower-cased text split at every character that is not part of a word; empty pieces dropped.
+std::vector<std::string> lowerCasedPieces(std::string_view text) {
+    // ICU counts in 32-bit lengths; no text of ours comes near that.
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(
+        text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    // Ill-formed bytes become U+FFFD, which is no word character.
+    icu::UnicodeString lower = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
+    lower.toLower(icu::Locale::getRoot());
+    std::vector<std::string> pieces;
+    std::int32_t start = 0;
+    std::int32_t index = 0;
+    const std::int32_t end = lower.length();
+    auto flush = [&](std::int32_t stop) {
+        if (stop > start) {
+            std::string piece;
+            lower.tempSubStringBetween(start, stop).toUTF8String(piece);
+            pieces.push_back(std::move(piece));
+        }
+    };
+    while (index < end) {
+        const UChar32 c = lower.char32At(index);
+        const std::int32_t next = lower.moveIndex32(index, 1);
+        if (!isWordCharacter(c)) {
+            flush(index);
+            start = next;
+        }
+        index = next;
+    }
+    flush(end);
+    return pieces;
+}
+
+// The single-precision dot product of `count` query components with stored components, in eight
+// running sums so the compiler can keep them in vector registers.
+float dotWithHalves(const float* query, const HalfBits* stored, std::size_t count) {
+    constexpr std::size_t lanes = 8;
+    std::array<float, lanes> sums{};
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            sums[lane] += query[i + lane] * widenFiniteHalf(stored[i + lane]);
+        }
+    }
+    float total = 0;
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        total += sums[lane];
+    }
+    for (; i < count; ++i) {
+        total += query[i] * widenFiniteHalf(stored[i]);
+    }
+    return total;
+}
+
+// The model's vector of `text` when it has one of its full dimension with finite components.
+std::optional<std::vector<double>> modelVector(const TextEmbedding& model, std::string_view text) {
+    std::optional<std::vector<double>> vector;
+    try {
+        vector = model.vector(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!vector || vector->size() != model.dimension()) {
+        return std::nullopt;
+    }
+    for (const double component : *vector) {
+        if (!std::isfinite(component)) {
+            return std::nullopt;
+        }
+    }
+    return vector;
+}
+
+std::vector<float> wordPartOf(const TextEmbedding* model, std::string_view text) {
+    if (model == nullptr) {
+        return {};
+    }
+    const std::size_t dimension = model->dimension();
+    std::vector<double> sum(dimension, 0.0);
+    for (const std::string& piece : semanticWordPieces(text)) {
+        std::optional<std::vector<double>> vector;
+        try {
+            vector = model->vector(piece);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!vector) {
+            continue;
+        }
+        const std::size_t count = std::min(dimension, vector->size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::isfinite((*vector)[i])) {
+                sum[i] += (*vector)[i];
+            }
+        }
+    }
+    return unitFloatVector(sum);
+}
+
+} // namespace
+
+std::string semanticSentenceText(std::string_view text) {
+    std::string sentence;
+    for (const std::string& piece : lowerCasedPieces(text)) {
+        if (contains(kDescriptorWords, piece)) {
+            continue;
+        }
+        if (!sentence.empty()) {
+            sentence += ' ';
+        }
+        sentence += piece;
+    }
+    return sentence;
+}
+
+std::vector<std::string> semanticWordPieces(std::string_view text) {
+    std::vector<std::string> kept;
+    for (std::string& piece : lowerCasedPieces(text)) {
+        if (searchCharacterCount(piece) > 2 && !contains(kWordStopWords, piece)) {
+            kept.push_back(std::move(piece));
+        }
+    }
+    return kept;
+}
+
+std::vector<float> unitFloatVector(const std::vector<double>& values) {
+    double squares = 0;
+    for (const double value : values) {
+        squares += value * value;
+    }
+    const double root = std::sqrt(squares);
+    std::vector<float> unit(values.size(), 0.0f);
+    if (!(root > 0) || !std::isfinite(root)) {
+        return unit;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        unit[i] = static_cast<float>(values[i] / root);
+    }
+    return unit;
+}
+
+std::unordered_map<std::string, double>
+selectSemanticScores(std::vector<std::pair<std::string, double>> records, bool wordModelLoaded) {
+    std::unordered_map<std::string, double> selected;
+    if (records.empty()) {
+        return selected;
+    }
+    double best = records.front().second;
+    for (const auto& record : records) {
+        best = std::max(best, record.second);
+    }
+    const double threshold =
+        std::max(best - kThresholdWindow, wordModelLoaded ? kFloorWithWords : kFloorWithoutWords);
+    std::erase_if(records, [threshold](const auto& record) { return !(record.second >= threshold); });
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) {
+            return a.second > b.second;
+        }
+        return a.first < b.first;
+    });
+    if (records.size() > kMaximumScores) {
+        records.resize(kMaximumScores);
+    }
+    for (auto& [id, score] : records) {
+        selected.emplace(std::move(id), score);
+    }
+    return selected;
+}
+
+std::shared_ptr<NativeSemanticIndex>
+NativeSemanticIndex::make(MainQueue& clock, std::optional<std::filesystem::path> cacheURL,
+                          std::optional<std::filesystem::path> legacyCacheURL,
+                          std::chrono::duration<double> idleRelease) {
+    return make(clock, std::move(cacheURL), std::move(legacyCacheURL), idleRelease, Environment{});
+}
+
+std::shared_ptr<NativeSemanticIndex>
+NativeSemanticIndex::make(MainQueue& clock, std::optional<std::filesystem::path> cacheURL,
+                          std::optional<std::filesystem::path> legacyCacheURL,
+                          std::chrono::duration<double> idleRelease, Environment environment) {
+    return std::shared_ptr<NativeSemanticIndex>(new NativeSemanticIndex(
+        clock, std::move(cacheURL), std::move(legacyCacheURL), idleRelease, std::move(environment)));
+}
+
+NativeSemanticIndex::NativeSemanticIndex(MainQueue& clock, std::optional<std::filesystem::path> cacheURL,
+                                         std::optional<std::filesystem::path> legacyCacheURL,
+                                         std::chrono::duration<double> idleRelease, Environment environment)
+    : clock_(clock)
+    , environment_(std::move(environment))
+    , cacheURL_(std::move(cacheURL))
+    , legacyCacheURL_(std::move(legacyCacheURL))
+    , idleRelease_(idleRelease) {
+    if (environment_.executor != nullptr) {
+        executor_ = environment_.executor;
+    } else {
+        ownQueue_ = std::make_unique<SerialQueue>("com.zavlib.semantic-index");
+        executor_ = ownQueue_.get();
+    }
+    if (environment_.releaseExecutor == nullptr) {
+        environment_.releaseExecutor = &ThreadPool::shared().executor(TaskPriority::utility);
+    }
+    if (!environment_.loadModels) {
+        environment_.loadModels = [] { return Models{englishSentenceEmbedding(), englishWordEmbedding()}; };
+    }
+    if (!environment_.relieveMemoryPressure) {
+        environment_.relieveMemoryPressure = [] { ::malloc_trim(0); };
+    }
+    if (!environment_.logFootprint) {
+        environment_.logFootprint = [](std::string_view message) { logMemoryFootprint(message); };
+    }
+}
+
+NativeSemanticIndex::~NativeSemanticIndex() = default;
+
+Task<void> NativeSemanticIndex::saveCache() {
+    auto self = shared_from_this();
+    co_await resumeOn(*executor_);
+    saveCacheNow();
+}
+
+Task<void> NativeSemanticIndex::releaseIfIdle(int token) {
+    auto self = shared_from_this();
+    co_await resumeOn(*executor_);
+    releaseIfIdleNow(token);
+}
+
+Task<std::vector<float>> NativeSemanticIndex::wordVector(std::string text) {
+    auto self = shared_from_this();
+    co_await resumeOn(*executor_);
+    co_return wordPart(text);
+}
+
+Task<NativeSemanticIndex::Status> NativeSemanticIndex::status() {
+    auto self = shared_from_this();
+    co_await resumeOn(*executor_);
+    co_return Status{initialized_,    embedding_ != nullptr, wordEmbedding_ != nullptr,
+                     vectors_.size(), cacheDirty_,           uses_};
+}
+
+Task<NativeSemanticIndex::Result> NativeSemanticIndex::search(std::string query,
+                                                              std::vector<Document> documents) {
+    auto self = shared_from_this();
+    co_await resumeOn(*executor_);
+    ++uses_;
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await searchSteps(query, documents);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finishUse();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Anything but a cancellation costs the scores, never the search.
+            result = Result{embedding_ != nullptr, {}};
+        }
+    }
+    co_return std::move(*result);
+}
+
+Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::string& query,
+                                                                   const std::vector<Document>& documents) {
+    if (!initialized_) {
+        load();
+    }
+    if (!embedding_) {
+        co_return Result{false, {}};
+    }
+    // Held for the whole search: a release cannot happen while a search runs, but the pointers stay
+    // valid across the yields whatever happens.
+    const std::shared_ptr<const TextEmbedding> sentenceModel = embedding_;
+    const std::shared_ptr<const TextEmbedding> wordModel = wordEmbedding_;
+
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+        co_await checkCancellation();
+        const Document& document = documents[k];
+        if (!vectors_.contains(document.text)) {
+            if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
+                std::vector<float> unit = unitFloatVector(*sentence);
+                const std::vector<float> words = wordPartOf(wordModel.get(), document.text);
+                unit.insert(unit.end(), words.begin(), words.end());
+                SemanticVector stored(unit.size());
+                std::transform(unit.begin(), unit.end(), stored.begin(), halfFromFloat);
+                vectors_.insert_or_assign(document.text, std::move(stored));
+                cacheDirty_ = true;
+            }
+        }
+        if (k % kYieldInterval == 0) {
+            co_await yieldNow();
+        }
+    }
+    co_await checkCancellation();
+
+    if (cacheDirty_) {
+        std::unordered_set<std::string_view> texts;
+        for (const Document& document : documents) {
+            texts.insert(document.text);
+        }
+        std::erase_if(vectors_, [&texts](const auto& entry) { return !texts.contains(entry.first); });
+        saveCacheNow();
+    }
+
+    if (query.empty()) {
+        co_return Result{true, {}};
+    }
+    const auto querySentence = modelVector(*sentenceModel, semanticSentenceText(query));
+    if (!querySentence) {
+        co_return Result{true, {}};
+    }
+    std::vector<float> queryVector = unitFloatVector(*querySentence);
+    const std::vector<float> queryWords = wordPartOf(wordModel.get(), query);
+    queryVector.insert(queryVector.end(), queryWords.begin(), queryWords.end());
+    const std::size_t sentenceDimension = sentenceModel->dimension();
+
+    std::vector<std::pair<std::string, double>> records;
+    for (const Document& document : documents) {
+        co_await checkCancellation();
+        const auto found = vectors_.find(document.text);
+        if (found == vectors_.end()) {
+            continue;
+        }
+        const SemanticVector& stored = found->second;
+        const std::size_t length = std::min(stored.size(), queryVector.size());
+        const std::size_t split = std::min(length, sentenceDimension);
+        const float sentenceSum = dotWithHalves(queryVector.data(), stored.data(), split);
+        const float wordSum =
+            dotWithHalves(queryVector.data() + split, stored.data() + split, length - split);
+        const double score = wordModel ? kSentenceWeight * static_cast<double>(sentenceSum) +
+                                             kWordWeight * static_cast<double>(wordSum)
+                                       : static_cast<double>(sentenceSum);
+        records.emplace_back(document.id, score);
+    }
+    co_return Result{true, selectSemanticScores(std::move(records), wordModel != nullptr)};
+}
+
+void NativeSemanticIndex::load() {
+    Models models;
+    try {
+        models = environment_.loadModels();
+    } catch (const std::exception&) {
+        models = {};
+    }
+    embedding_ = std::move(models.sentence);
+    wordEmbedding_ = std::move(models.word);
+    initialized_ = true;
+    if (embedding_) {
+        const std::uint64_t dimension = static_cast<std::uint64_t>(embedding_->dimension()) +
+                                        (wordEmbedding_ ? wordEmbedding_->dimension() : 0);
+        const std::int64_t revision = embedding_->revision();
+        const std::int64_t wordRevision = wordEmbedding_ ? wordEmbedding_->revision() : -1;
+        if (dimension <= std::numeric_limits<std::uint32_t>::max()) {
+            const auto fileDimension = static_cast<std::uint32_t>(dimension);
+            std::optional<SemanticVectors> cached;
+            if (cacheURL_) {
+                cached = readSemanticCache(*cacheURL_, revision, wordRevision, fileDimension);
+            }
+            if (cached) {
+                vectors_ = std::move(*cached);
+            } else if (legacyCacheURL_) {
+                if (auto converted =
+                        readLegacySemanticCache(*legacyCacheURL_, revision, wordRevision, fileDimension)) {
+                    vectors_ = std::move(*converted);
+                    cacheDirty_ = true;
+                }
+            }
+        }
+    }
+    environment_.logFootprint("Smart search models loaded (" + std::to_string(vectors_.size()) +
+                              " cached vectors)");
+}
+
+void NativeSemanticIndex::saveCacheNow() {
+    if (!cacheURL_ || !embedding_) {
+        return;
+    }
+    const std::uint64_t dimension = static_cast<std::uint64_t>(embedding_->dimension()) +
+                                    (wordEmbedding_ ? wordEmbedding_->dimension() : 0);
+    if (dimension > std::numeric_limits<std::uint32_t>::max()) {
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = encodeSemanticCache(
+        vectors_, embedding_->revision(), wordEmbedding_ ? wordEmbedding_->revision() : -1,
+        static_cast<std::uint32_t>(dimension));
+    std::error_code ignored;
+    std::filesystem::create_directories(cacheURL_->parent_path(), ignored);
+    try {
+        writeFileAtomically(*cacheURL_,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception&) {
+        return;
+    }
+    cacheDirty_ = false;
+    if (legacyCacheURL_) {
+        std::filesystem::remove(*legacyCacheURL_, ignored);
+    }
+}
+
+void NativeSemanticIndex::releaseIfIdleNow(int token) {
+    if (token != uses_ || !initialized_) {
+        return;
+    }
+    if (cacheDirty_) {
+        saveCacheNow();
+    }
+    cacheDirty_ = false;
+    embedding_.reset();
+    wordEmbedding_.reset();
+    SemanticVectors().swap(vectors_);
+    initialized_ = false;
+    environment_.relieveMemoryPressure();
+    environment_.logFootprint("Smart search models released while idle");
+}
+
+void NativeSemanticIndex::finishUse() {
+    ++uses_;
+    spawn(*environment_.releaseExecutor, idleReleaseTask(weak_from_this(), &clock_, idleRelease_, uses_));
+}
+
+Task<void> NativeSemanticIndex::idleReleaseTask(std::weak_ptr<NativeSemanticIndex> index, MainQueue* clock,
+                                                std::chrono::duration<double> delay, int token) {
+    try {
+        co_await sleepFor(*clock, delay);
+    } catch (const CancellationError&) {
+        // A sleep cut short goes on to the check all the same.
+    }
+    const std::shared_ptr<NativeSemanticIndex> alive = index.lock();
+    if (!alive) {
+        co_return;
+    }
+    co_await resumeOn(*alive->executor_);
+    alive->releaseIfIdleNow(token);
+}
+
+std::vector<float> NativeSemanticIndex::wordPart(std::string_view text) const {
+    return wordPartOf(wordEmbedding_.get(), text);
+}
+
+} // namespace zav
