@@ -1,0 +1,349 @@
+#pragma once
+
+#include "platform/CompiledModel.h"
+#include "platform/MainQueue.h"
+#include "platform/Task.h"
+#include "search/NativeAudioSearchFailure.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zav {
+
+class AudioFileReader;
+class SerialQueue;
+class ThreadPool;
+
+// The index behind search by sound. For every indexed sound it keeps up to three 512-value audio
+// embeddings of the CLAP audio encoder; a typed description becomes a 512-value text embedding of the
+// CLAP text encoder, and the two meet by a dot product.
+//
+// Threads: every operation is a task that hops onto the index's own serial executor; the state is
+// touched only there. `holdIndexing` is the exception: it may be called from any thread.
+// Lifetime: made by `create` and owned by shared pointers; running operations keep the index alive,
+// the idle release holds it only weakly.
+// Errors: `NativeAudioSearchFailure` with its three sentences; errors of the platform (model loading,
+// prediction, file reading, writing the cache) are passed on unchanged; cancellation is
+// `CancellationError`.
+class NativeAudioSearch : public std::enable_shared_from_this<NativeAudioSearch> {
+public:
+    using Failure = NativeAudioSearchFailure;
+
+    static constexpr std::size_t kDimensions = 512;
+    static constexpr std::size_t kMaxWindows = 3;
+    static constexpr std::size_t kWindowBytes = kDimensions * sizeof(float);
+    static constexpr std::string_view kModelIdentity = "clap-8fa0f1c6-native1";
+    static constexpr std::string_view kManifestRevision = "8fa0f1c6d0433df6e97c127f64b2a1d6c0dcda8a";
+    static constexpr std::string_view kManifestFrontend = "transformers-4.46.3/rand_trunc/repeatpad/slaney";
+    static constexpr std::size_t kQueryCacheLimit = 16;
+    static constexpr std::size_t kTextLength = 77;
+    static constexpr std::size_t kFeatureFrames = 1001;
+    static constexpr std::size_t kFeatureBands = 64;
+
+    // Indexing.
+    static constexpr double kWindowSeconds = 10;
+    static constexpr double kIndexRate = 48'000;
+    static constexpr std::size_t kMaxWindowSamples = 480'000;
+    static constexpr std::size_t kResampleCapacity = 480'001;
+    static constexpr double kHoldWaitSeconds = 0.25;
+    static constexpr std::size_t kCheckpointInterval = 128;
+
+    // The cache file.
+    static constexpr std::uint32_t kCacheVersion = 2;
+    static constexpr std::uintmax_t kLegacyCacheLimit = 255'999'999;
+
+    // Queries.
+    static constexpr std::size_t kFewestForStatistics = 8;
+    static constexpr double kLowestFewScore = 0.18;
+    static constexpr double kFewScoreFactor = 10;
+    static constexpr double kStandingThreshold = 2.5;
+    static constexpr std::size_t kStandingLimit = 100;
+    static constexpr double kSmallestDeviation = 1e-6;
+    static constexpr float kSimilarThreshold = 0.55f;
+    static constexpr std::size_t kSimilarLimit = 60;
+
+    // One sound to index: the library item id (also the record key) and its file.
+    struct Document {
+        std::string id;
+        std::filesystem::path url;
+    };
+
+    // Where a record's embeddings live: `count` windows of 512 floats in the mapped cache file from
+    // byte `offset`, or a flat list in memory, 512 values per window.
+    struct Vectors {
+        struct Stored {
+            std::uint64_t offset = 0;
+            std::uint8_t count = 0;
+            friend bool operator==(const Stored&, const Stored&) = default;
+        };
+        std::variant<Stored, std::vector<float>> value{std::in_place_index<1>};
+
+        static Vectors stored(std::uint64_t offset, std::uint8_t count) { return {Stored{offset, count}}; }
+        static Vectors memory(std::vector<float> values) { return {std::move(values)}; }
+        bool isStored() const { return std::holds_alternative<Stored>(value); }
+        friend bool operator==(const Vectors&, const Vectors&) = default;
+    };
+
+    // One indexed sound: the standardized path the embeddings were made from, its size in bytes (-1 when
+    // unknown) and modification time in seconds since 1970 (0 when unknown), and the embeddings.
+    struct Heard {
+        std::string path;
+        std::int64_t bytes = -1;
+        double modified = 0;
+        Vectors vectors;
+        friend bool operator==(const Heard&, const Heard&) = default;
+    };
+
+    // Kept in key order, the order the cache file is written in.
+    using Records = std::map<std::string, Heard>;
+
+    // The result of a search by description: the sounds that stand out with their value, and every
+    // scored sound with its z-score.
+    struct Assessment {
+        std::unordered_map<std::string, double> standing;
+        std::unordered_map<std::string, double> z;
+    };
+
+    using ScoredKey = std::pair<std::string, double>;
+
+    // A read-only memory mapping of a whole file; unmapped when the last owner lets go.
+    class Mapping {
+    public:
+        // The file mapped; none when it cannot be opened, is empty or cannot be mapped.
+        static std::shared_ptr<const Mapping> open(const std::filesystem::path& file);
+        ~Mapping();
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+    private:
+        Mapping(const std::uint8_t* data, std::size_t size)
+            : data_(data)
+            , size_(size) {}
+        const std::uint8_t* data_;
+        std::size_t size_;
+    };
+
+    // ---- The models -------------------------------------------------------------------------------
+
+    // 77 token ids and 77 mask values of one text.
+    struct TextEncoding {
+        std::vector<std::int32_t> ids;
+        std::vector<std::int32_t> mask;
+    };
+    // A loaded model: named inputs to named outputs. Throws the runtime's error.
+    using Predictor = std::function<ModelFeatures(const ModelFeatures&)>;
+    using Tokenizer = std::function<TextEncoding(const std::string&)>;
+    // 48 kHz mono samples to 1,001 frames of 64 log-mel values, frame after frame. Throws `unreadable`
+    // for empty or non-finite samples and `CancellationError` when `stop` is requested.
+    using Frontend = std::function<std::vector<float>(std::span<const float>, std::stop_token)>;
+
+    // How the pieces are made from the checked model folder; each throws when it cannot be made.
+    struct Loaders {
+        std::function<Predictor(const std::filesystem::path& compiledModel)> loadModel;
+        std::function<Tokenizer(const std::filesystem::path& modelFolder)> loadTokenizer;
+        std::function<Frontend(const std::filesystem::path& melFilterFile)> loadFrontend;
+
+        // The shipped runtime, tokenizer and front end.
+        static Loaders shipped();
+    };
+
+    struct Configuration {
+        // The legacy cache file; the current one lies beside it with the extension "bin".
+        std::filesystem::path cacheURL;
+        std::optional<std::filesystem::path> directory;
+        std::chrono::duration<double> idleRelease{180};
+        // The clock of holds and of the idle release, and where the idle release waits. Required.
+        MainQueue* clock = nullptr;
+        // The index's executor; none: a serial queue of its own.
+        Executor* executor = nullptr;
+        // Where scoring runs in parallel; none: the shared pool.
+        ThreadPool* pool = nullptr;
+        // Empty functions are taken from `Loaders::shipped()`.
+        Loaders loaders;
+    };
+
+    static std::shared_ptr<NativeAudioSearch> create(Configuration configuration);
+    ~NativeAudioSearch();
+    NativeAudioSearch(const NativeAudioSearch&) = delete;
+    NativeAudioSearch& operator=(const NativeAudioSearch&) = delete;
+
+    // The shipped model folder "AudioSearch" among the resources; none when there is no resource folder.
+    static std::optional<std::filesystem::path> modelResourceDirectory();
+
+    // The current cache file for a legacy cache URL: the same name with the extension "bin".
+    static std::filesystem::path binaryCacheURL(const std::filesystem::path& legacyURL);
+
+    // ---- Operations (on the index's executor) -------------------------------------------------------
+
+    // Indexing waits while now is before `seconds` from now; never moves the moment earlier. Any thread.
+    void holdIndexing(double seconds);
+    MainQueue::Clock::time_point holdUntil() const;
+
+    // Restores the cache and loads the text model and the tokenizer when absent. Never fails.
+    Task<void> prepareTextModel();
+    // The checked model folder; fails with `unavailable`.
+    Task<std::filesystem::path> modelDirectory();
+    // Loads the audio model and the front end when absent.
+    Task<void> loadAudioModel();
+    // The normalized 512-value embedding of a text (from the query cache when it holds the text).
+    Task<std::vector<float>> textEmbedding(std::string text);
+    // The normalized 512-value embedding of one window of 48 kHz mono samples.
+    Task<std::vector<float>> audioEmbedding(std::vector<float> samples);
+
+    // Reads the cache once per index; never fails.
+    Task<void> restoreCache();
+    // Writes every record to the cache file and maps it back; fails with the writing error.
+    Task<void> saveCache();
+
+    struct IndexProgress {
+        int done = 0;
+        int total = 0;
+        int ready = 0;
+        int failed = 0;
+        friend bool operator==(const IndexProgress&, const IndexProgress&) = default;
+    };
+    // Awaited after every document.
+    using ProgressHandler = std::function<Task<void>(IndexProgress)>;
+
+    // Indexes the whole library (`documents` is all of it: other records are dropped). Per-file problems
+    // count as failed; the run ends with cancellation, `unavailable`, `invalidModel` or a checkpoint's
+    // writing error, after saving what was done.
+    Task<void> indexDocuments(std::vector<Document> documents, ProgressHandler progress);
+    // Indexes one sound now unless its record is current.
+    Task<void> indexDocument(Document document);
+    // The ids among `documents` whose records are current.
+    Task<std::set<std::string>> currentDocumentIDs(std::vector<Document> documents);
+
+    // The sounds of `within` scored against a description: those that stand out, and every z-score.
+    Task<Assessment> search(std::string query, std::unordered_set<std::string> within);
+    // Each record's z-score for each prompt, in prompt order.
+    Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts);
+    // The sounds of `within` that sound like the one under `key`, best first.
+    Task<std::vector<ScoredKey>> similarSounds(std::string key, std::unordered_set<std::string> within);
+
+    // What the index holds now, for diagnostics and tests.
+    struct Status {
+        bool restored = false;
+        bool mapped = false;
+        bool textModelLoaded = false;
+        bool tokenizerLoaded = false;
+        bool audioModelLoaded = false;
+        bool frontendLoaded = false;
+        std::vector<std::string> queryTexts; // oldest first
+        std::int64_t uses = 0;
+    };
+    // The state as it is; reads nothing.
+    Task<Status> status();
+    // The records, restoring the cache first.
+    Task<Records> records();
+    // The windows of the record under `key` (none when there is no such record).
+    Task<std::vector<std::vector<float>>> windowsOf(std::string key);
+
+    // ---- Pure pieces --------------------------------------------------------------------------------
+
+    // The model folder check: the folder, its manifest's three values and both compiled models.
+    static std::filesystem::path checkModelFolder(const std::optional<std::filesystem::path>& directory);
+
+    // The 512 values of a model's "embedding" output, normalized; `invalidModel` when it is missing,
+    // not 512 long or not finite. An all-zero vector comes back unchanged.
+    static std::vector<float> readEmbedding(const ModelFeatures& output);
+
+    static std::vector<std::uint8_t> encodeCache(const Records& records, const Mapping* mapping);
+    // Every record `stored`; none when the bytes are not acceptable as a whole.
+    static std::optional<Records> decodeCache(std::span<const std::uint8_t> bytes);
+    // The records of a legacy property-list cache that pass the window tests; none when the file is
+    // absent, too large, unreadable or of another model.
+    static std::optional<Records> readLegacyCache(const std::filesystem::path& file);
+    static std::vector<std::vector<float>> windows(const Vectors& vectors, const Mapping* mapping);
+
+    // A record is current when its path, size and modification time match the file now.
+    static bool isRecordCurrent(const Heard& record, const std::filesystem::path& url);
+    // The windows of a playable file as 48 kHz mono samples: at the start, middle and end, ten seconds
+    // each, read by seeking.
+    static std::vector<std::vector<float>> decodeWindows(const std::filesystem::path& url,
+                                                         std::stop_token stop = {});
+    static std::vector<std::vector<float>> decodeWindows(AudioFileReader& file, std::stop_token stop = {});
+    static std::vector<float> readWindow(AudioFileReader& file, std::int64_t start, std::int64_t frames,
+                                         std::stop_token stop = {});
+
+    // The dot product of two 512-value vectors.
+    static float dot(const float* a, const float* b);
+    // The best window's dot product with `query`; -1 without windows.
+    static float bestScore(std::span<const float> query, const Vectors& vectors, const Mapping* mapping);
+    // The best score of each entry for `query`, computed in parallel chunks on `pool`. Throws
+    // `CancellationError` when `stop` is requested.
+    struct Candidate {
+        const float* windows = nullptr; // count × 512 floats, window after window
+        std::size_t count = 0;
+    };
+    static std::vector<float> bestScores(std::span<const float> query, std::span<const Candidate> candidates,
+                                         ThreadPool& pool, std::stop_token stop = {});
+
+    static void sortByScoreThenKey(std::vector<ScoredKey>& list);
+    static std::unordered_map<std::string, double> assess(const std::vector<ScoredKey>& scores,
+                                                          std::optional<std::size_t> limit, double threshold);
+
+private:
+    explicit NativeAudioSearch(Configuration configuration);
+
+    Executor& executor() { return *executor_; }
+
+    // The steps, run on the executor.
+    void restoreCacheNow();
+    void saveCacheNow();
+    void loadAudioModelNow();
+    void loadTextModelNow();
+    std::vector<float> textEmbeddingNow(const std::string& text);
+    std::vector<float> audioEmbeddingNow(std::span<const float> samples, std::stop_token stop);
+    Task<void> embedDocument(Document document);
+    Task<void> runIndex(std::vector<Document> documents, ProgressHandler progress);
+    void dropAudioModel();
+    void beginUse();
+    void endUse();
+    void releaseIdleModels(std::int64_t value);
+    Candidate candidate(const Heard& record) const;
+    // The records as a flat list for scoring, rebuilt after the records change.
+    const std::vector<std::pair<const std::string*, const Heard*>>& flatRecords();
+    void recordsChanged() { flat_.reset(); }
+
+    // Counts a query's start, and its end with the idle release armed, on every way out.
+    struct UseScope;
+
+    Configuration configuration_;
+    std::unique_ptr<SerialQueue> ownQueue_;
+    Executor* executor_ = nullptr;
+    ThreadPool* pool_ = nullptr;
+    MainQueue* clock_ = nullptr;
+
+    std::optional<Predictor> audioModel_;
+    std::optional<Predictor> textModel_;
+    std::optional<Tokenizer> tokenizer_;
+    std::optional<Frontend> frontend_;
+    bool restored_ = false;
+    Records records_;
+    std::shared_ptr<const Mapping> mapping_;
+    std::vector<std::pair<std::string, std::vector<float>>> queryCache_;
+    std::int64_t uses_ = 0;
+    std::atomic<MainQueue::Clock::rep> holdUntil_;
+    std::optional<std::vector<std::pair<const std::string*, const Heard*>>> flat_;
+};
+
+} // namespace zav

@@ -1,0 +1,304 @@
+#include "search/NativeAudioSearch.h"
+
+#include "platform/AudioFileReader.h"
+#include "platform/ThreadPool.h"
+#include "storage/AnalysisCaches.h"
+#include "storage/FormatBridge.h"
+
+#include <samplerate.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+
+namespace zav {
+
+namespace {
+
+using Kind = NativeAudioSearchFailure::Kind;
+
+struct FileAttributes {
+    std::optional<std::int64_t> size;
+    std::optional<double> modified;
+};
+
+std::optional<FileAttributes> attributesOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    FileAttributes attributes;
+    attributes.size = static_cast<std::int64_t>(info.st_size);
+    attributes.modified =
+        static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+    return attributes;
+}
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+// One window read from `start` and mixed down to mono, at the file's own rate.
+std::vector<float> readMono(AudioFileReader& file, std::int64_t start, std::int64_t frames,
+                            const std::stop_token& stop) {
+    throwIfStopped(stop);
+    file.seek(start);
+    const AudioFileFormat& format = file.format();
+    const std::size_t channels = format.channelCount;
+    if (channels == 0 || frames <= 0) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
+    // Read in chunks and mix down as we go, so a window of many channels never sits in memory whole.
+    const std::size_t chunk = AudioFileLimits::readChunkFrames;
+    std::vector<std::vector<float>> buffers(channels, std::vector<float>(chunk));
+    std::vector<float*> pointers(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        pointers[c] = buffers[c].data();
+    }
+    std::vector<float> mono;
+    mono.reserve(static_cast<std::size_t>(frames));
+    const auto wanted = static_cast<std::size_t>(frames);
+    const float scale = 1.0f / static_cast<float>(channels);
+    while (mono.size() < wanted) {
+        const std::size_t request = std::min(chunk, wanted - mono.size());
+        const std::size_t got = file.read(pointers, request);
+        if (got == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c) {
+                sum += buffers[c][i];
+            }
+            const float mean = channels == 1 ? sum : sum * scale;
+            // A sample that is not a number cannot be embedded; the whole sound is refused.
+            if (!std::isfinite(mean)) {
+                throw NativeAudioSearchFailure(Kind::unreadable);
+            }
+            mono.push_back(std::clamp(mean, -1.0f, 1.0f));
+        }
+    }
+    if (mono.empty()) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
+    return mono;
+}
+
+// Mono samples at `rate` to at most 480,000 samples at 48 kHz. The fastest band-limited sinc converter
+// keeps 80% of the band (past 17 kHz from 44.1 kHz), above the highest mel band the front end uses.
+std::vector<float> resampleMono(std::vector<float> mono, double rate) {
+    if (rate == NativeAudioSearch::kIndexRate) {
+        return mono;
+    }
+    std::vector<float> resampled(NativeAudioSearch::kResampleCapacity);
+    SRC_DATA data{};
+    data.data_in = mono.data();
+    data.input_frames = static_cast<long>(mono.size());
+    data.data_out = resampled.data();
+    data.output_frames = static_cast<long>(resampled.size());
+    data.src_ratio = NativeAudioSearch::kIndexRate / rate;
+    data.end_of_input = 1;
+    if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0 || data.output_frames_gen <= 0) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
+    resampled.resize(
+        std::min(static_cast<std::size_t>(data.output_frames_gen), NativeAudioSearch::kMaxWindowSamples));
+    return resampled;
+}
+
+} // namespace
+
+// ---- Is a record current? ---------------------------------------------------------------------------
+
+bool NativeAudioSearch::isRecordCurrent(const Heard& record, const std::filesystem::path& url) {
+    if (record.path != AnalysisCaches::standardizedPath(url)) {
+        return false;
+    }
+    const auto attributes = attributesOf(url);
+    return attributes && attributes->size && *attributes->size == record.bytes && attributes->modified &&
+           *attributes->modified == record.modified;
+}
+
+// ---- Decoding the windows ---------------------------------------------------------------------------
+
+std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(const std::filesystem::path& url,
+                                                                 std::stop_token stop) {
+    const std::unique_ptr<AudioFileReader> file = openAudioFile(url);
+    return decodeWindows(*file, std::move(stop));
+}
+
+std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(AudioFileReader& file,
+                                                                 std::stop_token stop) {
+    const AudioFileFormat& format = file.format();
+    const std::int64_t length = format.frameCount.value_or(0);
+    if (length <= 0 || !(format.sampleRate > 0)) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
+    const auto tenSeconds = static_cast<std::int64_t>(std::floor(kWindowSeconds * format.sampleRate));
+    const std::int64_t frames = std::min(length, tenSeconds);
+    const std::int64_t last = std::max<std::int64_t>(0, length - frames);
+    std::vector<std::int64_t> starts{0, last / 2, last};
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // The file is read in order; the windows are then resampled at the same time on the shared pool.
+    std::vector<std::vector<float>> windows;
+    windows.reserve(starts.size());
+    for (const std::int64_t start : starts) {
+        windows.push_back(readMono(file, start, frames, stop));
+    }
+    if (format.sampleRate != kIndexRate) {
+        ThreadPool::shared().parallelFor(
+            windows.size(),
+            [&](std::size_t w) { windows[w] = resampleMono(std::move(windows[w]), format.sampleRate); },
+            TaskPriority::utility);
+    }
+    return windows;
+}
+
+std::vector<float> NativeAudioSearch::readWindow(AudioFileReader& file, std::int64_t start,
+                                                 std::int64_t frames, std::stop_token stop) {
+    return resampleMono(readMono(file, start, frames, stop), file.format().sampleRate);
+}
+
+// ---- Embedding one document -------------------------------------------------------------------------
+
+Task<void> NativeAudioSearch::embedDocument(Document document) {
+    const auto attributes = attributesOf(document.url);
+    if (!attributes) {
+        throw std::filesystem::filesystem_error("The sound's attributes cannot be read", document.url,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    const FormatBridge::Outcome playable = co_await FormatBridge::playableURL(document.url);
+    co_await checkCancellation();
+    const std::stop_token stop = co_await currentStopToken();
+    const std::vector<std::vector<float>> windows = decodeWindows(playable.url, stop);
+    std::vector<float> values;
+    values.reserve(windows.size() * kDimensions);
+    for (const auto& window : windows) {
+        throwIfStopped(stop);
+        const std::vector<float> embedding = audioEmbeddingNow(window, stop);
+        values.insert(values.end(), embedding.begin(), embedding.end());
+    }
+    Heard heard{AnalysisCaches::standardizedPath(document.url), attributes->size.value_or(-1),
+                attributes->modified.value_or(0), Vectors::memory(std::move(values))};
+    // The file must not have changed while it was embedded.
+    if (!isRecordCurrent(heard, document.url)) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
+    records_.insert_or_assign(document.id, std::move(heard));
+    recordsChanged();
+}
+
+// ---- Batch indexing ---------------------------------------------------------------------------------
+
+Task<void> NativeAudioSearch::indexDocuments(std::vector<Document> documents, ProgressHandler progress) {
+    auto self = shared_from_this();
+    co_await resumeOn(executor());
+    restoreCacheNow();
+    checkModelFolder(configuration_.directory);
+
+    std::unordered_set<std::string> ids;
+    ids.reserve(documents.size());
+    for (const Document& document : documents) {
+        ids.insert(document.id);
+    }
+    std::erase_if(records_, [&](const auto& entry) { return !ids.contains(entry.first); });
+    recordsChanged();
+
+    std::exception_ptr error;
+    try {
+        co_await runIndex(std::move(documents), std::move(progress));
+    } catch (const CancellationError&) {
+        error = std::make_exception_ptr(CancellationError());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        try {
+            saveCacheNow();
+        } catch (const std::exception&) {
+        }
+        dropAudioModel();
+        std::rethrow_exception(error);
+    }
+}
+
+Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, ProgressHandler progress) {
+    const int total = static_cast<int>(documents.size());
+    int ready = 0;
+    int failed = 0;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const Document& document = documents[i];
+        co_await checkCancellation();
+        while (clock_->now() < holdUntil()) {
+            co_await sleepFor(*clock_, std::chrono::duration<double>(kHoldWaitSeconds));
+            co_await checkCancellation();
+        }
+        const auto existing = records_.find(document.id);
+        if (existing != records_.end() && isRecordCurrent(existing->second, document.url)) {
+            ++ready;
+        } else {
+            if (existing != records_.end()) {
+                records_.erase(existing);
+                recordsChanged();
+            }
+            bool succeeded = false;
+            try {
+                co_await embedDocument(document);
+                succeeded = true;
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const NativeAudioSearchFailure& failure) {
+                if (failure.kind() != Kind::unreadable) {
+                    throw;
+                }
+            } catch (const std::exception&) {
+            }
+            ++(succeeded ? ready : failed);
+        }
+        if (i == 0 || (i + 1) % kCheckpointInterval == 0) {
+            saveCacheNow();
+        }
+        if (progress) {
+            co_await progress(IndexProgress{static_cast<int>(i) + 1, total, ready, failed});
+        }
+        co_await yieldNow();
+    }
+    saveCacheNow();
+    dropAudioModel();
+}
+
+// ---- One document -----------------------------------------------------------------------------------
+
+Task<void> NativeAudioSearch::indexDocument(Document document) {
+    auto self = shared_from_this();
+    co_await resumeOn(executor());
+    restoreCacheNow();
+    checkModelFolder(configuration_.directory);
+    const auto existing = records_.find(document.id);
+    if (existing != records_.end() && isRecordCurrent(existing->second, document.url)) {
+        co_return;
+    }
+    co_await embedDocument(std::move(document));
+    saveCacheNow();
+}
+
+Task<std::set<std::string>> NativeAudioSearch::currentDocumentIDs(std::vector<Document> documents) {
+    auto self = shared_from_this();
+    co_await resumeOn(executor());
+    restoreCacheNow();
+    std::set<std::string> result;
+    for (const Document& document : documents) {
+        co_await checkCancellation();
+        const auto found = records_.find(document.id);
+        if (found != records_.end() && isRecordCurrent(found->second, document.url)) {
+            result.insert(document.id);
+        }
+    }
+    co_return result;
+}
+
+} // namespace zav

@@ -1,0 +1,334 @@
+// Search by sound over a large library: one query scored against 250,000 sounds of three 512-value
+// windows (exact, on 1 and on 8 threads), the same vectors in FAISS's exact inner-product index as the
+// reference, a whole `search` over a mapped cache file of that size, and indexing throughput in sounds
+// per second with the shipped models.
+
+#include "platform/AtomicFile.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/Task.h"
+#include "platform/ThreadPool.h"
+#include "search/NativeAudioSearch.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef ZAV_HAVE_FAISS
+#include <faiss/IndexFlat.h>
+#include <faiss/IndexShards.h>
+#include <omp.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using zav::NativeAudioSearch;
+
+constexpr std::size_t kSounds = 250'000;
+constexpr std::size_t kWindows = 3;
+constexpr std::size_t kDims = NativeAudioSearch::kDimensions;
+
+// 250,000 × 3 windows of 512 floats, one block (1.5 GB), plus the query; built once.
+struct Library {
+    std::vector<float> vectors;
+    std::vector<NativeAudioSearch::Candidate> candidates;
+    std::vector<float> query;
+
+    static Library& shared() {
+        static Library library;
+        return library;
+    }
+
+private:
+    Library() {
+        vectors.resize(kSounds * kWindows * kDims);
+        zav::ThreadPool& pool = zav::ThreadPool::shared();
+        const std::size_t chunks = 64;
+        const std::size_t per = (vectors.size() + chunks - 1) / chunks;
+        pool.parallelFor(chunks, [&](std::size_t chunk) {
+            std::uint64_t state = 0x9E3779B97F4A7C15ull * (chunk + 1);
+            const std::size_t end = std::min(vectors.size(), (chunk + 1) * per);
+            for (std::size_t i = chunk * per; i < end; ++i) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                // About the spread of a normalized 512-value vector.
+                vectors[i] = (static_cast<float>(state >> 40) / 16777216.0f - 0.5f) * 0.15f;
+            }
+        });
+        candidates.resize(kSounds);
+        for (std::size_t i = 0; i < kSounds; ++i) {
+            candidates[i] = {vectors.data() + i * kWindows * kDims, kWindows};
+        }
+        std::mt19937 random(1);
+        std::normal_distribution<float> normal;
+        query.resize(kDims);
+        double squares = 0;
+        for (float& v : query) {
+            v = normal(random);
+            squares += static_cast<double>(v) * v;
+        }
+        for (float& v : query) {
+            v = static_cast<float>(v / std::sqrt(squares));
+        }
+    }
+};
+
+// Exact best-window scores of every sound for one query.
+void BM_ScoreOneQuery(benchmark::State& state) {
+    Library& library = Library::shared();
+    zav::ThreadPool pool(static_cast<std::size_t>(state.range(0)) - 1); // the caller works as well
+    for (auto _ : state) {
+        auto scores = NativeAudioSearch::bestScores(library.query, library.candidates, pool);
+        benchmark::DoNotOptimize(scores.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * library.vectors.size() * sizeof(float)));
+    state.counters["threads"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ScoreOneQuery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One window's dot product, the inner loop (data in cache).
+void BM_DotProduct(benchmark::State& state) {
+    Library& library = Library::shared();
+    const float* a = library.query.data();
+    const float* b = library.vectors.data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(NativeAudioSearch::dot(a, b));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_DotProduct);
+
+#ifdef ZAV_HAVE_FAISS
+// The same 750,000 vectors in FAISS's exact inner-product index, best 100.
+void BM_FaissIndexFlatIP(benchmark::State& state) {
+    Library& library = Library::shared();
+    static std::unique_ptr<faiss::IndexFlatIP> index = [&] {
+        auto made = std::make_unique<faiss::IndexFlatIP>(static_cast<faiss::Index::idx_t>(kDims));
+        made->add(static_cast<faiss::Index::idx_t>(kSounds * kWindows), library.vectors.data());
+        return made;
+    }();
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    constexpr faiss::Index::idx_t k = 100;
+    std::vector<float> distances(k);
+    std::vector<faiss::Index::idx_t> labels(k);
+    for (auto _ : state) {
+        index->search(1, library.query.data(), k, distances.data(), labels.data());
+        benchmark::DoNotOptimize(distances.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+    state.counters["threads"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_FaissIndexFlatIP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// FAISS searches one query on one thread whatever OpenMP allows; its own way to use eight is eight
+// exact shards of the same vectors searched at once, results merged.
+void BM_FaissEightShards(benchmark::State& state) {
+    Library& library = Library::shared();
+    static std::vector<std::unique_ptr<faiss::IndexFlatIP>> shards;
+    static std::unique_ptr<faiss::IndexShards> index = [&] {
+        auto made = std::make_unique<faiss::IndexShards>(static_cast<faiss::Index::idx_t>(kDims), true, true);
+        const std::size_t perShard = kSounds * kWindows / 8;
+        for (std::size_t s = 0; s < 8; ++s) {
+            shards.push_back(std::make_unique<faiss::IndexFlatIP>(static_cast<faiss::Index::idx_t>(kDims)));
+            shards.back()->add(static_cast<faiss::Index::idx_t>(perShard),
+                               library.vectors.data() + s * perShard * kDims);
+            made->add_shard(shards.back().get());
+        }
+        return made;
+    }();
+    omp_set_num_threads(1);
+    constexpr faiss::Index::idx_t k = 100;
+    std::vector<float> distances(k);
+    std::vector<faiss::Index::idx_t> labels(k);
+    for (auto _ : state) {
+        index->search(1, library.query.data(), k, distances.data(), labels.data());
+        benchmark::DoNotOptimize(distances.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_FaissEightShards)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// A scratch folder removed at exit.
+struct Scratch {
+    fs::path folder;
+    Scratch() {
+        char pattern[] = "/tmp/zav-audio-search-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+    }
+    ~Scratch() {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    static Scratch& shared() {
+        static Scratch scratch;
+        return scratch;
+    }
+};
+
+// Text embeddings of a fixed model: the query's vector for every text.
+NativeAudioSearch::Loaders fixedTextModel(std::vector<float> query) {
+    NativeAudioSearch::Loaders loaders;
+    loaders.loadModel = [query](const fs::path&) -> NativeAudioSearch::Predictor {
+        return [query](const zav::ModelFeatures&) {
+            zav::ModelFeatures out;
+            out.emplace("embedding", zav::MultiArray{{1, 512}, query});
+            return out;
+        };
+    };
+    loaders.loadTokenizer = [](const fs::path&) -> NativeAudioSearch::Tokenizer {
+        return [](const std::string&) {
+            return NativeAudioSearch::TextEncoding{std::vector<std::int32_t>(77),
+                                                   std::vector<std::int32_t>(77)};
+        };
+    };
+    loaders.loadFrontend = [](const fs::path&) -> NativeAudioSearch::Frontend {
+        return [](std::span<const float>, std::stop_token) { return std::vector<float>(1001 * 64); };
+    };
+    return loaders;
+}
+
+fs::path fakeModelFolder(const fs::path& folder) {
+    fs::create_directories(folder / "clap-audio.mlmodelc");
+    fs::create_directories(folder / "clap-text.mlmodelc");
+    zav::writeFileAtomically(folder / "manifest.json", std::string("{\"revision\": \"") +
+                                                           std::string(NativeAudioSearch::kManifestRevision) +
+                                                           "\", \"dimensions\": 512, \"frontend\": \"" +
+                                                           std::string(NativeAudioSearch::kManifestFrontend) +
+                                                           "\"}");
+    return folder;
+}
+
+template <class T>
+T runOn(zav::ManualMainQueue& main, zav::Task<T> task) {
+    auto job = zav::spawn(main, std::move(task));
+    main.runUntil([&] { return job.isDone(); }, std::chrono::hours(1));
+    return job.result();
+}
+
+// `search` over every sound of a 250,000-sound index read from its mapped cache file (1.5 GB): the
+// selection, the scoring in place and the two assessments. The text embedding comes from the query cache.
+void BM_SearchMappedIndex(benchmark::State& state) {
+    static zav::ManualMainQueue main;
+    static std::shared_ptr<NativeAudioSearch> index;
+    static std::unordered_set<std::string> within;
+    if (!index) {
+        Library& library = Library::shared();
+        const fs::path folder = Scratch::shared().folder / "mapped";
+        const fs::path cacheURL = folder / "audio-search-v1.plist";
+        {
+            NativeAudioSearch::Records records;
+            for (std::size_t i = 0; i < kSounds; ++i) {
+                const float* start = library.vectors.data() + i * kWindows * kDims;
+                std::string key = "sound-" + std::to_string(i);
+                records.emplace(key, NativeAudioSearch::Heard{"/library/" + key + ".wav", 1000, 1.5,
+                                                              NativeAudioSearch::Vectors::memory(
+                                                                  {start, start + kWindows * kDims})});
+                within.insert(std::move(key));
+            }
+            const auto bytes = NativeAudioSearch::encodeCache(records, nullptr);
+            zav::writeFileAtomically(NativeAudioSearch::binaryCacheURL(cacheURL),
+                                     {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        }
+        NativeAudioSearch::Configuration configuration;
+        configuration.cacheURL = cacheURL;
+        configuration.directory = fakeModelFolder(folder / "AudioSearch");
+        configuration.clock = &main;
+        configuration.loaders = fixedTextModel(library.query);
+        index = NativeAudioSearch::create(std::move(configuration));
+        runOn(main, index->search("warm up", within));
+    }
+    // The set of ids is the caller's to build; the index's part starts when it is handed over.
+    const auto counted = [](std::shared_ptr<NativeAudioSearch> index,
+                            std::unordered_set<std::string> ids) -> zav::Task<std::size_t> {
+        const NativeAudioSearch::Assessment assessment =
+            co_await index->search("bright hiss", std::move(ids));
+        co_return assessment.z.size() + assessment.standing.size();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_set<std::string> ids = within;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runOn(main, counted(index, std::move(ids))));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Indexing with the shipped models: 24 sounds of 12 s at 44.1 kHz stereo (three windows each, resampled)
+// or 24 of 3 s at 48 kHz mono (one window each), from a fresh index every time.
+void BM_IndexSounds(benchmark::State& state) {
+    const auto models = NativeAudioSearch::modelResourceDirectory();
+    if (!models) {
+        state.SkipWithError("the model folder has not been generated");
+        return;
+    }
+    const bool longSounds = state.range(0) == 1;
+    const int rate = longSounds ? 44100 : 48000;
+    const int channels = longSounds ? 2 : 1;
+    const std::size_t frames = static_cast<std::size_t>(rate) * (longSounds ? 12 : 3);
+    const fs::path folder = Scratch::shared().folder / (longSounds ? "long" : "short");
+    std::vector<NativeAudioSearch::Document> documents;
+    for (int s = 0; s < 24; ++s) {
+        const fs::path file = folder / ("sound-" + std::to_string(s) + ".wav");
+        if (!fs::exists(file)) {
+            fs::create_directories(folder);
+            std::vector<float> interleaved(frames * static_cast<std::size_t>(channels));
+            std::mt19937 random(static_cast<unsigned>(s));
+            std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+            const double hz = 100.0 * (s + 1);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const float tone =
+                    0.4f *
+                    static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+                for (int c = 0; c < channels; ++c) {
+                    interleaved[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                        (s % 3 == 0 ? noise(random) : 0.0f) + tone;
+                }
+            }
+            SF_INFO info{};
+            info.samplerate = rate;
+            info.channels = channels;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+            sf_writef_float(sound, interleaved.data(), static_cast<sf_count_t>(frames));
+            sf_close(sound);
+        }
+        documents.push_back({"sound-" + std::to_string(s), file});
+    }
+    zav::ManualMainQueue main;
+    const fs::path support = folder / "Support";
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every run starts from no cache at all, so every sound is embedded.
+        fs::remove_all(support);
+        NativeAudioSearch::Configuration configuration;
+        configuration.cacheURL = support / "audio-search-v1.plist";
+        configuration.directory = models;
+        configuration.clock = &main;
+        auto index = NativeAudioSearch::create(std::move(configuration));
+        state.ResumeTiming();
+        runOn(main, index->indexDocuments(documents, {}));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * documents.size()));
+    state.SetLabel(longSounds ? "12 s, 44.1 kHz stereo (sounds/s = items_per_second)"
+                              : "3 s, 48 kHz mono (sounds/s = items_per_second)");
+}
+BENCHMARK(BM_IndexSounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,303 @@
+#include "NativeAudioSearchFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace zav {
+namespace {
+
+using namespace audio_search_test;
+using Scores = std::vector<NativeAudioSearch::ScoredKey>;
+using Values = std::unordered_map<std::string, double>;
+
+std::string keyOf(int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "k%04d", i);
+    return text;
+}
+
+TEST(NativeAudioSearchQueriesTest, SortingPutsHigherScoresFirstThenSmallerKeys) {
+    Scores list{{"b", 1}, {"a", 1}, {"c", 2}};
+    NativeAudioSearch::sortByScoreThenKey(list);
+    EXPECT_EQ(list, (Scores{{"c", 2}, {"a", 1}, {"b", 1}}));
+}
+
+TEST(NativeAudioSearchQueriesTest, FewScoresAreKeptAboveTheFloorAndScaled) {
+    const Scores seven{{"a", 0.3}, {"b", 0.18}, {"c", 0.17}, {"d", 0.1},
+                       {"e", 0.0}, {"f", -0.2}, {"g", 0.179}};
+    for (const auto& [limit, threshold] : std::vector<std::pair<std::optional<std::size_t>, double>>{
+             {100, 2.5}, {std::nullopt, -1e300}, {1, 10}}) {
+        const Values values = NativeAudioSearch::assess(seven, limit, threshold);
+        ASSERT_EQ(values.size(), 2u) << "limit and threshold do not apply below eight scores";
+        EXPECT_DOUBLE_EQ(values.at("a"), 3.0);
+        EXPECT_DOUBLE_EQ(values.at("b"), 0.18 * 10);
+    }
+    EXPECT_TRUE(NativeAudioSearch::assess({}, 100, 2.5).empty());
+}
+
+TEST(NativeAudioSearchQueriesTest, EqualScoresHaveNoneStandingOut) {
+    Scores eight;
+    for (int i = 0; i < 8; ++i) {
+        eight.emplace_back(keyOf(i), 0.42);
+    }
+    EXPECT_TRUE(NativeAudioSearch::assess(eight, 100, 2.5).empty());
+    const Values z = NativeAudioSearch::assess(eight, std::nullopt, -std::numeric_limits<double>::infinity());
+    ASSERT_EQ(z.size(), 8u);
+    for (const auto& entry : z) {
+        EXPECT_EQ(entry.second, 0.0);
+    }
+}
+
+TEST(NativeAudioSearchQueriesTest, AtMostAHundredStandOutBestFirstTiesByKey) {
+    // 880 quiet sounds and 120 that stand out (z about 2.7); a fraction above 1/(1 + 2.5²) cannot reach
+    // z 2.5, so this is about as many as can.
+    Scores scores;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> small(-0.01, 0.01);
+    for (int i = 0; i < 1000; ++i) {
+        const bool loud = i % 25 < 3;
+        scores.emplace_back(keyOf(i), loud ? 0.8 + 0.0001 * (i % 7) : small(random));
+    }
+    std::shuffle(scores.begin(), scores.end(), random);
+
+    double mean = 0;
+    for (const auto& s : scores) {
+        mean += s.second;
+    }
+    mean /= 1000;
+    double squares = 0;
+    for (const auto& s : scores) {
+        squares += (s.second - mean) * (s.second - mean);
+    }
+    const double deviation = std::sqrt(squares / 1000);
+    Scores expected;
+    for (const auto& s : scores) {
+        const double z = (s.second - mean) / deviation;
+        if (z >= 2.5) {
+            expected.emplace_back(s.first, z);
+        }
+    }
+    ASSERT_EQ(expected.size(), 120u);
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    expected.resize(100);
+
+    const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
+    ASSERT_EQ(standing.size(), 100u);
+    for (const auto& [key, z] : expected) {
+        ASSERT_TRUE(standing.contains(key)) << key;
+        EXPECT_NEAR(standing.at(key), z, 1e-9);
+    }
+    EXPECT_EQ(
+        NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity()).size(),
+        1000u);
+}
+
+TEST(NativeAudioSearchQueriesTest, TheDotProductIsExact) {
+    std::mt19937 random(11);
+    std::normal_distribution<float> normal;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<float> a(kDims);
+        std::vector<float> b(kDims);
+        for (std::size_t i = 0; i < kDims; ++i) {
+            a[i] = normal(random);
+            b[i] = normal(random);
+        }
+        double reference = 0;
+        for (std::size_t i = 0; i < kDims; ++i) {
+            reference += static_cast<double>(a[i]) * b[i];
+        }
+        EXPECT_NEAR(NativeAudioSearch::dot(a.data(), b.data()), reference, 1e-3);
+    }
+}
+
+TEST(NativeAudioSearchQueriesTest, ParallelScoringMatchesTheBestWindowOfEachSound) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> normal;
+    const std::size_t count = 5000;
+    std::vector<std::vector<float>> storage(count);
+    std::vector<NativeAudioSearch::Candidate> candidates(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t windows = i % 4; // some sounds without windows
+        storage[i].resize(windows * kDims);
+        for (float& v : storage[i]) {
+            v = normal(random);
+        }
+        candidates[i] = {storage[i].data(), windows};
+    }
+    std::vector<float> query(kDims);
+    for (float& v : query) {
+        v = normal(random);
+    }
+    ThreadPool pool(4);
+    const auto scores = NativeAudioSearch::bestScores(query, candidates, pool);
+    ASSERT_EQ(scores.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float expected =
+            NativeAudioSearch::bestScore(query, NativeAudioSearch::Vectors::memory(storage[i]), nullptr);
+        ASSERT_EQ(scores[i], expected) << i;
+        if (i % 4 == 0) {
+            ASSERT_EQ(scores[i], -1.0f) << "a sound without windows scores -1";
+        }
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(NativeAudioSearch::bestScores(query, candidates, pool, stop.get_token()), CancellationError);
+}
+
+// An index whose records hold the given windows, read back from the mapped cache file.
+struct Scored : Harness {
+    explicit Scored(const std::string& name,
+                    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds)
+        : Harness(name) {
+        NativeAudioSearch::Records records;
+        for (const auto& [key, windows] : sounds) {
+            records[key] = memoryRecord(windows);
+        }
+        installCache(records);
+        models.textVectors["bright"] = axis(0);
+        models.textVectors["dark"] = axis(1);
+    }
+};
+
+TEST(NativeAudioSearchQueriesTest, ASearchScoresOnlyTheSoundsItMayReturn) {
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    for (int i = 0; i < 10; ++i) {
+        sounds.push_back({keyOf(i), {withScore(0.05 * i, 3), withScore(-0.3, 4)}});
+    }
+    sounds.push_back({"hidden", {axis(0)}});
+    Scored index("search", sounds);
+
+    std::unordered_set<std::string> within;
+    for (int i = 0; i < 10; ++i) {
+        within.insert(keyOf(i));
+    }
+    const auto assessment = index.run(index.index->search("bright", within));
+    ASSERT_EQ(assessment.z.size(), 10u);
+    EXPECT_FALSE(assessment.z.contains("hidden")) << "never scored, though it would score highest";
+    // The best window of each sound: 0, 0.05, …, 0.45; mean 0.225.
+    double squares = 0;
+    for (int i = 0; i < 10; ++i) {
+        squares += (0.05 * i - 0.225) * (0.05 * i - 0.225);
+    }
+    const double deviation = std::sqrt(squares / 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(assessment.z.at(keyOf(i)), (0.05 * i - 0.225) / deviation, 1e-5);
+    }
+    EXPECT_TRUE(assessment.standing.empty()) << "an even spread has nothing standing out";
+
+    // Fewer than eight sounds: absolute values.
+    const auto few = index.run(index.index->search("bright", {keyOf(9), keyOf(4), keyOf(1), "hidden"}));
+    EXPECT_EQ(few.z.size(), 3u);
+    EXPECT_NEAR(few.z.at(keyOf(9)), 4.5, 1e-5);
+    EXPECT_NEAR(few.z.at(keyOf(4)), 2.0, 1e-5);
+    EXPECT_NEAR(few.z.at("hidden"), 10.0, 1e-5);
+    EXPECT_EQ(few.standing, few.z);
+
+    EXPECT_TRUE(index.run(index.index->search("bright", {})).z.empty()) << "an empty set selects nothing";
+}
+
+TEST(NativeAudioSearchQueriesTest, AQueryWithoutWordsOrAnEmptyIndexNeverTouchesTheModel) {
+    Scored index("no-words", {{"a", {axis(0)}}});
+    EXPECT_TRUE(index.run(index.index->search("?! -- ...", {"a"})).z.empty());
+    EXPECT_EQ(index.models.textLoads, 0);
+
+    Harness empty("empty-index");
+    EXPECT_TRUE(empty.run(empty.index->search("bright", {"a"})).z.empty());
+    EXPECT_TRUE(empty.run(empty.index->searchBatch({"bright"})).empty());
+    EXPECT_EQ(empty.models.textLoads, 0);
+    EXPECT_EQ(empty.run(empty.index->status()).uses, 4) << "each query still counts its start and end";
+}
+
+TEST(NativeAudioSearchQueriesTest, ABatchGivesEverySoundOneZScorePerPromptInOrder) {
+    Scored index("batch", {{"a", {axis(0)}}, {"b", {axis(1)}}, {"c", {withScore(0.5, 1)}}});
+    const auto result = index.run(index.index->searchBatch({"bright", "dark"}));
+    ASSERT_EQ(result.size(), 3u);
+    const auto zOf = [](std::vector<float> scores, std::size_t i) {
+        float mean = 0;
+        for (const float s : scores) {
+            mean += s;
+        }
+        mean /= 3;
+        float squares = 0;
+        for (const float s : scores) {
+            squares += (s - mean) * (s - mean);
+        }
+        return (scores[i] - mean) / std::max(std::sqrt(squares / 3), 1e-6f);
+    };
+    const float c1 = static_cast<float>(std::sqrt(1 - 0.25));
+    const std::vector<float> bright{1, 0, 0.5f};
+    const std::vector<float> dark{0, 1, c1};
+    const char* keys[] = {"a", "b", "c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& values = result.at(keys[i]);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_NEAR(values[0], zOf(bright, i), 1e-5) << keys[i];
+        EXPECT_NEAR(values[1], zOf(dark, i), 1e-5) << keys[i];
+    }
+    EXPECT_TRUE(index.run(index.index->searchBatch({})).empty());
+}
+
+TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostSixty) {
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    sounds.push_back({"ref", {axis(0), axis(7)}});
+    sounds.push_back({"exact", {withScore(0.55, 2)}});
+    sounds.push_back({"below", {withScore(0.549, 2)}});
+    sounds.push_back({"second-window", {axis(9), axis(7)}});
+    for (int i = 0; i < 60; ++i) {
+        sounds.push_back({keyOf(i), {withScore(0.6 + 0.005 * (i / 2), 3)}});
+    }
+    Scored index("similar", sounds);
+    std::unordered_set<std::string> within;
+    for (const auto& sound : sounds) {
+        within.insert(sound.first);
+    }
+    within.erase("second-window");
+
+    const auto similar = index.run(index.index->similarSounds("ref", within));
+    ASSERT_EQ(similar.size(), 60u) << "61 qualify; the lowest is dropped";
+    EXPECT_TRUE(std::none_of(similar.begin(), similar.end(), [](const auto& s) { return s.first == "ref"; }));
+    EXPECT_TRUE(std::none_of(similar.begin(), similar.end(), [](const auto& s) {
+        return s.first == "exact";
+    })) << "the one at the threshold is the lowest of 61";
+    EXPECT_EQ(similar[0].first, keyOf(58)) << "equal scores in key order";
+    EXPECT_EQ(similar[1].first, keyOf(59));
+    EXPECT_NEAR(similar[0].second, 0.6 + 0.005 * 29, 1e-6);
+
+    // With fewer candidates the one exactly at the threshold stays and the one below does not.
+    const auto few = index.run(index.index->similarSounds("ref", {"exact", "below", "second-window", "ref"}));
+    ASSERT_EQ(few.size(), 2u);
+    EXPECT_EQ(few[0].first, "second-window") << "the best pair of windows counts";
+    EXPECT_FLOAT_EQ(static_cast<float>(few[0].second), 1.0f);
+    EXPECT_EQ(few[1].first, "exact");
+
+    EXPECT_TRUE(index.run(index.index->similarSounds("unknown", within)).empty());
+    EXPECT_EQ(index.models.textLoads, 0) << "no model is needed";
+}
+
+TEST(NativeAudioSearchQueriesTest, ACancelledQueryReturnsNothing) {
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    for (int i = 0; i < 20; ++i) {
+        sounds.push_back({keyOf(i), {withScore(0.7)}});
+    }
+    Scored index("cancel", sounds);
+    std::unordered_set<std::string> within;
+    for (const auto& sound : sounds) {
+        within.insert(sound.first);
+    }
+    // The job is cancelled before it starts; it fails instead of returning part of an answer.
+    auto job = spawn(index.main, index.index->similarSounds(keyOf(0), within));
+    job.cancel();
+    ASSERT_TRUE(index.main.runUntil([&] { return job.isDone(); }));
+    EXPECT_THROW(job.result(), CancellationError);
+    auto search = spawn(index.main, index.index->search("bright", within));
+    search.cancel();
+    ASSERT_TRUE(index.main.runUntil([&] { return search.isDone(); }));
+    EXPECT_THROW(search.result(), CancellationError);
+}
+
+} // namespace
+} // namespace zav
