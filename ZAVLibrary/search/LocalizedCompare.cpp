@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
 namespace zav {
 namespace {
@@ -43,6 +44,27 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     }
     // Without a collator, plain byte order still gives a total order.
     return a < b ? -1 : a > b ? 1 : 0;
+}
+
+std::string localizedStandardSortKey(std::string_view text) {
+    icu::Collator* collator = threadCollator();
+    if (collator != nullptr) {
+        const icu::UnicodeString unicode =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+        std::string key(unicode.length() * 4 + 16, '\0');
+        int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                              static_cast<int32_t>(key.size()));
+        if (length > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                          static_cast<int32_t>(key.size()));
+        }
+        if (length > 0) {
+            key.resize(static_cast<std::size_t>(length) - 1); // without the terminating zero byte
+            return key;
+        }
+    }
+    return std::string(text);
 }
 
 } // namespace zav

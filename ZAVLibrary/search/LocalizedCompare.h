@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zav {
@@ -9,5 +10,10 @@ namespace zav {
 // user's locale) and numeric ordering. Returns a negative number when a comes first, 0 when the two
 // are equal under this ordering, a positive number when b comes first. Safe from any thread.
 int localizedStandardCompare(std::string_view a, std::string_view b);
+
+// The same ordering as a byte string: comparing two keys with plain byte order gives the sign of
+// localizedStandardCompare of their texts. For sorting many texts, where one key per text is cheaper
+// than a collation per comparison. Safe from any thread.
+std::string localizedStandardSortKey(std::string_view text);
 
 } // namespace zav

@@ -1,0 +1,505 @@
+#include "search/NativeMatchScoring.h"
+
+#include "search/NativeSearchEntry.h"
+#include "search/NativeSearchFields.h"
+#include "search/NativeSearchModel.h"
+#include "search/NativeSearchPrepared.h"
+#include "search/NativeSearchTraits.h"
+#include "search/SearchRegex.h"
+#include "search/SearchText.h"
+#include "search/SearchWords.h"
+#include "search/WordCloseness.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+namespace zav {
+namespace {
+
+// The reason labels, in ascending string order, so a bit set turns into a sorted list directly.
+enum Reason : std::uint32_t {
+    audio = 1u << 0,
+    exactPhrase = 1u << 1,
+    meaning = 1u << 2,
+    name = 1u << 3,
+    partialWord = 1u << 4,
+    pool = 1u << 5,
+    soundsLike = 1u << 6,
+    tag = 1u << 7,
+    typoMatch = 1u << 8,
+};
+
+constexpr std::array<std::string_view, 9> kReasonLabels = {
+    "Audio", "Exact phrase", "Meaning", "Name", "Partial word", "Pool", "Sounds like", "Tag", "Typo match",
+};
+
+std::vector<std::string> reasonList(std::uint32_t reasons) {
+    std::vector<std::string> list;
+    for (std::size_t bit = 0; bit < kReasonLabels.size(); ++bit) {
+        if ((reasons & (1u << bit)) != 0) {
+            list.emplace_back(kReasonLabels[bit]);
+        }
+    }
+    return list;
+}
+
+// The searched columns in their fixed order: label, base weight, primary bonus.
+struct Column {
+    std::string_view columnsValue; // the label in lower case, as the `columns` setting names it
+    std::uint32_t reason;
+    int base;
+    int bonus;
+};
+
+constexpr std::array<Column, 4> kColumns = {{
+    {"name", Reason::name, 4, 12},
+    {"tag", Reason::tag, 3, 8},
+    {"pool", Reason::pool, 2, 6},
+    {"sounds like", Reason::soundsLike, 1, 3},
+}};
+
+const std::string& columnText(const NativeSearchFields& fields, std::size_t column) {
+    switch (column) {
+    case 0:
+        return fields.name;
+    case 1:
+        return fields.tags;
+    case 2:
+        return fields.category;
+    default:
+        return fields.heard;
+    }
+}
+
+const std::vector<std::string>& columnWords(const NativeSearchFields& fields, std::size_t column) {
+    switch (column) {
+    case 0:
+        return fields.nameWords;
+    case 1:
+        return fields.tagWords;
+    case 2:
+        return fields.categoryWords;
+    default:
+        return fields.heardWords;
+    }
+}
+
+// Substring and prefix tests on the short texts of one sound; the hot path of matching.
+bool contains(std::string_view text, std::string_view part) {
+    if (part.empty()) {
+        return true;
+    }
+    if (part.size() > text.size()) {
+        return false;
+    }
+    return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
+    if (prefix.empty()) {
+        return !list.empty();
+    }
+    for (const std::string& word : list) {
+        if (word.size() >= prefix.size() && word[0] == prefix[0] &&
+            std::memcmp(word.data(), prefix.data(), prefix.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t pairPosition(unsigned char first, unsigned char second) {
+    return static_cast<std::uint8_t>(((first << 3) ^ second) & 63);
+}
+
+std::uint64_t pairPositions(std::string_view text) {
+    std::uint64_t positions = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        positions |= std::uint64_t{1} << pairPosition(static_cast<unsigned char>(text[i - 1]),
+                                                      static_cast<unsigned char>(text[i]));
+    }
+    return positions;
+}
+
+void prefetchFields(const NativeSearchFields& fields) {
+    __builtin_prefetch(fields.name.data());
+    __builtin_prefetch(fields.tags.data());
+    __builtin_prefetch(fields.category.data());
+    __builtin_prefetch(fields.heard.data());
+    __builtin_prefetch(fields.nameWords.data());
+    __builtin_prefetch(fields.tagWords.data());
+    __builtin_prefetch(fields.categoryWords.data());
+    __builtin_prefetch(fields.heardWords.data());
+}
+
+} // namespace
+
+void NativeSearchScorer::PairSet::add(std::string_view text) {
+    std::uint64_t set = bits;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        set |= std::uint64_t{1} << pairPosition(static_cast<unsigned char>(text[i - 1]),
+                                                static_cast<unsigned char>(text[i]));
+    }
+    bits = set;
+}
+
+void NativeSearchScorer::PairSet::addFirstPair(std::string_view word) {
+    if (word.size() >= 2) {
+        const std::uint8_t position =
+            pairPosition(static_cast<unsigned char>(word[0]), static_cast<unsigned char>(word[1]));
+        bits |= std::uint64_t{1} << position;
+    }
+}
+
+bool NativeSearchScorer::PairSet::holdsAll(std::uint64_t pairs) const {
+    return (bits & pairs) == pairs;
+}
+
+bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan) {
+    // A word of more than 48 bytes may still have few characters, but a word under 4 bytes never has 4.
+    if (word.size() < 4) {
+        return false;
+    }
+    const std::size_t characters = searchCharacterCount(word);
+    if (characters < 4 || characters > 48) {
+        return false;
+    }
+    if (!plan.typedWords.empty() && !plan.typedWords.contains(word)) {
+        return false;
+    }
+    return !plan.spelledRight.contains(word);
+}
+
+namespace {
+
+// closeToSomeWord with the word's character count known. Lengths rule most candidates out before the
+// edit distance: a candidate has at most as many characters as bytes, and exactly as many when ASCII.
+bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
+                             const std::vector<std::string>& list) {
+    const int maximumEdits = characters < 10 ? 1 : 2;
+    const std::size_t shortest =
+        characters > static_cast<std::size_t>(maximumEdits) ? characters - maximumEdits : 0;
+    const std::size_t longest = characters + maximumEdits;
+    for (const std::string& candidate : list) {
+        if (candidate.size() < shortest) {
+            continue;
+        }
+        std::size_t candidateCharacters = 0;
+        if (candidate.size() > longest || characters == 4) {
+            candidateCharacters = searchCharacterCount(candidate);
+            if (candidateCharacters > longest) {
+                continue;
+            }
+            if (characters == 4 && candidateCharacters != 3 && candidateCharacters != 5) {
+                continue;
+            }
+        }
+        if (isCloseSpelling(word, candidate, maximumEdits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list) {
+    return closeToSomeWordOfLength(word, searchCharacterCount(word), list);
+}
+
+NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
+    : plan_(plan) {
+    keyword_ = plan.mode == "keyword";
+    nameMode_ = plan.mode == "name";
+    describe_ = plan.mode == "describe";
+    traitsAllowed_ = !keyword_ && !nameMode_;
+
+    const std::string& columns = plan.columns;
+    searchName_ = columns == "name" || (columns != "tags" && columns != "category");
+    searchTags_ = columns == "tags" || (columns != "name" && columns != "category");
+    searchCategory_ = columns == "category" || (columns != "name" && columns != "tags");
+
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
+        columnAllowed_[column] = columns == "all" || columns == kColumns[column].columnsValue ||
+                                 (column == 1 && columns == "tags") || (column == 2 && columns == "category");
+    }
+
+    words_.reserve(plan.words.size());
+    for (const std::string& word : plan.words) {
+        words_.push_back(prepare(word));
+    }
+    sourceWords_.reserve(plan.sourceWords.size());
+    for (const std::string& word : plan.sourceWords) {
+        sourceWords_.push_back(prepare(word));
+    }
+}
+
+NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) const {
+    Word prepared;
+    prepared.text = word;
+    prepared.stem = searchStem(word);
+    prepared.stemPairs = pairPositions(prepared.stem);
+    prepared.textPairs = pairPositions(word);
+    prepared.firstPair = pairPositions(word.substr(0, 2));
+    if (const auto pattern = plan_.wordPatterns.find(word); pattern != plan_.wordPatterns.end()) {
+        prepared.pattern = &pattern->second;
+    }
+    prepared.typoAllowed = typoAllowedForWord(word, plan_);
+    prepared.characters = searchCharacterCount(word);
+    prepared.primary = plan_.primaryWords.contains(word);
+    prepared.subject = plan_.subjectWords.contains(word);
+    return prepared;
+}
+
+bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, const PairSet& pairs) const {
+    if (keyword_) {
+        return pairs.holdsAll(word.textPairs) && contains(text, word.text);
+    }
+    return word.pattern != nullptr && pairs.holdsAll(word.stemPairs) && contains(text, word.stem) &&
+           word.pattern->matches(text);
+}
+
+bool NativeSearchScorer::typoMatch(const Word& word, const std::vector<std::string>& list) const {
+    return word.typoAllowed && closeToSomeWordOfLength(word.text, word.characters, list);
+}
+
+SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
+                                          const NativeSearchMeasurement* measurement, double semanticScore,
+                                          bool requireText) const {
+    const NativeSearchPlan& plan = plan_;
+
+    // Exclusions look at all three texts whatever the columns say.
+    if (!plan.exclude.empty()) {
+        std::string haystack;
+        haystack.reserve(fields.name.size() + fields.tags.size() + fields.category.size() + 2);
+        haystack.append(fields.name).append(" ").append(fields.tags).append(" ").append(fields.category);
+        for (const std::string& excluded : plan.exclude) {
+            if (contains(haystack, excluded)) {
+                return {};
+            }
+        }
+    }
+
+    const std::array<bool, 3> searched = {searchName_, searchTags_, searchCategory_};
+    std::array<PairSet, 4> pairs;
+    std::array<PairSet, 3> firstPairs; // of the column's words, for "some word begins with"
+    for (std::size_t column = 0; column < pairs.size(); ++column) {
+        if (columnAllowed_[column] || (column < 3 && searched[column])) {
+            pairs[column].add(columnText(fields, column));
+            if (column < 3) {
+                for (const std::string& word : columnWords(fields, column)) {
+                    firstPairs[column].addFirstPair(word);
+                }
+            }
+        }
+    }
+
+    // Source gate: a query naming what makes the sound needs that source (or a near spelling) in a text.
+    if (!keyword_ && !sourceWords_.empty() && requireText) {
+        bool found = false;
+        for (const Word& source : sourceWords_) {
+            for (std::size_t column = 0; column < 3 && !found; ++column) {
+                if (!searched[column]) {
+                    continue;
+                }
+                found = matchesWord(source, columnText(fields, column), pairs[column]) ||
+                        typoMatch(source, columnWords(fields, column));
+            }
+            if (found) {
+                break;
+            }
+        }
+        if (!found) {
+            return {};
+        }
+    }
+
+    int score = 8 * static_cast<int>(plan.exact.size());
+    std::uint32_t reasons = 0;
+    for (const std::string& phrase : plan.exact) {
+        bool present = false;
+        for (std::size_t column = 0; column < 3 && !present; ++column) {
+            present = searched[column] && contains(columnText(fields, column), phrase);
+        }
+        if (!present) {
+            return {};
+        }
+    }
+    if (!plan.exact.empty()) {
+        reasons |= Reason::exactPhrase;
+    }
+
+    int matchedPrimary = 0;
+    bool subjectHit = false;
+    bool exactHit = false;
+    for (const Word& word : words_) {
+        int bestLevel = 0;
+        std::size_t bestColumn = 0;
+        for (std::size_t column = 0; column < kColumns.size() && bestLevel < 3; ++column) {
+            if (!columnAllowed_[column]) {
+                continue;
+            }
+            const std::string& text = columnText(fields, column);
+            const std::vector<std::string>& list = columnWords(fields, column);
+            // Only a level above the best so far can win; earlier columns win ties.
+            int level = 0;
+            if (matchesWord(word, text, pairs[column])) {
+                level = 3;
+            } else if (column != 3 && bestLevel < 2 &&
+                       ((nameMode_ && pairs[column].holdsAll(word.textPairs) && contains(text, word.text)) ||
+                        (firstPairs[column].holdsAll(word.firstPair) &&
+                         someWordBeginsWith(list, word.text)))) {
+                level = 2;
+            } else if (column != 3 && bestLevel < 1 && typoMatch(word, list)) {
+                level = 1;
+            }
+            if (level > bestLevel) {
+                bestLevel = level;
+                bestColumn = column;
+            }
+        }
+        if (bestLevel == 0) {
+            continue;
+        }
+        const Column& column = kColumns[bestColumn];
+        const int bonus = (!keyword_ && word.primary) ? column.bonus : 0;
+        const int product = (column.base + bonus) * bestLevel;
+        score += product < 3 ? 1 : product / 3;
+        reasons |= column.reason;
+        if (bestLevel == 1) {
+            reasons |= Reason::typoMatch;
+        } else if (bestLevel == 2) {
+            reasons |= Reason::partialWord;
+        }
+        if (word.primary) {
+            ++matchedPrimary;
+        }
+        subjectHit = subjectHit || word.subject;
+        exactHit = exactHit || bestLevel == 3;
+    }
+
+    if (!keyword_ && !plan.subjectWords.empty() && !subjectHit && requireText && plan.traits.empty()) {
+        return {};
+    }
+    const int primaryCount = static_cast<int>(plan.primaryWords.size());
+    if (!exactHit && requireText && plan.traits.empty() && primaryCount >= 2 &&
+        primaryCount > 2 * matchedPrimary) {
+        return {};
+    }
+
+    if (traitsAllowed_ && measurement != nullptr) {
+        int traitsMatched = 0;
+        for (const std::string& trait : plan.traits) {
+            if (measurementHasTrait(trait, *measurement)) {
+                score += 3;
+                reasons |= Reason::audio;
+                ++traitsMatched;
+            }
+        }
+        if (plan.traits.size() >= 2) {
+            score += 2 * (traitsMatched - 1);
+        }
+    }
+
+    score *= 100;
+
+    if (!keyword_ && !requireText) {
+        score += static_cast<int>((describe_ ? 4000.0 : 2000.0) * semanticScore);
+        reasons |= Reason::meaning;
+    }
+
+    return {score, reasonList(reasons)};
+}
+
+SearchMatchSlot scoreSearchFields(const NativeSearchFields& fields,
+                                  const NativeSearchMeasurement* measurement, double semanticScore,
+                                  bool requireText, const NativeSearchPlan& plan) {
+    return NativeSearchScorer(plan).score(fields, measurement, semanticScore, requireText);
+}
+
+std::vector<std::string> itemTags(const NativeSearch& search, const LibrarySnapshot::Item& item) {
+    std::vector<std::string> tags;
+    if (const auto saved = search.savedTags.find(item.id); saved != search.savedTags.end()) {
+        tags = saved->second;
+    }
+    if (search.model != nullptr) {
+        std::vector<std::string> automatic = search.model->automaticTagsForItem(item);
+        tags.insert(tags.end(), std::make_move_iterator(automatic.begin()),
+                    std::make_move_iterator(automatic.end()));
+    }
+    return tags;
+}
+
+SearchMatchSlot matchReason(const NativeSearch& search, const LibrarySnapshot::Item& item) {
+    if (search.model == nullptr) {
+        return {};
+    }
+    const NativeSearchModel& model = *search.model;
+
+    const std::string title = model.displayName(item);
+    std::string nameText = title;
+    if (title == item.name) {
+        const std::size_t dot = item.file.rfind('.');
+        nameText += ' ';
+        nameText += dot == std::string::npos ? item.file : item.file.substr(0, dot);
+    }
+
+    std::string tagText;
+    for (const std::string& tag : itemTags(search, item)) {
+        if (!tagText.empty()) {
+            tagText += ' ';
+        }
+        tagText += tag;
+    }
+
+    const std::string poolID = model.poolID(item);
+    const auto poolName = search.poolNames.find(poolID);
+    const std::string categoryText = item.category + " " + item.pack + " " +
+                                     (poolName == search.poolNames.end() ? poolID : poolName->second);
+
+    NativeSearchFields raw;
+    raw.name = std::move(nameText);
+    raw.tags = std::move(tagText);
+    raw.category = categoryText;
+    const NativeSearchFields fields = model.normalizedSearchFields(item.id, raw);
+    const std::optional<NativeSearchMeasurement> measurement = model.measurement(item.id);
+    const NativeSearchMeasurement* measured = measurement ? &*measurement : nullptr;
+
+    if (search.queryText == model.query()) {
+        if (const std::optional<double> semantic = model.semanticScore(item.id)) {
+            return scoreSearchFields(fields, measured, *semantic, false, search.matchingPlan);
+        }
+    }
+    return scoreSearchFields(fields, measured, 0, true, search.matchingPlan);
+}
+
+void scoreEntryChunk(std::size_t chunkIndex, std::size_t chunkSize,
+                     std::span<const NativeSearchEntry> entries, std::span<SearchMatchSlot> results,
+                     const NativeSearchPlan& plan, std::stop_token stop) {
+    const std::size_t begin = chunkIndex * chunkSize;
+    const std::size_t end = std::min(begin + chunkSize, std::min(entries.size(), results.size()));
+    if (begin >= end) {
+        return;
+    }
+    const NativeSearchScorer scorer(plan);
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t index = begin; index < end; ++index) {
+        if (index % 256 == 0 && stop.stop_requested()) {
+            return;
+        }
+        // The texts of an entry live in their own allocations; asking for those of a later entry now
+        // hides most of the memory latency, which is what matching a large library mostly waits for.
+        if (index + kAhead < end) {
+            prefetchFields(entries[index + kAhead].fields);
+        }
+        const NativeSearchEntry& entry = entries[index];
+        results[index] =
+            scorer.score(entry.fields, entry.measurement ? &*entry.measurement : nullptr, 0, true);
+    }
+}
+
+} // namespace zav

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "search/NativeSearchPlan.h"
+#include "storage/LibrarySnapshot.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The one scoring rule of name and tag search: does a sound match an interpreted query, how well, and
+// why. Pure; every function here is safe from any thread, and a plan or scorer may be shared by many.
+namespace zav {
+
+struct NativeSearch;
+struct NativeSearchEntry;
+struct NativeSearchFields;
+struct NativeSearchMeasurement;
+
+// The outcome of scoring one sound: 0 with no reasons when it is rejected. Reasons are the labels the
+// interface shows next to a result, each once, in ascending string order.
+struct SearchMatchSlot {
+    int score = 0;
+    std::vector<std::string> reasons;
+
+    bool operator==(const SearchMatchSlot&) const = default;
+};
+
+// Whether a query word may match by typo at all: 4 to 48 characters, typed by the user (or nothing
+// recorded as typed), and not found spelled this way anywhere in the library.
+bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan);
+
+// The closeness half of the typo rule: some word of `list` is within 1 edit of `word` (2 edits from 10
+// characters on). A word of exactly 4 characters is only compared with list words of 3 or 5.
+bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list);
+
+// The plan prepared once for scoring many sounds: per query word its length, typo allowance, primary
+// and subject flags and the columns it is looked for in. Reads the plan it was made from, which must
+// outlive it.
+class NativeSearchScorer {
+public:
+    explicit NativeSearchScorer(const NativeSearchPlan& plan);
+
+    // Scores one sound. `measurement` is null when the sound was never measured; `semanticScore` is its
+    // meaning similarity (0 when none); `requireText` is false for a sound that came in as a meaning
+    // candidate, which then passes the source, subject and coverage gates without matching a word.
+    SearchMatchSlot score(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
+                          double semanticScore, bool requireText) const;
+
+    const NativeSearchPlan& plan() const { return plan_; }
+
+private:
+    // The byte pairs of a text hashed into the bits of a 64-bit set: a text lacking one pair of a word
+    // cannot hold the word, so most words are ruled out without a substring search.
+    struct PairSet {
+        std::uint64_t bits = 0;
+        void add(std::string_view text);
+        void addFirstPair(std::string_view word); // only the first two bytes: for prefix tests
+        bool holdsAll(std::uint64_t pairs) const;
+    };
+
+    struct Word {
+        std::string_view text;
+        std::string stem;            // the substring a pattern match needs
+        std::uint64_t stemPairs = 0; // PairSet bits of the stem's byte pairs
+        std::uint64_t textPairs = 0; // the same for the whole word
+        std::uint64_t firstPair = 0; // the bit of the word's first two bytes (none: 1 byte)
+        std::size_t characters = 0;
+        const SearchRegex* pattern = nullptr; // the word's pattern in the plan; none never matches
+        bool typoAllowed = false;
+        bool primary = false;
+        bool subject = false;
+    };
+
+    bool typoMatch(const Word& word, const std::vector<std::string>& list) const;
+    // fieldMatchesWord with the stem and pattern looked up once.
+    bool matchesWord(const Word& word, std::string_view text, const PairSet& pairs) const;
+    Word prepare(const std::string& word) const;
+
+    const NativeSearchPlan& plan_;
+    bool keyword_ = false;
+    bool nameMode_ = false;
+    bool describe_ = false;
+    bool traitsAllowed_ = false;
+    bool searchName_ = false; // the texts searched for source words and exact phrases
+    bool searchTags_ = false;
+    bool searchCategory_ = false;
+    bool columnAllowed_[4] = {false, false, false, false}; // name, tags, category, heard
+    std::vector<Word> words_;
+    std::vector<Word> sourceWords_;
+};
+
+// Scores `fields` against `plan`; see NativeSearchScorer::score. `measurement` is null when none.
+SearchMatchSlot scoreSearchFields(const NativeSearchFields& fields,
+                                  const NativeSearchMeasurement* measurement, double semanticScore,
+                                  bool requireText, const NativeSearchPlan& plan);
+
+// Scores the entries [chunkIndex x chunkSize, min((chunkIndex + 1) x chunkSize, entries.size())) with no
+// meaning score and text required, writing each into `results` at the entry's own index (and nowhere
+// else). Before every entry whose index is a multiple of 256 it looks at `stop` and returns when a stop
+// was requested; the slots it did not reach keep what they held.
+void scoreEntryChunk(std::size_t chunkIndex, std::size_t chunkSize,
+                     std::span<const NativeSearchEntry> entries, std::span<SearchMatchSlot> results,
+                     const NativeSearchPlan& plan, std::stop_token stop = {});
+
+// Why one library item matches a prepared search, as the Explorer and the waveform view show it: the
+// item's display name (with its file name when the user did not rename it), its saved and automatic
+// tags, and its category, pack and pool name, scored with its stored meaning score when the search is
+// the model's current one. No heard labels, so never "Sounds like". Main thread only.
+SearchMatchSlot matchReason(const NativeSearch& search, const LibrarySnapshot::Item& item);
+
+// The item's saved tags in this search followed by the model's automatic tags for it. Main thread only.
+std::vector<std::string> itemTags(const NativeSearch& search, const LibrarySnapshot::Item& item);
+
+} // namespace zav

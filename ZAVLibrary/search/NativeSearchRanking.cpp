@@ -1,0 +1,596 @@
+#include "search/NativeSearchRanking.h"
+
+#include "platform/Task.h"
+#include "platform/ThreadPool.h"
+#include "search/NativeSearchTraits.h"
+#include "search/RankingWordTests.h"
+#include "search/ResultOrdering.h"
+#include "search/SearchTokenizer.h"
+#include "search/SoundClassVocabulary.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace zav {
+namespace {
+
+constexpr int kTierSpan = 100'000'000;
+constexpr int kSimilarRows = 30;
+
+void stopWhenCancelled(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+std::size_t activeProcessors(const NativeSearchRankingEnvironment& environment) {
+    if (environment.processors != 0) {
+        return environment.processors;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool hasReason(const std::vector<std::string>& reasons, std::string_view label) {
+    return std::find(reasons.begin(), reasons.end(), label) != reasons.end();
+}
+
+const NativeSearchMeasurement* measurementOf(const NativeSearchEntry& entry) {
+    return entry.measurement ? &*entry.measurement : nullptr;
+}
+
+std::optional<double> lookUp(const NativeSearchScores& scores, const std::string& id) {
+    if (scores.empty()) {
+        return std::nullopt;
+    }
+    const auto found = scores.find(id);
+    if (found == scores.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+// The words a weak match is checked against the query's kind of sound with: its folder names' words,
+// then its name words.
+std::vector<std::string> vocabularyWords(const NativeSearchEntry& entry) {
+    std::vector<std::string> words;
+    for (const std::string& folder : entry.folders) {
+        std::vector<std::string> folderWords = tokenizeForSearch(folder);
+        words.insert(words.end(), std::make_move_iterator(folderWords.begin()),
+                     std::make_move_iterator(folderWords.end()));
+    }
+    words.insert(words.end(), entry.fields.nameWords.begin(), entry.fields.nameWords.end());
+    return words;
+}
+
+// What the blended ranking decides for one entry.
+struct Placement {
+    bool kept = false;
+    int tier = 1;
+    bool rejectedBySound = false;
+};
+
+// The evidence shared by every entry of one blended ranking.
+struct BlendContext {
+    const NativeSearchPlan& plan;
+    const NativeAudioSearch::Assessment* assessment;
+    const std::unordered_set<std::string>& audioScope;
+    bool soundConfirmsText;
+    bool separatesSoundRejections;
+    const SoundClassVocabulary& vocabulary;
+};
+
+Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
+                      const BlendContext& context) {
+    const NativeSearchPlan& plan = context.plan;
+    const int textScore = textSlot.score;
+    const std::vector<std::string>& textReasons = textSlot.reasons;
+    const SearchWordCoverage coverage = wordCoverage(entry.fields, plan);
+    const bool coverageMet = coverage.matched >= coverage.total;
+    // Asked at most once, and only when a rule needs it.
+    std::optional<bool> anyWordAnswer;
+    auto anyWord = [&] {
+        if (!anyWordAnswer) {
+            anyWordAnswer = matchesAnyWord(entry.fields, plan);
+        }
+        return *anyWordAnswer;
+    };
+    const bool completeText = textScore >= 1 && (coverage.complete() || anyWord());
+    const bool named = completeText && (hasReason(textReasons, "Name") || hasReason(textReasons, "Tag"));
+    const bool pooled = completeText && !named && hasReason(textReasons, "Pool");
+
+    std::optional<double> z;
+    if (context.assessment != nullptr) {
+        if (const auto found = context.assessment->z.find(entry.id()); found != context.assessment->z.end()) {
+            z = found->second;
+        }
+    }
+    const bool inScope = context.audioScope.contains(entry.id());
+    const bool heard = z.has_value() && inScope; // z exists only with an assessment
+    const bool strongSound = heard && *z >= 5;
+    const bool soundCheck = heard && context.soundConfirmsText;
+    const bool kindConflict = kindConflictsWithQuery(entry.kind, entry.kindFamily, plan, context.vocabulary);
+
+    Placement placement;
+    placement.kept = true;
+    if (named && coverageMet) {
+        placement.tier = (soundCheck && *z < 1) ? 1 : strongSound ? 5 : 3;
+    } else if (pooled && coverageMet) {
+        placement.tier = (soundCheck && *z < 2) ? 1 : strongSound ? 5 : 2;
+    } else if (named || pooled) {
+        if (strongSound && !kindConflict) {
+            placement.tier = 5;
+        } else if (heard) {
+            placement.tier = (*z >= 4 && !kindConflict) ? 3 : 1;
+        } else {
+            placement.tier = 1;
+        }
+    } else {
+        if (!(z && *z >= 7.5) &&
+            context.vocabulary.vocabularyConflict(vocabularyWords(entry), plan.subjectWords)) {
+            return {};
+        }
+        if (textScore > 0 || (strongSound && !kindConflict)) {
+            placement.tier = (strongSound && !kindConflict) ? 4 : 1;
+        } else if (z && *z >= 4.5) {
+            placement.tier = 1;
+        } else if (heard && context.audioScope.size() < 8) {
+            placement.tier = 1;
+        } else {
+            return {};
+        }
+    }
+
+    // A text match that the sound search heard and found unlike the query goes after the similar sounds.
+    if (context.separatesSoundRejections && placement.tier == 1 && context.soundConfirmsText && heard &&
+        coverageMet && (coverage.complete() || anyWord())) {
+        const bool name = hasReason(textReasons, "Name");
+        const bool tag = hasReason(textReasons, "Tag");
+        const bool pool = hasReason(textReasons, "Pool");
+        placement.rejectedBySound =
+            (name && *z < 1) || (!name && tag && *z < 1) || (!name && !tag && pool && *z < 2);
+    }
+    return placement;
+}
+
+} // namespace
+
+NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
+                                std::map<std::string, std::vector<LibrarySnapshot::Item>> pools,
+                                std::unordered_map<std::string, std::vector<std::string>> reasons) {
+    NativeSearchRows result;
+    result.positionsByID.reserve(items.size());
+    std::set<std::string_view> packs;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        result.positionsByID.try_emplace(items[index].id, static_cast<int>(index));
+        packs.insert(items[index].pack);
+    }
+    result.packCount = static_cast<int>(packs.size());
+    result.rows = std::move(items);
+    result.pools = std::move(pools);
+    result.reasons = std::move(reasons);
+    result.closeMatch = true;
+    return result;
+}
+
+std::vector<SearchMatchSlot> matchEntriesConcurrently(std::span<const NativeSearchEntry> entries,
+                                                      const NativeSearchPlan& plan, std::stop_token stop,
+                                                      const NativeSearchRankingEnvironment& environment) {
+    if (entries.empty()) {
+        return {};
+    }
+    std::vector<SearchMatchSlot> slots(entries.size());
+    const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
+    ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
+    const std::span<SearchMatchSlot> results(slots);
+    pool.parallelFor(chunking.count, [&](std::size_t chunk) {
+        scoreEntryChunk(chunk, chunking.size, entries, results, plan, stop);
+    });
+    stopWhenCancelled(stop);
+    return slots;
+}
+
+namespace {
+
+// The fusion of one search by entry index: the fused score of every entry that any list holds, and which
+// evidence its reasons carry.
+struct FusedScores {
+    static constexpr int kAbsent = std::numeric_limits<int>::min();
+    enum Evidence : std::uint8_t { text = 1, meaning = 2, sound = 4 };
+
+    std::vector<int> score;             // kAbsent for an entry in no list
+    std::vector<std::uint8_t> evidence; // Evidence bits added to the entry's reasons
+
+    // The entry's fused slot: its score and its sorted reasons (its text reasons plus the evidence).
+    SearchMatchSlot slot(std::size_t index, std::span<const SearchMatchSlot> slots) const {
+        SearchMatchSlot result;
+        result.score = score[index];
+        if ((evidence[index] & text) != 0) {
+            result.reasons = slots[index].reasons;
+        }
+        if ((evidence[index] & meaning) != 0) {
+            result.reasons.emplace_back("Meaning");
+        }
+        if ((evidence[index] & sound) != 0) {
+            result.reasons.emplace_back("Sounds like");
+        }
+        std::sort(result.reasons.begin(), result.reasons.end());
+        result.reasons.erase(std::unique(result.reasons.begin(), result.reasons.end()), result.reasons.end());
+        return result;
+    }
+};
+
+FusedScores fuseScores(std::span<const NativeSearchEntry> entries, const NativeSearchPlan& plan,
+                       const NativeSearchScores& meaningScores, const NativeSearchScores& standing,
+                       bool blended, std::span<const SearchMatchSlot> slots, const std::stop_token& stop,
+                       const NativeSearchRankingEnvironment& environment) {
+    // What one entry brings to the lists; the chunks find these in parallel, in entry order.
+    struct Found {
+        std::size_t index = 0;
+        bool text = false;
+        bool strongName = false;
+        std::optional<double> meaning;
+        std::optional<double> sound;
+    };
+    const NativeSearchScorer scorer(plan);
+    const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
+    std::vector<std::vector<Found>> foundByChunk(chunking.count);
+    ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
+    pool.parallelFor(chunking.count, [&](std::size_t chunk) {
+        const std::size_t begin = chunk * chunking.size;
+        const std::size_t end = std::min(begin + chunking.size, entries.size());
+        for (std::size_t index = begin; index < end; ++index) {
+            if (index % 256 == 0 && stop.stop_requested()) {
+                return;
+            }
+            const NativeSearchEntry& entry = entries[index];
+            Found found;
+            found.index = index;
+            if (index < slots.size() && slots[index].score >= 1) {
+                found.text = true;
+                found.strongName = matchesAllWordsInNameOrCategory(entry.fields, plan);
+            }
+            const std::optional<double> meaning = lookUp(meaningScores, entry.id());
+            const std::optional<double> sound = lookUp(standing, entry.id());
+            // Excluded words, missing phrases and (in keyword mode) a match on no word keep a sound out.
+            if ((meaning || sound) && scorer.score(entry.fields, measurementOf(entry), 1, false).score > 0) {
+                found.meaning = meaning;
+                found.sound = sound;
+            }
+            if (found.text || found.meaning || found.sound) {
+                foundByChunk[chunk].push_back(found);
+            }
+        }
+    });
+    stopWhenCancelled(stop);
+
+    FusedScores fused;
+    fused.score.assign(entries.size(), FusedScores::kAbsent);
+    fused.evidence.assign(entries.size(), 0);
+    std::vector<bool> strongName(entries.size(), false);
+    std::vector<std::pair<std::size_t, int>> textList;
+    std::vector<std::pair<std::size_t, double>> meaningList;
+    std::vector<std::pair<std::size_t, double>> soundList;
+    for (const std::vector<Found>& chunk : foundByChunk) {
+        for (const Found& found : chunk) {
+            if (found.text) {
+                textList.emplace_back(found.index, slots[found.index].score);
+                fused.evidence[found.index] |= FusedScores::text;
+                strongName[found.index] = found.strongName;
+            }
+            if (found.meaning) {
+                meaningList.emplace_back(found.index, *found.meaning);
+                fused.evidence[found.index] |= FusedScores::meaning;
+            }
+            if (found.sound) {
+                soundList.emplace_back(found.index, *found.sound);
+                fused.evidence[found.index] |= FusedScores::sound;
+            }
+        }
+    }
+
+    // Score descending, then sound id ascending.
+    auto sortByScoreThenID = [&entries](auto& list) {
+        std::sort(list.begin(), list.end(), [&entries](const auto& a, const auto& b) {
+            if (a.second != b.second) {
+                return a.second > b.second;
+            }
+            return entries[a.first].id() < entries[b.first].id();
+        });
+    };
+    if (blended) {
+        sortByScoreThenID(soundList);
+        if (soundList.size() > 100) {
+            soundList.resize(100);
+        }
+    } else {
+        const bool someStanding =
+            std::any_of(standing.begin(), standing.end(), [](const auto& pair) { return pair.second >= 5; });
+        if (!textList.empty() || someStanding) {
+            std::erase_if(soundList, [](const auto& pair) { return pair.second < 5; });
+        } else {
+            sortByScoreThenID(soundList);
+            if (soundList.size() > 30) {
+                soundList.resize(30);
+            }
+        }
+    }
+    sortByScoreThenID(textList);
+    sortByScoreThenID(meaningList);
+    sortByScoreThenID(soundList);
+
+    // Reciprocal-rank fusion; text and sound weigh twice as much as meaning.
+    std::vector<double> value(entries.size(), 0);
+    std::vector<bool> ranked(entries.size(), false);
+    auto addRanks = [&](const auto& list, double weight) {
+        for (std::size_t rank = 0; rank < list.size(); ++rank) {
+            value[list[rank].first] += weight / static_cast<double>(rank + 61);
+            ranked[list[rank].first] = true;
+        }
+    };
+    addRanks(textList, 2);
+    addRanks(meaningList, 1);
+    addRanks(soundList, 2);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (ranked[index]) {
+            fused.score[index] = static_cast<int>(value[index] * 100'000.0) + (strongName[index] ? 5'000 : 0);
+        }
+    }
+    return fused;
+}
+
+} // namespace
+
+std::unordered_map<std::string, SearchMatchSlot>
+blendMeaningAndSound(std::span<const NativeSearchEntry> entries, const NativeSearchPlan& plan,
+                     const NativeSearchScores& meaningScores, const NativeSearchScores& standing,
+                     bool blended, std::span<const SearchMatchSlot> slots, std::stop_token stop,
+                     const NativeSearchRankingEnvironment& environment) {
+    const FusedScores fused =
+        fuseScores(entries, plan, meaningScores, standing, blended, slots, stop, environment);
+    std::unordered_map<std::string, SearchMatchSlot> result;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (fused.score[index] != FusedScores::kAbsent) {
+            result.insert_or_assign(entries[index].id(), fused.slot(index, slots));
+        }
+    }
+    return result;
+}
+
+NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, const NativeSearchPlan& plan,
+                                   const NativeSearchScores& meaningScores,
+                                   const NativeSearchSelection& selection,
+                                   const NativeAudioSearch::Assessment* assessment,
+                                   const std::unordered_set<std::string>& audioScope,
+                                   bool separatesSoundRejections, std::stop_token stop,
+                                   const NativeSearchRankingEnvironment& environment) {
+    const SoundClassVocabulary& vocabulary =
+        environment.vocabulary != nullptr ? *environment.vocabulary : SoundClassVocabulary::shared();
+
+    ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
+    const NativeSearchPlan prepared = markSpelledRight(plan, entries, &pool, activeProcessors(environment));
+    const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
+    const std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+
+    const bool blended = prepared.mode != "keyword" && prepared.mode != "name" &&
+                         !prepared.subjectWords.empty() && !selection.tableSort &&
+                         selection.ordering == "relevance" && !selection.filter.starts_with("similar:") &&
+                         selection.filter != "recent";
+
+    static const NativeSearchScores noScores;
+    const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
+    std::optional<FusedScores> fused;
+    if (!standing.empty()) {
+        fused = fuseScores(entries, prepared, meaningScores, standing, blended, slots, stop, environment);
+    }
+
+    // Does some sound that clearly sounds like the query also name every counted word?
+    bool soundConfirmsText = false;
+    const bool someStrongStanding =
+        std::any_of(standing.begin(), standing.end(), [](const auto& pair) { return pair.second >= 5; });
+    if (someStrongStanding) {
+        const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
+        std::atomic<bool> confirmed{false};
+        pool.parallelFor(chunking.count, [&](std::size_t chunk) {
+            const std::size_t begin = chunk * chunking.size;
+            const std::size_t end = std::min(begin + chunking.size, entries.size());
+            for (std::size_t index = begin; index < end && !confirmed.load(std::memory_order_relaxed);
+                 ++index) {
+                const std::optional<double> sound = lookUp(standing, entries[index].id());
+                if (sound && *sound >= 5 && wordCoverage(entries[index].fields, prepared).complete()) {
+                    confirmed.store(true, std::memory_order_relaxed);
+                }
+            }
+        });
+        soundConfirmsText = confirmed.load();
+    }
+
+    const NativeSearchScorer scorer(prepared);
+    const BlendContext context{prepared,  assessment, audioScope, soundConfirmsText, separatesSoundRejections,
+                               vocabulary};
+    const bool nameMode = prepared.mode == "name";
+
+    // Each entry is judged on its own, so the entries are judged in the same chunks as the matching, each
+    // chunk keeping what it found in entry order; the chunks are then joined in order.
+    struct Kept {
+        std::size_t index = 0;
+        int sortScore = 0;
+        bool inScope = false;
+        bool closeMatch = false;
+        bool rejectedBySound = false;
+        std::vector<std::string> reasons;
+        LibrarySnapshot::Item item; // copied here, in parallel, and moved into the pools
+    };
+    auto judge = [&](std::size_t index, std::vector<Kept>& kept) {
+        const NativeSearchEntry& entry = entries[index];
+        SearchMatchSlot source;
+        if (fused) {
+            if (fused->score[index] == FusedScores::kAbsent) {
+                return;
+            }
+            source = fused->slot(index, slots);
+        } else if (const std::optional<double> meaning = lookUp(meaningScores, entry.id())) {
+            source = scorer.score(entry.fields, measurementOf(entry), *meaning, false);
+        } else if (slots[index].score >= 1) {
+            source = slots[index];
+        } else {
+            return;
+        }
+        if (source.score < 1) {
+            return;
+        }
+        if (nameMode && !matchesAllWordsInName(entry.fields, prepared)) {
+            return;
+        }
+        Kept result;
+        result.index = index;
+        result.sortScore = source.score;
+        if (blended) {
+            const Placement placement = placeInTier(entry, slots[index], context);
+            if (!placement.kept) {
+                return;
+            }
+            result.sortScore = placement.tier * kTierSpan + std::min(source.score, kTierSpan - 1);
+            result.rejectedBySound = placement.rejectedBySound;
+            result.closeMatch = placement.tier > 1;
+        }
+        result.inScope = entryMatchesScope(entry, selection, recentPositions);
+        result.reasons = std::move(source.reasons);
+        result.item = entry.item;
+        kept.push_back(std::move(result));
+    };
+    const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
+    std::vector<std::vector<Kept>> keptByChunk(chunking.count);
+    pool.parallelFor(chunking.count, [&](std::size_t chunk) {
+        const std::size_t begin = chunk * chunking.size;
+        const std::size_t end = std::min(begin + chunking.size, entries.size());
+        for (std::size_t index = begin; index < end; ++index) {
+            if (index % 256 == 0 && stop.stop_requested()) {
+                return;
+            }
+            judge(index, keptByChunk[chunk]);
+        }
+    });
+    stopWhenCancelled(stop);
+
+    struct Candidate {
+        SearchRankedRow row;
+        std::size_t index = 0;
+        bool rejectedBySound = false;
+    };
+    std::vector<Candidate> candidates;
+    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
+    std::unordered_map<std::string, std::vector<std::string>> reasons;
+    int closeMatches = 0;
+    std::size_t keptCount = 0;
+    for (const std::vector<Kept>& kept : keptByChunk) {
+        keptCount += kept.size();
+    }
+    reasons.reserve(keptCount);
+    for (std::vector<Kept>& kept : keptByChunk) {
+        for (Kept& one : kept) {
+            const NativeSearchEntry& entry = entries[one.index];
+            reasons.insert_or_assign(one.item.id, std::move(one.reasons));
+            pools[entry.pool].push_back(std::move(one.item));
+            if (one.inScope) {
+                candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
+                if (one.closeMatch) {
+                    ++closeMatches;
+                }
+            }
+        }
+    }
+
+    stopWhenCancelled(stop);
+    {
+        std::vector<SearchRankedRow> rows;
+        rows.reserve(candidates.size());
+        for (const Candidate& candidate : candidates) {
+            rows.push_back(candidate.row);
+        }
+        const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recentPositions, &pool);
+        std::vector<Candidate> sorted;
+        sorted.reserve(candidates.size());
+        for (const std::size_t index : order) {
+            sorted.push_back(candidates[index]);
+        }
+        candidates = std::move(sorted);
+    }
+
+    int similarCount = 0;
+    if (blended) {
+        const std::size_t leading = static_cast<std::size_t>(closeMatches);
+        if (candidates.size() > leading + kSimilarRows) {
+            candidates.resize(leading + kSimilarRows);
+        }
+        std::stable_partition(
+            candidates.begin() + static_cast<std::ptrdiff_t>(std::min(leading, candidates.size())),
+            candidates.end(), [](const Candidate& candidate) { return !candidate.rejectedBySound; });
+        similarCount = static_cast<int>(std::count_if(
+            candidates.begin() + static_cast<std::ptrdiff_t>(std::min(leading, candidates.size())),
+            candidates.end(), [](const Candidate& candidate) { return !candidate.rejectedBySound; }));
+    }
+
+    stopWhenCancelled(stop);
+    std::vector<LibrarySnapshot::Item> items;
+    items.reserve(candidates.size());
+    for (const Candidate& candidate : candidates) {
+        items.push_back(candidate.row.entry->item);
+    }
+    NativeSearchRows result = makeSearchRows(std::move(items), std::move(pools), std::move(reasons));
+
+    if (blended) {
+        result.closeMatch = closeMatches > 0;
+        result.matchCount = closeMatches;
+        result.similarCount = similarCount;
+    } else if (prepared.subjectWords.empty()) {
+        result.closeMatch = !result.rows.empty();
+    } else {
+        result.closeMatch =
+            std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
+                if (slots[candidate.index].score > 0) {
+                    return true;
+                }
+                const std::optional<double> sound = lookUp(standing, candidate.row.entry->id());
+                return sound && *sound >= 5;
+            });
+    }
+    return result;
+}
+
+NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
+                                  const NativeSearchSelection& selection, std::stop_token stop) {
+    const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
+    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
+    std::vector<SearchRankedRow> rows;
+    for (const NativeSearchEntry& entry : entries) {
+        stopWhenCancelled(stop);
+        pools[entry.pool].push_back(entry.item);
+        if (entryMatchesScope(entry, selection, recentPositions)) {
+            rows.push_back({&entry, 0});
+        }
+    }
+    if (selection.tableSort || selection.filter == "recent" || selection.filter.starts_with("similar:")) {
+        const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recentPositions);
+        std::vector<SearchRankedRow> sorted;
+        sorted.reserve(rows.size());
+        for (const std::size_t index : order) {
+            sorted.push_back(rows[index]);
+        }
+        rows = std::move(sorted);
+    }
+    stopWhenCancelled(stop);
+    std::vector<LibrarySnapshot::Item> items;
+    items.reserve(rows.size());
+    for (const SearchRankedRow& row : rows) {
+        items.push_back(row.entry->item);
+    }
+    return makeSearchRows(std::move(items), std::move(pools), {});
+}
+
+} // namespace zav

@@ -1,0 +1,308 @@
+#include "search/RankingWordTests.h"
+
+#include "search/NativeMatchScoring.h"
+#include "search/NativeSearchEntry.h"
+#include "search/NativeSearchFields.h"
+#include "search/SearchText.h"
+#include "search/SearchVocabulary.h"
+#include "search/SearchWords.h"
+#include "search/SoundClassVocabulary.h"
+
+#include "platform/ThreadPool.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <string_view>
+
+namespace zav {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
+    return std::any_of(list.begin(), list.end(), [prefix](const std::string& word) {
+        return std::string_view(word).starts_with(prefix);
+    });
+}
+
+bool typedOrUnrecorded(std::string_view word, const NativeSearchPlan& plan) {
+    return plan.typedWords.empty() || plan.typedWords.contains(word);
+}
+
+bool typoRuleHolds(std::string_view word, const std::vector<std::string>& list,
+                   const NativeSearchPlan& plan) {
+    return typoAllowedForWord(word, plan) && closeToSomeWord(word, list);
+}
+
+// The words the coverage and any-word tests count: the subject words, else the primary words.
+const SearchWordSet& countedWords(const NativeSearchPlan& plan) {
+    return plan.subjectWords.empty() ? plan.primaryWords : plan.subjectWords;
+}
+
+std::array<const std::string*, 3> searchedTexts(const NativeSearchFields& fields) {
+    return {&fields.name, &fields.tags, &fields.category};
+}
+
+std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
+    return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
+}
+
+// By pattern in a searched text, or as the end of a searched word at least 2 characters longer.
+bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    for (const std::string* text : searchedTexts(fields)) {
+        if (fieldMatchesWord(word, *text, plan)) {
+            return true;
+        }
+    }
+    const std::size_t characters = searchCharacterCount(word);
+    if (characters < 3) {
+        return false;
+    }
+    for (const std::vector<std::string>* list : searchedLists(fields)) {
+        for (const std::string& candidate : *list) {
+            if (candidate.size() > word.size() && std::string_view(candidate).ends_with(word) &&
+                searchCharacterCount(candidate) >= characters + 2) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// True when some word of the lists contains `first` immediately followed by `second`.
+bool compoundPresent(std::string_view first, std::string_view second, const NativeSearchFields& fields) {
+    for (const std::vector<std::string>* list : searchedLists(fields)) {
+        for (const std::string& candidate : *list) {
+            const std::string_view text = candidate;
+            for (std::size_t at = text.find(first); at != std::string_view::npos;
+                 at = text.find(first, at + 1)) {
+                if (text.substr(at + first.size()).starts_with(second)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Every concatenation of two different counted words that occurs inside a word of the sound.
+std::vector<std::string> presentCompounds(const SearchWordSet& words, const NativeSearchFields& fields) {
+    std::vector<std::string> compounds;
+    for (const std::string& first : words) {
+        for (const std::string& second : words) {
+            if (first != second && compoundPresent(first, second, fields)) {
+                compounds.push_back(first + second);
+            }
+        }
+    }
+    return compounds;
+}
+
+} // namespace
+
+NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeSearchEntry> entries,
+                                  ThreadPool* pool, std::size_t processors) {
+    if (plan.mode == "keyword") {
+        return plan;
+    }
+    auto holdsWord = [&plan](const NativeSearchEntry& entry, const std::string& word) {
+        const auto texts = searchedTexts(entry.fields);
+        const auto lists = searchedLists(entry.fields);
+        for (std::size_t column = 0; column < 3; ++column) {
+            if (fieldMatchesWord(word, *texts[column], plan) || someWordBeginsWith(*lists[column], word)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Most words stand in some early entry; only a word the library lacks (a typo) needs the whole pass,
+    // which then runs in chunks. The answer is the same either way: does any entry hold the word.
+    constexpr std::size_t kAlone = 4096;
+    const SearchChunking chunking = searchChunking(entries.size() > kAlone ? entries.size() - kAlone : 0,
+                                                   processors == 0 ? 1 : processors);
+    for (const std::string& word : plan.words) {
+        if (searchCharacterCount(word) <= 3 || !typedOrUnrecorded(word, plan)) {
+            continue;
+        }
+        bool found = false;
+        const std::size_t head = std::min(entries.size(), kAlone);
+        for (std::size_t index = 0; index < head && !found; ++index) {
+            found = holdsWord(entries[index], word);
+        }
+        if (!found && entries.size() > head) {
+            const std::span<const NativeSearchEntry> rest = entries.subspan(head);
+            std::atomic<bool> anywhere{false};
+            auto scan = [&](std::size_t chunk) {
+                const std::size_t begin = chunk * chunking.size;
+                const std::size_t end = std::min(begin + chunking.size, rest.size());
+                for (std::size_t index = begin; index < end; ++index) {
+                    if (anywhere.load(std::memory_order_relaxed)) {
+                        return;
+                    }
+                    if (holdsWord(rest[index], word)) {
+                        anywhere.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            };
+            if (pool != nullptr && chunking.count > 1) {
+                pool->parallelFor(chunking.count, scan);
+            } else {
+                for (std::size_t chunk = 0; chunk < chunking.count; ++chunk) {
+                    scan(chunk);
+                }
+            }
+            found = anywhere.load();
+        }
+        if (found) {
+            plan.spelledRight.insert(word);
+        }
+    }
+    return plan;
+}
+
+bool matchesAllWordsInName(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    const bool nameMode = plan.mode == "name";
+    auto inName = [&](std::string_view word) {
+        return fieldMatchesWord(word, fields.name, plan) || (nameMode && contains(fields.name, word)) ||
+               (!word.empty() && someWordBeginsWith(fields.nameWords, word)) ||
+               typoRuleHolds(word, fields.nameWords, plan);
+    };
+    if (!plan.primaryWords.empty()) {
+        return std::all_of(plan.primaryWords.begin(), plan.primaryWords.end(), inName);
+    }
+    if (plan.words.empty()) {
+        return false;
+    }
+    return std::all_of(plan.words.begin(), plan.words.end(), inName);
+}
+
+bool matchesAllWordsInNameOrCategory(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    const SearchWordSet& words = countedWords(plan);
+    if (words.empty()) {
+        return false;
+    }
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return fieldMatchesWord(word, fields.name, plan) || fieldMatchesWord(word, fields.category, plan);
+    });
+}
+
+bool matchesAnyWord(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    const bool nameMode = plan.mode == "name";
+    const auto texts = searchedTexts(fields);
+    const auto lists = searchedLists(fields);
+    for (const std::string& word : countedWords(plan)) {
+        for (const std::string* text : texts) {
+            if (fieldMatchesWord(word, *text, plan)) {
+                return true;
+            }
+        }
+        if (searchCharacterCount(word) <= 3 || plan.spelledRight.contains(word) ||
+            !typedOrUnrecorded(word, plan)) {
+            continue;
+        }
+        for (std::size_t column = 0; column < 3; ++column) {
+            if ((nameMode && contains(*texts[column], word)) || someWordBeginsWith(*lists[column], word) ||
+                typoRuleHolds(word, *lists[column], plan)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    const SearchWordSet& words = countedWords(plan);
+
+    int total = static_cast<int>(words.size());
+    if (!plan.typedWords.empty()) {
+        const auto typed = std::count_if(words.begin(), words.end(), [&](const std::string& word) {
+            return plan.typedWords.contains(word);
+        });
+        if (typed != 0) {
+            total = static_cast<int>(typed);
+        }
+    }
+
+    int matched = 0;
+    // Two query words written apart that the sound writes as one word ("foot steps", "footsteps"); built
+    // only when some word is not covered otherwise.
+    std::optional<std::vector<std::string>> compounds;
+    for (const std::string& word : words) {
+        bool covered = coveredDirectly(word, fields, plan);
+        if (!covered) {
+            if (const auto alternatives = plan.alternatives.find(word);
+                alternatives != plan.alternatives.end()) {
+                covered = std::any_of(alternatives->second.begin(), alternatives->second.end(),
+                                      [&](const std::string& alternative) {
+                                          return coveredDirectly(alternative, fields, plan);
+                                      });
+            }
+        }
+        if (!covered) {
+            if (!compounds) {
+                compounds = presentCompounds(words, fields);
+            }
+            covered = std::any_of(compounds->begin(), compounds->end(), [&](const std::string& compound) {
+                return std::string_view(compound).starts_with(word) ||
+                       std::string_view(compound).ends_with(word);
+            });
+        }
+        if (covered) {
+            ++matched;
+        }
+    }
+    return {std::min(matched, total), total};
+}
+
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+                            const NativeSearchPlan& plan, const SoundClassVocabulary& vocabulary) {
+    if (!kind || plan.mode == "keyword" || plan.subjectWords.empty()) {
+        return false;
+    }
+    const std::string& kindText = *kind;
+    const std::size_t kindCharacters = searchCharacterCount(kindText);
+    std::string_view stem = kindText;
+    if (kindText.ends_with('s') && kindCharacters > 4) {
+        stem.remove_suffix(1);
+    }
+
+    // The query speaks of this kind itself.
+    auto speaksOfKind = [&](const std::string& word) {
+        if (searchCharacterCount(word) <= 2) {
+            return false;
+        }
+        return word == kindText || word == stem || contains(kindText, word) ||
+               (kindCharacters >= 4 && contains(word, stem));
+    };
+    if (std::any_of(plan.words.begin(), plan.words.end(), speaksOfKind) ||
+        std::any_of(plan.subjectWords.begin(), plan.subjectWords.end(), speaksOfKind)) {
+        return false;
+    }
+
+    std::set<int> queryGroups;
+    bool broad = false;
+    for (const std::string& word : plan.subjectWords) {
+        if (broadSubjectWords().contains(word)) {
+            broad = true;
+            const std::set<int> groups = vocabulary.classesForWord(word);
+            queryGroups.insert(groups.begin(), groups.end());
+        }
+    }
+    if (!broad) {
+        return true;
+    }
+    const std::set<int> kindGroups = kindFamily.empty() ? vocabulary.classesForWord(kindText) : kindFamily;
+    return std::none_of(kindGroups.begin(), kindGroups.end(),
+                        [&](int group) { return queryGroups.contains(group); });
+}
+
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+                            const NativeSearchPlan& plan) {
+    return kindConflictsWithQuery(kind, kindFamily, plan, SoundClassVocabulary::shared());
+}
+
+} // namespace zav

@@ -1,0 +1,372 @@
+#include "search/NativeMatchScoring.h"
+#include "search/NativeSearchEntry.h"
+#include "search/NativeSearchPrepared.h"
+#include "search/NativeSearchTraits.h"
+
+#include "RankingTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using ranking_test::fields;
+using ranking_test::plan;
+using Reasons = std::vector<std::string>;
+
+} // namespace
+
+void PrintTo(const SearchMatchSlot& slot, std::ostream* out) {
+    *out << "{" << slot.score << ",";
+    for (const std::string& reason : slot.reasons) {
+        *out << " \"" << reason << "\"";
+    }
+    *out << "}";
+}
+
+namespace {
+
+SearchMatchSlot score(const NativeSearchFields& f, const NativeSearchPlan& p, double semantic = 0,
+                      bool requireText = true, const NativeSearchMeasurement* measurement = nullptr) {
+    return scoreSearchFields(f, measurement, semantic, requireText, p);
+}
+
+TEST(NativeMatchScoring, columnWeightsLevelsAndPrimaryBonus) {
+    NativeSearchPlan nonPrimary = plan({"rain"});
+    nonPrimary.primaryWords.clear();
+    struct Case {
+        const char* what;
+        NativeSearchPlan plan;
+        NativeSearchFields fields;
+        SearchMatchSlot expected;
+    };
+    const Case cases[] = {
+        {"primary word whole in the name: (4 + 12) x 3 / 3",
+         plan({"door"}),
+         fields("Door"),
+         {1600, {"Name"}}},
+        {"the same word as a typo: 16 / 3",
+         plan({"thundr"}),
+         fields("Thunder"),
+         {500, {"Name", "Typo match"}}},
+        {"non-primary word whole in the heard column: 1",
+         nonPrimary,
+         fields("", "", "", "rain"),
+         {100, {"Sounds like"}}},
+        {"primary tag word found partially: (3 + 8) x 2 / 3",
+         plan({"foot"}),
+         fields("", "footsteps"),
+         {700, {"Partial word", "Tag"}}},
+        {"primary word whole in the category: (2 + 6) x 3 / 3",
+         plan({"door"}),
+         fields("", "", "doors"),
+         {800, {"Pool"}}},
+        {"non-primary word whole in the name: 4 x 3 / 3",
+         [] {
+             NativeSearchPlan p = plan({"door"});
+             p.primaryWords.clear();
+             return p;
+         }(),
+         fields("door"),
+         {400, {"Name"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(score(c.fields, c.plan), c.expected) << c.what;
+    }
+}
+
+TEST(NativeMatchScoring, exactPhrasesCountEightEachAndMustAllBePresent) {
+    NativeSearchPlan p = plan({"door"});
+    p.exact = {"door slam"};
+    EXPECT_EQ(score(fields("Door Slam"), p), (SearchMatchSlot{2400, {"Exact phrase", "Name"}}));
+    EXPECT_EQ(score(fields("Door Hit", "slam"), p), SearchMatchSlot{});
+
+    p.exact = {"door slam", "metal"};
+    EXPECT_EQ(score(fields("Door Slam", "metal"), p).score, (16 + 16) * 100);
+    EXPECT_EQ(score(fields("Door Slam", "wood"), p), SearchMatchSlot{});
+}
+
+TEST(NativeMatchScoring, exclusionsLookAtNameTagsAndCategoryWhateverTheColumns) {
+    NativeSearchPlan p = plan({"door"});
+    p.columns = "name";
+    p.exclude = {"metal"};
+    EXPECT_EQ(score(fields("Door", "metal"), p), SearchMatchSlot{});
+    EXPECT_EQ(score(fields("Door", "", "Metal Pack"), p), SearchMatchSlot{});
+    EXPECT_EQ(score(fields("Door", "wood", "", "metal"), p).score, 1600)
+        << "the heard column is not searched";
+}
+
+TEST(NativeMatchScoring, tagColumnsSearchTagsOnly) {
+    NativeSearchPlan p = plan({"door"});
+    p.columns = "tags";
+    EXPECT_EQ(score(fields("Door"), p), SearchMatchSlot{}) << "a word only in the name scores nothing";
+    EXPECT_EQ(score(fields("", "door"), p), (SearchMatchSlot{1100, {"Tag"}}));
+
+    p.exact = {"door slam"};
+    EXPECT_EQ(score(fields("Door Slam", "door"), p), SearchMatchSlot{})
+        << "phrases are looked for in the tags";
+    EXPECT_EQ(score(fields("", "door slam"), p), (SearchMatchSlot{1900, {"Exact phrase", "Tag"}}));
+}
+
+TEST(NativeMatchScoring, theBestColumnWinsAndEarlierColumnsWinTies) {
+    EXPECT_EQ(score(fields("Door", "doorbell"), plan({"door"})).reasons, Reasons{"Name"});
+    EXPECT_EQ(score(fields("Thundr", "thunder"), plan({"thunder"})), (SearchMatchSlot{1100, {"Tag"}}));
+    EXPECT_EQ(score(fields("Doorbell", "doormat"), plan({"door"})).reasons,
+              (Reasons{"Name", "Partial word"}));
+    EXPECT_EQ(score(fields("Rain", "rain", "rain", "rain"), plan({"rain"})).reasons, Reasons{"Name"});
+}
+
+TEST(NativeMatchScoring, theHeardColumnOnlyMatchesWholeWords) {
+    EXPECT_EQ(score(fields("", "", "", "rainfall"), plan({"rain"})), SearchMatchSlot{});
+    EXPECT_EQ(score(fields("", "", "", "thunder"), plan({"thundr"})), SearchMatchSlot{});
+    EXPECT_EQ(score(fields("", "", "", "rain"), plan({"rain"})).reasons, Reasons{"Sounds like"});
+}
+
+TEST(NativeMatchScoring, typosNeedFourCharactersAndAClosePartner) {
+    struct Case {
+        const char* word;
+        const char* name;
+        Reasons reasons;
+    };
+    const Case cases[] = {
+        {"dors", "doors", {"Name", "Typo match"}},
+        {"dors", "dots", {}},        // same length as a 4-character word: never compared
+        {"dors", "dog", {}},         // list words under 4 characters are never close
+        {"glas", "glass", {"Name"}}, // the word pattern allows a final s: a whole-word match
+        {"cat", "cart", {}},         // 3-character query words never match by typo
+        {"explosoin", "explosion", {"Name", "Typo match"}},   // an adjacent swap is one edit
+        {"explsoinn", "explosion", {}},                       // more than one edit under 10 characters
+        {"helicoptre", "helicopter", {"Name", "Typo match"}}, // two edits from 10 characters on
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(score(fields(c.name), plan({c.word})).reasons, c.reasons) << c.word << " / " << c.name;
+    }
+}
+
+TEST(NativeMatchScoring, onlyTypedWordsThatAreNotSpelledRightMatchByTypo) {
+    NativeSearchPlan p = plan({"thundr"});
+    p.spelledRight = {"thundr"};
+    EXPECT_EQ(score(fields("Thunder"), p), SearchMatchSlot{});
+
+    p = plan({"thundr"});
+    p.typedWords = {"rain"};
+    EXPECT_EQ(score(fields("Thunder"), p), SearchMatchSlot{}) << "a synonym the user did not type";
+    p.typedWords.clear();
+    EXPECT_EQ(score(fields("Thunder"), p).score, 500) << "nothing recorded as typed: any word may";
+}
+
+TEST(NativeMatchScoring, sourceWordsMustAppearInASearchedText) {
+    NativeSearchPlan p = plan({"wood"});
+    p.sourceWords = {"door"};
+    ranking_test::addPatterns(p, {"door"});
+    EXPECT_EQ(score(fields("Wood Crate"), p), SearchMatchSlot{});
+    EXPECT_EQ(score(fields("Wood", "doors"), p).score, 1600);
+    EXPECT_EQ(score(fields("Wood", "", "", "door"), p), SearchMatchSlot{}) << "heard labels do not count";
+
+    p.sourceWords = {"thunder"};
+    ranking_test::addPatterns(p, {"thunder"});
+    p.typedWords.insert("thunder");
+    EXPECT_EQ(score(fields("Wood Thundr"), p).score, 1600) << "a near spelling of the source passes";
+    p.columns = "tags";
+    EXPECT_EQ(score(fields("Wood Thundr", "wood"), p), SearchMatchSlot{}) << "only the searched columns";
+
+    p.columns = "all";
+    EXPECT_EQ(score(fields("Wood Crate"), p, 0.5, false).score, 1600 + 1000)
+        << "meaning candidates skip the gate";
+}
+
+TEST(NativeMatchScoring, subjectAndCoverageGates) {
+    NativeSearchPlan p = plan({"big", "door", "slam"});
+    EXPECT_EQ(score(fields("Doorway"), p), SearchMatchSlot{}) << "1 of 3 primary words, only partially";
+    EXPECT_EQ(score(fields("Doorway Slammer"), p).score, 2000) << "2 of 3 primary words, partially";
+    EXPECT_EQ(score(fields("Door"), p).score, 1600) << "a whole word lifts the gate";
+
+    const NativeSearchMeasurement dark = NativeSearchMeasurement::fromLiteral({{"c", 500}, {"s", 1}});
+    p.traits = {"dark"};
+    EXPECT_EQ(score(fields("Doorway"), p, 0, true, &dark),
+              (SearchMatchSlot{1300, {"Audio", "Name", "Partial word"}}))
+        << "a trait in the query lifts the coverage gate";
+
+    NativeSearchPlan s = plan({"door", "wood"});
+    s.primaryWords = {"door"};
+    s.subjectWords = {"door"};
+    EXPECT_EQ(score(fields("Wood"), s), SearchMatchSlot{}) << "no subject word matched";
+    EXPECT_EQ(score(fields("Wood"), s, 0.25, false), (SearchMatchSlot{400 + 500, {"Meaning", "Name"}}));
+    s.traits = {"dark"};
+    EXPECT_EQ(score(fields("Wood"), s).score, 400) << "no subject gate when traits are asked";
+}
+
+TEST(NativeMatchScoring, traitsAddThreeEachAndMissedTraitsCost) {
+    const NativeSearchMeasurement darkShort = NativeSearchMeasurement::fromLiteral({{"c", 500}, {"s", 0.3}});
+    const NativeSearchMeasurement neither = NativeSearchMeasurement::fromLiteral({{"c", 1500}, {"s", 2}});
+    NativeSearchPlan p = plan({"door"});
+    p.traits = {"dark", "short"};
+    EXPECT_EQ(score(fields("Door"), p, 0, true, &darkShort),
+              (SearchMatchSlot{(16 + 6 + 2) * 100, {"Audio", "Name"}}));
+    EXPECT_EQ(score(fields("Door"), p, 0, true, &neither), (SearchMatchSlot{(16 - 2) * 100, {"Name"}}));
+    EXPECT_EQ(score(fields("Door"), p), (SearchMatchSlot{1600, {"Name"}})) << "no measurement, no trait test";
+
+    p.traits = {"dark", "loud", "short"};
+    EXPECT_EQ(score(fields("Door"), p, 0, true, &darkShort).score, (16 + 6 + 2) * 100);
+
+    NativeSearchPlan named = plan({"door"}, "name");
+    named.traits = {"dark"};
+    EXPECT_EQ(score(fields("Door"), named, 0, true, &darkShort).score, 1600) << "mode name ignores traits";
+
+    NativeSearchPlan traitsOnly = plan({});
+    traitsOnly.traits = {"dark", "short"};
+    EXPECT_EQ(score(fields("Anything"), traitsOnly, 0, true, &neither).score, -200)
+        << "a two-trait query that matches neither loses 2";
+}
+
+TEST(NativeMatchScoring, meaningCandidatesScoreBySimilarity) {
+    NativeSearchPlan p = plan({"rumble"});
+    p.subjectWords = {"rumble"};
+    EXPECT_EQ(score(fields("Low Drone"), p, 0.25, false), (SearchMatchSlot{500, {"Meaning"}}));
+    EXPECT_EQ(score(fields("Low Drone"), p, 0, false), (SearchMatchSlot{0, {"Meaning"}}))
+        << "Meaning is added even with a score of 0";
+    EXPECT_EQ(score(fields("Low Drone"), p, 0.3), SearchMatchSlot{})
+        << "text required: the subject gate rejects";
+
+    NativeSearchPlan describe = p;
+    describe.mode = "describe";
+    EXPECT_EQ(score(fields("Low Drone"), describe, 0.25, false).score, 1000);
+
+    NativeSearchPlan excluded = p;
+    excluded.exclude = {"drone"};
+    EXPECT_EQ(score(fields("Low Drone"), excluded, 0.9, false), SearchMatchSlot{});
+    NativeSearchPlan phrase = p;
+    phrase.exact = {"deep rumble"};
+    EXPECT_EQ(score(fields("Low Drone"), phrase, 0.9, false), SearchMatchSlot{});
+}
+
+TEST(NativeMatchScoring, keywordModeMatchesSubstringsWithoutBonusTraitsOrMeaning) {
+    NativeSearchPlan p = plan({"oor"}, "keyword");
+    p.subjectWords = {"car"};
+    p.traits = {"dark"};
+    const NativeSearchMeasurement dark = NativeSearchMeasurement::fromLiteral({{"c", 500}, {"s", 1}});
+    EXPECT_EQ(score(fields("Door"), p, 1.0, false, &dark), (SearchMatchSlot{400, {"Name"}}));
+    EXPECT_EQ(score(fields("Window"), p, 1.0, false, &dark), SearchMatchSlot{});
+}
+
+TEST(NativeMatchScoring, nameModeTakesAnySubstringAsAPartialWord) {
+    EXPECT_EQ(score(fields("Trapdoor"), plan({"door"}, "name")),
+              (SearchMatchSlot{1000, {"Name", "Partial word"}}));
+    EXPECT_EQ(score(fields("Trapdoor"), plan({"door"})), SearchMatchSlot{});
+}
+
+TEST(NativeMatchScoring, chunksWriteOnlyTheirOwnSlots) {
+    std::vector<NativeSearchEntry> entries;
+    for (int i = 0; i < 600; ++i) {
+        entries.push_back(ranking_test::entry("Pack/Door " + std::to_string(i) + ".wav"));
+    }
+    const SearchMatchSlot untouched{-7, {"untouched"}};
+    std::vector<SearchMatchSlot> slots(entries.size(), untouched);
+    const NativeSearchPlan p = plan({"door"});
+
+    scoreEntryChunk(1, 256, entries, slots, p);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const bool mine = i >= 256 && i < 512;
+        EXPECT_EQ(slots[i] == untouched, !mine) << i;
+    }
+    EXPECT_EQ(slots[300], (SearchMatchSlot{1600, {"Name"}}));
+
+    std::fill(slots.begin(), slots.end(), untouched);
+    scoreEntryChunk(2, 256, entries, slots, p);
+    EXPECT_EQ(slots[599].score, 1600) << "the last chunk stops at the end";
+    EXPECT_EQ(slots[511], untouched);
+}
+
+TEST(NativeMatchScoring, aCancelledChunkStopsAtTheNextMultipleOf256) {
+    std::vector<NativeSearchEntry> entries;
+    for (int i = 0; i < 600; ++i) {
+        entries.push_back(ranking_test::entry("Pack/Door " + std::to_string(i) + ".wav"));
+    }
+    const SearchMatchSlot untouched{-7, {}};
+    std::vector<SearchMatchSlot> slots(entries.size(), untouched);
+    std::stop_source stop;
+    stop.request_stop();
+
+    scoreEntryChunk(0, 300, entries, slots, plan({"door"}), stop.get_token());
+    EXPECT_EQ(slots[0], untouched) << "looked at before the first entry";
+    scoreEntryChunk(1, 300, entries, slots, plan({"door"}), stop.get_token());
+    EXPECT_EQ(slots[300].score, 1600);
+    EXPECT_EQ(slots[511].score, 1600);
+    EXPECT_EQ(slots[512], untouched);
+    EXPECT_EQ(slots[599], untouched);
+}
+
+TEST(NativeMatchScoring, aScorerGivesWhatEachSingleScoringGives) {
+    NativeSearchPlan p = plan({"door", "slam", "thundr"});
+    p.subjectWords = {"door"};
+    p.exclude = {"glass"};
+    const NativeSearchScorer scorer(p);
+    for (const char* name : {"Door Slam", "Doors", "Thunder Door", "Glass Door", "Slam", "Doorway Slam"}) {
+        EXPECT_EQ(scorer.score(fields(name), nullptr, 0, true), score(fields(name), p)) << name;
+    }
+}
+
+// A prepared search for "door" over a fake model that knows one item.
+struct ReasonFixture {
+    search_fixture::FakeSearchModel model;
+    LibrarySnapshot::Item item = search_fixture::makeItem("Foley/Slam 01.wav");
+
+    NativeSearch search(const std::string& query = "door") {
+        model.pools = nlohmann::json::parse(R"([["p7", "P7", []]])");
+        model.poolNames["p7"] = "Doors";
+        return makeNativeSearch(model, query);
+    }
+};
+
+TEST(NativeMatchScoring, matchReasonsOfOneItemComeFromItsNameTagsAndPool) {
+    ReasonFixture fixture;
+    EXPECT_EQ(matchReason(fixture.search(), fixture.item), SearchMatchSlot{}) << "nothing names a door";
+
+    fixture.model.tags[fixture.item.id] = {"door"};
+    EXPECT_EQ(matchReason(fixture.search(), fixture.item).reasons, Reasons{"Tag"});
+    fixture.model.tags.clear();
+
+    fixture.model.automaticTags[fixture.item.id] = {"wooden", "door"};
+    fixture.model.tags[fixture.item.id] = {"heavy"};
+    const NativeSearch search = fixture.search();
+    EXPECT_EQ(itemTags(search, fixture.item), (Reasons{"heavy", "wooden", "door"}));
+    EXPECT_EQ(matchReason(search, fixture.item).reasons, Reasons{"Tag"});
+    fixture.model.automaticTags.clear();
+    fixture.model.tags.clear();
+
+    fixture.model.poolIDs[fixture.item.id] = "p7";
+    EXPECT_EQ(matchReason(fixture.search(), fixture.item).reasons, Reasons{"Pool"})
+        << "the pool's name, not its id";
+
+    fixture.item = search_fixture::makeItem("Foley/door_slam.wav");
+    fixture.model.displayNames[fixture.item.id] = "Creak";
+    fixture.model.poolIDs.clear();
+    EXPECT_EQ(matchReason(fixture.search(), fixture.item), SearchMatchSlot{})
+        << "a renamed sound is searched by its new name only";
+    fixture.model.displayNames.clear();
+    EXPECT_EQ(matchReason(fixture.search(), fixture.item).reasons, Reasons{"Name"}) << "the file name counts";
+}
+
+TEST(NativeMatchScoring, matchReasonsUseTheStoredMeaningScoreOfTheCurrentQuery) {
+    ReasonFixture fixture;
+    fixture.model.semanticScores[fixture.item.id] = 0.5;
+    fixture.model.queryText = "door";
+    const SearchMatchSlot current = matchReason(fixture.search("door"), fixture.item);
+    EXPECT_EQ(current.reasons, Reasons{"Meaning"});
+    EXPECT_EQ(current.score, 1000);
+
+    fixture.model.queryText = "door slam";
+    EXPECT_EQ(matchReason(fixture.search("door"), fixture.item), SearchMatchSlot{})
+        << "another query's score";
+
+    fixture.model.queryText = "door";
+    fixture.model.semanticScores.clear();
+    EXPECT_EQ(matchReason(fixture.search("door"), fixture.item), SearchMatchSlot{}) << "no stored score";
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,416 @@
+#include "search/NativeSearchRanking.h"
+
+#include "platform/Task.h"
+#include "platform/ThreadPool.h"
+#include "search/CatalogResource.h"
+#include "search/NativeQueryInterpretation.h"
+#include "search/NativeSearchConfiguration.h"
+#include "search/RankingWordTests.h"
+#include "search/SoundClassVocabulary.h"
+
+#include "RankingTestSupport.h"
+#include "SearchLibraryFixture.h"
+
+#include <gtest/gtest.h>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using ranking_test::entry;
+using ranking_test::plan;
+using ranking_test::subjectPlan;
+using IDs = std::vector<std::string>;
+
+// Groups: animals, weapons.
+const SoundClassVocabulary& testVocabulary() {
+    static const SoundClassVocabulary vocabulary(
+        {{"animal", "dog", "bark", "growl"}, {"weapons", "rifle", "gun"}});
+    return vocabulary;
+}
+
+NativeSearchRankingEnvironment environment() {
+    NativeSearchRankingEnvironment result;
+    result.vocabulary = &testVocabulary();
+    return result;
+}
+
+NativeSearchRows rank(const std::vector<NativeSearchEntry>& entries, const NativeSearchPlan& plan,
+                      const NativeSearchScores& meaning = {}, const NativeSearchSelection& selection = {},
+                      const NativeAudioSearch::Assessment* assessment = nullptr,
+                      const std::unordered_set<std::string>& audioScope = {}, bool separates = true) {
+    return computeSearchRows(entries, plan, meaning, selection, assessment, audioScope, separates, {},
+                             environment());
+}
+
+// Row ids as names ("Door 3" for an entry made from "Pack/Door 3.wav").
+IDs names(const NativeSearchRows& rows) {
+    IDs result;
+    for (const auto& item : rows.rows) {
+        result.push_back(item.name);
+    }
+    return result;
+}
+
+const NativeSearchEntry& named(const std::vector<NativeSearchEntry>& entries, const std::string& name) {
+    for (const auto& e : entries) {
+        if (e.item.name == name) {
+            return e;
+        }
+    }
+    throw std::runtime_error("no entry " + name);
+}
+
+TEST(NativeSearchRanking, noEntriesGiveEmptyRowsWithoutACloseMatch) {
+    for (const NativeSearchPlan& p : {plan({"door"}), subjectPlan({"door"})}) {
+        const NativeSearchRows rows = rank({}, p);
+        EXPECT_TRUE(rows.rows.empty());
+        EXPECT_EQ(rows.packCount, 0);
+        EXPECT_FALSE(rows.closeMatch);
+        EXPECT_TRUE(rows.pools.empty());
+    }
+    EXPECT_EQ(rank({}, subjectPlan({"door"})).matchCount, 0) << "the subject plan is blended";
+}
+
+TEST(NativeSearchRanking, unblendedRowsFollowTheMatchScore) {
+    const std::vector<NativeSearchEntry> entries = {
+        entry("Pack/Creak.wav"),         entry("Pack/Doorway.wav"), entry("Other/Door Slam.wav"),
+        entry("Pack/Hinge.wav", "door"), entry("Pack/Door.wav"),
+    };
+    const NativeSearchRows rows = rank(entries, plan({"door", "slam"}));
+    EXPECT_EQ(names(rows), (IDs{"Door Slam", "Door", "Hinge", "Doorway"}));
+    EXPECT_TRUE(rows.closeMatch) << "without subject words any row is a close match";
+    EXPECT_FALSE(rows.matchCount.has_value());
+    EXPECT_FALSE(rows.similarCount.has_value());
+    EXPECT_EQ(rows.packCount, 2);
+    EXPECT_EQ(rows.positionsByID.at(named(entries, "Door").id()), 1);
+    EXPECT_EQ(rows.reasons.at(named(entries, "Doorway").id()), (IDs{"Name", "Partial word"}));
+    EXPECT_FALSE(rows.reasons.contains(named(entries, "Creak").id()));
+    ASSERT_TRUE(rows.pools.contains("misc"));
+    EXPECT_EQ(rows.pools.at("misc").size(), 4u);
+    EXPECT_EQ(rows.pools.at("misc")[0].name, "Doorway") << "pools keep entry order";
+}
+
+TEST(NativeSearchRanking, keywordModeIsNeverBlended) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Indoor.wav"), entry("Pack/Door Door.wav")};
+    NativeSearchPlan p = subjectPlan({"door"}, "keyword");
+    const NativeSearchRows rows = rank(entries, p);
+    EXPECT_EQ(names(rows), (IDs{"Door Door", "Indoor"})) << "equal scores go by title";
+    EXPECT_FALSE(rows.matchCount.has_value());
+}
+
+TEST(NativeSearchRanking, meaningCandidatesAloneAreNoCloseMatch) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Low Drone.wav"), entry("Pack/Rumble.wav"),
+                                                    entry("Pack/Bird.wav")};
+    NativeSearchPlan p = subjectPlan({"rumble"});
+    NativeSearchSelection byName;
+    byName.ordering = "az"; // not blended
+    const NativeSearchScores meaning{{named(entries, "Low Drone").id(), 0.4}};
+
+    NativeSearchRows rows = rank(entries, p, meaning, byName);
+    EXPECT_EQ(names(rows), (IDs{"Low Drone", "Rumble"}));
+    EXPECT_TRUE(rows.closeMatch);
+    EXPECT_EQ(rows.reasons.at(named(entries, "Low Drone").id()), IDs{"Meaning"});
+
+    const std::vector<NativeSearchEntry> onlyMeaning = {entries[0], entries[2]};
+    rows = rank(onlyMeaning, p, meaning, byName);
+    EXPECT_EQ(names(rows), IDs{"Low Drone"});
+    EXPECT_FALSE(rows.closeMatch);
+}
+
+TEST(NativeSearchRanking, nameModeKeepsOnlySoundsWithEveryWordInTheName) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Trapdoor Slam.wav"),
+                                                    entry("Pack/Slam.wav", "door"), entry("Pack/Door.wav")};
+    const NativeSearchRows rows = rank(entries, plan({"door", "slam"}, "name"));
+    EXPECT_EQ(names(rows), IDs{"Trapdoor Slam"});
+}
+
+TEST(NativeSearchRanking, scopesFilterRowsButNotPoolsOrReasons) {
+    const std::vector<NativeSearchEntry> entries = {entry("Foley/Impacts/Door.wav"),
+                                                    entry("Foley/Impacts/Metal/Door Hit.wav")};
+    NativeSearchSelection selection;
+    selection.filter = "folder:Foley/Impacts";
+    const NativeSearchRows rows = rank(entries, plan({"door"}), {}, selection);
+    EXPECT_EQ(names(rows), IDs{"Door"});
+    EXPECT_EQ(rows.reasons.size(), 2u);
+    EXPECT_EQ(rows.pools.at("misc").size(), 2u);
+}
+
+TEST(NativeSearchRanking, recentScopeFollowsTheRecentList) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Door A.wav"), entry("Pack/Door B.wav"),
+                                                    entry("Pack/Door C.wav")};
+    NativeSearchSelection selection;
+    selection.filter = "recent";
+    selection.recent = {entries[2].id(), entries[0].id()};
+    const NativeSearchRows rows = rank(entries, subjectPlan({"door"}), {}, selection);
+    EXPECT_EQ(names(rows), (IDs{"Door C", "Door A"}));
+    EXPECT_FALSE(rows.matchCount.has_value()) << "not blended";
+}
+
+// `count` sounds only the meaning index brought in, each heard with a z-score of 4.6 outside the audio
+// scope: tier 1 in a blended ranking.
+std::vector<NativeSearchEntry> similarSounds(int count, NativeSearchScores& meaning,
+                                             NativeAudioSearch::Assessment& assessment) {
+    std::vector<NativeSearchEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(entry("Similar/Texture " + std::to_string(i) + ".wav"));
+        meaning[entries.back().id()] = 0.2 + 0.001 * i;
+        assessment.z[entries.back().id()] = 4.6;
+    }
+    return entries;
+}
+
+TEST(NativeSearchRanking, blendedWithoutCloseMatchesKeepsThirtySimilarSounds) {
+    NativeSearchScores meaning;
+    NativeAudioSearch::Assessment assessment;
+    const std::vector<NativeSearchEntry> entries = similarSounds(50, meaning, assessment);
+    const NativeSearchRows rows = rank(entries, subjectPlan({"door"}), meaning, {}, &assessment);
+    EXPECT_EQ(rows.rows.size(), 30u);
+    EXPECT_FALSE(rows.closeMatch);
+    EXPECT_EQ(rows.matchCount, 0);
+    EXPECT_EQ(rows.similarCount, 30);
+    EXPECT_EQ(rows.rows[0].name, "Texture 49") << "the best meaning score first";
+    EXPECT_EQ(rows.reasons.size(), 50u) << "reasons for every kept sound, also those cut";
+}
+
+TEST(NativeSearchRanking, blendedCloseMatchesLeadAndThirtySimilarSoundsFollow) {
+    NativeSearchScores meaning;
+    NativeAudioSearch::Assessment assessment;
+    std::vector<NativeSearchEntry> entries = similarSounds(100, meaning, assessment);
+    for (int i = 0; i < 12; ++i) {
+        entries.push_back(entry("Doors/Door " + std::to_string(i) + ".wav"));
+    }
+    const NativeSearchRows rows = rank(entries, subjectPlan({"door"}), meaning, {}, &assessment);
+    ASSERT_EQ(rows.rows.size(), 42u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(rows.rows[i].pack, "Doors") << i;
+    }
+    EXPECT_EQ(rows.rows[12].pack, "Similar");
+    EXPECT_TRUE(rows.closeMatch);
+    EXPECT_EQ(rows.matchCount, 12);
+    EXPECT_EQ(rows.similarCount, 30);
+    EXPECT_EQ(names(rows)[0], "Door 0") << "equal tiers and scores go by title";
+    EXPECT_EQ(names(rows)[1], "Door 1");
+    EXPECT_EQ(names(rows)[2], "Door 2") << "numbers by value: Door 2 before Door 10";
+}
+
+TEST(NativeSearchRanking, soundsTheAudioContradictsGoAfterTheSimilarSounds) {
+    NativeSearchScores meaning;
+    NativeAudioSearch::Assessment assessment;
+    std::vector<NativeSearchEntry> entries = similarSounds(1, meaning, assessment);
+    entries.push_back(entry("Pack/Dog Bark.wav")); // heard as the query: standing 6, z 6
+    entries.push_back(entry("Pack/Dog Toy.wav"));  // named, but heard as something else: z 0.4
+    const std::string bark = named(entries, "Dog Bark").id();
+    const std::string toy = named(entries, "Dog Toy").id();
+    assessment.standing = {{bark, 6}};
+    assessment.z[bark] = 6;
+    assessment.z[toy] = 0.4;
+    const std::unordered_set<std::string> scope{bark, toy};
+    const NativeSearchPlan p = subjectPlan({"dog"});
+
+    NativeSearchRows rows = rank(entries, p, meaning, {}, &assessment, scope, true);
+    EXPECT_EQ(names(rows), (IDs{"Dog Bark", "Texture 0", "Dog Toy"}));
+    EXPECT_EQ(rows.matchCount, 1);
+    EXPECT_EQ(rows.similarCount, 1) << "the contradicted sound is not a similar sound";
+    EXPECT_EQ(rows.reasons.at(bark), (IDs{"Name", "Sounds like"}));
+
+    rows = rank(entries, p, meaning, {}, &assessment, scope, false);
+    EXPECT_EQ(rows.matchCount, 1);
+    EXPECT_EQ(rows.similarCount, 2);
+    EXPECT_EQ(names(rows)[0], "Dog Bark");
+}
+
+TEST(NativeSearchRanking, strongSoundWithoutTextIsTierFourUnlessItsKindOrWordsObject) {
+    NativeAudioSearch::Assessment assessment;
+    NativeSearchEntry heard = entry("Pack/Texture.wav");
+    NativeSearchEntry other = entry("Pack/Other.wav");
+    assessment.z[heard.id()] = 5.2;
+    const NativeSearchScores meaning{{heard.id(), 0.3}, {other.id(), 0.2}};
+    assessment.z[other.id()] = 4.6;
+    const std::unordered_set<std::string> scope{heard.id()};
+    const NativeSearchPlan p = subjectPlan({"dog"});
+
+    NativeSearchRows rows = rank({other, heard}, p, meaning, {}, &assessment, scope);
+    EXPECT_EQ(names(rows), (IDs{"Texture", "Other"}));
+    EXPECT_EQ(rows.matchCount, 1) << "tier 4 is a close match";
+
+    NativeSearchEntry weapon = heard;
+    weapon.kind = "weapons";
+    rows = rank({other, weapon}, p, meaning, {}, &assessment, scope);
+    EXPECT_EQ(rows.matchCount, 0) << "a kind conflict leaves tier 1 (z at least 4.5)";
+    EXPECT_EQ(rows.rows.size(), 2u);
+
+    NativeSearchEntry rifle = entry("Guns/Rifle.wav");
+    assessment.z[rifle.id()] = 5.2;
+    NativeSearchScores rifleMeaning = meaning;
+    rifleMeaning[rifle.id()] = 0.3;
+    rows = rank({other, rifle}, p, rifleMeaning, {}, &assessment, {rifle.id()});
+    EXPECT_EQ(names(rows), IDs{"Other"}) << "its words belong to another kind of sound";
+
+    assessment.z[rifle.id()] = 8;
+    rows = rank({other, rifle}, p, rifleMeaning, {}, &assessment, {rifle.id()});
+    EXPECT_EQ(names(rows), (IDs{"Rifle", "Other"})) << "a z-score of 7.5 or more skips the word test";
+}
+
+TEST(NativeSearchRanking, tiersOfNamedAndPooledMatches) {
+    const NativeSearchPlan p = subjectPlan({"dog"});
+    NativeSearchEntry inName = entry("Pack/Dog.wav");
+    NativeSearchEntry inCategory = entry("Pack/Bark.wav", "", "Dog Pack");
+    NativeSearchEntry inHeard = entry("Pack/Noise.wav", "", "", "dog");
+    NativeSearchSelection selection;
+    const NativeSearchRows rows = rank({inHeard, inCategory, inName}, p, {}, selection);
+    // Name: tier 3; category only: tier 2; the heard column alone: text score above 0, tier 1.
+    EXPECT_EQ(names(rows), (IDs{"Dog", "Bark", "Noise"}));
+    EXPECT_EQ(rows.matchCount, 2);
+    EXPECT_EQ(rows.similarCount, 1);
+}
+
+TEST(NativeSearchRanking, fusionOfTextMeaningAndSoundRanks) {
+    // Text list: "Door" first. Sound list: A 9, B 8, then "Door" 7 (third).
+    std::vector<NativeSearchEntry> entries = {entry("Pack/A.wav"), entry("Pack/B.wav"),
+                                              entry("Pack/Thing.wav", "door"), entry("Pack/Door.wav")};
+    const NativeSearchPlan p = subjectPlan({"door"});
+    const NativeSearchScores standing{{entries[0].id(), 9}, {entries[1].id(), 8}, {entries[2].id(), 7}};
+    std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, p, {}, environment());
+    ASSERT_EQ(slots[2].score, 1100);
+    ASSERT_EQ(slots[3].score, 1600);
+
+    // "Thing" (tags only) ranks second in the text list; make the tag match the only one.
+    entries.pop_back();
+    slots.pop_back();
+    const auto fused = blendMeaningAndSound(entries, p, {}, standing, true, slots);
+    EXPECT_EQ(fused.at(entries[2].id()).score, 6453) << "first in text, third in sound";
+    EXPECT_EQ(fused.at(entries[2].id()).reasons, (IDs{"Sounds like", "Tag"}));
+    EXPECT_EQ(fused.at(entries[0].id()).score, static_cast<int>(2.0 / 61 * 100000));
+
+    entries[2] = entry("Pack/Door.wav");
+    const NativeSearchScores standingByName{{entries[0].id(), 9}, {entries[1].id(), 8}, {entries[2].id(), 7}};
+    slots = matchEntriesConcurrently(entries, p, {}, environment());
+    const auto strong = blendMeaningAndSound(entries, p, {}, standingByName, true, slots);
+    EXPECT_EQ(strong.at(entries[2].id()).score, 11453) << "a strong name match adds 5,000";
+
+    const NativeSearchScores meaning{{entries[1].id(), 0.9}, {entries[2].id(), 0.5}};
+    const auto withMeaning = blendMeaningAndSound(entries, p, meaning, standingByName, true, slots);
+    EXPECT_EQ(withMeaning.at(entries[2].id()).score,
+              static_cast<int>((2.0 / 61 + 1.0 / 62 + 2.0 / 63) * 100000) + 5000);
+    EXPECT_EQ(withMeaning.at(entries[2].id()).reasons, (IDs{"Meaning", "Name", "Sounds like"}));
+}
+
+TEST(NativeSearchRanking, fusionLeavesOutExcludedSoundsAndUnblendedWeakSounds) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Glass Hit.wav"), entry("Pack/Wood Hit.wav"),
+                                                    entry("Pack/Texture.wav")};
+    NativeSearchPlan p = subjectPlan({"rumble"});
+    p.exclude = {"glass"};
+    const NativeSearchScores standing{{entries[0].id(), 9}, {entries[1].id(), 3}, {entries[2].id(), 6}};
+    const std::vector<SearchMatchSlot> slots(entries.size());
+
+    const auto blended = blendMeaningAndSound(entries, p, {}, standing, true, slots);
+    EXPECT_FALSE(blended.contains(entries[0].id())) << "an excluded word keeps a heard sound out";
+    EXPECT_TRUE(blended.contains(entries[1].id()));
+    EXPECT_EQ(blended.at(entries[2].id()).score, static_cast<int>(2.0 / 61 * 100000));
+
+    const auto unblended = blendMeaningAndSound(entries, p, {}, standing, false, slots);
+    EXPECT_FALSE(unblended.contains(entries[1].id())) << "with a standing of 5 or more, weaker sounds go";
+    EXPECT_TRUE(unblended.contains(entries[2].id()));
+}
+
+// A library of the shapes the application sees, for whole-ranking properties.
+std::vector<NativeSearchEntry> fixtureLibrary(std::size_t count) {
+    return makeSearchEntries(search_fixture::makeInputs(count, 7), search_fixture::catalog());
+}
+
+NativeSearchPlan interpreted(const std::string& query) {
+    static const NativeSearchConfiguration configuration =
+        readSearchConfiguration(nlohmann::json::object(), loadCatalog());
+    return interpretSearchQuery(query, configuration).plan;
+}
+
+TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    ThreadPool one(1);
+    ThreadPool eight(8);
+    NativeSearchRankingEnvironment single;
+    single.pool = &one;
+    single.processors = 1;
+    NativeSearchRankingEnvironment parallel;
+    parallel.pool = &eight;
+    parallel.processors = 8;
+
+    NativeAudioSearch::Assessment assessment;
+    NativeSearchScores meaning;
+    std::unordered_set<std::string> scope;
+    for (std::size_t i = 0; i < entries.size(); i += 37) {
+        assessment.z[entries[i].id()] = static_cast<double>(i % 9);
+        if (i % 5 == 0) {
+            assessment.standing[entries[i].id()] = 2.5 + static_cast<double>(i % 7);
+        }
+        meaning[entries[i].id()] = 0.1 + static_cast<double>(i % 11) / 20;
+        scope.insert(entries[i].id());
+    }
+
+    for (const char* query :
+         {"metal door slam", "heavy hit", "dog bark", "whoosh", "footstep gravel", "explosoin"}) {
+        const NativeSearchPlan p = interpreted(query);
+        const std::vector<SearchMatchSlot> sequential = [&] {
+            std::vector<SearchMatchSlot> slots;
+            const NativeSearchPlan prepared = markSpelledRight(p, entries);
+            for (const auto& e : entries) {
+                slots.push_back(scoreSearchFields(e.fields, e.measurement ? &*e.measurement : nullptr, 0,
+                                                  true, prepared));
+            }
+            return slots;
+        }();
+        const NativeSearchPlan prepared = markSpelledRight(p, entries);
+        EXPECT_EQ(matchEntriesConcurrently(entries, prepared, {}, parallel), sequential) << query;
+
+        const NativeSearchRows a =
+            computeSearchRows(entries, p, meaning, {}, &assessment, scope, true, {}, single);
+        const NativeSearchRows b =
+            computeSearchRows(entries, p, meaning, {}, &assessment, scope, true, {}, parallel);
+        EXPECT_EQ(a, b) << query;
+        EXPECT_FALSE(a.rows.empty()) << query;
+        const NativeSearchRows c = computeSearchRows(entries, p, {}, {}, nullptr, {}, true, {}, single);
+        const NativeSearchRows d = computeSearchRows(entries, p, {}, {}, nullptr, {}, true, {}, parallel);
+        EXPECT_EQ(c, d) << query;
+    }
+}
+
+TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(1000);
+    std::stop_source stop;
+    stop.request_stop();
+    const NativeSearchPlan p = interpreted("metal hit");
+    EXPECT_THROW(computeSearchRows(entries, p, {}, {}, nullptr, {}, true, stop.get_token(), environment()),
+                 CancellationError);
+    EXPECT_THROW(matchEntriesConcurrently(entries, p, stop.get_token(), environment()), CancellationError);
+    EXPECT_THROW(blendMeaningAndSound(entries, p, {}, {{entries[0].id(), 6.0}}, true, {}, stop.get_token()),
+                 CancellationError);
+    EXPECT_THROW(browseSearchRows(entries, {}, stop.get_token()), CancellationError);
+    EXPECT_TRUE(matchEntriesConcurrently({}, p, stop.get_token(), environment()).empty())
+        << "nothing to match: nothing to cancel";
+}
+
+TEST(NativeSearchRanking, browsingKeepsLibraryOrderUnlessTheScopeOrdersIt) {
+    const std::vector<NativeSearchEntry> entries = {entry("B/Hit 10.wav"), entry("A/Hit 2.wav"),
+                                                    entry("A/Boom.wav")};
+    NativeSearchRows rows = browseSearchRows(entries, {});
+    EXPECT_EQ(names(rows), (IDs{"Hit 10", "Hit 2", "Boom"}));
+    EXPECT_TRUE(rows.reasons.empty());
+    EXPECT_EQ(rows.packCount, 2);
+    EXPECT_TRUE(rows.closeMatch);
+
+    NativeSearchSelection sorted;
+    sorted.tableSort = NativeSearchSort{"name", true};
+    EXPECT_EQ(names(browseSearchRows(entries, sorted)), (IDs{"Boom", "Hit 2", "Hit 10"}));
+
+    NativeSearchSelection folder;
+    folder.filter = "folder:A";
+    rows = browseSearchRows(entries, folder);
+    EXPECT_EQ(names(rows), (IDs{"Hit 2", "Boom"}));
+    EXPECT_EQ(rows.pools.at("misc").size(), 3u) << "pools hold every sound, in or out of scope";
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,234 @@
+#include "search/ResultOrdering.h"
+
+#include "platform/ThreadPool.h"
+#include "search/LocalizedCompare.h"
+
+#include "RankingTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using ranking_test::entry;
+
+// An entry titled `title`, with the given id, duration, size and saved tags.
+NativeSearchEntry titled(const std::string& title, const std::string& id, double duration = 1,
+                         std::int64_t sizeKb = 1, std::vector<std::string> savedTags = {}) {
+    NativeSearchEntry result = entry("Pack/" + title + ".wav");
+    result.title = title;
+    result.item.id = id;
+    result.duration = duration;
+    result.item.sizeKb = sizeKb;
+    result.savedTags = std::move(savedTags);
+    return result;
+}
+
+// The ids of the rows after a stable sort with the row order.
+std::vector<std::string> sortedIDs(const std::vector<NativeSearchEntry>& entries,
+                                   const std::vector<int>& scores, const NativeSearchSelection& selection) {
+    std::vector<SearchRankedRow> rows;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        rows.push_back({&entries[i], i < scores.size() ? scores[i] : 0});
+    }
+    const NativeSearchRecentPositions recent = searchRecentPositions(selection);
+    std::stable_sort(rows.begin(), rows.end(), [&](const SearchRankedRow& a, const SearchRankedRow& b) {
+        return searchRowOrder(a, b, selection, recent);
+    });
+    std::vector<std::string> ids;
+    for (const SearchRankedRow& row : rows) {
+        ids.push_back(row.entry->id());
+    }
+    return ids;
+}
+
+using IDs = std::vector<std::string>;
+
+TEST(ResultOrdering, relevanceOrdersByScoreThenTitleThenID) {
+    const std::vector<NativeSearchEntry> entries = {titled("Hit 10", "a"), titled("Hit 2", "b"),
+                                                    titled("hit 2", "c"), titled("Boom", "d")};
+    NativeSearchSelection selection;
+    EXPECT_EQ(sortedIDs(entries, {5, 5, 5, 9}, selection), (IDs{"d", "b", "c", "a"}))
+        << "numbers by value, case ignored, then ids";
+    EXPECT_EQ(sortedIDs(entries, {1, 2, 3, 4}, selection), (IDs{"d", "c", "b", "a"}));
+
+    selection.ordering = "az";
+    EXPECT_EQ(sortedIDs(entries, {1, 2, 3, 4}, selection), (IDs{"d", "b", "c", "a"})) << "scores ignored";
+    selection.ordering = "za";
+    EXPECT_EQ(sortedIDs(entries, {1, 2, 3, 4}, selection), (IDs{"a", "b", "c", "d"}))
+        << "titles descending, equal titles by id ascending";
+}
+
+TEST(ResultOrdering, similarScopesFollowTheirRanks) {
+    const std::vector<NativeSearchEntry> entries = {titled("A", "a"), titled("B", "b"), titled("C", "c"),
+                                                    titled("D", "d")};
+    NativeSearchSelection selection;
+    selection.filter = "similar:x";
+    EXPECT_EQ(sortedIDs(entries, {1, 9, 3, 4}, selection), (IDs{"a", "b", "c", "d"}))
+        << "no ranks: everything ties and the incoming order stays";
+    selection.similarRanks = {{"c", 0}, {"a", 1}};
+    EXPECT_EQ(sortedIDs(entries, {1, 9, 3, 4}, selection), (IDs{"c", "a", "b", "d"}))
+        << "unranked sounds after the ranked ones, in their incoming order";
+}
+
+TEST(ResultOrdering, recentScopesFollowTheRecentListUnlessATableSortIsChosen) {
+    const std::vector<NativeSearchEntry> entries = {titled("A", "a", 3), titled("B", "b", 1),
+                                                    titled("C", "c", 2)};
+    NativeSearchSelection selection;
+    selection.filter = "recent";
+    selection.recent = {"b", "c", "a"};
+    EXPECT_EQ(sortedIDs(entries, {}, selection), (IDs{"b", "c", "a"}));
+    selection.tableSort = NativeSearchSort{"duration", false};
+    EXPECT_EQ(sortedIDs(entries, {}, selection), (IDs{"a", "c", "b"}));
+}
+
+TEST(ResultOrdering, tableColumns) {
+    const std::vector<NativeSearchEntry> entries = {
+        titled("Crash 10", "a", 2.0, 300, {"metal"}),
+        titled("Crash 9", "b", 0.5, 300, {"door", "metal"}),
+        titled("Boom", "c", 2.0, 100, {"alarm"}),
+    };
+    struct Case {
+        NativeSearchSort sort;
+        IDs expected;
+    };
+    const Case cases[] = {
+        {{"duration", true}, {"b", "a", "c"}}, // equal durations by id
+        {{"duration", false}, {"a", "c", "b"}},
+        {{"size", true}, {"c", "a", "b"}},
+        {{"size", false}, {"a", "b", "c"}},
+        {{"tags", true}, {"c", "b", "a"}}, // "alarm", "doormetal", "metal"
+        {{"name", true}, {"c", "b", "a"}}, // any other key sorts by title: "Crash 9" before "Crash 10"
+        {{"name", false}, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        NativeSearchSelection selection;
+        selection.tableSort = c.sort;
+        selection.ordering = "za"; // a table sort overrides the ordering
+        EXPECT_EQ(sortedIDs(entries, {7, 8, 9}, selection), c.expected)
+            << c.sort.key << " " << c.sort.ascending;
+    }
+}
+
+TEST(ResultOrdering, collationKeysOrderLikeTheComparison) {
+    const std::vector<std::string> texts = {
+        "Hit 2", "Hit 10", "hit 2", "H\xc3\xadt 3", "",   "a", "A", "\xc3\xa9t\xc3\xa9",
+        "ete",   "Zap 09", "Zap 9", "zz",           "10", "9"};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const int compared = localizedStandardCompare(a, b);
+            const int keyed = localizedStandardSortKey(a).compare(localizedStandardSortKey(b));
+            EXPECT_EQ(compared < 0, keyed < 0) << a << " / " << b;
+            EXPECT_EQ(compared == 0, keyed == 0) << a << " / " << b;
+        }
+    }
+}
+
+TEST(ResultOrdering, thePermutationIsWhatASortWithTheRowOrderGives) {
+    // Titles with shared numbers, cases and accents, many equal scores and durations, to exercise ties.
+    const std::vector<std::string> titles = {"Hit 2",   "Hit 10", "hit 2", "H\xc3\xadt 3", "Boom",
+                                             "boom 01", "Crash",  "Zap 9", "zap 10"};
+    std::vector<NativeSearchEntry> entries;
+    std::vector<int> scores;
+    for (int i = 0; i < 600; ++i) {
+        const std::string title = titles[(i * 7) % titles.size()];
+        entries.push_back(titled(title, "id" + std::to_string((i * 37) % 600), (i % 5) * 0.5, (i * 13) % 7,
+                                 {i % 3 == 0 ? "door" : "metal"}));
+        scores.push_back((i * 11) % 4);
+    }
+    std::vector<NativeSearchSelection> selections(9);
+    selections[1].ordering = "za";
+    selections[2].ordering = "az";
+    selections[3].tableSort = NativeSearchSort{"duration", false};
+    selections[4].tableSort = NativeSearchSort{"size", true};
+    selections[5].tableSort = NativeSearchSort{"tags", false};
+    selections[6].tableSort = NativeSearchSort{"format", true};
+    selections[7].filter = "similar:x";
+    selections[7].similarRanks = {{"id5", 2}, {"id9", 0}, {"id77", 1}};
+    selections[8].filter = "recent";
+    selections[8].recent = {"id3", "id1", "id400"};
+
+    ThreadPool pool(4);
+    for (const NativeSearchSelection& selection : selections) {
+        std::vector<SearchRankedRow> rows;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            rows.push_back({&entries[i], scores[i]});
+        }
+        const NativeSearchRecentPositions recent = searchRecentPositions(selection);
+        std::vector<SearchRankedRow> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const SearchRankedRow& a, const SearchRankedRow& b) {
+                             return searchRowOrder(a, b, selection, recent);
+                         });
+        for (ThreadPool* chunkPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
+            const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recent, chunkPool);
+            ASSERT_EQ(order.size(), rows.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                ASSERT_EQ(rows[order[i]].entry, sorted[i].entry)
+                    << selection.filter << " " << selection.ordering << " " << i;
+            }
+        }
+    }
+}
+
+NativeSearchRows rowsOf(int count, std::optional<int> matchCount, std::optional<int> similarCount) {
+    std::vector<LibrarySnapshot::Item> items;
+    for (int i = 0; i < count; ++i) {
+        LibrarySnapshot::Item item =
+            search_fixture::makeItem("Pack" + std::to_string(i % 3) + "/Sound " + std::to_string(i) + ".wav");
+        items.push_back(item);
+    }
+    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools{{"misc", items}};
+    std::unordered_map<std::string, std::vector<std::string>> reasons;
+    for (const auto& item : items) {
+        reasons[item.id] = {"Name"};
+    }
+    NativeSearchRows rows = makeSearchRows(items, pools, reasons);
+    rows.closeMatch = false;
+    rows.matchCount = matchCount;
+    rows.similarCount = similarCount;
+    return rows;
+}
+
+TEST(ResultOrdering, truncationClampsTheCounts) {
+    const NativeSearchRows rows = rowsOf(42, 12, 30);
+    struct Case {
+        int limit;
+        std::size_t rows;
+        int matchCount;
+        int similarCount;
+    };
+    const Case cases[] = {{20, 20, 12, 8},   {5, 5, 5, 0}, {42, 42, 12, 30},
+                          {100, 42, 12, 30}, {0, 0, 0, 0}, {-3, 0, 0, 0}};
+    for (const Case& c : cases) {
+        const NativeSearchRows cut = truncateSearchRows(rows, c.limit);
+        EXPECT_EQ(cut.rows.size(), c.rows) << c.limit;
+        EXPECT_EQ(cut.matchCount, c.matchCount) << c.limit;
+        EXPECT_EQ(cut.similarCount, c.similarCount) << c.limit;
+        EXPECT_FALSE(cut.closeMatch) << "kept as it was";
+        EXPECT_EQ(cut.pools, rows.pools);
+        EXPECT_EQ(cut.reasons, rows.reasons);
+    }
+
+    const NativeSearchRows unblended = truncateSearchRows(rowsOf(10, std::nullopt, std::nullopt), 4);
+    EXPECT_FALSE(unblended.matchCount.has_value());
+    EXPECT_FALSE(unblended.similarCount.has_value());
+    const NativeSearchRows similarOnly = truncateSearchRows(rowsOf(10, std::nullopt, 9), 4);
+    EXPECT_EQ(similarOnly.similarCount, 4);
+}
+
+TEST(ResultOrdering, truncationRecomputesPositionsAndPacks) {
+    const NativeSearchRows rows = rowsOf(6, std::nullopt, std::nullopt);
+    EXPECT_EQ(rows.packCount, 3);
+    const NativeSearchRows cut = truncateSearchRows(rows, 2);
+    EXPECT_EQ(cut.packCount, 2);
+    EXPECT_EQ(cut.positionsByID.size(), 2u);
+    EXPECT_EQ(cut.positionsByID.at(rows.rows[1].id), 1);
+    EXPECT_FALSE(cut.positionsByID.contains(rows.rows[2].id));
+}
+
+} // namespace
+} // namespace zav
