@@ -2,6 +2,7 @@
 
 #include "platform/CompiledModel.h"
 #include "platform/MainQueue.h"
+#include "platform/MappedFile.h"
 #include "platform/Task.h"
 #include "search/NativeAudioSearchFailure.h"
 
@@ -123,23 +124,9 @@ public:
 
     using ScoredKey = std::pair<std::string, double>;
 
-    // A read-only memory mapping of a whole file; unmapped when the last owner lets go.
-    class Mapping {
-    public:
-        // The file mapped; none when it cannot be opened, is empty or cannot be mapped.
-        static std::shared_ptr<const Mapping> open(const std::filesystem::path& file);
-        ~Mapping();
-        Mapping(const Mapping&) = delete;
-        Mapping& operator=(const Mapping&) = delete;
-        std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-
-    private:
-        Mapping(const std::uint8_t* data, std::size_t size)
-            : data_(data)
-            , size_(size) {}
-        const std::uint8_t* data_;
-        std::size_t size_;
-    };
+    // The cache file mapped into memory; `stored` vectors point into it, and it stays mapped until the
+    // last owner lets go.
+    using Mapping = MappedFile;
 
     // ---- The models -------------------------------------------------------------------------------
 

@@ -3,11 +3,6 @@
 #include "platform/AtomicFile.h"
 #include "storage/PropertyList.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -26,24 +21,6 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'A', 'V', 'A'};
-
-// A file descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads forward through untrusted bytes; every read checks first that enough bytes remain.
 class Reader {
@@ -176,30 +153,6 @@ bool isNormalizedWindow(const nlohmann::json& window) {
 }
 
 } // namespace
-
-// ---- The mapping ------------------------------------------------------------------------------------
-
-std::shared_ptr<const NativeAudioSearch::Mapping>
-NativeAudioSearch::Mapping::open(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        return nullptr;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (memory == MAP_FAILED) {
-        return nullptr;
-    }
-    return std::shared_ptr<const Mapping>(new Mapping(static_cast<const std::uint8_t*>(memory), size));
-}
-
-NativeAudioSearch::Mapping::~Mapping() {
-    ::munmap(const_cast<std::uint8_t*>(data_), size_);
-}
 
 // ---- Encoding and decoding --------------------------------------------------------------------------
 
@@ -404,7 +357,7 @@ void NativeAudioSearch::restoreCacheNow() {
         return;
     }
     restored_ = true;
-    if (auto mapping = Mapping::open(binaryCacheURL(configuration_.cacheURL))) {
+    if (auto mapping = Mapping::map(binaryCacheURL(configuration_.cacheURL))) {
         if (auto decoded = decodeCache(mapping->bytes())) {
             records_ = std::move(*decoded);
             mapping_ = std::move(mapping);
@@ -431,7 +384,7 @@ void NativeAudioSearch::saveCacheNow() {
     std::filesystem::create_directories(file.parent_path());
     const std::vector<std::uint8_t> bytes = encodeCache(records_, mapping_.get());
     writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    auto mapping = Mapping::open(file);
+    auto mapping = Mapping::map(file);
     if (!mapping) {
         return;
     }

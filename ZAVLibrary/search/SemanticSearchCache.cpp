@@ -1,19 +1,14 @@
 #include "search/SemanticSearchCache.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/MappedFile.h"
 #include "storage/PropertyList.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <system_error>
 #include <unicode/utf8.h>
-#include <unistd.h>
 #include <utility>
 
 namespace zav {
@@ -114,63 +109,6 @@ std::string decodeKey(std::span<const std::uint8_t> bytes) {
     return key;
 }
 
-// A read-only view of a whole file: memory-mapped where the system allows, else read into memory.
-class FileBytes {
-public:
-    static std::optional<FileBytes> open(const std::filesystem::path& path) {
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-            return std::nullopt;
-        }
-        FileBytes file;
-        struct stat info {};
-        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            const auto size = static_cast<std::size_t>(info.st_size);
-            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-            if (mapped != MAP_FAILED) {
-                file.mapped_ = mapped;
-                file.mappedSize_ = size;
-                ::close(descriptor);
-                return file;
-            }
-        }
-        ::close(descriptor);
-        try {
-            file.copy_ = readFile(path);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        return file;
-    }
-
-    FileBytes(FileBytes&& other) noexcept
-        : mapped_(std::exchange(other.mapped_, nullptr))
-        , mappedSize_(std::exchange(other.mappedSize_, 0))
-        , copy_(std::move(other.copy_)) {}
-    FileBytes& operator=(FileBytes&&) = delete;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-        if (mapped_ != nullptr) {
-            ::munmap(mapped_, mappedSize_);
-        }
-    }
-
-    std::span<const std::uint8_t> bytes() const {
-        if (mapped_ != nullptr) {
-            return {static_cast<const std::uint8_t*>(mapped_), mappedSize_};
-        }
-        return {reinterpret_cast<const std::uint8_t*>(copy_.data()), copy_.size()};
-    }
-
-private:
-    FileBytes() = default;
-
-    void* mapped_ = nullptr;
-    std::size_t mappedSize_ = 0;
-    std::string copy_;
-};
-
 std::optional<std::int64_t> integerValue(const nlohmann::json& value) {
     if (value.is_number_integer()) {
         return value.get<std::int64_t>();
@@ -259,7 +197,7 @@ std::optional<SemanticVectors> decodeSemanticCache(std::span<const std::uint8_t>
 
 std::optional<SemanticVectors> readSemanticCache(const std::filesystem::path& path, std::int64_t revision,
                                                  std::int64_t wordRevision, std::uint32_t dimension) {
-    const std::optional<FileBytes> file = FileBytes::open(path);
+    const std::shared_ptr<const MappedFile> file = MappedFile::read(path);
     if (!file) {
         return std::nullopt;
     }
@@ -340,7 +278,7 @@ std::optional<SemanticVectors> readLegacySemanticCache(const std::filesystem::pa
     if (error || size >= legacySemanticCacheByteLimit) {
         return std::nullopt;
     }
-    const std::optional<FileBytes> file = FileBytes::open(path);
+    const std::shared_ptr<const MappedFile> file = MappedFile::read(path);
     if (!file || file->bytes().size() >= legacySemanticCacheByteLimit) {
         return std::nullopt;
     }

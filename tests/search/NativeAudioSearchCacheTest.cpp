@@ -185,7 +185,7 @@ TEST(NativeAudioSearchCacheTest, WindowsComeOutOfMemoryAndOfTheMapping) {
     NativeAudioSearch::Records records{{"k", {"/p", 1, 2, memory}}};
     const auto bytes = NativeAudioSearch::encodeCache(records, nullptr);
     writeFileAtomically(file, bytesOf(bytes));
-    const auto mapping = NativeAudioSearch::Mapping::open(file);
+    const auto mapping = NativeAudioSearch::Mapping::map(file);
     ASSERT_NE(mapping, nullptr);
     ASSERT_EQ(mapping->bytes().size(), bytes.size());
     const auto decoded = NativeAudioSearch::decodeCache(mapping->bytes());
@@ -199,7 +199,7 @@ TEST(NativeAudioSearchCacheTest, WindowsComeOutOfMemoryAndOfTheMapping) {
     EXPECT_EQ(orphan.size(), 41u);
     EXPECT_TRUE(NativeAudioSearch::decodeCache(orphan).has_value());
 
-    EXPECT_EQ(NativeAudioSearch::Mapping::open(file.parent_path() / "missing.bin"), nullptr);
+    EXPECT_EQ(NativeAudioSearch::Mapping::map(file.parent_path() / "missing.bin"), nullptr);
 }
 
 // Random damage never makes the reader read outside the file: every accepted file's windows lie inside it.

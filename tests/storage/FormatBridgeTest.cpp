@@ -1,5 +1,6 @@
 #include "storage/FormatBridge.h"
 
+#include "../ScopedVariable.h"
 #include "../TestSounds.h"
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
@@ -28,31 +29,6 @@ namespace fs = std::filesystem;
 using FormatBridge::Outcome;
 
 constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30;
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value)
-        : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 void setModificationTime(const fs::path& path, std::time_t seconds, long nanoseconds = 0) {
     const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
