@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <thread>
@@ -492,17 +493,62 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         keptCount += kept.size();
     }
     reasons.reserve(keptCount);
+    // Each pool's list is made its final size first, so no item is moved twice.
+    {
+        std::unordered_map<std::vector<LibrarySnapshot::Item>*, std::size_t> sizes;
+        const std::string* lastPool = nullptr;
+        std::size_t* lastSize = nullptr;
+        for (const std::vector<Kept>& kept : keptByChunk) {
+            for (const Kept& one : kept) {
+                const std::string& poolID = entries[one.index].pool;
+                if (lastPool == nullptr || *lastPool != poolID) {
+                    lastPool = &poolID;
+                    lastSize = &sizes[&pools[poolID]];
+                }
+                ++*lastSize;
+            }
+        }
+        for (const auto& [list, size] : sizes) {
+            list->reserve(size);
+        }
+    }
+    const std::string* lastPool = nullptr;
+    std::vector<LibrarySnapshot::Item>* lastList = nullptr;
     for (std::vector<Kept>& kept : keptByChunk) {
         for (Kept& one : kept) {
             const NativeSearchEntry& entry = entries[one.index];
             reasons.insert_or_assign(one.item.id, std::move(one.reasons));
-            pools[entry.pool].push_back(std::move(one.item));
+            if (lastPool == nullptr || *lastPool != entry.pool) {
+                lastPool = &entry.pool;
+                lastList = &pools[entry.pool];
+            }
+            lastList->push_back(std::move(one.item));
             if (one.inScope) {
                 candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
                 if (one.closeMatch) {
                     ++closeMatches;
                 }
             }
+        }
+    }
+
+    // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
+    // sort before every other row (a higher tier), so rows of the rest that score below the
+    // kSimilarRows-th best of them can never be kept and need no ordering.
+    if (blended) {
+        std::vector<int> restScores;
+        for (const Candidate& candidate : candidates) {
+            if (candidate.row.sortScore < 2 * kTierSpan) {
+                restScores.push_back(candidate.row.sortScore);
+            }
+        }
+        if (restScores.size() > static_cast<std::size_t>(kSimilarRows)) {
+            std::nth_element(restScores.begin(), restScores.begin() + (kSimilarRows - 1), restScores.end(),
+                             std::greater<>());
+            const int lowestKept = restScores[kSimilarRows - 1];
+            std::erase_if(candidates, [lowestKept](const Candidate& candidate) {
+                return candidate.row.sortScore < lowestKept;
+            });
         }
     }
 
@@ -537,11 +583,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    std::vector<LibrarySnapshot::Item> items;
-    items.reserve(candidates.size());
-    for (const Candidate& candidate : candidates) {
-        items.push_back(candidate.row.entry->item);
-    }
+    // The rows' items are copied in parallel, 256 at a time.
+    std::vector<LibrarySnapshot::Item> items(candidates.size());
+    constexpr std::size_t kCopyChunk = 256;
+    pool.parallelFor((candidates.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
+        for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {
+            items[index] = candidates[index].row.entry->item;
+        }
+    });
     NativeSearchRows result = makeSearchRows(std::move(items), std::move(pools), std::move(reasons));
 
     if (blended) {

@@ -131,13 +131,22 @@ std::set<int> SoundClassVocabulary::classesForWord(std::string_view word) const 
         stemBytes += characters[i].size();
     }
     const std::string_view stem = word.substr(0, stemBytes);
+    // The index is ordered by bytes, so the words beginning with the stem stand together from the
+    // stem's place on, and the words that begin the word are found by looking up each of its
+    // beginnings. A word of fewer than 4 bytes never has more than 3 characters.
     std::set<int> classes;
-    for (const auto& [indexWord, numbers] : index_) {
-        if (searchCharacterCount(indexWord) <= 3) {
-            continue;
-        }
-        if (indexWord.starts_with(stem) || word.starts_with(indexWord)) {
+    auto add = [&classes](const std::string& indexWord, const std::set<int>& numbers) {
+        if (searchCharacterCount(indexWord) > 3) {
             classes.insert(numbers.begin(), numbers.end());
+        }
+    };
+    for (auto at = index_.lower_bound(stem);
+         at != index_.end() && std::string_view(at->first).starts_with(stem); ++at) {
+        add(at->first, at->second);
+    }
+    for (std::size_t length = 4; length <= word.size(); ++length) {
+        if (const auto found = index_.find(word.substr(0, length)); found != index_.end()) {
+            add(found->first, found->second);
         }
     }
     return classes;

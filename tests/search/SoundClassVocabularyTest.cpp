@@ -1,9 +1,12 @@
 #include "search/SoundClassVocabulary.h"
 
 #include "search/CatalogResource.h"
+#include "search/SearchText.h"
 #include "storage/SoundClassifier.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +124,47 @@ TEST(SoundClassVocabulary, theSharedVocabularyJoinsTheShippedClassifierAndCatalo
     EXPECT_FALSE(poolsOnly.groups().empty());
     EXPECT_GE(shared.groups().size(), poolsOnly.groups().size());
     EXPECT_FALSE(shared.classesForWord("door").empty());
+}
+
+// The lookup by stem and beginnings against the plain reading of the rule over the whole shipped
+// vocabulary: every vocabulary word, its longer and shorter forms and a few made-up words.
+TEST(SoundClassVocabulary, classesForWordAgreesWithAScanOfEveryVocabularyWord) {
+    const SoundClassVocabulary& shared = SoundClassVocabulary::shared();
+    auto scanned = [&](const std::string& word) {
+        if (const auto found = shared.index().find(word); found != shared.index().end()) {
+            return found->second;
+        }
+        const std::vector<std::string_view> characters = searchCharacters(word);
+        Classes classes;
+        if (characters.size() < 5) {
+            return classes;
+        }
+        const std::size_t stemCharacters = std::max<std::size_t>(characters.size() - 3, 4);
+        std::string stem;
+        for (std::size_t i = 0; i < stemCharacters; ++i) {
+            stem += characters[i];
+        }
+        for (const auto& [indexWord, numbers] : shared.index()) {
+            if (searchCharacterCount(indexWord) > 3 &&
+                (indexWord.starts_with(stem) || word.starts_with(indexWord))) {
+                classes.insert(numbers.begin(), numbers.end());
+            }
+        }
+        return classes;
+    };
+    std::vector<std::string> words = {"explosoin",    "thunderstormy", "whooshing",  "xylophonic", "cafébar",
+                                      "motorcyclist", "dogs",          "growlingly", "zzzzzzz"};
+    for (const auto& [indexWord, numbers] : shared.index()) {
+        words.push_back(indexWord + "ing");
+        words.push_back(indexWord + "s");
+        if (indexWord.size() > 5) {
+            words.push_back(indexWord.substr(0, indexWord.size() - 1) + "x");
+        }
+    }
+    ASSERT_GT(words.size(), 100u);
+    for (const std::string& word : words) {
+        EXPECT_EQ(shared.classesForWord(word), scanned(word)) << word;
+    }
 }
 
 } // namespace
