@@ -112,17 +112,9 @@ bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view p
     return false;
 }
 
-std::uint8_t pairPosition(unsigned char first, unsigned char second) {
-    return static_cast<std::uint8_t>(((first << 3) ^ second) & 63);
-}
-
-std::uint64_t pairPositions(std::string_view text) {
-    std::uint64_t positions = 0;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        positions |= std::uint64_t{1} << pairPosition(static_cast<unsigned char>(text[i - 1]),
-                                                      static_cast<unsigned char>(text[i]));
-    }
-    return positions;
+// Whether a text whose pair set is `text` may hold a word whose pair set is `word`.
+bool holdsAllPairs(std::uint64_t text, std::uint64_t word) {
+    return (text & word) == word;
 }
 
 void prefetchFields(const NativeSearchFields& fields) {
@@ -134,30 +126,10 @@ void prefetchFields(const NativeSearchFields& fields) {
     __builtin_prefetch(fields.tagWords.data());
     __builtin_prefetch(fields.categoryWords.data());
     __builtin_prefetch(fields.heardWords.data());
+    __builtin_prefetch(&fields.pairs);
 }
 
 } // namespace
-
-void NativeSearchScorer::PairSet::add(std::string_view text) {
-    std::uint64_t set = bits;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        set |= std::uint64_t{1} << pairPosition(static_cast<unsigned char>(text[i - 1]),
-                                                static_cast<unsigned char>(text[i]));
-    }
-    bits = set;
-}
-
-void NativeSearchScorer::PairSet::addFirstPair(std::string_view word) {
-    if (word.size() >= 2) {
-        const std::uint8_t position =
-            pairPosition(static_cast<unsigned char>(word[0]), static_cast<unsigned char>(word[1]));
-        bits |= std::uint64_t{1} << position;
-    }
-}
-
-bool NativeSearchScorer::PairSet::holdsAll(std::uint64_t pairs) const {
-    return (bits & pairs) == pairs;
-}
 
 bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan) {
     // A word of more than 48 bytes may still have few characters, but a word under 4 bytes never has 4.
@@ -242,9 +214,9 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) co
     Word prepared;
     prepared.text = word;
     prepared.stem = searchStem(word);
-    prepared.stemPairs = pairPositions(prepared.stem);
-    prepared.textPairs = pairPositions(word);
-    prepared.firstPair = pairPositions(word.substr(0, 2));
+    prepared.stemPairs = searchBytePairs(prepared.stem);
+    prepared.textPairs = searchBytePairs(word);
+    prepared.firstPair = searchBytePairs(std::string_view(word).substr(0, 2));
     if (const auto pattern = plan_.wordPatterns.find(word); pattern != plan_.wordPatterns.end()) {
         prepared.pattern = &pattern->second;
     }
@@ -255,11 +227,11 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) co
     return prepared;
 }
 
-bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, const PairSet& pairs) const {
+bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const {
     if (keyword_) {
-        return pairs.holdsAll(word.textPairs) && contains(text, word.text);
+        return holdsAllPairs(pairs, word.textPairs) && contains(text, word.text);
     }
-    return word.pattern != nullptr && pairs.holdsAll(word.stemPairs) && contains(text, word.stem) &&
+    return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) && contains(text, word.stem) &&
            word.pattern->matches(text);
 }
 
@@ -285,18 +257,14 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     }
 
     const std::array<bool, 3> searched = {searchName_, searchTags_, searchCategory_};
-    std::array<PairSet, 4> pairs;
-    std::array<PairSet, 3> firstPairs; // of the column's words, for "some word begins with"
-    for (std::size_t column = 0; column < pairs.size(); ++column) {
-        if (columnAllowed_[column] || (column < 3 && searched[column])) {
-            pairs[column].add(columnText(fields, column));
-            if (column < 3) {
-                for (const std::string& word : columnWords(fields, column)) {
-                    firstPairs[column].addFirstPair(word);
-                }
-            }
-        }
+    // Sets stored with the fields are used as they are; fields assembled member by member have none.
+    NativeSearchPairs derived;
+    if (!fields.pairs.computed) {
+        derived = searchPairsOf(fields);
     }
+    const NativeSearchPairs& sets = fields.pairs.computed ? fields.pairs : derived;
+    const std::array<std::uint64_t, 4>& pairs = sets.texts;
+    const std::array<std::uint64_t, 3>& firstPairs = sets.firstPairs; // for "some word begins with"
 
     // Source gate: a query naming what makes the sound needs that source (or a near spelling) in a text.
     if (!keyword_ && !sourceWords_.empty() && requireText) {
@@ -350,8 +318,9 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             if (matchesWord(word, text, pairs[column])) {
                 level = 3;
             } else if (column != 3 && bestLevel < 2 &&
-                       ((nameMode_ && pairs[column].holdsAll(word.textPairs) && contains(text, word.text)) ||
-                        (firstPairs[column].holdsAll(word.firstPair) &&
+                       ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
+                         contains(text, word.text)) ||
+                        (holdsAllPairs(firstPairs[column], word.firstPair) &&
                          someWordBeginsWith(list, word.text)))) {
                 level = 2;
             } else if (column != 3 && bestLevel < 1 && typoMatch(word, list)) {

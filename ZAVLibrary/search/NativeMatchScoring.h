@@ -53,19 +53,10 @@ public:
     const NativeSearchPlan& plan() const { return plan_; }
 
 private:
-    // The byte pairs of a text hashed into the bits of a 64-bit set: a text lacking one pair of a word
-    // cannot hold the word, so most words are ruled out without a substring search.
-    struct PairSet {
-        std::uint64_t bits = 0;
-        void add(std::string_view text);
-        void addFirstPair(std::string_view word); // only the first two bytes: for prefix tests
-        bool holdsAll(std::uint64_t pairs) const;
-    };
-
     struct Word {
         std::string_view text;
         std::string stem;            // the substring a pattern match needs
-        std::uint64_t stemPairs = 0; // PairSet bits of the stem's byte pairs
+        std::uint64_t stemPairs = 0; // searchBytePairs of the stem
         std::uint64_t textPairs = 0; // the same for the whole word
         std::uint64_t firstPair = 0; // the bit of the word's first two bytes (none: 1 byte)
         std::size_t characters = 0;
@@ -77,7 +68,7 @@ private:
 
     bool typoMatch(const Word& word, const std::vector<std::string>& list) const;
     // fieldMatchesWord with the stem and pattern looked up once.
-    bool matchesWord(const Word& word, std::string_view text, const PairSet& pairs) const;
+    bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const;
     Word prepare(const std::string& word) const;
 
     const NativeSearchPlan& plan_;

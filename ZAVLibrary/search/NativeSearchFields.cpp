@@ -5,6 +5,37 @@
 
 namespace zav {
 
+namespace {
+
+std::uint64_t pairBit(unsigned char first, unsigned char second) {
+    return std::uint64_t{1} << (((first << 3) ^ second) & 63);
+}
+
+} // namespace
+
+std::uint64_t searchBytePairs(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        bits |= pairBit(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]));
+    }
+    return bits;
+}
+
+NativeSearchPairs searchPairsOf(const NativeSearchFields& fields) {
+    NativeSearchPairs pairs;
+    pairs.texts = {searchBytePairs(fields.name), searchBytePairs(fields.tags),
+                   searchBytePairs(fields.category), searchBytePairs(fields.heard)};
+    const std::array<const std::vector<std::string>*, 3> lists = {&fields.nameWords, &fields.tagWords,
+                                                                  &fields.categoryWords};
+    for (std::size_t column = 0; column < lists.size(); ++column) {
+        for (const std::string& word : *lists[column]) {
+            pairs.firstPairs[column] |= searchBytePairs(std::string_view(word).substr(0, 2));
+        }
+    }
+    pairs.computed = true;
+    return pairs;
+}
+
 NativeSearchFields makeSearchFields(std::string_view name, std::string_view tags, std::string_view category,
                                     std::string_view heard) {
     NativeSearchFields fields;
@@ -16,6 +47,7 @@ NativeSearchFields makeSearchFields(std::string_view name, std::string_view tags
     fields.tagWords = tokenizeForSearch(fields.tags);
     fields.categoryWords = tokenizeForSearch(fields.category);
     fields.heardWords = tokenizeForSearch(fields.heard);
+    fields.pairs = searchPairsOf(fields);
     return fields;
 }
 

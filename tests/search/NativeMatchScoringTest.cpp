@@ -310,6 +310,45 @@ TEST(NativeMatchScoring, aScorerGivesWhatEachSingleScoringGives) {
     }
 }
 
+TEST(NativeMatchScoring, storedPairSetsAreUsedOnlyWhenComputed) {
+    const NativeSearchFields made = fields("Doorway Slam", "wood, creak", "Foley / Doors", "knock");
+    ASSERT_TRUE(made.pairs.computed);
+    // Fields assembled member by member carry no pairs and must score as the built ones do.
+    NativeSearchFields byHand;
+    byHand.name = made.name;
+    byHand.tags = made.tags;
+    byHand.category = made.category;
+    byHand.heard = made.heard;
+    byHand.nameWords = made.nameWords;
+    byHand.tagWords = made.tagWords;
+    byHand.categoryWords = made.categoryWords;
+    byHand.heardWords = made.heardWords;
+    EXPECT_FALSE(byHand.pairs.computed);
+    EXPECT_EQ(byHand, made);
+    // Words found whole, by prefix, by substring, by typo and in the heard column, in every mode.
+    for (const char* mode : {"keyword", "name", "balanced", "describe"}) {
+        for (const auto& words : std::vector<std::vector<std::string>>{{"door"},
+                                                                       {"slam", "creak"},
+                                                                       {"doo"},
+                                                                       {"orwa"},
+                                                                       {"cre"},
+                                                                       {"doorwey"},
+                                                                       {"knock"},
+                                                                       {"glass"}}) {
+            const NativeSearchPlan p = plan(words, mode);
+            EXPECT_EQ(score(byHand, p), score(made, p)) << mode << " " << words[0];
+        }
+    }
+    // A text changed after building, with the pairs reset, is matched on its new contents.
+    NativeSearchFields changed = made;
+    changed.name = "glass shatter";
+    changed.nameWords = {"glass", "shatter"};
+    changed.pairs = {};
+    EXPECT_EQ(score(changed, plan({"shatter"})).reasons, (Reasons{"Name"}));
+    changed.pairs = searchPairsOf(changed);
+    EXPECT_EQ(score(changed, plan({"shatter"})).reasons, (Reasons{"Name"}));
+}
+
 // A prepared search for "door" over a fake model that knows one item.
 struct ReasonFixture {
     search_fixture::FakeSearchModel model;
