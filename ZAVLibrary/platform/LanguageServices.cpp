@@ -1,5 +1,7 @@
 #include "platform/LanguageServices.h"
 
+#include "platform/Utf8.h"
+
 #include "platform/ChildProcess.h"
 #include "platform/Failure.h"
 
@@ -55,14 +57,6 @@ std::string lowerAscii(std::string_view text) {
 std::string primaryCode(std::string_view code) {
     const std::size_t end = code.find_first_of("-_");
     return lowerAscii(code.substr(0, end));
-}
-
-// CLD2 reads only well-formed UTF-8; ill-formed bytes become U+FFFD.
-std::string wellFormed(std::string_view text) {
-    std::string result;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toUTF8String(result);
-    return result;
 }
 
 std::optional<std::string> isoCode(CLD2::Language language) {
@@ -240,7 +234,7 @@ std::string trimmed(std::string_view text) {
 } // namespace
 
 std::optional<LanguageHypothesis> recognizeLanguage(std::string_view text) {
-    const std::string input = wellFormed(text);
+    const std::string input = wellFormedUtf8(text); // CLD2 reads only well-formed UTF-8
     if (input.empty()) {
         return std::nullopt;
     }

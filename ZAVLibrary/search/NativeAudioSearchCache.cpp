@@ -1,6 +1,7 @@
 #include "search/NativeAudioSearch.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "storage/PropertyList.h"
 
 #include <algorithm>
@@ -62,55 +63,6 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
-
-// UTF-8 with every invalid sequence replaced by U+FFFD (one replacement per maximal invalid part).
-std::string validUTF8(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            result.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t valid = length == 0 ? 0 : 1;
-        while (valid > 0 && valid < length && i + valid < size) {
-            const unsigned char next = bytes[i + valid];
-            const unsigned char from = valid == 1 ? low : 0x80;
-            const unsigned char to = valid == 1 ? high : 0xBF;
-            if (next < from || next > to) {
-                break;
-            }
-            ++valid;
-        }
-        if (length != 0 && valid == length) {
-            result.append(text.substr(i, length));
-            i += length;
-        } else {
-            result.append("\xEF\xBF\xBD");
-            i += std::max<std::size_t>(valid, 1);
-        }
-    }
-    return result;
-}
 
 // Appends raw bytes; resize and copy, which GCC's overflow checks follow better than range inserts.
 void appendBytes(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
@@ -284,8 +236,8 @@ NativeAudioSearch::decodeCache(std::span<const std::uint8_t> bytes) {
         if (!reader.skip(*windows * kWindowBytes)) {
             return std::nullopt;
         }
-        Heard heard{validUTF8(*path), *size, *modified, Vectors::stored(offset, *windows)};
-        records.insert_or_assign(validUTF8(*key), std::move(heard));
+        Heard heard{wellFormedUtf8(*path), *size, *modified, Vectors::stored(offset, *windows)};
+        records.insert_or_assign(wellFormedUtf8(*key), std::move(heard));
     }
     if (reader.remaining() != 0) {
         return std::nullopt;

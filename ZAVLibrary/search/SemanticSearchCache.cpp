@@ -2,13 +2,13 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/MappedFile.h"
+#include "platform/Utf8.h"
 #include "storage/PropertyList.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
-#include <unicode/utf8.h>
 #include <utility>
 
 namespace zav {
@@ -74,40 +74,6 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::size_t offset_ = 0;
 };
-
-// The key as UTF-8: the bytes themselves when they are valid, else with every ill-formed sequence
-// replaced by U+FFFD.
-std::string decodeKey(std::span<const std::uint8_t> bytes) {
-    const auto* data = bytes.data();
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t index = 0;
-    bool valid = true;
-    while (index < length) {
-        UChar32 c = 0;
-        U8_NEXT(data, index, length, c);
-        if (c < 0) {
-            valid = false;
-            break;
-        }
-    }
-    if (valid) {
-        return std::string(reinterpret_cast<const char*>(data), bytes.size());
-    }
-    std::string key;
-    index = 0;
-    while (index < length) {
-        UChar32 c = 0;
-        U8_NEXT(data, index, length, c);
-        if (c < 0) {
-            c = 0xFFFD;
-        }
-        std::uint8_t encoded[U8_MAX_LENGTH];
-        std::int32_t written = 0;
-        U8_APPEND_UNSAFE(encoded, written, c);
-        key.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
-    }
-    return key;
-}
 
 std::optional<std::int64_t> integerValue(const nlohmann::json& value) {
     if (value.is_number_integer()) {
@@ -190,7 +156,9 @@ std::optional<SemanticVectors> decodeSemanticCache(std::span<const std::uint8_t>
             }
             vector[i] = half;
         }
-        vectors.insert_or_assign(decodeKey(*keyBytes), std::move(vector));
+        vectors.insert_or_assign(
+            wellFormedUtf8({reinterpret_cast<const char*>(keyBytes->data()), keyBytes->size()}),
+            std::move(vector));
     }
     return vectors;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zav {
+
+// `text` when it is well-formed UTF-8; otherwise a copy with each maximal ill-formed part (as Unicode
+// recommends) replaced by U+FFFD. File names, stored keys and typed text can hold any bytes on Linux.
+std::string wellFormedUtf8(std::string_view text);
+
+} // namespace zav
