@@ -3,7 +3,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
-#include "storage/LibraryIndex.h"
+#include "storage/library/LibraryIndex.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

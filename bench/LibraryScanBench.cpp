@@ -3,7 +3,7 @@
 // the rescan of 20,000 indexed, unchanged files, which must decode nothing.
 
 #include "platform/ThreadPool.h"
-#include "storage/LibraryScan.h"
+#include "storage/library/LibraryScan.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

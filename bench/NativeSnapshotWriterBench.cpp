@@ -3,7 +3,7 @@
 
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
-#include "storage/NativeSnapshotWriter.h"
+#include "storage/app/NativeSnapshotWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -5,13 +5,13 @@
 
 #include "platform/AudioFileReader.h"
 #include "platform/ThreadPool.h"
-#include "storage/AcousticProfile.h"
-#include "storage/AnalysisCaches.h"
-#include "storage/AudioFileStart.h"
-#include "storage/AudioPrint.h"
-#include "storage/LibraryStore.h"
-#include "storage/SoundAnalysis.h"
-#include "storage/SoundClassifier.h"
+#include "storage/analysis/AcousticProfile.h"
+#include "storage/analysis/AnalysisCaches.h"
+#include "storage/analysis/AudioFileStart.h"
+#include "storage/analysis/AudioPrint.h"
+#include "storage/library/LibraryStore.h"
+#include "storage/analysis/SoundAnalysis.h"
+#include "storage/analysis/SoundClassifier.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

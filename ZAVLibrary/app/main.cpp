@@ -1,4 +1,4 @@
-#include "storage/ApplicationFolders.h"
+#include "storage/app/ApplicationFolders.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Utf8.h"
-#include "storage/PropertyList.h"
+#include "storage/analysis/PropertyList.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,8 +2,8 @@
 
 #include "platform/AudioFileReader.h"
 #include "platform/ThreadPool.h"
-#include "storage/AnalysisCaches.h"
-#include "storage/FormatBridge.h"
+#include "storage/analysis/AnalysisCaches.h"
+#include "storage/files/FormatBridge.h"
 
 #include <samplerate.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "platform/Task.h"
 #include "search/NativeAudioSearchFailure.h"
-#include "storage/RealFFT.h"
+#include "platform/RealFFT.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,7 +15,7 @@
 
 namespace zav {
 
-// The transform is FFTW's real-to-complex one of length 1,024 (storage/RealFFT): for a real frame it
+// The transform is FFTW's real-to-complex one of length 1,024 (platform/RealFFT): for a real frame it
 // gives exactly bins 0 to 512 of the complex transform of the frame with a zero imaginary part,
 // unscaled. Plans are made once per process under the planner's lock; each call has its own buffers.
 struct NativeCLAPFrontend::State {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchPlan.h"
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
 #include "search/SearchWordSet.h"
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
 #include <map>

@@ -3,7 +3,7 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <map>
 #include <nlohmann/json.hpp>

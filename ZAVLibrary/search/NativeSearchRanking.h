@@ -5,7 +5,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
 #include "search/NativeSearchScopes.h"
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
 #include <map>

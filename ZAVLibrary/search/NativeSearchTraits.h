@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/AcousticProfile.h"
+#include "storage/analysis/AcousticProfile.h"
 
 #include <initializer_list>
 #include <nlohmann/json.hpp>

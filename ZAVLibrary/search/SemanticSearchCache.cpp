@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MappedFile.h"
 #include "platform/Utf8.h"
-#include "storage/PropertyList.h"
+#include "storage/analysis/PropertyList.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "NativeAudioSearchFakes.h"
 
-#include "storage/PropertyList.h"
+#include "storage/analysis/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
-#include "storage/PropertyList.h"
+#include "storage/analysis/PropertyList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "search/ResultOrdering.h"
 
 #include "platform/ThreadPool.h"
-#include "search/LocalizedCompare.h"
+#include "platform/LocalizedCompare.h"
 
 #include "RankingTestSupport.h"
 

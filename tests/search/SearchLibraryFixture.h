@@ -11,7 +11,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchModel.h"
 #include "search/SoundClassVocabulary.h"
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <array>
 #include <cstdint>

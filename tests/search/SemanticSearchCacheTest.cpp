@@ -1,7 +1,7 @@
 #include "search/SemanticSearchCache.h"
 
 #include "platform/AtomicFile.h"
-#include "storage/PropertyList.h"
+#include "storage/analysis/PropertyList.h"
 #include <unistd.h>
 
 #include <bit>

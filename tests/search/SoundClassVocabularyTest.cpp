@@ -2,7 +2,7 @@
 
 #include "search/CatalogResource.h"
 #include "search/SearchText.h"
-#include "storage/SoundClassifier.h"
+#include "storage/analysis/SoundClassifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "studio/engine/StudioSpectralEffects.h"
 
-#include "storage/RealFFT.h"
+#include "platform/RealFFT.h"
 #include "studio/engine/StudioDelayEffects.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "storage/RealFFT.h"
+#include "platform/RealFFT.h"
 #include "studio/engine/StudioBiquad.h"
 #include "studio/engine/StudioDelayEffects.h"
 #include "studio/engine/StudioDynamicsEffects.h"

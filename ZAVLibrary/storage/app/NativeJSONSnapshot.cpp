@@ -1,0 +1,385 @@
+#include "storage/app/NativeJSONSnapshot.h"
+
+#include "platform/Failure.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace zav {
+
+NativeJSONSnapshot NativeJSONSnapshot::string(std::string text) {
+    return NativeJSONSnapshot(Value(std::move(text)));
+}
+NativeJSONSnapshot NativeJSONSnapshot::boolean(bool value) {
+    return NativeJSONSnapshot(Value(value));
+}
+NativeJSONSnapshot NativeJSONSnapshot::signedInteger(std::int64_t value) {
+    return NativeJSONSnapshot(Value(value));
+}
+NativeJSONSnapshot NativeJSONSnapshot::unsignedInteger(std::uint64_t value) {
+    return NativeJSONSnapshot(Value(value));
+}
+NativeJSONSnapshot NativeJSONSnapshot::floatingPoint(double value) {
+    return NativeJSONSnapshot(Value(value));
+}
+NativeJSONSnapshot NativeJSONSnapshot::array(Array elements) {
+    return NativeJSONSnapshot(Value(std::make_shared<const Array>(std::move(elements))));
+}
+NativeJSONSnapshot NativeJSONSnapshot::object(Object members) {
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey)) {
+        std::sort(members.begin(), members.end(), byKey);
+    }
+    return NativeJSONSnapshot(Value(std::make_shared<const Object>(std::move(members))));
+}
+
+NativeJSONSnapshot::Kind NativeJSONSnapshot::kind() const {
+    switch (value_.index()) {
+    case 0:
+        return Kind::null;
+    case 1:
+        return Kind::string;
+    case 2:
+        return Kind::boolean;
+    case 3:
+        return Kind::signedInteger;
+    case 4:
+        return Kind::unsignedInteger;
+    case 5:
+        return Kind::floatingPoint;
+    case 6:
+        return Kind::array;
+    default:
+        return Kind::object;
+    }
+}
+
+namespace {
+
+// ---- Serialization ----
+
+void appendCodeUnitEscape(std::string& out, unsigned value) {
+    static const char* digits = "0123456789abcdef";
+    out += "\\u00";
+    out += digits[(value >> 4) & 0xF];
+    out += digits[value & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at `index`, or 0 when the bytes there are not one.
+std::size_t validSequenceLength(const std::string& text, std::size_t index) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(index);
+    std::size_t length = 0;
+    std::uint32_t codePoint = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (index + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(index + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(index + i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (overlong || surrogate || codePoint > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+void appendString(std::string& out, const std::string& text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    appendCodeUnitEscape(out, c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t length = validSequenceLength(text, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that starts no valid sequence
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    out += '"';
+}
+
+template <class Number>
+void appendNumber(std::string& out, Number value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendDouble(std::string& out, double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // shortest exact form
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos) {
+        out += ".0"; // keep it a floating-point number for readers that tell the kinds apart
+    }
+}
+
+void appendIndent(std::string& out, int level) {
+    out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
+
+void appendValue(std::string& out, const NativeJSONSnapshot& value, int level) {
+    switch (value.kind()) {
+    case NativeJSONSnapshot::Kind::null:
+        out += "null";
+        break;
+    case NativeJSONSnapshot::Kind::string:
+        appendString(out, value.stringValue());
+        break;
+    case NativeJSONSnapshot::Kind::boolean:
+        out += value.booleanValue() ? "true" : "false";
+        break;
+    case NativeJSONSnapshot::Kind::signedInteger:
+        appendNumber(out, value.signedValue());
+        break;
+    case NativeJSONSnapshot::Kind::unsignedInteger:
+        appendNumber(out, value.unsignedValue());
+        break;
+    case NativeJSONSnapshot::Kind::floatingPoint:
+        appendDouble(out, value.doubleValue());
+        break;
+    case NativeJSONSnapshot::Kind::array: {
+        const auto& elements = value.arrayValue();
+        if (elements.empty()) {
+            out += "[]";
+            break;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            appendIndent(out, level + 1);
+            appendValue(out, elements[i], level + 1);
+            out += i + 1 < elements.size() ? ",\n" : "\n";
+        }
+        appendIndent(out, level);
+        out += ']';
+        break;
+    }
+    case NativeJSONSnapshot::Kind::object: {
+        const auto& members = value.objectValue();
+        if (members.empty()) {
+            out += "{}";
+            break;
+        }
+        out += "{\n";
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            appendIndent(out, level + 1);
+            appendString(out, members[i].first);
+            out += " : ";
+            appendValue(out, members[i].second, level + 1);
+            out += i + 1 < members.size() ? ",\n" : "\n";
+        }
+        appendIndent(out, level);
+        out += '}';
+        break;
+    }
+    }
+}
+
+// ---- Conversion ----
+
+// A scalar (anything but an object or array) as a snapshot; throws for what JSON cannot hold.
+NativeJSONSnapshot scalarSnapshot(const nlohmann::json& value) {
+    using Type = nlohmann::json::value_t;
+    switch (value.type()) {
+    case Type::null:
+        return NativeJSONSnapshot();
+    case Type::string:
+        return NativeJSONSnapshot::string(value.get_ref<const std::string&>());
+    case Type::boolean:
+        return NativeJSONSnapshot::boolean(value.get<bool>());
+    case Type::number_integer:
+        return NativeJSONSnapshot::signedInteger(value.get<std::int64_t>());
+    case Type::number_unsigned:
+        return NativeJSONSnapshot::unsignedInteger(value.get<std::uint64_t>());
+    case Type::number_float: {
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) {
+            throw Failure(kSnapshotCannotRepresent);
+        }
+        return NativeJSONSnapshot::floatingPoint(number);
+    }
+    default: // binary data and discarded values have no JSON form
+        throw Failure(kSnapshotCannotRepresent);
+    }
+}
+
+NativeJSONSnapshot convertNow(const nlohmann::json& value, int depth) {
+    if (depth > kSnapshotMaximumDepth) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
+    if (value.is_object()) {
+        NativeJSONSnapshot::Object members;
+        members.reserve(value.size());
+        for (const auto& [key, member] : value.items()) {
+            members.emplace_back(key, convertNow(member, depth + 1));
+        }
+        return NativeJSONSnapshot::object(std::move(members));
+    }
+    if (value.is_array()) {
+        NativeJSONSnapshot::Array elements;
+        elements.reserve(value.size());
+        for (const auto& element : value) {
+            elements.push_back(convertNow(element, depth + 1));
+        }
+        return NativeJSONSnapshot::array(std::move(elements));
+    }
+    return scalarSnapshot(value);
+}
+
+// One open container of the sliced conversion.
+struct OpenContainer {
+    const nlohmann::json* source;
+    nlohmann::json::const_iterator next;
+    NativeJSONSnapshot::Object members;
+    NativeJSONSnapshot::Array elements;
+    std::string pendingKey; // the key of the member being converted, for objects
+};
+
+} // namespace
+
+std::string NativeJSONSnapshot::serialized() const {
+    std::string out;
+    appendValue(out, *this, 0);
+    return out;
+}
+
+NativeJSONSnapshot makeSnapshotNow(const nlohmann::json& values) {
+    if (!values.is_object()) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
+    return convertNow(values, 0);
+}
+
+Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::json> values,
+                                              NativeJSONPreparation& preparation) {
+    if (!values->is_object()) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
+    // Depth-first with an explicit stack, so one coroutine frame serves the whole tree and a slice can end
+    // before any value.
+    std::vector<OpenContainer> stack;
+    std::optional<NativeJSONSnapshot> result;
+    const nlohmann::json* visiting = values.get();
+
+    while (true) {
+        // The checkpoint before each value.
+        co_await checkCancellation();
+        const auto elapsed = NativeJSONPreparation::Clock::now() - preparation.sliceStart;
+        if (elapsed >= preparation.budget) {
+            preparation.maximumSlice = std::max(preparation.maximumSlice, elapsed);
+            co_await yieldNow();
+            co_await checkCancellation();
+            preparation.sliceStart = NativeJSONPreparation::Clock::now();
+        }
+
+        std::optional<NativeJSONSnapshot> finished;
+        if (visiting != nullptr) {
+            const int depth = static_cast<int>(stack.size());
+            if (depth > kSnapshotMaximumDepth) {
+                throw Failure(kSnapshotNeedsImmutableValues);
+            }
+            if (visiting->is_object() || visiting->is_array()) {
+                OpenContainer container{visiting, visiting->cbegin(), {}, {}, {}};
+                if (visiting->is_object()) {
+                    container.members.reserve(visiting->size());
+                } else {
+                    container.elements.reserve(visiting->size());
+                }
+                stack.push_back(std::move(container));
+            } else {
+                finished = scalarSnapshot(*visiting);
+            }
+            visiting = nullptr;
+        }
+
+        // Close finished values into their containers until one has a next value to visit.
+        while (true) {
+            if (finished) {
+                if (stack.empty()) {
+                    co_return std::move(*finished);
+                }
+                auto& parent = stack.back();
+                if (parent.source->is_object()) {
+                    parent.members.emplace_back(std::move(parent.pendingKey), std::move(*finished));
+                } else {
+                    parent.elements.push_back(std::move(*finished));
+                }
+                finished.reset();
+            }
+            if (stack.empty()) {
+                break;
+            }
+            auto& top = stack.back();
+            if (top.next != top.source->cend()) {
+                if (top.source->is_object()) {
+                    top.pendingKey = top.next.key();
+                }
+                visiting = &*top.next;
+                ++top.next;
+                break;
+            }
+            finished = top.source->is_object() ? NativeJSONSnapshot::object(std::move(top.members))
+                                               : NativeJSONSnapshot::array(std::move(top.elements));
+            stack.pop_back();
+        }
+    }
+}
+
+} // namespace zav

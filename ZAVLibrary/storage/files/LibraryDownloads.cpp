@@ -1,0 +1,375 @@
+// The library store's downloads inbox: the "Downloads" folder, renaming and trashing downloads together
+// with their provenance sidecars, writing sidecars, and the credits report.
+
+#include "platform/AtomicFile.h"
+#include "platform/ThreadPool.h"
+#include "platform/Trash.h"
+#include "storage/files/LibraryFileCopy.h"
+#include "storage/library/LibraryPaths.h"
+#include "storage/library/LibraryStore.h"
+#include "storage/files/Provenance.h"
+
+#include <ctime>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using libraryPaths::resolvesWithin;
+
+constexpr std::size_t kMostNameCharacters = 80;
+constexpr std::size_t kMostNameBytes = 240; // leaves room for " <n>.<ext>" in a 255-byte file name
+constexpr int kMostCandidates = 100000;
+
+[[noreturn]] void notPermitted(const fs::path& path) {
+    throw fs::filesystem_error("Writing there is not permitted", path,
+                               std::make_error_code(std::errc::permission_denied));
+}
+
+bool isPresent(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The sidecar beside `download` when it exists and belongs to it: a record naming another file of the
+// same stem (Rain.wav and Rain.mp3 share "Rain.provenance.json") is left alone. With `acceptUnreadable`,
+// a sidecar that cannot be decoded counts as this download's.
+std::optional<fs::path> ownSidecar(const fs::path& download, bool acceptUnreadable) {
+    const fs::path sidecar = download.parent_path() / Provenance::sidecarName(download.filename().string());
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(sidecar, error))) {
+        return std::nullopt;
+    }
+    std::optional<Provenance> record;
+    try {
+        record = Provenance::decode(readFile(sidecar));
+    } catch (const std::exception&) {
+        record.reset();
+    }
+    if (!record) {
+        return acceptUnreadable ? std::optional<fs::path>(sidecar) : std::nullopt;
+    }
+    if (record->file != download.filename().string()) {
+        return std::nullopt;
+    }
+    return sidecar;
+}
+
+// Decodes one UTF-8 sequence at `i`; its length, or 0 when the bytes are not UTF-8.
+std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t& value) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+        value = byte;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t lowest = 0;
+    if ((byte & 0xE0) == 0xC0) {
+        length = 2;
+        lowest = 0x80;
+    } else if ((byte & 0xF0) == 0xE0) {
+        length = 3;
+        lowest = 0x800;
+    } else if ((byte & 0xF8) == 0xF0) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    value = byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+bool isSeparator(char32_t c) {
+    switch (c) {
+    case '/':
+    case ':':
+    case '\\':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
+    case '#':
+        return true;
+    default:
+        return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+    }
+}
+
+bool isBlankOrLineBreak(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 ||
+           c == 0xA0 || c == 0x2028 || c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
+
+std::string utcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// A Downloads folder that leads out of the library is not listed.
+Task<std::vector<DownloadRecord>> listInBackground(fs::path downloads, fs::path root) {
+    co_return resolvesWithin(downloads, root, false) ? LibraryStore::listDownloads(downloads)
+                                                     : std::vector<DownloadRecord>{};
+}
+
+} // namespace
+
+fs::path LibraryStore::makeDownloadsFolder(const fs::path& root) {
+    const fs::path folder = root / kDownloadsFolderName;
+    if (isPresent(folder) && !resolvesWithin(folder, root, false)) {
+        notPermitted(folder);
+    }
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path LibraryStore::downloadFileURL(const fs::path& root, std::string_view name) {
+    const fs::path downloads = root / kDownloadsFolderName;
+    const auto slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const auto file = resolvesWithin(downloads, root, false) ? fileInside(downloads, last) : std::nullopt;
+    if (!file || last.empty() || !isPresent(*file) || fs::is_directory(*file)) {
+        throw LibraryStoreError(LibraryStoreError::Code::downloadMissing);
+    }
+    return *file;
+}
+
+Task<std::vector<DownloadRecord>> LibraryStore::loadDownloads() {
+    FolderAccessScope scope;
+    try {
+        scope = accessSourceRoot();
+    } catch (const LibraryStoreError&) {
+        co_return std::vector<DownloadRecord>{};
+    }
+    const fs::path downloads = scope.folder() / kDownloadsFolderName;
+    const std::stop_token token = co_await currentStopToken();
+    std::vector<DownloadRecord> rows;
+    try {
+        rows = co_await spawn(services_.pool->executor(TaskPriority::utility),
+                              listInBackground(downloads, scope.folder()), token);
+    } catch (const std::exception&) {
+        rows.clear();
+    }
+    scope.end();
+    co_return rows;
+}
+
+std::optional<std::string> LibraryStore::cleanDownloadName(std::string_view newName) {
+    std::vector<std::pair<char32_t, std::string_view>> characters;
+    for (std::size_t i = 0; i < newName.size();) {
+        char32_t value = 0;
+        const std::size_t length = sequenceLength(newName, i, value);
+        if (length == 0) {
+            return std::nullopt; // not UTF-8: no name can be made of it safely
+        }
+        characters.emplace_back(value, newName.substr(i, length));
+        i += length;
+    }
+    std::size_t first = 0;
+    std::size_t last = characters.size();
+    while (first < last && isBlankOrLineBreak(characters[first].first)) {
+        ++first;
+    }
+    while (last > first && isBlankOrLineBreak(characters[last - 1].first)) {
+        --last;
+    }
+    std::vector<std::string> pieces(1);
+    for (std::size_t i = first; i < last; ++i) {
+        if (isSeparator(characters[i].first)) {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += characters[i].second;
+        }
+    }
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        if (!piece.empty()) {
+            joined += (joined.empty() ? "" : "-") + piece;
+        }
+    }
+    // A leading dot would hide the download from the library (and ".." is no name at all).
+    const auto visible = joined.find_first_not_of('.');
+    joined.erase(0, visible == std::string::npos ? joined.size() : visible);
+    if (joined.empty()) {
+        return std::nullopt;
+    }
+    // The first 80 characters, and never more bytes than a file name can hold.
+    std::string cut;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < joined.size() && count < kMostNameCharacters;) {
+        char32_t value = 0;
+        const std::size_t length = sequenceLength(joined, i, value);
+        if (cut.size() + length > kMostNameBytes) {
+            break;
+        }
+        cut.append(joined, i, length);
+        i += length;
+        ++count;
+    }
+    return cut;
+}
+
+std::string LibraryStore::setDownloadName(std::string_view fileName, std::string_view newName) {
+    fs::path file;
+    {
+        const FolderAccessScope scope = accessSourceRoot();
+        file = downloadFileURL(scope.folder(), fileName);
+    }
+    const std::string extension = file.extension().string();
+    const auto name = cleanDownloadName(newName);
+    if (!name) {
+        throw LibraryStoreError(LibraryStoreError::Code::unusableName);
+    }
+    const auto sidecar = ownSidecar(file, false);
+    const fs::path folder = file.parent_path();
+    for (int k = 1; k <= kMostCandidates; ++k) {
+        const std::string candidate = *name + (k > 1 ? " " + std::to_string(k) : std::string()) + extension;
+        if (!moveFileNoReplace(file, folder / candidate)) {
+            continue;
+        }
+        // The sidecar follows, so the download keeps its licence; a failure here leaves the sound renamed.
+        if (sidecar) {
+            const fs::path moved = folder / Provenance::sidecarName(candidate);
+            try {
+                if (moveFileNoReplace(*sidecar, moved)) {
+                    if (auto record = Provenance::decode(readFile(moved))) {
+                        record->file = candidate;
+                        writeFileAtomically(moved, record->encode());
+                    }
+                }
+            } catch (const std::exception&) {
+                // The sound's rename stands.
+            }
+        }
+        return candidate;
+    }
+    throw fs::filesystem_error("no free name for the download", file,
+                               std::make_error_code(std::errc::file_exists));
+}
+
+void LibraryStore::trashDownload(std::string_view fileName) {
+    fs::path file;
+    {
+        const FolderAccessScope scope = accessSourceRoot();
+        file = downloadFileURL(scope.folder(), fileName);
+    }
+    const auto sidecar = ownSidecar(file, true);
+    // The sound first: when it cannot go, its sidecar stays with it.
+    moveToTrash(file);
+    if (sidecar) {
+        try {
+            moveToTrash(*sidecar);
+        } catch (const std::exception&) {
+            // The sound is in the Trash; a sidecar left behind is harmless.
+        }
+    }
+}
+
+void LibraryStore::writeProvenance(const Provenance& record) {
+    fs::path file;
+    {
+        const FolderAccessScope scope = accessSourceRoot();
+        file = downloadFileURL(scope.folder(), record.file);
+    }
+    const fs::path sidecar = file.parent_path() / Provenance::sidecarName(file.filename().string());
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(sidecar, error))) {
+        notPermitted(sidecar); // writing through it could change a file outside the library
+    }
+    writeFileAtomically(sidecar, record.encode());
+}
+
+std::string LibraryStore::creditsReport() {
+    std::vector<DownloadRecord> rows;
+    {
+        const FolderAccessScope scope = accessSourceRoot();
+        const fs::path downloads = scope.folder() / kDownloadsFolderName;
+        if (resolvesWithin(downloads, scope.folder(), false)) {
+            rows = listDownloads(downloads);
+        }
+    }
+    return creditsReport(rows, utcTimestamp());
+}
+
+std::string LibraryStore::creditsReport(const std::vector<DownloadRecord>& rows, std::string_view generated) {
+    std::vector<const DownloadRecord*> attribution;
+    std::vector<const DownloadRecord*> nonCommercial;
+    std::vector<const DownloadRecord*> unrecorded;
+    for (const DownloadRecord& row : rows) {
+        if (!row.provenance) {
+            unrecorded.push_back(&row);
+            continue;
+        }
+        const std::string& licence = row.provenance->licenseName;
+        if (licence == "CC-BY" || licence == "CC-BY-NC" || licence == "Sampling+") {
+            attribution.push_back(&row);
+        }
+        if (licence == "CC-BY-NC") {
+            nonCommercial.push_back(&row);
+        }
+    }
+    std::vector<std::string> lines;
+    lines.emplace_back("ZAV Vorlek — sound credits");
+    lines.push_back("Generated " + std::string(generated));
+    lines.emplace_back();
+    lines.push_back(std::to_string(rows.size()) + " downloaded sound(s) on record.");
+    lines.emplace_back();
+    lines.push_back("ATTRIBUTION REQUIRED (" + std::to_string(attribution.size()) + ")");
+    for (const DownloadRecord* row : attribution) {
+        lines.push_back("  • " + row->provenance->creditLine());
+    }
+    if (attribution.empty()) {
+        lines.emplace_back("  none");
+    }
+    lines.emplace_back();
+    lines.push_back("NON-COMMERCIAL ONLY (" + std::to_string(nonCommercial.size()) + ")");
+    if (nonCommercial.empty()) {
+        lines.emplace_back("  none");
+    } else {
+        for (const DownloadRecord* row : nonCommercial) {
+            lines.push_back("  • " + row->provenance->creditLine());
+        }
+        lines.emplace_back();
+        lines.emplace_back("  These licences forbid commercial use. Do not place them in");
+        lines.emplace_back("  client work, advertising, or anything you are paid for.");
+    }
+    lines.emplace_back();
+    lines.push_back("NO RECORDED LICENCE (" + std::to_string(unrecorded.size()) + ")");
+    if (unrecorded.empty()) {
+        lines.emplace_back("  none");
+    } else {
+        lines.emplace_back("  Downloaded from a pasted link, so the terms are unknown.");
+        lines.emplace_back("  Clear these before commercial use:");
+        for (const DownloadRecord* row : unrecorded) {
+            lines.push_back("  • " + row->name);
+        }
+    }
+    lines.emplace_back();
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : "\n") + lines[i];
+    }
+    return text;
+}
+
+} // namespace zav

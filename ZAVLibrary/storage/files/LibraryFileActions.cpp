@@ -1,0 +1,286 @@
+// The library store's file actions: batches of duplicates and moves to the Trash, imports of outside
+// files and folders, gathering, copies out of the library and saved variations.
+
+#include "platform/AtomicFile.h"
+#include "platform/ThreadPool.h"
+#include "platform/Trash.h"
+#include "storage/app/ApplicationFolders.h"
+#include "storage/files/LibraryFileActionResult.h"
+#include "storage/files/LibraryFileCopy.h"
+#include "storage/library/LibraryPaths.h"
+#include "storage/library/LibraryStore.h"
+
+#include <climits>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using libraryPaths::resolvesWithin;
+
+constexpr int kMostCandidates = 100000;
+
+[[noreturn]] void notPermitted(const fs::path& path) {
+    throw fs::filesystem_error("Writing there is not permitted", path,
+                               std::make_error_code(std::errc::permission_denied));
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t lowest = 0;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2;
+            lowest = 0x80;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3;
+            lowest = 0x800;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        char32_t value = byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The folder name of an import: trimmed, and refused when it is empty, ".", "..", hidden, longer than a
+// file name may be, not UTF-8, or holds a slash or backslash.
+std::string importFolderName(std::string_view given) {
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    std::size_t first = 0;
+    std::size_t last = given.size();
+    while (first < last && isBlank(given[first])) {
+        ++first;
+    }
+    while (last > first && isBlank(given[last - 1])) {
+        --last;
+    }
+    const std::string name(given.substr(first, last - first));
+    const bool usable = !name.empty() && name.front() != '.' && name.size() <= NAME_MAX &&
+                        name.find_first_of("/\\") == std::string::npos &&
+                        name.find('\0') == std::string::npos && isValidUtf8(name);
+    if (!usable) {
+        throw fs::filesystem_error("The file name is invalid.", fs::path(std::string(given)),
+                                   std::make_error_code(std::errc::invalid_argument));
+    }
+    return name;
+}
+
+Task<LibraryFileActionResult> runFileAction(LibraryFileAction action, fs::path root,
+                                            std::vector<std::string> paths,
+                                            LibraryStore::FileOperation operation) {
+    const std::stop_token stop = co_await currentStopToken();
+    if (!operation) {
+        operation = [stop](const fs::path& file, LibraryFileAction kind) {
+            LibraryStore::defaultFileOperation(file, kind, stop);
+        };
+    }
+    co_return LibraryStore::performFileAction(action, root, paths, operation, stop);
+}
+
+Task<LibraryStore::ImportedFiles> runImportFiles(std::vector<fs::path> files, std::string name,
+                                                 fs::path root) {
+    const fs::path folder = root / "Imports" / name;
+    if (!resolvesWithin(folder, root, false)) {
+        notPermitted(folder);
+    }
+    fs::create_directories(folder);
+    if (!resolvesWithin(folder, root, false)) {
+        notPermitted(folder);
+    }
+    LibraryStore::ImportedFiles imported;
+    std::unordered_set<std::string> usedNames;
+    for (const fs::path& file : files) {
+        const auto copy = LibraryStore::copyUnique(file, file.filename().string(), folder, root, usedNames);
+        if (copy) {
+            imported.relativePaths.push_back(*copy);
+        } else {
+            imported.failed.push_back(file);
+        }
+    }
+    co_return imported;
+}
+
+Task<LibraryStore::ImportCounts> runImportFolder(fs::path folder, fs::path root) {
+    const std::stop_token stop = co_await currentStopToken();
+    co_return LibraryStore::importFolder(folder, root, stop);
+}
+
+Task<LibraryStore::GatherCounts> runGather(fs::path root) {
+    const std::stop_token stop = co_await currentStopToken();
+    co_return LibraryStore::gatherAllSounds(root, stop);
+}
+
+} // namespace
+
+Task<LibraryFileActionResult> LibraryStore::applyFileAction(LibraryFileAction action,
+                                                            std::vector<std::string> paths) {
+    LibraryFileActionResult result;
+    result.action = action;
+    if (paths.empty()) {
+        co_return result;
+    }
+    result.requested = static_cast<std::int64_t>(paths.size());
+    FolderAccessScope scope;
+    try {
+        scope = accessSourceRoot();
+    } catch (const LibraryStoreError& error) {
+        for (const std::string& path : paths) {
+            result.failures.push_back({path, error.message()});
+        }
+        co_return result;
+    }
+    const fs::path root = scope.folder();
+    result.sourcePath = root.string();
+    const std::stop_token token = co_await currentStopToken();
+    if (token.stop_requested()) {
+        result.remaining = paths;
+        co_return result;
+    }
+    try {
+        result = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                                runFileAction(action, root, paths, fileActionOperationOverride), token);
+    } catch (const std::exception&) {
+        // The batch never ran: nothing was touched.
+        result.remaining = paths;
+    }
+    scope.end();
+    co_return result;
+}
+
+void LibraryStore::defaultFileOperation(const fs::path& file, LibraryFileAction action,
+                                        std::stop_token stop) {
+    switch (action) {
+    case LibraryFileAction::trash:
+        moveToTrash(file);
+        return;
+    case LibraryFileAction::duplicate:
+        duplicateFile(file, stop);
+        return;
+    }
+}
+
+fs::path LibraryStore::duplicateFile(const fs::path& file, std::stop_token stop) {
+    const std::string extension = file.extension().string();
+    const std::string stem = file.stem().string();
+    const fs::path folder = file.parent_path();
+    for (int k = 1; k <= kMostCandidates; ++k) {
+        if (k > 1 && stop.stop_requested()) {
+            throw CancellationError();
+        }
+        const fs::path candidate =
+            folder / (stem + " copy" + (k > 1 ? " " + std::to_string(k) : std::string()) + extension);
+        if (copyFileExclusive(file, candidate)) {
+            return candidate;
+        }
+    }
+    throw fs::filesystem_error("no free name for the copy", file,
+                               std::make_error_code(std::errc::file_exists));
+}
+
+Task<LibraryStore::ImportedFiles> LibraryStore::importFiles(std::vector<fs::path> files,
+                                                            std::string folderName) {
+    if (files.empty()) {
+        co_return ImportedFiles{};
+    }
+    const std::string name = importFolderName(folderName);
+    FolderAccessScope scope = accessSourceRoot();
+    const std::stop_token token = co_await currentStopToken();
+    ImportedFiles imported = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                                            runImportFiles(std::move(files), name, scope.folder()), token);
+    scope.end();
+    co_return imported;
+}
+
+Task<LibraryStore::ImportCounts> LibraryStore::importFolderInBackground(fs::path folder) {
+    FolderAccessScope chosen;
+    if (services_.folderAccess->startAccessing(folder)) {
+        chosen = FolderAccessScope(*services_.folderAccess, folder);
+    }
+    FolderAccessScope scope = accessSourceRoot();
+    const std::stop_token token = co_await currentStopToken();
+    const ImportCounts counts = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                                               runImportFolder(folder, scope.folder()), token);
+    scope.end();
+    chosen.end();
+    co_return counts;
+}
+
+Task<LibraryStore::GatherCounts> LibraryStore::gatherAllSoundsInBackground() {
+    FolderAccessScope scope = accessSourceRoot();
+    const std::stop_token token = co_await currentStopToken();
+    const GatherCounts counts = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                                               runGather(scope.folder()), token);
+    scope.end();
+    co_return counts;
+}
+
+std::optional<fs::path> LibraryStore::copySoundOut(std::string_view rel, const fs::path& destination) {
+    const auto root = sourceRootURL();
+    if (!root || !services_.folderAccess->startAccessing(*root)) {
+        return std::nullopt;
+    }
+    const FolderAccessScope scope(*services_.folderAccess, *root);
+    const auto file = fileInside(*root, rel);
+    std::error_code error;
+    if (!file || !fs::is_regular_file(fs::symlink_status(*file, error))) {
+        return std::nullopt;
+    }
+    const fs::path target = destination / file->filename();
+    if (fs::equivalent(*file, target, error)) {
+        return target; // copying a file onto itself: it is already there
+    }
+    copyFileReplacing(*file, target);
+    return target;
+}
+
+std::string LibraryStore::saveVariation(std::string_view wavBytes, std::string_view title) {
+    const auto root = sourceRootURL();
+    if (!root || !services_.folderAccess->startAccessing(*root)) {
+        throw LibraryStoreError(LibraryStoreError::Code::noSourceFolder);
+    }
+    const FolderAccessScope scope(*services_.folderAccess, *root);
+    const fs::path folder = *root / "Variations";
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder, error)) && !resolvesWithin(folder, *root, false)) {
+        notPermitted(folder);
+    }
+    fs::create_directories(folder);
+    const std::string name = variationFileName(title);
+    const std::string stem = name.substr(0, name.size() - 4); // without ".wav"
+    for (int k = 1; k <= kMostCandidates; ++k) {
+        const std::string candidate = k == 1 ? name : stem + " " + std::to_string(k) + ".wav";
+        if (writeFileExclusive(folder / candidate, wavBytes)) {
+            return "Variations/" + candidate;
+        }
+    }
+    throw fs::filesystem_error("no free name for the variation", folder / name,
+                               std::make_error_code(std::errc::file_exists));
+}
+
+} // namespace zav

@@ -1,0 +1,337 @@
+// The library store's synchronous folder work: the downloads listing, copies under free names, folder
+// imports, gathering into "All Sounds" and the per-sound loop of batch file actions.
+
+#include "platform/AtomicFile.h"
+#include "platform/Task.h"
+#include "storage/files/LibraryFileActionResult.h"
+#include "storage/files/LibraryFileCopy.h"
+#include "storage/library/LibraryPaths.h"
+#include "storage/library/LibraryScan.h"
+#include "storage/library/LibraryStore.h"
+#include "storage/files/Provenance.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using libraryPaths::isWithin;
+using libraryPaths::resolvesWithin;
+using libraryPaths::trimmed;
+
+constexpr const char* kImportsFolder = "Imports";
+constexpr const char* kImportedFallback = "Imported";
+constexpr const char* kAllSoundsFolder = "All Sounds";
+constexpr int kMostCandidates = 100000;
+
+[[noreturn]] void notPermitted(const fs::path& path) {
+    throw fs::filesystem_error("Writing there is not permitted", path,
+                               std::make_error_code(std::errc::permission_denied));
+}
+
+bool isHidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+// The free-name candidate number `n` (1 is the name itself): "stem.ext", "stem 2.ext", …
+std::string candidateName(const std::string& stem, const std::string& extension, int n) {
+    std::string name = stem;
+    if (n > 1) {
+        name += " " + std::to_string(n);
+    }
+    if (!extension.empty()) {
+        name += "." + extension;
+    }
+    return name;
+}
+
+std::string extensionWithoutDot(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+// The error's sentence for a failure row.
+std::string sentenceFor(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
+        return failure->message();
+    }
+    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        std::string text = fileError->code().message();
+        if (!text.empty()) {
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        }
+        return text + ".";
+    }
+    return error.what();
+}
+
+} // namespace
+
+std::vector<DownloadRecord> LibraryStore::listDownloads(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    if (error) {
+        return {};
+    }
+    for (const fs::directory_iterator end; listing != end; listing.increment(error)) {
+        if (error) {
+            return {};
+        }
+        names.push_back(listing->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+
+    std::vector<DownloadRecord> rows;
+    for (const std::string& name : names) {
+        if (!hasAudioFileExtension(name)) {
+            continue;
+        }
+        DownloadRecord row;
+        row.file = name;
+        row.name = fs::path(name).stem().string();
+        try {
+            row.provenance = Provenance::decode(readFile(folder / Provenance::sidecarName(name)));
+        } catch (const std::exception&) {
+            row.provenance.reset();
+        }
+        const auto size = fs::file_size(folder / name, error);
+        row.sizeKb = error ? 0 : static_cast<std::int64_t>(size / 1024);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std::string_view name,
+                                                    const fs::path& destination, const fs::path& root,
+                                                    std::unordered_set<std::string>& usedNames) {
+    // Checked before anything is written: a destination that leads out of the library gets no copy.
+    if (!resolvesWithin(destination, root, true)) {
+        return std::nullopt;
+    }
+    const std::string extension = extensionWithoutDot(source);
+    const std::string stem = fs::path(std::string(name)).stem().string();
+    for (int n = 1; n <= kMostCandidates; ++n) {
+        const std::string candidate = candidateName(stem, extension, n);
+        if (usedNames.contains(candidate)) {
+            continue;
+        }
+        bool created = false;
+        try {
+            created = copyFileExclusive(source, destination / candidate);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!created) {
+            continue;
+        }
+        usedNames.insert(candidate);
+        const fs::path copy = (destination / candidate).lexically_normal();
+        const fs::path base = root.lexically_normal();
+        if (!isWithin(copy, base, false)) {
+            return std::nullopt;
+        }
+        std::string rest = trimmed(copy).substr(trimmed(base).size());
+        const auto first = rest.find_first_not_of('/');
+        const auto last = rest.find_last_not_of('/');
+        return first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+    }
+    return std::nullopt;
+}
+
+LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, const fs::path& root,
+                                                      std::stop_token stop) {
+    std::error_code error;
+    fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+    if (error) {
+        throw LibraryStoreError(LibraryStoreError::Code::unreadableFolder);
+    }
+    // The imported folder's own name; a hidden name would hide the import from the library.
+    std::string name = fs::path(trimmed(folder)).filename().string();
+    name.erase(0,
+               name.find_first_not_of('.') == std::string::npos ? name.size() : name.find_first_not_of('.'));
+    if (name.empty()) {
+        name = kImportedFallback;
+    }
+    const fs::path target = root / kImportsFolder / name;
+
+    const fs::path realRoot = fs::canonical(root, error);
+    if (error) {
+        throw LibraryStoreError(LibraryStoreError::Code::noSourceFolder);
+    }
+    const fs::path realTarget = fs::weakly_canonical(target, error);
+    if (error || !isWithin(realTarget, realRoot, false)) {
+        notPermitted(target);
+    }
+    fs::create_directories(target);
+    if (!resolvesWithin(target, realRoot, false)) {
+        notPermitted(target);
+    }
+
+    const fs::path source = fs::path(trimmed(folder.lexically_normal()));
+    ImportCounts counts;
+    std::map<std::string, std::unordered_set<std::string>> usedNames; // per destination subfolder
+    for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
+        if (error || stop.stop_requested()) {
+            break;
+        }
+        const fs::path& path = entries->path();
+        const fs::file_status status = entries->symlink_status(error);
+        if (error) {
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            // Hidden folders are not imported, and an import never copies its own output.
+            if (isHidden(path) || fs::weakly_canonical(path, error) == realTarget) {
+                entries.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (isHidden(path) || !hasAudioFileExtension(path.filename().string())) {
+            continue;
+        }
+        if (!isWithin(path.lexically_normal(), source, false)) {
+            continue;
+        }
+        if (!fs::is_regular_file(status)) {
+            ++counts.skipped; // a symbolic link or another kind of file: said, not copied
+            continue;
+        }
+        const fs::path relativeFolder = path.lexically_normal().parent_path().lexically_relative(source);
+        const std::string subfolder = relativeFolder == "." ? std::string() : relativeFolder.string();
+        const fs::path destination = subfolder.empty() ? target : target / subfolder;
+        if (!resolvesWithin(destination, realRoot, true)) {
+            ++counts.failed;
+            continue;
+        }
+        fs::create_directories(destination, error);
+        if (error) {
+            ++counts.failed;
+            continue;
+        }
+        const auto copied =
+            copyUnique(path, path.filename().string(), destination, root, usedNames[subfolder]);
+        if (copied) {
+            ++counts.imported;
+        } else {
+            ++counts.failed;
+        }
+    }
+    return counts;
+}
+
+LibraryStore::GatherCounts LibraryStore::gatherAllSounds(const fs::path& root, std::stop_token stop) {
+    const fs::path gather = root / kAllSoundsFolder;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(gather, error)) && !resolvesWithin(gather, root, false)) {
+        notPermitted(gather);
+    }
+    fs::create_directories(gather);
+    const fs::path realGather = fs::canonical(gather);
+
+    fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied, error);
+    if (error) {
+        throw LibraryStoreError(LibraryStoreError::Code::unreadableLibrary);
+    }
+    GatherCounts counts;
+    std::unordered_set<std::string> usedNames;
+    for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
+        if (error || stop.stop_requested()) {
+            break;
+        }
+        const fs::path& path = entries->path();
+        const fs::file_status status = entries->symlink_status(error);
+        if (error) {
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            if (isHidden(path) || fs::weakly_canonical(path, error) == realGather) {
+                entries.disable_recursion_pending();
+            }
+            continue;
+        }
+        const std::string name = path.filename().string();
+        if (isHidden(path) || !hasAudioFileExtension(name)) {
+            continue;
+        }
+        if (fs::is_symlink(status)) {
+            ++counts.skipped; // it may lead out of the library
+            continue;
+        }
+        if (!fs::is_regular_file(status)) {
+            continue;
+        }
+        const std::string stem = path.stem().string();
+        const std::string extension = extensionWithoutDot(path);
+        std::string chosen;
+        for (int n = 1; n <= kMostCandidates && chosen.empty(); ++n) {
+            std::string candidate = candidateName(stem, extension, n);
+            if (!usedNames.contains(candidate)) {
+                chosen = std::move(candidate);
+            }
+        }
+        const fs::path target = gather / chosen;
+        if (chosen.empty() || fs::exists(fs::symlink_status(target, error))) {
+            continue; // gathered by an earlier run
+        }
+        usedNames.insert(chosen);
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ++counts.linked;
+            continue;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        try {
+            if (copyFileExclusive(path, target)) {
+                ++counts.copied;
+            }
+        } catch (const std::exception&) {
+            ++counts.failed;
+        }
+    }
+    return counts;
+}
+
+LibraryFileActionResult LibraryStore::performFileAction(LibraryFileAction action, const fs::path& root,
+                                                        const std::vector<std::string>& paths,
+                                                        const FileOperation& operation,
+                                                        std::stop_token stop) {
+    LibraryFileActionResult result;
+    result.action = action;
+    result.sourcePath = root.string();
+    result.requested = static_cast<std::int64_t>(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& rel = paths[i];
+        if (stop.stop_requested()) {
+            result.remaining.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());
+            break;
+        }
+        std::error_code error;
+        const auto file = rel.starts_with('/') ? std::nullopt : fileInside(root, rel);
+        if (!file || !fs::exists(fs::symlink_status(*file, error))) {
+            result.failures.push_back(
+                {rel, LibraryStoreError(LibraryStoreError::Code::soundNotInLibrary).message()});
+            continue;
+        }
+        try {
+            operation(*file, action);
+            result.completed.push_back(rel);
+        } catch (const CancellationError&) {
+            result.remaining.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());
+            break;
+        } catch (const std::exception& failure) {
+            result.failures.push_back({rel, sentenceFor(failure)});
+        }
+    }
+    return result;
+}
+
+} // namespace zav

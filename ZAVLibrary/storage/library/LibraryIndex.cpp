@@ -1,0 +1,687 @@
+#include "storage/library/LibraryIndex.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Task.h"
+#include "platform/ThreadPool.h"
+#include "storage/library/IndexJSONWriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+#include <simdjson.h>
+#include <span>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace zav {
+namespace {
+
+// Stored dates count seconds from 2001-01-01 00:00:00 UTC.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+double secondsSinceReferenceDate(std::chrono::system_clock::time_point date) {
+    return std::chrono::duration<double>(date.time_since_epoch()).count() - kReferenceDateOffset;
+}
+
+// The stored date is informational only, so one far outside the clock's range is clamped, not refused.
+std::chrono::system_clock::time_point dateFromReferenceSeconds(double seconds) {
+    constexpr double kLimit = 9.0e9; // about the year 2255; the clock holds ±292 years in nanoseconds
+    const double clamped =
+        std::isfinite(seconds) ? std::clamp(seconds + kReferenceDateOffset, -kLimit, kLimit) : 0.0;
+    const std::chrono::duration<double> sinceEpoch(clamped);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));
+}
+
+// ---- Reading ---------------------------------------------------------------------------------------
+
+// Anonymous memory for one large buffer, asked to use huge pages: a 300 MB index read or written in
+// 4 KiB pages spends much of its time in page faults.
+class LargeBuffer {
+public:
+    explicit LargeBuffer(std::size_t size)
+        : size_(size) {
+        if (size_ == 0) {
+            return;
+        }
+        void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        ::madvise(memory, size_, MADV_HUGEPAGE);
+        data_ = static_cast<char*>(memory);
+    }
+    ~LargeBuffer() {
+        if (data_ != nullptr) {
+            ::munmap(data_, size_);
+        }
+    }
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    char* data() { return data_ != nullptr ? data_ : empty_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_ = 0;
+    char* data_ = nullptr;
+    char empty_[1] = {};
+};
+
+// The whole file followed by simdjson's padding; nothing when it cannot be opened or read.
+struct PaddedFile {
+    std::unique_ptr<LargeBuffer> buffer;
+    std::size_t length = 0;
+
+    simdjson::padded_string_view view() const {
+        return simdjson::padded_string_view(buffer->data(), length, length + simdjson::SIMDJSON_PADDING);
+    }
+};
+
+std::optional<PaddedFile> readPadded(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    PaddedFile file;
+    file.buffer = std::make_unique<LargeBuffer>(size + simdjson::SIMDJSON_PADDING);
+    char* bytes = file.buffer->data();
+    while (file.length < size) {
+        const ssize_t count = ::read(fd, bytes + file.length, size - file.length);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break; // the file shrank while we read it; what we have decides
+        }
+        file.length += static_cast<std::size_t>(count);
+    }
+    std::fill_n(bytes + file.length, simdjson::SIMDJSON_PADDING, '\0');
+    return file;
+}
+
+// Any decoding problem: a missing key, a wrong type, a number out of range.
+struct DecodeError {};
+
+using simdjson::ondemand::object;
+using simdjson::ondemand::value;
+
+std::string text(value field) {
+    return std::string(std::string_view(field.get_string()));
+}
+
+std::int64_t integer(value field) {
+    return field.get_int64();
+}
+
+double number(value field) {
+    return field.get_double();
+}
+
+std::vector<std::uint8_t> heights(value field) {
+    std::vector<std::uint8_t> result;
+    result.reserve(90);
+    for (auto element : field.get_array()) {
+        const std::uint64_t height = element.get_uint64();
+        if (height > 255) {
+            throw DecodeError{};
+        }
+        result.push_back(static_cast<std::uint8_t>(height));
+    }
+    return result;
+}
+
+// Keys are matched after unescaping, in any order; a key given twice keeps its last value; unknown
+// keys are skipped.
+template <std::size_t N>
+struct RequiredKeys {
+    unsigned seen = 0;
+    void mark(std::size_t bit) { seen |= 1u << bit; }
+    void require() const {
+        if (seen != (1u << N) - 1) {
+            throw DecodeError{};
+        }
+    }
+};
+
+PeakSnapshot decodePeak(object fields) {
+    PeakSnapshot peak;
+    RequiredKeys<4> keys;
+    for (auto field : fields) {
+        const std::string_view key = field.unescaped_key();
+        if (key == "d") {
+            peak.d = number(field.value());
+            keys.mark(0);
+        } else if (key == "r") {
+            peak.r = integer(field.value());
+            keys.mark(1);
+        } else if (key == "c") {
+            peak.c = integer(field.value());
+            keys.mark(2);
+        } else if (key == "p") {
+            peak.p = heights(field.value());
+            keys.mark(3);
+        } else if (key == "pc") {
+            value channels = field.value();
+            if (channels.is_null()) {
+                peak.pc.reset();
+                continue;
+            }
+            std::vector<std::vector<std::uint8_t>> perChannel;
+            for (auto channel : channels.get_array()) {
+                perChannel.push_back(heights(channel.value()));
+            }
+            peak.pc = std::move(perChannel);
+        }
+    }
+    keys.require();
+    return peak;
+}
+
+LibraryIndex::IndexedItem decodeItem(object fields) {
+    LibraryIndex::IndexedItem item;
+    RequiredKeys<10> keys;
+    for (auto field : fields) {
+        const std::string_view key = field.unescaped_key();
+        if (key == "id") {
+            item.id = text(field.value());
+            keys.mark(0);
+        } else if (key == "name") {
+            item.name = text(field.value());
+            keys.mark(1);
+        } else if (key == "file") {
+            item.file = text(field.value());
+            keys.mark(2);
+        } else if (key == "pack") {
+            item.pack = text(field.value());
+            keys.mark(3);
+        } else if (key == "category") {
+            item.category = text(field.value());
+            keys.mark(4);
+        } else if (key == "rel") {
+            item.rel = text(field.value());
+            keys.mark(5);
+        } else if (key == "sizeKb") {
+            item.sizeKb = integer(field.value());
+            keys.mark(6);
+        } else if (key == "size") {
+            item.size = integer(field.value());
+            keys.mark(7);
+        } else if (key == "modified") {
+            item.modified = number(field.value());
+            keys.mark(8);
+        } else if (key == "peakFailures") {
+            item.peakFailures = integer(field.value());
+            keys.mark(9);
+        }
+    }
+    keys.require();
+    return item;
+}
+
+// The document is read in two passes. The first walks the top level once and only notes where each
+// item object and each peak object lies (skipping over them is cheap); the second decodes those
+// pieces in parallel chunks, each piece parsed as its own small document by the chunk's own parser.
+// A piece lies inside the padded buffer, so the bytes after it serve as its padding.
+struct PieceMap {
+    std::vector<std::string_view> items;
+    std::vector<std::pair<std::string, std::string_view>> peaks;
+};
+
+struct TopLevel {
+    LibraryIndex index; // everything but items and peaks
+    PieceMap pieces;
+};
+
+TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_string_view json) {
+    simdjson::ondemand::document document = parser.iterate(json);
+    TopLevel top;
+    RequiredKeys<5> keys;
+    for (auto field : document.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        if (key == "schema") {
+            top.index.schema = integer(field.value());
+            keys.mark(0);
+        } else if (key == "root") {
+            top.index.root = text(field.value());
+            keys.mark(1);
+        } else if (key == "savedAt") {
+            top.index.savedAt = dateFromReferenceSeconds(number(field.value()));
+            keys.mark(2);
+        } else if (key == "items") {
+            top.pieces.items.clear();
+            for (auto item : field.value().get_array()) {
+                object fields = item.get_object();
+                top.pieces.items.push_back(fields.raw_json());
+            }
+            keys.mark(3);
+        } else if (key == "peaks") {
+            top.pieces.peaks.clear();
+            for (auto entry : field.value().get_object()) {
+                std::string id(std::string_view(entry.unescaped_key()));
+                object fields = entry.value().get_object();
+                top.pieces.peaks.emplace_back(std::move(id), fields.raw_json());
+            }
+            keys.mark(4);
+        }
+    }
+    keys.require();
+    // Nothing may follow the top-level object.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        throw DecodeError{};
+    }
+    return top;
+}
+
+// Chunks of about 2,000 pieces, at most a few per pool thread.
+std::size_t chunkCount(std::size_t pieces) {
+    const std::size_t byThreads = ThreadPool::shared().threadCount() * 4;
+    return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
+}
+
+template <class Decode>
+void decodeInChunks(std::size_t count, const char* bufferEnd,
+                    const std::function<std::string_view(std::size_t)>& piece, Decode decode) {
+    if (count == 0) {
+        return;
+    }
+    const std::size_t chunks = chunkCount(count);
+    std::atomic<bool> failed{false};
+    ThreadPool::shared().parallelFor(chunks, [&](std::size_t chunk) {
+        const std::size_t begin = count * chunk / chunks;
+        const std::size_t end = count * (chunk + 1) / chunks;
+        simdjson::ondemand::parser parser;
+        try {
+            for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+                const std::string_view text = piece(i);
+                const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
+                simdjson::ondemand::document document = parser.iterate(text.data(), text.size(), capacity);
+                decode(i, document.get_object());
+            }
+        } catch (...) {
+            failed = true;
+        }
+    });
+    if (failed) {
+        throw DecodeError{};
+    }
+}
+
+LibraryIndex decodeDocument(simdjson::padded_string_view json) {
+    TopLevel top;
+    {
+        simdjson::ondemand::parser parser;
+        top = readTopLevel(parser, json);
+    }
+    const char* bufferEnd = json.data() + json.capacity();
+    LibraryIndex index = std::move(top.index);
+    const PieceMap& pieces = top.pieces;
+
+    index.items.resize(pieces.items.size());
+    decodeInChunks(
+        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
+        [&index](std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
+
+    std::vector<PeakSnapshot> decodedPeaks(pieces.peaks.size());
+    decodeInChunks(
+        pieces.peaks.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
+        [&decodedPeaks](std::size_t i, object fields) { decodedPeaks[i] = decodePeak(fields); });
+    index.peaks.reserve(decodedPeaks.size());
+    for (std::size_t i = 0; i < decodedPeaks.size(); ++i) {
+        index.peaks.insert_or_assign(pieces.peaks[i].first, std::move(decodedPeaks[i]));
+    }
+    return index;
+}
+
+std::optional<LibraryIndex> decodePadded(simdjson::padded_string_view json) {
+    try {
+        return decodeDocument(json);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    } catch (const simdjson::simdjson_error&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// ---- Checking --------------------------------------------------------------------------------------
+
+// The position of the first item whose text (id or path) repeats an earlier one, or `count`.
+std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items,
+                        std::string LibraryIndex::IndexedItem::*field) {
+    std::unordered_set<std::string_view, CanonicalHash, CanonicalEqual> seen;
+    seen.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!seen.insert(items[i].*field).second) {
+            return i;
+        }
+    }
+    return items.size();
+}
+
+// Walking the items in order and stopping at the first problem, with the checks of one item in the
+// order empty identity, repeated id, repeated path, gives the same answer as these three scans run
+// side by side: the earliest position any of them finds decides, and at that position the checks keep
+// their order. (Every item before it passed all three, so its id and path are in the sets by then.)
+LibraryIndex::LoadFailure validateItems(std::span<const LibraryIndex::IndexedItem> items) {
+    const auto invalid = static_cast<std::size_t>(std::find_if(items.begin(), items.end(),
+                                                               [](const LibraryIndex::IndexedItem& item) {
+                                                                   return item.id.empty() || item.rel.empty();
+                                                               }) -
+                                                  items.begin());
+    std::size_t repeatedID = items.size();
+    std::size_t repeatedPath = items.size();
+    const auto scan = [&](std::size_t which) {
+        if (which == 0) {
+            repeatedID = firstRepeat(items, &LibraryIndex::IndexedItem::id);
+        } else {
+            repeatedPath = firstRepeat(items, &LibraryIndex::IndexedItem::rel);
+        }
+    };
+    if (items.size() >= 4096) {
+        ThreadPool::shared().parallelFor(2, scan);
+    } else {
+        scan(0);
+        scan(1);
+    }
+    const std::size_t first = std::min({invalid, repeatedID, repeatedPath});
+    if (first == items.size()) {
+        return LibraryIndex::LoadFailure::none();
+    }
+    if (first == invalid) {
+        return LibraryIndex::LoadFailure::invalidIdentity();
+    }
+    if (first == repeatedID) {
+        return LibraryIndex::LoadFailure::duplicateIDs();
+    }
+    return LibraryIndex::LoadFailure::duplicatePaths();
+}
+
+// ---- Writing ---------------------------------------------------------------------------------------
+
+bool writeItem(index_json::Writer& writer, const LibraryIndex::IndexedItem& item) {
+    using namespace index_json;
+    return writer.StartObject() && key(writer, "id") && string(writer, item.id) && key(writer, "name") &&
+           string(writer, item.name) && key(writer, "file") && string(writer, item.file) &&
+           key(writer, "pack") && string(writer, item.pack) && key(writer, "category") &&
+           string(writer, item.category) && key(writer, "rel") && string(writer, item.rel) &&
+           key(writer, "sizeKb") && writer.Int64(item.sizeKb) && key(writer, "size") &&
+           writer.Int64(item.size) && key(writer, "modified") && writer.Double(item.modified) &&
+           key(writer, "peakFailures") && writer.Int64(item.peakFailures) && writer.EndObject();
+}
+
+// One value written on its own ("…" for a text, a number), or nothing when it cannot be written.
+template <class Write>
+std::optional<std::string> valueJSON(Write write) {
+    index_json::Buffer buffer;
+    index_json::Writer writer(buffer);
+    if (!write(writer)) {
+        return std::nullopt;
+    }
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// Writes `count` elements in parallel chunks, each chunk into its own buffer, elements separated by
+// commas; `write(writer, buffer, i)` writes element i. Nothing when any element cannot be written.
+template <class Write>
+std::optional<std::vector<index_json::Buffer>> encodeInChunks(std::size_t count, Write write) {
+    std::vector<index_json::Buffer> chunks(count == 0 ? 0 : chunkCount(count));
+    std::atomic<bool> failed{false};
+    ThreadPool::shared().parallelFor(chunks.size(), [&](std::size_t chunk) {
+        const std::size_t begin = count * chunk / chunks.size();
+        const std::size_t end = count * (chunk + 1) / chunks.size();
+        index_json::Buffer& buffer = chunks[chunk];
+        buffer.Reserve((end - begin) * 600);
+        index_json::Writer writer(buffer);
+        for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            writer.Reset(buffer);
+            if (i > 0) {
+                buffer.Put(',');
+            }
+            if (!write(writer, buffer, i)) {
+                failed = true;
+            }
+        }
+    });
+    if (failed) {
+        return std::nullopt;
+    }
+    return chunks;
+}
+
+// The encoded document in one large buffer.
+struct EncodedIndex {
+    std::unique_ptr<LargeBuffer> buffer;
+    std::size_t length = 0;
+    std::string_view text() const { return {buffer->data(), length}; }
+};
+
+// The compact document, or nothing when a value cannot be written (text that is not UTF-8, a number
+// that is not finite). Items and peaks are encoded in parallel chunks and joined.
+std::optional<EncodedIndex> encodeDocument(const LibraryIndex& index,
+                                           std::chrono::system_clock::time_point savedAt,
+                                           std::span<const LibraryIndex::IndexedItem> items) {
+    using namespace index_json;
+    const auto schema = valueJSON([&](Writer& writer) { return writer.Int64(index.schema); });
+    const auto root = valueJSON([&](Writer& writer) { return string(writer, index.root); });
+    const auto date =
+        valueJSON([&](Writer& writer) { return writer.Double(secondsSinceReferenceDate(savedAt)); });
+    if (!schema || !root || !date) {
+        return std::nullopt;
+    }
+    const auto itemChunks = encodeInChunks(items.size(), [&items](Writer& writer, Buffer&, std::size_t i) {
+        return writeItem(writer, items[i]);
+    });
+    if (!itemChunks) {
+        return std::nullopt;
+    }
+    std::vector<const PeaksByID::value_type*> entries;
+    entries.reserve(index.peaks.size());
+    for (const auto& entry : index.peaks) {
+        entries.push_back(&entry);
+    }
+    const auto peakChunks =
+        encodeInChunks(entries.size(), [&entries](Writer& writer, Buffer& buffer, std::size_t i) {
+            if (!string(writer, entries[i]->first)) {
+                return false;
+            }
+            buffer.Put(':');
+            writer.Reset(buffer);
+            return peaks(writer, entries[i]->second);
+        });
+    if (!peakChunks) {
+        return std::nullopt;
+    }
+
+    const std::string head =
+        "{\"schema\":" + *schema + ",\"root\":" + *root + ",\"savedAt\":" + *date + ",\"items\":[";
+    constexpr std::string_view middle = "],\"peaks\":{";
+    constexpr std::string_view tail = "}}";
+    std::size_t length = head.size() + middle.size() + tail.size();
+    for (const auto* chunks : {&*itemChunks, &*peakChunks}) {
+        for (const auto& chunk : *chunks) {
+            length += chunk.GetSize();
+        }
+    }
+    EncodedIndex encoded;
+    encoded.buffer = std::make_unique<LargeBuffer>(length);
+    char* out = encoded.buffer->data();
+    const auto append = [&out](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+    append(head);
+    for (const auto& chunk : *itemChunks) {
+        append({chunk.GetString(), chunk.GetSize()});
+    }
+    append(middle);
+    for (const auto& chunk : *peakChunks) {
+        append({chunk.GetString(), chunk.GetSize()});
+    }
+    append(tail);
+    encoded.length = length;
+    return encoded;
+}
+
+} // namespace
+
+std::string LibraryIndex::LoadFailure::reason() const {
+    switch (kind) {
+    case Kind::schema:
+        return "the stored index is from schema " + std::to_string(payload) + ", this build writes " +
+               std::to_string(kSchema);
+    case Kind::tooManyItems:
+        return "the stored index lists " + std::to_string(payload) + " items, over the " +
+               std::to_string(kMaxItems) + " limit";
+    case Kind::none:
+        return "none";
+    case Kind::missing:
+        return "no stored index";
+    case Kind::unreadable:
+        return "the stored index could not be read";
+    case Kind::corrupt:
+        return "the stored index is not readable JSON";
+    case Kind::wrongRoot:
+        return "the stored index was built for a different folder";
+    case Kind::duplicateIDs:
+        return "the stored index contains repeated sound identifiers";
+    case Kind::duplicatePaths:
+        return "the stored index contains repeated relative paths";
+    case Kind::invalidIdentity:
+        return "the stored index contains missing sound identifiers or relative paths";
+    }
+    return "none";
+}
+
+LibraryIndex::LoadResult LibraryIndex::load(const std::filesystem::path& file, std::string_view root) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        // A path that cannot even be looked at counts as unreadable, not as missing.
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+            return {std::nullopt, LoadFailure::unreadable()};
+        }
+        return {std::nullopt, LoadFailure::missing()};
+    }
+    std::optional<PaddedFile> bytes;
+    try {
+        bytes = readPadded(file);
+    } catch (const std::bad_alloc&) {
+        bytes.reset();
+    }
+    if (!bytes) {
+        return {std::nullopt, LoadFailure::unreadable()};
+    }
+    std::optional<LibraryIndex> index = decodePadded(bytes->view());
+    bytes.reset();
+    if (!index) {
+        return {std::nullopt, LoadFailure::corrupt()};
+    }
+    if (index->schema != kSchema) {
+        return {std::nullopt, LoadFailure::schema(index->schema)};
+    }
+    if (index->items.size() > static_cast<std::size_t>(kMaxItems)) {
+        return {std::nullopt, LoadFailure::tooManyItems(static_cast<std::int64_t>(index->items.size()))};
+    }
+    if (!canonicallyEqual(index->root, root)) {
+        return {std::nullopt, LoadFailure::wrongRoot()};
+    }
+    if (const LoadFailure failure = validate(*index); !failure.isNone()) {
+        return {std::nullopt, failure};
+    }
+    return {std::move(index), LoadFailure::none()};
+}
+
+LibraryIndex::LoadFailure LibraryIndex::validate(const LibraryIndex& index) {
+    return validateItems(index.items);
+}
+
+bool LibraryIndex::save(const LibraryIndex& index, const std::filesystem::path& file) {
+    try {
+        // The copy the text describes is only a view here: a later time stamp and the first items.
+        const auto savedAt = std::chrono::system_clock::now();
+        std::span<const IndexedItem> items(index.items);
+        if (items.size() > static_cast<std::size_t>(kMaxItems)) {
+            items = items.first(static_cast<std::size_t>(kMaxItems));
+        }
+        if (!validateItems(items).isNone()) {
+            return false;
+        }
+        const std::optional<EncodedIndex> json = encodeDocument(index, savedAt, items);
+        if (!json) {
+            return false;
+        }
+        writeFileAtomically(file, json->text());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string LibraryIndex::encode(const LibraryIndex& index) {
+    const std::optional<EncodedIndex> json = encodeDocument(index, index.savedAt, index.items);
+    return json ? std::string(json->text()) : std::string();
+}
+
+std::optional<LibraryIndex> LibraryIndex::decode(std::string_view json) {
+    const simdjson::padded_string padded(json);
+    return decodePadded(padded);
+}
+
+LibraryIndex::EntriesByPath LibraryIndex::entriesByPath(const LibraryIndex& index) {
+    EntriesByPath entries;
+    entries.reserve(index.items.size());
+    for (const auto& item : index.items) {
+        const auto peak = index.peaks.find(item.id);
+        StoredEntry entry{item, peak == index.peaks.end() ? std::nullopt
+                                                          : std::optional<PeakSnapshot>(peak->second)};
+        entries.insert_or_assign(item.rel, std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<LibraryScanResult> storedLibrary(std::optional<LibraryIndex> index, const std::string& root,
+                                               const std::function<bool()>& isCancelled) {
+    if (!index || index->items.empty()) {
+        return std::nullopt;
+    }
+    const auto checkCancelled = [&isCancelled] {
+        if (isCancelled && isCancelled()) {
+            throw CancellationError();
+        }
+    };
+    CanonicalStringSet packs;
+    std::vector<LibrarySnapshot::Item> items;
+    items.reserve(index->items.size());
+    for (const auto& stored : index->items) {
+        checkCancelled();
+        packs.insert(stored.pack);
+        items.push_back(
+            {stored.id, stored.name, stored.file, stored.pack, stored.category, stored.rel, stored.sizeKb});
+    }
+    sortItemsByName(items);
+    checkCancelled();
+    LibraryScanResult result;
+    result.library.root = root;
+    result.library.total = static_cast<std::int64_t>(items.size());
+    result.library.packs = sortedPacks(packs);
+    result.library.items = std::move(items);
+    result.peaks = std::move(index->peaks);
+    return result;
+}
+
+} // namespace zav

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "storage/library/CanonicalText.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+// Path tests shared by the library's file operations. Any thread.
+namespace zav::libraryPaths {
+
+// The path's text without trailing slashes ("/" stays "/").
+inline std::string trimmed(const std::filesystem::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// True when `path` is `root` itself (with `allowRoot`) or lies below it, compared as written.
+inline bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root, bool allowRoot) {
+    const std::string text = trimmed(path);
+    std::string prefix = trimmed(root);
+    if (allowRoot && canonicallyEqual(text, prefix)) {
+        return true;
+    }
+    if (prefix != "/") {
+        prefix += '/';
+    }
+    return text.size() > prefix.size() && hasCanonicalPrefix(text, prefix);
+}
+
+// The same with every symbolic link resolved on both sides; false when either cannot be resolved.
+inline bool resolvesWithin(const std::filesystem::path& path, const std::filesystem::path& root,
+                           bool allowRoot) {
+    std::error_code error;
+    const auto realRoot = std::filesystem::canonical(root, error);
+    if (error) {
+        return false;
+    }
+    const auto realPath = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    return isWithin(realPath, realRoot, allowRoot);
+}
+
+} // namespace zav::libraryPaths

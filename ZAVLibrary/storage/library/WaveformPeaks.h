@@ -1,0 +1,33 @@
+#pragma once
+
+#include "storage/library/LibrarySnapshot.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+
+// The waveform of a sound: the loudest absolute sample of each of `bins` equal time slices, scaled so
+// that the loudest slice of the file is 100 and no slice is below 1.
+namespace zav {
+
+class AudioFileReader;
+
+// Slices of a library item's waveform, and of the finer waveform the detail views draw.
+inline constexpr std::size_t kLibraryWaveformSlices = 90;
+inline constexpr std::size_t kDetailWaveformSlices = 2048;
+
+// Decodes the file at `file` once and reduces it to `bins` heights (`p`), with per-channel heights
+// (`pc`) for two channels or more, all against the loudest slice (never quieter than 0.0001).
+// Nothing when the file cannot be opened, states no positive rate or length, has no channels, or
+// when `stop` is requested before the end. Read errors do not fail: the reading gets smaller and
+// then ends, and the slices not reached stay at 1. Synchronous, any thread; memory stays constant
+// whatever the file's length.
+std::optional<PeakSnapshot> computePeaks(const std::filesystem::path& file, std::size_t bins,
+                                         std::stop_token stop = {});
+
+// The same over a freshly opened reader (positioned at its first frame).
+std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bins,
+                                         std::stop_token stop = {});
+
+} // namespace zav

@@ -1,0 +1,186 @@
+#include "storage/app/ApplicationFolders.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/BundleInfo.h"
+#include "platform/TestRun.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+TEST(ApplicationFolders, aTestRunKeepsEveryFolderInItsPrivateFolderAndCreatesOnlyDownloads) {
+    const fs::path run = testRunFolder();
+    const bool supportExisted = fs::exists(run / "Application Support");
+    const bool logsExisted = fs::exists(run / "Logs");
+    const bool cachesExisted = fs::exists(run / "Caches");
+
+    EXPECT_EQ(applicationSupportFolder(), run / "Application Support");
+    EXPECT_EQ(cachesFolder(), run / "Caches");
+    EXPECT_EQ(fs::exists(run / "Caches"), cachesExisted) << "asking creates nothing";
+    EXPECT_EQ(logsFolder(), run / "Logs");
+    EXPECT_EQ(applicationFolder(), run / "Application Support" / appFolderName());
+    EXPECT_EQ(fs::exists(run / "Application Support"), supportExisted) << "asking creates nothing";
+    EXPECT_EQ(fs::exists(run / "Logs"), logsExisted) << "asking creates nothing";
+
+    EXPECT_EQ(userDownloadsFolder(), run / "Downloads");
+    EXPECT_TRUE(fs::is_directory(run / "Downloads"));
+    EXPECT_EQ(userDownloadsFolder(), run / "Downloads") << "an existing folder is fine";
+}
+
+TEST(ApplicationFolders, theMainBundleNamesTheOrdinaryOrComparisonFolder) {
+    EXPECT_EQ(appFolderName(), appFolderName(mainBundleInfo()));
+    EXPECT_EQ(appFolderName() == "ZAV Library A-251", comparisonBuildTag(mainBundleInfo()).has_value());
+}
+
+TEST(ApplicationFolders, comparisonBuildTagAcceptsOnlyThePlainSpellingAbove250) {
+    struct Case {
+        const char* name;
+        json value; // discarded: the key is absent
+        std::optional<std::string> tag;
+    };
+    const Case cases[] = {
+        {"lowest accepted", "A-251", "A-251"},
+        {"any higher number", "A-300", "A-300"},
+        {"largest 64-bit number", "A-9223372036854775807", "A-9223372036854775807"},
+        {"250 itself", "A-250", std::nullopt},
+        {"nothing after the prefix", "A-", std::nullopt},
+        {"not a number", "A-abc", std::nullopt},
+        {"other prefix", "B-300", std::nullopt},
+        {"lower-case prefix", "a-251", std::nullopt},
+        {"leading zero", "A-0251", std::nullopt},
+        {"plus sign", "A-+251", std::nullopt},
+        {"minus sign", "A--300", std::nullopt},
+        {"trailing blank", "A-251 ", std::nullopt},
+        {"leading blank", " A-251", std::nullopt},
+        {"beyond 64 bits", "A-9223372036854775808", std::nullopt},
+        {"exponent", "A-3e3", std::nullopt},
+        {"non-ASCII digit", "A-25\xef\xbc\x91", std::nullopt},
+        {"a number, not text", 251, std::nullopt},
+        {"null", nullptr, std::nullopt},
+        {"missing key", json::value_t::discarded, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json info = {{"CFBundleVersion", "7"}};
+        if (!c.value.is_discarded()) {
+            info["ZAVComparisonBuild"] = c.value;
+        }
+        EXPECT_EQ(comparisonBuildTag(info), c.tag);
+        EXPECT_EQ(appFolderName(info), c.tag ? "ZAV Library A-251" : "ZAV Library");
+        EXPECT_EQ(buildIdentifier(info), c.tag ? *c.tag : "7");
+    }
+}
+
+TEST(ApplicationFolders, buildIdentifierFallsBackToTheVersionThenADash) {
+    EXPECT_EQ(buildIdentifier(json::object()), "\u2014");
+    EXPECT_EQ(buildIdentifier(json{{"CFBundleVersion", 12}}), "\u2014") << "a version that is not text";
+    EXPECT_EQ(buildIdentifier(json{{"CFBundleVersion", "1.4.2"}}), "1.4.2");
+    EXPECT_EQ(buildIdentifier(json{{"CFBundleVersion", "1.4.2"}, {"ZAVComparisonBuild", "A-300"}}), "A-300");
+    // A dictionary that is not one at all behaves like an empty one.
+    EXPECT_EQ(buildIdentifier(json::array()), "\u2014");
+    EXPECT_EQ(appFolderName(json()), "ZAV Library");
+    EXPECT_EQ(comparisonBuildTag(json("A-251")), std::nullopt);
+}
+
+TEST(ApplicationFolders, overridesAreTheObjectInOverridesJsonOrNothing) {
+    const fs::path file = applicationFolder() / "overrides.json";
+    std::error_code ignored;
+    fs::remove_all(file, ignored);
+    EXPECT_EQ(loadOverrides(), json::object()) << "no file";
+
+    const json stored = {{"native:search-mode", "keyword"},
+                         {"native:volume", 0.5},
+                         {"native:count", 9007199254740993},
+                         {"native:flags", {true, false}},
+                         {"native:nested", {{"a", nullptr}}}};
+    writeFileAtomically(file, stored.dump());
+    EXPECT_EQ(loadOverrides(), stored);
+
+    struct Case {
+        const char* name;
+        const char* content;
+    };
+    const Case unusable[] = {
+        {"an array", "[1, 2]"},           {"text that is not JSON", "native:search-mode = keyword"},
+        {"a bare string", "\"keyword\""}, {"an object with trailing text", "{\"a\": 1} extra"},
+        {"a cut-off object", "{\"a\": "}, {"an empty file", ""},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(file, c.content);
+        EXPECT_EQ(loadOverrides(), json::object());
+    }
+
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_EQ(loadOverrides(), json::object()) << "unreadable (a folder in its place)";
+    fs::remove_all(file);
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST(ApplicationFolders, variationFileNameCleansTheTitle) {
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "Door slam", "Door slam.wav"},
+        {"blanks around", "  Door slam \n\t", "Door slam.wav"},
+        {"slashes and colons", "Whoosh/Fast:Short", "Whoosh-Fast-Short.wav"},
+        {"two slashes give one hyphen", "a//b", "a-b.wav"},
+        {"every forbidden character", "a/b:c\\d?e%f*g|h\"i<j>k", "a-b-c-d-e-f-g-h-i-j-k.wav"},
+        {"blanks beside a separator stay", "a / b", "a - b.wav"},
+        {"separators at the ends vanish", "/:hit:/", "hit.wav"},
+        {"only forbidden characters", "/:\\?%*|\"<>", "variation.wav"},
+        {"empty", "", "variation.wav"},
+        {"only white space", " \n\r\t ", "variation.wav"},
+        {"control characters split",
+         "a\tb\x01"
+         "c\x7f"
+         "d",
+         "a-b-c-d.wav"},
+        {"C1 control character splits",
+         "a\xc2\x85"
+         "b",
+         "a-b.wav"},
+        {"Unicode spaces are trimmed", "\xc2\xa0rain\xe3\x80\x80", "rain.wav"},
+        {"Unicode spaces inside stay", "soft\xc2\xa0rain", "soft\xc2\xa0rain.wav"},
+        {"format characters are not control characters", "\xe2\x80\x8bzw", "\xe2\x80\x8bzw.wav"},
+        {"invalid UTF-8 is replaced", "bad\xff", "bad\xef\xbf\xbd.wav"},
+        {"80 characters stay", std::string(80, 'x'), std::string(80, 'x') + ".wav"},
+        {"100 characters keep their first 80", std::string(100, 'y'), std::string(80, 'y') + ".wav"},
+        {"characters are clusters, not code points", repeat("e\xcc\x81", 100),
+         repeat("e\xcc\x81", 80) + ".wav"},
+        {"80 three-byte characters fit", repeat("\xe9\x9f\xb3", 90), repeat("\xe9\x9f\xb3", 80) + ".wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(variationFileName(c.title), c.expected);
+    }
+}
+
+TEST(ApplicationFolders, variationFileNameStaysWithinTheFileNameLimit) {
+    // A family emoji is one character of 18 bytes: 80 of them would not fit in a file name.
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+    ASSERT_EQ(family.size(), 18u);
+    const std::string name = variationFileName(repeat(family, 90));
+    EXPECT_EQ(name, repeat(family, 13) + ".wav") << "cut at a whole character, at most 240 bytes before .wav";
+    EXPECT_LE(name.size(), 255u);
+}
+
+} // namespace
+} // namespace zav

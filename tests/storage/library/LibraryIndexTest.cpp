@@ -1,0 +1,409 @@
+#include "storage/library/LibraryIndex.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Sha256.h"
+#include "platform/Task.h"
+#include "platform/TestRun.h"
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using Failure = LibraryIndex::LoadFailure;
+
+const std::string kRoot = "/music/Sound Effects";
+
+fs::path freshFolder(const std::string& name) {
+    static std::atomic<int> counter{0};
+    const fs::path folder = testRunFolder() / ("index-" + name + "-" + std::to_string(counter++));
+    fs::create_directories(folder);
+    return folder;
+}
+
+LibraryIndex::IndexedItem item(const std::string& rel, const std::string& id = "") {
+    LibraryIndex::IndexedItem made;
+    made.rel = rel;
+    made.id = id.empty() ? hexEncodeDigest(sha256(rel)) : id;
+    made.file = fs::path(rel).filename().string();
+    made.name = fs::path(rel).stem().string();
+    made.pack = rel.find('/') == std::string::npos ? "(root)" : rel.substr(0, rel.find('/'));
+    made.category = made.pack;
+    made.size = 4096 + static_cast<std::int64_t>(rel.size());
+    made.sizeKb = made.size / 1024;
+    made.modified = 1700000000.25;
+    return made;
+}
+
+PeakSnapshot peak(std::int64_t channels) {
+    PeakSnapshot made;
+    made.d = 1.5;
+    made.r = 48000;
+    made.c = channels;
+    made.p.assign(90, 50);
+    if (channels >= 2) {
+        made.pc.emplace(static_cast<std::size_t>(channels), std::vector<std::uint8_t>(90, 25));
+    }
+    return made;
+}
+
+LibraryIndex smallIndex() {
+    LibraryIndex index;
+    index.root = kRoot;
+    index.items = {item("Impacts/hit.wav"), item("Whooshes/Fast/swish.aif"), item("rain.flac")};
+    index.peaks[index.items[0].id] = peak(1);
+    index.peaks[index.items[1].id] = peak(2);
+    return index;
+}
+
+// The load outcome of a file holding `text`.
+Failure loadText(const std::string& text, const std::string& root = kRoot) {
+    const fs::path file = freshFolder("text") / "library-index.json";
+    writeFileAtomically(file, text);
+    const auto result = LibraryIndex::load(file, root);
+    EXPECT_EQ(result.index.has_value(), result.failure.isNone()) << "an index comes exactly with `none`";
+    return result.failure;
+}
+
+// A valid document in which `replace` swaps one fragment for another, to break exactly one thing.
+std::string validDocument() {
+    return R"j({"schema":2,"root":"/music/Sound Effects","savedAt":700000000.5,)j"
+           R"j("items":[{"id":"a1","name":"hit","file":"hit.wav","pack":"(root)","category":"(root)",)j"
+           R"j("rel":"hit.wav","sizeKb":4,"size":4100,"modified":1700000000.25,"peakFailures":0}],)j"
+           R"j("peaks":{"a1":{"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]}}})j";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(LibraryIndexTest, everyFailureHasItsExactReason) {
+    const std::vector<std::pair<Failure, std::string>> cases = {
+        {Failure::schema(1), "the stored index is from schema 1, this build writes 2"},
+        {Failure::tooManyItems(250001), "the stored index lists 250001 items, over the 250000 limit"},
+        {Failure::none(), "none"},
+        {Failure::missing(), "no stored index"},
+        {Failure::unreadable(), "the stored index could not be read"},
+        {Failure::corrupt(), "the stored index is not readable JSON"},
+        {Failure::wrongRoot(), "the stored index was built for a different folder"},
+        {Failure::duplicateIDs(), "the stored index contains repeated sound identifiers"},
+        {Failure::duplicatePaths(), "the stored index contains repeated relative paths"},
+        {Failure::invalidIdentity(), "the stored index contains missing sound identifiers or relative paths"},
+    };
+    for (const auto& [failure, reason] : cases) {
+        EXPECT_EQ(failure.reason(), reason);
+    }
+    EXPECT_NE(Failure::schema(1), Failure::schema(3)) << "failures compare their payload";
+}
+
+TEST(LibraryIndexTest, aValidDocumentLoadsWithEveryField) {
+    const fs::path file = freshFolder("valid") / "library-index.json";
+    writeFileAtomically(file, validDocument());
+    const auto result = LibraryIndex::load(file, kRoot);
+    ASSERT_TRUE(result.index) << result.failure.reason();
+    const LibraryIndex& index = *result.index;
+    ASSERT_EQ(index.items.size(), 1u);
+    EXPECT_EQ(index.items[0].rel, "hit.wav");
+    EXPECT_EQ(index.items[0].size, 4100);
+    EXPECT_EQ(index.items[0].modified, 1700000000.25);
+    const PeakSnapshot& stored = index.peaks.at("a1");
+    EXPECT_EQ(stored.p, (std::vector<std::uint8_t>{1, 50, 100}));
+    ASSERT_TRUE(stored.pc);
+    EXPECT_EQ((*stored.pc)[1], (std::vector<std::uint8_t>{4, 5, 6}));
+    // 700000000.5 s after 2001-01-01 is 1678307200.5 s after 1970-01-01.
+    EXPECT_NEAR(std::chrono::duration<double>(index.savedAt.time_since_epoch()).count(), 1678307200.5, 1e-6);
+
+    // The save date is only informational: one beyond any clock still loads.
+    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "1e300")), Failure::none());
+    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "-1e300")), Failure::none());
+}
+
+TEST(LibraryIndexTest, filesThatCannotBeUsedAreRefusedWithTheirReason) {
+    const std::string valid = validDocument();
+    const struct {
+        const char* what;
+        std::string text;
+        Failure expected;
+    } cases[] = {
+        {"empty file", "", Failure::corrupt()},
+        {"truncated", valid.substr(0, valid.size() / 2), Failure::corrupt()},
+        {"one brace short", valid.substr(0, valid.size() - 1), Failure::corrupt()},
+        {"trailing content", valid + "{}", Failure::corrupt()},
+        {"not an object", "[1,2,3]", Failure::corrupt()},
+        {"schema as text", replaced(valid, R"("schema":2)", R"("schema":"2")"), Failure::corrupt()},
+        {"fractional schema", replaced(valid, R"("schema":2)", R"("schema":2.5)"), Failure::corrupt()},
+        {"size as text", replaced(valid, R"("size":4100)", R"("size":"4100")"), Failure::corrupt()},
+        {"size too large", replaced(valid, R"("size":4100)", R"("size":9223372036854775808)"),
+         Failure::corrupt()},
+        {"name as number", replaced(valid, R"("name":"hit")", R"("name":7)"), Failure::corrupt()},
+        {"missing peakFailures", replaced(valid, R"(,"peakFailures":0)", ""), Failure::corrupt()},
+        {"missing peaks",
+         replaced(valid, R"(,"peaks":{"a1":{"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]}})",
+                  ""),
+         Failure::corrupt()},
+        {"missing savedAt", replaced(valid, R"("savedAt":700000000.5,)", ""), Failure::corrupt()},
+        {"items not an array", replaced(valid, R"("items":[)", R"("items":{"x":)"), Failure::corrupt()},
+        {"peak value 256", replaced(valid, "[1,50,100]", "[1,256,100]"), Failure::corrupt()},
+        {"negative peak value", replaced(valid, "[1,50,100]", "[1,-1,100]"), Failure::corrupt()},
+        {"fractional peak value", replaced(valid, "[1,50,100]", "[1,5.5,100]"), Failure::corrupt()},
+        {"channel peak 256", replaced(valid, "[4,5,6]", "[4,256,6]"), Failure::corrupt()},
+        {"peak missing c", replaced(valid, R"("c":2,)", ""), Failure::corrupt()},
+        {"pc not an array", replaced(valid, R"("pc":[[1,2,3],[4,5,6]])", R"("pc":3)"), Failure::corrupt()},
+        {"invalid UTF-8", replaced(valid, "hit.wav\",\"pack", "hit\xff.wav\",\"pack"), Failure::corrupt()},
+        {"schema 1", replaced(valid, R"("schema":2)", R"("schema":1)"), Failure::schema(1)},
+        {"schema 3", replaced(valid, R"("schema":2)", R"("schema":3)"), Failure::schema(3)},
+        {"root with trailing slash",
+         replaced(valid, R"("root":"/music/Sound Effects")", R"("root":"/music/Sound Effects/")"),
+         Failure::wrongRoot()},
+        {"root in another case",
+         replaced(valid, R"("root":"/music/Sound Effects")", R"("root":"/music/sound effects")"),
+         Failure::wrongRoot()},
+        {"empty id", replaced(valid, R"("id":"a1")", R"("id":"")"), Failure::invalidIdentity()},
+    };
+    for (const auto& entry : cases) {
+        const Failure failure = loadText(entry.text);
+        EXPECT_EQ(failure, entry.expected) << entry.what << ": " << failure.reason();
+    }
+}
+
+TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
+    const Failure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
+    EXPECT_EQ(failure.reason(), "the stored index is from schema 1, this build writes 2");
+}
+
+TEST(LibraryIndexTest, missingAndUnreadableFilesAreToldApart) {
+    const fs::path folder = freshFolder("missing");
+    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, Failure::missing());
+    // A folder where the file should be exists but cannot be read as a file.
+    fs::create_directory(folder / "library-index.json");
+    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, Failure::unreadable());
+}
+
+TEST(LibraryIndexTest, peaksWithoutOrWithNullPerChannelHeightsHaveNone) {
+    const std::string valid = validDocument();
+    for (const std::string& text : {replaced(valid, R"(,"pc":[[1,2,3],[4,5,6]])", ""),
+                                    replaced(valid, R"("pc":[[1,2,3],[4,5,6]])", R"("pc":null)")}) {
+        const fs::path file = freshFolder("pc") / "library-index.json";
+        writeFileAtomically(file, text);
+        const auto result = LibraryIndex::load(file, kRoot);
+        ASSERT_TRUE(result.index) << result.failure.reason();
+        EXPECT_FALSE(result.index->peaks.at("a1").pc.has_value());
+    }
+}
+
+TEST(LibraryIndexTest, keysAreReadInAnyOrderAndUnknownKeysAreSkipped) {
+    const std::string text =
+        R"({"peaks":{"a1":{"pc":null,"p":[7],"extra":{"x":[1,2]},"c":1,"r":44100,"d":0.25}},"future":[1,{"a":2}],)"
+        R"("items":[{"peakFailures":3,"modified":0,"size":0,"sizeKb":0,"rel":"x\/y.wav","category":"x","pack":"x",)"
+        R"("file":"y.wav","name":"y","id":"a1"}],"savedAt":0,"root":"\/music\/Sound Effects","schema":2})";
+    const fs::path file = freshFolder("order") / "library-index.json";
+    writeFileAtomically(file, text);
+    const auto result = LibraryIndex::load(file, kRoot);
+    ASSERT_TRUE(result.index) << result.failure.reason();
+    EXPECT_EQ(result.index->items[0].rel, "x/y.wav") << "escaped slashes are read back";
+    EXPECT_EQ(result.index->items[0].peakFailures, 3);
+    EXPECT_EQ(result.index->peaks.at("a1").p, std::vector<std::uint8_t>{7});
+}
+
+TEST(LibraryIndexTest, validationStopsAtTheFirstProblemInItemOrder) {
+    const struct {
+        const char* what;
+        std::vector<LibraryIndex::IndexedItem> items;
+        Failure expected;
+    } cases[] = {
+        {"empty rel before a repeated id",
+         {item("a.wav", "1"), item("", "2"), item("c.wav", "1")},
+         Failure::invalidIdentity()},
+        {"repeated id before an empty rel",
+         {item("a.wav", "1"), item("b.wav", "1"), item("", "3")},
+         Failure::duplicateIDs()},
+        {"same id, other path", {item("a.wav", "1"), item("b.wav", "1")}, Failure::duplicateIDs()},
+        {"other id, same path", {item("a.wav", "1"), item("a.wav", "2")}, Failure::duplicatePaths()},
+        {"same id and same path", {item("a.wav", "1"), item("a.wav", "1")}, Failure::duplicateIDs()},
+        {"repeated path before a repeated id",
+         {item("a.wav", "1"), item("a.wav", "2"), item("c.wav", "1")},
+         Failure::duplicatePaths()},
+        // A precomposed and a decomposed é are the same path.
+        {"canonically equal paths",
+         {item("caf\xc3\xa9.wav", "1"), item("cafe\xcc\x81.wav", "2")},
+         Failure::duplicatePaths()},
+        {"distinct", {item("a.wav", "1"), item("b.wav", "2")}, Failure::none()},
+    };
+    for (const auto& entry : cases) {
+        LibraryIndex index;
+        index.items = entry.items;
+        EXPECT_EQ(LibraryIndex::validate(index), entry.expected) << entry.what;
+    }
+}
+
+TEST(LibraryIndexTest, validationAgreesWithTheOrderOnLargeIndexesToo) {
+    // Large enough for the parallel checks; the first problem is a repeated path at 9000 and a
+    // repeated id comes later.
+    LibraryIndex index;
+    for (int i = 0; i < 10000; ++i) {
+        index.items.push_back(item("f" + std::to_string(i) + ".wav"));
+    }
+    index.items[9500].id = index.items[10].id;
+    index.items[9000].rel = index.items[20].rel;
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicatePaths());
+    index.items[9000].rel = "elsewhere.wav";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[9999].rel.clear();
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[9400].id.clear();
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::invalidIdentity());
+}
+
+TEST(LibraryIndexTest, aRootThatIsCanonicallyEqualIsTheSameFolder) {
+    LibraryIndex index = smallIndex();
+    index.root = "/music/Caf\xc3\xa9";
+    const fs::path file = freshFolder("root") / "library-index.json";
+    ASSERT_TRUE(LibraryIndex::save(index, file));
+    EXPECT_TRUE(LibraryIndex::load(file, "/music/Cafe\xcc\x81").index);
+    EXPECT_EQ(LibraryIndex::load(file, "/music/Cafe").failure, Failure::wrongRoot());
+}
+
+TEST(LibraryIndexTest, savingAndLoadingGivesBackTheSameValuesDoublesExactly) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> wide(-1e12, 1e12);
+    LibraryIndex index;
+    index.root = kRoot;
+    const std::vector<double> awkward = {0.1 + 0.2,
+                                         1.0 / 3.0,
+                                         5e-324,
+                                         1.7976931348623157e308,
+                                         -0.0,
+                                         1e-7,
+                                         123456789.123456789,
+                                         std::nextafter(1.0, 2.0)};
+    for (std::size_t i = 0; i < 200; ++i) {
+        auto made = item("Pack " + std::to_string(i % 7) + "/s\"ound\\ " + std::to_string(i) +
+                         " \xe2\x80\x94 \t.wav");
+        made.modified = i < awkward.size() ? awkward[i] : wide(random);
+        made.peakFailures = static_cast<std::int64_t>(i % 5);
+        made.size = std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(i);
+        PeakSnapshot wave = peak(i % 3 == 0 ? 1 : 2);
+        wave.d = i < awkward.size() ? awkward[awkward.size() - 1 - i] : std::abs(wide(random)) / 1e6;
+        wave.p[0] = 1;
+        wave.p[89] = 255;
+        index.peaks[made.id] = wave;
+        index.items.push_back(made);
+    }
+    index.peaks["no-such-item"] = peak(1); // peaks are kept whatever the items say
+    const fs::path file = freshFolder("roundtrip") / "nested" / "library-index.json";
+    const auto before = std::chrono::system_clock::now();
+    ASSERT_TRUE(LibraryIndex::save(index, file)) << "the folder is created as needed";
+    const auto result = LibraryIndex::load(file, kRoot);
+    ASSERT_TRUE(result.index) << result.failure.reason();
+    EXPECT_EQ(result.index->items, index.items);
+    EXPECT_EQ(result.index->peaks, index.peaks);
+    EXPECT_GE(result.index->savedAt, before - std::chrono::milliseconds(1)) << "the save stamps the time";
+    EXPECT_EQ(std::signbit(result.index->items[4].modified), true) << "-0.0 keeps its sign";
+}
+
+TEST(LibraryIndexTest, savingKeepsTheFirstItemsUpToTheLimitAndAllPeaks) {
+    LibraryIndex index;
+    index.root = kRoot;
+    index.items.reserve(LibraryIndex::kMaxItems + 1);
+    for (std::int64_t i = 0; i <= LibraryIndex::kMaxItems; ++i) {
+        LibraryIndex::IndexedItem made;
+        made.id = std::to_string(i);
+        made.rel = made.id + ".wav";
+        index.items.push_back(std::move(made));
+    }
+    const std::string last = index.items.back().id;
+    index.peaks[last] = peak(1);
+    index.peaks["0"] = peak(2);
+
+    const fs::path folder = freshFolder("limit");
+    // The file itself, unsaved, holds one item too many and is refused with the count.
+    writeFileAtomically(folder / "over.json", LibraryIndex::encode(index));
+    const auto over = LibraryIndex::load(folder / "over.json", kRoot);
+    EXPECT_EQ(over.failure, Failure::tooManyItems(250001));
+    EXPECT_EQ(over.failure.reason(), "the stored index lists 250001 items, over the 250000 limit");
+
+    ASSERT_TRUE(LibraryIndex::save(index, folder / "saved.json"));
+    const auto saved = LibraryIndex::load(folder / "saved.json", kRoot);
+    ASSERT_TRUE(saved.index) << "exactly 250,000 items load: " << saved.failure.reason();
+    EXPECT_EQ(saved.index->items.size(), 250000u);
+    EXPECT_EQ(saved.index->items.back().id, "249999");
+    EXPECT_EQ(saved.index->peaks.size(), 2u) << "the peaks of the dropped item stay";
+    EXPECT_TRUE(saved.index->peaks.contains(last));
+}
+
+TEST(LibraryIndexTest, anIndexThatCannotBeWrittenLeavesTheEarlierFileAlone) {
+    const fs::path file = freshFolder("refused") / "library-index.json";
+    ASSERT_TRUE(LibraryIndex::save(smallIndex(), file));
+    const std::string earlier = readFile(file);
+
+    LibraryIndex repeated = smallIndex();
+    repeated.items[2].id = repeated.items[0].id;
+    LibraryIndex notText = smallIndex();
+    notText.items[1].name = "bad\xc3";
+    LibraryIndex notFinite = smallIndex();
+    notFinite.peaks.begin()->second.d = std::numeric_limits<double>::quiet_NaN();
+    for (const LibraryIndex* refused : {&repeated, &notText, &notFinite}) {
+        EXPECT_FALSE(LibraryIndex::save(*refused, file));
+        EXPECT_EQ(readFile(file), earlier);
+    }
+    const fs::path never = freshFolder("never") / "library-index.json";
+    EXPECT_FALSE(LibraryIndex::save(repeated, never));
+    EXPECT_FALSE(fs::exists(never));
+}
+
+TEST(LibraryIndexTest, entriesByPathPairEachItemWithItsPeaks) {
+    LibraryIndex index = smallIndex();
+    const auto entries = LibraryIndex::entriesByPath(index);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.at("Impacts/hit.wav").item, index.items[0]);
+    EXPECT_EQ(entries.at("Whooshes/Fast/swish.aif").peaks, index.peaks.at(index.items[1].id));
+    EXPECT_FALSE(entries.at("rain.flac").peaks.has_value());
+    // Looked up under canonical equivalence, and the later of two equal paths wins.
+    index.items.push_back(item("caf\xc3\xa9.wav", "first"));
+    index.items.push_back(item("cafe\xcc\x81.wav", "second"));
+    const auto withAccents = LibraryIndex::entriesByPath(index);
+    EXPECT_EQ(withAccents.at("caf\xc3\xa9.wav").item.id, "second");
+}
+
+TEST(LibraryIndexTest, theStoredLibraryIsSortedByNameWithDistinctPacks) {
+    EXPECT_FALSE(storedLibrary(std::nullopt, kRoot));
+    LibraryIndex empty;
+    empty.root = kRoot;
+    EXPECT_FALSE(storedLibrary(empty, kRoot)) << "an index without items gives nothing, not an empty library";
+
+    LibraryIndex index;
+    index.root = "/somewhere else";
+    index.items = {item("Zeta/b.wav"), item("alpha/a10.wav"), item("Zeta/a9.wav")};
+    index.items[0].size = 999999;
+    index.peaks[index.items[1].id] = peak(2);
+    const auto result = storedLibrary(index, kRoot);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->library.root, kRoot) << "the caller's root";
+    EXPECT_EQ(result->library.total, 3);
+    std::vector<std::string> names;
+    for (const auto& entry : result->library.items) {
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10", "b"}));
+    EXPECT_EQ(result->library.packs, (std::vector<std::string>{"Zeta", "alpha"})) << "plain code point order";
+    EXPECT_EQ(result->library.items[2].sizeKb, index.items[0].sizeKb);
+    EXPECT_EQ(result->peaks, index.peaks);
+}
+
+TEST(LibraryIndexTest, buildingTheStoredLibraryStopsWhenCancelled) {
+    int asked = 0;
+    EXPECT_THROW(storedLibrary(smallIndex(), kRoot, [&asked] { return ++asked == 2; }), CancellationError);
+    EXPECT_EQ(asked, 2);
+}
+
+} // namespace
+} // namespace zav
