@@ -48,6 +48,8 @@ public:
         player_.setDuration(milliseconds(policy.duration));
         player_.setEasingCurve(motionCurve(false)); // the morph always enters
         connect(&player_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (view_ == nullptr)
+                return;
             view_->setProperty(kSurfacePresentedSizeProperty, value);
             view_->update();
         });
@@ -61,16 +63,18 @@ public:
     // Stops the morph: the view draws at its own size again.
     void end() {
         player_.stop();
-        if (view_->property(kBoundsMorphProperty).value<QObject*>() == this) {
-            view_->setProperty(kBoundsMorphProperty, QVariant());
-            view_->setProperty(kSurfacePresentedSizeProperty, QVariant());
+        if (view_ != nullptr) {
+            if (view_->property(kBoundsMorphProperty).value<QObject*>() == this) {
+                view_->setProperty(kBoundsMorphProperty, QVariant());
+                view_->setProperty(kSurfacePresentedSizeProperty, QVariant());
+            }
+            view_->update();
         }
-        view_->update();
         deleteLater();
     }
 
 private:
-    QWidget* view_; // the parent
+    QPointer<QWidget> view_; // the parent
     QVariantAnimation player_;
 };
 
@@ -95,33 +99,47 @@ public:
 
     QRectF presented() const { return current_; }
 
+    // Whether the view's mask is still the one this reveal set (the view's own code may have set
+    // another meanwhile, or none).
+    bool ownsMask() const { return view_ != nullptr && view_->mask() == QRegion(current_.toAlignedRect()); }
+
     // Stops growing and goes away, leaving the mask to the reveal that follows.
     void abandon() {
         player_.stop();
-        if (view_->property(kRevealProperty).value<QObject*>() == this)
+        if (view_ != nullptr && view_->property(kRevealProperty).value<QObject*>() == this)
             view_->setProperty(kRevealProperty, QVariant());
         deleteLater();
     }
 
-    // Takes the mask off the view (only while it is still this reveal's mask).
+    // Takes the mask off the view, only while it is still this reveal's mask.
     void remove() {
+        const bool owned = ownsMask();
         player_.stop();
-        if (view_->property(kRevealProperty).value<QObject*>() == this) {
+        if (view_ != nullptr && view_->property(kRevealProperty).value<QObject*>() == this) {
             view_->setProperty(kRevealProperty, QVariant());
-            view_->clearMask();
+            if (owned)
+                view_->clearMask();
         }
         deleteLater();
     }
 
 private:
     void apply(const QRectF& rect) {
+        if (view_ == nullptr)
+            return;
+        if (applied_ && !ownsMask()) {
+            abandon(); // the view took its mask back: leave it alone
+            return;
+        }
+        applied_ = true;
         current_ = rect;
         view_->setMask(QRegion(rect.toAlignedRect()));
     }
 
-    QWidget* view_; // the parent
+    QPointer<QWidget> view_; // the parent
     QVariantAnimation player_;
     QRectF current_;
+    bool applied_ = false;
 };
 
 struct Snapshot {
@@ -299,6 +317,12 @@ void crossfadeLayoutChange(QWidget& container, std::optional<NativeMotionPolicy>
 
 void revealLayoutArea(QWidget& view, NativeMotionPolicy::Mode mode, bool exiting, double duration) {
     RevealMask* running = helperOf<RevealMask>(view, kRevealProperty);
+    if (running != nullptr && !running->ownsMask()) {
+        running->abandon(); // the view set a mask of its own (or none) over the reveal's
+        running = nullptr;
+        if (!view.mask().isEmpty())
+            return;
+    }
     if (running == nullptr && !view.mask().isEmpty())
         return; // a mask of the view's own
     const QRectF bounds(view.rect());

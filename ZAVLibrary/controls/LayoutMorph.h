@@ -66,7 +66,8 @@ void crossfadeLayoutChange(QWidget& container, std::optional<NativeMotionPolicy>
 // Reveals a newly shown view with a mask that grows from a 1-pixel strip along its top edge to its full
 // bounds over `duration` seconds (full mode; a reveal in flight continues from where its mask is), or
 // fades the view in (crossfade). The mask is removed after `duration`. A view with a mask of its own
-// and a view without area are left alone.
+// and a view without area are left alone; a view that sets or clears its own mask while the reveal
+// runs keeps it (the reveal stops and removes nothing).
 void revealLayoutArea(QWidget& view, NativeMotionPolicy::Mode mode, bool exiting, double duration);
 
 // The reveal mask of `view` as it is drawn now (none without a reveal in flight).

@@ -1,11 +1,18 @@
 #include "controls/NativeContentScrollView.h"
 
 #include <QEvent>
-#include <QScrollBar>
 
 #include <algorithm>
 
 namespace zav {
+
+NativeHiddenScroller::NativeHiddenScroller(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void NativeHiddenScroller::paintEvent(QPaintEvent*) {}
 
 NativeContentScrollView::NativeContentScrollView(QWidget* parent)
     : QScrollArea(parent) {
@@ -13,6 +20,11 @@ NativeContentScrollView::NativeContentScrollView(QWidget* parent)
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical));     // owned by the scroll view
+    setHorizontalScrollBar(new NativeHiddenScroller(Qt::Horizontal)); // owned by the scroll view
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fade_ = new NativeEdgeFade(*this); // owned by the scroll view
 }
 
 void NativeContentScrollView::setFitsDocumentWidth(bool on) {
@@ -45,12 +57,11 @@ bool NativeContentScrollView::eventFilter(QObject* watched, QEvent* event) {
 void NativeContentScrollView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     fitDocument();
+    fade_->update();
 }
 
 std::unique_ptr<NativeContentScrollView> makeVerticalScrollView(QWidget& document) {
     auto scrollView = std::make_unique<NativeContentScrollView>();
-    scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollView->setWidget(&document);
     document.setAutoFillBackground(false);
     scrollView->setFitsDocumentWidth(true);

@@ -1,22 +1,125 @@
+#include "controls/LayoutKit.h"
+#include "controls/NativeActionBar.h"
 #include "controls/NativeButton.h"
+#include "controls/NativeContentScrollView.h"
+#include "controls/NativeDialogActions.h"
+#include "controls/NativeLoadingView.h"
+#include "controls/NativeStackView.h"
 #include "design/NativeAccessibleMaterial.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSymbols.h"
 #include "design/SystemAccessibility.h"
+#include "design/TypeScale.h"
+#include "platform/ManualMainQueue.h"
+
+#include "QtTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 namespace zav {
 namespace {
 
-// A sheet of every symbol, every button treatment and the window material (translucent and under Reduce
-// Transparency), in light and dark, written next to the test
+
+// ---- Loading overlays, edge-fading lists and action rows ----------------------------------------
+
+// One list row: a title on the surface colour over a hairline.
+class SheetListRow final : public QWidget {
+public:
+    explicit SheetListRow(QString title)
+        : title_(std::move(title)) {
+        setFixedHeight(28);
+        setFont(fontForTextStyle(TextStyle::body));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const Appearance appearance = NativePalette::currentAppearance();
+        painter.fillRect(rect(), NativePalette::surfaceFill().resolve(appearance));
+        painter.fillRect(QRect(12, height() - 1, width() - 24, 1), NativePalette::separator().resolve(appearance));
+        painter.setPen(NativePalette::textPrimary().resolve(appearance));
+        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, title_);
+    }
+
+private:
+    QString title_;
+};
+
+constexpr int kWindowRowsHeight = 496;
+
+// The loading overlay in both styles (its highlight 0.1 s into its sweep), a list scrolled to its middle
+// and one at its top, a dialog action row side by side and stacked, and an action bar wide and wrapped,
+// drawn into a strip `width` wide from `origin`.
+void paintWindowRows(QPainter& painter, QPoint origin, int width, std::vector<std::pair<QString, QRect>>& cells) {
+    ManualMainQueue queue;
+    QWidget host; // shown, so the overlays present and their highlight runs
+    host.setAttribute(Qt::WA_NoSystemBackground);
+    host.resize(width, kWindowRowsHeight);
+    test::showActive(host);
+    const auto place = [&](QWidget& view, const QRect& frame, const QString& name) {
+        view.setParent(&host);
+        view.setGeometry(frame);
+        view.show();
+        cells.emplace_back(name, frame.translated(origin));
+    };
+
+    auto* rows = new NativeLoadingView(NativeLoadingView::Style::rows, queue);
+    rows->setRowHeight(36);
+    place(*rows, {8, 8, 300, 150}, "loading rows");
+    auto* waveform = new NativeLoadingView(NativeLoadingView::Style::waveform, queue);
+    place(*waveform, {324, 8, 300, 60}, "loading waveform");
+    for (NativeLoadingView* overlay : {rows, waveform}) {
+        overlay->setAnnounce([](const QString&) {});
+        overlay->setState(NativeLoadingView::State::loading("Loading sounds"), 0);
+    }
+    queue.runPending();
+    test::advanceAnimations(100);
+
+    for (int middle : {1, 0}) {
+        auto* list = new NativeStackView; // owned by its scroll view
+        list->setSpacing(0);
+        for (int i = 1; i <= 20; ++i)
+            list->addArrangedView(*new SheetListRow(QString("Sound %1").arg(i)));
+        NativeContentScrollView* scroll = makeVerticalScrollView(*list).release(); // owned by the host
+        place(*scroll, {middle ? 8 : 324, 170, 300, 140}, middle ? "list in the middle" : "list at the top");
+        test::runPostedEvents();
+        if (middle)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    }
+
+    for (int stacked : {0, 1}) {
+        auto* cancel = new NativeButton("Cancel");
+        auto* confirm = new NativeButton("Move to Trash");
+        confirm->setTreatment(ButtonTreatment::destructive);
+        auto* actions = new NativeDialogActions({cancel, confirm});
+        const int rowWidth = stacked ? 150 : 300;
+        place(*actions, {stacked ? 324 : 8, 322, rowWidth, actions->heightForWidth(rowWidth)},
+              stacked ? "dialog actions stacked" : "dialog actions in a row");
+    }
+
+    for (int wrapped : {0, 1}) {
+        auto* import = new NativeButton("Import", QString("square.and.arrow.down"));
+        auto* exportButton = new NativeButton("Export", QString("square.and.arrow.up"));
+        auto* share = new NativeButton("Share", QString("arrow.up.forward.app"));
+        share->setTreatment(ButtonTreatment::primary);
+        auto* bar = new NativeActionBar({import, new NativeFlexibleGap, exportButton, share}, 8);
+        const int barWidth = wrapped ? 200 : 300;
+        place(*bar, {wrapped ? 324 : 8, 416, barWidth, bar->heightForWidth(barWidth)},
+              wrapped ? "action bar wrapped" : "action bar wide");
+    }
+    test::runPostedEvents();
+    host.render(&painter, origin, QRegion(), QWidget::DrawChildren);
+}
+
+// A sheet of every symbol, every button treatment, the window material (translucent and under Reduce
+// Transparency), loading overlays, edge-fading lists and action rows, in light and dark, written next to the test
 // program (interface-sheet.png) for a person to look at. It checks only that no cell came out empty.
 TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const std::vector<QString>& symbols = symbolNames();
@@ -33,7 +136,8 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int symbolRows = int((symbols.size() + symbolsPerRow - 1) / symbolsPerRow);
     const int buttonRows = 2 * int(std::size(treatments)); // enabled and disabled
     const int half = symbolsPerRow * symbolCell;
-    const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight;
+    const int height =
+        symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight + kWindowRowsHeight;
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -93,6 +197,7 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
             cells.emplace_back(QString("material%1").arg(solid ? " solid" : ""), cell);
         }
         SystemAccessibility::shared().setReduceTransparency(false);
+        paintWindowRows(painter, QPoint(left, y + buttonCellHeight), half, cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");

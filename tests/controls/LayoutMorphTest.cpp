@@ -210,6 +210,57 @@ TEST_F(LayoutMorphTest, aViewWithAMaskOfItsOwnOrWithoutAreaIsNotRevealed) {
     EXPECT_FALSE(layoutRevealRect(*empty).has_value());
 }
 
+TEST_F(LayoutMorphTest, aMaskTheViewSetsDuringItsRevealIsKept) {
+    auto* extra = block(row, 80, 40);
+    extra->hide();
+    layout->insertWidget(1, extra);
+    layOutSubtree(*row);
+    animateLayoutChange(*row, kLayout, [&] { extra->show(); });
+    test::advanceAnimations(100);
+    ASSERT_TRUE(layoutRevealRect(*extra).has_value());
+
+    // The view's own code masks it mid-reveal: the reveal neither grows over it nor removes it.
+    const QRegion own(0, 0, 20, 20);
+    extra->setMask(own);
+    test::advanceAnimations(50);
+    EXPECT_EQ(extra->mask(), own);
+    EXPECT_FALSE(layoutRevealRect(*extra).has_value());
+    test::advanceAnimations(300);
+    EXPECT_EQ(extra->mask(), own);
+
+    // A later reveal leaves the view alone as well.
+    revealLayoutArea(*extra, Mode::full, false, 0.3);
+    EXPECT_EQ(extra->mask(), own);
+    EXPECT_FALSE(layoutRevealRect(*extra).has_value());
+
+    // Clearing the mask mid-reveal counts as the view's own choice too: the reveal stops.
+    extra->clearMask();
+    revealLayoutArea(*extra, Mode::full, false, 0.3);
+    ASSERT_TRUE(layoutRevealRect(*extra).has_value());
+    extra->clearMask();
+    test::advanceAnimations(400);
+    EXPECT_TRUE(extra->mask().isEmpty());
+    EXPECT_FALSE(layoutRevealRect(*extra).has_value());
+}
+
+TEST_F(LayoutMorphTest, aViewDeletedMidRevealOrMidMorphLeavesNothingBehind) {
+    auto* extra = block(row, 80, 40);
+    extra->hide();
+    layout->insertWidget(1, extra);
+    layOutSubtree(*row);
+    animateLayoutChange(*row, kLayout, [&] {
+        extra->show();
+        first->setFixedWidth(140);
+    });
+    ASSERT_TRUE(layoutRevealRect(*extra).has_value());
+    ASSERT_TRUE(hasLayoutMorph(*second));
+    test::advanceAnimations(100);
+    delete extra;
+    delete second;
+    test::advanceAnimations(400); // nothing touches the deleted views
+    EXPECT_FALSE(hasLayoutMorph(*third));
+}
+
 TEST_F(LayoutMorphTest, aViewMovedToAnotherParentIsNotAnimated) {
     auto* other = new QWidget(row);
     other->setGeometry(300, 0, 100, 60);
