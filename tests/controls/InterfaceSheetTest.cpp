@@ -118,8 +118,8 @@ void paintWindowRows(QPainter& painter, QPoint origin, int width, std::vector<st
     host.render(&painter, origin, QRegion(), QWidget::DrawChildren);
 }
 
-// A sheet of every symbol, every button treatment, the window material (translucent and under Reduce
-// Transparency), loading overlays, edge-fading lists and action rows, in light and dark, written next to the test
+// A sheet of every symbol, every button treatment and the window material (translucent and under Reduce
+// Transparency), in light and dark, written next to the test
 // program (interface-sheet.png) for a person to look at. It checks only that no cell came out empty.
 TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const std::vector<QString>& symbols = symbolNames();
