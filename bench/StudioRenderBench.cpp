@@ -4,6 +4,8 @@
 //   by its clip and pattern and run through its chain, the layers summed, brought to −14 LUFS, limited and
 //   packed. Once with every layer on the calling thread, once with the layers rendered in parallel on a
 //   pool (7 workers and the caller: 8 threads). Goals: 30× and 100× real time.
+// - The same mix with two layers (the pad and the hats) replaced by instrument parts of 64 notes each, a
+//   piano melody and a drum pattern played from the sample bank (warm cache). Goal: 30× real time.
 // - The most expensive single sound of 30 s the recipe allows. Goal: 60× real time.
 // - The finishing of a 600 s mix: loudness, limiter and packing. Goal: under 3 s.
 // The counter x_realtime is seconds of audio made per second of work.
@@ -147,6 +149,29 @@ StudioMix tenSecondMix() {
     return mix;
 }
 
+// 64 notes over 10 s: a piano melody of short notes, and a drum pattern over the kit's six lanes.
+StudioMix tenSecondMixWithInstruments() {
+    StudioMix mix = tenSecondMix();
+    const auto part = [](const char* id, const std::vector<std::int64_t>& pitches, double spacing, double length) {
+        StudioSound sound = StudioSound::makeInstrument(id);
+        sound.length = 10;
+        std::vector<zav::StudioNote> notes;
+        for (std::size_t i = 0; i < 64; ++i) {
+            zav::StudioNote note;
+            note.pitch = pitches[i % pitches.size()];
+            note.start = static_cast<double>(i) * spacing;
+            note.length = length;
+            note.velocity = 70 + static_cast<std::int64_t>(i % 5) * 10;
+            notes.push_back(note);
+        }
+        sound.setNotes(std::move(notes));
+        return sound;
+    };
+    mix.layers[0] = layer(part("piano", {60, 64, 67, 72, 71, 67, 64, 62, 57, 60, 65, 69}, 0.15, 0.3), 0, 0.6);
+    mix.layers[2] = layer(part("drums", {36, 42, 38, 42, 36, 36, 38, 70, 48, 49}, 0.125, 0.1), 0, 0.7);
+    return mix;
+}
+
 Output processedLayer(const StudioLayer& l, const StudioMix& mix) {
     Output shaped = zav::applyClipAndPattern(l, zav::StudioRenderer::render(l.sound), mix.bars, mix.tempo);
     return l.hasProcessing() ? zav::applyLayerChain(l, std::move(shaped)) : shaped;
@@ -195,6 +220,27 @@ void BM_TenSecondMixOneThread(benchmark::State& state) {
     reportRealTime(state, seconds);
 }
 BENCHMARK(BM_TenSecondMixOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TenSecondMixWithInstrumentsOneThread(benchmark::State& state) {
+    const StudioMix mix = tenSecondMixWithInstruments();
+    for (const StudioLayer& l : mix.layers) {
+        processedLayer(l, mix); // decodes the samples once: the cache is warm while it is measured
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<Output> layers;
+        for (const StudioLayer& l : mix.layers) {
+            layers.push_back(processedLayer(l, mix));
+        }
+        const auto wav = finish(mix, layers);
+        bytes = wav.size();
+        benchmark::DoNotOptimize(wav.data());
+    }
+    const double seconds = static_cast<double>(bytes - 44) / 288000.0;
+    state.counters["mix_s"] = seconds;
+    reportRealTime(state, seconds);
+}
+BENCHMARK(BM_TenSecondMixWithInstrumentsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TenSecondMixLayersInParallel(benchmark::State& state) {
     static zav::ThreadPool pool(7);

@@ -1,5 +1,7 @@
 #include "studio/engine/StudioRenderer.h"
 
+#include "studio/engine/StudioNoteRenderer.h"
+
 #include "studio/model/StudioGenerator.h"
 #include "studio/model/StudioKey.h"
 #include "studio/model/StudioLimits.h"
@@ -72,18 +74,6 @@ double steppedPitch(const StudioSound& sound, double w, long steps) {
 
 double sourceRateRatio(double shift, double p) {
     return std::exp2((shift + (p - 0.5) * kSourceSemitonesPerUnit) / 12.0);
-}
-
-// An instrument part is played from the sample bank; until a bank is present it renders as the silence of
-// a part without playable notes: its body (the length, up to 600 s) and one frame more.
-Output renderInstrumentPart(const StudioSound& sound) {
-    const double length = std::min(std::max(sound.length, kStudioShortestSound), kStudioLongestMix);
-    const auto body = std::max<std::int64_t>(static_cast<std::int64_t>(length * kSampleRate), 1);
-    Output output;
-    output.left.assign(static_cast<std::size_t>(body) + 1, 0.0f);
-    output.right = output.left;
-    output.body = body;
-    return output;
 }
 
 void applyTone(std::span<float> samples, double tone) {
@@ -167,7 +157,7 @@ namespace {
 Output renderSound(const StudioSound& stored, std::span<const float> source, double rate, bool hasSource) {
     const StudioSound sound = stored.boundedForRender();
     if (sound.isInstrument()) {
-        return renderInstrumentPart(sound);
+        return renderInstrumentNotes(sound);
     }
     if (!(std::isfinite(rate) && rate > 0)) {
         rate = kSampleRate;
