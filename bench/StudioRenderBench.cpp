@@ -152,7 +152,8 @@ StudioMix tenSecondMix() {
 // 64 notes over 10 s: a piano melody of short notes, and a drum pattern over the kit's six lanes.
 StudioMix tenSecondMixWithInstruments() {
     StudioMix mix = tenSecondMix();
-    const auto part = [](const char* id, const std::vector<std::int64_t>& pitches, double spacing, double length) {
+    const auto part = [](const char* id, const std::vector<std::int64_t>& pitches, double spacing,
+                         double length) {
         StudioSound sound = StudioSound::makeInstrument(id);
         sound.length = 10;
         std::vector<zav::StudioNote> notes;

@@ -48,7 +48,7 @@ struct Instrument {
     int step; // semitones between roots
     std::vector<int> velocities;
     Shape shape;
-    double seconds; // longest key-down time
+    double seconds;            // longest key-down time
     const char* kit = nullptr; // a kit's id: the lanes below are drum-channel notes
     std::vector<int> lanes = {};
 };
@@ -81,7 +81,15 @@ const std::vector<Instrument>& instruments() {
         {"glitch-synth", 103, 48, 84, 5, {60, 110}, Shape::sustained, 2.5},
         {"space-drone", 95, 24, 60, 5, {60, 110}, Shape::sustained, 4.0},
         {"drums", 0, 36, 70, 0, {50, 90, 125}, Shape::decaying, 3.0, "drums", {49, 42, 70, 48, 38, 36}},
-        {"percussion", 0, 39, 76, 0, {50, 90, 125}, Shape::decaying, 3.0, "percussion",
+        {"percussion",
+         0,
+         39,
+         76,
+         0,
+         {50, 90, 125},
+         Shape::decaying,
+         3.0,
+         "percussion",
          {76, 56, 54, 39, 63, 41}},
     };
     return table;
@@ -159,7 +167,8 @@ public:
         const bool kit = instrument.kit != nullptr;
         const int channel = kit ? kDrumChannel : 0;
         fluid_synth_system_reset(synth_.get());
-        fluid_synth_program_select(synth_.get(), channel, font_, kit ? kDrumBank : 0, kit ? 0 : instrument.program);
+        fluid_synth_program_select(synth_.get(), channel, font_, kit ? kDrumBank : 0,
+                                   kit ? 0 : instrument.program);
         fluid_synth_noteon(synth_.get(), channel, job.root, job.velocity);
 
         std::vector<float> frames;
@@ -175,7 +184,8 @@ public:
             const float peak = renderBlock(frames);
             loudest = std::max(loudest, peak);
             const bool quiet = loudest > 0 && peak < loudest * 3e-4f;
-            if (quiet && (released || (instrument.shape == Shape::decaying && frames.size() / 2 > kSampleRate / 4))) {
+            if (quiet &&
+                (released || (instrument.shape == Shape::decaying && frames.size() / 2 > kSampleRate / 4))) {
                 break;
             }
         }
@@ -261,7 +271,8 @@ nlohmann::ordered_json manifestOf(const std::vector<Job>& jobs, const std::vecto
         nlohmann::ordered_json samples = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (jobs[i].instrument == &instrument && rendered[i] != 0) {
-                samples.push_back({{"file", jobs[i].file}, {"root", jobs[i].root}, {"velocity", jobs[i].velocity}});
+                samples.push_back(
+                    {{"file", jobs[i].file}, {"root", jobs[i].root}, {"velocity", jobs[i].velocity}});
             }
         }
         object["samples"] = std::move(samples);

@@ -9,12 +9,12 @@
 namespace zav {
 
 struct SamplerVoiceState {
-    double position = 0;        // read position in source frames
-    double rate = 0;            // source frames advanced per output frame
+    double position = 0; // read position in source frames
+    double rate = 0;     // source frames advanced per output frame
     float gain = 0;
-    std::uint32_t played = 0;   // output frames rendered so far
-    std::uint32_t hold = 0;     // output frames before the release begins
-    std::uint32_t release = 1;  // length of the linear release in output frames, at least 1
+    std::uint32_t played = 0;  // output frames rendered so far
+    std::uint32_t hold = 0;    // output frames before the release begins
+    std::uint32_t release = 1; // length of the linear release in output frames, at least 1
 };
 
 // A voice for `note` played from a sample recorded at `root` with nominal `layerVelocity`, at
@@ -53,10 +53,10 @@ inline bool samplerVoiceRenderFrame(SamplerVoiceState& state, const float* left,
     const auto i = static_cast<std::uint32_t>(state.position);
     const std::uint32_t j = i + 1 < frameCount ? i + 1 : i;
     const auto f = static_cast<float>(state.position - static_cast<double>(i));
-    const float envelope =
-        state.played < state.hold
-            ? 1.0f
-            : static_cast<float>(state.hold + state.release - 1 - state.played) / static_cast<float>(state.release);
+    const float envelope = state.played < state.hold
+                               ? 1.0f
+                               : static_cast<float>(state.hold + state.release - 1 - state.played) /
+                                     static_cast<float>(state.release);
     const float scale = envelope * state.gain;
     outLeft = scale * (left[i] + (left[j] - left[i]) * f);
     outRight = scale * (right[i] + (right[j] - right[i]) * f);

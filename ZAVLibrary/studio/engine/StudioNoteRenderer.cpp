@@ -39,7 +39,8 @@ StudioRenderer::Output renderInstrumentNotes(const StudioSound& stored, StudioSa
     } else if (length > kStudioLongestMix) {
         length = kStudioLongestMix;
     }
-    const auto body = std::max<std::size_t>(static_cast<std::size_t>(length * StudioRenderer::kSampleRate), 1);
+    const auto body =
+        std::max<std::size_t>(static_cast<std::size_t>(length * StudioRenderer::kSampleRate), 1);
     const std::size_t total = body + kTailFrames;
     StudioRenderer::Output output;
     output.left.assign(total, 0.0f);
@@ -65,14 +66,14 @@ StudioRenderer::Output renderInstrumentNotes(const StudioSound& stored, StudioSa
         const float* left = buffer->channels[0].data();
         const float* right = buffer->channels.size() >= 2 ? buffer->channels[1].data() : left;
         const std::uint32_t frames = buffer->frameLength;
-        SamplerVoiceState voice =
-            samplerVoiceStart(toInt32(note.pitch), toInt32(entry->root), toInt32(note.velocity),
-                              toInt32(entry->velocity), buffer->sampleRate, kit ? kKitHoldSeconds : note.length,
-                              kReleaseSeconds);
+        SamplerVoiceState voice = samplerVoiceStart(
+            toInt32(note.pitch), toInt32(entry->root), toInt32(note.velocity), toInt32(entry->velocity),
+            buffer->sampleRate, kit ? kKitHoldSeconds : note.length, kReleaseSeconds);
         const auto first = static_cast<std::size_t>(std::max(note.start, 0.0) * StudioRenderer::kSampleRate);
         float a = 0;
         float b = 0;
-        for (std::size_t k = first; k < total && samplerVoiceRenderFrame(voice, left, right, frames, a, b, 1.0); ++k) {
+        for (std::size_t k = first;
+             k < total && samplerVoiceRenderFrame(voice, left, right, frames, a, b, 1.0); ++k) {
             output.left[k] += static_cast<float>(kNoteLevel * a);
             output.right[k] += static_cast<float>(kNoteLevel * b);
         }

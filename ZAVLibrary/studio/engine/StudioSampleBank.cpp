@@ -85,7 +85,8 @@ StudioSampleBank::Instrument readInstrument(const nlohmann::json& object) {
         if (!sample.is_object()) {
             throw ManifestError{};
         }
-        instrument.samples.push_back({text(sample, "file"), integer(sample, "root"), integer(sample, "velocity")});
+        instrument.samples.push_back(
+            {text(sample, "file"), integer(sample, "root"), integer(sample, "velocity")});
     }
     if (const auto kit = object.find("kit"); kit != object.end() && !kit->is_null()) {
         if (!kit->is_string()) {
@@ -101,7 +102,8 @@ bool staysInside(const std::filesystem::path& file) {
     if (file.empty() || file.is_absolute() || file.has_root_name() || file.has_root_directory()) {
         return false;
     }
-    return std::none_of(file.begin(), file.end(), [](const std::filesystem::path& part) { return part == ".."; });
+    return std::none_of(file.begin(), file.end(),
+                        [](const std::filesystem::path& part) { return part == ".."; });
 }
 
 } // namespace
@@ -345,7 +347,8 @@ StudioSampleBank::prepare(std::string_view id, std::int64_t velocity, std::int64
     }
 
     std::vector<std::shared_ptr<const AudioPCMBuffer>> buffers(files.size());
-    ThreadPool::shared().parallelFor(files.size(), [&](std::size_t i) { buffers[i] = decodeSample(files[i]); });
+    ThreadPool::shared().parallelFor(files.size(),
+                                     [&](std::size_t i) { buffers[i] = decodeSample(files[i]); });
 
     std::vector<std::pair<PitchRange, Sample>> prepared;
     for (std::size_t i = 0; i < pitches.size(); ++i) {

@@ -50,7 +50,11 @@ inline nlohmann::json sample(const std::string& file, int root, int velocity) {
 
 inline nlohmann::json instrument(const std::string& id, int low, int high, nlohmann::json samples,
                                  bool percussion = false) {
-    return {{"id", id}, {"low", low}, {"high", high}, {"percussion", percussion}, {"samples", std::move(samples)}};
+    return {{"id", id},
+            {"low", low},
+            {"high", high},
+            {"percussion", percussion},
+            {"samples", std::move(samples)}};
 }
 
 inline double hzOf(double pitch) {

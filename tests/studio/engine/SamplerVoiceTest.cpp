@@ -22,8 +22,8 @@ TEST(SamplerVoice, startSetsRateGainHoldAndRelease) {
         {72, 60, 90, 90, 48000, 0.5, 0.25, 2.0, 1.0f, 24000, 12000},     // an octave up reads two frames
         {60, 60, 90, 90, 44100, 0.5, 0.25, 0.91875, 1.0f, 24000, 12000}, // 44.1 kHz at its root
         {48, 60, 45, 90, 48000, 1, 0.12, 0.5, 0.5f, 48000, 5760},
-        {60, 60, 127, 80, 48000, 45, 2, 1.0, 1.35f, 1440000, 48000},     // gain, hold and release capped
-        {60, 60, 90, 0, 48000, -1, 0, 1.0, 1.35f, 0, 1},                 // a layer of 0 counts as 1
+        {60, 60, 127, 80, 48000, 45, 2, 1.0, 1.35f, 1440000, 48000}, // gain, hold and release capped
+        {60, 60, 90, 0, 48000, -1, 0, 1.0, 1.35f, 0, 1},             // a layer of 0 counts as 1
         {60, 60, 1, -5, 48000, nan, nan, 1.0, 1.0f, 0, 1},
     };
     for (const Case& c : cases) {
@@ -39,13 +39,13 @@ TEST(SamplerVoice, startSetsRateGainHoldAndRelease) {
 }
 
 // Renders until the voice stops, left channel only.
-std::vector<float> play(SamplerVoiceState& state, const std::vector<float>& left, const std::vector<float>& right,
-                        double speed = 1) {
+std::vector<float> play(SamplerVoiceState& state, const std::vector<float>& left,
+                        const std::vector<float>& right, double speed = 1) {
     std::vector<float> out;
     float a = 0;
     float b = 0;
-    while (samplerVoiceRenderFrame(state, left.data(), right.data(), static_cast<std::uint32_t>(left.size()), a, b,
-                                   speed)) {
+    while (samplerVoiceRenderFrame(state, left.data(), right.data(), static_cast<std::uint32_t>(left.size()),
+                                   a, b, speed)) {
         out.push_back(a);
         if (out.size() > 100000) {
             break;
@@ -119,8 +119,8 @@ TEST(SamplerVoice, finishedAndMissingSamplesYieldNothing) {
     EXPECT_EQ(a, 0.5f);
     EXPECT_EQ(a, b);
 
-    for (const double position : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                                  -1.0, 3.0}) {
+    for (const double position :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -1.0, 3.0}) {
         state.position = position;
         EXPECT_TRUE(samplerVoiceIsFinished(state, 3)) << position;
         EXPECT_FALSE(samplerVoiceRenderFrame(state, mono.data(), mono.data(), 3, a, b, 1));

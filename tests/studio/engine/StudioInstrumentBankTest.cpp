@@ -103,7 +103,8 @@ TEST(StudioInstrumentBank, theBankCoversTheCatalogue) {
         const auto path = *StudioSampleBank::defaultFolder() / file;
         EXPECT_TRUE(std::filesystem::is_regular_file(path)) << file;
     }
-    EXPECT_TRUE(std::filesystem::is_regular_file(*StudioSampleBank::defaultFolder() / "FluidR3_GM-LICENSE.txt"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(*StudioSampleBank::defaultFolder() / "FluidR3_GM-LICENSE.txt"));
 }
 
 TEST(StudioInstrumentBank, oneNoteOfEveryInstrumentSoundsAtItsPitch) {
@@ -130,7 +131,8 @@ TEST(StudioInstrumentBank, oneNoteOfEveryInstrumentSoundsAtItsPitch) {
             const double expected = 440.0 * std::exp2((static_cast<double>(pitch) - 69) / 12);
             const double measured = fundamental(output.left, 24000, expected);
             const double cents = 1200 * std::log2(measured / expected);
-            EXPECT_LT(std::fabs(cents), 50) << info.id << " " << pitch << ": " << measured << " Hz for " << expected;
+            EXPECT_LT(std::fabs(cents), 50)
+                << info.id << " " << pitch << ": " << measured << " Hz for " << expected;
         }
     }
 }

@@ -27,11 +27,12 @@ protected:
         test_sounds::writeSound(folder_ / "a4.wav", test_sounds::sine(1, 96000, 48000, 440, 0.5f), 48000,
                                 SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         test_bank::writeConstant(folder_ / "hit.wav", 0.5);
-        test_bank::writeManifest(folder_, {{"instruments",
-                                            {instrument("piano", 21, 108, {sample("dc.wav", 60, 90)}),
-                                             instrument("glockenspiel", 79, 108, {sample("a4.wav", 69, 100)}),
-                                             instrument("harp", 24, 103, {sample("gone.flac", 60, 90)}),
-                                             instrument("drums", 36, 70, {sample("hit.wav", 38, 100)}, true)}}});
+        test_bank::writeManifest(folder_,
+                                 {{"instruments",
+                                   {instrument("piano", 21, 108, {sample("dc.wav", 60, 90)}),
+                                    instrument("glockenspiel", 79, 108, {sample("a4.wav", 69, 100)}),
+                                    instrument("harp", 24, 103, {sample("gone.flac", 60, 90)}),
+                                    instrument("drums", 36, 70, {sample("hit.wav", 38, 100)}, true)}}});
     }
 
     void SetUp() override { bank_ = std::make_unique<StudioSampleBank>(folder_); }
@@ -78,7 +79,8 @@ TEST_F(NoteRendering, lengthBodyAndTail) {
     EXPECT_EQ(output.left.size(), 72960u) << "the note rings through the whole 1.5 s tail";
     EXPECT_EQ(output.right.size(), output.left.size());
 
-    EXPECT_EQ(render(part("piano", std::nan(""), {})).body, 24000) << "a length that is no number reads the default";
+    EXPECT_EQ(render(part("piano", std::nan(""), {})).body, 24000)
+        << "a length that is no number reads the default";
 }
 
 TEST_F(NoteRendering, aPitchedNoteHoldsForItsLengthThenFadesOverAQuarterSecond) {
@@ -131,7 +133,8 @@ TEST_F(NoteRendering, theSumIsLimitedToPeak098) {
     EXPECT_NEAR(peakOf(two), 0.84f, 1e-6) << "not scaled";
     const Output five = render(part("piano", 1, std::vector<StudioNote>(5, note(60, 0, 0.5, 90))));
     EXPECT_NEAR(peakOf(five), 0.98f, 1e-6);
-    EXPECT_NEAR(five.left[30000] / five.left[100], two.left[30000] / two.left[100], 1e-5) << "scaled as a whole";
+    EXPECT_NEAR(five.left[30000] / five.left[100], two.left[30000] / two.left[100], 1e-5)
+        << "scaled as a whole";
 }
 
 TEST_F(NoteRendering, notesPlayAtTheirPitch) {
@@ -142,7 +145,8 @@ TEST_F(NoteRendering, notesPlayAtTheirPitch) {
         }
         return static_cast<double>(crossings) / 2.0 / 0.8;
     };
-    EXPECT_NEAR(hzOf(render(part("glockenspiel", 1, {note(81, 0, 1, 100)}))), 880, 2) << "an octave above the root";
+    EXPECT_NEAR(hzOf(render(part("glockenspiel", 1, {note(81, 0, 1, 100)}))), 880, 2)
+        << "an octave above the root";
     EXPECT_NEAR(hzOf(render(part("glockenspiel", 1, {note(70, 0, 1, 100)}))), test_bank::hzOf(70), 2);
 }
 
@@ -152,9 +156,9 @@ TEST_F(NoteRendering, missingInstrumentsPitchesAndFilesAreLeftOutSilently) {
     EXPECT_NEAR(render(noChoice).left[0], 0.42f, 1e-6) << "a part without a choice plays the piano";
 
     const StudioSound silent[] = {
-        part("harp", 1, {note(60, 0, 0.5, 90)}),         // its file is missing
-        part("flute", 1, {note(60, 0, 0.5, 90)}),        // not in the bank
-        part("drums", 1, {note(80, 0, 0.5, 90)}),        // no percussion object covers 80
+        part("harp", 1, {note(60, 0, 0.5, 90)}),  // its file is missing
+        part("flute", 1, {note(60, 0, 0.5, 90)}), // not in the bank
+        part("drums", 1, {note(80, 0, 0.5, 90)}), // no percussion object covers 80
         part("no-such-thing", 1, {note(60, 0, 0.5, 90)}),
     };
     for (const StudioSound& sound : silent) {

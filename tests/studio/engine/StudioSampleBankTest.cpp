@@ -31,7 +31,8 @@ TEST(StudioSampleBank, chooseTheNearestRootThenTheNearestVelocityThenTheEarlierE
     test_bank::writeManifest(
         folder,
         {{"instruments",
-          {instrument("violin", 55, 100, {sample("a.flac", 48, 60), sample("b.flac", 60, 60), sample("c.flac", 60, 110)}),
+          {instrument("violin", 55, 100,
+                      {sample("a.flac", 48, 60), sample("b.flac", 60, 60), sample("c.flac", 60, 110)}),
            instrument("violin", 55, 100, {sample("later.flac", 62, 100)}),
            instrument("theremin", 0, 127, {sample("t.flac", 70, 90)}),
            instrument("cello", 36, 76, nlohmann::json::array())}}});
@@ -46,7 +47,7 @@ TEST(StudioSampleBank, chooseTheNearestRootThenTheNearestVelocityThenTheEarlierE
         {"violin", 62, 100, "c.flac"}, // root 60 beats 48; velocity 110 beats 60
         {"violin", 54, 60, "a.flac"},  // all 6 away, two match the velocity: the earlier stays
         {"violin", 54, 127, "c.flac"},
-        {"violin", 40, 1, "a.flac"},   // outside the range still finds the nearest root
+        {"violin", 40, 1, "a.flac"},    // outside the range still finds the nearest root
         {"theremin", 10, 10, "t.flac"}, // an id the catalogue does not hold is looked up as it is
         {"cello", 60, 90, nullptr},     // an object without samples
         {"flute", 60, 90, nullptr},     // not in the manifest
@@ -61,13 +62,16 @@ TEST(StudioSampleBank, chooseTheNearestRootThenTheNearestVelocityThenTheEarlierE
             EXPECT_EQ(chosen->file, c.file) << c.id << " " << c.pitch << " " << c.velocity;
         }
     }
-    EXPECT_EQ(bank.entry("violin", 62, 100), (Entry{"c.flac", 60, 110})) << "only the first object of an id counts";
+    EXPECT_EQ(bank.entry("violin", 62, 100), (Entry{"c.flac", 60, 110}))
+        << "only the first object of an id counts";
 }
 
 TEST(StudioSampleBank, kitLanesAreSpreadOverPercussionObjectsByRange) {
     const auto folder = test_bank::makeBankFolder();
-    nlohmann::json kicks = instrument("low-drums", 36, 40, {sample("kick.flac", 36, 90), sample("snare.flac", 38, 90)}, true);
-    nlohmann::json cymbals = instrument("cymbals", 41, 70, {sample("hat.flac", 42, 90), sample("crash.flac", 49, 90)}, true);
+    nlohmann::json kicks =
+        instrument("low-drums", 36, 40, {sample("kick.flac", 36, 90), sample("snare.flac", 38, 90)}, true);
+    nlohmann::json cymbals =
+        instrument("cymbals", 41, 70, {sample("hat.flac", 42, 90), sample("crash.flac", 49, 90)}, true);
     nlohmann::json claps = instrument("hands", 36, 76, {sample("clap.flac", 39, 90)}, true);
     claps["kit"] = "percussion";
     nlohmann::json notPercussion = instrument("drums", 36, 76, {sample("wrong.flac", 36, 90)});
@@ -81,10 +85,10 @@ TEST(StudioSampleBank, kitLanesAreSpreadOverPercussionObjectsByRange) {
         const char* file;
     };
     const Case cases[] = {
-        {"drums", 36, "kick.flac"},      {"drums", 38, "snare.flac"},      {"drums", 42, "hat.flac"},
-        {"drums", 49, "crash.flac"},     {"drums", 70, "crash.flac"},      {"drums", 71, "null.flac"},
-        {"snare-drum", 38, "snare.flac"}, {"cymbal", 40, "snare.flac"},     {"percussion", 41, "clap.flac"},
-        {"drums", 80, nullptr},          {"percussion", 30, nullptr},      {"drums", 35, nullptr},
+        {"drums", 36, "kick.flac"},       {"drums", 38, "snare.flac"},  {"drums", 42, "hat.flac"},
+        {"drums", 49, "crash.flac"},      {"drums", 70, "crash.flac"},  {"drums", 71, "null.flac"},
+        {"snare-drum", 38, "snare.flac"}, {"cymbal", 40, "snare.flac"}, {"percussion", 41, "clap.flac"},
+        {"drums", 80, nullptr},           {"percussion", 30, nullptr},  {"drums", 35, nullptr},
     };
     for (const Case& c : cases) {
         const auto chosen = bank.entry(c.id, c.pitch, 90);
@@ -179,7 +183,8 @@ TEST(StudioSampleBank, decodingLimitsToEightSecondsAndNormalisesThePeak) {
     test_bank::writeSine(folder / "long.flac", 20, 220, 44100, 0.35f);
     test_sounds::writeSound(folder / "quiet.wav", test_sounds::sine(1, 4800, 48000, 440, 0.00005f), 48000,
                             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    test_sounds::writeSound(folder / "silent.wav", test_sounds::silence(2, 4800), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    test_sounds::writeSound(folder / "silent.wav", test_sounds::silence(2, 4800), 48000,
+                            SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     test_sounds::writeSound(folder / "sub/short.wav", test_sounds::sine(1, 1000, 22050, 440, 0.35f), 22050,
                             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     StudioSampleBank bank(folder);
@@ -228,9 +233,17 @@ TEST(StudioSampleBank, filesThatCannotBeReadGiveNoneAndAreNotCached) {
     test_sounds::truncateTo(folder / "cut.flac", 60);
     test_sounds::writeBytes(folder / "header-only.wav", test_sounds::wavBytes(2, 48000, 96000, 0));
     StudioSampleBank bank(folder);
-    const std::string refused[] = {"missing.flac", "text.flac", "empty.wav", "cut.flac", "header-only.wav",
-                                   "../outside.flac", "inner/../../outside.flac", (parent / "outside.flac").string(),
-                                   "", "inner", "inner/../good.flac"};
+    const std::string refused[] = {"missing.flac",
+                                   "text.flac",
+                                   "empty.wav",
+                                   "cut.flac",
+                                   "header-only.wav",
+                                   "../outside.flac",
+                                   "inner/../../outside.flac",
+                                   (parent / "outside.flac").string(),
+                                   "",
+                                   "inner",
+                                   "inner/../good.flac"};
     for (const std::string& file : refused) {
         EXPECT_FALSE(bank.decodeSample(file)) << file;
         EXPECT_FALSE(bank.isCached(file)) << file;
@@ -250,7 +263,8 @@ TEST(StudioSampleBank, theCacheEvictsTheLeastRecentlyUsedButNeverTheNewest) {
     EXPECT_FALSE(bank.isCached("a")) << "40 + 30 MiB is over the budget";
     EXPECT_TRUE(bank.isCached("b"));
     EXPECT_EQ(bank.cachedBytes(), 30 * kMiB);
-    EXPECT_EQ(first->channels[0][first->frameLength - 1], 0.25f) << "an evicted buffer stays valid for its holder";
+    EXPECT_EQ(first->channels[0][first->frameLength - 1], 0.25f)
+        << "an evicted buffer stays valid for its holder";
 
     bank.store("c", bufferOf(70 * kMiB));
     EXPECT_FALSE(bank.isCached("b"));
@@ -298,7 +312,8 @@ TEST(StudioSampleBank, prepareDecodesEachDistinctFileOnceForTheAskedPitches) {
     nlohmann::json pianoSamples = nlohmann::json::array();
     for (int root = 24; root <= 108; root += 12) {
         for (const int velocity : {60, 110}) {
-            const std::string file = "piano/" + std::to_string(root) + "-" + std::to_string(velocity) + ".flac";
+            const std::string file =
+                "piano/" + std::to_string(root) + "-" + std::to_string(velocity) + ".flac";
             test_bank::writeSine(folder / file, 0.2, test_bank::hzOf(root));
             pianoSamples.push_back(sample(file, root, velocity));
         }
@@ -326,7 +341,8 @@ TEST(StudioSampleBank, prepareDecodesEachDistinctFileOnceForTheAskedPitches) {
     const auto all = bank.prepare("piano", 100, 53, 79, true);
     EXPECT_EQ(all.size(), 86u) << "88 keys less the two whose file is missing";
     EXPECT_EQ(all.front().first.lower, 23);
-    EXPECT_EQ(bank.filesRead(), 4u + 4u + 1u) << "the cached ones are not read again; the missing one is tried";
+    EXPECT_EQ(bank.filesRead(), 4u + 4u + 1u)
+        << "the cached ones are not read again; the missing one is tried";
     const auto again = bank.prepare("piano", 100, 21, 108, true);
     EXPECT_EQ(again.size(), 86u);
     EXPECT_EQ(bank.filesRead(), 10u) << "only the missing file is tried again";
