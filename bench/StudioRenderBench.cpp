@@ -243,6 +243,18 @@ void BM_TenSecondMixWithInstrumentsOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_TenSecondMixWithInstrumentsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One instrument part of that mix on its own: 0 the piano melody, 1 the drum pattern (warm cache).
+void BM_InstrumentPartOf64Notes(benchmark::State& state) {
+    const StudioSound part = tenSecondMixWithInstruments().layers[state.range(0) == 0 ? 0 : 2].sound;
+    zav::StudioRenderer::render(part);
+    for (auto _ : state) {
+        Output output = zav::StudioRenderer::render(part);
+        benchmark::DoNotOptimize(output.left.data());
+    }
+    reportRealTime(state, 10);
+}
+BENCHMARK(BM_InstrumentPartOf64Notes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_TenSecondMixLayersInParallel(benchmark::State& state) {
     static zav::ThreadPool pool(7);
     const StudioMix mix = tenSecondMix();
