@@ -1,6 +1,7 @@
 #include "controls/NativeButton.h"
 
 #include "controls/LayoutMorph.h"
+#include "controls/NativeCommandMenu.h"
 #include "controls/NativeHoverTracker.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
@@ -827,25 +828,11 @@ void NativeButton::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     event->accept();
-    const QPoint at =
-        event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, height()));
-    setOpenMenuAnchor(this);
-    connect(
-        menu, &QMenu::aboutToHide, this,
-        [this] {
-            if (openMenuAnchor() == this)
-                setOpenMenuAnchor(nullptr);
-            update();
-        },
-        Qt::SingleShotConnection);
+    // The application's own command menu: at the pointer for a click, below the button for the menu key.
+    const bool fromPointer = event->reason() == QContextMenuEvent::Mouse;
+    presentActionsMenu(*menu, *this, window()->mapFromGlobal(event->globalPos()), !fromPointer,
+                       fromPointer ? NativeInputOrigin::pointer : NativeInputOrigin::keyboard);
     update();
-    menu->popup(at);
-    if (!menu->isVisible() && openMenuAnchor() == this) {
-        // Nothing opened (an empty menu, say): no menu is anchored here.
-        disconnect(menu, &QMenu::aboutToHide, this, nullptr);
-        setOpenMenuAnchor(nullptr);
-        update();
-    }
 }
 
 bool NativeButton::hitButton(const QPoint& pos) const {

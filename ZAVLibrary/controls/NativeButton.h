@@ -240,9 +240,9 @@ public:
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Sets the tool tip, the accessible description and, for a button without a title, its name.
     void setHelp(const QString& text);
-    // The menu a context click (or the context-menu key) opens at the button; not owned. Its
-    // `aboutToShow` is where its owner brings the items up to date. Without one the event goes on to
-    // the button's parent.
+    // The menu a context click (or the context-menu key) opens at the button as the application's
+    // command menu; not owned. Its `aboutToShow` is where its owner brings the items up to date.
+    // Without one the event goes on to the button's parent.
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
     QMenu* contextMenu() const { return contextMenu_.data(); }
 

@@ -1,5 +1,6 @@
 #include "controls/NativeButton.h"
 #include "controls/LayoutMorph.h"
+#include "controls/NativeCommandMenu.h"
 #include "controls/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
@@ -496,14 +497,15 @@ TEST_F(NativeButtonTest, noKeyboardRingWhileAMenuOpenedFromTheButtonIsOpen) {
     QApplication::sendEvent(button, &open);
     test::runPostedEvents();
     EXPECT_TRUE(open.isAccepted());
-    ASSERT_TRUE(menu.isVisible());
+    ASSERT_NE(NativeCommandMenu::current(), nullptr); // the application's own menu, not the system's
+    EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(updates, 1); // brought up to date before it showed
     EXPECT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(openMenuAnchor(), button);
     EXPECT_FALSE(button->showsKeyboardFocus());
     EXPECT_EQ(topEdge(*button), plain);
 
-    menu.hide();
+    NativeCommandMenu::dismissCurrent(true);
     test::runPostedEvents();
     EXPECT_EQ(openMenuAnchor(), nullptr);
     EXPECT_TRUE(button->showsKeyboardFocus()); // the focus came back the way it first came
