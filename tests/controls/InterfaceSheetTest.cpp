@@ -1,5 +1,6 @@
 #include "controls/LayoutKit.h"
 #include "controls/NativeActionBar.h"
+#include "InterfaceSheetMenus.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeDialogActions.h"
@@ -118,8 +119,8 @@ void paintWindowRows(QPainter& painter, QPoint origin, int width, std::vector<st
     host.render(&painter, origin, QRegion(), QWidget::DrawChildren);
 }
 
-// A sheet of every symbol, every button treatment and the window material (translucent and under Reduce
-// Transparency), in light and dark, written next to the test
+// A sheet of every symbol, every button treatment, the window material (translucent and under Reduce
+// Transparency) and the application's own menus, in light and dark, written next to the test
 // program (interface-sheet.png) for a person to look at. It checks only that no cell came out empty.
 TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const std::vector<QString>& symbols = symbolNames();
@@ -136,8 +137,8 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int symbolRows = int((symbols.size() + symbolsPerRow - 1) / symbolsPerRow);
     const int buttonRows = 2 * int(std::size(treatments)); // enabled and disabled
     const int half = symbolsPerRow * symbolCell;
-    const int height =
-        symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight + kWindowRowsHeight;
+    const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
+                       kWindowRowsHeight + test::menuSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -198,6 +199,9 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
         }
         SystemAccessibility::shared().setReduceTransparency(false);
         paintWindowRows(painter, QPoint(left, y + buttonCellHeight), half, cells);
+        // The application's own menus.
+        test::drawMenuSheet(painter, QRect(left, y + buttonCellHeight + kWindowRowsHeight, half, test::menuSheetHeight()),
+                            cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");
