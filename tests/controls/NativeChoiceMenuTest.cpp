@@ -280,6 +280,33 @@ TEST_F(NativeChoiceMenuTest, tabMovesTheFocusOnFromTheAnchor) {
     EXPECT_EQ(QApplication::focusWidget(), nextKeyView(*anchor, true));
 }
 
+TEST_F(NativeChoiceMenuTest, shiftTabInsideAnInWindowDialogFollowsTheDialogsFocusOrder) {
+    // A dialog body holding a field, the menu's anchor and another button, in that focus order.
+    NativeDropdownSurface* dialog =
+        NativeDropdownSurface::make(window, std::nullopt, screenRectOf(window).insetBy(100));
+    dialog->setIdentifier(kInlineDialogIdentifier);
+    auto* field = new NativeButton("Field", QString(), {}, &dialog->surface());
+    auto* inner = new NativeButton("Kind", QString(), {}, &dialog->surface());
+    auto* last = new NativeButton("Last", QString(), {}, &dialog->surface());
+    field->setGeometry(10, 10, 80, 32);
+    inner->setGeometry(10, 50, 80, 32);
+    last->setGeometry(10, 90, 80, 32);
+    for (QWidget* view : {static_cast<QWidget*>(field), static_cast<QWidget*>(inner), static_cast<QWidget*>(last)})
+        view->show();
+    const std::vector<QPointer<QWidget>> order{field, inner, last};
+    setInlineDialogFocusMover([&](QWidget* from, bool backward) {
+        return cycleDialogFocus(false, dialog, order, from, backward);
+    });
+    NativeChoiceMenu::Options options;
+    options.choices = {"One", "Two"};
+    std::shared_ptr<NativeChoiceMenu> menu = NativeChoiceMenu::open(*field, std::move(options));
+    settle();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(menu->isDismissed());
+    EXPECT_EQ(QApplication::focusWidget(), last); // from the first entry back to the last
+    setInlineDialogFocusMover({});
+}
+
 TEST_F(NativeChoiceMenuTest, oneMenuAtATimeAndDismissalHappensOnce) {
     std::shared_ptr<NativeChoiceMenu> first = open({"One"});
     std::shared_ptr<NativeChoiceMenu> second = open({"Two"});
