@@ -51,6 +51,8 @@ QWidget* nextKeyView(QWidget& from, bool backward);
 // when the application stops being active, or when `window` closes, moves or resizes. `stop` removes
 // all of it at once; the object then deletes itself later. Made with the application as parent.
 class NativeMenuMonitor final : public QObject {
+    Q_OBJECT
+
 public:
     using Handler = std::function<bool(QObject* watched, QEvent* event)>;
 
