@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/MainQueue.h"
+
+#include <memory>
+#include <string>
+
+namespace zav {
+
+class LibraryModelState;
+
+// The library model's internal interface: what its components may ask of the model and of each other.
+// `NativeLibraryModel` implements it; a component gets it when the model makes the component and keeps it
+// for the model's life. Components never reach into each other's fields: what one needs of another goes
+// through an operation here (add one when a new component needs it, and keep it small).
+//
+// Main thread only. Work that outlives the current call (posted closures, tasks) holds `weakContext()`
+// and, once it runs again, checks that the model still exists and is not shutting down.
+class LibraryModelContext {
+public:
+    virtual MainQueue& mainQueue() const = 0;
+
+    // The model, held weakly; empty once the model is being destroyed.
+    virtual std::weak_ptr<LibraryModelContext> weakContext() = 0;
+
+    // Set once by shut-down and never cleared: no new work starts and late results change nothing.
+    virtual bool isShuttingDown() const = 0;
+
+    // The state dictionary component.
+    virtual LibraryModelState& stateStore() = 0;
+
+    // Calls the model's `onChange` / `onTransport` callback when one is set.
+    virtual void notifyChange() = 0;
+    virtual void notifyTransport() = 0;
+
+    // Replaces the status line and raises its revision by 1; does not call `onChange`.
+    virtual void setStatus(std::string text) = 0;
+
+    // The list filter ("all", "recent", "tag:" followed by a tag, …).
+    virtual const std::string& filter() const = 0;
+    virtual void setFilter(std::string filter) = 0;
+
+    // Drops every pool cache and tells the pages that pools changed.
+    virtual void poolsDidChange() = 0;
+
+protected:
+    ~LibraryModelContext() = default;
+};
+
+} // namespace zav

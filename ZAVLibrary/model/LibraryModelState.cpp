@@ -1,0 +1,233 @@
+#include "model/LibraryModelState.h"
+
+#include "model/LibraryModelContext.h"
+#include "model/NativeStateFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/Failure.h"
+
+#include <chrono>
+
+namespace zav {
+
+namespace {
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
+
+// Every state component alive in the process (main thread only), so that a new one for a file can have
+// the changes another one still holds for that file handed to their shared writer before it reads.
+std::vector<LibraryModelState*>& liveStates() {
+    static std::vector<LibraryModelState*> states;
+    return states;
+}
+
+} // namespace
+
+LibraryModelState::LibraryModelState(LibraryModelContext& model, std::filesystem::path stateFile,
+                                     SnapshotWrite write)
+    : model_(model)
+    , stateURL_(std::move(stateFile))
+    , write_(write ? std::move(write) : SnapshotWrite(writeSnapshotFile)) {
+    writer_ = NativeSnapshotWriter::shared(model_.mainQueue(), stateURL_);
+    // A write still pending for this file ends before the file is read, including changes another model
+    // of the same file keeps for the end of the turn.
+    for (LibraryModelState* other : liveStates()) {
+        if (other->writer_ == writer_) {
+            other->startPendingSave();
+        }
+    }
+    writer_->flush();
+    NativeStateFileContent content = readStateFile(stateURL_, model_.mainQueue().date());
+    state_ = std::make_shared<nlohmann::json>(std::move(content.state));
+    keptAside_ = std::move(content.keptAside);
+    liveStates().push_back(this);
+}
+
+LibraryModelState::~LibraryModelState() {
+    std::erase(liveStates(), this);
+}
+
+const std::vector<std::string>& LibraryModelState::retiredAppearanceKeys() {
+    static const std::vector<std::string> keys = {
+        "native:appearance",       "native:color-theme",       "native:custom-themes", "native:color-overrides",
+        "native:dark-design",      "native:component-design",  "zavlib:look:theme",    "native:navigation-style"};
+    return keys;
+}
+
+nlohmann::json& LibraryModelState::unshared() {
+    if (state_.use_count() > 1) {
+        state_ = std::make_shared<nlohmann::json>(*state_);
+    }
+    return *state_;
+}
+
+nlohmann::json& LibraryModelState::stateForDirectWrites() {
+    return unshared();
+}
+
+const nlohmann::json* LibraryModelState::value(const std::string& key) const {
+    const auto found = state_->find(key);
+    return found == state_->end() ? nullptr : &*found;
+}
+
+bool LibraryModelState::boolStateValue(const std::string& key, bool fallback) const {
+    return readBooleanSetting(value(key), fallback);
+}
+
+double LibraryModelState::doubleStateValue(const std::string& key, double fallback) const {
+    return readRealSetting(value(key), fallback);
+}
+
+void LibraryModelState::setStateValue(const std::string& key, nlohmann::json newValue) {
+    if (key == "zavlib:recent") {
+        ++recentRevision_;
+    }
+    const bool pools = startsWith(key, "zavlib:pool");
+    const bool names = startsWith(key, "zavlib:name:");
+    const bool annotations = pools || names || key == "zavlib:tags" || key == "native:changedAt";
+    if (annotations || key == "zavlib:favs" ||
+        (startsWith(key, "native:search-") && key != "native:search-result-kind")) {
+        ++listRevision_;
+    }
+    if (annotations) {
+        ++searchMetadataRevision_;
+    }
+    unshared()[key] = std::move(newValue);
+    scheduleStateSave();
+}
+
+void LibraryModelState::scheduleStateSave() {
+    ++stateWriteRevision_;
+    savePending_ = true;
+    if (savePosted_) {
+        return;
+    }
+    savePosted_ = true;
+    model_.mainQueue().post([weak = model_.weakContext()] {
+        if (auto model = weak.lock()) {
+            model->stateStore().savePosted_ = false;
+            model->stateStore().startPendingSave();
+        }
+    });
+}
+
+void LibraryModelState::startPendingSave() {
+    if (!savePending_) {
+        return;
+    }
+    savePending_ = false;
+    const std::int64_t revision = stateWriteRevision_;
+    auto completion = [weak = model_.weakContext(), revision](const std::optional<std::string>& failure) {
+        if (auto model = weak.lock()) {
+            model->stateStore().stateSaveDidFinish(failure, revision);
+        }
+    };
+    writer_->schedule(std::shared_ptr<const nlohmann::json>(state_), write_, std::move(completion));
+}
+
+void LibraryModelState::stateSaveDidFinish(const std::optional<std::string>& failure, std::int64_t revision) {
+    if (model_.isShuttingDown() || revision != stateWriteRevision_ || !failure) {
+        return;
+    }
+    model_.setStatus(kSaveFailurePrefix + *failure);
+    model_.notifyChange();
+}
+
+void LibraryModelState::flush() {
+    startPendingSave();
+    writer_->flush();
+}
+
+bool LibraryModelState::hasUnsavedChanges() const {
+    return savePending_ || writer_->preparing();
+}
+
+void LibraryModelState::saveStateNow() {
+    flush();
+    try {
+        const std::string bytes = encodeCompactState(*state_);
+        std::filesystem::create_directories(stateURL_.parent_path());
+        writeFileAtomically(stateURL_, bytes);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure(error.what());
+    }
+}
+
+void LibraryModelState::removeRetiredAppearanceKeys() {
+    bool removed = false;
+    for (const auto& key : retiredAppearanceKeys()) {
+        if (state_->contains(key)) {
+            unshared().erase(key);
+            removed = true;
+        }
+    }
+    if (removed) {
+        scheduleStateSave();
+    }
+}
+
+void LibraryModelState::registerStateUndo(const std::vector<std::string>& keys, const std::string& actionName,
+                                          const std::optional<TagPair>& tagPair) {
+    Snapshot snapshot;
+    for (const auto& key : keys) {
+        const nlohmann::json* current = value(key);
+        snapshot[key] = current == nullptr ? std::nullopt : std::optional<nlohmann::json>(*current);
+    }
+    const bool grouping = !undo_.isUndoing() && !undo_.isRedoing();
+    if (grouping) {
+        undo_.beginGroup();
+    }
+    // The stack belongs to this component, so its actions never outlive it.
+    undo_.registerUndo([this, snapshot = std::move(snapshot), actionName, tagPair] {
+        restoreStateSnapshot(snapshot, actionName, tagPair);
+    });
+    undo_.setActionName(actionName);
+    if (grouping) {
+        undo_.endGroup();
+    }
+}
+
+void LibraryModelState::restoreStateSnapshot(const Snapshot& snapshot, const std::string& actionName,
+                                             const std::optional<TagPair>& tagPair) {
+    std::vector<std::string> keys;
+    keys.reserve(snapshot.size());
+    for (const auto& [key, saved] : snapshot) {
+        keys.push_back(key);
+    }
+    std::optional<TagPair> swapped;
+    if (tagPair) {
+        swapped = TagPair(tagPair->second, tagPair->first);
+    }
+    registerStateUndo(keys, actionName, swapped);
+    if (tagPair && model_.filter() == "tag:" + tagPair->first) {
+        model_.setFilter("tag:" + tagPair->second);
+    }
+    nlohmann::json& state = unshared();
+    for (const auto& [key, saved] : snapshot) {
+        if (saved) {
+            state[key] = *saved;
+        } else {
+            state.erase(key);
+        }
+    }
+    const double now = std::chrono::duration<double>(model_.mainQueue().date().time_since_epoch()).count();
+    setStateValue("native:changedAt", now);
+    if (snapshot.contains("native:custom-pools") || snapshot.contains("zavlib:pooledits")) {
+        model_.poolsDidChange();
+    }
+    model_.notifyChange();
+}
+
+std::vector<std::string> LibraryModelState::poolPlacementKeys(const std::set<std::string>& soundIDs) {
+    std::vector<std::string> keys;
+    keys.reserve(soundIDs.size());
+    for (const auto& id : soundIDs) {
+        keys.push_back("zavlib:pool:" + id);
+    }
+    return keys;
+}
+
+} // namespace zav

@@ -1,0 +1,368 @@
+#include "model/NativeLibraryModel.h"
+
+#include "model/DesktopHost.h"
+#include "model/LibraryModelTasks.h"
+#include "model/NativeStateFile.h"
+#include "model/PlayerServices.h"
+#include "model/ProjectServices.h"
+#include "model/SettingsServices.h"
+#include "platform/Sha256.h"
+#include "search/CatalogResource.h"
+#include "search/NativeAudioSearch.h"
+#include "search/NativeSemanticIndex.h"
+#include "storage/ApplicationFolders.h"
+#include "storage/FolderWatcher.h"
+#include "storage/NativeActivityCenter.h"
+#include "storage/NativeFeedback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <malloc.h>
+#include <stdexcept>
+
+namespace zav {
+
+namespace {
+
+// 0 … 1; below 0 and not-a-number give 0.
+float clampedVolume(double value) {
+    if (!(value >= 0)) {
+        return 0;
+    }
+    return static_cast<float>(std::min(value, 1.0));
+}
+
+} // namespace
+
+NativeLibraryModel::Link NativeLibraryModel::Link::fromRelativePath(std::string rel) {
+    Link link;
+    link.id = hexEncodeDigest(sha256(rel));
+    link.rel = std::move(rel);
+    return link;
+}
+
+std::shared_ptr<NativeLibraryModel> NativeLibraryModel::make(MainQueue& mainQueue, Services services,
+                                                             std::optional<std::filesystem::path> stateDirectory,
+                                                             std::optional<std::filesystem::path> projectStateDirectory) {
+    if (!services.desktop || !services.player || !services.projects || !services.settings || !services.makeTasks) {
+        throw std::invalid_argument("The library model needs every one of its services.");
+    }
+    std::shared_ptr<NativeLibraryModel> model(new NativeLibraryModel(mainQueue, std::move(services)));
+    model->construct(stateDirectory, projectStateDirectory);
+    return model;
+}
+
+NativeLibraryModel::NativeLibraryModel(MainQueue& mainQueue, Services services)
+    : mainQueue_(mainQueue)
+    , services_(std::move(services)) {}
+
+void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& stateDirectory,
+                                   const std::optional<std::filesystem::path>& projectStateDirectory) {
+    // The undo manager is part of the state component, made with it below. Owned objects first.
+    library_ = std::make_shared<LibraryStore>(services_.store);
+    audio_ = services_.player->makePreviewEngine();
+    activity_ = std::make_unique<NativeActivityCenter>(mainQueue_);
+
+    listensAutomatically_ = !stateDirectory.has_value();
+    stateFolder_ = stateDirectory ? *stateDirectory : applicationFolder();
+    projectStateDirectory_ = projectStateDirectory ? *projectStateDirectory : stateFolder_;
+    // The search indexes are made on first use, with their caches in the state folder.
+    if (stateDirectory) {
+        library_->indexFileURLOverride = stateFolder_ / LibraryStore::kIndexFileName;
+    }
+    LibraryModelContext& context = *this;
+    state_ = std::make_unique<LibraryModelState>(context, stateFolder_ / kStateFileName, services_.stateFileWrite);
+    catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
+    if (!stateDirectory) {
+        outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
+            if (auto model = weak.lock()) {
+                model->stopPlayback();
+            }
+        });
+    }
+    volume_ = clampedVolume(doubleStateValue("native:volume", kDefaultVolume));
+    NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
+    // A stored Boolean only; the start-up's reading also takes texts.
+    loop_ = storedBoolean(stateValue("native:loop")).value_or(false);
+    tasks_ = services_.makeTasks(context);
+}
+
+NativeLibraryModel::~NativeLibraryModel() {
+    startupTask_.cancel();
+    if (timer_) {
+        timer_->cancel();
+    }
+    if (outputObserver_) {
+        outputObserver_->stop();
+    }
+    if (state_ && state_->hasUnsavedChanges()) {
+        state_->flush();
+    }
+}
+
+// ---- LibraryModelContext --------------------------------------------------------------------------
+
+std::weak_ptr<LibraryModelContext> NativeLibraryModel::weakContext() {
+    auto self = weak_from_this().lock();
+    if (!self) {
+        return {};
+    }
+    return std::shared_ptr<LibraryModelContext>(self, static_cast<LibraryModelContext*>(this));
+}
+
+void NativeLibraryModel::notifyChange() {
+    if (auto callback = onChange) {
+        callback();
+    }
+}
+
+void NativeLibraryModel::notifyTransport() {
+    if (auto callback = onTransport) {
+        callback();
+    }
+}
+
+void NativeLibraryModel::setStatus(std::string text) {
+    status_ = std::move(text);
+    ++statusRevision_;
+}
+
+void NativeLibraryModel::setFilter(std::string filter) {
+    filter_ = std::move(filter);
+}
+
+void NativeLibraryModel::setQuery(std::string query) {
+    query_ = std::move(query);
+    queryDidSet();
+}
+
+// ---- Start-up and shut-down -----------------------------------------------------------------------
+
+std::optional<Job<void>> NativeLibraryModel::startUp() {
+    if (startupStarted_ || isShuttingDown_) {
+        return std::nullopt;
+    }
+    startupStarted_ = true;
+    startupTask_ = spawn(mainQueue_, runStartUp(weak_from_this()));
+    return startupTask_;
+}
+
+std::shared_ptr<NativeLibraryModel> NativeLibraryModel::usable(const std::weak_ptr<NativeLibraryModel>& weakModel,
+                                                               const std::stop_token& stop) {
+    auto model = weakModel.lock();
+    if (!model || stop.stop_requested() || model->isShuttingDown_) {
+        return nullptr;
+    }
+    return model;
+}
+
+Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weakModel) {
+    bool migrated = false;
+    {
+        auto model = usable(weakModel, co_await currentStopToken());
+        if (!model) {
+            co_return;
+        }
+        migrated = model->stateValue("native:migrationVersion") != nullptr;
+        if (migrated) {
+            model->removeRetiredAppearanceKeys();
+        }
+    }
+    if (!migrated) {
+        co_await migrateState(weakModel);
+    }
+
+    std::shared_ptr<LibraryStore> store;
+    std::int64_t sourceRevision = 0;
+    {
+        auto model = usable(weakModel, co_await currentStopToken());
+        if (!model) {
+            co_return;
+        }
+        model->volume_ = clampedVolume(
+            model->doubleStateValue("native:volume", model->doubleStateValue("zavlib:vol", kDefaultVolume)));
+        model->loop_ = model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false));
+        model->carryOlderProjects();
+        model->makeTransportTimer();
+        sourceRevision = model->sourceRevision_;
+        store = model->library_; // kept alive while it loads, without keeping the model
+    }
+
+    std::optional<LibraryScanResult> stored;
+    try {
+        stored = co_await store->loadStoredLibrary();
+    } catch (const CancellationError&) {
+    }
+    store.reset();
+
+    const bool cancelled = (co_await currentStopToken()).stop_requested();
+    auto model = weakModel.lock();
+    if (!model) {
+        co_return;
+    }
+    if (!cancelled && !model->isShuttingDown_ && model->sourceRevision_ == sourceRevision) {
+        if (stored) {
+            model->applyLibrarySnapshot(*stored);
+            stored.reset();
+            ::malloc_trim(0);
+            model->scanLibrary(false);
+        }
+        if (const auto root = model->library_->sourceRootURL()) {
+            model->watcher_ = std::make_unique<FolderWatcher>(model->mainQueue_, *root, [weak = weakModel] {
+                if (auto owner = weak.lock()) {
+                    owner->scanLibrary(false);
+                }
+            });
+            model->watcher_->start();
+        }
+    }
+    model->startupTask_ = Job<void>();
+}
+
+Task<void> NativeLibraryModel::migrateState(std::weak_ptr<NativeLibraryModel> weakModel) {
+    // Taking over the earlier edition's settings comes with migration; the removal ends it either way.
+    auto model = usable(weakModel, co_await currentStopToken());
+    if (model) {
+        model->removeRetiredAppearanceKeys();
+    }
+}
+
+void NativeLibraryModel::carryOlderProjects() {
+    // Older projects move into the project store with migration.
+}
+
+void NativeLibraryModel::makeTransportTimer() {
+    if (timer_) {
+        timer_->cancel();
+    }
+    if (transportSuspended_) {
+        timer_ = TimerHandle(); // parked until the window shows again
+        return;
+    }
+    timer_ = mainQueue_.every(MainQueue::Seconds(kTransportInterval), [weak = weak_from_this()] {
+        if (auto model = weak.lock()) {
+            model->transportTick();
+        }
+    });
+}
+
+void NativeLibraryModel::shutDown() {
+    // Pool grouping, then audio indexing (its generation first) and the similar-sounds search stop here,
+    // with their components.
+    if (outputObserver_) {
+        outputObserver_->stop();
+        outputObserver_.reset();
+    }
+    state_->undoManager().removeAllActions();
+    isShuttingDown_ = true;
+    startupTask_.cancel();
+    // The file action, analysis, scan, search and drag tasks are cancelled here, in that order, with their
+    // components; the search documents are emptied.
+    stopPlayback();
+    if (watcher_) {
+        watcher_->stop(); // the watcher stays, without its stream
+    }
+    if (timer_) {
+        timer_->cancel();
+    }
+    state_->flush();
+    if (projectStore_) {
+        projectStore_->flushWriter();
+    }
+    // The preview's temporary folders are deleted last, with the transport.
+}
+
+// ---- Owned objects --------------------------------------------------------------------------------
+
+const std::shared_ptr<NativeSemanticIndex>& NativeLibraryModel::semanticIndex() {
+    if (!semanticIndex_) {
+        semanticIndex_ = NativeSemanticIndex::make(mainQueue_, stateFolder_ / "semantic-search-v2.bin",
+                                                   stateFolder_ / "semantic-search-v1.plist",
+                                                   std::chrono::duration<double>(kSearchIdleRelease));
+    }
+    return semanticIndex_;
+}
+
+const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
+    if (!audioSearch_) {
+        NativeAudioSearch::Configuration configuration;
+        configuration.cacheURL = stateFolder_ / "audio-search-v1.plist";
+        configuration.directory = NativeAudioSearch::modelResourceDirectory();
+        configuration.idleRelease = std::chrono::duration<double>(kSearchIdleRelease);
+        configuration.clock = &mainQueue_;
+        audioSearch_ = NativeAudioSearch::create(std::move(configuration));
+    }
+    return audioSearch_;
+}
+
+NativeProjectStore& NativeLibraryModel::projects() {
+    if (!projectStore_) {
+        projectStore_ = services_.projects->openProjectStore(*this, projectStateDirectory_);
+        if (!projectStore_) {
+            throw std::logic_error("The project services opened no project store.");
+        }
+    }
+    return *projectStore_;
+}
+
+// ---- Small accessors ------------------------------------------------------------------------------
+
+NativeEditorDestination NativeLibraryModel::defaultEditor() const {
+    const auto text = storedString(stateValue("native:default-editor"));
+    if (!text) {
+        return NativeEditorDestination::afterEffects;
+    }
+    return editorDestinationFromString(*text).value_or(NativeEditorDestination::afterEffects);
+}
+
+bool NativeLibraryModel::studioBetaEnabled() const {
+    return storedBoolean(stateValue("native:studio-beta-enabled")).value_or(true);
+}
+
+std::set<std::string> NativeLibraryModel::projectSoundPaths() {
+    std::set<std::string> paths;
+    const auto root = library_->sourceRootURL();
+    if (!root) {
+        return paths;
+    }
+    std::filesystem::path folder = root->lexically_normal();
+    if (char* resolved = ::realpath(root->c_str(), nullptr)) {
+        folder = std::filesystem::path(resolved).lexically_normal();
+        std::free(resolved);
+    }
+    NativeProjectStore& store = projects();
+    const nlohmann::json projectList = store.projects();
+    for (const auto& project : projectList) {
+        const auto cues = project.find("cues");
+        if (cues == project.end() || !cues->is_array()) {
+            continue;
+        }
+        // A malformed cue is skipped; the project's other cues still mark their sounds as in use.
+        for (const auto& cue : *cues) {
+            if (!cue.is_object()) {
+                continue;
+            }
+            if (const auto item = store.resolveCue(cue)) {
+                paths.insert((folder / item->rel).string());
+            }
+        }
+    }
+    return paths;
+}
+
+// ---- Operations built with later components -------------------------------------------------------
+
+void NativeLibraryModel::stopPlayback() {}
+
+void NativeLibraryModel::scanLibrary(bool) {}
+
+void NativeLibraryModel::applyLibrarySnapshot(const LibraryScanResult&) {}
+
+void NativeLibraryModel::poolsDidChange() {}
+
+void NativeLibraryModel::transportTick() {}
+
+void NativeLibraryModel::queryDidSet() {}
+
+} // namespace zav

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "model/LibraryModelContext.h"
+#include "model/LibraryModelState.h"
+#include "model/NativeEditorDestination.h"
+#include "platform/MainQueue.h"
+#include "platform/Task.h"
+#include "storage/LibrarySnapshot.h"
+#include "storage/LibraryStore.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zav {
+
+class AudioPreviewEngine;
+class DesktopHost;
+class FolderWatcher;
+class LibraryModelTasks;
+class NativeActivityCenter;
+class NativeAudioSearch;
+class NativeOutputObserver;
+class NativeProjectStore;
+class NativeSemanticIndex;
+class PlayerServices;
+class ProjectServices;
+class SettingsServices;
+
+// The one object through which every page sees the user's sound library: the state dictionary, the
+// library store and its scans, the preview transport, searches, pools, sending and file actions. Pages
+// read its fields and revision counters, call its operations and are told of changes through five
+// callbacks.
+//
+// How it is built (keep to this when adding to it):
+// - This class is a facade. It owns one component per concern, each a class in its own files holding
+//   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo); later loading and
+//   annotations, preview transport, pools, search, smart search and similar sounds, sending (the
+//   `LibraryModelTasks` component made through `Services`), file actions. A component past about 800
+//   lines is two.
+// - The model's public operations keep their names and forward to the component that holds the fields.
+// - Components reach the model and each other only through `LibraryModelContext`, the model's small
+//   internal interface, never through each other's fields or friendship.
+// - Everything runs on the main thread. Background work is a `Task` spawned on the main queue and kept
+//   as a `Job` field; it holds the model weakly and, after every `co_await`, checks that the model
+//   exists, that the task was not cancelled and that the model is not shutting down. Counters, not
+//   locks, drop stale results.
+//
+// Lifecycle: `make` reads the state and the catalogue and starts nothing; `startUp` starts loading once;
+// `shutDown` stops everything for good and waits for the state and project writers. Call `shutDown`
+// before letting go of the model; dropping it without one still writes a pending state change.
+class NativeLibraryModel final : private LibraryModelContext,
+                                 public std::enable_shared_from_this<NativeLibraryModel> {
+public:
+    // What the model stands on. Every member is required except where noted.
+    struct Services {
+        std::shared_ptr<DesktopHost> desktop;
+        std::shared_ptr<PlayerServices> player;
+        std::shared_ptr<ProjectServices> projects;
+        std::shared_ptr<SettingsServices> settings;
+        // Makes the sending and preview component for the model (called once, during `make`).
+        std::function<std::unique_ptr<LibraryModelTasks>(LibraryModelContext&)> makeTasks;
+        // The library store's services; empty members are the process-wide ones.
+        LibraryStore::Services store;
+        // The catalogue file; none: the one shipped with the application.
+        std::optional<std::filesystem::path> catalogFile;
+        // How background saves store the state file; empty: replaced atomically, its folder made first.
+        SnapshotWrite stateFileWrite;
+    };
+
+    // A sound's identity and its place in the library.
+    struct Link {
+        std::string id;  // 64 lower-case hex digits: SHA-256 of the UTF-8 bytes of `rel`
+        std::string rel; // the path relative to the library folder
+
+        // The link of a relative path; the id is the one a scan gives the sound.
+        static Link fromRelativePath(std::string rel);
+        friend bool operator==(const Link&, const Link&) = default;
+    };
+
+    static constexpr const char* kLoadingStatus = "Loading library…";
+    static constexpr double kTransportInterval = 0.05;       // seconds between transport ticks
+    static constexpr double kSearchIdleRelease = 180;        // seconds before idle search models go
+    static constexpr float kDefaultVolume = 0.8f;
+
+    // Builds a ready but idle model. Without `stateDirectory` it is the main model and keeps its files
+    // in the application folder; with one it is a private model that keeps its state, library index and
+    // search caches there, listens to nothing by itself and has no output observer. Its projects live in
+    // `projectStateDirectory`, else in its state folder. Reads the state and the catalogue; starts no
+    // task. Cannot fail: unreadable files count as empty. Throws std::invalid_argument when a required
+    // service is missing.
+    static std::shared_ptr<NativeLibraryModel> make(MainQueue& mainQueue, Services services,
+                                                    std::optional<std::filesystem::path> stateDirectory = {},
+                                                    std::optional<std::filesystem::path> projectStateDirectory = {});
+    ~NativeLibraryModel();
+    NativeLibraryModel(const NativeLibraryModel&) = delete;
+    NativeLibraryModel& operator=(const NativeLibraryModel&) = delete;
+
+    // ---- Lifecycle -------------------------------------------------------------------------------
+
+    // Starts loading the library: the stored index at once, then a scan and the folder watcher. Runs
+    // once: none when it ran before or the model is shutting down.
+    std::optional<Job<void>> startUp();
+
+    // Stops every task, the preview, the watcher and the transport timer, forgets undo, and writes the
+    // state (and the projects, when opened) before it returns. Nothing starts afterwards and results
+    // still on their way change nothing. Calling it again changes nothing more.
+    void shutDown();
+
+    bool isShuttingDown() const override { return isShuttingDown_; }
+    bool startupStarted() const { return startupStarted_; }
+    // The running start-up; an invalid job when none runs.
+    const Job<void>& startupTask() const { return startupTask_; }
+
+    // ---- Change callbacks (set by the window that shows the model; each optional) --------------------
+
+    std::function<void()> onChange;            // after any change a page may show
+    std::function<void()> onTransport;         // after any change of the preview transport
+    std::function<void()> onSimilarNavigation; // the Explorer must switch to or from a similar list
+    std::function<void(const LibrarySnapshot::Item&)> onEditInStudio;
+    std::function<void(bool)> onStudioEnabledChange;
+
+    // ---- Owned objects and folders ----------------------------------------------------------------
+
+    LibraryStore& library() { return *library_; }
+    NativeActivityCenter& activity() { return *activity_; }
+    AudioPreviewEngine& audio() { return *audio_; }
+    UndoStack& editUndoManager() { return state_->undoManager(); }
+    LibraryModelTasks& tasks() { return *tasks_; }
+    const nlohmann::json& catalog() const { return catalog_; }
+
+    // The search indexes, made on first use with their caches in the state folder.
+    const std::shared_ptr<NativeSemanticIndex>& semanticIndex();
+    const std::shared_ptr<NativeAudioSearch>& audioSearch();
+
+    // The projects document, opened on first use.
+    NativeProjectStore& projects();
+    bool projectStoreWasOpened() const { return projectStore_ != nullptr; }
+
+    const std::filesystem::path& stateFolder() const { return stateFolder_; }
+    const std::filesystem::path& projectStateDirectory() const { return projectStateDirectory_; }
+    const std::filesystem::path& stateURL() const { return state_->stateURL(); }
+    bool listensAutomatically() const { return listensAutomatically_; }
+    bool hasOutputObserver() const { return outputObserver_ != nullptr; }
+    // The watcher of the library folder, made by start-up when there is a folder.
+    const FolderWatcher* watcher() const { return watcher_.get(); }
+
+    // ---- Status line and lists --------------------------------------------------------------------
+
+    const std::string& status() const { return status_; }
+    std::int64_t statusRevision() const { return statusRevision_; }
+    const std::string& libraryStatus() const { return libraryStatus_; }
+    std::int64_t sourceRevision() const { return sourceRevision_; }
+
+    const std::string& query() const { return query_; }
+    void setQuery(std::string query);
+    const std::string& filter() const override { return filter_; }
+    void setFilter(std::string filter) override;
+
+    // ---- Preview transport -------------------------------------------------------------------------
+
+    float volume() const { return volume_; }
+    bool loop() const { return loop_; }
+    bool transportSuspended() const { return transportSuspended_; }
+    void setTransportSuspended(bool suspended) { transportSuspended_ = suspended; }
+    // Whether start-up made the transport timer, and whether it is registered (not parked or stopped).
+    bool hasTransportTimer() const { return timer_.has_value(); }
+    bool transportTimerIsRunning() const { return timer_ && !timer_->isCancelled(); }
+
+    // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
+
+    const nlohmann::json& state() const { return state_->state(); }
+    const nlohmann::json* stateValue(const std::string& key) const { return state_->value(key); }
+    void setStateValue(const std::string& key, nlohmann::json value) { state_->setStateValue(key, std::move(value)); }
+    bool boolStateValue(const std::string& key, bool fallback) const { return state_->boolStateValue(key, fallback); }
+    double doubleStateValue(const std::string& key, double fallback) const {
+        return state_->doubleStateValue(key, fallback);
+    }
+    void saveStateNow() { state_->saveStateNow(); }
+    // Hands a change still waiting for the end of the turn to the background writer and waits until the
+    // writer is idle (its outcome is reported as usual).
+    void flushStateSaves() { state_->flush(); }
+    // The outcome of the background save of write revision `revision` (reported by the writer).
+    void stateSaveDidFinish(const std::optional<std::string>& failure, std::int64_t revision) {
+        state_->stateSaveDidFinish(failure, revision);
+    }
+    void removeRetiredAppearanceKeys() { state_->removeRetiredAppearanceKeys(); }
+    void registerStateUndo(const std::vector<std::string>& keys, const std::string& actionName,
+                           const std::optional<LibraryModelState::TagPair>& tagPair = std::nullopt) {
+        state_->registerStateUndo(keys, actionName, tagPair);
+    }
+    void restoreStateSnapshot(const LibraryModelState::Snapshot& snapshot, const std::string& actionName,
+                              const std::optional<LibraryModelState::TagPair>& tagPair) {
+        state_->restoreStateSnapshot(snapshot, actionName, tagPair);
+    }
+    static std::vector<std::string> poolPlacementKeys(const std::set<std::string>& soundIDs) {
+        return LibraryModelState::poolPlacementKeys(soundIDs);
+    }
+    std::int64_t recentRevision() const { return state_->recentRevision(); }
+    std::int64_t listRevision() const { return state_->listRevision(); }
+    std::int64_t searchMetadataRevision() const { return state_->searchMetadataRevision(); }
+    std::int64_t stateWriteRevision() const { return state_->stateWriteRevision(); }
+    // Where a state file that could not be read was kept when the model was made.
+    const std::optional<std::filesystem::path>& keptAsideStateFile() const { return state_->keptAsideStateFile(); }
+
+    // ---- Small accessors ---------------------------------------------------------------------------
+
+    // The editor of the Send button: "native:default-editor", else After Effects.
+    NativeEditorDestination defaultEditor() const;
+    // "native:studio-beta-enabled" when it holds a Boolean, else true.
+    bool studioBetaEnabled() const;
+    // The absolute paths of the library sounds that the cues of all projects point to (opens the
+    // project store); empty without a library folder.
+    std::set<std::string> projectSoundPaths();
+
+    // ---- Operations built with later components ----------------------------------------------------
+
+    void stopPlayback();
+    void scanLibrary(bool full);
+    void applyLibrarySnapshot(const LibraryScanResult& result);
+    void poolsDidChange() override;
+
+private:
+    NativeLibraryModel(MainQueue& mainQueue, Services services);
+    void construct(const std::optional<std::filesystem::path>& stateDirectory,
+                   const std::optional<std::filesystem::path>& projectStateDirectory);
+
+    // LibraryModelContext
+    MainQueue& mainQueue() const override { return mainQueue_; }
+    std::weak_ptr<LibraryModelContext> weakContext() override;
+    LibraryModelState& stateStore() override { return *state_; }
+    void notifyChange() override;
+    void notifyTransport() override;
+    void setStatus(std::string text) override;
+
+    static Task<void> runStartUp(std::weak_ptr<NativeLibraryModel> weakModel);
+    static Task<void> migrateState(std::weak_ptr<NativeLibraryModel> weakModel);
+    // The model when it still exists, is not shutting down and `stop` was not requested.
+    static std::shared_ptr<NativeLibraryModel> usable(const std::weak_ptr<NativeLibraryModel>& weakModel,
+                                                      const std::stop_token& stop);
+    void carryOlderProjects();
+    void makeTransportTimer();
+    void transportTick();
+    void queryDidSet();
+
+    MainQueue& mainQueue_;
+    Services services_;
+
+    // Owned objects and files.
+    std::shared_ptr<LibraryStore> library_; // shared so that a running store task keeps it alive
+    std::unique_ptr<NativeActivityCenter> activity_;
+    std::unique_ptr<AudioPreviewEngine> audio_;
+    std::unique_ptr<NativeOutputObserver> outputObserver_;
+    std::unique_ptr<LibraryModelState> state_;
+    std::unique_ptr<LibraryModelTasks> tasks_;
+    std::unique_ptr<NativeProjectStore> projectStore_;
+    std::shared_ptr<NativeSemanticIndex> semanticIndex_;
+    std::shared_ptr<NativeAudioSearch> audioSearch_;
+    std::unique_ptr<FolderWatcher> watcher_;
+    std::optional<TimerHandle> timer_;
+    nlohmann::json catalog_ = nlohmann::json::object();
+    std::filesystem::path stateFolder_;
+    std::filesystem::path projectStateDirectory_;
+    bool listensAutomatically_ = true;
+
+    // Lifecycle.
+    bool isShuttingDown_ = false;
+    bool startupStarted_ = false;
+    Job<void> startupTask_;
+
+    // Status line, library folder and lists.
+    std::string status_ = kLoadingStatus;
+    std::string libraryStatus_;
+    std::int64_t statusRevision_ = 0;
+    std::int64_t sourceRevision_ = 0;
+    std::string query_;
+    std::string filter_ = "all";
+
+    // Preview transport.
+    float volume_ = kDefaultVolume;
+    bool loop_ = false;
+    bool transportSuspended_ = false;
+};
+
+} // namespace zav

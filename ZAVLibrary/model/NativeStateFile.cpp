@@ -1,0 +1,140 @@
+#include "model/NativeStateFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
+#include "platform/Failure.h"
+#include "storage/NativeJSONSnapshot.h"
+
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+namespace zav {
+
+namespace {
+
+std::string utcStamp(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+void keepAside(const std::filesystem::path& file, std::chrono::system_clock::time_point now,
+               NativeStateFileContent& content) {
+    const std::string base = kUnreadableStatePrefix + utcStamp(now);
+    std::filesystem::path target = file.parent_path() / base;
+    std::error_code error;
+    for (int suffix = 2; std::filesystem::exists(std::filesystem::symlink_status(target, error)); ++suffix) {
+        target = file.parent_path() / (base + "-" + std::to_string(suffix));
+    }
+    std::filesystem::rename(file, target, error);
+    if (error) {
+        logDiagnostic("The library state in " + file.string() + " could not be read, nor kept aside (" +
+                          error.message() + "); starting with empty settings",
+                      false);
+        return;
+    }
+    content.keptAside = target;
+    logDiagnostic("The library state in " + file.string() + " could not be read; kept it as " +
+                      target.filename().string() + " and started with empty settings",
+                  false);
+}
+
+// Throws when a value could not be written by the background writer either.
+void checkWritable(const nlohmann::json& value, int depth) {
+    if (depth > kSnapshotMaximumDepth) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
+    switch (value.type()) {
+    case nlohmann::json::value_t::object:
+        for (const auto& [key, member] : value.items()) {
+            checkWritable(member, depth + 1);
+        }
+        break;
+    case nlohmann::json::value_t::array:
+        for (const auto& element : value) {
+            checkWritable(element, depth + 1);
+        }
+        break;
+    case nlohmann::json::value_t::number_float:
+        if (!std::isfinite(value.get<double>())) {
+            throw Failure(kSnapshotCannotRepresent);
+        }
+        break;
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded:
+        throw Failure(kSnapshotCannotRepresent);
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+NativeStateFileContent readStateFile(const std::filesystem::path& file,
+                                     std::chrono::system_clock::time_point now) {
+    NativeStateFileContent content;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return content;
+    }
+    try {
+        const std::string bytes = readFile(file);
+        if (bytes.empty()) {
+            return content; // nothing to keep
+        }
+        // Every value of a readable state sits at a level the writer accepts.
+        if (!nestsDeeperThan(bytes, kSnapshotMaximumDepth)) {
+            nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+            if (!parsed.is_discarded() && parsed.is_object()) {
+                content.state = std::move(parsed);
+                return content;
+            }
+        }
+    } catch (const std::exception&) {
+        // Unreadable: kept aside below like any other file that is not a state.
+    }
+    keepAside(file, now, content);
+    return content;
+}
+
+std::string encodeCompactState(const nlohmann::json& state) {
+    if (!state.is_object()) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
+    checkWritable(state, 0);
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace zav

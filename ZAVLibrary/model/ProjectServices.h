@@ -1,0 +1,57 @@
+#pragma once
+
+#include "storage/LibrarySnapshot.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace zav {
+
+class NativeLibraryModel;
+
+// The projects document of one library model ("projects.json" in its project state folder).
+//
+// Main thread only. The store reads its file when it is opened; an unreadable file leaves an empty
+// document and `hasStoredDocument` false. Cues resolve against the model's current library.
+class NativeProjectStore {
+public:
+    virtual ~NativeProjectStore() = default;
+
+    // The document: its "projects" member is the list of projects, its "active" member the active
+    // project's id.
+    virtual const nlohmann::json& document() const = 0;
+
+    // Whether a projects file was read when the store was opened.
+    virtual bool hasStoredDocument() const = 0;
+
+    // Raised on every save of the document and whenever the active or working project changes.
+    virtual std::int64_t presentationRevision() const = 0;
+
+    // The document's "projects" member as a JSON array of objects; an empty array when it is absent or
+    // of another kind (members that are not objects are left out).
+    virtual nlohmann::json projects() const = 0;
+
+    // The library sound a cue points to: by "id", then by library-relative "rel", then by "name" with a
+    // size within 2 kB of the cue's "sizeKb"; none when nothing matches or the cue is not an object.
+    virtual std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json& cue) const = 0;
+
+    // Writes a save still waiting in the store's background writer and returns when the writer is idle.
+    // Failures are the store's to report; this never throws.
+    virtual void flushWriter() = 0;
+};
+
+// What the library model needs from the projects subsystem. Main thread only.
+class ProjectServices {
+public:
+    virtual ~ProjectServices() = default;
+
+    // Opens the projects document in `projectStateFolder` for `model`. Called at most once per model, on
+    // the first use of its project store; the store may keep a reference to the model, which outlives it.
+    virtual std::unique_ptr<NativeProjectStore> openProjectStore(NativeLibraryModel& model,
+                                                                 const std::filesystem::path& projectStateFolder) = 0;
+};
+
+} // namespace zav

@@ -1,0 +1,277 @@
+#include "ModelFixture.h"
+#include "model/NativeStateFile.h"
+#include "platform/Failure.h"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using testing::ModelFixture;
+
+class LibraryModelStateTest : public ModelFixture {};
+
+struct CounterCase {
+    std::string key;
+    int recent;
+    int list;
+    int metadata;
+};
+
+TEST_F(LibraryModelStateTest, eachKeyRaisesExactlyItsCounters) {
+    const std::vector<CounterCase> cases = {
+        {"zavlib:recent", 1, 0, 0},
+        {"zavlib:pooledits", 0, 1, 1},
+        {"zavlib:pool:3f2a", 0, 1, 1},
+        {"zavlib:poolboard", 0, 1, 1},
+        {"zavlib:name:3f2a", 0, 1, 1},
+        {"zavlib:tags", 0, 1, 1},
+        {"native:changedAt", 0, 1, 1},
+        {"zavlib:favs", 0, 1, 0},
+        {"native:search-mode", 0, 1, 0},
+        {"native:search-sort", 0, 1, 0},
+        {"native:search-result-kind", 0, 0, 0},
+        {"native:custom-pools", 0, 0, 0},
+        {"native:deleted-pools", 0, 0, 0},
+        {"zavlib:name", 0, 0, 0},
+        {"zavlib:tagsets", 0, 0, 0},
+        {"Zavlib:tags", 0, 0, 0},
+        {"native:volume", 0, 0, 0},
+    };
+    open();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.key);
+        const auto recent = model->recentRevision();
+        const auto list = model->listRevision();
+        const auto metadata = model->searchMetadataRevision();
+        const auto writes = model->stateWriteRevision();
+        model->setStateValue(test.key, json::array({"x"}));
+        EXPECT_EQ(model->recentRevision() - recent, test.recent);
+        EXPECT_EQ(model->listRevision() - list, test.list);
+        EXPECT_EQ(model->searchMetadataRevision() - metadata, test.metadata);
+        EXPECT_EQ(model->stateWriteRevision() - writes, 1);
+        EXPECT_EQ(model->state()[test.key], json::array({"x"}));
+    }
+    EXPECT_EQ(changes, 0); // the callers call onChange when a page must redraw
+}
+
+TEST_F(LibraryModelStateTest, aBurstInOneTurnIsOneWriteOfTheLastValue) {
+    open();
+    for (int i = 0; i < 20; ++i) {
+        model->setStateValue("native:volume", i / 20.0);
+    }
+    waitForWrites(1);
+    EXPECT_EQ(writes->count(), 1u);
+    EXPECT_EQ(savedState()["native:volume"], 19 / 20.0);
+}
+
+TEST_F(LibraryModelStateTest, changesWhileAWriteRunsCollapseIntoOneMoreWrite) {
+    open();
+    writes->holdFirstWrite();
+    model->setStateValue("native:volume", 0.0);
+    ASSERT_TRUE(queue.runUntil([&] { return writes->count() == 1; }));
+    for (int i = 1; i < 20; ++i) {
+        model->setStateValue("native:volume", i / 20.0);
+        queue.runPending(); // each change in a turn of its own
+    }
+    writes->release();
+    waitForWrites(2);
+    EXPECT_EQ(writes->count(), 2u);
+    EXPECT_EQ(savedState()["native:volume"], 19 / 20.0);
+}
+
+TEST_F(LibraryModelStateTest, backgroundSavesArePrettyAndSortedImmediateSavesCompact) {
+    open();
+    model->setStateValue("zavlib:tags", json{{"b", json::array({"door"})}});
+    model->setStateValue("native:volume", 0.5);
+    waitForWrites(1);
+    const std::string pretty = readFile(stateFile());
+    EXPECT_NE(pretty.find('\n'), std::string::npos);
+    EXPECT_LT(pretty.find("native:volume"), pretty.find("zavlib:tags"));
+
+    model->setStateValue("native:loop", true);
+    model->saveStateNow(); // the pending background save first, then the compact file
+    EXPECT_EQ(readFile(stateFile()), encodeCompactState(model->state()));
+    EXPECT_EQ(readFile(stateFile()).find('\n'), std::string::npos);
+    EXPECT_EQ(savedState()["native:loop"], true);
+}
+
+TEST_F(LibraryModelStateTest, aFailedSaveShowsInTheStatusLineUntilSomethingElseChangesIt) {
+    open();
+    const auto revision = model->statusRevision();
+    writes->failWith("No space left on device.");
+    model->setStateValue("native:volume", 0.3);
+    waitForWrites(1);
+    EXPECT_EQ(model->status(), "Could not save changes: No space left on device.");
+    EXPECT_EQ(model->statusRevision(), revision + 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->state()["native:volume"], 0.3); // the state in memory stays
+
+    writes->failWith(std::nullopt);
+    model->setStateValue("native:volume", 0.4);
+    waitForWrites(2);
+    EXPECT_EQ(model->status(), "Could not save changes: No space left on device.");
+    EXPECT_EQ(model->statusRevision(), revision + 1);
+    EXPECT_EQ(savedState()["native:volume"], 0.4); // the retry wrote the whole state
+}
+
+TEST_F(LibraryModelStateTest, onlyTheNewestWriteMayReportAFailure) {
+    open();
+    model->setStateValue("native:volume", 0.3);
+    const auto older = model->stateWriteRevision();
+    model->setStateValue("native:volume", 0.4);
+    model->flushStateSaves();
+    const auto revision = model->statusRevision();
+    model->stateSaveDidFinish("late", older);
+    model->stateSaveDidFinish(std::nullopt, model->stateWriteRevision());
+    EXPECT_EQ(model->statusRevision(), revision);
+    model->stateSaveDidFinish("late", model->stateWriteRevision());
+    EXPECT_EQ(model->status(), "Could not save changes: late");
+}
+
+TEST_F(LibraryModelStateTest, anUnwritableStateFolderReportsInsteadOfFailing) {
+    // A folder that cannot be made: its parent is a file (permissions do not stop the superuser).
+    writeFileAtomically(folder / "plain-file", "x");
+    const fs::path unwritable = folder / "plain-file" / "state";
+    auto services = fakes.services();
+    model = NativeLibraryModel::make(queue, services, unwritable);
+    EXPECT_EQ(model->state(), json::object());
+
+    const auto revision = model->statusRevision();
+    model->setStateValue("native:volume", 0.5);
+    ASSERT_TRUE(queue.runUntil([&] { return model->statusRevision() != revision; }));
+    EXPECT_TRUE(model->status().starts_with("Could not save changes: ")) << model->status();
+    EXPECT_THROW(model->saveStateNow(), Failure);
+    EXPECT_EQ(model->state()["native:volume"], 0.5);
+}
+
+TEST_F(LibraryModelStateTest, anImmediateSaveOfAValueWithoutAJSONFormThrowsAndChangesNothing) {
+    writeState(json{{"native:loop", true}});
+    open();
+    model->setStateValue("native:volume", std::nan(""));
+    EXPECT_THROW(model->saveStateNow(), Failure);
+    EXPECT_TRUE(std::isnan(model->state()["native:volume"].get<double>()));
+    EXPECT_EQ(savedState(), json({{"native:loop", true}}));
+}
+
+TEST_F(LibraryModelStateTest, retiredAppearanceKeysAreRemovedAndSavedOnlyWhenPresent) {
+    writeState(json{{"native:volume", 0.5}});
+    open();
+    model->removeRetiredAppearanceKeys();
+    EXPECT_EQ(model->stateWriteRevision(), 0);
+    queue.runPending();
+    model->flushStateSaves();
+    EXPECT_EQ(writes->count(), 0u);
+
+    model->setStateValue("native:appearance", "dark");
+    model->setStateValue("zavlib:look:theme", "blue");
+    waitForWrites(1);
+    const auto list = model->listRevision();
+    const auto written = model->stateWriteRevision();
+    model->removeRetiredAppearanceKeys();
+    EXPECT_EQ(model->stateWriteRevision(), written + 1);
+    EXPECT_EQ(model->listRevision(), list);
+    waitForWrites(2);
+    EXPECT_EQ(savedState(), json({{"native:volume", 0.5}}));
+}
+
+// One tag edit with undo, as the tag operations record it.
+void addTag(NativeLibraryModel& model, const std::string& id, const std::string& tag) {
+    model.registerStateUndo({"zavlib:tags"}, "Add Tag");
+    json tags = model.stateValue("zavlib:tags") != nullptr ? model.state()["zavlib:tags"] : json::object();
+    tags[id].push_back(tag);
+    model.setStateValue("zavlib:tags", tags);
+}
+
+TEST_F(LibraryModelStateTest, undoRestoresEachStepAndRedoTheStateBeforeTheUndo) {
+    open();
+    addTag(*model, "a", "door");
+    addTag(*model, "a", "wood");
+    UndoStack& undo = model->editUndoManager();
+    EXPECT_EQ(undo.undoActionName(), "Add Tag");
+
+    undo.undo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door"}}}));
+    undo.undo();
+    EXPECT_EQ(model->stateValue("zavlib:tags"), nullptr); // absent before the first edit
+    EXPECT_FALSE(undo.canUndo());
+    waitForWrites(1);
+    EXPECT_FALSE(savedState().contains("zavlib:tags"));
+
+    undo.redo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door"}}}));
+    EXPECT_EQ(undo.redoActionName(), "Add Tag");
+    undo.redo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door", "wood"}}}));
+    undo.undo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door"}}}));
+}
+
+TEST_F(LibraryModelStateTest, anUndoStampsTheEditTimeAndTellsThePagesOnce) {
+    open();
+    queue.advance(12.5);
+    addTag(*model, "a", "door");
+    const auto list = model->listRevision();
+    const auto metadata = model->searchMetadataRevision();
+    model->editUndoManager().undo();
+    const double now = std::chrono::duration<double>(queue.date().time_since_epoch()).count();
+    EXPECT_EQ(model->state()["native:changedAt"], now);
+    EXPECT_EQ(model->listRevision(), list + 1);
+    EXPECT_EQ(model->searchMetadataRevision(), metadata + 1);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(LibraryModelStateTest, undoingATagRenameMovesTheTagFilterBackAndRedoForward) {
+    open();
+    model->setStateValue("zavlib:tags", json{{"a", {"noisy"}}});
+    model->registerStateUndo({"zavlib:tags"}, "Rename Tag", LibraryModelState::TagPair{"loud", "noisy"});
+    model->setStateValue("zavlib:tags", json{{"a", {"loud"}}});
+    model->setFilter("tag:loud");
+
+    model->editUndoManager().undo();
+    EXPECT_EQ(model->filter(), "tag:noisy");
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"noisy"}}}));
+    model->editUndoManager().redo();
+    EXPECT_EQ(model->filter(), "tag:loud");
+
+    model->setFilter("recent"); // another filter stays
+    model->editUndoManager().undo();
+    EXPECT_EQ(model->filter(), "recent");
+}
+
+TEST_F(LibraryModelStateTest, severalKeysAreOneStepAndAStoredNullIsNotAnAbsentKey) {
+    open();
+    model->setStateValue("zavlib:pool:a", "doors");
+    model->setStateValue("zavlib:pool:b", nullptr);
+    model->registerStateUndo(NativeLibraryModel::poolPlacementKeys({"a", "b", "c"}), "Move Sounds to Pool");
+    model->setStateValue("zavlib:pool:a", "impacts");
+    model->setStateValue("zavlib:pool:b", "impacts");
+    model->setStateValue("zavlib:pool:c", "impacts");
+    model->editUndoManager().undo();
+    EXPECT_EQ(model->state()["zavlib:pool:a"], "doors");
+    ASSERT_NE(model->stateValue("zavlib:pool:b"), nullptr);
+    EXPECT_TRUE(model->stateValue("zavlib:pool:b")->is_null());
+    EXPECT_EQ(model->stateValue("zavlib:pool:c"), nullptr);
+}
+
+TEST_F(LibraryModelStateTest, shutDownForgetsUndoAndLateOutcomesChangeNothing) {
+    open();
+    addTag(*model, "a", "door");
+    writes->failWith("gone");
+    model->setStateValue("native:volume", 0.2);
+    const auto revision = model->statusRevision();
+    model->shutDown();
+    EXPECT_FALSE(model->editUndoManager().canUndo());
+    queue.runPending();
+    EXPECT_EQ(model->statusRevision(), revision);
+    EXPECT_EQ(changes, 0);
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "LibraryModelFakes.h"
+#include "ModelTestSupport.h"
+#include "model/NativeLibraryModel.h"
+#include "platform/AtomicFile.h"
+#include "platform/ManualMainQueue.h"
+#include "storage/NativeFeedback.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zav::testing {
+
+// The state file writes of a model, recorded (and done) on the writer's queue. The first write can be
+// held until the test releases it, and writes can be made to fail.
+class RecordingWrites {
+public:
+    SnapshotWrite function(const std::shared_ptr<RecordingWrites>& self) {
+        return [self](const std::string& bytes, const std::filesystem::path& path) { self->write(bytes, path); };
+    }
+
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return writes_.size();
+    }
+    std::string last() const {
+        std::lock_guard lock(mutex_);
+        return writes_.empty() ? std::string() : writes_.back();
+    }
+    void holdFirstWrite() { holding_ = true; }
+    void release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        released_.notify_all();
+    }
+    void failWith(std::optional<std::string> text) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(text);
+    }
+
+private:
+    void write(const std::string& bytes, const std::filesystem::path& path) {
+        std::unique_lock lock(mutex_);
+        writes_.push_back(bytes);
+        if (failure_) {
+            throw std::runtime_error(*failure_);
+        }
+        if (writes_.size() == 1) {
+            released_.wait(lock, [this] { return !holding_; });
+        }
+        lock.unlock();
+        writeSnapshotFile(bytes, path);
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<std::string> writes_;
+    std::optional<std::string> failure_;
+    bool holding_ = false;
+};
+
+// A private model over a fresh folder, driven by a manual main queue, with fake services.
+class ModelFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (model) {
+            model->shutDown();
+            model.reset();
+        }
+        queue.runPending();
+        NativeFeedback::enabled = feedbackBefore;
+    }
+
+    NativeLibraryModel::Services services() {
+        auto result = fakes.services();
+        result.stateFileWrite = writes->function(writes);
+        return result;
+    }
+
+    // A private model keeping its files in `folder`.
+    std::shared_ptr<NativeLibraryModel>& open() {
+        model = NativeLibraryModel::make(queue, services(), folder);
+        model->onChange = [this] { ++changes; };
+        return model;
+    }
+
+    std::filesystem::path stateFile() const { return folder / "native-state.json"; }
+    void writeState(const nlohmann::json& state) const { writeFileAtomically(stateFile(), state.dump()); }
+    nlohmann::json savedState() const { return readJSONFile(stateFile()); }
+
+    // Runs the main queue until at least `count` state writes were made and their outcome arrived.
+    void waitForWrites(std::size_t count) {
+        ASSERT_TRUE(queue.runUntil([&] { return writes->count() >= count; })) << writes->count() << " writes";
+        model->flushStateSaves();
+        queue.runPending();
+    }
+
+    ManualMainQueue queue;
+    fakes::FakeServices fakes;
+    std::filesystem::path folder = makeTemporaryFolder("model");
+    std::shared_ptr<RecordingWrites> writes = std::make_shared<RecordingWrites>();
+    std::shared_ptr<NativeLibraryModel> model;
+    int changes = 0;
+    const bool feedbackBefore = NativeFeedback::enabled;
+};
+
+} // namespace zav::testing
