@@ -1,8 +1,9 @@
 // The library model's state dictionary over a large library: 100,000 display names ("zavlib:name:" keys).
-// - BM_SetStateValueBurst: 1,000 changes in one main-queue turn, then the background save. Reported:
-//   main_ms (main-thread time of the changes and of every later turn until the save is written, not the
-//   writer's own thread), writes (file writes per burst) and max_slice_ms (longest main-thread slice of
-//   the writer's copy).
+// - BM_SetStateValueBurst: 1,000 changes in one main-queue turn, then the background save. The time is
+//   the main thread's wall time in the changes and in every later turn until the save is written (not
+//   the writer's own thread, not the waits between turns). Reported: main_cpu_ms (the main thread's CPU
+//   time over the same turns, which a loaded machine does not inflate), writes (file writes per burst)
+//   and max_slice_ms (longest main-thread slice of the writer's copy, wall time).
 // - BM_MakeModel: making a model over that state (reading and parsing the file, the catalogue, the
 //   components).
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -28,6 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's CPU time in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int kNames = 100'000;
 constexpr int kChanges = 1'000;
@@ -77,20 +86,25 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
     int round = 0;
     int writesPerBurst = 0;
     double longestSlice = 0;
-    double mainMilliseconds = 0;
+    double mainCPUMilliseconds = 0; // the worst burst
     for (auto _ : benchState) {
         ++round;
         const int before = writes->load();
+        double cpu = 0;
+        double cpuStart = threadSeconds();
         const auto start = Clock::now();
         for (int i = 0; i < kChanges; ++i) {
             model->setStateValue(keys[static_cast<std::size_t>(i)],
                                  "Renamed " + std::to_string(round) + "-" + std::to_string(i));
         }
         Clock::duration onMain = Clock::now() - start;
+        cpu += threadSeconds() - cpuStart;
         // The turns that follow: the hand-over, the writer's copy in slices, the completion.
         while (true) {
             const auto turn = Clock::now();
+            cpuStart = threadSeconds();
             const std::size_t ran = queue.runPending();
+            cpu += threadSeconds() - cpuStart;
             onMain += Clock::now() - turn;
             if (ran == 0 && writes->load() > before && model->stateWriteRevision() > 0) {
                 queue.runPending();
@@ -104,11 +118,11 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
         writesPerBurst = std::max(writesPerBurst, writes->load() - before);
         const double seconds = std::chrono::duration<double>(onMain).count();
         benchState.SetIterationTime(seconds);
-        mainMilliseconds = seconds * 1e3;
+        mainCPUMilliseconds = std::max(mainCPUMilliseconds, cpu * 1e3);
         longestSlice = std::max(longestSlice, writer->preparationMaximumSlice() * 1e3);
     }
     benchState.counters["writes"] = writesPerBurst;
-    benchState.counters["main_ms"] = mainMilliseconds;
+    benchState.counters["main_cpu_ms"] = mainCPUMilliseconds;
     benchState.counters["max_slice_ms"] = longestSlice;
     model->shutDown();
 }

@@ -33,6 +33,11 @@ public:
     virtual void notifyChange() = 0;
     virtual void notifyTransport() = 0;
 
+    // The model's revision counters that several components raise (each by 1).
+    virtual void raiseRecentRevision() = 0;         // the recent-sounds list changed
+    virtual void raiseListRevision() = 0;           // something that list rows show changed
+    virtual void raiseSearchMetadataRevision() = 0; // something search indexes changed
+
     // Replaces the status line and raises its revision by 1; does not call `onChange`.
     virtual void setStatus(std::string text) = 0;
 

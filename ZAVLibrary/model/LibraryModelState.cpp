@@ -81,17 +81,17 @@ double LibraryModelState::doubleStateValue(const std::string& key, double fallba
 
 void LibraryModelState::setStateValue(const std::string& key, nlohmann::json newValue) {
     if (key == "zavlib:recent") {
-        ++recentRevision_;
+        model_.raiseRecentRevision();
     }
     const bool pools = startsWith(key, "zavlib:pool");
     const bool names = startsWith(key, "zavlib:name:");
     const bool annotations = pools || names || key == "zavlib:tags" || key == "native:changedAt";
     if (annotations || key == "zavlib:favs" ||
         (startsWith(key, "native:search-") && key != "native:search-result-kind")) {
-        ++listRevision_;
+        model_.raiseListRevision();
     }
     if (annotations) {
-        ++searchMetadataRevision_;
+        model_.raiseSearchMetadataRevision();
     }
     unshared()[key] = std::move(newValue);
     scheduleStateSave();

@@ -20,9 +20,9 @@ namespace zav {
 class LibraryModelContext;
 
 // The model's state dictionary: every setting and every annotation of the library, saved as
-// "native-state.json". It keeps the dictionary and the counters a change raises, saves it (in the
-// background after each change, or at once on request), reads values by kind and records undo steps of
-// state edits.
+// "native-state.json". It keeps the dictionary and its write revision, raises the model's counters a
+// change affects, saves the dictionary (in the background after each change, or at once on request),
+// reads values by kind and records undo steps of state edits.
 //
 // Main thread only. A burst of changes costs one or two file writes ending with the last value: the save
 // is handed to the writer once per main-queue turn, and the dictionary is shared with the writer while it
@@ -50,13 +50,10 @@ public:
     // Where a state file that could not be read was kept at construction.
     const std::optional<std::filesystem::path>& keptAsideStateFile() const { return keptAside_; }
 
-    std::int64_t recentRevision() const { return recentRevision_; }
-    std::int64_t listRevision() const { return listRevision_; }
-    std::int64_t searchMetadataRevision() const { return searchMetadataRevision_; }
     std::int64_t stateWriteRevision() const { return stateWriteRevision_; }
 
-    // The only way pages change the state: raises the counters the key affects, stores the value and
-    // schedules a save. Calls no callback.
+    // The only way pages change the state: raises the model's counters the key affects (recent, list,
+    // search metadata), stores the value and schedules a save. Calls no callback.
     void setStateValue(const std::string& key, nlohmann::json value);
 
     // The value under `key`, or null when absent.
@@ -111,9 +108,6 @@ private:
     std::shared_ptr<nlohmann::json> state_;
     std::optional<std::filesystem::path> keptAside_;
     UndoStack undo_;
-    std::int64_t recentRevision_ = 0;
-    std::int64_t listRevision_ = 0;
-    std::int64_t searchMetadataRevision_ = 0;
     std::int64_t stateWriteRevision_ = 0;
     bool savePending_ = false; // a change waits to be handed to the writer
     bool savePosted_ = false;  // the hand-over is queued for the end of the turn

@@ -153,6 +153,11 @@ public:
 
     // ---- Status line and lists --------------------------------------------------------------------
 
+    // Raised when the recent-sounds list, anything list rows show, or anything search indexes changed.
+    std::int64_t recentRevision() const { return recentRevision_; }
+    std::int64_t listRevision() const { return listRevision_; }
+    std::int64_t searchMetadataRevision() const { return searchMetadataRevision_; }
+
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
     const std::string& libraryStatus() const { return libraryStatus_; }
@@ -202,9 +207,6 @@ public:
     static std::vector<std::string> poolPlacementKeys(const std::set<std::string>& soundIDs) {
         return LibraryModelState::poolPlacementKeys(soundIDs);
     }
-    std::int64_t recentRevision() const { return state_->recentRevision(); }
-    std::int64_t listRevision() const { return state_->listRevision(); }
-    std::int64_t searchMetadataRevision() const { return state_->searchMetadataRevision(); }
     std::int64_t stateWriteRevision() const { return state_->stateWriteRevision(); }
     // Where a state file that could not be read was kept when the model was made.
     const std::optional<std::filesystem::path>& keptAsideStateFile() const { return state_->keptAsideStateFile(); }
@@ -238,6 +240,9 @@ private:
     void notifyChange() override;
     void notifyTransport() override;
     void setStatus(std::string text) override;
+    void raiseRecentRevision() override { ++recentRevision_; }
+    void raiseListRevision() override { ++listRevision_; }
+    void raiseSearchMetadataRevision() override { ++searchMetadataRevision_; }
 
     static Task<void> runStartUp(std::weak_ptr<NativeLibraryModel> weakModel);
     static Task<void> migrateState(std::weak_ptr<NativeLibraryModel> weakModel);
@@ -273,6 +278,11 @@ private:
     bool isShuttingDown_ = false;
     bool startupStarted_ = false;
     Job<void> startupTask_;
+
+    // Counters of library content.
+    std::int64_t recentRevision_ = 0;
+    std::int64_t listRevision_ = 0;
+    std::int64_t searchMetadataRevision_ = 0;
 
     // Status line, library folder and lists.
     std::string status_ = kLoadingStatus;
