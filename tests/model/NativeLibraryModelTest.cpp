@@ -165,6 +165,31 @@ TEST_F(NativeLibraryModelTest, theFeedbackSwitchFollowsAStoredBooleanElseIsOn) {
     }
 }
 
+TEST_F(NativeLibraryModelTest, valuesOfTheWrongKindUnderEveryKeyReadAsTheDefaults) {
+    const std::vector<std::string> keys = {"native:volume", "zavlib:vol", "native:loop", "zavlib:loop",
+                                           "native:feedback-sounds", "native:default-editor",
+                                           "native:studio-beta-enabled", "native:migrationVersion"};
+    for (const json& wrong : {json::array({1}), json::object({{"a", 1}}), json(nullptr)}) {
+        SCOPED_TRACE(wrong.dump());
+        json state = json::object();
+        for (const auto& key : keys) {
+            state[key] = wrong;
+        }
+        writeState(state);
+        NativeFeedback::enabled = false;
+        open();
+        startAndSettle();
+        EXPECT_FLOAT_EQ(model->volume(), 0.8f);
+        EXPECT_FALSE(model->loop());
+        EXPECT_TRUE(NativeFeedback::enabled);
+        EXPECT_EQ(model->defaultEditor(), NativeEditorDestination::afterEffects);
+        EXPECT_TRUE(model->studioBetaEnabled());
+        model->shutDown();
+        EXPECT_EQ(savedState(), state); // read, never rewritten
+        model.reset();
+    }
+}
+
 TEST_F(NativeLibraryModelTest, startUpTakesTheOlderVolumeAndLoopKeysAsDefaults) {
     writeState(json{{"zavlib:vol", "0.3"}, {"zavlib:loop", "on"}, {"native:migrationVersion", 1}});
     open();
