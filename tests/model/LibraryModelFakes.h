@@ -74,27 +74,35 @@ private:
     std::int64_t generation_ = 0;
 };
 
-class FakeOutputObserver final : public NativeOutputObserver {
-public:
-    explicit FakeOutputObserver(std::function<void()> onChange)
-        : onChange_(std::move(onChange)) {}
-    void stop() override { stopped = true; }
+// What a test sees of one output observer; it outlives the observer, which its model owns.
+struct FakeOutputWatch {
+    std::function<void()> onChange;
+    bool stopped = false;
+    bool destroyed = false;
+
     // The default output changed.
     void fire() const {
-        if (!stopped && onChange_) {
-            onChange_();
+        if (!stopped && !destroyed && onChange) {
+            onChange();
         }
     }
-    bool stopped = false;
+};
+
+class FakeOutputObserver final : public NativeOutputObserver {
+public:
+    explicit FakeOutputObserver(std::shared_ptr<FakeOutputWatch> watch)
+        : watch_(std::move(watch)) {}
+    ~FakeOutputObserver() override { watch_->destroyed = true; }
+    void stop() override { watch_->stopped = true; }
 
 private:
-    std::function<void()> onChange_;
+    std::shared_ptr<FakeOutputWatch> watch_;
 };
 
 class FakePlayerServices final : public PlayerServices {
 public:
     std::vector<FakePreviewEngine*> engines;    // owned by their models
-    std::vector<FakeOutputObserver*> observers; // owned by their models
+    std::vector<std::shared_ptr<FakeOutputWatch>> observers;
 
     std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override {
         auto engine = std::make_unique<FakePreviewEngine>();
@@ -102,9 +110,10 @@ public:
         return engine;
     }
     std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
-        auto observer = std::make_unique<FakeOutputObserver>(std::move(onChange));
-        observers.push_back(observer.get());
-        return observer;
+        auto watch = std::make_shared<FakeOutputWatch>();
+        watch->onChange = std::move(onChange);
+        observers.push_back(watch);
+        return std::make_unique<FakeOutputObserver>(watch);
     }
 };
 

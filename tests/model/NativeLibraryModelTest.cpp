@@ -100,10 +100,11 @@ TEST_F(NativeLibraryModelTest, theMainModelUsesTheApplicationFolderAndWatchesThe
     EXPECT_FALSE(model->library().indexFileURLOverride);
     EXPECT_TRUE(model->listensAutomatically());
     ASSERT_EQ(fakes.player->observers.size(), 1u);
-    fakes::FakeOutputObserver* observer = fakes.player->observers.front();
+    const auto observer = fakes.player->observers.front();
     observer->fire(); // stops the preview; nothing plays
     model->shutDown();
     EXPECT_TRUE(observer->stopped);
+    EXPECT_TRUE(observer->destroyed);
     EXPECT_FALSE(model->hasOutputObserver());
     model.reset();
     fs::remove_all(applicationFolder());
