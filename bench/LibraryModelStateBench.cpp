@@ -13,7 +13,7 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
-#include "storage/NativeSnapshotWriter.h"
+#include "storage/app/NativeSnapshotWriter.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 
 #include "model/NativeStateValues.h"
 #include "model/UndoStack.h"
-#include "storage/NativeSnapshotWriter.h"
+#include "storage/app/NativeSnapshotWriter.h"
 
 #include <cstdint>
 #include <filesystem>

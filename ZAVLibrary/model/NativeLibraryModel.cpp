@@ -10,10 +10,10 @@
 #include "search/CatalogResource.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeSemanticIndex.h"
-#include "storage/ApplicationFolders.h"
-#include "storage/FolderWatcher.h"
-#include "storage/NativeActivityCenter.h"
-#include "storage/NativeFeedback.h"
+#include "storage/app/ApplicationFolders.h"
+#include "storage/files/FolderWatcher.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "storage/app/NativeFeedback.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "model/NativeEditorDestination.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
-#include "storage/LibrarySnapshot.h"
-#include "storage/LibraryStore.h"
+#include "storage/library/LibrarySnapshot.h"
+#include "storage/library/LibraryStore.h"
 
 #include <cstdint>
 #include <filesystem>

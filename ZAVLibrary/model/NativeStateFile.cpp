@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
-#include "storage/NativeJSONSnapshot.h"
+#include "storage/app/NativeJSONSnapshot.h"
 
 #include <cmath>
 #include <ctime>

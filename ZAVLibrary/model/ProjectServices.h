@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/LibrarySnapshot.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
-#include "storage/NativeFeedback.h"
+#include "storage/app/NativeFeedback.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

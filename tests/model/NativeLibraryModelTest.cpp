@@ -1,8 +1,8 @@
 #include "ModelFixture.h"
 #include "model/NativeStateFile.h"
-#include "storage/ApplicationFolders.h"
-#include "storage/FolderWatcher.h"
-#include "storage/LibraryIndex.h"
+#include "storage/app/ApplicationFolders.h"
+#include "storage/files/FolderWatcher.h"
+#include "storage/library/LibraryIndex.h"
 
 #include <future>
 #include <limits>
