@@ -66,8 +66,7 @@ void BM_Effect(benchmark::State& state) {
     const StudioEffect effect = effectFor(kind);
     const Output& input = thirtySeconds();
     // The isolation effects with a stored separation: the mixing is measured, not the separation.
-    const auto voice =
-        std::make_shared<zav::StudioVoiceChannels>(zav::StudioVoiceChannels{input.right, input.left});
+    const auto voice = std::make_shared<const Output>(Output{input.right, input.left, 0});
     const zav::StudioSeparationLookup lookup = [&voice](std::span<const float>, std::span<const float>,
                                                         std::int64_t) { return voice; };
     state.SetLabel(std::string(zav::rawValue(kind)));

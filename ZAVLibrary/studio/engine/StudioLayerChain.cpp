@@ -146,7 +146,7 @@ StudioRenderer::Output applyMotionPath(Output output, std::span<const StudioEffe
     return output;
 }
 
-StudioRenderer::Output applyIsolation(Output output, const StudioVoiceChannels& voice, Kind kind,
+StudioRenderer::Output applyIsolation(Output output, const Output& voice, Kind kind,
                                       double amount) {
     const auto a = static_cast<float>(amount);
     const auto mixIn = [&](std::vector<float>& channel, const std::vector<float>& v) {
@@ -189,8 +189,7 @@ StudioRenderer::Output applyEffect(const StudioEffect& effect, Output output,
         if (!lookup) {
             return output;
         }
-        const std::shared_ptr<const StudioVoiceChannels> voice =
-            lookup(output.left, output.right, output.body);
+        const StudioSeparation::Voice voice = lookup(output.left, output.right, output.body);
         if (!voice) {
             return output;
         }

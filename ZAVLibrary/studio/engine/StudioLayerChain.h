@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/engine/StudioRenderer.h"
+#include "studio/engine/StudioSeparation.h"
 #include "studio/model/StudioEffect.h"
 #include "studio/model/StudioKey.h"
 #include "studio/model/StudioLayer.h"
@@ -13,32 +14,21 @@
 
 namespace zav {
 
-// The voice half of a stored separation of one input.
-struct StudioVoiceChannels {
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-// Finds the stored separation of exactly these samples, or null when there is none (the cache then notes
-// the input as wanted, so that the caller can separate it and render again). May be called from several
-// chains at once.
-using StudioSeparationLookup = std::function<std::shared_ptr<const StudioVoiceChannels>(
-    std::span<const float> left, std::span<const float> right, std::int64_t body)>;
-
 // A layer's processing: fades, then its effects in order (bypassed ones skipped, length changes
 // included), then its pan curve or constant pan. A pure function apart from the separation lookup; never
-// fails. Without a lookup the isolation effects leave the sound as it is.
+// fails. The isolation effects ask `lookup` (by default the shared separation cache) for the voice of
+// their input; when it has none they leave the sound as it is, and so does an empty lookup.
 StudioRenderer::Output applyLayerChain(const StudioLayer& layer, StudioRenderer::Output output,
-                                       const StudioSeparationLookup& lookup = {});
+                                       const StudioSeparationLookup& lookup = sharedSeparationLookup());
 
 // Only the effect step of the chain: the layer's effects that are not bypassed, in order.
 StudioRenderer::Output applyLayerEffects(const StudioLayer& layer, StudioRenderer::Output output,
-                                         const StudioSeparationLookup& lookup = {});
+                                         const StudioSeparationLookup& lookup = sharedSeparationLookup());
 
 // One effect, its parameters read through StudioEffect::boundedValue so that no stored number makes a
 // kernel unstable, unbounded in length or not finite.
 StudioRenderer::Output applyEffect(const StudioEffect& effect, StudioRenderer::Output output,
-                                   const StudioSeparationLookup& lookup = {});
+                                   const StudioSeparationLookup& lookup = sharedSeparationLookup());
 
 // Squared-sine fades over the body (seconds; negative or not finite counts as 0). A fade-out also removes
 // every frame after the body.
@@ -58,7 +48,7 @@ StudioRenderer::Output applyMotionPath(StudioRenderer::Output output,
 
 // Mixes a stored voice into the sound: `isolateVoice` keeps the voice, `isolateSounds` removes it, by
 // `amount`. Frames past the voice's length are left as they are.
-StudioRenderer::Output applyIsolation(StudioRenderer::Output output, const StudioVoiceChannels& voice,
+StudioRenderer::Output applyIsolation(StudioRenderer::Output output, const StudioRenderer::Output& voice,
                                       StudioEffect::Kind kind, double amount);
 
 } // namespace zav

@@ -151,11 +151,10 @@ TEST(StudioLayerChain, motionPathPansAcrossAndPushesBack) {
 
 TEST(StudioLayerChain, isolationMixesTheStoredVoice) {
     const Output input{noise(4800, 0.5, 3), noise(4800, 0.5, 4), 0};
-    const auto voice =
-        std::make_shared<StudioVoiceChannels>(StudioVoiceChannels{noise(4000, 0.2, 5), noise(4000, 0.2, 6)});
+    const auto voice = std::make_shared<const Output>(Output{noise(4000, 0.2, 5), noise(4000, 0.2, 6), 0});
     int asked = 0;
     const StudioSeparationLookup lookup = [&](std::span<const float> left, std::span<const float>,
-                                              std::int64_t) {
+                                              std::int64_t) -> StudioSeparation::Voice {
         ++asked;
         return left.size() == 4800 ? voice : nullptr;
     };
@@ -171,7 +170,8 @@ TEST(StudioLayerChain, isolationMixesTheStoredVoice) {
     }
     const Output removed = applyEffect(effect(Kind::isolateSounds, {{"amount", 1}}), input, lookup);
     EXPECT_FLOAT_EQ(removed.right[100], input.right[100] - voice->right[100]);
-    EXPECT_EQ(applyEffect(effect(Kind::isolateVoice), input), input) << "no stored separation, no change";
+    EXPECT_EQ(applyEffect(effect(Kind::isolateVoice), input, StudioSeparationLookup{}), input)
+        << "no lookup, no change";
     const Output shorter{noise(100, 0.5, 7), noise(100, 0.5, 8), 0};
     EXPECT_EQ(applyEffect(effect(Kind::isolateSounds), shorter, lookup), shorter);
 }
