@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace zav {
@@ -29,6 +30,11 @@ double triangle(std::size_t k) {
 bool sameSamples(std::span<const float> left, std::span<const float> right) {
     return left.size() == right.size() &&
            (left.empty() || std::memcmp(left.data(), right.data(), left.size() * sizeof(float)) == 0);
+}
+
+const SeparationArray* arrayNamed(const SeparationFeatures& features, std::string_view name) {
+    const auto found = features.find(name);
+    return found != features.end() ? std::get_if<SeparationArray>(&found->second) : nullptr;
 }
 
 // The input channels at the model rate, one segment at a time, made from the input on demand: segment j
@@ -110,9 +116,10 @@ public:
     std::span<const double> voice(std::size_t channel) const { return voice_[channel]; }
 
     void run(std::span<const float> left, std::span<const float> right, bool equal) {
-        SeparationFeatures outputs = model_.predict(inputs(left, right, equal));
-        const auto* spec = outputs.contains("spec") ? std::get_if<SeparationArray>(&outputs.at("spec")) : nullptr;
-        const auto* wave = outputs.contains("wave") ? std::get_if<SeparationArray>(&outputs.at("wave")) : nullptr;
+        // The model's outputs live until this pass ends.
+        const SeparationFeatures outputs = model_.predict(inputs(left, right, equal));
+        const SeparationArray* spec = arrayNamed(outputs, "spec");
+        const SeparationArray* wave = arrayNamed(outputs, "wave");
         if (spec == nullptr || wave == nullptr) {
             throw StudioSeparatorFailure(StudioSeparatorFailure::Kind::noResult);
         }
