@@ -40,7 +40,8 @@ Output stereo(std::size_t seconds) {
 // that the pipeline's share can be told apart.
 class SpectrumEchoModel : public zav::SeparationModel {
 public:
-    explicit SpectrumEchoModel(Clock::duration& spent) : spent_(spent) {}
+    explicit SpectrumEchoModel(Clock::duration& spent)
+        : spent_(spent) {}
 
     zav::SeparationFeatures predict(const zav::SeparationFeatures& inputs) override {
         const Clock::time_point start = Clock::now();

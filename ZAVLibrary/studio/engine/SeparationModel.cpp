@@ -16,8 +16,8 @@ std::pair<Wide, Wide> offsetRange(std::size_t count, std::ptrdiff_t stride) {
 }
 
 template <typename T>
-bool readBlock(const std::vector<T>& values, const SeparationArray& array, std::size_t rank, std::size_t plane,
-               std::size_t rows, std::size_t cols, std::span<float> out) {
+bool readBlock(const std::vector<T>& values, const SeparationArray& array, std::size_t rank,
+               std::size_t plane, std::size_t rows, std::size_t cols, std::span<float> out) {
     const std::vector<std::size_t>& shape = array.shape;
     if (rows == 0 || cols == 0 || out.size() != rows * cols || shape.size() < rank ||
         array.strides.size() != shape.size() || plane >= shape[1] || shape[2] < rows ||

@@ -28,7 +28,9 @@ struct Tables {
     // The squared window summed over every inverse frame, silent ones included: the same for every segment.
     std::vector<double> windowSum;
 
-    Tables() : window(kFFTSize), windowSum(kAccumulatorLength) {
+    Tables()
+        : window(kFFTSize)
+        , windowSum(kAccumulatorLength) {
         for (std::size_t j = 0; j < kFFTSize; ++j) {
             window[j] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(j) / kFFTSize);
         }
@@ -71,7 +73,9 @@ std::span<const double> spectrogramWindow() {
     return tables().window;
 }
 
-SeparationSpectrogram::SeparationSpectrogram() : fft_(kFFTSize), accumulator_(kAccumulatorLength) {}
+SeparationSpectrogram::SeparationSpectrogram()
+    : fft_(kFFTSize)
+    , accumulator_(kAccumulatorLength) {}
 
 void SeparationSpectrogram::forward(std::span<const float> segment, std::span<float> real,
                                     std::span<float> imag) {

@@ -146,8 +146,7 @@ StudioRenderer::Output applyMotionPath(Output output, std::span<const StudioEffe
     return output;
 }
 
-StudioRenderer::Output applyIsolation(Output output, const Output& voice, Kind kind,
-                                      double amount) {
+StudioRenderer::Output applyIsolation(Output output, const Output& voice, Kind kind, double amount) {
     const auto a = static_cast<float>(amount);
     const auto mixIn = [&](std::vector<float>& channel, const std::vector<float>& v) {
         const std::size_t frames = std::min(channel.size(), v.size());

@@ -6,11 +6,7 @@
 #include "studio/model/StudioKey.h"
 #include "studio/model/StudioLayer.h"
 
-#include <cstdint>
-#include <functional>
-#include <memory>
 #include <span>
-#include <vector>
 
 namespace zav {
 

@@ -42,7 +42,10 @@ const SeparationArray* arrayNamed(const SeparationFeatures& features, std::strin
 class SegmentReader {
 public:
     SegmentReader(const SeparationResampler& resampler, std::span<const float> input)
-        : resampler_(resampler), input_(input), length_(resampler.outputLength(input.size())), segment_(L) {}
+        : resampler_(resampler)
+        , input_(input)
+        , length_(resampler.outputLength(input.size()))
+        , segment_(L) {}
 
     std::size_t length() const { return length_; }
     std::span<const float> segment() const { return segment_; }
@@ -73,8 +76,10 @@ private:
 class VoiceWriter {
 public:
     VoiceWriter(const SeparationResampler& resampler, std::size_t modelLength, std::size_t frames)
-        : resampler_(resampler), modelLength_(modelLength),
-          made_(std::min(frames, resampler.outputLength(modelLength))), result_(frames) {}
+        : resampler_(resampler)
+        , modelLength_(modelLength)
+        , made_(std::min(frames, resampler.outputLength(modelLength)))
+        , result_(frames) {}
 
     void append(std::span<const float> samples) {
         pending_.insert(pending_.end(), samples.begin(), samples.end());
@@ -111,7 +116,9 @@ private:
 // only the left voice is made.
 class SegmentSeparation {
 public:
-    explicit SegmentSeparation(SeparationModel& model) : model_(model), voice_{std::vector<double>(L), {}} {}
+    explicit SegmentSeparation(SeparationModel& model)
+        : model_(model)
+        , voice_{std::vector<double>(L), {}} {}
 
     std::span<const double> voice(std::size_t channel) const { return voice_[channel]; }
 

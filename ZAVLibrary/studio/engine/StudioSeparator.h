@@ -15,7 +15,9 @@ class StudioSeparatorFailure : public Failure {
 public:
     enum class Kind { modelMissing, noResult };
 
-    explicit StudioSeparatorFailure(Kind kind) : Failure(sentence(kind)), kind_(kind) {}
+    explicit StudioSeparatorFailure(Kind kind)
+        : Failure(sentence(kind))
+        , kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
 
     static std::string sentence(Kind kind) {

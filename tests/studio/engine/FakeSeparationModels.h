@@ -40,7 +40,8 @@ struct Calls {
 
 class FakeModel : public SeparationModel {
 public:
-    explicit FakeModel(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
+    explicit FakeModel(std::shared_ptr<Calls> calls)
+        : calls_(std::move(calls)) {}
 
     SeparationFeatures predict(const SeparationFeatures& inputs) override {
         ++calls_->predictions;
@@ -81,7 +82,9 @@ enum class SpecLayout { packedFloat, frameMajorDouble };
 // 12 … 15); the time-domain part is silent.
 class SpectrumEchoModel : public FakeModel {
 public:
-    SpectrumEchoModel(std::shared_ptr<Calls> calls, SpecLayout layout) : FakeModel(std::move(calls)), layout_(layout) {}
+    SpectrumEchoModel(std::shared_ptr<Calls> calls, SpecLayout layout)
+        : FakeModel(std::move(calls))
+        , layout_(layout) {}
 
 protected:
     SeparationFeatures answer(const SeparationFeatures& inputs) override {
@@ -120,7 +123,8 @@ private:
 class AnswerModel : public FakeModel {
 public:
     AnswerModel(std::shared_ptr<Calls> calls, std::function<SeparationFeatures()> make)
-        : FakeModel(std::move(calls)), make_(std::move(make)) {}
+        : FakeModel(std::move(calls))
+        , make_(std::move(make)) {}
 
 protected:
     SeparationFeatures answer(const SeparationFeatures&) override { return make_(); }

@@ -152,11 +152,13 @@ TEST(SeparationTransforms, resamplingKeepsATonesLevelAndMakesAPieceLikeTheWhole)
     const SeparationResampler down(48000, 44100);
     std::vector<float> tone(48000);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 48000));
+        tone[i] =
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 48000));
     }
     const std::vector<float> whole = down.resample(tone);
     for (std::size_t i = 0; i < whole.size(); i += 97) {
-        ASSERT_NEAR(whole[i], 0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 44100), 2e-3);
+        ASSERT_NEAR(whole[i], 0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 44100),
+                    2e-3);
     }
     // Outputs 20,000 … 20,099 from only the input samples they read.
     const std::size_t first = down.firstTap(20000);
@@ -230,7 +232,8 @@ TEST(SeparationTransforms, blocksAreReadThroughTheArraysOwnStrides) {
         EXPECT_EQ(block, (std::vector<float>{200, 201, 202, 210, 211, 212})) << layout.layout;
         std::vector<float> column(2);
         ASSERT_TRUE(readSeparationBlock(array, 3, 1, 2, 1, column)) << layout.layout;
-        EXPECT_EQ(column, (std::vector<float>{100, 110})) << layout.layout << ": rank 3 reads [0, plane, row, 0]";
+        EXPECT_EQ(column, (std::vector<float>{100, 110}))
+            << layout.layout << ": rank 3 reads [0, plane, row, 0]";
     }
 }
 
@@ -242,7 +245,8 @@ TEST(SeparationTransforms, blocksThatDoNotFitAreRefusedUnread) {
     EXPECT_FALSE(readSeparationBlock(array, 5, 0, 2, 3, block)) << "rank 4 only";
     SeparationArray shortValues = array;
     std::get<std::vector<float>>(shortValues.values).resize(17);
-    EXPECT_FALSE(readSeparationBlock(shortValues, 4, 2, 2, 3, block)) << "the last element is past the values";
+    EXPECT_FALSE(readSeparationBlock(shortValues, 4, 2, 2, 3, block))
+        << "the last element is past the values";
     SeparationArray wideStride = array;
     wideStride.strides[1] = std::numeric_limits<std::ptrdiff_t>::max() / 2;
     EXPECT_FALSE(readSeparationBlock(wideStride, 4, 2, 2, 3, block)) << "a stride past the values";

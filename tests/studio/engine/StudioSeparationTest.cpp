@@ -179,8 +179,8 @@ TEST(StudioSeparation, theChainPassesThroughUntilThePageHasSeparated) {
     EXPECT_EQ(asked, input);
 
     const auto calls = std::make_shared<fake_separation::Calls>();
-    const Output voice =
-        StudioSeparator::separate(asked, {}, {}, fake_separation::loaderOf<fake_separation::WaveEchoModel>(calls));
+    const Output voice = StudioSeparator::separate(
+        asked, {}, {}, fake_separation::loaderOf<fake_separation::WaveEchoModel>(calls));
     shared.store(voice, key);
 
     EXPECT_EQ(applyLayerChain(voiceOnly, input), voice);

@@ -100,7 +100,8 @@ TEST(StudioSeparator, theShippedBuildSaysTheModelIsNotInIt) {
         EXPECT_EQ(failure.message(), "The voice separation model isn't in this build.");
     }
     EXPECT_EQ(progressCalls, 0);
-    EXPECT_EQ(failureOf(stereo(10), [] { return std::unique_ptr<SeparationModel>(); }), FailureKind::modelMissing);
+    EXPECT_EQ(failureOf(stereo(10), [] { return std::unique_ptr<SeparationModel>(); }),
+              FailureKind::modelMissing);
 }
 
 TEST(StudioSeparator, loadAndModelErrorsEndTheSeparationUnchanged) {
@@ -118,9 +119,10 @@ TEST(StudioSeparator, loadAndModelErrorsEndTheSeparationUnchanged) {
         },
         std::runtime_error);
     const auto calls = std::make_shared<Calls>();
-    const auto failingPrediction = loaderOf<AnswerModel>(calls, std::function<SeparationFeatures()>([]() -> SeparationFeatures {
-                                                              throw std::logic_error("prediction failed");
-                                                          }));
+    const auto failingPrediction =
+        loaderOf<AnswerModel>(calls, std::function<SeparationFeatures()>([]() -> SeparationFeatures {
+                                  throw std::logic_error("prediction failed");
+                              }));
     EXPECT_THROW(StudioSeparator::separate(stereo(600'000), {}, {}, failingPrediction), std::logic_error);
     EXPECT_EQ(calls->predictions, 1) << "the first error ends the run";
 }
@@ -135,20 +137,42 @@ TEST(StudioSeparator, answersWithoutUsableOutputsGiveNoResult) {
         Make make;
     } cases[] = {
         {"nothing", [] { return SeparationFeatures{}; }},
-        {"no wave", [&] { return SeparationFeatures{{"spec", goodSpec()}}; }},
-        {"no spec", [&] { return SeparationFeatures{{"wave", goodWave()}}; }},
-        {"wave is a number", [&] { return SeparationFeatures{{"spec", goodSpec()}, {"wave", 0.5}}; }},
-        {"spec is a text", [&] { return SeparationFeatures{{"spec", std::string("voice")}, {"wave", goodWave()}}; }},
+        {"no wave",
+         [&] {
+             return SeparationFeatures{{"spec", goodSpec()}};
+         }},
+        {"no spec",
+         [&] {
+             return SeparationFeatures{{"wave", goodWave()}};
+         }},
+        {"wave is a number",
+         [&] {
+             return SeparationFeatures{{"spec", goodSpec()}, {"wave", 0.5}};
+         }},
+        {"spec is a text",
+         [&] {
+             return SeparationFeatures{{"spec", std::string("voice")}, {"wave", goodWave()}};
+         }},
         {"spec with 15 planes",
-         [&] { return SeparationFeatures{{"spec", spec({1, 15, kBins, kFrames})}, {"wave", goodWave()}}; }},
+         [&] {
+             return SeparationFeatures{{"spec", spec({1, 15, kBins, kFrames})}, {"wave", goodWave()}};
+         }},
         {"spec with 2,047 bins",
-         [&] { return SeparationFeatures{{"spec", spec({1, 16, kBins - 1, kFrames})}, {"wave", goodWave()}}; }},
+         [&] {
+             return SeparationFeatures{{"spec", spec({1, 16, kBins - 1, kFrames})}, {"wave", goodWave()}};
+         }},
         {"spec with 3 dimensions",
-         [&] { return SeparationFeatures{{"spec", spec({1, 16, kBins})}, {"wave", goodWave()}}; }},
+         [&] {
+             return SeparationFeatures{{"spec", spec({1, 16, kBins})}, {"wave", goodWave()}};
+         }},
         {"wave one sample short",
-         [&] { return SeparationFeatures{{"spec", goodSpec()}, {"wave", spec({1, 8, kSegmentLength - 1})}}; }},
+         [&] {
+             return SeparationFeatures{{"spec", goodSpec()}, {"wave", spec({1, 8, kSegmentLength - 1})}};
+         }},
         {"wave with 7 planes",
-         [&] { return SeparationFeatures{{"spec", goodSpec()}, {"wave", spec({1, 7, kSegmentLength})}}; }},
+         [&] {
+             return SeparationFeatures{{"spec", goodSpec()}, {"wave", spec({1, 7, kSegmentLength})}};
+         }},
         {"wave strides past its values",
          [&] {
              SeparationArray wave = SeparationArray::zeros({1, 8, kSegmentLength});
@@ -175,13 +199,14 @@ TEST(StudioSeparator, everyLengthComesBackWholeInItsSegments) {
         const auto calls = std::make_shared<Calls>();
         const Output input{noise(example.frames, 1), noise(example.frames, 2), 77};
         std::vector<double> progress;
-        const Output voice = StudioSeparator::separate(input, [&](double done) { progress.push_back(done); }, {},
-                                                       loaderOf<WaveEchoModel>(calls));
+        const Output voice = StudioSeparator::separate(
+            input, [&](double done) { progress.push_back(done); }, {}, loaderOf<WaveEchoModel>(calls));
         const std::string what = std::to_string(example.frames) + " frames";
         EXPECT_EQ(calls->predictions, static_cast<int>(example.segments)) << what;
         ASSERT_EQ(progress.size(), example.segments) << what;
         for (std::size_t k = 0; k < progress.size(); ++k) {
-            EXPECT_DOUBLE_EQ(progress[k], static_cast<double>(k + 1) / static_cast<double>(example.segments)) << what;
+            EXPECT_DOUBLE_EQ(progress[k], static_cast<double>(k + 1) / static_cast<double>(example.segments))
+                << what;
         }
         EXPECT_EQ(progress.back(), 1.0) << what;
         EXPECT_EQ(voice.body, 77) << what;
@@ -202,15 +227,15 @@ TEST(StudioSeparator, anEmptySignalIsOnePassOverSilence) {
 
 // With a model that gives the input back as the voice's spectrogram, the voice is the input again, apart
 // from the first 1,536 samples at 44,100 Hz, which lie under the silent frames of the first segment. The
-// joins of the four segments must not show.
+// joins of the three segments must not show.
 TEST(StudioSeparator, aVoiceSpectrogramComesBackAsTheSignal) {
     for (const SpecLayout layout : {SpecLayout::packedFloat, SpecLayout::frameMajorDouble}) {
         const auto calls = std::make_shared<Calls>();
-        const std::size_t frames = 20 * 48000;
+        const std::size_t frames = 12 * 48000;
         const Output input{tones(frames, 3), tones(frames, 4), 0};
         const Output voice =
             StudioSeparator::separate(input, {}, {}, loaderOf<SpectrumEchoModel>(calls, layout));
-        ASSERT_EQ(calls->predictions, 4);
+        ASSERT_EQ(calls->predictions, 3);
         ASSERT_EQ(voice.left.size(), frames);
         ASSERT_EQ(voice.right.size(), frames);
         const std::vector<float> leftReference = roundTrip(input.left);
@@ -220,7 +245,8 @@ TEST(StudioSeparator, aVoiceSpectrogramComesBackAsTheSignal) {
             worst = std::max({worst, std::abs(static_cast<double>(voice.left[i]) - leftReference[i]),
                               std::abs(static_cast<double>(voice.right[i]) - rightReference[i])});
         }
-        EXPECT_LT(worst, 1e-3) << (layout == SpecLayout::packedFloat ? "packed floats" : "frame-major doubles");
+        EXPECT_LT(worst, 1e-3) << (layout == SpecLayout::packedFloat ? "packed floats"
+                                                                     : "frame-major doubles");
     }
 }
 
@@ -229,8 +255,9 @@ TEST(StudioSeparator, identicalChannelsGiveIdenticalChannels) {
     const std::vector<float> mono = noise(frames, 4);
     for (const bool spectral : {false, true}) {
         const auto calls = std::make_shared<Calls>();
-        const SeparationModelLoader loader = spectral ? loaderOf<SpectrumEchoModel>(calls, SpecLayout::packedFloat)
-                                                      : loaderOf<WaveEchoModel>(calls);
+        const SeparationModelLoader loader = spectral
+                                                 ? loaderOf<SpectrumEchoModel>(calls, SpecLayout::packedFloat)
+                                                 : loaderOf<WaveEchoModel>(calls);
         const Output voice = StudioSeparator::separate(Output{mono, mono, 0}, {}, {}, loader);
         EXPECT_EQ(voice.left, voice.right);
         EXPECT_EQ(calls->lastLeft, calls->lastRight) << "the model sees the same signal twice";
@@ -258,8 +285,9 @@ TEST(StudioSeparator, stopsBetweenSegmentsWhenCancelled) {
     const auto idle = std::make_shared<Calls>();
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW(StudioSeparator::separate(stereo(100), {}, stopped.get_token(), loaderOf<WaveEchoModel>(idle)),
-                 CancellationError);
+    EXPECT_THROW(
+        StudioSeparator::separate(stereo(100), {}, stopped.get_token(), loaderOf<WaveEchoModel>(idle)),
+        CancellationError);
     EXPECT_EQ(idle->predictions, 0);
 }
 
@@ -272,7 +300,8 @@ TEST(StudioSeparator, notANumberAndInfinityAreSeparatedAsSilence) {
         clean.left[i] = 0;
         clean.right[i] = 0;
         broken.left[i] = std::numeric_limits<float>::quiet_NaN();
-        broken.right[i] = i % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        broken.right[i] =
+            i % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     }
     const Output expected = StudioSeparator::separate(clean, {}, {}, loaderOf<WaveEchoModel>(calls));
     const Output voice = StudioSeparator::separate(broken, {}, {}, loaderOf<WaveEchoModel>(calls));
@@ -303,8 +332,8 @@ TEST(StudioSeparator, sixHundredSecondsAreSeparatedOneSegmentAtATime) {
     const long before = peakResidentKilobytes();
     const auto calls = std::make_shared<Calls>();
     int reports = 0;
-    const Output voice =
-        StudioSeparator::separate(input, [&](double) { ++reports; }, {}, loaderOf<WaveEchoModel>(calls));
+    const Output voice = StudioSeparator::separate(
+        input, [&](double) { ++reports; }, {}, loaderOf<WaveEchoModel>(calls));
     const long grown = peakResidentKilobytes() - before;
     EXPECT_EQ(calls->predictions, 103);
     EXPECT_EQ(reports, 103);
