@@ -1,5 +1,6 @@
 #include "controls/NativeActionIcon.h"
 
+#include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 
@@ -33,10 +34,14 @@ void NativeActionIcon::setImage(std::optional<QImage> image) {
 }
 
 void NativeActionIcon::renderArtwork(bool force) {
-    qreal scale = 2;
+    qreal ratio = 2;
     if (const QWidget* top = window(); top != nullptr && top->windowHandle() != nullptr)
-        scale = top->windowHandle()->devicePixelRatio();
-    scale = std::max<qreal>(scale, 2);
+        ratio = top->windowHandle()->devicePixelRatio();
+    renderArtwork(force, ratio);
+}
+
+void NativeActionIcon::renderArtwork(bool force, qreal deviceRatio) {
+    const qreal scale = std::max<qreal>(deviceRatio, 2);
     if (!force && size() == artworkSize_ && scale == artworkScale_)
         return;
     artworkSize_ = size();
@@ -46,15 +51,8 @@ void NativeActionIcon::renderArtwork(bool force) {
         update();
         return;
     }
-    QPixmap pixmap(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))));
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, width(), height()), *image_);
-    }
-    artwork_ = pixmap;
+    // Symbols are drawn again from their vector source at this size and density, never scaled.
+    artwork_ = QPixmap::fromImage(iconImage(*image_, QSizeF(size()), scale));
     ++renderCount_;
     update();
 }
@@ -131,6 +129,11 @@ void NativeActionIcon::paintEvent(QPaintEvent*) {
     if (artwork_.isNull() && outgoing_.isNull())
         return;
     QPainter painter(this);
+    // The device may be denser than the window said (a grab, a move to another screen).
+    const QTransform device = painter.deviceTransform();
+    const qreal deviceRatio = std::hypot(device.m11(), device.m12());
+    if (deviceRatio > 0 && std::max<qreal>(deviceRatio, 2) != artworkScale_)
+        renderArtwork(false, deviceRatio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);

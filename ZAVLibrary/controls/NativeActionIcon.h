@@ -30,8 +30,11 @@ public:
     // A different image (by identity) redraws the bitmap; the same one changes nothing.
     void setImage(std::optional<QImage> image);
 
-    // Redraws the bitmap when `force` or when the size or density changed since the last drawing.
+    // Redraws the bitmap when `force` or when the size or density changed since the last drawing. The
+    // density is the window's (or, when painting, the device's) pixel ratio, at least 2; symbol images
+    // are drawn again from their vector source at that size and density.
     void renderArtwork(bool force);
+    void renderArtwork(bool force, qreal deviceRatio);
     QSize artworkSize() const { return artworkSize_; }
     qreal artworkScale() const { return artworkScale_; }
     const QPixmap& artwork() const { return artwork_; }

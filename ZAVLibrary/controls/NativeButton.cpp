@@ -1,8 +1,10 @@
 #include "controls/NativeButton.h"
 
 #include "controls/LayoutMorph.h"
+#include "controls/LayerAnimations.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeHoverTracker.h"
+#include "controls/NativeLayer.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
 
@@ -347,6 +349,20 @@ void NativeButtonTextView::setValue(const QString& value) {
     update();
 }
 
+void NativeButtonTextView::setFrame(const QRectF& frame) {
+    const QRect whole = frame.toAlignedRect();
+    const QRectF text = frame.translated(-QPointF(whole.topLeft()));
+    if (geometry() == whole && textRect_ == text)
+        return;
+    setGeometry(whole);
+    textRect_ = text;
+    if (outgoing_) {
+        outgoing_->setGeometry(rect());
+        outgoing_->textRect_ = text;
+    }
+    update();
+}
+
 void NativeButtonTextView::setAttributes(const QFont& font, const QColor& colour) {
     if (font_ == font && colour_ == colour)
         return;
@@ -378,6 +394,7 @@ void NativeButtonTextView::crossfade(const QString& oldTitle, const QString& new
 
     auto* copy = new NativeButtonTextView(this); // owned by this view
     copy->setGeometry(rect());
+    copy->textRect_ = textRect_;
     copy->font_ = font_;
     copy->colour_ = colour_;
     copy->value_ = oldTitle;
@@ -422,9 +439,10 @@ void NativeButtonTextView::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity_);
     painter.setFont(font_);
     painter.setPen(colour_);
+    const QRectF frame = textFrame();
     const QString line = oneLine(value_);
-    const QString shown = QFontMetricsF(font_).elidedText(line, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const QString shown = QFontMetricsF(font_).elidedText(line, Qt::ElideRight, frame.width());
+    painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void NativeButtonTextView::hideEvent(QHideEvent* event) {
@@ -490,7 +508,7 @@ ButtonLook NativeButton::look() const {
     look.clusterDrawsSelection = static_cast<bool>(clusterSelectionDidChange_);
     look.secondaryNavigation = secondaryNavigation_;
     look.emphasized = emphasized_;
-    look.hovered = isHovered();
+    look.hovered = drawnHover_.value_or(isHovered());
     look.hasTitle = !text().isEmpty();
     look.hasImage = image_.has_value();
     return look;
@@ -511,6 +529,10 @@ void NativeButton::setTreatment(ButtonTreatment treatment) {
     treatment_ = treatment;
     titleView_->setVisible(treatment != ButtonTreatment::standard &&
                            treatment != ButtonTreatment::navigation);
+    // The system look draws no icon view; the next drawing of any other look places and shows it again.
+    if (treatment == ButtonTreatment::standard)
+        actionIcon_->hide();
+    actionIcon_->stopAnimation();
     tracker_->setTracking(treatment != ButtonTreatment::standard);
     updateFeedback(false);
     contentChanged();
@@ -576,6 +598,10 @@ void NativeButton::setActive(bool active) {
     }
     if (active == active_)
         return;
+    // Rows and segments that draw their own selection fade from the look they had.
+    if (treatment_ == ButtonTreatment::navigation ||
+        (treatment_ == ButtonTreatment::cluster && !clusterSelectionDidChange_))
+        fadeStateChange();
     active_ = active;
     if (clusterSelectionDidChange_)
         clusterSelectionDidChange_();
@@ -697,15 +723,9 @@ std::optional<QImage> NativeButton::tintedIcon(const QColor& colour) {
         return image_;
     if (cachedIcon_ && tintedSource_ == image_->cacheKey() && tintedColour_ == colour)
         return cachedIcon_;
-    QImage tinted = image_->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), colour);
-    }
     tintedSource_ = image_->cacheKey();
     tintedColour_ = colour;
-    cachedIcon_ = tinted;
+    cachedIcon_ = drawTintedImage(*image_, colour);
     return cachedIcon_;
 }
 
@@ -756,9 +776,25 @@ void NativeButton::updateFeedback(bool animated) {
     feedbackAnimation_->start();
 }
 
-void NativeButton::hoverChanged(bool) {
+void NativeButton::hoverChanged(bool hovered) {
+    if (treatment_ == ButtonTreatment::navigation) {
+        // The tracker has already moved on: the snapshot is drawn with the hover the row showed until now.
+        drawnHover_ = !hovered;
+        fadeStateChange();
+        drawnHover_.reset();
+    }
     updateFeedback(true);
     update();
+}
+
+void NativeButton::fadeStateChange() {
+    const NativeMotionPolicy policy = NativeMotionPolicy::resolve(this, NativeMotionKind::feedback);
+    if (policy.mode == NativeMotionPolicy::Mode::immediate) {
+        if (NativeLayer* layer = NativeLayer::existing(*this))
+            applyFadeTransition(*layer, policy);
+        return;
+    }
+    applyFadeTransition(NativeLayer::of(*this), policy);
 }
 
 void NativeButton::invoke() {
@@ -859,7 +895,7 @@ void NativeButton::paintEvent(QPaintEvent*) {
 void NativeButton::placeContent(const QColor& titleColour, const QFont& font) {
     const ButtonContentLayout layout = contentLayout();
     placeIcon(layout.icon, titleColour);
-    titleView_->setGeometry(layout.title.toAlignedRect());
+    titleView_->setFrame(layout.title);
     titleView_->setAttributes(font, titleColour);
     if (titleView_->value() != text())
         titleView_->setValue(text());
@@ -896,7 +932,7 @@ void NativeButton::drawBackground(QPainter& painter) {
     const qreal radius = buttonDrawingRadius(state, height());
     const QPainterPath shape = continuousCornerPath(bounds, radius);
     const ButtonBackground background =
-        buttonBackground(state, appearance, palette().color(QPalette::Highlight));
+        buttonBackground(state, appearance, NativePalette::accent().resolve(appearance));
     painter.save();
     painter.setOpacity(background.alpha);
     if (background.fill)
@@ -927,7 +963,7 @@ void NativeButton::drawNavigation(QPainter& painter) {
     const ButtonLook state = look();
     const QRectF row = QRectF(rect()).adjusted(1, 1, -1, -1);
     const NavigationRowLook colours =
-        navigationRowLook(state, appearance, palette().color(QPalette::Highlight), NativePalette::colours());
+        navigationRowLook(state, appearance, NativePalette::accent().resolve(appearance), NativePalette::colours());
     if (colours.fill)
         painter.fillPath(continuousCornerPath(row, 10), *colours.fill);
     if (colours.stroke) {

@@ -168,6 +168,11 @@ public:
 
     const QString& value() const { return value_; }
     void setValue(const QString& value);
+    // Places the title at `frame` in the parent's coordinates. The view itself covers the whole pixels
+    // around it; the text keeps the frame's fractional position inside.
+    void setFrame(const QRectF& frame);
+    // Where the text is drawn, in the view's coordinates: the frame given last, else the whole view.
+    QRectF textFrame() const { return textRect_.value_or(QRectF(rect())); }
     void setAttributes(const QFont& font, const QColor& colour);
     const QFont& textFont() const { return font_; }
     const QColor& textColour() const { return colour_; }
@@ -190,6 +195,7 @@ protected:
 
 private:
     QString value_;
+    std::optional<QRectF> textRect_;
     QFont font_;
     QColor colour_;
     qreal opacity_ = 1;
@@ -294,6 +300,8 @@ protected:
 private:
     void updateFeedback(bool animated);
     void hoverChanged(bool hovered);
+    // Crossfades from the look drawn now to the next one, as the motion policy allows.
+    void fadeStateChange();
     void invoke();
     void drawBackground(QPainter& painter);
     void drawNavigation(QPainter& painter);
@@ -319,6 +327,7 @@ private:
     bool animatesTitleChanges_ = true;
     bool contentReady_ = false;
     std::unique_ptr<NativeHoverTracker> tracker_;
+    std::optional<bool> drawnHover_; // the hover to draw instead of the tracker's, for a snapshot
     bool pressed_ = false;
     qreal feedbackOpacity_ = 0;
     qreal feedbackTarget_ = 0;

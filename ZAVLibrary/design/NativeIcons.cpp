@@ -6,9 +6,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -111,45 +114,108 @@ const std::unordered_map<QString, QString>& iconMap() {
     return map;
 }
 
-QImage blankCanvas() {
-    QImage image(QSize(iconSize, iconSize) * pixelDensity, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelDensity);
+// Texts an icon image carries: the symbol it shows and, in order, what was done to it since.
+const QString symbolKey = QStringLiteral("Symbol");
+const QString stepsKey = QStringLiteral("Steps");
+const QString descriptionKey = QStringLiteral("Description");
+
+// A transparent image of `size` points at `ratio`, in whole pixels.
+QImage blankCanvas(const QSizeF& size, qreal ratio) {
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * ratio - 1e-6))),
+                       std::max(1, int(std::ceil(size.height() * ratio - 1e-6))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
 }
 
-// The line icon in black (the files stroke in the current colour, which Qt SVG takes as black).
-std::optional<QImage> loadLineIcon(const QString& iconName) {
+// The line icon's vector source (the files stroke in the current colour, which Qt SVG takes as black).
+std::shared_ptr<QSvgRenderer> loadLineIcon(const QString& iconName) {
     const std::optional<std::filesystem::path> file = lucideIconFile(iconName);
     if (!file)
-        return std::nullopt;
-    QSvgRenderer renderer(QString::fromStdString(file->string()));
-    if (!renderer.isValid())
-        return std::nullopt;
-    QImage image = blankCanvas();
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(0, 0, iconSize, iconSize));
-    return image;
+        return nullptr;
+    auto renderer = std::make_shared<QSvgRenderer>(QString::fromStdString(file->string()));
+    if (!renderer->isValid())
+        return nullptr;
+    return renderer;
 }
 
-QImage paintedIcon(const QString& symbolName) {
-    QImage image = blankCanvas();
-    QPainter painter(&image);
-    drawSymbol(painter, symbolName);
-    return image;
+QImage tinted(const QImage& image, const QColor& colour) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), result.deviceIndependentSize()), colour);
+    return result;
+}
+
+QImage mirrored(const QImage& image) {
+    QImage result = image.mirrored(true, false);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    return result;
+}
+
+QImage gradientFilled(const QImage& image) {
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.fill(Qt::transparent);
+    const QRectF bounds(QPointF(0, 0), image.deviceIndependentSize());
+    const qreal radians = -35 * M_PI / 180;
+    const QPointF direction(std::cos(radians), -std::sin(radians));
+    const qreal reach =
+        (std::abs(direction.x()) * bounds.width() + std::abs(direction.y()) * bounds.height()) / 2;
+    QLinearGradient gradient(bounds.center() - direction * reach, bounds.center() + direction * reach);
+    const std::vector<QColor>& colours = brandGradientColours();
+    for (std::size_t index = 0; index < colours.size(); ++index)
+        gradient.setColorAt(qreal(index) / qreal(colours.size() - 1), colours[index]);
+    QPainter painter(&result);
+    painter.fillRect(bounds, gradient);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(bounds, image);
+    return result;
+}
+
+// `result` keeps the texts of `source`, with `step` added to its steps when it shows a symbol.
+QImage withSteps(QImage result, const QImage& source, const QString& step) {
+    for (const QString& key : source.textKeys())
+        result.setText(key, source.text(key));
+    if (!source.text(symbolKey).isEmpty()) {
+        const QString steps = source.text(stepsKey);
+        result.setText(stepsKey, steps.isEmpty() ? step : steps + QLatin1Char(';') + step);
+    }
+    return result;
 }
 
 struct CachedIcon {
-    QImage image;
-    IconSource source;
+    IconSource source = IconSource::painted;
+    std::shared_ptr<QSvgRenderer> lineIcon; // chevron-right for the mirrored left chevron; none when painted
+    std::vector<QImage> images;             // 24 × 24, one per pixel ratio asked for
 };
+
+// The symbol drawn from its source into `size` points at `ratio`.
+QImage render(const CachedIcon& icon, const QString& name, const QSizeF& size, qreal ratio) {
+    QImage image = blankCanvas(size, ratio);
+    {
+        QPainter painter(&image);
+        if (icon.lineIcon) {
+            icon.lineIcon->render(&painter, QRectF(QPointF(0, 0), size));
+        } else {
+            painter.scale(size.width() / iconSize, size.height() / iconSize);
+            drawSymbol(painter, name);
+        }
+    }
+    if (icon.source == IconSource::mirroredLineIcon)
+        image = mirrored(image);
+    image.setText(symbolKey, name);
+    return image;
+}
 
 // A small LRU cache: the list holds names, most recently used first.
 struct IconCache {
     std::list<QString> order;
     std::unordered_map<QString, std::pair<CachedIcon, std::list<QString>::iterator>> entries;
 
-    const CachedIcon& get(const QString& name) {
+    CachedIcon& get(const QString& name) {
         if (auto found = entries.find(name); found != entries.end()) {
             order.splice(order.begin(), order, found->second.second);
             return found->second.first;
@@ -167,14 +233,14 @@ struct IconCache {
         const std::optional<QString> file = lucideIconName(name);
         if (file && *file == QLatin1String("chevron-left")) {
             // The left chevron is the right one mirrored, so both always match.
-            if (std::optional<QImage> right = loadLineIcon(QStringLiteral("chevron-right")))
-                return {drawMirroredImage(*right), IconSource::mirroredLineIcon};
+            if (std::shared_ptr<QSvgRenderer> right = loadLineIcon(QStringLiteral("chevron-right")))
+                return {IconSource::mirroredLineIcon, std::move(right), {}};
         }
         if (file) {
-            if (std::optional<QImage> image = loadLineIcon(*file))
-                return {std::move(*image), IconSource::lineIcon};
+            if (std::shared_ptr<QSvgRenderer> icon = loadLineIcon(*file))
+                return {IconSource::lineIcon, std::move(icon), {}};
         }
-        return {paintedIcon(name), IconSource::painted};
+        return {IconSource::painted, nullptr, {}};
     }
 };
 
@@ -221,10 +287,56 @@ std::optional<std::filesystem::path> lucideIconFile(const QString& iconName) {
     return file;
 }
 
-QImage symbolImage(const QString& symbolName, const std::optional<QString>& description) {
-    QImage image = cache().get(symbolName).image; // a shallow copy; setting text detaches it
-    image.setText(QStringLiteral("Description"), description.value_or(QString()));
+QImage symbolImage(const QString& symbolName, const std::optional<QString>& description,
+                   qreal devicePixelRatio) {
+    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        devicePixelRatio = pixelDensity;
+    CachedIcon& icon = cache().get(symbolName);
+    auto found = std::find_if(icon.images.begin(), icon.images.end(), [&](const QImage& image) {
+        return image.devicePixelRatio() == devicePixelRatio;
+    });
+    if (found == icon.images.end()) {
+        if (icon.images.size() >= 4) // a few screens' ratios at most; drop the oldest
+            icon.images.erase(icon.images.begin());
+        icon.images.push_back(render(icon, symbolName, QSizeF(iconSize, iconSize), devicePixelRatio));
+        found = std::prev(icon.images.end());
+    }
+    QImage image = *found; // a shallow copy; setting text detaches it
+    image.setText(descriptionKey, description.value_or(QString()));
     return image;
+}
+
+QImage iconImage(const QImage& image, const QSizeF& size, qreal devicePixelRatio) {
+    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        devicePixelRatio = 1;
+    const QString symbol = image.text(symbolKey);
+    if (symbol.isEmpty() || size.isEmpty()) {
+        QImage result = blankCanvas(size, devicePixelRatio);
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), size), image);
+        return result;
+    }
+    QImage result = render(cache().get(symbol), symbol, size, devicePixelRatio);
+    for (const QString& step : image.text(stepsKey).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("mirror"))
+            result = mirrored(result);
+        else if (step == QLatin1String("gradient"))
+            result = gradientFilled(result);
+        else if (step.startsWith(QLatin1String("tint ")))
+            result = tinted(result, QColor(step.mid(5)));
+    }
+    for (const QString& key : image.textKeys())
+        result.setText(key, image.text(key));
+    return result;
+}
+
+void drawIcon(QPainter& painter, const QRectF& target, const QImage& image) {
+    // The device transform holds the device's pixel ratio and the painter's own scale.
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    const QImage shown = iconImage(image, target.size(), ratio > 0 ? ratio : 1);
+    painter.drawImage(target, shown);
 }
 
 std::size_t iconCacheSize() {
@@ -241,38 +353,15 @@ IconSource iconSource(const QString& symbolName) {
 }
 
 QImage drawTintedImage(const QImage& image, const QColor& colour) {
-    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    tinted.setDevicePixelRatio(image.devicePixelRatio());
-    QPainter painter(&tinted);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), tinted.deviceIndependentSize()), colour);
-    return tinted;
+    return withSteps(tinted(image, colour), image, QStringLiteral("tint ") + colour.name(QColor::HexArgb));
 }
 
 QImage drawMirroredImage(const QImage& image) {
-    QImage mirrored = image.mirrored(true, false);
-    mirrored.setDevicePixelRatio(image.devicePixelRatio());
-    return mirrored;
+    return withSteps(mirrored(image), image, QStringLiteral("mirror"));
 }
 
 QImage drawGradientImage(const QImage& image) {
-    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(image.devicePixelRatio());
-    result.fill(Qt::transparent);
-    const QRectF bounds(QPointF(0, 0), image.deviceIndependentSize());
-    const qreal radians = -35 * M_PI / 180;
-    const QPointF direction(std::cos(radians), -std::sin(radians));
-    const qreal reach =
-        (std::abs(direction.x()) * bounds.width() + std::abs(direction.y()) * bounds.height()) / 2;
-    QLinearGradient gradient(bounds.center() - direction * reach, bounds.center() + direction * reach);
-    const std::vector<QColor>& colours = brandGradientColours();
-    for (std::size_t index = 0; index < colours.size(); ++index)
-        gradient.setColorAt(qreal(index) / qreal(colours.size() - 1), colours[index]);
-    QPainter painter(&result);
-    painter.fillRect(bounds, gradient);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(bounds, image);
-    return result;
+    return withSteps(gradientFilled(image), image, QStringLiteral("gradient"));
 }
 
 const std::vector<QColor>& brandGradientColours() {

@@ -32,6 +32,35 @@ qreal roundToHalf(qreal value) {
     return std::round(value * 2) / 2;
 }
 
+// The one-line text of a badge: as wide as its text, and when squeezed it truncates at the tail.
+class BadgeLabel final : public QLabel {
+public:
+    explicit BadgeLabel(QWidget* parent)
+        : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height()))};
+    }
+
+    QSize minimumSizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const qreal ellipsis = metrics.horizontalAdvance(QString(QChar(0x2026)));
+        return {std::min(sizeHint().width(), int(std::ceil(ellipsis))), sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(NativePalette::textSecondary().resolve(NativePalette::currentAppearance()));
+        const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 void collectCandidates(const QWidget& surface, const QWidget& parent, int depth,
                        std::vector<ConcentricCandidate>& found) {
     if (depth > deepestLevel)
@@ -344,11 +373,9 @@ std::unique_ptr<NativeSurface> makeCard(std::unique_ptr<QWidget> content, std::o
 std::unique_ptr<NativeSurface> makeBadge(const QString& text, std::optional<DynamicColour> fill) {
     auto badge = std::make_unique<NativeSurface>(
         NativeSurface::PaletteRole::fixed, fill.value_or(NativePalette::controlFill()), 10, false, false);
-    auto* label = new QLabel(badge.get()); // owned by the badge
+    auto* label = new BadgeLabel(badge.get()); // owned by the badge
     label->setFont(systemFont(11, QFont::Medium));
     label->setText(text);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, NativePalette::textSecondary().resolve());
     label->setPalette(palette);
@@ -356,6 +383,8 @@ std::unique_ptr<NativeSurface> makeBadge(const QString& text, std::optional<Dyna
     layout->setContentsMargins(5, 0, 5, 0);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     badge->setFixedHeight(20);
+    // As wide as the text and its padding; narrower only when squeezed, never wider.
+    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return badge;
 }
 

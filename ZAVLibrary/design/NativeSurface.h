@@ -164,7 +164,8 @@ std::unique_ptr<NativeSurface> makeCard(std::unique_ptr<QWidget> content, std::o
 qreal cardOpticalTopInset(const QFont& font, qreal padding);
 
 // A small pill label: radius 10, no shadow, `controlFill` by default; the label is 11-pixel medium in
-// `textSecondary`, one line, 5 from each side and centred; the badge is always 20 high.
+// `textSecondary`, one line, 5 from each side and centred; the badge is always 20 high. In a layout it
+// takes the width of its text and padding, and truncates the text at the tail when squeezed.
 std::unique_ptr<NativeSurface> makeBadge(const QString& text, std::optional<DynamicColour> fill);
 
 // The badge's label (its only child label).

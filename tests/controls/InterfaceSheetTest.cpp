@@ -9,6 +9,7 @@
 #include "design/NativeAccessibleMaterial.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "design/NativeSurface.h"
 #include "design/NativeSymbols.h"
 #include "design/SystemAccessibility.h"
 #include "design/TypeScale.h"
@@ -17,6 +18,7 @@
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -216,6 +218,208 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
                 varied = part.pixel(x, y) != first;
         EXPECT_TRUE(varied) << name.toStdString() << " is empty";
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Badges in rows, every treatment switched back and forth, and icons at 1×, 2× and 3×.
+
+// True when some pixel of `part` differs from its first one.
+bool isVaried(const QImage& part) {
+    const QRgb first = part.pixel(0, 0);
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            if (part.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+const ButtonTreatment everyTreatment[] = {
+    ButtonTreatment::standard,    ButtonTreatment::quiet,         ButtonTreatment::utility,
+    ButtonTreatment::subtle,      ButtonTreatment::sidebarAction, ButtonTreatment::primary,
+    ButtonTreatment::destructive, ButtonTreatment::voice,         ButtonTreatment::navigation,
+    ButtonTreatment::play,        ButtonTreatment::cluster,       ButtonTreatment::brand,
+};
+
+std::unique_ptr<NativeButton> sheetButton(ButtonTreatment treatment) {
+    const bool round = treatment == ButtonTreatment::play;
+    auto button = std::make_unique<NativeButton>(round ? QString() : QString("Treatment %1").arg(int(treatment)),
+                                                 round ? QString("play.fill") : QString("star"));
+    button->setTreatment(treatment);
+    button->setActive(true);
+    return button;
+}
+
+void renderButton(NativeButton& button, QPainter& painter, QPoint at, int maximumWidth) {
+    const bool round = button.treatment() == ButtonTreatment::play;
+    const QSize size = button.sizeHint();
+    button.resize(round ? QSize(40, 40) : QSize(std::min(size.width(), maximumWidth), 32));
+    button.render(&painter, at, QRegion(), QWidget::DrawChildren);
+}
+
+// Light on the left, dark on the right: two rows of badges (one wide, one squeezed so the long badge
+// truncates), then every treatment as made, switched to `standard`, and switched back, then navigation
+// rows and an accented segment, enabled and disabled. Written as interface-sheet-badges-and-switches.png.
+TEST(InterfaceSheet, badgesInRowsAndEveryTreatmentSwitchedBackAndForth) {
+    constexpr int columnWidth = 170;
+    constexpr int rowHeight = 44;
+    constexpr int half = 3 * columnWidth;
+    const int treatmentRows = int(std::size(everyTreatment));
+    const int height = 2 * rowHeight + treatmentRows * rowHeight + 2 * rowHeight;
+    QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    std::vector<std::pair<QString, QRect>> cells;
+    for (int side = 0; side < 2; ++side) {
+        NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
+        const Appearance appearance = NativePalette::currentAppearance();
+        const int left = side * half;
+        QPainter painter(&sheet);
+        painter.fillRect(QRect(left, 0, half, height), NativePalette::windowBackground().resolve(appearance));
+
+        for (int squeezed = 0; squeezed < 2; ++squeezed) {
+            QWidget row;
+            auto* layout = new QHBoxLayout(&row); // owned by the row
+            layout->setContentsMargins(8, 0, 8, 0);
+            layout->setSpacing(8);
+            for (const QString& text : {QString("3"), QString("12"), QString("New"),
+                                        QString("Thirty characters in one badge")})
+                layout->addWidget(makeBadge(text, std::nullopt).release()); // owned by the row
+            layout->addWidget(makeBadge("Accent", NativePalette::accentWash()).release());
+            layout->addStretch(1);
+            row.resize(squeezed ? 330 : half, rowHeight);
+            layout->activate();
+            const QRect cell(left, squeezed * rowHeight, half, rowHeight);
+            row.render(&painter, cell.topLeft(), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back(QString("badges%1").arg(squeezed ? " squeezed" : ""), cell);
+        }
+
+        int y = 2 * rowHeight;
+        for (ButtonTreatment treatment : everyTreatment) {
+            // As made; switched to the system look; switched back (and once more round, for good measure).
+            std::unique_ptr<NativeButton> made = sheetButton(treatment);
+            std::unique_ptr<NativeButton> toStandard = sheetButton(treatment);
+            std::unique_ptr<NativeButton> back = sheetButton(treatment);
+            const ButtonTreatment other =
+                treatment == ButtonTreatment::standard ? ButtonTreatment::quiet : ButtonTreatment::standard;
+            // Drawn once in each look before the switch, so each look has placed its icon and title.
+            QImage scratch(columnWidth, rowHeight, QImage::Format_ARGB32_Premultiplied);
+            QPainter scratchPainter(&scratch);
+            for (NativeButton* button : {toStandard.get(), back.get()}) {
+                renderButton(*button, scratchPainter, QPoint(), columnWidth - 8);
+                button->setTreatment(other);
+            }
+            renderButton(*back, scratchPainter, QPoint(), columnWidth - 8);
+            back->setTreatment(treatment);
+            int column = 0;
+            for (NativeButton* button : {made.get(), toStandard.get(), back.get()}) {
+                const QRect cell(left + column * columnWidth, y, columnWidth, rowHeight);
+                renderButton(*button, painter, cell.topLeft() + QPoint(4, 4), columnWidth - 8);
+                cells.emplace_back(QString("treatment %1 column %2").arg(int(treatment)).arg(column), cell);
+                ++column;
+            }
+            y += rowHeight;
+        }
+
+        int column = 0;
+        for (bool enabled : {true, false}) {
+            NativeButton row("Library", QString("folder"));
+            row.setTreatment(ButtonTreatment::navigation);
+            row.setActive(true);
+            row.setBadgeText(QString("12"));
+            row.setEnabled(enabled);
+            const QRect cell(left + column * columnWidth, y, columnWidth, rowHeight);
+            row.resize(columnWidth - 8, 32);
+            row.render(&painter, cell.topLeft() + QPoint(4, 4), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back(QString("navigation%1").arg(enabled ? "" : " disabled"), cell);
+            ++column;
+        }
+        {
+            NativeButton row("Search", QString("magnifyingglass"));
+            row.setTreatment(ButtonTreatment::navigation);
+            row.setEmphasized(true);
+            row.setShortcutHint(QString("Ctrl+K"));
+            const QRect cell(left + column * columnWidth, y, columnWidth, rowHeight);
+            row.resize(columnWidth - 8, 32);
+            row.render(&painter, cell.topLeft() + QPoint(4, 4), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back("navigation emphasized", cell);
+        }
+        y += rowHeight;
+        column = 0;
+        for (bool enabled : {true, false}) {
+            NativeButton segment("Grid", QString("square.grid.2x2"));
+            segment.setTreatment(ButtonTreatment::cluster);
+            segment.setAccentsSelection(true);
+            segment.setActive(true);
+            segment.setEnabled(enabled);
+            const QRect cell(left + column * columnWidth, y, columnWidth, rowHeight);
+            segment.resize(100, 32);
+            segment.render(&painter, cell.topLeft() + QPoint(4, 4), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back(QString("segment%1").arg(enabled ? "" : " disabled"), cell);
+            ++column;
+        }
+    }
+    NativePalette::setMode(savedMode);
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet-badges-and-switches.png");
+    EXPECT_TRUE(sheet.save(path));
+    for (const auto& [name, cell] : cells)
+        EXPECT_TRUE(isVaried(sheet.copy(cell))) << name.toStdString() << " is empty";
+}
+
+// Every symbol of the sheet above at 24 points, then a navigation row and a quiet button with
+// icons, drawn at 1×, 2× and 3× into interface-sheet-icons-<n>x.png (light above, dark below), so each
+// file shows the device pixels of that density.
+TEST(InterfaceSheet, iconsAtOneTwoAndThreeTimes) {
+    const std::vector<QString>& symbols = symbolNames();
+    constexpr int cellSize = 36;
+    constexpr int perRow = 18;
+    const int symbolRows = int((symbols.size() + perRow - 1) / perRow);
+    const int halfHeight = symbolRows * cellSize + 48;
+    const QSize logical(perRow * cellSize, 2 * halfHeight);
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    for (int ratio : {1, 2, 3}) {
+        QImage sheet(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+        sheet.setDevicePixelRatio(ratio);
+        std::vector<std::pair<QString, QRect>> cells; // in logical pixels
+        for (int side = 0; side < 2; ++side) {
+            NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
+            const Appearance appearance = NativePalette::currentAppearance();
+            const QColor ink = NativePalette::textPrimary().resolve(appearance);
+            const int top = side * halfHeight;
+            QPainter painter(&sheet);
+            painter.fillRect(QRect(0, top, logical.width(), halfHeight),
+                             NativePalette::windowBackground().resolve(appearance));
+            for (std::size_t index = 0; index < symbols.size(); ++index) {
+                const QRect cell(int(index % perRow) * cellSize, top + int(index / perRow) * cellSize, cellSize,
+                                 cellSize);
+                drawIcon(painter, QRectF(cell.left() + 6, cell.top() + 6, 24, 24),
+                         drawTintedImage(symbolImage(symbols[index]), ink));
+                cells.emplace_back(symbols[index], cell);
+            }
+            const int y = top + symbolRows * cellSize + 8;
+            NativeButton row("Explorer", QString("zav.explorer"));
+            row.setTreatment(ButtonTreatment::navigation);
+            row.resize(180, 32);
+            row.render(&painter, QPoint(8, y), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back("navigation row", QRect(8, y, 180, 32));
+            NativeButton quiet("Download", QString("arrow.down"));
+            quiet.resize(quiet.sizeHint());
+            quiet.render(&painter, QPoint(200, y), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back("quiet button", QRect(QPoint(200, y), quiet.size()));
+            NativeButton play(QString(), QString("play.fill"));
+            play.setTreatment(ButtonTreatment::play);
+            play.resize(40, 40);
+            play.render(&painter, QPoint(340, y - 4), QRegion(), QWidget::DrawChildren);
+            cells.emplace_back("play button", QRect(340, y - 4, 40, 40));
+        }
+        const QString path = QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QString("interface-sheet-icons-%1x.png").arg(ratio));
+        EXPECT_TRUE(sheet.save(path));
+        for (const auto& [name, cell] : cells) {
+            const QRect pixels(cell.topLeft() * ratio, cell.size() * ratio);
+            EXPECT_TRUE(isVaried(sheet.copy(pixels))) << name.toStdString() << " at " << ratio << "x is empty";
+        }
+    }
+    NativePalette::setMode(savedMode);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "controls/NativeActionIcon.h"
 #include "controls/NativeButton.h"
+#include "design/NativeIcons.h"
 #include "design/SystemAccessibility.h"
 
 #include "QtTestSupport.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,40 @@ TEST_F(NativeActionIconTest, buttonFadesItsIconOnlyForAnotherImage) {
     button->setImage(std::nullopt);
     button->repaint();
     EXPECT_TRUE(button->iconFrame().isEmpty());
+}
+
+// The coverage summed down the middle column of `image`, in pixels.
+qreal middleColumnCoverage(const QImage& image) {
+    qreal sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        sum += image.pixelColor(image.width() / 2, y).alphaF();
+    return sum;
+}
+
+TEST_F(NativeActionIconTest, symbolsAreDrawnAgainAtTheDensityTheyArePaintedAt) {
+    auto* button = new NativeButton("Less", QString("minus"), {}, &window);
+    button->setGeometry(10, 10, 120, 32);
+    test::showActive(window);
+    button->repaint();
+    NativeActionIcon& icon = button->actionIcon();
+    EXPECT_EQ(icon.artworkScale(), 2); // never below twice the size, also on a 1× screen
+
+    for (qreal ratio : {3.0, 2.5, 4.0}) {
+        QImage target((QSizeF(button->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::transparent);
+        button->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(icon.artworkScale(), ratio);
+        const QImage artwork = icon.artwork().toImage();
+        EXPECT_EQ(artwork.size(), QSize(int(std::ceil(16 * ratio)), int(std::ceil(16 * ratio))));
+        // The vector source drawn at this size and density, not a bitmap scaled to it.
+        const QImage expected = iconImage(*icon.image(), QSizeF(16, 16), ratio);
+        EXPECT_EQ(artwork.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << ratio;
+        // A 2-point stroke of a 24-point symbol shown at 16 points: 4/3 points, times the ratio.
+        EXPECT_NEAR(middleColumnCoverage(artwork), 4.0 / 3.0 * ratio, 0.05) << ratio;
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -516,6 +517,206 @@ TEST_F(NativeButtonTest, noKeyboardRingWhileAMenuOpenedFromTheButtonIsOpen) {
     QApplication::sendEvent(first, &other);
     EXPECT_FALSE(other.isAccepted());
     EXPECT_EQ(openMenuAnchor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Switching treatments, fading row states, the accent colour and the title's fractional position.
+
+std::unique_ptr<QVariantAnimation> pulse(NativeActionIcon& icon) {
+    auto animation = std::make_unique<QVariantAnimation>();
+    animation->setStartValue(1.0);
+    animation->setEndValue(1.3);
+    animation->setDuration(1000);
+    QObject::connect(animation.get(), &QVariantAnimation::valueChanged, &icon,
+                     [&icon](const QVariant& value) { icon.setIconScale(value.toReal()); });
+    return animation;
+}
+
+TEST_F(NativeButtonTest, switchingTreatmentClearsWhatTheOldOneDrew) {
+    auto* button = new NativeButton("Share", QString("star"), {}, &window);
+    button->setGeometry(10, 10, 160, 40);
+    test::showActive(window);
+    button->repaint();
+    NativeActionIcon& icon = button->actionIcon();
+    ASSERT_TRUE(icon.isVisibleTo(button));
+    icon.runAnimation(pulse(icon));
+    test::advanceAnimations(200);
+    ASSERT_TRUE(icon.isAnimating());
+
+    button->setTreatment(ButtonTreatment::standard);
+    EXPECT_FALSE(icon.isVisibleTo(button));
+    EXPECT_FALSE(icon.isAnimating());
+    EXPECT_EQ(icon.iconScale(), 1);
+    button->repaint();
+    EXPECT_FALSE(icon.isVisibleTo(button)); // the system look draws no icon
+
+    button->setTreatment(ButtonTreatment::quiet);
+    button->repaint();
+    EXPECT_TRUE(icon.isVisibleTo(button));
+    EXPECT_EQ(button->iconFrame().size(), QSizeF(16, 16));
+
+    // Every treatment, there and back through `standard`: the icon view and the title view are shown
+    // exactly by the looks that draw them, and a running icon animation never survives a switch.
+    const ButtonTreatment all[] = {
+        ButtonTreatment::quiet,       ButtonTreatment::utility,   ButtonTreatment::subtle,
+        ButtonTreatment::sidebarAction, ButtonTreatment::primary, ButtonTreatment::destructive,
+        ButtonTreatment::voice,       ButtonTreatment::navigation, ButtonTreatment::play,
+        ButtonTreatment::cluster,     ButtonTreatment::brand,
+    };
+    for (ButtonTreatment treatment : all) {
+        for (ButtonTreatment step : {ButtonTreatment::standard, treatment}) {
+            button->setTreatment(step);
+            button->repaint();
+            const bool standard = step == ButtonTreatment::standard;
+            EXPECT_FALSE(icon.isAnimating()) << int(step);
+            EXPECT_EQ(icon.iconScale(), 1);
+            EXPECT_EQ(icon.isVisibleTo(button), !standard) << int(step);
+            EXPECT_EQ(button->titleView().isVisibleTo(button), !standard && step != ButtonTreatment::navigation)
+                << int(step);
+            icon.runAnimation(pulse(icon));
+            test::advanceAnimations(50);
+            EXPECT_EQ(icon.isAnimating(), !standard) << int(step); // a hidden icon never animates
+        }
+    }
+}
+
+TEST_F(NativeButtonTest, navigationRowsAndPlainSegmentsFadeTheirHoverAndActiveChanges) {
+    auto* row = new NativeButton("Library", QString("folder"), {}, &window);
+    row->setTreatment(ButtonTreatment::navigation);
+    row->setGeometry(10, 10, 200, 32);
+    auto* segment = new NativeButton("Grid", std::nullopt, {}, &window);
+    segment->setTreatment(ButtonTreatment::cluster);
+    segment->setGeometry(10, 60, 100, 32);
+    auto* handled = new NativeButton("List", std::nullopt, {}, &window);
+    handled->setTreatment(ButtonTreatment::cluster);
+    handled->setClusterSelectionDidChange([] {});
+    handled->setGeometry(120, 60, 100, 32);
+    test::showActive(window);
+    test::hoverAt(window, {390, 190}); // the pointer rests away from every button
+    const Appearance appearance = NativePalette::currentAppearance();
+    const QColor accent = NativePalette::accent().resolve(appearance);
+
+    row->setActive(true);
+    NativeLayer* layer = NativeLayer::existing(*row);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->fadeTransitionDuration(), 0.14);
+    // The old look (no selection fill) fades out above the new one.
+    EXPECT_NE(layer->transitionSnapshot().toImage().pixelColor(6, 16), accent);
+    test::advanceAnimations(200);
+    EXPECT_FALSE(layer->hasFadeTransition());
+    EXPECT_EQ(row->grab().toImage().pixelColor(6, 16), accent);
+
+    segment->setActive(true);
+    ASSERT_NE(NativeLayer::existing(*segment), nullptr);
+    EXPECT_EQ(NativeLayer::existing(*segment)->fadeTransitionDuration(), 0.14);
+    handled->setActive(true); // its cluster draws the selection
+    EXPECT_TRUE(NativeLayer::existing(*handled) == nullptr ||
+                !NativeLayer::existing(*handled)->hasFadeTransition());
+    test::advanceAnimations(200);
+
+    // Hover, in and out: each snapshot shows the look the row had before.
+    row->setActive(false);
+    test::advanceAnimations(200);
+    const QRgb resting = row->grab().toImage().pixel(6, 16);
+    test::hoverAt(window, {60, 25});
+    ASSERT_TRUE(row->isHovered());
+    ASSERT_TRUE(layer->hasFadeTransition());
+    EXPECT_EQ(layer->fadeTransitionDuration(), 0.14);
+    EXPECT_EQ(layer->transitionSnapshot().toImage().pixel(6, 16), resting);
+    test::advanceAnimations(200);
+    const QRgb hovered = row->grab().toImage().pixel(6, 16);
+    EXPECT_NE(hovered, resting); // the hover fill
+    test::hoverAt(window, {390, 190});
+    ASSERT_FALSE(row->isHovered());
+    ASSERT_TRUE(layer->hasFadeTransition());
+    EXPECT_EQ(layer->transitionSnapshot().toImage().pixel(6, 16), hovered);
+    test::advanceAnimations(200);
+    EXPECT_EQ(row->grab().toImage().pixel(6, 16), resting);
+
+    // Shorter under Reduce Motion; none off screen.
+    SystemAccessibility::shared().setReduceMotion(true);
+    row->setActive(true);
+    EXPECT_EQ(layer->fadeTransitionDuration(), 0.1);
+    test::advanceAnimations(200);
+    SystemAccessibility::shared().setReduceMotion(false);
+    window.hide();
+    row->setActive(false);
+    EXPECT_FALSE(layer->hasFadeTransition());
+    segment->setActive(false);
+    EXPECT_FALSE(NativeLayer::existing(*segment)->hasFadeTransition());
+}
+
+// The brightest red value in `area` of `image`.
+int brightestRed(const QImage& image, const QRect& area) {
+    int brightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            brightest = std::max(brightest, image.pixelColor(x, y).red());
+    return brightest;
+}
+
+TEST_F(NativeButtonTest, selectionsUseThePalettesAccentInLightAndDark) {
+    const NativePalette::Mode saved = NativePalette::mode();
+    for (NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        const QColor accent = NativePalette::accent().resolve(NativePalette::currentAppearance());
+        NativeButton row("Library", QString("folder"));
+        row.setTreatment(ButtonTreatment::navigation);
+        row.setActive(true);
+        row.resize(200, 32);
+        NativeButton segment("Grid", std::nullopt);
+        segment.setTreatment(ButtonTreatment::cluster);
+        segment.setAccentsSelection(true);
+        segment.setActive(true);
+        segment.resize(100, 32);
+
+        const QImage enabledRow = row.grab().toImage();
+        EXPECT_EQ(enabledRow.pixelColor(6, 16), accent) << int(mode);
+        EXPECT_EQ(segment.grab().toImage().pixelColor(6, 16), accent) << int(mode);
+
+        // Disabled, the row keeps its accent fill; the white title and icon drop to half opacity.
+        row.setEnabled(false);
+        const QImage disabledRow = row.grab().toImage();
+        EXPECT_EQ(disabledRow.pixelColor(6, 16), accent) << int(mode);
+        const QRect title(34, 6, 50, 20);
+        EXPECT_EQ(brightestRed(enabledRow, title), 255);
+        EXPECT_NEAR(brightestRed(disabledRow, title), (accent.red() + 255) / 2.0, 3) << int(mode);
+        EXPECT_NEAR(brightestRed(disabledRow, QRect(10, 8, 16, 16)), (accent.red() + 255) / 2.0, 3);
+    }
+    NativePalette::setMode(saved);
+}
+
+TEST_F(NativeButtonTest, theTitleKeepsItsFractionalInkOffset) {
+    for (int width : {97, 100, 121}) {
+        auto* button = new NativeButton("Wavy", std::nullopt, {}, &window);
+        button->setTreatment(ButtonTreatment::utility);
+        button->setGeometry(10, 10, width, 31);
+        button->show();
+        test::showActive(window);
+        button->repaint();
+        const ButtonContentLayout layout = button->contentLayout();
+        NativeButtonTextView& title = button->titleView();
+        const QPointF drawnAt = QPointF(title.pos()) + title.textFrame().topLeft();
+        EXPECT_NEAR(drawnAt.x(), layout.title.left(), 1e-9) << width;
+        EXPECT_NEAR(drawnAt.y(), layout.title.top(), 1e-9) << width;
+        EXPECT_NEAR(title.textFrame().width(), layout.title.width(), 1e-9);
+        EXPECT_TRUE(QRectF(title.geometry()).contains(layout.title));
+
+        // Drawn exactly where the text would be drawn at that rectangle.
+        QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage expected(button->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setFont(title.textFont());
+            painter.setPen(title.textColour());
+            painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "Wavy");
+        }
+        EXPECT_EQ(drawn, expected) << width;
+        delete button;
+    }
 }
 
 } // namespace

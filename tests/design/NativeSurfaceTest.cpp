@@ -197,6 +197,78 @@ TEST(NativeSurface, badgeIsAlways20HighWithASmallLabel) {
     }
 }
 
+// The first and last columns of `image` inside `area` where some pixel differs clearly from `fill`.
+std::pair<int, int> inkColumns(const QImage& image, const QRect& area, const QColor& fill) {
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor colour = image.pixelColor(x, y);
+            if (std::abs(colour.red() - fill.red()) + std::abs(colour.green() - fill.green()) +
+                    std::abs(colour.blue() - fill.blue()) >
+                60) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+TEST(NativeSurfaceBadges, aBadgeInARowTakesTheWidthOfItsTextAndPadding) {
+    const QString texts[] = {QString("3"), QString("Thirty characters in one badge")};
+    ASSERT_EQ(texts[1].size(), 30);
+    QWidget row;
+    row.setAutoFillBackground(false);
+    auto* layout = new QHBoxLayout(&row); // owned by the row
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    std::vector<NativeSurface*> badges;
+    for (const QString& text : texts) {
+        badges.push_back(makeBadge(text, std::nullopt).release()); // owned by the row
+        layout->addWidget(badges.back());
+    }
+    layout->addStretch(1);
+    row.resize(600, 24);
+    layout->activate();
+
+    const QFont font = systemFont(11, QFont::Medium);
+    const QFontMetricsF metrics(font);
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (std::size_t index = 0; index < badges.size(); ++index) {
+        const NativeSurface& badge = *badges[index];
+        const QString& text = texts[index];
+        const int textWidth = int(std::ceil(metrics.horizontalAdvance(text)));
+        EXPECT_EQ(badge.width(), textWidth + 10) << text.toStdString();
+        EXPECT_EQ(badge.height(), 20);
+        const QLabel* label = badgeLabel(badge);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->x(), 5);
+        EXPECT_EQ(label->width(), textWidth);
+        // The whole text is drawn: its ink starts and ends where the text's own bounds say.
+        const QRectF ink = metrics.tightBoundingRect(text);
+        const QColor fill = image.pixelColor(badge.x() + 2, badge.y() + 10);
+        const auto [first, last] = inkColumns(image, badge.geometry().adjusted(1, 2, -1, -2), fill);
+        EXPECT_NEAR(first, badge.x() + 5 + ink.left(), 2.5) << text.toStdString();
+        EXPECT_NEAR(last, badge.x() + 5 + ink.right(), 2.5) << text.toStdString();
+    }
+
+    // Squeezed below its text, the badge narrows and the text is cut at the tail, inside the padding.
+    row.resize(badges[0]->width() + 8 + 60, 24);
+    layout->activate();
+    EXPECT_EQ(badges[1]->width(), 60);
+    image = QImage(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // also lays out the hidden badges
+    EXPECT_EQ(badgeLabel(*badges[1])->width(), 50);
+    const QColor fill = image.pixelColor(badges[1]->x() + 2, badges[1]->y() + 10);
+    const auto [first, last] = inkColumns(image, badges[1]->geometry().adjusted(1, 2, -1, -2), fill);
+    EXPECT_GE(first, badges[1]->x() + 5);
+    EXPECT_LE(last, badges[1]->x() + 55);
+}
+
 // The body of an app-drawn menu or an in-window dialog, as the accessibility order sees it.
 class DropdownProbe final : public NativeSurface {
 public:
