@@ -1,7 +1,7 @@
 #include "controls/NativeButton.h"
 
-#include "controls/LayoutMorph.h"
 #include "controls/LayerAnimations.h"
+#include "controls/LayoutMorph.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeHoverTracker.h"
 #include "controls/NativeLayer.h"
@@ -962,8 +962,8 @@ void NativeButton::drawNavigation(QPainter& painter) {
     const Appearance appearance = NativePalette::currentAppearance();
     const ButtonLook state = look();
     const QRectF row = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const NavigationRowLook colours =
-        navigationRowLook(state, appearance, NativePalette::accent().resolve(appearance), NativePalette::colours());
+    const NavigationRowLook colours = navigationRowLook(
+        state, appearance, NativePalette::accent().resolve(appearance), NativePalette::colours());
     if (colours.fill)
         painter.fillPath(continuousCornerPath(row, 10), *colours.fill);
     if (colours.stroke) {

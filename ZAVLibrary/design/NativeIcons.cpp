@@ -334,7 +334,8 @@ QImage iconImage(const QImage& image, const QSizeF& size, qreal devicePixelRatio
 void drawIcon(QPainter& painter, const QRectF& target, const QImage& image) {
     // The device transform holds the device's pixel ratio and the painter's own scale.
     const QTransform device = painter.deviceTransform();
-    const qreal ratio = std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    const qreal ratio =
+        std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
     const QImage shown = iconImage(image, target.size(), ratio > 0 ? ratio : 1);
     painter.drawImage(target, shown);
 }

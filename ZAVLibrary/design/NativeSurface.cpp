@@ -32,7 +32,8 @@ qreal roundToHalf(qreal value) {
     return std::round(value * 2) / 2;
 }
 
-// The one-line text of a badge: as wide as its text, and when squeezed it truncates at the tail.
+// The one-line text of a badge: as wide as its text; squeezed, it truncates at the tail but keeps its
+// first three characters, so a short count or word never turns into a lone ellipsis.
 class BadgeLabel final : public QLabel {
 public:
     explicit BadgeLabel(QWidget* parent)
@@ -47,8 +48,8 @@ public:
 
     QSize minimumSizeHint() const override {
         const QFontMetricsF metrics(font());
-        const qreal ellipsis = metrics.horizontalAdvance(QString(QChar(0x2026)));
-        return {std::min(sizeHint().width(), int(std::ceil(ellipsis))), sizeHint().height()};
+        const qreal kept = metrics.horizontalAdvance(text().left(3) + QChar(0x2026));
+        return {std::min(sizeHint().width(), int(std::ceil(kept))), sizeHint().height()};
     }
 
 protected:

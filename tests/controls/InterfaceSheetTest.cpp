@@ -17,8 +17,8 @@
 
 #include "QtTestSupport.h"
 
-#include <QCoreApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -242,8 +242,9 @@ const ButtonTreatment everyTreatment[] = {
 
 std::unique_ptr<NativeButton> sheetButton(ButtonTreatment treatment) {
     const bool round = treatment == ButtonTreatment::play;
-    auto button = std::make_unique<NativeButton>(round ? QString() : QString("Treatment %1").arg(int(treatment)),
-                                                 round ? QString("play.fill") : QString("star"));
+    auto button =
+        std::make_unique<NativeButton>(round ? QString() : QString("Treatment %1").arg(int(treatment)),
+                                       round ? QString("play.fill") : QString("star"));
     button->setTreatment(treatment);
     button->setActive(true);
     return button;
@@ -280,8 +281,8 @@ TEST(InterfaceSheet, badgesInRowsAndEveryTreatmentSwitchedBackAndForth) {
             auto* layout = new QHBoxLayout(&row); // owned by the row
             layout->setContentsMargins(8, 0, 8, 0);
             layout->setSpacing(8);
-            for (const QString& text : {QString("3"), QString("12"), QString("New"),
-                                        QString("Thirty characters in one badge")})
+            for (const QString& text :
+                 {QString("3"), QString("12"), QString("New"), QString("Thirty characters in one badge")})
                 layout->addWidget(makeBadge(text, std::nullopt).release()); // owned by the row
             layout->addWidget(makeBadge("Accent", NativePalette::accentWash()).release());
             layout->addStretch(1);
@@ -389,8 +390,8 @@ TEST(InterfaceSheet, iconsAtOneTwoAndThreeTimes) {
             painter.fillRect(QRect(0, top, logical.width(), halfHeight),
                              NativePalette::windowBackground().resolve(appearance));
             for (std::size_t index = 0; index < symbols.size(); ++index) {
-                const QRect cell(int(index % perRow) * cellSize, top + int(index / perRow) * cellSize, cellSize,
-                                 cellSize);
+                const QRect cell(int(index % perRow) * cellSize, top + int(index / perRow) * cellSize,
+                                 cellSize, cellSize);
                 drawIcon(painter, QRectF(cell.left() + 6, cell.top() + 6, 24, 24),
                          drawTintedImage(symbolImage(symbols[index]), ink));
                 cells.emplace_back(symbols[index], cell);
@@ -416,7 +417,8 @@ TEST(InterfaceSheet, iconsAtOneTwoAndThreeTimes) {
         EXPECT_TRUE(sheet.save(path));
         for (const auto& [name, cell] : cells) {
             const QRect pixels(cell.topLeft() * ratio, cell.size() * ratio);
-            EXPECT_TRUE(isVaried(sheet.copy(pixels))) << name.toStdString() << " at " << ratio << "x is empty";
+            EXPECT_TRUE(isVaried(sheet.copy(pixels)))
+                << name.toStdString() << " at " << ratio << "x is empty";
         }
     }
     NativePalette::setMode(savedMode);

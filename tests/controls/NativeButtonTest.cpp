@@ -558,10 +558,10 @@ TEST_F(NativeButtonTest, switchingTreatmentClearsWhatTheOldOneDrew) {
     // Every treatment, there and back through `standard`: the icon view and the title view are shown
     // exactly by the looks that draw them, and a running icon animation never survives a switch.
     const ButtonTreatment all[] = {
-        ButtonTreatment::quiet,       ButtonTreatment::utility,   ButtonTreatment::subtle,
-        ButtonTreatment::sidebarAction, ButtonTreatment::primary, ButtonTreatment::destructive,
-        ButtonTreatment::voice,       ButtonTreatment::navigation, ButtonTreatment::play,
-        ButtonTreatment::cluster,     ButtonTreatment::brand,
+        ButtonTreatment::quiet,         ButtonTreatment::utility,    ButtonTreatment::subtle,
+        ButtonTreatment::sidebarAction, ButtonTreatment::primary,    ButtonTreatment::destructive,
+        ButtonTreatment::voice,         ButtonTreatment::navigation, ButtonTreatment::play,
+        ButtonTreatment::cluster,       ButtonTreatment::brand,
     };
     for (ButtonTreatment treatment : all) {
         for (ButtonTreatment step : {ButtonTreatment::standard, treatment}) {
@@ -571,7 +571,8 @@ TEST_F(NativeButtonTest, switchingTreatmentClearsWhatTheOldOneDrew) {
             EXPECT_FALSE(icon.isAnimating()) << int(step);
             EXPECT_EQ(icon.iconScale(), 1);
             EXPECT_EQ(icon.isVisibleTo(button), !standard) << int(step);
-            EXPECT_EQ(button->titleView().isVisibleTo(button), !standard && step != ButtonTreatment::navigation)
+            EXPECT_EQ(button->titleView().isVisibleTo(button),
+                      !standard && step != ButtonTreatment::navigation)
                 << int(step);
             icon.runAnimation(pulse(icon));
             test::advanceAnimations(50);

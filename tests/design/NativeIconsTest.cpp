@@ -193,8 +193,9 @@ TEST(NativeIconsScale, iconImagesAreDrawnAgainFromTheirSourceWithTheSameTreatmen
                 << symbol.toStdString() << ", " << treatment.name;
             EXPECT_EQ(shown.text("Description"), "Star");
             // And again from what was drawn: the recipe travels with the image.
-            EXPECT_EQ(iconImage(shown, QSizeF(24, 24), 3).convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                      shown.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            EXPECT_EQ(
+                iconImage(shown, QSizeF(24, 24), 3).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                shown.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
     }
     // At another size the stroke keeps its proportion: 16 points at ratio 3 is 2 × 16 / 24 × 3 = 4 pixels.

@@ -255,10 +255,12 @@ TEST(NativeSurfaceBadges, aBadgeInARowTakesTheWidthOfItsTextAndPadding) {
         EXPECT_NEAR(last, badge.x() + 5 + ink.right(), 2.5) << text.toStdString();
     }
 
-    // Squeezed below its text, the badge narrows and the text is cut at the tail, inside the padding.
+    // Squeezed below its text, the long badge narrows and its text is cut at the tail, inside the
+    // padding; the one-digit badge keeps its text.
     row.resize(badges[0]->width() + 8 + 60, 24);
     layout->activate();
     EXPECT_EQ(badges[1]->width(), 60);
+    EXPECT_EQ(badges[0]->width(), int(std::ceil(metrics.horizontalAdvance("3"))) + 10);
     image = QImage(row.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // also lays out the hidden badges
