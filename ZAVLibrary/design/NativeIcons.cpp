@@ -115,8 +115,8 @@ const std::unordered_map<QString, QString>& iconMap() {
 }
 
 // Texts an icon image carries: the symbol it shows and, in order, what was done to it since.
-const QString symbolKey = QStringLiteral("Symbol");
-const QString stepsKey = QStringLiteral("Steps");
+const QString symbolKey = QStringLiteral("zav.symbol"); // not a key image files use
+const QString stepsKey = QStringLiteral("zav.steps");
 const QString descriptionKey = QStringLiteral("Description");
 
 // A transparent image of `size` points at `ratio`, in whole pixels.

@@ -38,7 +38,7 @@ std::optional<std::filesystem::path> lucideIconFile(const QString& iconName);
 
 // The image of `symbolName`, 24 × 24 drawn at `devicePixelRatio` (24 × ratio pixels, rounded up), with
 // `description` as its accessibility text (the "Description" text of the image; none leaves it empty)
-// and the name as its "Symbol" text. Never empty: a name nobody knows gets the painter's default glyph.
+// and the name as its "zav.symbol" text. Never empty: a name nobody knows gets the painter's default glyph.
 // Each call returns its own copy, so setting a description never touches other users' images.
 QImage symbolImage(const QString& symbolName, const std::optional<QString>& description = std::nullopt,
                    qreal devicePixelRatio = 2);
