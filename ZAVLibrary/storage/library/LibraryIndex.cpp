@@ -127,8 +127,28 @@ std::string text(value field) {
     return std::string(std::string_view(field.get_string()));
 }
 
+// An integer field. A real with an integral value (1.0, 2e3) reads as that integer, as the platform's
+// JSON decoder reads it, so that a tool that rewrites the file with its own number formatting does not
+// make the whole index unusable; a fraction, a value outside 64 bits or anything but a number is refused.
+// (Reals are read with get_double: this simdjson's get_number reads a real with 19 digits or more before
+// its point as 0.)
 std::int64_t integer(value field) {
-    return field.get_int64();
+    const simdjson::ondemand::number_type type = field.get_number_type();
+    switch (type) {
+    case simdjson::ondemand::number_type::signed_integer:
+        return field.get_int64();
+    case simdjson::ondemand::number_type::unsigned_integer:
+        break; // 2^63 or more
+    case simdjson::ondemand::number_type::floating_point_number: {
+        constexpr double kTwoTo63 = 9223372036854775808.0;
+        const double real = field.get_double();
+        if (real >= -kTwoTo63 && real < kTwoTo63 && std::trunc(real) == real) {
+            return static_cast<std::int64_t>(real);
+        }
+        break;
+    }
+    }
+    throw DecodeError{};
 }
 
 double number(value field) {
@@ -139,8 +159,8 @@ std::vector<std::uint8_t> heights(value field) {
     std::vector<std::uint8_t> result;
     result.reserve(90);
     for (auto element : field.get_array()) {
-        const std::uint64_t height = element.get_uint64();
-        if (height > 255) {
+        const std::int64_t height = integer(element.value());
+        if (height < 0 || height > 255) {
             throw DecodeError{};
         }
         result.push_back(static_cast<std::uint8_t>(height));

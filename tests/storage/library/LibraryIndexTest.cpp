@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <limits>
 #include <random>
 #include <string>
@@ -173,6 +175,85 @@ TEST(LibraryIndexTest, filesThatCannotBeUsedAreRefusedWithTheirReason) {
         const Failure failure = loadText(entry.text);
         EXPECT_EQ(failure, entry.expected) << entry.what << ": " << failure.reason();
     }
+}
+
+TEST(LibraryIndexTest, integralRealsInIntegerFieldsReadAsTheirIntegers) {
+    const std::string valid = validDocument();
+    const struct {
+        const char* what;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"schema 2.0", replaced(valid, R"("schema":2)", R"("schema":2.0)"), true},
+        {"schema 2e0", replaced(valid, R"("schema":2)", R"("schema":2e0)"), true},
+        {"size 4100.0", replaced(valid, R"("size":4100)", R"("size":4100.0)"), true},
+        {"size 4.1e3", replaced(valid, R"("size":4100)", R"("size":4.1e3)"), true},
+        {"sizeKb 4.00", replaced(valid, R"("sizeKb":4)", R"("sizeKb":4.00)"), true},
+        {"peakFailures -0.0", replaced(valid, R"("peakFailures":0)", R"("peakFailures":-0.0)"), true},
+        {"rate 48000.0", replaced(valid, R"("r":48000)", R"("r":48000.0)"), true},
+        {"channels 2.0", replaced(valid, R"("c":2)", R"("c":2.0)"), true},
+        {"heights as reals", replaced(valid, "[1,50,100]", "[1.0,50.0,1e2]"), true},
+        {"channel heights as reals", replaced(valid, "[4,5,6]", "[4.0,5.0,6.0]"), true},
+        {"size 4100.5", replaced(valid, R"("size":4100)", R"("size":4100.5)"), false},
+        {"size 1e19", replaced(valid, R"("size":4100)", R"("size":1e19)"), false},
+        {"size -1e19", replaced(valid, R"("size":4100)", R"("size":-1e19)"), false},
+        {"size 9223372036854775808.0", replaced(valid, R"("size":4100)", R"("size":9223372036854775808.0)"),
+         false},
+        {"size 1e400", replaced(valid, R"("size":4100)", R"("size":1e400)"), false},
+        {"size true", replaced(valid, R"("size":4100)", R"("size":true)"), false},
+        {"size null", replaced(valid, R"("size":4100)", R"("size":null)"), false},
+        {"peakFailures 0.5", replaced(valid, R"("peakFailures":0)", R"("peakFailures":0.5)"), false},
+        {"height 255.5", replaced(valid, "[1,50,100]", "[1,255.5,100]"), false},
+        {"height 256.0", replaced(valid, "[1,50,100]", "[1,256.0,100]"), false},
+        {"height -1.0", replaced(valid, "[1,50,100]", "[1,-1.0,100]"), false},
+        {"channels 1.000001", replaced(valid, R"("c":2)", R"("c":1.000001)"), false},
+    };
+    for (const auto& entry : cases) {
+        const fs::path file = freshFolder("reals") / "library-index.json";
+        writeFileAtomically(file, entry.text);
+        const auto result = LibraryIndex::load(file, kRoot);
+        if (!entry.loads) {
+            EXPECT_EQ(result.failure, Failure::corrupt()) << entry.what;
+            continue;
+        }
+        ASSERT_TRUE(result.index) << entry.what << ": " << result.failure.reason();
+        const auto& stored = result.index->items.at(0);
+        EXPECT_EQ(stored.size, 4100) << entry.what;
+        EXPECT_EQ(stored.sizeKb, 4) << entry.what;
+        EXPECT_EQ(stored.peakFailures, 0) << entry.what;
+        const PeakSnapshot& wave = result.index->peaks.at("a1");
+        EXPECT_EQ(wave.r, 48000) << entry.what;
+        EXPECT_EQ(wave.c, 2) << entry.what;
+        EXPECT_EQ(wave.p, (std::vector<std::uint8_t>{1, 50, 100})) << entry.what;
+        EXPECT_EQ((*wave.pc)[1], (std::vector<std::uint8_t>{4, 5, 6})) << entry.what;
+    }
+}
+
+TEST(LibraryIndexTest, anIndexRewrittenWithEveryNumberAsARealStillLoadsWhole) {
+    // A foreign tool that reads the index and writes it back with its own number formatting (every
+    // number a real) must not cost the user a full rescan.
+    LibraryIndex index = smallIndex();
+    index.items[1].peakFailures = 3;
+    const fs::path file = freshFolder("foreign") / "library-index.json";
+    ASSERT_TRUE(LibraryIndex::save(index, file));
+    nlohmann::json document = nlohmann::json::parse(readFile(file));
+    std::function<void(nlohmann::json&)> toReals = [&](nlohmann::json& node) {
+        if (node.is_number_integer()) {
+            node = static_cast<double>(node.get<std::int64_t>());
+        } else if (node.is_structured()) {
+            for (auto& child : node) {
+                toReals(child);
+            }
+        }
+    };
+    toReals(document);
+    const std::string rewritten = document.dump();
+    ASSERT_NE(rewritten.find("\"schema\":2.0"), std::string::npos) << "the rewrite writes reals";
+    writeFileAtomically(file, rewritten);
+    const auto result = LibraryIndex::load(file, kRoot);
+    ASSERT_TRUE(result.index) << result.failure.reason();
+    EXPECT_EQ(result.index->items, index.items);
+    EXPECT_EQ(result.index->peaks, index.peaks);
 }
 
 TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
