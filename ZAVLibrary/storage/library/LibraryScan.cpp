@@ -152,7 +152,7 @@ public:
             std::size_t next = 0;
         };
         std::vector<Level> levels;
-        auto rootEntries = list(rootFolder.fd, "");
+        auto rootEntries = list(rootFolder.fd);
         if (!rootEntries) {
             return std::nullopt;
         }
@@ -177,7 +177,7 @@ public:
             if (folder.fd < 0) {
                 continue;
             }
-            if (auto entries = list(folder.fd, rel)) {
+            if (auto entries = list(folder.fd)) {
                 levels.push_back({std::move(rel), std::move(*entries), 0});
             }
         }
@@ -186,7 +186,7 @@ public:
 
 private:
     // The folder's sub-folders and sound files, in name order, with what the scan needs of each.
-    std::optional<std::vector<ListedEntry>> list(int folderFd, const std::string& prefix) {
+    std::optional<std::vector<ListedEntry>> list(int folderFd) {
         const int listingFd = ::dup(folderFd);
         if (listingFd < 0) {
             return std::nullopt;
@@ -231,14 +231,12 @@ private:
                 }
                 continue;
             }
-            if (!sound) {
-                continue;
-            }
-            if (S_ISLNK(info.st_mode) &&
-                !followLink(prefix.empty() ? named.name : prefix + "/" + named.name, info)) {
-                continue;
-            }
-            if (!S_ISREG(info.st_mode)) {
+            // Only regular files are sounds. A symbolic link is never followed, whatever it names: a
+            // link to a sound of the library would list that sound a second time under another
+            // identity, one to a sound elsewhere would bring in a file the library does not hold, and a
+            // link to a folder (which lands here as a link, never as a folder) is not walked, so no
+            // loop of links can make the walk endless and nothing outside the folder is reached.
+            if (!sound || !S_ISREG(info.st_mode)) {
                 continue;
             }
             entries.push_back(
@@ -256,22 +254,6 @@ private:
         // A bundle of any extension declares itself with Contents/Info.plist.
         struct stat info {};
         return ::fstatat(parentFd, (name + "/Contents/Info.plist").c_str(), &info, 0) == 0;
-    }
-
-    // A link to a sound file is followed only when its target, with every link resolved, lies inside
-    // the folder; `info` then describes the target.
-    bool followLink(const std::string& rel, struct stat& info) const {
-        char* resolved = ::realpath((root_ / rel).c_str(), nullptr);
-        if (resolved == nullptr) {
-            return false;
-        }
-        const std::string target(resolved);
-        std::free(resolved);
-        const std::string inside = resolvedRoot_ == "/" ? "/" : resolvedRoot_ + "/";
-        if (target.size() <= inside.size() || target.compare(0, inside.size(), inside) != 0) {
-            return false;
-        }
-        return ::stat(target.c_str(), &info) == 0;
     }
 
     std::filesystem::path root_;

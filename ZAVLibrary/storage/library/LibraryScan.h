@@ -66,9 +66,10 @@ struct ScanOutput {
 // stored file not met counted as removed.
 //
 // The walk skips hidden names (a leading full stop) and does not descend into packages (application and
-// document bundles). Symbolic links are never followed out of the folder: a link to a sound file inside
-// it is an item at the link's own path, a link to a folder is not descended into, and every other link
-// is left out. Each folder is listed in name order, so the enumeration order is the same on every run.
+// document bundles). Only regular files are sounds, so one sound is one item: a symbolic link is never
+// followed, neither one to a sound file (inside the folder or not) nor one to a folder, which is not
+// descended into (no loop of links can trap the walk). The folder itself may be reached through a link.
+// Each folder is listed in name order, so the enumeration order is the same on every run.
 ScanOutput performScan(const std::filesystem::path& folder, const LibraryIndex* stored,
                        const ScanOptions& options = {});
 

@@ -17,6 +17,12 @@ class AudioFileReader;
 inline constexpr std::size_t kLibraryWaveformSlices = 90;
 inline constexpr std::size_t kDetailWaveformSlices = 2048;
 
+// Frame f of a file of n frames falls into slice min(bins − 1, ⌊f ÷ n × bins⌋), the quotient taken first
+// and in double precision. The formula is the rule, also where the rounder reading "45 frames fill every
+// second one of 90 slices" says otherwise: 13 ÷ 45 × 90 gives 25.999999999999996, so frame 13 lands in
+// slice 25 (not 26) and frame 26 in slice 51 (not 52). Do not "fix" the slice arithmetic toward the
+// rounder reading: every stored waveform was computed with the formula.
+//
 // Decodes the file at `file` once and reduces it to `bins` heights (`p`), with per-channel heights
 // (`pc`) for two channels or more, all against the loudest slice (never quieter than 0.0001).
 // Nothing when the file cannot be opened, states no positive rate or length, has no channels, or

@@ -168,7 +168,7 @@ TEST(LibraryScan, onlySoundFilesOutsideHiddenPlacesAndPackagesAreItems) {
     addText(root, "README");
     addText(root, "trailing.");
     addText(root, "notes.txt");
-    // Links: only one to a sound file inside the folder is followed.
+    // Links are never followed (each kind has its own case in the table below).
     fs::create_directories(root / "Links");
     fs::create_symlink("../kept.wav", root / "Links/alias.wav");
     fs::create_symlink(outside / "far.wav", root / "Links/far.wav");
@@ -180,13 +180,53 @@ TEST(LibraryScan, onlySoundFilesOutsideHiddenPlacesAndPackagesAreItems) {
     const ScanOutput output = performScan(root, nullptr);
     EXPECT_EQ(relsOf(output), (std::set<std::string>{"kept.wav", "Upper/LOUD.FLAC", "Upper/mixed.Aif",
                                                      "Pack/ambience.ogg", "Pack/room.caf", "Pack/broken.mp3",
-                                                     "folder.wav/inside.wav", "Links/alias.wav"}));
-    EXPECT_EQ(output.stats.total, 8);
+                                                     "folder.wav/inside.wav"}));
+    EXPECT_EQ(output.stats.total, 7);
     EXPECT_EQ(output.stats.noWaveform, 1);
     EXPECT_EQ(output.stats.noWaveformSamples, (std::vector<std::string>{"Pack/broken.mp3"}));
-    // The link's waveform is the target's.
-    EXPECT_EQ(output.result.peaks.at(hexEncodeDigest(sha256("Links/alias.wav"))),
-              output.result.peaks.at(hexEncodeDigest(sha256("kept.wav"))));
+}
+
+TEST(LibraryScan, symbolicLinksAreNeverFollowedSoOneSoundIsOneItem) {
+    const auto outside = libraryFolder("links-outside");
+    addSound(outside, "far.wav");
+    addSound(outside, "Far Pack/deep.wav");
+    // Each case adds links to a library holding Pack/a.wav; the items stay exactly that one sound.
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, fs::path>> links; // link's rel → target as written
+    } cases[] = {
+        {"a relative link to a sound of the library", {{"alias.wav", "Pack/a.wav"}}},
+        {"an absolute link to a sound of the library", {{"Other/alias.wav", "@/Pack/a.wav"}}},
+        {"a link to a link to a sound", {{"one.wav", "Pack/a.wav"}, {"two.wav", "one.wav"}}},
+        {"a link to a sound outside", {{"far.wav", outside / "far.wav"}}},
+        {"a dangling link", {{"gone.wav", "Pack/nothing.wav"}}},
+        {"a link to a folder of the library", {{"Pack again", "Pack"}}},
+        {"a link to a folder named like a sound", {{"Folder.wav", "Pack"}}},
+        {"a link to a folder outside", {{"Far Pack", outside / "Far Pack"}}},
+        {"a link to the library itself", {{"Pack/Whole", "@"}}},
+        {"a link to a parent of the library", {{"Up", "@/.."}}},
+        {"a loop of two links", {{"loop-a", "loop-b"}, {"loop-b", "loop-a"}}},
+        {"a loop of two sound links", {{"loop-a.wav", "loop-b.wav"}, {"loop-b.wav", "loop-a.wav"}}},
+        {"a link to itself", {{"self.wav", "self.wav"}}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        const auto root = libraryFolder("links");
+        addSound(root, "Pack/a.wav");
+        for (const auto& [rel, written] : entry.links) {
+            fs::path target = written;
+            const std::string text = written.string();
+            if (text.starts_with("@")) {
+                target = fs::path(root.string() + text.substr(1));
+            }
+            fs::create_directories((root / rel).parent_path());
+            fs::create_symlink(target, root / rel);
+        }
+        const ScanOutput output = performScan(root, nullptr);
+        EXPECT_EQ(relsOf(output), (std::set<std::string>{"Pack/a.wav"}));
+        EXPECT_EQ(output.stats.total, 1);
+        EXPECT_EQ(output.result.peaks.size(), 1u);
+    }
 }
 
 TEST(LibraryScan, aRootLinkIsFollowedAndTheRootIsKeptAsGiven) {

@@ -155,6 +155,14 @@ TEST(WaveformPeaks, aFileShorterThanTheSlicesLeavesSlicesBetweenItsFramesFlat) {
     EXPECT_EQ(peaks->p[0], 100);
     EXPECT_EQ(peaks->p[88], 100);
     EXPECT_EQ(peaks->p[89], 1);
+    // Not quite every second slice: the formula, quotient first in double precision, puts frame 13 into
+    // slice 25 and frame 26 into slice 51, so slices 25 and 51 are filled and 26 and 52 stay flat.
+    for (const std::size_t slice : {std::size_t{24}, std::size_t{25}, std::size_t{50}, std::size_t{51}}) {
+        EXPECT_EQ(peaks->p[slice], 100) << "slice " << slice;
+    }
+    for (const std::size_t slice : {std::size_t{26}, std::size_t{27}, std::size_t{52}, std::size_t{53}}) {
+        EXPECT_EQ(peaks->p[slice], 1) << "slice " << slice;
+    }
 }
 
 TEST(WaveformPeaks, sliceBoundariesFollowTheFramePositionExactly) {
