@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FolderDescriptor.h"
 #include "platform/Places.h"
 #include "platform/TestRun.h"
 
@@ -166,9 +167,10 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
     }
 }
 
-// Moves without ever replacing what is at `to`; false when something is already there.
-bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+// Moves `name` of the open folder to `to` without ever replacing what is there; false when something is
+// already there. `from` names the item in errors.
+bool renameWithoutReplacing(int folder, const std::string& name, const fs::path& from, const fs::path& to) {
+    if (::renameat2(folder, name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno == EEXIST) {
@@ -182,7 +184,7 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     if (linkStatus(to)) {
         return false;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (::renameat(folder, name.c_str(), AT_FDCWD, to.c_str()) != 0) {
         fail(errno, "cannot move the item to the trash", from, to);
     }
     return true;
@@ -258,23 +260,42 @@ TrashedItem moveToTrash(const fs::path& path, const fs::path& homeTrash) {
     }
     // The folder is resolved (links included); the item itself is not, so a link is trashed as a link.
     std::error_code error;
-    const fs::path folder = fs::canonical(given.parent_path(), error);
+    const FolderDescriptor folder = openFolder(given.parent_path(), error);
     if (error) {
         fail(error.value(), "cannot move the item to the trash", path);
     }
+    return moveToTrashAt(folder.get(), name, homeTrash);
+}
+
+TrashedItem moveToTrashAt(int folderFd, const std::string& name) {
+    return moveToTrashAt(folderFd, name, homeTrashFolder());
+}
+
+TrashedItem moveToTrashAt(int folderFd, const std::string& name, const fs::path& homeTrash) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        fail(EINVAL, "cannot move this item to the trash", name);
+    }
+    // Where the folder lies now: what the .trashinfo records and how the trash is chosen. The move itself
+    // goes through the descriptor, so it takes the item from this folder even if it moved meanwhile.
+    const FolderDescriptor self(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    const fs::path folder = self.currentPath();
+    if (folder.empty() || !folder.is_absolute()) {
+        fail(self ? ENOENT : errno, "cannot move the item to the trash", name);
+    }
     const fs::path item = folder / name;
-    const auto info = linkStatus(item);
-    if (!info) {
-        fail(errno, "cannot move the item to the trash", path);
+    struct stat info {};
+    if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(errno, "cannot move the item to the trash", item);
     }
 
-    const TrashChoice trash = chooseTrash(item, info->st_dev, fs::absolute(homeTrash).lexically_normal());
+    std::error_code error;
+    const TrashChoice trash = chooseTrash(item, info.st_dev, fs::absolute(homeTrash).lexically_normal());
     const fs::path trashFolder = fs::canonical(trash.folder, error);
     if (error) {
         fail(error.value(), "cannot use the trash folder", trash.folder);
     }
     if (isInside(trashFolder, item) || isInside(item, trashFolder)) {
-        fail(EINVAL, "cannot move the trash, or an item in it, to the trash", path);
+        fail(EINVAL, "cannot move the trash, or an item in it, to the trash", item);
     }
 
     const fs::path recorded =
@@ -285,7 +306,7 @@ TrashedItem moveToTrash(const fs::path& path, const fs::path& homeTrash) {
     const std::string text = trashInfoText(encodeTrashInfoPath(recorded.string()), local);
 
     for (int number = 1; number <= kMostCandidates; ++number) {
-        const std::string candidate = candidateName(name, S_ISDIR(info->st_mode), number);
+        const std::string candidate = candidateName(name, S_ISDIR(info.st_mode), number);
         const fs::path infoPath = trashFolder / "info" / (candidate + std::string(kInfoExtension));
         const fs::path target = trashFolder / "files" / candidate;
 
@@ -314,7 +335,7 @@ TrashedItem moveToTrash(const fs::path& path, const fs::path& homeTrash) {
 
         bool moved = false;
         try {
-            moved = renameWithoutReplacing(item, target);
+            moved = renameWithoutReplacing(folderFd, name, item, target);
         } catch (...) {
             ::unlink(infoPath.c_str());
             throw;
@@ -325,7 +346,7 @@ TrashedItem moveToTrash(const fs::path& path, const fs::path& homeTrash) {
         // An item without info file sits under this name (left by another program): try the next name.
         ::unlink(infoPath.c_str());
     }
-    fail(EEXIST, "cannot find a free name in the trash", path);
+    fail(EEXIST, "cannot find a free name in the trash", item);
 }
 
 } // namespace zav

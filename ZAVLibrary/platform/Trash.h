@@ -35,6 +35,11 @@ TrashedItem moveToTrash(const std::filesystem::path& path);
 // The same with another home trash folder (tests, and callers that keep a trash of their own).
 TrashedItem moveToTrash(const std::filesystem::path& path, const std::filesystem::path& homeTrash);
 
+// The same for the item `name` (no "/") in the open folder `folder`: the item moved is the one in that
+// folder, wherever the folder lies by then, never what a path leads to at the moment of the move.
+TrashedItem moveToTrashAt(int folder, const std::string& name);
+TrashedItem moveToTrashAt(int folder, const std::string& name, const std::filesystem::path& homeTrash);
+
 // The "Path" value of a .trashinfo: every byte except the unreserved characters of a URI
 // (A–Z a–z 0–9 - . _ ~) and "/" written as "%" and two upper-case hexadecimal digits.
 std::string encodeTrashInfoPath(std::string_view path);

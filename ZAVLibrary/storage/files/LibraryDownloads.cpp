@@ -2,6 +2,7 @@
 // with their provenance sidecars, writing sidecars, and the credits report.
 
 #include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
 #include "storage/files/LibraryFileCopy.h"
@@ -53,6 +54,39 @@ std::optional<fs::path> ownSidecar(const fs::path& download, bool acceptUnreadab
         return std::nullopt;
     }
     return sidecar;
+}
+
+// Moves a sidecar that could not stay with its sound out of the way, so that a later download of the same
+// name cannot show this record's licence: renamed beside itself to "<stem>.provenance.orphaned.json" (" 2",
+// " 3"… on a clash; no download's sidecar name ends like that), removed when even that fails. Logged
+// either way, with `why`.
+void setSidecarAside(const fs::path& sidecar, std::string_view why) {
+    const std::string name = sidecar.filename().string();
+    constexpr std::string_view kSuffix = ".provenance.json";
+    const std::string stem =
+        name.ends_with(kSuffix) ? name.substr(0, name.size() - kSuffix.size()) : fs::path(name).stem().string();
+    std::string problem;
+    for (int k = 1; k <= kMostCandidates; ++k) {
+        const std::string aside =
+            stem + ".provenance.orphaned" + (k > 1 ? " " + std::to_string(k) : std::string()) + ".json";
+        try {
+            if (!moveFileNoReplace(sidecar, sidecar.parent_path() / aside)) {
+                continue;
+            }
+            logDiagnostic("download sidecar set aside: " + name + " is now " + aside + " (" + std::string(why) +
+                              ")",
+                          false);
+            return;
+        } catch (const std::exception& error) {
+            problem = error.what();
+            break;
+        }
+    }
+    std::error_code removeError;
+    const bool removed = fs::remove(sidecar, removeError);
+    logDiagnostic("download sidecar " + name + (removed ? " removed" : " left in place") + " (" +
+                      std::string(why) + "; it could not be set aside: " + problem + ")",
+                  false);
 }
 
 // Decodes one UTF-8 sequence at `i`; its length, or 0 when the bytes are not UTF-8.
@@ -256,9 +290,14 @@ std::string LibraryStore::setDownloadName(std::string_view fileName, std::string
                         record->file = candidate;
                         writeFileAtomically(moved, record->encode());
                     }
+                } else {
+                    setSidecarAside(*sidecar, "its new name " + Provenance::sidecarName(candidate) + " is taken");
                 }
-            } catch (const std::exception&) {
-                // The sound's rename stands.
+            } catch (const std::exception& error) {
+                // The sound's rename stands; its record must not stay under the old name.
+                if (isPresent(*sidecar)) {
+                    setSidecarAside(*sidecar, error.what());
+                }
             }
         }
         return candidate;
@@ -278,9 +317,15 @@ void LibraryStore::trashDownload(std::string_view fileName) {
     moveToTrash(file);
     if (sidecar) {
         try {
-            moveToTrash(*sidecar);
-        } catch (const std::exception&) {
-            // The sound is in the Trash; a sidecar left behind is harmless.
+            if (sidecarTrashOverride) {
+                sidecarTrashOverride(*sidecar);
+            } else {
+                moveToTrash(*sidecar);
+            }
+        } catch (const std::exception& error) {
+            // The sound is in the Trash; left under its name, the record would describe the next
+            // download of that name.
+            setSidecarAside(*sidecar, std::string("it could not go to the Trash: ") + error.what());
         }
     }
 }

@@ -2,6 +2,7 @@
 // files and folders, gathering, copies out of the library and saved variations.
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
 #include "storage/app/ApplicationFolders.h"
@@ -11,12 +12,13 @@
 #include "storage/library/LibraryStore.h"
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
-using libraryPaths::resolvesWithin;
 
 constexpr int kMostCandidates = 100000;
 
@@ -93,26 +95,41 @@ std::string importFolderName(std::string_view given) {
 
 Task<LibraryFileActionResult> runFileAction(LibraryFileAction action, fs::path root,
                                             std::vector<std::string> paths,
-                                            LibraryStore::FileOperation operation) {
+                                            LibraryStore::FileOperation operation,
+                                            LibraryStore::FileCheckedHook checked) {
     const std::stop_token stop = co_await currentStopToken();
     if (!operation) {
-        operation = [stop](const fs::path& file, LibraryFileAction kind) {
-            LibraryStore::defaultFileOperation(file, kind, stop);
+        operation = [stop](const LibraryStore::FileTarget& target, LibraryFileAction kind) {
+            LibraryStore::defaultFileOperation(target, kind, stop);
         };
     }
-    co_return LibraryStore::performFileAction(action, root, paths, operation, stop);
+    co_return LibraryStore::performFileAction(action, root, paths, operation, stop, checked);
+}
+
+// The folder `rel` beneath the library folder `root`, made where missing, one folder at a time and never
+// through a link: writing through it cannot reach outside the library. A link in the way is refused as a
+// place the library may not write to; other errors are thrown as they are.
+FolderDescriptor libraryFolderBeneath(const fs::path& root, const std::string& rel) {
+    std::error_code error;
+    const FolderDescriptor rootFolder = openFolder(root, error);
+    if (error) {
+        throw fs::filesystem_error("cannot open the folder", root, error);
+    }
+    FolderDescriptor folder = openFolderBeneath(rootFolder.get(), rel, error, true);
+    if (error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory ||
+        error == std::errc::cross_device_link) {
+        notPermitted(root / rel);
+    }
+    if (error) {
+        throw fs::filesystem_error("cannot create the folder", root / rel, error);
+    }
+    return folder;
 }
 
 Task<LibraryStore::ImportedFiles> runImportFiles(std::vector<fs::path> files, std::string name,
                                                  fs::path root) {
     const fs::path folder = root / "Imports" / name;
-    if (!resolvesWithin(folder, root, false)) {
-        notPermitted(folder);
-    }
-    fs::create_directories(folder);
-    if (!resolvesWithin(folder, root, false)) {
-        notPermitted(folder);
-    }
+    libraryFolderBeneath(root, "Imports/" + name);
     LibraryStore::ImportedFiles imported;
     std::unordered_set<std::string> usedNames;
     for (const fs::path& file : files) {
@@ -164,7 +181,8 @@ Task<LibraryFileActionResult> LibraryStore::applyFileAction(LibraryFileAction ac
     }
     try {
         result = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
-                                runFileAction(action, root, paths, fileActionOperationOverride), token);
+                                runFileAction(action, root, paths, fileActionOperationOverride, fileActionCheckedHook),
+                                token);
     } catch (const std::exception&) {
         // The batch never ran: nothing was touched.
         result.remaining = paths;
@@ -173,33 +191,45 @@ Task<LibraryFileActionResult> LibraryStore::applyFileAction(LibraryFileAction ac
     co_return result;
 }
 
-void LibraryStore::defaultFileOperation(const fs::path& file, LibraryFileAction action,
+void LibraryStore::defaultFileOperation(const FileTarget& target, LibraryFileAction action,
                                         std::stop_token stop) {
     switch (action) {
     case LibraryFileAction::trash:
-        moveToTrash(file);
+        moveToTrashAt(target.folder, target.name);
         return;
     case LibraryFileAction::duplicate:
-        duplicateFile(file, stop);
+        duplicateFile(target, stop);
         return;
     }
 }
 
 fs::path LibraryStore::duplicateFile(const fs::path& file, std::stop_token stop) {
-    const std::string extension = file.extension().string();
-    const std::string stem = file.stem().string();
-    const fs::path folder = file.parent_path();
+    const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code error;
+    const FolderDescriptor folder = openFolder(parent, error);
+    if (error) {
+        throw fs::filesystem_error("cannot open the folder", parent, error);
+    }
+    return duplicateFile(FileTarget{folder.get(), file.filename().string(), file}, stop);
+}
+
+fs::path LibraryStore::duplicateFile(const FileTarget& target, std::stop_token stop) {
+    const fs::path name(target.name);
+    const std::string extension = name.extension().string();
+    const std::string stem = name.stem().string();
+    const fs::path shownFolder = target.path.parent_path();
     for (int k = 1; k <= kMostCandidates; ++k) {
         if (k > 1 && stop.stop_requested()) {
             throw CancellationError();
         }
-        const fs::path candidate =
-            folder / (stem + " copy" + (k > 1 ? " " + std::to_string(k) : std::string()) + extension);
-        if (copyFileExclusive(file, candidate)) {
-            return candidate;
+        const std::string candidate =
+            stem + " copy" + (k > 1 ? " " + std::to_string(k) : std::string()) + extension;
+        if (copyFileExclusiveAt(target.folder, target.name, target.folder, candidate, target.path,
+                                shownFolder / candidate)) {
+            return shownFolder / candidate;
         }
     }
-    throw fs::filesystem_error("no free name for the copy", file,
+    throw fs::filesystem_error("no free name for the copy", target.path,
                                std::make_error_code(std::errc::file_exists));
 }
 
@@ -246,16 +276,30 @@ std::optional<fs::path> LibraryStore::copySoundOut(std::string_view rel, const f
         return std::nullopt;
     }
     const FolderAccessScope scope(*services_.folderAccess, *root);
-    const auto file = fileInside(*root, rel);
-    std::error_code error;
-    if (!file || !fs::is_regular_file(fs::symlink_status(*file, error))) {
+    // The sound is found beneath the library folder (no link followed) and read through its folder's
+    // descriptor, so a folder swapped for a link meanwhile cannot make us copy a file from elsewhere.
+    std::string folderPart;
+    std::string name;
+    if (rel.starts_with('/') ||
+        !splitBeneathPath(fs::path(std::string(rel)).lexically_normal().string(), folderPart, name)) {
         return std::nullopt;
     }
-    const fs::path target = destination / file->filename();
-    if (fs::equivalent(*file, target, error)) {
+    std::error_code error;
+    const FolderDescriptor rootFolder = openFolder(*root, error);
+    const FolderDescriptor folder =
+        rootFolder ? openFolderBeneath(rootFolder.get(), folderPart, error) : FolderDescriptor();
+    struct stat info {};
+    if (!folder || ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    const fs::path source = *root / folderPart / name;
+    const fs::path target = destination / name;
+    struct stat there {};
+    if (::stat(target.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino) {
         return target; // copying a file onto itself: it is already there
     }
-    copyFileReplacing(*file, target);
+    copyFileReplacingAt(folder.get(), name, source, target);
     return target;
 }
 
@@ -265,21 +309,17 @@ std::string LibraryStore::saveVariation(std::string_view wavBytes, std::string_v
         throw LibraryStoreError(LibraryStoreError::Code::noSourceFolder);
     }
     const FolderAccessScope scope(*services_.folderAccess, *root);
-    const fs::path folder = *root / "Variations";
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(folder, error)) && !resolvesWithin(folder, *root, false)) {
-        notPermitted(folder);
-    }
-    fs::create_directories(folder);
+    const fs::path shownFolder = *root / "Variations";
+    const FolderDescriptor folder = libraryFolderBeneath(*root, "Variations");
     const std::string name = variationFileName(title);
     const std::string stem = name.substr(0, name.size() - 4); // without ".wav"
     for (int k = 1; k <= kMostCandidates; ++k) {
         const std::string candidate = k == 1 ? name : stem + " " + std::to_string(k) + ".wav";
-        if (writeFileExclusive(folder / candidate, wavBytes)) {
+        if (writeFileExclusiveAt(folder.get(), candidate, wavBytes, shownFolder / candidate)) {
             return "Variations/" + candidate;
         }
     }
-    throw fs::filesystem_error("no free name for the variation", folder / name,
+    throw fs::filesystem_error("no free name for the variation", shownFolder / name,
                                std::make_error_code(std::errc::file_exists));
 }
 

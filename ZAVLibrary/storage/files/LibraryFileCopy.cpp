@@ -1,9 +1,12 @@
 #include "storage/files/LibraryFileCopy.h"
 
+#include "platform/FolderDescriptor.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -58,17 +61,31 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A temporary file in `folder` that is removed unless it was handed over.
+// A hidden temporary file in an open folder, removed unless it was handed over.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const fs::path& folder) {
-        std::string pattern = (folder / ".zav-partial-XXXXXX").string();
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            fail(errno, "cannot create a temporary file", folder);
+    TemporaryFile(int folder, const fs::path& shownFolder)
+        : folder_(folder)
+        , shownFolder_(shownFolder) {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        thread_local std::mt19937_64 random{std::random_device{}()};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = ".zav-partial-";
+            for (int i = 0; i < 8; ++i) {
+                name += kLetters[random() % (sizeof kLetters - 1)];
+            }
+            const int fd =
+                ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0) {
+                fd_ = fd;
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                fail(errno, "cannot create a temporary file", shownFolder_);
+            }
         }
-        fd_ = fd;
-        path_ = pattern;
+        fail(EEXIST, "cannot create a temporary file", shownFolder_);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -76,43 +93,48 @@ public:
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (!name_.empty()) {
+            ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
     int fd() const { return fd_; }
-    const fs::path& path() const { return path_; }
+    int folder() const { return folder_; }
+    const std::string& name() const { return name_; }
+    fs::path path() const { return shownFolder_ / name_; }
 
     // Closes the file after syncing it; throws on a write-back error.
     void finish() {
         if (::fsync(fd_) != 0 && errno != EINVAL) {
-            fail(errno, "cannot write the file", path_);
+            fail(errno, "cannot write the file", path());
         }
         const int result = ::close(fd_);
         fd_ = -1;
         if (result != 0) {
-            fail(errno, "cannot write the file", path_);
+            fail(errno, "cannot write the file", path());
         }
     }
-    void release() { path_.clear(); }
+    void release() { name_.clear(); }
 
 private:
+    int folder_;
+    fs::path shownFolder_;
     int fd_ = -1;
-    fs::path path_;
+    std::string name_;
 };
 
-// Fills `temporary` with the content of `source` and gives it the source's permission bits.
-void fillFrom(const fs::path& source, TemporaryFile& temporary) {
-    Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+// Fills `temporary` with the content of `name` in the open folder `folder` (a regular file; a link is
+// refused) and gives it the source's permission bits.
+void fillFrom(int folder, const std::string& name, const fs::path& shownSource, TemporaryFile& temporary) {
+    Descriptor input(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (input.get() < 0) {
-        fail(errno, "cannot open the file", source);
+        fail(errno, "cannot open the file", shownSource);
     }
     struct stat info {};
     if (::fstat(input.get(), &info) != 0) {
-        fail(errno, "cannot read the file", source);
+        fail(errno, "cannot read the file", shownSource);
     }
     if (!S_ISREG(info.st_mode)) {
-        fail(EINVAL, "not a regular file", source);
+        fail(EINVAL, "not a regular file", shownSource);
     }
     std::array<char, 1 << 16> buffer{};
     for (;;) {
@@ -121,7 +143,7 @@ void fillFrom(const fs::path& source, TemporaryFile& temporary) {
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno, "cannot read the file", source);
+            fail(errno, "cannot read the file", shownSource);
         }
         if (got == 0) {
             break;
@@ -134,9 +156,10 @@ void fillFrom(const fs::path& source, TemporaryFile& temporary) {
     temporary.finish();
 }
 
-// Gives the finished temporary file the name `target` when that name is free.
-bool publishExclusive(TemporaryFile& temporary, const fs::path& target) {
-    if (::link(temporary.path().c_str(), target.c_str()) == 0) {
+// Gives the finished temporary file the name `target` in its folder when that name is free.
+bool publishExclusive(TemporaryFile& temporary, const std::string& target, const fs::path& shownTarget) {
+    const int folder = temporary.folder();
+    if (::linkat(folder, temporary.name().c_str(), folder, target.c_str(), 0) == 0) {
         return true; // the temporary name is removed when `temporary` ends
     }
     const int error = errno;
@@ -145,44 +168,82 @@ bool publishExclusive(TemporaryFile& temporary, const fs::path& target) {
     }
     // File systems without hard links: a rename that refuses to replace does the same in one step.
     if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
-        if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (::renameat2(folder, temporary.name().c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0) {
             temporary.release();
             return true;
         }
         if (errno == EEXIST) {
             return false;
         }
-        fail(errno, "cannot create the file", target);
+        fail(errno, "cannot create the file", shownTarget);
     }
-    fail(error, "cannot create the file", target);
+    fail(error, "cannot create the file", shownTarget);
+}
+
+// The open folder holding `path` (followed as written) and the path's last name.
+struct Place {
+    FolderDescriptor folder;
+    std::string name;
+};
+
+Place placeOf(const fs::path& path) {
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    Place place{openFolder(parent, error), path.filename().string()};
+    if (error) {
+        fail(error.value(), "cannot open the folder", parent);
+    }
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+        fail(EINVAL, "not a file name", path);
+    }
+    return place;
 }
 
 } // namespace
 
-bool copyFileExclusive(const fs::path& source, const fs::path& target) {
-    TemporaryFile temporary(target.parent_path());
-    fillFrom(source, temporary);
-    return publishExclusive(temporary, target);
+bool copyFileExclusiveAt(int sourceFolder, const std::string& sourceName, int targetFolder,
+                         const std::string& targetName, const fs::path& shownSource, const fs::path& shownTarget) {
+    TemporaryFile temporary(targetFolder, shownTarget.parent_path());
+    fillFrom(sourceFolder, sourceName, shownSource, temporary);
+    return publishExclusive(temporary, targetName, shownTarget);
 }
 
-void copyFileReplacing(const fs::path& source, const fs::path& target) {
-    TemporaryFile temporary(target.parent_path());
-    fillFrom(source, temporary);
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
+bool copyFileExclusive(const fs::path& source, const fs::path& target) {
+    const Place from = placeOf(source);
+    const Place to = placeOf(target);
+    return copyFileExclusiveAt(from.folder.get(), from.name, to.folder.get(), to.name, source, target);
+}
+
+void copyFileReplacingAt(int sourceFolder, const std::string& sourceName, const fs::path& shownSource,
+                         const fs::path& target) {
+    const Place to = placeOf(target);
+    TemporaryFile temporary(to.folder.get(), target.parent_path());
+    fillFrom(sourceFolder, sourceName, shownSource, temporary);
+    if (::renameat(to.folder.get(), temporary.name().c_str(), to.folder.get(), to.name.c_str()) != 0) {
         fail(errno, "cannot replace the file", target);
     }
     temporary.release();
 }
 
-bool writeFileExclusive(const fs::path& target, std::string_view bytes) {
-    TemporaryFile temporary(target.parent_path());
+void copyFileReplacing(const fs::path& source, const fs::path& target) {
+    const Place from = placeOf(source);
+    copyFileReplacingAt(from.folder.get(), from.name, source, target);
+}
+
+bool writeFileExclusiveAt(int folder, const std::string& name, std::string_view bytes,
+                          const fs::path& shownTarget) {
+    TemporaryFile temporary(folder, shownTarget.parent_path());
     if (!writeAll(temporary.fd(), bytes.data(), bytes.size())) {
-        fail(errno, "cannot write the file", target);
+        fail(errno, "cannot write the file", shownTarget);
     }
     ::fchmod(temporary.fd(), 0644);
     temporary.finish();
-    return publishExclusive(temporary, target);
+    return publishExclusive(temporary, name, shownTarget);
+}
+
+bool writeFileExclusive(const fs::path& target, std::string_view bytes) {
+    const Place to = placeOf(target);
+    return writeFileExclusiveAt(to.folder.get(), to.name, bytes, target);
 }
 
 bool moveFileNoReplace(const fs::path& from, const fs::path& to) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 // File copies and moves that never lose or half-write a file of the user's. Errors are
@@ -19,6 +20,17 @@ void copyFileReplacing(const std::filesystem::path& source, const std::filesyste
 
 // Writes `bytes` to `target` only when no file exists there (same exclusive step as above).
 bool writeFileExclusive(const std::filesystem::path& target, std::string_view bytes);
+
+// The same three over open folders: the source is `sourceName` in `sourceFolder`, the target `targetName`
+// (or `name`) in `targetFolder` (or `folder`), so that no link swapped into a path between a check and the
+// work can lead the work elsewhere. The shown paths only name the files in errors.
+bool copyFileExclusiveAt(int sourceFolder, const std::string& sourceName, int targetFolder,
+                         const std::string& targetName, const std::filesystem::path& shownSource,
+                         const std::filesystem::path& shownTarget);
+void copyFileReplacingAt(int sourceFolder, const std::string& sourceName,
+                         const std::filesystem::path& shownSource, const std::filesystem::path& target);
+bool writeFileExclusiveAt(int folder, const std::string& name, std::string_view bytes,
+                          const std::filesystem::path& shownTarget);
 
 // Moves `from` to `to` only when nothing exists at `to` (one exclusive rename). False when `to` is taken.
 bool moveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

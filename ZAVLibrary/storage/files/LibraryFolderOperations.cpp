@@ -2,6 +2,7 @@
 // imports, gathering into "All Sounds" and the per-sound loop of batch file actions.
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/Task.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,15 +111,35 @@ std::vector<DownloadRecord> LibraryStore::listDownloads(const fs::path& folder) 
     return rows;
 }
 
-std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std::string_view name,
-                                                    const fs::path& destination, const fs::path& root,
-                                                    std::unordered_set<std::string>& usedNames) {
-    // Checked before anything is written: a destination that leads out of the library gets no copy.
-    if (!resolvesWithin(destination, root, true)) {
+namespace {
+
+// The path of `path` below `root` as written ("a/b"; "" for the root itself), or none when it does not lie
+// there.
+std::optional<std::string> relativeBelow(const fs::path& path, const fs::path& root) {
+    const fs::path normal = path.lexically_normal();
+    const fs::path base = root.lexically_normal();
+    if (!isWithin(normal, base, true)) {
         return std::nullopt;
     }
+    std::string rest = trimmed(normal).substr(std::min(trimmed(base).size(), trimmed(normal).size()));
+    const auto first = rest.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : rest.substr(first);
+}
+
+// Copies `source` into the open folder `folder` (`folderRel` below the library root) under the first
+// free name made from `name`; the copy's relative path, or none.
+std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_view name, int folder,
+                                          const fs::path& shownFolder, const std::string& folderRel,
+                                          std::unordered_set<std::string>& usedNames) {
     const std::string extension = extensionWithoutDot(source);
     const std::string stem = fs::path(std::string(name)).stem().string();
+    const fs::path sourceFolder = source.has_parent_path() ? source.parent_path() : fs::path(".");
+    std::error_code error;
+    const FolderDescriptor from = openFolder(sourceFolder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::string sourceName = source.filename().string();
     for (int n = 1; n <= kMostCandidates; ++n) {
         const std::string candidate = candidateName(stem, extension, n);
         if (usedNames.contains(candidate)) {
@@ -125,7 +147,8 @@ std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std:
         }
         bool created = false;
         try {
-            created = copyFileExclusive(source, destination / candidate);
+            created = copyFileExclusiveAt(from.get(), sourceName, folder, candidate, source,
+                                          shownFolder / candidate);
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -133,17 +156,30 @@ std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std:
             continue;
         }
         usedNames.insert(candidate);
-        const fs::path copy = (destination / candidate).lexically_normal();
-        const fs::path base = root.lexically_normal();
-        if (!isWithin(copy, base, false)) {
-            return std::nullopt;
-        }
-        std::string rest = trimmed(copy).substr(trimmed(base).size());
-        const auto first = rest.find_first_not_of('/');
-        const auto last = rest.find_last_not_of('/');
-        return first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+        return folderRel.empty() ? candidate : folderRel + "/" + candidate;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std::string_view name,
+                                                    const fs::path& destination, const fs::path& root,
+                                                    std::unordered_set<std::string>& usedNames) {
+    // The destination is opened beneath the root before anything is written, and the copy is made
+    // through that descriptor: a destination that leads out of the library gets no copy.
+    const auto folderRel = relativeBelow(destination, root);
+    if (!folderRel) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const FolderDescriptor rootFolder = openFolder(root, error);
+    const FolderDescriptor folder =
+        rootFolder ? openFolderBeneath(rootFolder.get(), *folderRel, error) : FolderDescriptor();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return copyUniqueInto(source, name, folder.get(), destination, *folderRel, usedNames);
 }
 
 LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, const fs::path& root,
@@ -176,6 +212,8 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
     }
 
     const fs::path source = fs::path(trimmed(folder.lexically_normal()));
+    std::error_code rootError;
+    const FolderDescriptor rootFolder = openFolder(root, rootError);
     ImportCounts counts;
     std::map<std::string, std::unordered_set<std::string>> usedNames; // per destination subfolder
     for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
@@ -207,17 +245,19 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
         const fs::path relativeFolder = path.lexically_normal().parent_path().lexically_relative(source);
         const std::string subfolder = relativeFolder == "." ? std::string() : relativeFolder.string();
         const fs::path destination = subfolder.empty() ? target : target / subfolder;
-        if (!resolvesWithin(destination, realRoot, true)) {
+        // Made and opened beneath the library folder, one folder at a time and never through a link.
+        const auto destinationRel = relativeBelow(destination, root);
+        std::error_code folderError;
+        const FolderDescriptor folder =
+            destinationRel && rootFolder
+                ? openFolderBeneath(rootFolder.get(), *destinationRel, folderError, true)
+                : FolderDescriptor();
+        if (!folder) {
             ++counts.failed;
             continue;
         }
-        fs::create_directories(destination, error);
-        if (error) {
-            ++counts.failed;
-            continue;
-        }
-        const auto copied =
-            copyUnique(path, path.filename().string(), destination, root, usedNames[subfolder]);
+        const auto copied = copyUniqueInto(path, path.filename().string(), folder.get(), destination,
+                                           *destinationRel, usedNames[subfolder]);
         if (copied) {
             ++counts.imported;
         } else {
@@ -230,11 +270,20 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
 LibraryStore::GatherCounts LibraryStore::gatherAllSounds(const fs::path& root, std::stop_token stop) {
     const fs::path gather = root / kAllSoundsFolder;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(gather, error)) && !resolvesWithin(gather, root, false)) {
+    // Made and opened beneath the library folder; links and copies go in through that descriptor, so the
+    // folder cannot be swapped for a link that leads out.
+    const FolderDescriptor rootFolder = openFolder(root, error);
+    if (error) {
+        throw LibraryStoreError(LibraryStoreError::Code::unreadableLibrary);
+    }
+    const FolderDescriptor gatherFolder = openFolderBeneath(rootFolder.get(), kAllSoundsFolder, error, true);
+    if (error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory) {
         notPermitted(gather);
     }
-    fs::create_directories(gather);
-    const fs::path realGather = fs::canonical(gather);
+    if (error) {
+        throw fs::filesystem_error("cannot create the folder", gather, error);
+    }
+    const fs::path realGather = gatherFolder.currentPath();
 
     fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied, error);
     if (error) {
@@ -277,12 +326,13 @@ LibraryStore::GatherCounts LibraryStore::gatherAllSounds(const fs::path& root, s
                 chosen = std::move(candidate);
             }
         }
-        const fs::path target = gather / chosen;
-        if (chosen.empty() || fs::exists(fs::symlink_status(target, error))) {
+        struct stat existing {};
+        if (chosen.empty() ||
+            ::fstatat(gatherFolder.get(), chosen.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             continue; // gathered by an earlier run
         }
         usedNames.insert(chosen);
-        if (::link(path.c_str(), target.c_str()) == 0) {
+        if (::linkat(AT_FDCWD, path.c_str(), gatherFolder.get(), chosen.c_str(), 0) == 0) {
             ++counts.linked;
             continue;
         }
@@ -290,7 +340,11 @@ LibraryStore::GatherCounts LibraryStore::gatherAllSounds(const fs::path& root, s
             continue;
         }
         try {
-            if (copyFileExclusive(path, target)) {
+            std::error_code sourceError;
+            const FolderDescriptor from = openFolder(path.parent_path(), sourceError);
+            if (!from) {
+                ++counts.failed;
+            } else if (copyFileExclusiveAt(from.get(), name, gatherFolder.get(), chosen, path, gather / chosen)) {
                 ++counts.copied;
             }
         } catch (const std::exception&) {
@@ -302,27 +356,42 @@ LibraryStore::GatherCounts LibraryStore::gatherAllSounds(const fs::path& root, s
 
 LibraryFileActionResult LibraryStore::performFileAction(LibraryFileAction action, const fs::path& root,
                                                         const std::vector<std::string>& paths,
-                                                        const FileOperation& operation,
-                                                        std::stop_token stop) {
+                                                        const FileOperation& operation, std::stop_token stop,
+                                                        const FileCheckedHook& checked) {
     LibraryFileActionResult result;
     result.action = action;
     result.sourcePath = root.string();
     result.requested = static_cast<std::int64_t>(paths.size());
+    std::error_code rootError;
+    const FolderDescriptor rootFolder = openFolder(root, rootError);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& rel = paths[i];
         if (stop.stop_requested()) {
             result.remaining.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());
             break;
         }
-        std::error_code error;
-        const auto file = rel.starts_with('/') ? std::nullopt : fileInside(root, rel);
-        if (!file || !fs::exists(fs::symlink_status(*file, error))) {
+        // Finding the sound and acting on it are one step: its folder is opened beneath the library
+        // folder (no link followed, nothing outside reached) and the operation works through that
+        // descriptor, so a folder swapped for a link after this point changes nothing.
+        const std::string normal = fs::path(rel).lexically_normal().string();
+        std::string folderPart;
+        std::string name;
+        FolderDescriptor folder;
+        struct stat info {};
+        const bool found = !rel.starts_with('/') && rootFolder && splitBeneathPath(normal, folderPart, name) &&
+                           (folder = openFolderBeneath(rootFolder.get(), folderPart, rootError)) &&
+                           ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(info.st_mode);
+        if (!found) {
             result.failures.push_back(
                 {rel, LibraryStoreError(LibraryStoreError::Code::soundNotInLibrary).message()});
             continue;
         }
+        if (checked) {
+            checked(rel);
+        }
         try {
-            operation(*file, action);
+            operation(FileTarget{folder.get(), name, root / normal}, action);
             result.completed.push_back(rel);
         } catch (const CancellationError&) {
             result.remaining.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());

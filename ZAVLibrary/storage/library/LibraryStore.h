@@ -234,29 +234,46 @@ public:
     // the folder's creation error, or code 5 when the library cannot be read.
     static GatherCounts gatherAllSounds(const std::filesystem::path& root, std::stop_token stop = {});
 
-    using FileOperation = std::function<void(const std::filesystem::path& file, LibraryFileAction action)>;
+    // The sound one per-sound operation works on: its folder, opened beneath the library folder without
+    // following any link, and its name in that folder. The file work goes through `folder`, so a folder
+    // of the path swapped for a link after the sound was found cannot lead the work out of the library.
+    struct FileTarget {
+        int folder = -1;            // open while the operation runs (not owned)
+        std::string name;           // the file's name in `folder`
+        std::filesystem::path path; // the library folder joined with the relative path: for messages only
+    };
+    using FileOperation = std::function<void(const FileTarget& target, LibraryFileAction action)>;
+    using FileCheckedHook = std::function<void(const std::string& rel)>;
 
-    // Runs `operation` over the sounds named by `paths`, one by one, and accounts for every path.
+    // Runs `operation` over the sounds named by `paths`, one by one, and accounts for every path. A path
+    // that begins with "/", leads out of `root` as written, passes through a symbolic link or names
+    // nothing fails with code 6. `checked`, when set, is called for each sound once it was found and
+    // before the operation touches it.
     static LibraryFileActionResult performFileAction(LibraryFileAction action,
                                                      const std::filesystem::path& root,
                                                      const std::vector<std::string>& paths,
                                                      const FileOperation& operation,
-                                                     std::stop_token stop = {});
+                                                     std::stop_token stop = {},
+                                                     const FileCheckedHook& checked = {});
 
     // ---- File actions ------------------------------------------------------------------------------
 
     // Replaces the per-sound operation of `applyFileAction` (tests).
     FileOperation fileActionOperationOverride;
+    // Called by `applyFileAction` between finding each sound and acting on it (tests).
+    FileCheckedHook fileActionCheckedHook;
 
     // Duplicates or trashes the sounds in a background task; never throws.
     Task<LibraryFileActionResult> applyFileAction(LibraryFileAction action, std::vector<std::string> paths);
 
     // Trash: moves the file to the Trash; duplicate: `duplicateFile`. Throws the file system's error.
-    static void defaultFileOperation(const std::filesystem::path& file, LibraryFileAction action,
+    static void defaultFileOperation(const FileTarget& target, LibraryFileAction action,
                                      std::stop_token stop = {});
 
     // Copies the file beside itself as "<stem> copy.<ext>", "<stem> copy 2.<ext>", …; the copy's path.
     static std::filesystem::path duplicateFile(const std::filesystem::path& file, std::stop_token stop = {});
+    // The same for a file in an open folder; the copy goes into that folder.
+    static std::filesystem::path duplicateFile(const FileTarget& target, std::stop_token stop = {});
 
     struct ImportedFiles {
         std::vector<std::string> relativePaths;    // the copies made, in order
@@ -299,8 +316,13 @@ public:
     // nothing usable is left.
     static std::optional<std::string> cleanDownloadName(std::string_view newName);
 
-    // Moves a download to the Trash, then its sidecar. Codes 1, 2, or the Trash's error.
+    // Moves a download to the Trash, then its sidecar. Codes 1, 2, or the Trash's error. A sidecar that
+    // cannot follow the sound into the Trash is set aside under another name (and logged), so that a
+    // later download of the same name does not show its licence.
     void trashDownload(std::string_view fileName);
+
+    // Replaces the move of a download's sidecar to the Trash (tests).
+    std::function<void(const std::filesystem::path& sidecar)> sidecarTrashOverride;
 
     // Writes the sidecar of the download named by `record.file`. Codes 1, 2, or the write's error.
     void writeProvenance(const Provenance& record);

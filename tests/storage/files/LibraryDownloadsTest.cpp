@@ -1,4 +1,5 @@
 #include "LibraryFilesFixture.h"
+#include "platform/Diagnostics.h"
 #include "storage/files/Provenance.h"
 
 #include <functional>
@@ -149,6 +150,65 @@ TEST_F(DownloadsTest, whenTheSoundCannotBeTrashedItsSidecarStays) {
     }
     EXPECT_TRUE(fs::exists(downloads / "keep.wav"));
     EXPECT_TRUE(fs::exists(downloads / "keep.provenance.json"));
+}
+
+TEST_F(DownloadsTest, aSidecarThatCannotFollowItsSoundIsSetAsideAndLogged) {
+    // Each case leaves the old record unable to follow its sound; a later download of the sound's old
+    // name must then come without that licence.
+    const struct {
+        const char* what;
+        std::function<void(LibraryStore&, const fs::path&)> act; // moves rain.wav away; its sidecar fails to follow
+        std::string aside;                       // where the record ends up
+    } cases[] = {
+        {"the Trash refuses the sidecar",
+         [](LibraryStore& store, const fs::path&) {
+             store.sidecarTrashOverride = [](const fs::path& sidecar) {
+                 throw fs::filesystem_error("cannot move the item to the trash", sidecar,
+                                            std::make_error_code(std::errc::no_space_on_device));
+             };
+             store.trashDownload("rain.wav");
+         },
+         "rain.provenance.orphaned.json"},
+        {"the Trash refuses it and the first name aside is taken",
+         [](LibraryStore& store, const fs::path& downloads) {
+             write(downloads / "rain.provenance.orphaned.json", "an older one");
+             store.sidecarTrashOverride = [](const fs::path&) { throw std::runtime_error("refused"); };
+             store.trashDownload("rain.wav");
+         },
+         "rain.provenance.orphaned 2.json"},
+        {"the sidecar's new name is taken by a stale record",
+         [](LibraryStore& store, const fs::path& downloads) {
+             write(downloads / "storm.provenance.json", record("storm.wav", "CC0").encode());
+             EXPECT_EQ(store.setDownloadName("rain.wav", "storm"), "storm.wav");
+         },
+         "rain.provenance.orphaned.json"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        for (const auto& old : fs::directory_iterator(downloads)) {
+            fs::remove_all(old.path());
+        }
+        store.sidecarTrashOverride = nullptr;
+        download("rain.wav", "CC-BY-NC");
+        const std::size_t linesBefore = diagnosticLines().size();
+        entry.act(store, downloads);
+        EXPECT_FALSE(fs::exists(downloads / "rain.wav"));
+        EXPECT_FALSE(fs::exists(downloads / "rain.provenance.json")) << "not under its name";
+        ASSERT_TRUE(fs::exists(downloads / entry.aside));
+        EXPECT_EQ(Provenance::decode(readFile(downloads / entry.aside)), record("rain.wav", "CC-BY-NC"))
+            << "set aside, not lost";
+        const auto lines = diagnosticLines();
+        ASSERT_GT(lines.size(), linesBefore);
+        EXPECT_NE(lines.back().find("rain.provenance.json"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(entry.aside), std::string::npos) << lines.back();
+
+        download("rain.wav", std::nullopt); // a new download of the same name
+        for (const DownloadRecord& row : LibraryStore::listDownloads(downloads)) {
+            if (row.file == "rain.wav") {
+                EXPECT_FALSE(row.provenance.has_value()) << "the old licence does not come back";
+            }
+        }
+    }
 }
 
 TEST_F(DownloadsTest, writingASidecarNeedsTheDownloadAndNeverWritesThroughALink) {

@@ -1,4 +1,5 @@
 #include "LibraryFilesFixture.h"
+#include "platform/FolderDescriptor.h"
 #include "storage/files/LibraryFileActionResult.h"
 
 #include <fcntl.h>
@@ -149,7 +150,9 @@ TEST_F(FileActionsTest, aBatchAccountsForEveryPath) {
     write(outside / "far.wav", "f");
     fs::create_symlink(outside / "far.wav", library / "link.wav");
     std::vector<fs::path> touched;
-    const auto operation = [&](const fs::path& file, LibraryFileAction) { touched.push_back(file); };
+    const auto operation = [&](const LibraryStore::FileTarget& target, LibraryFileAction) {
+        touched.push_back(target.path);
+    };
     const std::vector<std::string> paths{"a.wav",       "b.wav",    "../Outside/far.wav",
                                          "/etc/passwd", "link.wav", "c.wav"};
     const auto result = LibraryStore::performFileAction(LibraryFileAction::trash, library, paths, operation);
@@ -163,13 +166,83 @@ TEST_F(FileActionsTest, aBatchAccountsForEveryPath) {
     EXPECT_EQ(result.requested, 6);
 }
 
+TEST_F(FileActionsTest, aFolderSwappedForALinkBetweenCheckAndActionCannotLeadOutside) {
+    // The hook runs after the sound was found inside the library and before the action touches it; it
+    // moves the sound's folder away and puts a link to a folder outside in its place.
+    const struct {
+        LibraryFileAction action;
+        BeneathResolution resolution;
+        const char* movedResult; // what the action leaves in the moved folder
+    } cases[] = {
+        {LibraryFileAction::trash, BeneathResolution::kernel, nullptr},
+        {LibraryFileAction::trash, BeneathResolution::walk, nullptr},
+        {LibraryFileAction::duplicate, BeneathResolution::kernel, "hit copy.wav"},
+        {LibraryFileAction::duplicate, BeneathResolution::walk, "hit copy.wav"},
+    };
+    const BeneathResolution saved = defaultBeneathResolution();
+    int number = 0;
+    for (const auto& entry : cases) {
+        const std::string moved = "Moved " + std::to_string(++number);
+        SCOPED_TRACE(std::string(entry.action == LibraryFileAction::trash ? "trash" : "duplicate") + ", " +
+                     (entry.resolution == BeneathResolution::kernel ? "kernel" : "walk"));
+        setDefaultBeneathResolution(entry.resolution);
+        fs::remove_all(library);
+        fs::remove_all(outside);
+        write(library / "Pack" / "Deep" / "hit.wav", "inside");
+        write(outside / "Deep" / "hit.wav", "outside");
+        int swaps = 0;
+        store.fileActionCheckedHook = [&](const std::string& rel) {
+            EXPECT_EQ(rel, "Pack/Deep/hit.wav");
+            fs::rename(library / "Pack", library / moved);
+            fs::create_directory_symlink(outside, library / "Pack");
+            ++swaps;
+        };
+        const auto result = run(store.applyFileAction(entry.action, {"Pack/Deep/hit.wav"}));
+        store.fileActionCheckedHook = nullptr;
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(result.completed, std::vector<std::string>{"Pack/Deep/hit.wav"});
+        // The outside folder is exactly as it was.
+        EXPECT_EQ(readFile(outside / "Deep" / "hit.wav"), "outside");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside / "Deep"), fs::directory_iterator()), 1);
+        EXPECT_FALSE(trashInfoFor(outside / "Deep" / "hit.wav").has_value());
+        // The action happened to the sound that was checked, in the folder it was moved with.
+        if (entry.movedResult == nullptr) {
+            EXPECT_FALSE(fs::exists(library / moved / "Deep" / "hit.wav"));
+            EXPECT_TRUE(trashInfoFor(library / moved / "Deep" / "hit.wav").has_value());
+        } else {
+            EXPECT_EQ(readFile(library / moved / "Deep" / entry.movedResult), "inside");
+        }
+    }
+    setDefaultBeneathResolution(saved);
+}
+
+TEST_F(FileActionsTest, soundsReachedThroughALinkAreNotInTheLibrary) {
+    write(library / "Pack" / "hit.wav", "inside");
+    write(outside / "far.wav", "outside");
+    fs::create_directory_symlink(library / "Pack", library / "Alias");
+    fs::create_directory_symlink(outside, library / "Out");
+    fs::create_symlink(library / "Pack" / "hit.wav", library / "link.wav");
+    fs::create_directories(library / "Folder.wav");
+    std::vector<fs::path> touched;
+    const auto operation = [&](const LibraryStore::FileTarget& target, LibraryFileAction) {
+        touched.push_back(target.path);
+    };
+    const std::vector<std::string> paths{"Alias/hit.wav", "Out/far.wav", "link.wav", "Folder.wav",
+                                         "Pack/../Pack/hit.wav"};
+    const auto result = LibraryStore::performFileAction(LibraryFileAction::trash, library, paths, operation);
+    EXPECT_EQ(result.completed, std::vector<std::string>{"Pack/../Pack/hit.wav"})
+        << "a path that only looks roundabout is still the sound";
+    EXPECT_EQ(result.failures.size(), 4u);
+    EXPECT_EQ(touched, std::vector<fs::path>{library / "Pack" / "hit.wav"});
+}
+
 TEST_F(FileActionsTest, aStoppedBatchLeavesTheRestRemaining) {
     for (const char* name : {"1.wav", "2.wav", "3.wav"}) {
         write(library / name, "x");
     }
     std::stop_source stop;
     int calls = 0;
-    const auto operation = [&](const fs::path&, LibraryFileAction) {
+    const auto operation = [&](const LibraryStore::FileTarget&, LibraryFileAction) {
         if (++calls == 2) {
             throw CancellationError();
         }
@@ -245,7 +318,7 @@ TEST_F(FileActionsTest, theBatchUsesTheOverrideAndDuplicatesByDefault) {
     EXPECT_EQ(result.summary(), "Duplicated 1 of 1 sounds.");
     EXPECT_TRUE(fs::exists(library / "a copy.wav"));
 
-    store.fileActionOperationOverride = [](const fs::path&, LibraryFileAction) {
+    store.fileActionOperationOverride = [](const LibraryStore::FileTarget&, LibraryFileAction) {
         throw fs::filesystem_error("x", std::make_error_code(std::errc::no_space_on_device));
     };
     result = run(store.applyFileAction(LibraryFileAction::duplicate, {"a.wav"}));
