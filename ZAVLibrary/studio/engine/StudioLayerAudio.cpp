@@ -179,7 +179,10 @@ StudioRenderer::Output mixStereoParts(std::span<const StudioMixPart> parts) {
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const StudioMixPart& part = parts[p];
         const std::int64_t s = starts[p];
-        const auto gain = static_cast<float>(part.gain);
+        // A gain that is not a number plays the part as it is; a huge one is held where the sum stays a
+        // number (as a 32-bit float, 1e308 would be infinite and the whole mix would be lost).
+        const auto gain = static_cast<float>(
+            std::isnan(part.gain) ? 1.0 : std::clamp(part.gain, -kStudioLoudestLevel, kStudioLoudestLevel));
         for (auto [to, from] : {std::pair{&mix.left, part.left}, std::pair{&mix.right, part.right}}) {
             const std::int64_t first = std::max<std::int64_t>(0, -s);
             const std::int64_t last = std::min(static_cast<std::int64_t>(from.size()), total - s);
@@ -192,6 +195,7 @@ StudioRenderer::Output mixStereoParts(std::span<const StudioMixPart> parts) {
         end = std::max(end, std::min(total, s + body));
     }
     mix.body = end;
+    silenceNonFinite(mix.left, mix.right);
     scaleDownToSoftPeak(mix.left, mix.right);
     return mix;
 }

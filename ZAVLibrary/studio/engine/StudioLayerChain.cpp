@@ -3,6 +3,7 @@
 #include "studio/engine/StudioBiquad.h"
 #include "studio/engine/StudioDelayEffects.h"
 #include "studio/engine/StudioDynamicsEffects.h"
+#include "studio/engine/StudioLoudness.h"
 #include "studio/engine/StudioSpectralEffects.h"
 
 #include <algorithm>
@@ -49,6 +50,23 @@ struct Panner {
         right = static_cast<float>(mid * sine - side);
     }
 };
+
+// Each effect keeps its output bounded, but a chain of boosts (64 EQ effects at +60 dB) multiplies them;
+// above kLoudestChainSample the chain's output is scaled down to it, so that it stays a number all the way
+// to the mix (which scales every peak down to 0.89 anyway).
+constexpr double kLoudestChainSample = 1e6;
+
+void holdChainLevel(Output& output) {
+    const double peak = peakLevel(output.left, output.right);
+    if (peak > kLoudestChainSample && std::isfinite(peak)) {
+        const double scale = kLoudestChainSample / peak;
+        for (std::vector<float>* channel : {&output.left, &output.right}) {
+            for (float& x : *channel) {
+                x = static_cast<float>(x * scale);
+            }
+        }
+    }
+}
 
 double clampPan(double e) {
     return std::clamp(e, -1.0, 1.0);
@@ -223,6 +241,7 @@ StudioRenderer::Output applyLayerEffects(const StudioLayer& layer, Output output
     for (const StudioEffect& effect : layer.effects) {
         if (!effect.bypassed) {
             output = applyEffect(effect, std::move(output), lookup);
+            holdChainLevel(output);
         }
     }
     return output;
@@ -234,10 +253,14 @@ StudioRenderer::Output applyLayerChain(const StudioLayer& layer, Output output,
         output = applyFades(std::move(output), layer.fadeIn, layer.fadeOut);
     }
     output = applyLayerEffects(layer, std::move(output), lookup);
-    if (layer.panKeys && !layer.panKeys->empty()) {
-        output = applyPanCurve(std::move(output), *layer.panKeys);
-    } else if (std::abs(layer.pan) > 0.001) {
-        output = applyPan(std::move(output), layer.pan);
+    // The pan curve and pan are read through the layer's bounded views: a key at t = 1e308 or a pan that
+    // is not a number would otherwise make every sample NaN.
+    const std::optional<std::vector<StudioKey>> panKeys = layer.boundedPanKeys();
+    const double pan = layer.boundedPan();
+    if (panKeys && !panKeys->empty()) {
+        output = applyPanCurve(std::move(output), *panKeys);
+    } else if (std::abs(pan) > 0.001) {
+        output = applyPan(std::move(output), pan);
     }
     return output;
 }

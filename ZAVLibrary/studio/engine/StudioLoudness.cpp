@@ -153,7 +153,21 @@ double measureLoudness(std::span<const float> left, std::span<const float> right
     return loudnessOf(gatedSum / static_cast<double>(gatedCount));
 }
 
+std::size_t silenceNonFinite(std::span<float> left, std::span<float> right) {
+    std::size_t replaced = 0;
+    for (const std::span<float> channel : {left, right}) {
+        for (float& x : channel) {
+            if (!std::isfinite(x)) {
+                x = 0.0f;
+                ++replaced;
+            }
+        }
+    }
+    return replaced;
+}
+
 void limitPeaks(StudioRenderer::Output& output, double ceiling) {
+    silenceNonFinite(output.left, output.right);
     const std::size_t n = std::min(output.left.size(), output.right.size());
     if (n == 0) {
         return;
@@ -204,7 +218,14 @@ void limitPeaks(StudioRenderer::Output& output, double ceiling) {
 }
 
 double matchLoudness(StudioRenderer::Output& output, double targetLufs) {
+    // One sample that is not a number would make the measure, the gain and so every sample NaN, and the
+    // export would then write silence: such samples are silence before anything is measured.
+    silenceNonFinite(output.left, output.right);
     const double measured = measureLoudness(output.left, output.right);
+    if (!std::isfinite(targetLufs)) {
+        return measured; // no target to match
+    }
+    targetLufs = std::clamp(targetLufs, kStudioSilentLoudness, kStudioLoudestTarget);
     if (measured > -69.0) {
         const float gain = static_cast<float>(std::pow(10.0, (targetLufs - measured) / 20.0));
         for (float& x : output.left) {

@@ -29,6 +29,14 @@ struct StudioKWeighting {
     static const StudioKWeighting& studio();
 };
 
+// The loudest target a mix is brought to: full scale. A higher target only drives the limiter harder
+// (and an absurd one would make the gain infinite), so it is held here.
+inline constexpr double kStudioLoudestTarget = 0.0;
+
+// Sets every sample that is not a finite number (NaN, ±∞) to 0; the count set. Mixing, matching and the
+// limiter call it first, so one bad sample is one silent sample, never a mix of NaN.
+std::size_t silenceNonFinite(std::span<float> left, std::span<float> right);
+
 // The larger of the two channels' largest absolute sample; an empty channel counts 0.
 double peakLevel(std::span<const float> left, std::span<const float> right);
 
@@ -42,12 +50,13 @@ double measureLoudness(std::span<const float> left, std::span<const float> right
 
 // A look-ahead peak limiter in place: the gain starts falling 240 frames (5 ms) before a peak, with a
 // 1.5 ms attack and an 80 ms release; no sample leaves −ceiling … ceiling. A signal that stays within the
-// ceiling passes unchanged. `ceiling` must be above 0.
+// ceiling passes unchanged. Samples that are not finite become 0 first. `ceiling` must be above 0.
 void limitPeaks(StudioRenderer::Output& output, double ceiling);
 
 // Brings a mix to a loudness target: measures it and, when the measure is above −69 LUFS, multiplies both
 // channels by 10^((target − measured) / 20) and limits the peaks at −1 dBFS; a quieter (silent) mix is
-// left as it is. Answers the measured loudness.
+// left as it is. Samples that are not finite become 0 before the measure; a target that is not finite
+// leaves the level as it is, and one is held within −70 … 0 LUFS. Answers the measured loudness.
 double matchLoudness(StudioRenderer::Output& output, double targetLufs);
 
 } // namespace zav

@@ -339,6 +339,65 @@ double StudioEffect::value(std::string_view key) const {
     return 0;
 }
 
+namespace {
+
+struct StableRange {
+    double lower;
+    double upper;
+};
+
+// Where each parameter's processing stays stable and its output bounded; wider than the rack's ranges
+// wherever the processing allows it. The edges and why:
+// - Blends and amounts (every mix, depth, amount, crush, the pad's x and y, a room's size): 0 … 1. Their
+//   formulas are blends defined only there: the flanger divides by mix + 1, a tremolo or motion depth
+//   above 1 turns the gain negative, the room's combs would feed back without end above 1.
+// - EQ bands: ±60 dB. Stable at any gain, but beyond a factor of 1,000 a chain of bands leaves the range
+//   of a 32-bit sample.
+// - Filter corners: 1 Hz … 23 kHz. The sections are stable only between 0 and half the 48 kHz rate.
+// - Echo feedback and bounciness: 0 … 0.99. At 1 or more the repeats never fall.
+// - Times (echo time, stutter slice, bounce drop): 0 … 30 s, the longest sound.
+// - Rates (tremolo, flanger): 0 … 24,000 Hz, half the rate.
+// - Pitch: ±48 semitones, the reach of the shifter; stretch: 0.5 … 2, the stretcher's own range.
+// - Distortion drive: 0 … 1,000; lo-fi bits: 2 … 24; stutter repeats: 2 … 1,440,000 (a 30 s sound's
+//   frames); stereo width: 0 … 1,000 (the width keeps the input's peak whatever the factor).
+std::optional<StableRange> stableRange(StudioEffect::Kind kind, std::string_view key) {
+    using K = StudioEffect::Kind;
+    const bool blend = key == "mix" || key == "depth" || key == "amount" || key == "crush" || key == "x" ||
+                       key == "y" || (kind == K::reverb && key == "size") || (kind == K::compressor);
+    if (blend) {
+        return StableRange{0, 1};
+    }
+    switch (kind) {
+    case K::eq:
+        return StableRange{-60, 60};
+    case K::filter:
+        return StableRange{1, 23000};
+    case K::echo:
+        return key == "feedback" ? StableRange{0, 0.99} : StableRange{0, 30};
+    case K::distortion:
+        return StableRange{0, 1000};
+    case K::pitch:
+        return StableRange{-48, 48};
+    case K::tremolo:
+    case K::flanger:
+        return StableRange{0, 24000};
+    case K::lofi:
+        return StableRange{2, 24};
+    case K::stutter:
+        return key == "repeats" ? StableRange{2, 1440000} : StableRange{0, 30};
+    case K::width:
+        return StableRange{0, 1000};
+    case K::stretch:
+        return StableRange{0.5, 2};
+    case K::bounce:
+        return key == "bounciness" ? StableRange{0, 0.99} : StableRange{0, 30};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 double StudioEffect::boundedValue(std::string_view key) const {
     const auto* parameter = findParameter(kind, key);
     if (parameter == nullptr) {
@@ -348,7 +407,8 @@ double StudioEffect::boundedValue(std::string_view key) const {
     if (stored == values.end() || !std::isfinite(stored->second)) {
         return parameter->defaultValue;
     }
-    return std::clamp(stored->second, parameter->lower, parameter->upper);
+    const StableRange range = stableRange(kind, key).value_or(StableRange{parameter->lower, parameter->upper});
+    return std::clamp(stored->second, range.lower, range.upper);
 }
 
 std::vector<StudioEffect::Point> StudioEffect::boundedPath() const {

@@ -24,7 +24,7 @@ struct StudioEffectParameter {
 };
 
 // One effect of a layer's chain. Stored values are kept as they are (out of range too); `value` answers
-// them unchanged, `boundedValue` within the range where the processing stays stable.
+// them unchanged, `boundedValue` as the processing may use them.
 struct StudioEffect {
     enum class Kind {
         eq,
@@ -88,9 +88,11 @@ struct StudioEffect {
     // The stored value for `key`, else the default of the kind's first parameter with that key, else 0.
     double value(std::string_view key) const;
 
-    // `value` held within the parameter's range (a stored value that is not finite reads the default);
-    // keys that are no parameter of the kind answer `value`. The processing reads parameters through this
-    // so that no stored number (an echo feedback of 1 or more, a stretch of 1000) can make it run away.
+    // `value` as the processing reads it: a stored value that is not finite reads the default, and one is
+    // held only where its processing would turn unstable or run without end (an echo feedback of 1 or
+    // more, a filter corner at or above half the rate, an EQ band beyond ±60 dB); everywhere else the
+    // stored value plays as it is, also outside the rack's range (a pitch of 24 semitones plays 24). Keys
+    // that are no parameter of the kind answer `value`. The rack's ranges are only the rack's.
     double boundedValue(std::string_view key) const;
 
     // The path the processing follows: the stored path or, without one, the first preset; only points of

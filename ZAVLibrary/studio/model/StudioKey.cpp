@@ -140,6 +140,21 @@ double evaluateKeyCurve(std::span<const StudioKey> keys, double x) {
     return std::clamp(p, 0.0, 1.0);
 }
 
+std::vector<StudioKey> boundedKeys(std::span<const StudioKey> keys) {
+    std::vector<StudioKey> result;
+    result.reserve(std::min(keys.size(), kStudioMaxCurveKeys));
+    for (const StudioKey& key : keys) {
+        if (result.size() == kStudioMaxCurveKeys) {
+            break;
+        }
+        if (!std::isfinite(key.t) || !std::isfinite(key.v)) {
+            continue;
+        }
+        result.push_back({std::clamp(key.t, 0.0, 1.0), std::clamp(key.v, 0.0, 1.0), key.ease});
+    }
+    return result;
+}
+
 nlohmann::ordered_json StudioKey::toJson() const {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["t"] = t;

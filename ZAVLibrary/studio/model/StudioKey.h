@@ -54,6 +54,12 @@ double keyTangent(std::span<const StudioKey> keys, std::size_t j);
 // Allocates nothing; the renderer calls it per sample.
 double evaluateKeyCurve(std::span<const StudioKey> keys, double x);
 
+// The keys a curve is evaluated with when it drives audio: keys with a value that is not finite are left
+// out, positions and values are held within 0…1, at most kStudioMaxCurveKeys keys. Stored keys stay as
+// they are; this is the view the engine reads (a key at t = 1e308 would otherwise turn a smooth segment's
+// arithmetic into NaN).
+std::vector<StudioKey> boundedKeys(std::span<const StudioKey> keys);
+
 // A list of keys as a JSON array, and back: the list is read whole (at most kStudioMaxCurveKeys keys) or
 // throws StudioDecodeError.
 nlohmann::ordered_json keysToJson(std::span<const StudioKey> keys);

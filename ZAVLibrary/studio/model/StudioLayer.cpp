@@ -90,6 +90,22 @@ bool StudioLayer::hasProcessing() const {
                        [](const StudioEffect& effect) { return !effect.bypassed; });
 }
 
+double StudioLayer::boundedLevel() const {
+    return std::isfinite(level) ? std::clamp(level, 0.0, kStudioLoudestLevel) : StudioLayer().level;
+}
+
+std::optional<std::vector<StudioKey>> StudioLayer::boundedLevelKeys() const {
+    return levelKeys ? std::optional(boundedKeys(*levelKeys)) : std::nullopt;
+}
+
+std::optional<std::vector<StudioKey>> StudioLayer::boundedPanKeys() const {
+    return panKeys ? std::optional(boundedKeys(*panKeys)) : std::nullopt;
+}
+
+double StudioLayer::boundedPan() const {
+    return std::isfinite(pan) ? std::clamp(pan, -1.0, 1.0) : 0.0;
+}
+
 // --- JSON
 
 nlohmann::ordered_json StudioLayer::toJson() const {

@@ -77,6 +77,18 @@ struct StudioLayer {
     // Whether the layer needs its processing chain: fades, a pan or pan curve, or an effect not bypassed.
     bool hasProcessing() const;
 
+    // --- What the engine reads
+
+    // Stored numbers stay as they are; the mixdown and the chain read these views, held only where a
+    // number would make the arithmetic run away. `level`: a number that is not finite reads the default
+    // 0.85, anything else is held within 0 … kStudioLoudestLevel (a gain far above any mix, far below
+    // where samples stop being finite). The curves read through `boundedKeys`. `pan`: not finite reads 0,
+    // anything else is held within −1 … 1.
+    double boundedLevel() const;
+    std::optional<std::vector<StudioKey>> boundedLevelKeys() const;
+    std::optional<std::vector<StudioKey>> boundedPanKeys() const;
+    double boundedPan() const;
+
     // --- JSON
 
     // The 19 keys in field order; "sourcePath", "pattern", "colour", "levelKeys", "panKeys" and

@@ -14,6 +14,10 @@ inline constexpr double kStudioShortestSound = 0.02;
 inline constexpr double kStudioLongestSound = 30.0;
 inline constexpr double kStudioLongestMix = 600.0;
 
+// The loudest layer level the mixdown plays (+60 dB): the editor offers 0 … 1, and 256 layers at this
+// gain still sum far inside the range of a 32-bit sample.
+inline constexpr double kStudioLoudestLevel = 1000.0;
+
 // Notes of one instrument part.
 inline constexpr std::size_t kStudioMaxNotes = 512;
 

@@ -256,21 +256,6 @@ double bounded(double value, double low, double high, double fallback) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
-std::vector<StudioKey> boundedKeys(const std::vector<StudioKey>& keys) {
-    std::vector<StudioKey> result;
-    result.reserve(std::min(keys.size(), kStudioMaxCurveKeys));
-    for (const StudioKey& key : keys) {
-        if (result.size() == kStudioMaxCurveKeys) {
-            break;
-        }
-        if (!std::isfinite(key.t) || !std::isfinite(key.v)) {
-            continue;
-        }
-        result.push_back({std::clamp(key.t, 0.0, 1.0), std::clamp(key.v, 0.0, 1.0), key.ease});
-    }
-    return result;
-}
-
 StudioNote boundedNote(StudioNote note) {
     note.pitch = std::clamp<std::int64_t>(note.pitch, 0, 127);
     note.start = std::isfinite(note.start) ? std::clamp(note.start, 0.0, kStudioLongestMix) : 0.0;

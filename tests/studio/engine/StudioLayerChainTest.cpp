@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -196,6 +197,72 @@ TEST(StudioLayerChain, chainsRunAtOnceSoundAsTheyDoAlone) {
     }
 }
 
+// Stored values outside the rack's ranges play as stored where the processing is stable.
+TEST(StudioLayerChain, valuesBeyondTheRackPlayAsStored) {
+    const Output tone{sine(440, 48000), sine(440, 48000), 0};
+    const Output octavesUp = applyEffect(effect(Kind::pitch, {{"semitones", 24}}), tone);
+    int crossings = 0;
+    for (std::size_t i = 4801; i < 48000; ++i) {
+        crossings += octavesUp.left[i - 1] < 0 && octavesUp.left[i] >= 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(crossings * kRate / (48000 - 4800), 1760, 50) << "two octaves up, not the rack's one";
+
+    const Output low{sine(30, 48000), sine(30, 48000), 0};
+    for (const double decibels : {18.0, -24.0}) {
+        const Output shelved = applyEffect(effect(Kind::eq, {{"low", decibels}}), low);
+        const double gain = 20 * std::log10(rms(shelved.left, 12000, 48000) / rms(low.left, 12000, 48000));
+        EXPECT_NEAR(gain, decibels, 0.6) << "the low band plays " << decibels << " dB";
+    }
+}
+
+// Pan keys and pans a document may hold never make the chain's output NaN.
+TEST(StudioLayerChain, hostilePanCurvesAndPansStayNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using Ease = StudioKey::Ease;
+    const struct {
+        const char* what;
+        std::optional<std::vector<StudioKey>> keys;
+        double pan;
+    } cases[] = {
+        {"keys at t = ±1e308", std::vector<StudioKey>{{-1e308, 0.5, Ease::smooth}, {1e308, 0.5, Ease::smooth}}, 0},
+        {"keys at t = ±1e308 rising", std::vector<StudioKey>{{-1e308, 0, Ease::smooth}, {1e308, 1, Ease::smooth}}, 0},
+        {"values of 1e308", std::vector<StudioKey>{{0, 1e308, Ease::linear}, {1, -1e308, Ease::smooth}}, 0},
+        {"keys that are no numbers", std::vector<StudioKey>{{nan, nan, Ease::smooth}, {inf, -inf, Ease::hold}}, 0},
+        {"pan NaN", std::nullopt, nan},
+        {"pan 1e308", std::nullopt, 1e308},
+        {"pan -inf", std::nullopt, -inf},
+    };
+    const Output input{noise(9600, 0.5, 3), noise(9600, 0.5, 4), 0};
+    for (const auto& entry : cases) {
+        StudioLayer layer;
+        layer.panKeys = entry.keys;
+        layer.pan = entry.pan;
+        const Output output = applyLayerChain(layer, input);
+        const double peak = peakLevel(output.left, output.right);
+        EXPECT_TRUE(std::isfinite(peak)) << entry.what;
+        bool allNumbers = true;
+        for (std::size_t i = 0; i < output.left.size(); ++i) {
+            allNumbers = allNumbers && std::isfinite(output.left[i]) && std::isfinite(output.right[i]);
+        }
+        EXPECT_TRUE(allNumbers) << entry.what;
+        EXPECT_GT(peak, 0.1) << entry.what << ": the sound is still there";
+    }
+}
+
+// A chain of boosts cannot leave the range of a sample.
+TEST(StudioLayerChain, aChainOfBoostsStaysANumber) {
+    StudioLayer layer;
+    for (int i = 0; i < 64; ++i) {
+        layer.effects.push_back(effect(Kind::eq, {{"low", 1e308}, {"mid", 1e308}, {"high", 1e308}}));
+    }
+    const Output output = applyLayerChain(layer, Output{noise(4800, 0.5, 5), noise(4800, 0.5, 6), 0});
+    const double peak = peakLevel(output.left, output.right);
+    EXPECT_TRUE(std::isfinite(peak));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LE(peak, 1e6 * 1.0001);
+}
+
 // Every kind with every parameter at numbers a document may hold: nothing becomes NaN or infinite, no
 // level runs away, no length passes 30 s.
 TEST(StudioLayerChain, noStoredValueMakesAnEffectRunAway) {
@@ -225,7 +292,8 @@ TEST(StudioLayerChain, noStoredValueMakesAnEffectRunAway) {
             ASSERT_EQ(output.left.size(), output.right.size());
             const double peak = peakLevel(output.left, output.right);
             ASSERT_TRUE(std::isfinite(peak)) << rawValue(kind) << " at " << value;
-            EXPECT_LT(peak, 4.0) << rawValue(kind) << " at " << value;
+            // EQ bands play what is stored up to ±60 dB each, so only they may raise the level that far.
+            EXPECT_LT(peak, kind == Kind::eq ? 4.0e9 : 4.0) << rawValue(kind) << " at " << value;
         }
     }
 }

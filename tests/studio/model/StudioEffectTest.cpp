@@ -132,13 +132,27 @@ TEST(StudioEffect, boundedValuesKeepTheProcessingStable) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    // Held only where the processing would turn unstable or run without end; elsewhere a stored value
+    // plays as stored, outside the rack's range too.
     const Case cases[] = {
-        {Kind::echo, "feedback", 1.0, 0.9},   {Kind::echo, "feedback", 25, 0.9},
-        {Kind::echo, "time", 0, 0.05},        {Kind::stutter, "repeats", 12, 8},
-        {Kind::stutter, "slice", 1e-9, 0.02}, {Kind::stretch, "speed", 1000, 2},
-        {Kind::lofi, "bits", 0, 3},           {Kind::tremolo, "rate", -inf, 6},
-        {Kind::reverb, "size", nan, 0.5},     {Kind::bounce, "bounciness", 1, 0.9},
-        {Kind::eq, "low", 3.5, 3.5},          {Kind::eq, "unknown", 7, 7},
+        {Kind::pitch, "semitones", 24, 24},       {Kind::pitch, "semitones", -36, -36},
+        {Kind::pitch, "semitones", 1e308, 48},    {Kind::eq, "low", 18, 18},
+        {Kind::eq, "high", -30, -30},             {Kind::eq, "mid", 1e308, 60},
+        {Kind::eq, "low", -1e308, -60},           {Kind::eq, "low", 3.5, 3.5},
+        {Kind::filter, "highCut", 22000, 22000},  {Kind::filter, "highCut", 30000, 23000},
+        {Kind::filter, "highCut", -5, 1},         {Kind::filter, "lowCut", 5, 5},
+        {Kind::echo, "feedback", 1.0, 0.99},      {Kind::echo, "feedback", 25, 0.99},
+        {Kind::echo, "time", 2, 2},               {Kind::echo, "time", 0, 0},
+        {Kind::echo, "time", 1e308, 30},          {Kind::stutter, "repeats", 12, 12},
+        {Kind::stutter, "slice", 1e-9, 1e-9},     {Kind::stutter, "slice", -1, 0},
+        {Kind::stretch, "speed", 1000, 2},        {Kind::stretch, "speed", 0.1, 0.5},
+        {Kind::lofi, "bits", 0, 2},               {Kind::lofi, "bits", 20, 20},
+        {Kind::tremolo, "rate", -inf, 6},         {Kind::tremolo, "rate", 40, 40},
+        {Kind::flanger, "mix", -1, 0},            {Kind::chorus, "mix", 1.5, 1},
+        {Kind::reverb, "size", nan, 0.5},         {Kind::reverb, "size", 3, 1},
+        {Kind::bounce, "bounciness", 1, 0.99},    {Kind::bounce, "drop", 2, 2},
+        {Kind::width, "width", 3, 3},             {Kind::distortion, "drive", 5, 5},
+        {Kind::eq, "unknown", 7, 7},
     };
     for (const Case& c : cases) {
         StudioEffect effect = StudioEffect::make(c.kind);

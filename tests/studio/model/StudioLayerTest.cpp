@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,55 @@ TEST(StudioLayerMakeLayersTest, PlacesEachTimeOnTheAnchorAndStopsAtTheShorterLis
     EXPECT_EQ(StudioLayer::makeLayers({}, times, 1).size(), 0u);
     // A time equal to the anchor starts at 0.
     EXPECT_EQ(StudioLayer::makeLayers(pairs, std::vector<double>{1.5}, 1.5).front().offset, 0);
+}
+
+TEST(StudioLayer, theEngineReadsLevelPanAndCurvesThroughBoundedViews) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored;
+        double level;
+        double pan;
+    } numbers[] = {
+        {0.5, 0.5, 0.5},    {2, 2, 1},       {-0.25, 0, -0.25}, {1e308, 1000, 1}, {-1e308, 0, -1},
+        {inf, 0.85, 0},     {-inf, 0.85, 0}, {nan, 0.85, 0}, // as effect values: not finite reads the default
+    };
+    for (const auto& entry : numbers) {
+        StudioLayer layer;
+        layer.level = entry.stored;
+        layer.pan = entry.stored;
+        EXPECT_EQ(layer.boundedLevel(), entry.level) << entry.stored;
+        EXPECT_EQ(layer.boundedPan(), entry.pan) << entry.stored;
+        EXPECT_TRUE(layer.level == entry.stored || std::isnan(entry.stored)) << "the stored value is kept";
+    }
+
+    // Keys: positions and values held within 0…1, keys with numbers that are not finite left out. Every
+    // curve read through the view is a number everywhere, ends included.
+    const std::vector<std::vector<StudioKey>> curves = {
+        {{-1e308, 0.5, StudioKey::Ease::smooth}, {1e308, 0.5, StudioKey::Ease::smooth}},
+        {{-1e308, 0.2, StudioKey::Ease::smooth}, {1e308, 0.9, StudioKey::Ease::smooth}},
+        {{0, 1e308, StudioKey::Ease::linear}, {1, -1e308, StudioKey::Ease::linear}},
+        {{0.2, nan, StudioKey::Ease::smooth}, {inf, 0.5, StudioKey::Ease::hold}, {0.8, 0.4, StudioKey::Ease::smooth}},
+        {{nan, nan, StudioKey::Ease::smooth}},
+    };
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        StudioLayer layer;
+        layer.levelKeys = curves[c];
+        layer.panKeys = curves[c];
+        for (const auto& view : {layer.boundedLevelKeys(), layer.boundedPanKeys()}) {
+            ASSERT_TRUE(view.has_value());
+            for (const StudioKey& key : *view) {
+                EXPECT_TRUE(key.t >= 0 && key.t <= 1 && key.v >= 0 && key.v <= 1) << "curve " << c;
+            }
+            for (int i = 0; i <= 100; ++i) {
+                const double value = evaluateKeyCurve(*view, i / 100.0);
+                ASSERT_TRUE(std::isfinite(value)) << "curve " << c << " at " << i;
+            }
+        }
+    }
+    EXPECT_FALSE(StudioLayer().boundedLevelKeys().has_value()) << "no curve stays no curve";
+    // The raw first curve is what made a mix NaN: its smooth segment spans an infinite width.
+    EXPECT_TRUE(std::isnan(evaluateKeyCurve(curves[0], 0.5)));
 }
 
 } // namespace
