@@ -203,8 +203,8 @@ public:
 
     // Copies `source` into `destination` under the first free name made from `name` ("Hit.wav",
     // "Hit 2.wav", …), choosing and creating the name in one exclusive step and adding it to `usedNames`.
-    // The copy's path relative to `root`, or none when the copy failed or the destination (links
-    // resolved) is not inside the root.
+    // The copy's path relative to `root`, or none when the copy failed or the destination cannot be
+    // opened beneath the root without following a link (the copy is written through that folder).
     static std::optional<std::string> copyUnique(const std::filesystem::path& source, std::string_view name,
                                                  const std::filesystem::path& destination,
                                                  const std::filesystem::path& root,
