@@ -1,6 +1,7 @@
 #include "storage/app/NativeFeedback.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/DeviceAudioOutput.h"
 #include "platform/TestRun.h"
 
 #include <algorithm>
@@ -52,8 +53,14 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
     return bytes;
 }
 
+// The device output opens nothing until the first sound, so a process that never plays one (a test run,
+// the relay) never touches the sound system.
+std::shared_ptr<AudioOutput> deviceOutput() {
+    return std::make_shared<DeviceAudioOutput>(systemAudioDevice());
+}
+
 NativeFeedback::Player& sharedPlayer() {
-    static NativeFeedback::Player player(NativeFeedback::clickResource(), nullptr);
+    static NativeFeedback::Player player(NativeFeedback::clickResource(), deviceOutput());
     return player;
 }
 
@@ -66,7 +73,7 @@ void NativeFeedback::play(Sound sound) {
 }
 
 void NativeFeedback::setOutput(std::shared_ptr<AudioOutput> output) {
-    sharedPlayer().setOutput(std::move(output));
+    sharedPlayer().setOutput(output ? std::move(output) : deviceOutput());
 }
 
 std::filesystem::path NativeFeedback::clickResource() {

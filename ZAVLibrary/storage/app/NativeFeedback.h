@@ -27,7 +27,7 @@ public:
     // and in test runs; never fails visibly.
     static void play(Sound sound);
 
-    // Installs the output feedback sounds go to; null puts back the silent default.
+    // Installs the output feedback sounds go to; null puts back the default, the device's own output.
     static void setOutput(std::shared_ptr<AudioOutput> output);
 
     // The bundled click, "Feedback/Click.wav" in the resources folder. It need not exist.

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The sound card as the application sees it: output and input streams of 32-bit float samples, one
+// buffer per channel, whose callbacks run on the device's realtime thread.
+namespace zav {
+
+// One device the desktop offers. `id` is valid for the `AudioDevice` that listed it.
+struct AudioDeviceInfo {
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t outputChannels = 0;
+    std::uint32_t inputChannels = 0;
+    std::uint32_t preferredSampleRate = 0;
+    std::vector<std::uint32_t> sampleRates;
+    bool isDefaultOutput = false;
+    bool isDefaultInput = false;
+
+    bool operator==(const AudioDeviceInfo&) const = default;
+};
+
+// What a stream asks of the device. A sample rate of 0 takes the device's preferred rate.
+struct AudioStreamFormat {
+    std::uint32_t sampleRate = 48'000;
+    std::uint32_t channels = 2;
+    std::uint32_t bufferFrames = 512;
+};
+
+// The status a render callback returns for a buffer list it cannot fill (fewer channels than it needs,
+// a channel without memory); the stream then plays silence for that block.
+inline constexpr int kAudioParameterError = -50;
+
+// The producing side of an output stream.
+// Contract: `render` runs on the device's realtime thread only, one call at a time; it must not allocate,
+// lock or block. It fills `frames` samples of every channel in `channels` and returns 0, or a non-zero
+// status after which the stream outputs silence for the block. Setting `silence` tells the device the
+// block holds nothing but zeros.
+class AudioRenderSource {
+public:
+    virtual ~AudioRenderSource() = default;
+    virtual int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept = 0;
+};
+
+// The consuming side of an input stream. `capture` runs on the device's input thread, one call at a time,
+// with `frames` samples of every channel; the memory is valid only during the call.
+class AudioCaptureSink {
+public:
+    virtual ~AudioCaptureSink() = default;
+    virtual void capture(std::span<const float* const> channels, std::uint32_t frames) noexcept = 0;
+};
+
+// One open stream. Destroying it stops and closes it; once the destructor or `stop` has returned, no
+// callback of this stream runs any more. Used from one thread (the main thread).
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+
+    // Starts the callbacks. Throws `Failure` when the device will not run.
+    virtual void start() = 0;
+    // Stops the callbacks and keeps the stream open for the next `start`. Never throws.
+    virtual void stop() = 0;
+    // True between a successful `start` and `stop`, and false once the device has gone away meanwhile.
+    virtual bool isRunning() const = 0;
+
+    // What the device granted.
+    virtual std::uint32_t sampleRate() const = 0;
+    virtual std::uint32_t channels() const = 0;
+    virtual std::uint32_t bufferFrames() const = 0;
+};
+
+// The devices of the machine and streams on them.
+// Contract: every function runs on the calling thread and returns promptly (no function waits for sound
+// to play). Failures are `Failure`s with one sentence for the user; nothing is printed. A machine without
+// any device is not an error for `devices`: the list is empty, and opening a stream fails.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+
+    // The devices as listed now, empty when there is none.
+    virtual std::vector<AudioDeviceInfo> devices() = 0;
+
+    // Opens a stream on the default output (or on `device`). The stream holds `source` until it is
+    // destroyed. Throws `Failure` when there is no output device, the device refuses the format or fails.
+    virtual std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format,
+                                                    std::shared_ptr<AudioRenderSource> source,
+                                                    std::optional<std::uint32_t> device = std::nullopt) = 0;
+
+    // Opens a stream on the default input (or on `device`); as `openOutput`.
+    virtual std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format,
+                                                   std::shared_ptr<AudioCaptureSink> sink,
+                                                   std::optional<std::uint32_t> device = std::nullopt) = 0;
+};
+
+// The first device of `devices` marked as the default output (or input), else the first device with
+// output (input) channels; none when there is no such device.
+std::optional<AudioDeviceInfo> defaultOutputDevice(const std::vector<AudioDeviceInfo>& devices);
+std::optional<AudioDeviceInfo> defaultInputDevice(const std::vector<AudioDeviceInfo>& devices);
+
+// The desktop's sound system through RtAudio (PulseAudio, PipeWire's PulseAudio service, JACK or ALSA,
+// whichever answers). One for the process; any thread may open streams on it.
+AudioDevice& systemAudioDevice();
+
+// The sentences of the device failures.
+inline constexpr const char* kNoOutputDeviceMessage = "No audio output device is available.";
+inline constexpr const char* kNoInputDeviceMessage = "No microphone or other audio input is available.";
+
+} // namespace zav

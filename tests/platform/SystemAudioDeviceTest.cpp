@@ -1,0 +1,238 @@
+#include "../ScopedVariable.h"
+#include "../TestAudioSink.h"
+
+#include "platform/AudioDevice.h"
+#include "platform/DeviceAudioOutput.h"
+#include "platform/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdlib.h>
+
+// The real device path, against the private PulseAudio daemon of the test run.
+namespace zav {
+namespace {
+
+using test_audio::kNoSinkReason;
+using test_audio::recordMonitor;
+using test_audio::testSink;
+using test_audio::toneLevel;
+
+class SineSource final : public AudioRenderSource {
+public:
+    explicit SineSource(double hz)
+        : hz_(hz) {}
+    int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept override {
+        for (std::uint32_t k = 0; k < frames; ++k) {
+            const auto value = static_cast<float>(0.4 * std::sin(phase_));
+            phase_ += 2 * M_PI * hz_ / 48'000;
+            for (float* channel : channels) {
+                channel[k] = value;
+            }
+        }
+        calls.fetch_add(1);
+        silence = false;
+        return 0;
+    }
+    std::atomic<int> calls{0};
+
+private:
+    double hz_;
+    double phase_ = 0;
+};
+
+class CollectingSink final : public AudioCaptureSink {
+public:
+    void capture(std::span<const float* const> channels, std::uint32_t frames) noexcept override {
+        std::lock_guard lock(mutex_);
+        samples_.insert(samples_.end(), channels[0], channels[0] + frames);
+    }
+    std::vector<float> samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<float> samples_;
+};
+
+class SystemAudio : public testing::Test {
+protected:
+    void SetUp() override {
+        sink = testSink();
+        if (!sink) {
+            GTEST_SKIP() << kNoSinkReason;
+        }
+    }
+    std::optional<std::string> sink;
+};
+
+TEST_F(SystemAudio, listsTheTestSinkAsTheDefaultOutputAndTheSourceAsAnInput) {
+    const auto devices = systemAudioDevice().devices();
+    const auto output = defaultOutputDevice(devices);
+    const auto input = defaultInputDevice(devices);
+    ASSERT_TRUE(output.has_value());
+    ASSERT_TRUE(input.has_value());
+    EXPECT_GE(output->outputChannels, 2u);
+    EXPECT_GE(input->inputChannels, 1u);
+    EXPECT_NE(std::find(output->sampleRates.begin(), output->sampleRates.end(), 48'000u), output->sampleRates.end());
+}
+
+TEST_F(SystemAudio, aToneRenderedOnTheRealtimeThreadReachesTheSink) {
+    auto source = std::make_shared<SineSource>(697);
+    std::unique_ptr<AudioStream> stream = systemAudioDevice().openOutput(AudioStreamFormat{}, source);
+    EXPECT_EQ(stream->sampleRate(), 48'000u);
+    EXPECT_EQ(stream->channels(), 2u);
+    const auto recorded = recordMonitor(*sink, 1.2, [&] { stream->start(); });
+    EXPECT_TRUE(stream->isRunning());
+    stream->stop();
+    EXPECT_FALSE(stream->isRunning());
+    const int calls = source->calls.load();
+    EXPECT_GT(calls, 10);
+    ASSERT_GT(recorded.size(), 24'000u);
+    const auto loud = test_audio::loudestStretch(recorded, 9'600);
+    EXPECT_GT(toneLevel(loud, 697), 0.2) << "the tone is in the sink's monitor";
+    EXPECT_LT(toneLevel(loud, 1'211), 0.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(source->calls.load(), calls) << "no callback after stop";
+}
+
+TEST_F(SystemAudio, feedbackSoundsAreHeardThroughTheDeviceOutput) {
+    // A one-second 16-bit tone at 44.1 kHz, played at half volume as the interface sounds are.
+    std::vector<std::uint8_t> wav;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const std::uint32_t frames = 44'100;
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    put(36 + 2 * frames, 4);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(44'100, 4);
+    put(88'200, 4);
+    put(2, 2);
+    put(16, 2);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    put(2 * frames, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(24'000 * std::sin(2 * M_PI * 1'103 * i / 44'100.0))),
+            2);
+    }
+    DeviceAudioOutput output(systemAudioDevice());
+    std::unique_ptr<AudioPlayback> playback;
+    const auto recorded = recordMonitor(*sink, 1.2, [&] { playback = output.play(wav, 0.5f); });
+    ASSERT_NE(playback, nullptr);
+    const auto loud = test_audio::loudestStretch(recorded, 9'600);
+    EXPECT_GT(toneLevel(loud, 1'103), 0.2);
+}
+
+TEST_F(SystemAudio, anInputStreamRecordsWhatTheOutputPlays) {
+    const auto devices = systemAudioDevice().devices();
+    std::optional<AudioDeviceInfo> monitor;
+    for (const AudioDeviceInfo& info : devices) {
+        if (info.inputChannels > 0 && info.name.find("Monitor") != std::string::npos) {
+            monitor = info;
+        }
+    }
+    ASSERT_TRUE(monitor.has_value()) << "the null sink's monitor is listed as an input";
+    auto sinkSide = std::make_shared<CollectingSink>();
+    AudioStreamFormat format;
+    format.channels = 1;
+    format.bufferFrames = 4'096;
+    auto input = systemAudioDevice().openInput(format, sinkSide, monitor->id);
+    auto output = systemAudioDevice().openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(1'447));
+    input->start();
+    output->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    output.reset();
+    input.reset();
+    const auto recorded = sinkSide->samples();
+    ASSERT_GT(recorded.size(), 8'192u);
+    EXPECT_GT(toneLevel(test_audio::loudestStretch(recorded, 9'600), 1'447), 0.2);
+}
+
+TEST_F(SystemAudio, aDeviceThatDoesNotExistOrARefusedFormatIsAFailure) {
+    EXPECT_THROW(systemAudioDevice().openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440), 9'999),
+                 Failure);
+    AudioStreamFormat tooMany;
+    tooMany.channels = 64;
+    EXPECT_THROW(systemAudioDevice().openOutput(tooMany, std::make_shared<SineSource>(440)), Failure);
+    AudioStreamFormat oddRate;
+    oddRate.sampleRate = 12'345;
+    EXPECT_THROW(systemAudioDevice().openOutput(oddRate, std::make_shared<SineSource>(440)), Failure);
+}
+
+// A sound server of its own that the test ends while a stream plays on it: the stream stops, the main
+// thread is never blocked, and opening fails cleanly afterwards.
+TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
+    char folderTemplate[] = "/tmp/zav-audio-loss-XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr) {
+        GTEST_FAIL() << "no temporary folder";
+    }
+    const std::filesystem::path folder = folderTemplate;
+    const std::string socket = (folder / "native").string();
+    ChildProcessOptions options;
+    options.environment = {{"HOME", folder.string()},
+                           {"XDG_RUNTIME_DIR", folder.string()},
+                           {"PULSE_RUNTIME_PATH", folder.string()},
+                           {"PULSE_STATE_PATH", folder.string()}};
+    std::unique_ptr<ChildProcess> server;
+    try {
+        server = std::make_unique<ChildProcess>(
+            "pulseaudio", std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                                   "--disable-shm=yes", "-L",
+                                                   "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                                   "-L", "module-null-sink sink_name=zav_loss_sink rate=48000"},
+            options);
+    } catch (const std::exception&) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "pulseaudio is not installed: scripts/setup installs it";
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!std::filesystem::exists(socket)) {
+        server.reset();
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "pulseaudio did not start here";
+    }
+    ScopedVariable serverVariable("PULSE_SERVER", "unix:" + socket);
+
+    auto source = std::make_shared<SineSource>(523);
+    auto stream = systemAudioDevice().openOutput(AudioStreamFormat{}, source);
+    stream->start();
+    for (int i = 0; i < 100 && source->calls.load() < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(source->calls.load(), 5);
+    server.reset(); // the server is killed
+    bool stopped = false;
+    for (int i = 0; i < 300 && !stopped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = !stream->isRunning();
+    }
+    EXPECT_TRUE(stopped) << "the stream notices that its server is gone";
+    const int calls = source->calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(source->calls.load(), calls + 1) << "no busy loop of callbacks into a dead server";
+    EXPECT_THROW(stream->start(), Failure);
+    stream.reset();
+    try {
+        // Whatever else the machine has (a sound card through ALSA) may answer now; it must not crash.
+        systemAudioDevice().openOutput(AudioStreamFormat{}, source).reset();
+    } catch (const Failure&) {
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace zav
