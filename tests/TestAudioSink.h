@@ -5,8 +5,6 @@
 // device path record the sink's monitor with `parec` while they play, and look for their tone in it.
 // Tests running at the same time share the sink, so each plays its own frequency.
 
-#include "platform/ChildProcess.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +13,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zav::test_audio {
 
@@ -31,22 +37,93 @@ inline std::optional<std::string> testSink() {
 inline constexpr const char* kNoSinkReason =
     "no private PulseAudio daemon for this run: scripts/test starts one (pulseaudio was missing or did not start)";
 
-// Records the monitor of `sink` as 48 kHz mono floats for `seconds`; `during` runs once recording has
-// begun, on this thread, and may return at once (the sound plays on the device's own thread).
+// A `parec` child recording the monitor of a sink as 48 kHz mono floats, read as it arrives.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const std::string& sink) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        const std::string device = "--device=" + sink + ".monitor";
+        std::vector<std::string> words{"parec",  device, "--raw", "--format=float32le", "--rate=48000",
+                                       "--channels=1", "--latency-msec=20"};
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        fd_ = pipeEnds[0];
+    }
+    ~MonitorRecording() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    MonitorRecording(const MonitorRecording&) = delete;
+    MonitorRecording& operator=(const MonitorRecording&) = delete;
+
+    // Reads until `count` more samples have arrived or `timeout` passes; false on a timeout or an end.
+    bool readSamples(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const std::size_t target = bytes_.size() + count * sizeof(float);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char chunk[16'384];
+        while (bytes_.size() < target) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                      std::chrono::steady_clock::now());
+            if (fd_ < 0 || left.count() <= 0) {
+                return false;
+            }
+            pollfd wanted{fd_, POLLIN, 0};
+            if (::poll(&wanted, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return false;
+            }
+            bytes_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    std::vector<float> samples() const {
+        std::vector<float> values(bytes_.size() / sizeof(float));
+        std::memcpy(values.data(), bytes_.data(), values.size() * sizeof(float));
+        return values;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string bytes_;
+};
+
+// Records the monitor of `sink`: once `parec` delivers sound (it is connected), `during` runs on this
+// thread and may return at once (the sound plays on the device's own thread); then `seconds` of the
+// monitor are read. Empty when `parec` cannot record.
 template <class During>
 std::vector<float> recordMonitor(const std::string& sink, double seconds, During&& during) {
-    ChildProcessOptions options;
-    options.captureStandardOutput = true;
-    options.captureLimit = std::size_t{64} << 20;
-    ChildProcess parec("parec", {"--device=" + sink + ".monitor", "--raw", "--format=float32le", "--rate=48000",
-                                 "--channels=1", "--latency-msec=20"},
-                       options);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    MonitorRecording recording(sink);
+    if (!recording.readSamples(2'400)) {
+        return {};
+    }
     during();
-    const ChildProcessResult result = parec.wait(ChildProcess::Seconds(seconds));
-    std::vector<float> samples(result.standardOutput.size() / sizeof(float));
-    std::memcpy(samples.data(), result.standardOutput.data(), samples.size() * sizeof(float));
-    return samples;
+    recording.readSamples(static_cast<std::size_t>(seconds * 48'000));
+    return recording.samples();
 }
 
 // The amplitude of the `hz` component of `samples` (Goertzel, over the whole list).
@@ -64,20 +141,20 @@ inline double toneLevel(const std::vector<float>& samples, double hz, double rat
     return 2 * std::hypot(re, im) / static_cast<double>(samples.size());
 }
 
-// The loudest stretch of `samples` of `length` frames, so a level is measured where the sound is.
-inline std::vector<float> loudestStretch(const std::vector<float>& samples, std::size_t length) {
+// The stretch of `length` frames of `samples` in which the `hz` component is strongest, so a level is
+// measured where the tone sounds (other tests may be playing other tones at the same time).
+inline std::vector<float> toneStretch(const std::vector<float>& samples, double hz, std::size_t length = 4'800) {
     if (samples.size() <= length) {
         return samples;
     }
     std::size_t best = 0;
-    double bestEnergy = -1;
+    double bestLevel = -1;
     for (std::size_t start = 0; start + length <= samples.size(); start += length / 4) {
-        double energy = 0;
-        for (std::size_t i = start; i < start + length; ++i) {
-            energy += static_cast<double>(samples[i]) * samples[i];
-        }
-        if (energy > bestEnergy) {
-            bestEnergy = energy;
+        const std::vector<float> stretch(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                         samples.begin() + static_cast<std::ptrdiff_t>(start + length));
+        const double level = toneLevel(stretch, hz);
+        if (level > bestLevel) {
+            bestLevel = level;
             best = start;
         }
     }

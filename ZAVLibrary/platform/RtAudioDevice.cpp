@@ -143,7 +143,12 @@ public:
         parameters.deviceId = device.id;
         parameters.nChannels = format.channels;
         RtAudio::StreamOptions options;
-        options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+        options.flags = RTAUDIO_NONINTERLEAVED;
+        // ALSA needs the callback thread at realtime priority; the sound servers time their clients
+        // themselves (and RtAudio's PulseAudio backend announces the setting on stderr).
+        if (api_->getCurrentApi() == RtAudio::LINUX_ALSA) {
+            options.flags |= RTAUDIO_SCHEDULE_REALTIME;
+        }
         options.streamName = "ZAV Library";
         unsigned bufferFrames = format.bufferFrames;
         const std::uint32_t rate = format.sampleRate != 0 ? format.sampleRate : device.preferredSampleRate;

@@ -2,6 +2,7 @@
 #include "../TestAudioSink.h"
 
 #include "platform/AudioDevice.h"
+#include "platform/ChildProcess.h"
 #include "platform/DeviceAudioOutput.h"
 #include "platform/Failure.h"
 
@@ -95,7 +96,7 @@ TEST_F(SystemAudio, aToneRenderedOnTheRealtimeThreadReachesTheSink) {
     const int calls = source->calls.load();
     EXPECT_GT(calls, 10);
     ASSERT_GT(recorded.size(), 24'000u);
-    const auto loud = test_audio::loudestStretch(recorded, 9'600);
+    const auto loud = test_audio::toneStretch(recorded, 697);
     EXPECT_GT(toneLevel(loud, 697), 0.2) << "the tone is in the sink's monitor";
     EXPECT_LT(toneLevel(loud, 1'211), 0.05);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -131,7 +132,7 @@ TEST_F(SystemAudio, feedbackSoundsAreHeardThroughTheDeviceOutput) {
     std::unique_ptr<AudioPlayback> playback;
     const auto recorded = recordMonitor(*sink, 1.2, [&] { playback = output.play(wav, 0.5f); });
     ASSERT_NE(playback, nullptr);
-    const auto loud = test_audio::loudestStretch(recorded, 9'600);
+    const auto loud = test_audio::toneStretch(recorded, 1'103);
     EXPECT_GT(toneLevel(loud, 1'103), 0.2);
 }
 
@@ -152,12 +153,14 @@ TEST_F(SystemAudio, anInputStreamRecordsWhatTheOutputPlays) {
     auto output = systemAudioDevice().openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(1'447));
     input->start();
     output->start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    for (int i = 0; i < 500 && sinkSide->samples().size() < 36'000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     output.reset();
     input.reset();
     const auto recorded = sinkSide->samples();
     ASSERT_GT(recorded.size(), 8'192u);
-    EXPECT_GT(toneLevel(test_audio::loudestStretch(recorded, 9'600), 1'447), 0.2);
+    EXPECT_GT(toneLevel(test_audio::toneStretch(recorded, 1'447), 1'447), 0.2);
 }
 
 TEST_F(SystemAudio, aDeviceThatDoesNotExistOrARefusedFormatIsAFailure) {

@@ -22,7 +22,7 @@ double pitchHz(std::int64_t pitch) {
     return 440.0 * std::pow(2.0, (static_cast<double>(pitch) - 69) / 12);
 }
 
-// Every pitch of an instrument as a two-second sine at its own frequency.
+// Every pitch of an instrument as a one-second sine at its own frequency.
 class SineInstrument final : public InstrumentSampleSource {
 public:
     std::vector<PitchSample> prepare(const std::string& instrument, std::int64_t, std::int64_t low, std::int64_t high,
@@ -34,7 +34,7 @@ public:
                 continue;
             }
             auto buffer = std::make_shared<DecodedSampleBuffer>();
-            std::vector<float> wave(96'000);
+            std::vector<float> wave(48'000);
             for (std::size_t i = 0; i < wave.size(); ++i) {
                 wave[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * pitchHz(pitch) * static_cast<double>(i) / 48'000));
             }
@@ -63,11 +63,14 @@ TEST_F(LiveAudio, aKeyPressedOnTheInstrumentIsHeardAtItsPitch) {
     auto player = StudioInstrumentPlayer::create(queue, pool.executor(TaskPriority::userInitiated), samples,
                                                  systemAudioDevice());
     player->load("piano");
+    // The virtual clock follows real time roughly, so the load's polls for an idle sampler come as often
+    // as they would in the application.
     bool loaded = false;
-    for (int step = 0; step < 100 && !loaded; ++step) {
-        queue.advance(0.1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!loaded && std::chrono::steady_clock::now() < until) {
+        queue.advance(0.02);
         loaded = queue.runUntil([&] { return player->ranges().size() == 88 && !player->isLoading(); },
-                                std::chrono::milliseconds(30));
+                                std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(loaded) << "both passes installed while the device ran the sampler";
     ASSERT_TRUE(player->startEngine());
@@ -75,7 +78,7 @@ TEST_F(LiveAudio, aKeyPressedOnTheInstrumentIsHeardAtItsPitch) {
     EXPECT_EQ(player->held().count(76), 1u);
     player->noteOff(76);
     player->stop();
-    const auto loud = test_audio::loudestStretch(recorded, 9'600);
+    const auto loud = test_audio::toneStretch(recorded, pitchHz(76));
     EXPECT_GT(toneLevel(loud, pitchHz(76)), 0.2) << "E5 in the sink's monitor";
     EXPECT_LT(toneLevel(loud, pitchHz(79)), 0.05);
 }
@@ -92,7 +95,7 @@ TEST_F(LiveAudio, aStudioPreviewIsHeardAndReportsItsEnd) {
     EXPECT_TRUE(queue.runUntil([&] { return finished == 1; }, std::chrono::seconds(3)));
     EXPECT_FALSE(player->position().has_value());
     player->shutdown();
-    EXPECT_GT(toneLevel(test_audio::loudestStretch(recorded, 9'600), 887), 0.2);
+    EXPECT_GT(toneLevel(test_audio::toneStretch(recorded, 887), 887), 0.2);
 }
 
 TEST_F(LiveAudio, theRecorderTakesFromTheDefaultInput) {
