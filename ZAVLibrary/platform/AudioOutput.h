@@ -32,7 +32,7 @@ public:
     virtual std::unique_ptr<AudioPlayback> play(const std::vector<std::uint8_t>& wavBytes, float volume) = 0;
 };
 
-// Accepts every sound and plays nothing: the output in use until a device output is installed.
+// Accepts every sound and plays nothing: for processes and tests that must stay silent.
 class SilentAudioOutput final : public AudioOutput {
 public:
     std::unique_ptr<AudioPlayback> play(const std::vector<std::uint8_t>& wavBytes, float volume) override;

@@ -1,3 +1,5 @@
+#include "../ScopedVariable.h"
+
 #include "platform/DeviceAudioOutput.h"
 #include "platform/Failure.h"
 #include "platform/NullAudioDevice.h"
@@ -130,6 +132,18 @@ TEST_F(DeviceOutput, withoutADeviceEverySoundIsRefusedAndAnEmptySoundIsSilent) {
     EXPECT_EQ(output.activeSoundCount(), 0u);
     EXPECT_NE(output.play(wav16({}), 1.0f), nullptr) << "an empty click is silence, not a failure";
     EXPECT_EQ(output.play({1, 2, 3}, 1.0f), nullptr);
+}
+
+TEST_F(DeviceOutput, withoutADeviceTheLogSaysWhyOnce) {
+    device.setDevices({});
+    ScopedVariable loud("ZAV_LOG_STDERR", "1");
+    testing::internal::CaptureStderr();
+    output.play(wav16({100}), 1.0f);
+    output.play(wav16({100}), 1.0f);
+    output.play(wav16({100}), 1.0f);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged, std::string("[com.zavlib.mac:diagnostics] Interface sounds stay silent: ") +
+                          kNoOutputDeviceMessage + "\n");
 }
 
 TEST_F(DeviceOutput, aDeviceThatWentAwayIsOpenedAgainForTheNextSound) {

@@ -1,3 +1,5 @@
+#include "RealtimeGuard.h"
+
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
 #include "studio/engine/NativeStudioPlayer.h"
@@ -207,6 +209,38 @@ TEST_F(StudioPreviewPlayer, aDeviceThatGoesAwayMidPlayIsOpenedAgainForTheNextPla
     device.reconnect();
     player->play(left, left, false, 0);
     EXPECT_FLOAT_EQ(renderLeft(16)[0], left[0]);
+}
+
+TEST(StudioPlayerNodeRealtime, renderingNeitherAllocatesNorLocks) {
+    ManualMainQueue queue;
+    auto node = StudioPlayerNode::create(queue);
+    int completed = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto buffer = std::make_shared<StudioPlayerNode::Buffer>();
+        buffer->left = ramp(700);
+        buffer->right = ramp(700);
+        node->scheduleBuffer(buffer, false, [&] { ++completed; });
+    }
+    node->play();
+    std::vector<float> left(512);
+    std::vector<float> right(512);
+    float* pointers[] = {left.data(), right.data()};
+    bool silence = false;
+    std::size_t allocations = 0;
+    std::size_t locks = 0;
+    {
+        test_realtime::RealtimeGuard guard;
+        for (int block = 0; block < 5; ++block) {
+            node->render(std::span<float* const>(pointers, 2), 512, silence);
+        }
+        allocations = guard.allocations();
+        locks = guard.locks();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
+    EXPECT_TRUE(queue.runUntil([&] { return completed == 3; })) << "the relay still delivers the completions";
+    float* one[] = {left.data()};
+    EXPECT_EQ(node->render(std::span<float* const>(one, 1), 512, silence), kAudioParameterError);
 }
 
 } // namespace

@@ -95,11 +95,17 @@ protected:
     }
 
     // Runs the main queue, the audio callbacks and the virtual clock until `done`, as the application
-    // would over a few seconds.
-    bool drive(const std::function<bool()>& done, double seconds = 4.0) {
-        for (double t = 0; t < seconds; t += 0.05) {
+    // would; slow builds (sanitizers on a busy machine) get up to half a minute of real time.
+    bool drive(const std::function<bool()>& done) {
+        // The virtual clock follows real time (at most 50 ms a step), so polls and sleeps come as often as
+        // they would in the application however slowly the build runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto last = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < until) {
             device.renderOutputs(1'024);
-            queue.advance(0.05);
+            const auto now = std::chrono::steady_clock::now();
+            queue.advance(std::min(std::chrono::duration<double>(now - last).count(), 0.05));
+            last = now;
             if (queue.runUntil(done, std::chrono::milliseconds(20))) {
                 return true;
             }
