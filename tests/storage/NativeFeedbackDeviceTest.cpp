@@ -16,7 +16,7 @@ TEST(NativeFeedbackDevice, theProblemSoundIsHeardAsTwoClicks) {
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     NativeFeedback::Player player("/nonexistent/Click.wav", std::make_shared<DeviceAudioOutput>(systemAudioDevice()));
-    const auto recorded = test_audio::recordMonitor(*sink, 0.6, [&] {
+    const auto recorded = test_audio::recordMonitor(*sink, 1.5, [&] {
         player.play(NativeFeedback::Sound::problem, true, false);
     });
     // The synthesized click is a 2,400 Hz tone decaying from about 0.6, played at half volume; the second
