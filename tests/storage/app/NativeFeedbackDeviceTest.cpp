@@ -1,7 +1,7 @@
-#include "../TestAudioSink.h"
+#include "../../TestAudioSink.h"
 
 #include "platform/DeviceAudioOutput.h"
-#include "storage/NativeFeedback.h"
+#include "storage/app/NativeFeedback.h"
 
 #include <gtest/gtest.h>
 
