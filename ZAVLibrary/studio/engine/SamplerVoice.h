@@ -8,6 +8,9 @@
 // allocates, locks or blocks. Output is at 48,000 Hz; the source is read with linear interpolation.
 namespace zav {
 
+// The rate every voice renders at.
+inline constexpr double kSamplerOutputRate = 48'000;
+
 struct SamplerVoiceState {
     double position = 0; // read position in source frames
     double rate = 0;     // source frames advanced per output frame

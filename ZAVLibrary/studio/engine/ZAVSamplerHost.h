@@ -2,7 +2,7 @@
 
 #include "platform/AudioDevice.h"
 #include "studio/engine/InstrumentSamples.h"
-#include "studio/engine/SamplerVoiceArithmetic.h"
+#include "studio/engine/SamplerVoice.h"
 
 #include <array>
 #include <atomic>
