@@ -2,12 +2,17 @@
 
 #include "platform/MainQueue.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zav {
 
+class LibraryContent;
 class LibraryModelState;
+class NativeActivityCenter;
 
 // The library model's internal interface: what its components may ask of the model and of each other.
 // `NativeLibraryModel` implements it; a component gets it when the model makes the component and keeps it
@@ -47,6 +52,22 @@ public:
 
     // Drops every pool cache and tells the pages that pools changed.
     virtual void poolsDidChange() = 0;
+
+    // ---- Library content, annotations and preview preparation ----
+    virtual NativeActivityCenter& activityCenter() = 0;
+    // The sounds, their waveforms and the state derived from them.
+    virtual LibraryContent& content() = 0;
+    // The library store's source folder, none when there is none.
+    virtual std::optional<std::filesystem::path> libraryFolder() = 0;
+    // Caches that belong to the similar-sounds and pool components, dropped by the content's bookkeeping.
+    virtual void clearSimilarResult() = 0;
+    virtual void clearSimilarCache() = 0;
+    virtual void clearFolderPoolCache() = 0;
+    // Hands the total of sounds sent and dragged to the settings' feedback prompt.
+    virtual void scheduleFeedbackPrompt(std::int64_t soundsUsed) = 0;
+    // Whether preparing the sound's preview renders Sound FX or a region (its saved settings have effects,
+    // or a region is set).
+    virtual bool previewRendersEffects(const std::string& soundID) const = 0;
 
 protected:
     ~LibraryModelContext() = default;

@@ -73,6 +73,9 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     }
     LibraryModelContext& context = *this;
     state_ = std::make_unique<LibraryModelState>(context, stateFolder_ / kStateFileName, services_.stateFileWrite);
+    content_ = std::make_unique<LibraryContent>(context);
+    annotations_ = std::make_unique<LibraryAnnotations>(context);
+    previewPreparation_ = std::make_unique<PreviewPreparation>(context);
     catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
@@ -126,6 +129,19 @@ void NativeLibraryModel::notifyTransport() {
 void NativeLibraryModel::setStatus(std::string text) {
     status_ = std::move(text);
     ++statusRevision_;
+}
+
+std::optional<std::filesystem::path> NativeLibraryModel::libraryFolder() {
+    return library_->sourceRootURL();
+}
+
+void NativeLibraryModel::scheduleFeedbackPrompt(std::int64_t soundsUsed) {
+    services_.settings->scheduleFeedbackPrompt(soundsUsed, *this);
+}
+
+bool NativeLibraryModel::previewRendersEffects(const std::string&) const {
+    // The transport's saved Sound FX settings and region answer this once they are part of the model.
+    return false;
 }
 
 void NativeLibraryModel::setFilter(std::string filter) {

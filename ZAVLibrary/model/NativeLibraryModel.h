@@ -1,7 +1,10 @@
 #pragma once
 
+#include "model/LibraryAnnotations.h"
+#include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
+#include "model/PreviewPreparation.h"
 #include "model/NativeEditorDestination.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
@@ -11,11 +14,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -221,6 +226,42 @@ public:
     // project store); empty without a library folder.
     std::set<std::string> projectSoundPaths();
 
+    // ---- Library content and its bookkeeping (see LibraryContent) ----------------------------------
+
+    const std::vector<LibrarySnapshot::Item>& items() const { return content_->items(); }
+    const LibraryContent::ItemsByKey& byID() const { return content_->byID(); }
+    const LibraryContent::ItemsByKey& byRel() const { return content_->byRel(); }
+    const PeaksByID& peaks() const { return content_->peaks(); }
+    std::int64_t libraryRevision() const { return content_->libraryRevision(); }
+    std::int64_t peaksRevision() const { return content_->peaksRevision(); }
+    LibraryContent& content() override { return *content_; }
+    void resetDerivedState() { content_->resetDerivedState(); }
+    void setPeaks(PeaksByID peaks) { content_->setPeaks(std::move(peaks)); }
+    void resetAutomaticPools() { content_->resetAutomaticPools(); }
+    void applyPartialScan(const LibraryScanResult& result) { content_->applyPartialScan(result); }
+
+    // ---- Favourites, recents, tags and display names (see LibraryAnnotations) ---------------------
+
+    std::set<std::string> favoriteIDs() const { return annotations_->favoriteIDs(); }
+    void toggleFavorites(const std::set<std::string>& ids) { annotations_->toggleFavorites(ids); }
+    std::vector<std::string> recentSoundIDs() const { return annotations_->recentSoundIDs(); }
+    std::map<std::string, std::vector<std::string>> tagsBySound() const { return annotations_->tagsBySound(); }
+    void addTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->addTag(tag, ids); }
+    void renameTag(const std::string& oldTag, const std::string& newTag) { annotations_->renameTag(oldTag, newTag); }
+    void removeTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->removeTag(tag, ids); }
+    std::string displayName(const LibrarySnapshot::Item& item) const { return annotations_->displayName(item); }
+    std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const { return annotations_->soundsUsedCounts(); }
+    void addSoundsUsed(std::int64_t count, bool dragged) { annotations_->addSoundsUsed(count, dragged); }
+
+    // ---- Preview preparation (see PreviewPreparation) ---------------------------------------------
+
+    const NativePreviewPreparation& previewPreparation() const { return previewPreparation_->value(); }
+    void setPreviewPreparation(NativePreviewPreparation value) { previewPreparation_->set(std::move(value)); }
+    // Called after every change of `previewPreparation` while `owner` lives.
+    void observePreviewPreparation(const std::shared_ptr<const void>& owner, std::function<void()> block) {
+        previewPreparation_->observe(owner, std::move(block));
+    }
+
     // ---- Operations built with later components ----------------------------------------------------
 
     void stopPlayback();
@@ -243,6 +284,13 @@ private:
     void raiseRecentRevision() override { ++recentRevision_; }
     void raiseListRevision() override { ++listRevision_; }
     void raiseSearchMetadataRevision() override { ++searchMetadataRevision_; }
+    NativeActivityCenter& activityCenter() override { return *activity_; }
+    std::optional<std::filesystem::path> libraryFolder() override;
+    void clearSimilarResult() override {}
+    void clearSimilarCache() override {}
+    void clearFolderPoolCache() override {}
+    void scheduleFeedbackPrompt(std::int64_t soundsUsed) override;
+    bool previewRendersEffects(const std::string& soundID) const override;
 
     static Task<void> runStartUp(std::weak_ptr<NativeLibraryModel> weakModel);
     static Task<void> migrateState(std::weak_ptr<NativeLibraryModel> weakModel);
@@ -264,6 +312,9 @@ private:
     std::unique_ptr<NativeOutputObserver> outputObserver_;
     std::unique_ptr<LibraryModelState> state_;
     std::unique_ptr<LibraryModelTasks> tasks_;
+    std::unique_ptr<LibraryContent> content_;
+    std::unique_ptr<LibraryAnnotations> annotations_;
+    std::unique_ptr<PreviewPreparation> previewPreparation_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;

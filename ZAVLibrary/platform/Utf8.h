@@ -9,4 +9,8 @@ namespace zav {
 // recommends) replaced by U+FFFD. File names, stored keys and typed text can hold any bytes on Linux.
 std::string wellFormedUtf8(std::string_view text);
 
+// `text` without Unicode white space and line breaks at either end. Ill-formed bytes are not white space
+// and stay as they are.
+std::string trimmedWhitespaceAndNewlines(std::string_view text);
+
 } // namespace zav

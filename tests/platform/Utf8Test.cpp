@@ -27,5 +27,24 @@ TEST(Utf8Test, wellFormedTextStaysAndEachIllFormedPartBecomesOneReplacement) {
     }
 }
 
+TEST(Utf8Test, trimmingRemovesUnicodeWhiteSpaceAndLineBreaksAtBothEndsOnly) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"  Boom \n", "Boom"},
+        {"\t\r\n", ""},
+        {"", ""},
+        {"\xC2\xA0" "Door" "\xE2\x80\xA8\xC2\x85", "Door"}, // no-break space, line separator, next line
+        {" Big  Door ", "Big  Door"},
+        {" \xFF" "bad\xFE ", "\xFF" "bad\xFE"}, // ill-formed bytes are not white space
+        {"\xE3\x80\x80x", "x"},              // ideographic space
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(trimmedWhitespaceAndNewlines(each.text), each.expected);
+    }
+}
+
 } // namespace
 } // namespace zav

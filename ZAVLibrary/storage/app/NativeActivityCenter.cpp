@@ -212,7 +212,7 @@ void NativeActivityCenter::deliverProgress() {
 }
 
 void NativeActivityCenter::finish(const std::string& id, const std::string& message, bool succeeded,
-                                  std::vector<std::string> details, bool announce) {
+                                  std::vector<std::string> details, bool announce, bool sounds) {
     const auto found = findActivity(id);
     if (found == activities_.end()) {
         return;
@@ -232,7 +232,7 @@ void NativeActivityCenter::finish(const std::string& id, const std::string& mess
         if (noticed) {
             notice_ = Notice{newUuidText(), message, outcome};
         }
-        if (noticed || activities_.empty()) {
+        if ((noticed || activities_.empty()) && (sounds || !succeeded)) {
             playCompletionSound(succeeded);
         }
     }

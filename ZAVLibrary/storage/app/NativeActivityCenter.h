@@ -89,9 +89,10 @@ public:
 
     // Ends the activity and, when it is worth telling (announced, failed, visible or a one-shot task),
     // records it in `finished` and the log, sets a notice when announced, failed or a task, and plays
-    // the completion sound when a notice was set or no other work runs.
+    // the completion sound when a notice was set or no other work runs. A quiet success (`sounds` false)
+    // plays nothing; a failure always sounds.
     void finish(const std::string& id, const std::string& message, bool succeeded,
-                std::vector<std::string> details = {}, bool announce = false);
+                std::vector<std::string> details = {}, bool announce = false, bool sounds = true);
 
     // Removes the activity without a notice or sound; logs "Cancelled" when it was visible.
     void cancel(const std::string& id);

@@ -287,6 +287,21 @@ TEST_F(ActivityCenterTest, whatAFinishLeavesBehind) {
     }
 }
 
+TEST_F(ActivityCenterTest, aQuietFinishIsLoggedWithoutSoundButAQuietFailureStillSounds) {
+    center.begin("preview", "Preparing…", 0);
+    queue.advance(0.7);
+    center.finish("preview", "Ready", true, {}, false, false);
+    ASSERT_EQ(center.log().size(), 1u);
+    EXPECT_EQ(center.finished(), (NativeActivityCenter::Finished{"Ready", true}));
+    EXPECT_TRUE(sounds.empty());
+
+    center.begin("preview", "Preparing…", 0);
+    center.finish("preview", "It failed.", false, {}, false, false);
+    EXPECT_EQ(center.log().size(), 2u);
+    EXPECT_TRUE(center.notice());
+    EXPECT_EQ(sounds, std::vector<bool>{false});
+}
+
 TEST_F(ActivityCenterTest, finishingWorkThatIsNotRunningDoesNothing) {
     center.finish("library", "Done.", false);
     center.cancel("library");

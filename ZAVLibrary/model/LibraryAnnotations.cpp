@@ -1,0 +1,265 @@
+#include "model/LibraryAnnotations.h"
+
+#include "model/LibraryModelContext.h"
+#include "model/LibraryModelState.h"
+#include "model/NativeStateValues.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+namespace zav {
+
+namespace {
+
+constexpr const char* kTagFilterPrefix = "tag:";
+
+bool isTagList(const nlohmann::json& value) {
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& tag) { return tag.is_string(); });
+}
+
+// The stored map when every entry has the expected kind; anything else reads as empty.
+template <class Accept>
+const nlohmann::json* wellFormedMap(const nlohmann::json* value, Accept accept) {
+    const nlohmann::json* map = storedObject(value);
+    if (map == nullptr) {
+        return nullptr;
+    }
+    for (const auto& [id, entry] : map->items()) {
+        if (!accept(entry)) {
+            return nullptr;
+        }
+    }
+    return map;
+}
+
+// What an edit starts from: the stored map's well-formed entries. An entry of the wrong kind is dropped
+// alone; reading the whole map as empty here would erase every other sound's entry when written back.
+template <class Accept>
+nlohmann::json editableMap(const nlohmann::json* value, Accept accept) {
+    nlohmann::json map = nlohmann::json::object();
+    if (const nlohmann::json* stored = storedObject(value)) {
+        for (const auto& [id, entry] : stored->items()) {
+            if (accept(entry)) {
+                map[id] = entry;
+            }
+        }
+    }
+    return map;
+}
+
+bool isFavoriteValue(const nlohmann::json& value) {
+    return storedInteger(&value).has_value();
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+// Sounds-used members read as integers; anything else makes the whole dictionary empty.
+std::map<std::string, std::int64_t> soundsUsedMembers(const nlohmann::json* value) {
+    std::map<std::string, std::int64_t> members;
+    const nlohmann::json* map = storedObject(value);
+    if (map == nullptr) {
+        return members;
+    }
+    for (const auto& [key, entry] : map->items()) {
+        const auto count = storedInteger(&entry);
+        if (!count) {
+            return {};
+        }
+        members[key] = *count;
+    }
+    return members;
+}
+
+} // namespace
+
+// ---- Favourites -----------------------------------------------------------------------------------
+
+std::set<std::string> LibraryAnnotations::favoriteIDs() const {
+    std::set<std::string> ids;
+    const nlohmann::json* favorites = wellFormedMap(model_.stateStore().value(kFavoritesKey), isFavoriteValue);
+    if (favorites == nullptr) {
+        return ids;
+    }
+    for (const auto& [id, value] : favorites->items()) {
+        if (storedInteger(&value).value_or(0) != 0) {
+            ids.insert(id);
+        }
+    }
+    return ids;
+}
+
+void LibraryAnnotations::toggleFavorites(const std::set<std::string>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    LibraryModelState& state = model_.stateStore();
+    state.registerStateUndo({kFavoritesKey}, kChangeFavorites);
+    nlohmann::json favorites = editableMap(state.value(kFavoritesKey), isFavoriteValue);
+    for (const auto& id : ids) {
+        const auto found = favorites.find(id);
+        if (found != favorites.end()) {
+            favorites.erase(found);
+        } else {
+            favorites[id] = 1;
+        }
+    }
+    state.setStateValue(kFavoritesKey, std::move(favorites));
+    model_.notifyChange();
+}
+
+// ---- Recent sounds --------------------------------------------------------------------------------
+
+std::vector<std::string> LibraryAnnotations::recentSoundIDs() const {
+    std::vector<std::string> ids;
+    const nlohmann::json* list = storedArray(model_.stateStore().value(kRecentKey));
+    if (list == nullptr) {
+        return ids;
+    }
+    std::unordered_set<std::string> seen;
+    for (const auto& element : *list) {
+        if (!element.is_string()) {
+            continue;
+        }
+        const auto& id = element.get_ref<const std::string&>();
+        if (!id.empty() && seen.insert(id).second) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// ---- Tags -----------------------------------------------------------------------------------------
+
+std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound() const {
+    std::map<std::string, std::vector<std::string>> tags;
+    const nlohmann::json* stored = wellFormedMap(model_.stateStore().value(kTagsKey), isTagList);
+    if (stored == nullptr) {
+        return tags;
+    }
+    for (const auto& [id, list] : stored->items()) {
+        auto& soundTags = tags[id];
+        soundTags.reserve(list.size());
+        for (const auto& tag : list) {
+            soundTags.push_back(tag.get<std::string>());
+        }
+    }
+    return tags;
+}
+
+void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::string>& ids) {
+    // Stored tags are well-formed text, as the state file would make them on the next save anyway.
+    const std::string trimmed = wellFormedUtf8(trimmedWhitespaceAndNewlines(tag));
+    if (trimmed.empty() || ids.empty()) {
+        return;
+    }
+    LibraryModelState& state = model_.stateStore();
+    state.registerStateUndo({kTagsKey}, kAddTag);
+    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
+    for (const auto& id : ids) {
+        nlohmann::json& list = tags[id];
+        if (!list.is_array()) {
+            list = nlohmann::json::array();
+        }
+        if (std::find(list.begin(), list.end(), trimmed) == list.end()) {
+            list.push_back(trimmed);
+        }
+    }
+    state.setStateValue(kTagsKey, std::move(tags));
+    model_.notifyChange();
+}
+
+void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string& newTag) {
+    const std::string trimmed = wellFormedUtf8(trimmedWhitespaceAndNewlines(newTag));
+    if (trimmed.empty() || trimmed == oldTag) {
+        return;
+    }
+    LibraryModelState& state = model_.stateStore();
+    state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
+    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
+    for (auto& [id, list] : tags.items()) {
+        nlohmann::json renamed = nlohmann::json::array();
+        std::unordered_set<std::string> seen;
+        for (const auto& tag : list) {
+            const auto& text = tag.get_ref<const std::string&>();
+            const std::string& name = text == oldTag ? trimmed : text;
+            if (seen.insert(name).second) {
+                renamed.push_back(name);
+            }
+        }
+        list = std::move(renamed);
+    }
+    if (model_.filter() == kTagFilterPrefix + oldTag) {
+        model_.setFilter(kTagFilterPrefix + trimmed);
+    }
+    state.setStateValue(kTagsKey, std::move(tags));
+    model_.notifyChange();
+}
+
+void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::string>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    LibraryModelState& state = model_.stateStore();
+    state.registerStateUndo({kTagsKey}, kRemoveTag);
+    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
+    for (const auto& id : ids) {
+        nlohmann::json& list = tags[id];
+        if (!list.is_array()) {
+            list = nlohmann::json::array();
+        }
+        list.erase(std::remove(list.begin(), list.end(), tag), list.end());
+    }
+    state.setStateValue(kTagsKey, std::move(tags));
+    model_.notifyChange();
+}
+
+// ---- Display names --------------------------------------------------------------------------------
+
+std::string LibraryAnnotations::displayName(const LibrarySnapshot::Item& item) const {
+    if (auto name = storedString(model_.stateStore().value(kNamePrefix + item.id))) {
+        return std::move(*name);
+    }
+    return item.name;
+}
+
+// ---- Sounds used ----------------------------------------------------------------------------------
+
+std::pair<std::int64_t, std::int64_t> LibraryAnnotations::soundsUsedCounts() const {
+    const auto members = soundsUsedMembers(model_.stateStore().value(kSoundsUsedKey));
+    const auto member = [&](const char* name) {
+        const auto found = members.find(name);
+        return found == members.end() ? std::int64_t{0} : found->second;
+    };
+    return {member("sent"), member("dragged")};
+}
+
+void LibraryAnnotations::addSoundsUsed(std::int64_t count, bool dragged) {
+    if (count <= 0) {
+        return;
+    }
+    LibraryModelState& state = model_.stateStore();
+    auto members = soundsUsedMembers(state.value(kSoundsUsedKey));
+    auto& member = members[dragged ? "dragged" : "sent"];
+    member = saturatingAdd(member, count);
+    nlohmann::json stored = nlohmann::json::object();
+    std::int64_t sum = 0;
+    for (const auto& [key, value] : members) {
+        stored[key] = value;
+        sum = saturatingAdd(sum, value);
+    }
+    // Not an edit of anything a page shows: no counter moves, only the save.
+    state.stateForDirectWrites()[kSoundsUsedKey] = std::move(stored);
+    state.scheduleStateSave();
+    model_.scheduleFeedbackPrompt(sum);
+}
+
+} // namespace zav

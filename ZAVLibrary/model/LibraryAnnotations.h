@@ -1,0 +1,67 @@
+#pragma once
+
+#include "storage/library/LibrarySnapshot.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zav {
+
+class LibraryModelContext;
+
+// The user's annotations of library sounds, kept in the state dictionary by sound id: favourites, tags,
+// display names and recently previewed sounds, and the counts of sounds sent to and dragged into editors.
+// Readers take a stored value only in the kind they expect and read anything else as empty; every edit
+// is one undo step.
+//
+// Main thread only.
+class LibraryAnnotations {
+public:
+    static constexpr const char* kFavoritesKey = "zavlib:favs";
+    static constexpr const char* kTagsKey = "zavlib:tags";
+    static constexpr const char* kNamePrefix = "zavlib:name:";
+    static constexpr const char* kRecentKey = "zavlib:recent";
+    static constexpr const char* kSoundsUsedKey = "native:sounds-used";
+
+    static constexpr const char* kChangeFavorites = "Change Favorites";
+    static constexpr const char* kAddTag = "Add Tag";
+    static constexpr const char* kRenameTag = "Rename Tag";
+    static constexpr const char* kRemoveTag = "Remove Tag";
+
+    explicit LibraryAnnotations(LibraryModelContext& model)
+        : model_(model) {}
+
+    // The sounds whose stored favourite value is not 0.
+    std::set<std::string> favoriteIDs() const;
+    // Flips each sound on its own: an entry (whatever its value) goes, a missing one is added as 1.
+    void toggleFavorites(const std::set<std::string>& ids);
+
+    // The stored recent ids in order, without repeats, empty texts and values that are not texts.
+    std::vector<std::string> recentSoundIDs() const;
+
+    std::map<std::string, std::vector<std::string>> tagsBySound() const;
+    // Adds the tag trimmed of white space and line breaks; a tag already on a sound (exact comparison) is
+    // not added twice. Every given sound gets an entry, even an unchanged one.
+    void addTag(const std::string& tag, const std::set<std::string>& ids);
+    // Renames the tag on every sound, merging repeats, and moves a "tag:" filter along (undo moves it back).
+    void renameTag(const std::string& oldTag, const std::string& newTag);
+    // Removes the tag exactly as given; every given sound keeps an entry, even an empty one.
+    void removeTag(const std::string& tag, const std::set<std::string>& ids);
+
+    // The stored display name of the sound, else its file name.
+    std::string displayName(const LibrarySnapshot::Item& item) const;
+
+    // (sent, dragged).
+    std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const;
+    // Counts sounds handed to an editor and lets the settings decide whether to ask for feedback.
+    void addSoundsUsed(std::int64_t count, bool dragged);
+
+private:
+    LibraryModelContext& model_;
+};
+
+} // namespace zav

@@ -1,0 +1,169 @@
+#include "ModelFixture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+using testing::ModelFixture;
+
+LibrarySnapshot::Item item(const std::string& rel) {
+    LibrarySnapshot::Item result;
+    const auto link = NativeLibraryModel::Link::fromRelativePath(rel);
+    result.id = link.id;
+    result.rel = rel;
+    result.name = rel;
+    return result;
+}
+
+LibraryScanResult scanOf(const std::filesystem::path& root, int count) {
+    LibraryScanResult result;
+    result.library.root = root.string();
+    for (int index = 0; index < count; ++index) {
+        result.library.items.push_back(item("Pack/sound" + std::to_string(index) + ".wav"));
+        result.peaks[result.library.items.back().id] = PeakSnapshot{1.5, 48000, 1, {1, 50, 100}, std::nullopt};
+    }
+    result.library.total = count;
+    return result;
+}
+
+struct Counters {
+    std::int64_t library, list, peaks, metadata, generation;
+    static Counters of(NativeLibraryModel& model) {
+        return {model.libraryRevision(), model.listRevision(), model.peaksRevision(),
+                model.searchMetadataRevision(), model.content().audioIndexGeneration()};
+    }
+    Counters minus(const Counters& before) const {
+        return {library - before.library, list - before.list, peaks - before.peaks, metadata - before.metadata,
+                generation - before.generation};
+    }
+    friend bool operator==(const Counters&, const Counters&) = default;
+};
+
+// A task that has not started yet: it runs once the test runs the queue.
+Task<void> pendingTask() {
+    co_await currentStopToken();
+}
+
+class LibraryContentTest : public ModelFixture {
+protected:
+    // Fills every piece of derived state, with two running tasks.
+    void fillDerivedState() {
+        LibraryContent& content = model->content();
+        content.audioRestoreStamp = "stamp";
+        content.audioValidIDs = {"a"};
+        content.audioIndexTask = spawn(queue, pendingTask());
+        content.audioIndexing = true;
+        content.similarTask = spawn(queue, pendingTask());
+        content.similarLoading = true;
+        content.inferredPools = {{"a", "misc"}};
+        content.automaticTags = {{"a", {"misc", 1.0, {"boom"}}}};
+        content.normalizedFields = {{"a", NativeSearchFields{}}};
+    }
+};
+
+TEST_F(LibraryContentTest, resettingDerivedStateMovesEveryCounterAndDropsEverythingEvenWithoutChange) {
+    open();
+    fillDerivedState();
+    const Job<void> indexing = model->content().audioIndexTask;
+    const Job<void> similar = model->content().similarTask;
+    const Counters before = Counters::of(*model);
+    const int changesBefore = changes;
+    model->resetDerivedState();
+    EXPECT_EQ(Counters::of(*model).minus(before), (Counters{1, 1, 0, 1, 1}));
+    const LibraryContent& content = model->content();
+    EXPECT_FALSE(content.audioRestoreStamp);
+    EXPECT_TRUE(content.audioValidIDs.empty());
+    EXPECT_FALSE(content.audioIndexTask.isValid());
+    EXPECT_TRUE(indexing.isCancelled());
+    EXPECT_TRUE(similar.isCancelled());
+    EXPECT_FALSE(content.audioIndexing);
+    EXPECT_FALSE(content.similarLoading);
+    EXPECT_TRUE(content.inferredPools.empty());
+    EXPECT_TRUE(content.automaticTags.empty());
+    EXPECT_TRUE(content.normalizedFields.empty());
+    EXPECT_EQ(changes, changesBefore); // no callback
+    model->resetDerivedState();
+    EXPECT_EQ(Counters::of(*model).minus(before), (Counters{2, 2, 0, 2, 2}));
+}
+
+TEST_F(LibraryContentTest, settingTheSamePeaksStillRaisesTheirThreeCounters) {
+    open();
+    const auto peaks = scanOf(folder, 3).peaks;
+    model->setPeaks(peaks);
+    const Counters before = Counters::of(*model);
+    model->setPeaks(peaks);
+    EXPECT_EQ(Counters::of(*model).minus(before), (Counters{0, 1, 1, 1, 0}));
+    EXPECT_EQ(model->peaks(), peaks);
+}
+
+TEST_F(LibraryContentTest, resettingAutomaticPoolsKeepsTheAudioIndexView) {
+    open();
+    fillDerivedState();
+    const Counters before = Counters::of(*model);
+    model->resetAutomaticPools();
+    EXPECT_EQ(Counters::of(*model).minus(before), (Counters{0, 1, 0, 1, 0}));
+    EXPECT_TRUE(model->content().inferredPools.empty());
+    EXPECT_TRUE(model->content().automaticTags.empty());
+    EXPECT_EQ(model->content().audioValidIDs, (std::set<std::string>{"a"}));
+    EXPECT_EQ(model->content().normalizedFields.size(), 1u);
+}
+
+TEST_F(LibraryContentTest, aPartialScanOnlyEverGrowsTheListOfTheCurrentFolder) {
+    open();
+    const auto other = testing::makeTemporaryFolder("other");
+    struct Case {
+        const char* what;
+        bool hasFolder;
+        LibraryScanResult result;
+    };
+    const std::vector<Case> ignored = {
+        {"no folder", false, scanOf(folder, 5)},
+        {"another folder", true, scanOf(other, 5)},
+        {"fewer items", true, scanOf(folder, 1)},
+        {"as many items", true, scanOf(folder, 2)},
+    };
+    model->library().rootURLOverride = folder;
+    model->applyPartialScan(scanOf(folder, 2));
+    ASSERT_EQ(model->items().size(), 2u);
+    for (const auto& test : ignored) {
+        SCOPED_TRACE(test.what);
+        if (test.hasFolder) {
+            model->library().rootURLOverride = folder;
+        } else {
+            model->library().rootURLOverride.reset();
+        }
+        const Counters before = Counters::of(*model);
+        const int changesBefore = changes;
+        model->applyPartialScan(test.result);
+        EXPECT_EQ(model->items().size(), 2u);
+        EXPECT_EQ(Counters::of(*model), before);
+        EXPECT_EQ(changes, changesBefore);
+    }
+
+    model->library().rootURLOverride = folder;
+    const auto grown = scanOf(folder, 4);
+    const Counters before = Counters::of(*model);
+    const int changesBefore = changes;
+    model->applyPartialScan(grown);
+    EXPECT_EQ(model->items(), grown.library.items);
+    EXPECT_EQ(model->peaks(), grown.peaks);
+    EXPECT_EQ(model->byID().size(), 4u);
+    EXPECT_EQ(model->byRel().at("Pack/sound3.wav").id, grown.library.items[3].id);
+    EXPECT_EQ(model->byID().at(grown.library.items[0].id).rel, "Pack/sound0.wav");
+    EXPECT_EQ(Counters::of(*model).minus(before), (Counters{1, 2, 1, 2, 1}));
+    EXPECT_EQ(changes, changesBefore + 1);
+}
+
+TEST_F(LibraryContentTest, aPartialScanAfterShutDownChangesNothing) {
+    open();
+    model->library().rootURLOverride = folder;
+    model->shutDown();
+    model->applyPartialScan(scanOf(folder, 3));
+    EXPECT_TRUE(model->items().empty());
+}
+
+} // namespace
+} // namespace zav
