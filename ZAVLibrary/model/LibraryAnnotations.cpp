@@ -6,6 +6,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
@@ -35,17 +36,17 @@ const nlohmann::json* wellFormedMap(const nlohmann::json* value, Accept accept) 
     return map;
 }
 
-// What an edit starts from: the stored map's well-formed entries. An entry of the wrong kind is dropped
-// alone; reading the whole map as empty here would erase every other sound's entry when written back.
+// What an edit starts from: the stored map's well-formed entries, taken out of the state (the caller puts
+// the edited map back with `setStateValue`). An entry of the wrong kind is dropped alone; reading the whole
+// map as empty here would erase every other sound's entry when written back.
 template <class Accept>
-nlohmann::json editableMap(const nlohmann::json* value, Accept accept) {
-    nlohmann::json map = nlohmann::json::object();
-    if (const nlohmann::json* stored = storedObject(value)) {
-        for (const auto& [id, entry] : stored->items()) {
-            if (accept(entry)) {
-                map[id] = entry;
-            }
-        }
+nlohmann::json takeEditableMap(LibraryModelState& state, const char* key, Accept accept) {
+    if (storedObject(state.value(key)) == nullptr) {
+        return nlohmann::json::object();
+    }
+    nlohmann::json map = std::move(state.stateForDirectWrites()[key]);
+    for (auto entry = map.begin(); entry != map.end();) {
+        entry = accept(*entry) ? std::next(entry) : map.erase(entry);
     }
     return map;
 }
@@ -103,7 +104,7 @@ void LibraryAnnotations::toggleFavorites(const std::set<std::string>& ids) {
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kFavoritesKey}, kChangeFavorites);
-    nlohmann::json favorites = editableMap(state.value(kFavoritesKey), isFavoriteValue);
+    nlohmann::json favorites = takeEditableMap(state, kFavoritesKey, isFavoriteValue);
     for (const auto& id : ids) {
         const auto found = favorites.find(id);
         if (found != favorites.end()) {
@@ -163,7 +164,7 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kAddTag);
-    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
@@ -184,18 +185,26 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
-    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
-    for (auto& [id, list] : tags.items()) {
-        nlohmann::json renamed = nlohmann::json::array();
-        std::unordered_set<std::string> seen;
-        for (const auto& tag : list) {
-            const auto& text = tag.get_ref<const std::string&>();
-            const std::string& name = text == oldTag ? trimmed : text;
-            if (seen.insert(name).second) {
-                renamed.push_back(name);
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    for (auto& entry : tags) {
+        // In place: lists are short, and most hold neither the old name nor a repeat.
+        auto& list = entry.get_ref<nlohmann::json::array_t&>();
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            if (list[index].get_ref<const std::string&>() == oldTag) {
+                list[index] = trimmed;
+            }
+            const auto& name = list[index].get_ref<const std::string&>();
+            const auto end = list.begin() + static_cast<std::ptrdiff_t>(kept);
+            const auto sameName = [&](const nlohmann::json& tag) { return tag.get_ref<const std::string&>() == name; };
+            if (std::none_of(list.begin(), end, sameName)) {
+                if (kept != index) {
+                    list[kept] = std::move(list[index]);
+                }
+                ++kept;
             }
         }
-        list = std::move(renamed);
+        list.resize(kept);
     }
     if (model_.filter() == kTagFilterPrefix + oldTag) {
         model_.setFilter(kTagFilterPrefix + trimmed);
@@ -210,7 +219,7 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRemoveTag);
-    nlohmann::json tags = editableMap(state.value(kTagsKey), isTagList);
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
