@@ -45,10 +45,11 @@ class SettingsServices;
 //
 // How it is built (keep to this when adding to it):
 // - This class is a facade. It owns one component per concern, each a class in its own files holding
-//   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo); later loading and
-//   annotations, preview transport, pools, search, smart search and similar sounds, sending (the
-//   `LibraryModelTasks` component made through `Services`), file actions. A component past about 800
-//   lines is two.
+//   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo), `LibraryContent`
+//   (the sounds and the state derived from them), `LibraryAnnotations` (favourites, tags, names, recents),
+//   `PreviewPreparation`; later loading, preview transport, pools, search, smart search and similar
+//   sounds, sending (the `LibraryModelTasks` component made through `Services`), file actions. A
+//   component past about 800 lines is two.
 // - The model's public operations keep their names and forward to the component that holds the fields.
 // - Components reach the model and each other only through `LibraryModelContext`, the model's small
 //   internal interface, never through each other's fields or friendship.
