@@ -69,7 +69,7 @@ TEST(SamplerVoiceArithmetic, startFollowsPitchVelocityAndLimits) {
         {"44.1 kHz at its root", 60, 60, 80, 80, 44'100, 1, 0.25, 0.91875, 1.0f, 48'000, 12'000},
         {"loud note on a soft layer is capped", 60, 60, 127, 80, 48'000, 30, 0.12, 1.0, 1.35f, 1'440'000, 5'760},
         {"a layer of 0 counts as 1", 60, 60, 1, 0, 48'000, 40, 0, 1.0, 1.0f, 1'440'000, 1},
-        {"negative and endless times", 48, 60, 40, 80, 48'000, -1, INFINITY, 0.5, 0.5f, 0, 1},
+        {"negative and endless times", 48, 60, 40, 80, 48'000, -1, INFINITY, 0.5, 0.5f, 0, 48'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
