@@ -138,6 +138,22 @@ std::vector<std::string> LibraryAnnotations::recentSoundIDs() const {
     return ids;
 }
 
+void LibraryAnnotations::noteRecent(const std::string& id) {
+    LibraryModelState& state = model_.stateStore();
+    nlohmann::json recent = nlohmann::json::array({id});
+    if (const nlohmann::json* stored = state.value(kRecentKey); stored != nullptr && stored->is_array()) {
+        for (const auto& entry : *stored) {
+            if (recent.size() >= kRecentLimit) {
+                break;
+            }
+            if (!(entry.is_string() && entry.get_ref<const std::string&>() == id)) {
+                recent.push_back(entry);
+            }
+        }
+    }
+    state.setStateValue(kRecentKey, std::move(recent));
+}
+
 // ---- Tags -----------------------------------------------------------------------------------------
 
 std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound() const {

@@ -2,6 +2,7 @@
 
 #include "storage/library/LibrarySnapshot.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -25,6 +26,7 @@ public:
     static constexpr const char* kTagsKey = "zavlib:tags";
     static constexpr const char* kNamePrefix = "zavlib:name:";
     static constexpr const char* kRecentKey = "zavlib:recent";
+    static constexpr std::size_t kRecentLimit = 50;
     static constexpr const char* kSoundsUsedKey = "native:sounds-used";
 
     static constexpr const char* kChangeFavorites = "Change Favorites";
@@ -42,6 +44,9 @@ public:
 
     // The stored recent ids in order, without repeats, empty texts and values that are not texts.
     std::vector<std::string> recentSoundIDs() const;
+    // Moves the sound to the front of the stored recents, keeping at most `kRecentLimit` entries (other
+    // entries, even ones that are not texts, keep their order).
+    void noteRecent(const std::string& id);
 
     std::map<std::string, std::vector<std::string>> tagsBySound() const;
     // Adds the tag trimmed of white space and line breaks; a tag already on a sound (exact comparison) is

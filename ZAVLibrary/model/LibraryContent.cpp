@@ -48,6 +48,13 @@ void LibraryContent::setPeaks(PeaksByID peaks) {
     model_.raiseSearchMetadataRevision();
 }
 
+void LibraryContent::storePeaks(const std::string& id, PeakSnapshot peaks) {
+    peaks_[id] = std::move(peaks);
+    model_.raiseListRevision();
+    ++peaksRevision_;
+    model_.raiseSearchMetadataRevision();
+}
+
 void LibraryContent::resetAutomaticPools() {
     model_.raiseListRevision();
     model_.raiseSearchMetadataRevision();

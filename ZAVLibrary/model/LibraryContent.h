@@ -58,6 +58,8 @@ public:
     void resetDerivedState();
     // Replaces the stored waveforms; raises the list, waveform and search metadata revisions.
     void setPeaks(PeaksByID peaks);
+    // Stores one sound's waveform, with the same bookkeeping as `setPeaks`.
+    void storePeaks(const std::string& id, PeakSnapshot peaks);
     // After the analysis re-tagged sounds: forgets the automatic pools and tags and the similar cache.
     void resetAutomaticPools();
     // Shows a scan's intermediate result: only one for the current folder that has more items than the

@@ -1,18 +1,25 @@
 #pragma once
 
+#include "model/NativeFXSettings.h"
+#include "model/PreviewRequest.h"
 #include "platform/MainQueue.h"
+#include "platform/Task.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zav {
 
 class LibraryContent;
 class LibraryModelState;
 class NativeActivityCenter;
+class LibraryStore;
 
 // The library model's internal interface: what its components may ask of the model and of each other.
 // `NativeLibraryModel` implements it; a component gets it when the model makes the component and keeps it
@@ -68,6 +75,32 @@ public:
     // Whether preparing the sound's preview renders Sound FX or a region (its saved settings have effects,
     // or a region is set).
     virtual bool previewRendersEffects(const std::string& soundID) const = 0;
+    // ---- Preview transport ---------------------------------------------------------------------------
+    // What the transport reads of the library.
+    virtual LibraryStore& libraryStore() = 0;
+    virtual const LibrarySnapshot::Item* libraryItem(const std::string& id) const = 0;
+    virtual const PeakSnapshot* storedPeaks(const std::string& id) const = 0;
+    // Stores a sound's waveform and raises the list, peaks and search metadata revisions.
+    virtual void storePeaks(const std::string& id, PeakSnapshot peaks) = 0;
+    virtual NativeFXSettings savedEffects(const std::string& id) const = 0;
+    // The selection: the ids in the order they were selected, and the selected set.
+    virtual const std::vector<std::string>& selectedOrder() const = 0;
+    virtual const std::set<std::string>& selectedIDs() const = 0;
+    // Holds audio indexing for `seconds` when it runs (so that a preview is not starved).
+    virtual void holdAudioIndexing(double seconds) = 0;
+    // Moves a sound to the front of the recent sounds.
+    virtual void noteRecentSound(const std::string& id) = 0;
+
+    virtual void setPreviewPreparation(NativePreviewPreparation preparation) = 0;
+
+    // The play task's steps (see `LibraryModelTasks::preparePreview`).
+    virtual bool previewIsCurrent(std::int64_t generation) const = 0;
+    virtual void setPreviewProcessing(Job<void> render) = 0;
+    virtual void loadPlaybackWaveform(const std::filesystem::path& file, std::optional<std::string> soundID,
+                                      bool keepPeak) = 0;
+    virtual void finishPreview(const PreviewRequest& request, const PreparedPreview& prepared) = 0;
+    // `stopEngine` false for a failure before anything was loaded.
+    virtual void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine) = 0;
 
 protected:
     ~LibraryModelContext() = default;

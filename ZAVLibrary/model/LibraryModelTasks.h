@@ -1,5 +1,12 @@
 #pragma once
 
+#include "model/PreviewRequest.h"
+#include "platform/Task.h"
+#include "storage/library/LibrarySnapshot.h"
+
+#include <filesystem>
+#include <optional>
+
 namespace zav {
 
 // The model's sending and preview component: the bodies of the background work that prepares previews,
@@ -22,6 +29,18 @@ namespace zav {
 class LibraryModelTasks {
 public:
     virtual ~LibraryModelTasks() = default;
+
+    // The play task of one library sound. It resolves the file inside the library folder (keeping the
+    // folder's access for playback), converts it when needed, starts the playback waveform through
+    // `LibraryModelContext::loadPlaybackWaveform` (keep peak: `request.same`), measures it, clamps the
+    // region, renders region and Sound FX or a channel copy when needed (the render job handed to
+    // `setPreviewProcessing`), and ends with exactly one of `LibraryModelContext::finishPreview` or
+    // `failPreview` — or with nothing once `previewIsCurrent(request.generation)` is false.
+    virtual Task<void> preparePreview(PreviewRequest request) = 0;
+
+    // The waveform of a file for the playback view, from the small playback waveform cache (computed
+    // off the main thread); none when the file cannot be read.
+    virtual Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) = 0;
 };
 
 } // namespace zav

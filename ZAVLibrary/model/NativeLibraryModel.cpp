@@ -76,6 +76,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     content_ = std::make_unique<LibraryContent>(context);
     annotations_ = std::make_unique<LibraryAnnotations>(context);
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);
+    tasks_ = services_.makeTasks(context);
     catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
@@ -84,17 +85,17 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
             }
         });
     }
-    volume_ = clampedVolume(doubleStateValue("native:volume", kDefaultVolume));
+    transport_ = std::make_unique<PreviewTransport>(context, *audio_, *services_.player, *tasks_);
+    transport_->setVolume(clampedVolume(doubleStateValue("native:volume", kDefaultVolume)));
     NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
     // A stored Boolean only; the start-up's reading also takes texts.
-    loop_ = storedBoolean(stateValue("native:loop")).value_or(false);
-    tasks_ = services_.makeTasks(context);
+    transport_->setLoop(storedBoolean(stateValue("native:loop")).value_or(false));
 }
 
 NativeLibraryModel::~NativeLibraryModel() {
     startupTask_.cancel();
-    if (timer_) {
-        timer_->cancel();
+    if (transport_) {
+        transport_->endTimer();
     }
     if (outputObserver_) {
         outputObserver_->stop();
@@ -139,9 +140,12 @@ void NativeLibraryModel::scheduleFeedbackPrompt(std::int64_t soundsUsed) {
     services_.settings->scheduleFeedbackPrompt(soundsUsed, *this);
 }
 
-bool NativeLibraryModel::previewRendersEffects(const std::string&) const {
-    // The transport's saved Sound FX settings and region answer this once they are part of the model.
-    return false;
+bool NativeLibraryModel::previewRendersEffects(const std::string& soundID) const {
+    // The transport sets its region for the sound it prepares before it reports the preparation.
+    if (transport_ && transport_->playingID() == soundID && transport_->region()) {
+        return true;
+    }
+    return savedEffects(soundID).hasEffects();
 }
 
 void NativeLibraryModel::setFilter(std::string filter) {
@@ -196,9 +200,9 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         if (!model) {
             co_return;
         }
-        model->volume_ = clampedVolume(
-            model->doubleStateValue("native:volume", model->doubleStateValue("zavlib:vol", kDefaultVolume)));
-        model->loop_ = model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false));
+        model->transport_->setVolume(clampedVolume(
+            model->doubleStateValue("native:volume", model->doubleStateValue("zavlib:vol", kDefaultVolume))));
+        model->transport_->setLoop(model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false)));
         model->carryOlderProjects();
         model->makeTransportTimer();
         sourceRevision = model->sourceRevision_;
@@ -249,18 +253,7 @@ void NativeLibraryModel::carryOlderProjects() {
 }
 
 void NativeLibraryModel::makeTransportTimer() {
-    if (timer_) {
-        timer_->cancel();
-    }
-    if (transportSuspended_) {
-        timer_ = TimerHandle(); // parked until the window shows again
-        return;
-    }
-    timer_ = mainQueue_.every(MainQueue::Seconds(kTransportInterval), [weak = weak_from_this()] {
-        if (auto model = weak.lock()) {
-            model->transportTick();
-        }
-    });
+    transport_->makeTimer();
 }
 
 void NativeLibraryModel::shutDown() {
@@ -279,9 +272,7 @@ void NativeLibraryModel::shutDown() {
     if (watcher_) {
         watcher_->stop(); // the watcher stays, without its stream
     }
-    if (timer_) {
-        timer_->cancel();
-    }
+    transport_->endTimer();
     state_->flush();
     if (projectStore_) {
         projectStore_->flushWriter();
@@ -367,17 +358,49 @@ std::set<std::string> NativeLibraryModel::projectSoundPaths() {
     return paths;
 }
 
-// ---- Operations built with later components -------------------------------------------------------
+// ---- What the transport reads ----------------------------------------------------------------------
 
-void NativeLibraryModel::stopPlayback() {}
+void NativeLibraryModel::setSelection(std::vector<std::string> order, std::set<std::string> ids) {
+    selectedOrder_ = std::move(order);
+    selectedIDs_ = std::move(ids);
+}
+
+const LibrarySnapshot::Item* NativeLibraryModel::libraryItem(const std::string& id) const {
+    const auto found = content_->byID().find(id);
+    return found == content_->byID().end() ? nullptr : &found->second;
+}
+
+const PeakSnapshot* NativeLibraryModel::storedPeaks(const std::string& id) const {
+    const auto found = content_->peaks().find(id);
+    return found == content_->peaks().end() ? nullptr : &found->second;
+}
+
+void NativeLibraryModel::storePeaks(const std::string& id, PeakSnapshot peaks) {
+    content_->storePeaks(id, std::move(peaks));
+}
+
+NativeFXSettings NativeLibraryModel::savedEffects(const std::string& id) const {
+    const auto found = effects_.find(id);
+    return found == effects_.end() ? NativeFXSettings() : found->second;
+}
+
+void NativeLibraryModel::holdAudioIndexing(double seconds) {
+    if (content_->audioIndexing) {
+        audioSearch()->holdIndexing(seconds); // safe from any thread; quick on this one
+    }
+}
+
+void NativeLibraryModel::noteRecentSound(const std::string& id) {
+    annotations_->noteRecent(id);
+}
+
+// ---- Operations built with later components -------------------------------------------------------
 
 void NativeLibraryModel::scanLibrary(bool) {}
 
 void NativeLibraryModel::applyLibrarySnapshot(const LibraryScanResult&) {}
 
 void NativeLibraryModel::poolsDidChange() {}
-
-void NativeLibraryModel::transportTick() {}
 
 void NativeLibraryModel::queryDidSet() {}
 

@@ -6,6 +6,7 @@
 #include "model/LibraryModelState.h"
 #include "model/PreviewPreparation.h"
 #include "model/NativeEditorDestination.h"
+#include "model/PreviewTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
@@ -91,8 +92,8 @@ public:
     };
 
     static constexpr const char* kLoadingStatus = "Loading library…";
-    static constexpr double kTransportInterval = 0.05;       // seconds between transport ticks
-    static constexpr double kSearchIdleRelease = 180;        // seconds before idle search models go
+    static constexpr double kTransportInterval = PreviewTransport::kInterval;
+    static constexpr double kSearchIdleRelease = 180; // seconds before idle search models go
     static constexpr float kDefaultVolume = 0.8f;
 
     // Builds a ready but idle model. Without `stateDirectory` it is the main model and keeps its files
@@ -174,15 +175,47 @@ public:
     const std::string& filter() const override { return filter_; }
     void setFilter(std::string filter) override;
 
-    // ---- Preview transport -------------------------------------------------------------------------
+    // ---- Preview transport (see PreviewTransport) -----------------------------------------------------
 
-    float volume() const { return volume_; }
-    bool loop() const { return loop_; }
-    bool transportSuspended() const { return transportSuspended_; }
-    void setTransportSuspended(bool suspended) { transportSuspended_ = suspended; }
+    PreviewTransport& transport() { return *transport_; }
+    const PreviewTransport& transport() const { return *transport_; }
+    void playSound(const LibrarySnapshot::Item& item, bool useRegion, bool resume, std::optional<double> start,
+                   std::optional<bool> autoplay) {
+        transport_->playSound(item, useRegion, resume, start, autoplay);
+    }
+    void togglePlayback() { transport_->togglePlayback(); }
+    void stopPlayback() { transport_->stopPlayback(); }
+    void seek(double seconds) { transport_->seek(seconds); }
+    void setVolume(float value) { transport_->setVolume(value); }
+    void playExternalAudio(const std::filesystem::path& file, const std::string& title) {
+        transport_->playExternalAudio(file, title);
+    }
+    void playStream(const std::string& url, const std::string& title) { transport_->playStream(url, title); }
+    void suspendForRegionEditing() { transport_->suspendForRegionEditing(); }
+    void resumeAfterRegionEditing() { transport_->resumeAfterRegionEditing(); }
+    bool isPlaying() const { return transport_->isPlaying(); }
+    double playbackPosition() const { return transport_->playbackPosition(); }
+    double playbackDuration() const { return transport_->playbackDuration(); }
+    double sourcePosition() const { return transport_->sourcePosition(); }
+    bool currentSoundIsReversed() const { return transport_->currentSoundIsReversed(); }
+    std::optional<LibrarySnapshot::Item> currentItem() const { return transport_->currentItem(); }
+    std::vector<LibrarySnapshot::Item> selectedItems() const { return transport_->selectedItems(); }
+
+    float volume() const { return transport_->volume(); }
+    bool loop() const { return transport_->loop(); }
+    bool transportSuspended() const { return transport_->suspended(); }
+    void setTransportSuspended(bool suspended) { transport_->setSuspended(suspended); }
     // Whether start-up made the transport timer, and whether it is registered (not parked or stopped).
-    bool hasTransportTimer() const { return timer_.has_value(); }
-    bool transportTimerIsRunning() const { return timer_ && !timer_->isCancelled(); }
+    bool hasTransportTimer() const { return transport_->hasTimer(); }
+    bool transportTimerIsRunning() const { return transport_->timerIsRunning(); }
+
+    // ---- Stand-ins: the selection and saved Sound FX settings the transport reads, held here until the
+    // selection and Sound FX components own them -------------------------------------------------------
+
+    void setSelection(std::vector<std::string> order, std::set<std::string> ids);
+    void setSavedEffects(const std::string& id, NativeFXSettings settings) {
+        effects_[id] = std::move(settings);
+    }
 
     // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
 
@@ -257,7 +290,9 @@ public:
     // ---- Preview preparation (see PreviewPreparation) ---------------------------------------------
 
     const NativePreviewPreparation& previewPreparation() const { return previewPreparation_->value(); }
-    void setPreviewPreparation(NativePreviewPreparation value) { previewPreparation_->set(std::move(value)); }
+    void setPreviewPreparation(NativePreviewPreparation value) override {
+        previewPreparation_->set(std::move(value));
+    }
     // Called after every change of `previewPreparation` while `owner` lives.
     void observePreviewPreparation(const std::shared_ptr<const void>& owner, std::function<void()> block) {
         previewPreparation_->observe(owner, std::move(block));
@@ -265,12 +300,34 @@ public:
 
     // ---- Operations built with later components ----------------------------------------------------
 
-    void stopPlayback();
     void scanLibrary(bool full);
     void applyLibrarySnapshot(const LibraryScanResult& result);
     void poolsDidChange() override;
 
 private:
+    // LibraryModelContext: the preview transport
+    LibraryStore& libraryStore() override { return *library_; }
+    const LibrarySnapshot::Item* libraryItem(const std::string& id) const override;
+    const PeakSnapshot* storedPeaks(const std::string& id) const override;
+    void storePeaks(const std::string& id, PeakSnapshot peaks) override;
+    NativeFXSettings savedEffects(const std::string& id) const override;
+    const std::vector<std::string>& selectedOrder() const override { return selectedOrder_; }
+    const std::set<std::string>& selectedIDs() const override { return selectedIDs_; }
+    void holdAudioIndexing(double seconds) override;
+    void noteRecentSound(const std::string& id) override;
+    bool previewIsCurrent(std::int64_t generation) const override { return transport_->previewIsCurrent(generation); }
+    void setPreviewProcessing(Job<void> render) override { transport_->setPreviewProcessing(std::move(render)); }
+    void loadPlaybackWaveform(const std::filesystem::path& file, std::optional<std::string> soundID,
+                              bool keepPeak) override {
+        transport_->loadPlaybackWaveform(file, std::move(soundID), keepPeak);
+    }
+    void finishPreview(const PreviewRequest& request, const PreparedPreview& prepared) override {
+        transport_->finishPreview(request, prepared);
+    }
+    void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine) override {
+        transport_->failPreview(request, message, stopEngine);
+    }
+
     NativeLibraryModel(MainQueue& mainQueue, Services services);
     void construct(const std::optional<std::filesystem::path>& stateDirectory,
                    const std::optional<std::filesystem::path>& projectStateDirectory);
@@ -300,7 +357,6 @@ private:
                                                       const std::stop_token& stop);
     void carryOlderProjects();
     void makeTransportTimer();
-    void transportTick();
     void queryDidSet();
 
     MainQueue& mainQueue_;
@@ -316,11 +372,11 @@ private:
     std::unique_ptr<LibraryContent> content_;
     std::unique_ptr<LibraryAnnotations> annotations_;
     std::unique_ptr<PreviewPreparation> previewPreparation_;
+    std::unique_ptr<PreviewTransport> transport_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;
     std::unique_ptr<FolderWatcher> watcher_;
-    std::optional<TimerHandle> timer_;
     nlohmann::json catalog_ = nlohmann::json::object();
     std::filesystem::path stateFolder_;
     std::filesystem::path projectStateDirectory_;
@@ -344,10 +400,10 @@ private:
     std::string query_;
     std::string filter_ = "all";
 
-    // Preview transport.
-    float volume_ = kDefaultVolume;
-    bool loop_ = false;
-    bool transportSuspended_ = false;
+    // Stand-ins until the selection and Sound FX components own them.
+    std::map<std::string, NativeFXSettings> effects_;
+    std::vector<std::string> selectedOrder_;
+    std::set<std::string> selectedIDs_;
 };
 
 } // namespace zav

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zav {
 
@@ -25,6 +27,36 @@ public:
 
     virtual bool hasPlayer() const = 0;
     virtual std::int64_t generation() const = 0;
+
+    // The player's transport; without a player `play` and `pause` do nothing and the readings are 0 and
+    // false. Times are seconds of the loaded file; `setCurrentTime` is given values in 0…duration.
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual double currentTime() const = 0;
+    virtual void setCurrentTime(double seconds) = 0;
+    virtual double duration() const = 0;
+    // 0…1; kept for the next loaded player as well.
+    virtual void setVolume(float volume) = 0;
+};
+
+// The player of one remote preview, made for its URL; it starts loading at once and plays when told.
+// Loading failures show as `failure` (the outer optional set), with the player's sentence when it has one.
+class StreamPlayer {
+public:
+    static constexpr std::int64_t kTimescale = 600;
+
+    virtual ~StreamPlayer() = default;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Moves to `value / timescale` seconds of media time.
+    virtual void seek(std::int64_t value, std::int64_t timescale) = 0;
+    // Seconds; not finite while unknown.
+    virtual double currentTime() const = 0;
+    virtual double itemDuration() const = 0;
+    virtual std::optional<std::optional<std::string>> failure() const = 0;
+    virtual double rate() const = 0;
+    virtual void setVolume(float volume) = 0;
 };
 
 // Watches the desktop's default audio output. The callback runs on the main thread whenever the default
@@ -42,6 +74,9 @@ public:
 
     // A new preview engine for one model, without a player.
     virtual std::unique_ptr<AudioPreviewEngine> makePreviewEngine() = 0;
+
+    // A stream player for a remote URL (the model accepts only web URLs).
+    virtual std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) = 0;
 
     // Starts watching the default output; `onChange` is called on the main thread. The callback must not
     // keep the model alive (hold it weakly).

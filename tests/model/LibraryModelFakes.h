@@ -12,6 +12,7 @@
 #include "platform/Failure.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,32 +47,96 @@ public:
     bool visibleWindowContains(ScreenPoint point) const override { return windowContains(point); }
 };
 
+// A file player on a clock the test moves: `advance` plays time forward and stops at the end.
 class FakePreviewEngine final : public AudioPreviewEngine {
 public:
     std::vector<std::filesystem::path> loads;
     std::set<std::filesystem::path> unplayable; // loading these throws
+    std::map<std::filesystem::path, double> durations; // seconds per file; others last `defaultDuration`
+    double defaultDuration = 10;
     int stops = 0;
+    bool playing = false;
+    double time = 0;
+    double length = 0; // of the loaded file
+    float volume = 1;
 
     void load(const std::filesystem::path& file) override {
-        ++generation_;
-        player_ = false;
+        stop();
+        --stops;
         loads.push_back(file);
         if (unplayable.contains(file)) {
             throw Failure("The file could not be played.");
         }
+        const auto found = durations.find(file);
+        length = found == durations.end() ? defaultDuration : found->second;
         player_ = true;
     }
     void stop() override {
         ++stops;
         ++generation_;
         player_ = false;
+        playing = false;
+        time = 0;
+        length = 0;
     }
     bool hasPlayer() const override { return player_; }
     std::int64_t generation() const override { return generation_; }
+    void play() override { playing = player_ && time < length; }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing; }
+    double currentTime() const override { return time; }
+    void setCurrentTime(double seconds) override { time = seconds; }
+    double duration() const override { return length; }
+    void setVolume(float value) override { volume = value; }
+
+    // Plays `seconds` forward; at the end the player stops by itself.
+    void advance(double seconds) {
+        if (!playing) {
+            return;
+        }
+        time += seconds;
+        if (time >= length) {
+            time = length;
+            playing = false;
+        }
+    }
 
 private:
     bool player_ = false;
     std::int64_t generation_ = 0;
+};
+
+// What a test sees and sets of one stream player; it outlives the player, which its model owns.
+struct FakeStream {
+    std::string url;
+    bool playing = false;
+    double time = 0;
+    double duration = std::numeric_limits<double>::quiet_NaN(); // unknown until set
+    std::optional<std::optional<std::string>> failure;
+    float volume = 1;
+    std::vector<std::pair<std::int64_t, std::int64_t>> seeks;
+    bool destroyed = false;
+};
+
+class FakeStreamPlayer final : public StreamPlayer {
+public:
+    explicit FakeStreamPlayer(std::shared_ptr<FakeStream> stream)
+        : stream_(std::move(stream)) {}
+    ~FakeStreamPlayer() override { stream_->destroyed = true; }
+    void play() override { stream_->playing = true; }
+    void pause() override { stream_->playing = false; }
+    void seek(std::int64_t value, std::int64_t timescale) override {
+        stream_->seeks.emplace_back(value, timescale);
+        stream_->time = static_cast<double>(value) / static_cast<double>(timescale);
+    }
+    double currentTime() const override { return stream_->time; }
+    double itemDuration() const override { return stream_->duration; }
+    std::optional<std::optional<std::string>> failure() const override { return stream_->failure; }
+    double rate() const override { return stream_->playing ? 1.0 : 0.0; }
+    void setVolume(float volume) override { stream_->volume = volume; }
+
+private:
+    std::shared_ptr<FakeStream> stream_;
 };
 
 // What a test sees of one output observer; it outlives the observer, which its model owns.
@@ -103,11 +168,18 @@ class FakePlayerServices final : public PlayerServices {
 public:
     std::vector<FakePreviewEngine*> engines;    // owned by their models
     std::vector<std::shared_ptr<FakeOutputWatch>> observers;
+    std::vector<std::shared_ptr<FakeStream>> streams;
 
     std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override {
         auto engine = std::make_unique<FakePreviewEngine>();
         engines.push_back(engine.get());
         return engine;
+    }
+    std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) override {
+        auto stream = std::make_shared<FakeStream>();
+        stream->url = url;
+        streams.push_back(stream);
+        return std::make_unique<FakeStreamPlayer>(stream);
     }
     std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
         auto watch = std::make_shared<FakeOutputWatch>();
@@ -185,11 +257,35 @@ public:
     }
 };
 
+// Play tasks end only when the test says so: `ready` and `fail` run the model's steps for a recorded
+// request, as the real body does at its end; a request never ended stays pending. Waveform reads answer
+// at once with what `waveforms` holds for the file.
 class FakeLibraryModelTasks final : public LibraryModelTasks {
 public:
     explicit FakeLibraryModelTasks(LibraryModelContext& model)
         : model(&model) {}
     LibraryModelContext* model;
+    std::vector<PreviewRequest> previews;
+    std::map<std::filesystem::path, PeakSnapshot> waveforms;
+    std::vector<std::filesystem::path> waveformReads;
+
+    Task<void> preparePreview(PreviewRequest request) override {
+        previews.push_back(std::move(request));
+        co_return;
+    }
+    Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) override {
+        waveformReads.push_back(file);
+        const auto found = waveforms.find(file);
+        co_return found == waveforms.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    // Ends the latest request (or `request`) ready, with the file the test names.
+    void ready(PreparedPreview prepared, std::optional<PreviewRequest> request = std::nullopt) {
+        model->finishPreview(request ? *request : previews.back(), prepared);
+    }
+    void fail(const std::string& message, bool stopEngine = true, std::optional<PreviewRequest> request = std::nullopt) {
+        model->failPreview(request ? *request : previews.back(), message, stopEngine);
+    }
 };
 
 // Every fake, and the services that hand them to a model.
