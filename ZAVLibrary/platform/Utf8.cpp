@@ -1,6 +1,9 @@
 #include "platform/Utf8.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -38,7 +41,8 @@ std::string wellFormedUtf8(std::string_view text) {
 
 std::string trimmedWhitespaceAndNewlines(std::string_view text) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(
+        text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     std::int32_t start = 0;
     while (start < length) {
         std::int32_t next = start;

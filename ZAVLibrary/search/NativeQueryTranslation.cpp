@@ -2,6 +2,7 @@
 
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
+#include "platform/Utf8.h"
 #include "search/SearchText.h"
 #include "search/SearchTokenizer.h"
 
@@ -21,34 +22,6 @@ constexpr std::string_view kEnglish = "en";
 
 bool isEnglishCode(std::string_view code) {
     return code == kEnglish || code.starts_with("en-") || code.starts_with("en_");
-}
-
-// `text` without white space and line ends at either end (any Unicode white space).
-std::string trimmed(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(
-        text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 std::string lowerCased(std::string_view text) {
@@ -170,7 +143,7 @@ Task<NativeQueryTranslation::Outcome> NativeQueryTranslation::computeOutcome(std
     case TranslationAvailability::installed: {
         std::string english;
         try {
-            english = trimmed(co_await backend_.translate(query, sourceCode, std::string(kEnglish)));
+            english = trimmedWhitespaceAndNewlines(co_await backend_.translate(query, sourceCode, std::string(kEnglish)));
         } catch (const CancellationError&) {
             // The caller gave up: nothing is decided (and nothing remembered) for this query.
             throw;
