@@ -77,7 +77,7 @@ void writeAll(const TemporaryFile& file, std::string_view bytes, const std::file
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
     std::filesystem::path target = path;
     std::error_code error;
     if (std::filesystem::is_symlink(target, error)) {
@@ -101,7 +101,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     TemporaryFile temporary(fd, pattern);
 
     struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+    const mode_t mode = access == FileAccess::ownerOnly ? static_cast<mode_t>(0600)
+                        : ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                             ? static_cast<mode_t>(old.st_mode & 07777)
                             : static_cast<mode_t>(0644 & ~currentUmask());
     if (::fchmod(temporary.fd(), mode) != 0) {

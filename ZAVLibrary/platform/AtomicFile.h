@@ -11,13 +11,19 @@
 // carries the system's text and the path.
 namespace zav {
 
+// Who may read a file the program writes. `shared`: the old file's permission bits, new files 0644 less
+// the umask (files in the user's library). `ownerOnly`: always 0600 (the program's own state and caches).
+enum class FileAccess { shared, ownerOnly };
+
 // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old content
 // or the new, never a mix: creates missing parent folders, writes a temporary file made with mkstemp
-// in the same folder, syncs it, gives it the old file's permission bits (new files: 0644 less the
-// umask), renames it over the target and syncs the folder (best effort). A symbolic link at `path`
-// is followed, so the file it points to is replaced and the link stays.
+// in the same folder (".<name>.tmp-XXXXXX"; one a crash leaves behind is removed by
+// removeStaleTemporaryFiles), syncs it, sets its permission bits as `access` says, renames it over the
+// target and syncs the folder (best effort). A symbolic link at `path` is followed, so the file it
+// points to is replaced and the link stays.
 // On failure the temporary file is removed, the old file is untouched, and the error is thrown.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileAccess access = FileAccess::shared);
 
 // The whole content of the file at `path`. Throws when it cannot be opened or read.
 std::string readFile(const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <system_error>
 #include <unistd.h>
@@ -113,11 +114,16 @@ void appendLogLine(std::string_view fileName, std::string_view line) {
     try {
         const std::filesystem::path folder = logsFolder();
         std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        if (!std::filesystem::is_directory(folder, ignored)) {
+            // The logs name the user's sounds: their folders are the user's alone.
+            std::filesystem::create_directories(folder.parent_path().parent_path(), ignored);
+            ::mkdir(folder.parent_path().c_str(), 0700);
+            ::mkdir(folder.c_str(), 0700);
+        }
         std::string text(line);
         text.push_back('\n');
         const std::lock_guard lock(fileMutex());
-        const int fd = ::open((folder / fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = ::open((folder / fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0) {
             return;
         }

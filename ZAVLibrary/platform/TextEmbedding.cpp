@@ -205,7 +205,7 @@ public:
             for (const auto& [synset, weight] : spread) {
                 const float contribution = static_cast<float>(sense.weight) * weight;
                 auto existing = std::find_if(features.begin(), features.end(),
-                                             [synset](const auto& entry) { return entry.first == synset; });
+                                             [id = synset](const auto& entry) { return entry.first == id; });
                 if (existing == features.end()) {
                     features.emplace_back(synset, contribution);
                 } else {
@@ -312,7 +312,7 @@ private:
             return;
         }
         auto existing = std::find_if(spread.begin(), spread.end(),
-                                     [synset](const auto& entry) { return entry.first == synset; });
+                                     [id = synset](const auto& entry) { return entry.first == id; });
         if (existing != spread.end()) {
             if (existing->second >= weight) {
                 return;

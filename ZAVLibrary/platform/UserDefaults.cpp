@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Places.h"
+#include "platform/StateFiles.h"
 #include "platform/TestRun.h"
 
 namespace zav {
@@ -24,19 +25,39 @@ void UserDefaults::loadIfNeeded() const {
         return;
     }
     loaded_ = true;
+    std::string reason;
     try {
-        nlohmann::json parsed = nlohmann::json::parse(readFile(file_));
+        const std::string text = readFile(file_);
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            return; // an empty file holds no settings to keep
+        }
+        nlohmann::json parsed = nlohmann::json::parse(text);
         if (parsed.is_object()) {
             values_ = std::move(parsed);
+            return;
         }
-    } catch (...) {
-        // Missing or unreadable: the defaults start empty.
+        reason = "not a JSON object";
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            return; // first launch: the defaults start empty
+        }
+        reason = error.code().message();
+    } catch (const nlohmann::json::exception&) {
+        reason = "not JSON";
+    }
+    // The file holds the user's earlier settings in a form we cannot read: move it out of the way so the
+    // next save cannot replace it. When even that fails, nothing is saved over it in this run.
+    if (!setAsideUnreadableFile(file_, reason)) {
+        readOnly_ = true;
     }
 }
 
 bool UserDefaults::persist() const {
+    if (readOnly_) {
+        return false;
+    }
     try {
-        writeFileAtomically(file_, values_.dump(2) + "\n");
+        writeFileAtomically(file_, values_.dump(2) + "\n", FileAccess::ownerOnly);
         return true;
     } catch (...) {
         return false;

@@ -10,9 +10,11 @@
 namespace zav {
 
 // The user defaults: a few small values kept across launches (the source folder's bookmark, the
-// cloud folder, window layout, a diagnostic switch). One JSON object in one file, read on first use
-// and rewritten atomically, with sorted keys, after every change. A file that is missing or not a
-// JSON object reads as empty. Safe from any thread; writes from several threads are serialized.
+// cloud folder, window layout, a diagnostic switch). One JSON object in one file (mode 0600), read on
+// first use and rewritten atomically, with sorted keys, after every change. A missing or empty file
+// reads as empty; one that cannot be read or is not a JSON object is set aside (`setAsideUnreadableFile`) and
+// the defaults start empty; when it cannot be set aside, nothing is written over it in this run. Safe
+// from any thread; writes from several threads are serialized.
 class UserDefaults {
 public:
     // The file "user-defaults.json" in `$XDG_CONFIG_HOME/ZAV Library/` (in a test run, the same folder
@@ -48,6 +50,7 @@ private:
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
+    mutable bool readOnly_ = false;
     mutable nlohmann::json values_ = nlohmann::json::object();
 };
 

@@ -335,7 +335,7 @@ void NativeAudioSearch::saveCacheNow() {
     const std::filesystem::path file = binaryCacheURL(configuration_.cacheURL);
     std::filesystem::create_directories(file.parent_path());
     const std::vector<std::uint8_t> bytes = encodeCache(records_, mapping_.get());
-    writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, FileAccess::ownerOnly);
     auto mapping = Mapping::map(file);
     if (!mapping) {
         return;

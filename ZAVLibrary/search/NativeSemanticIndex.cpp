@@ -442,7 +442,8 @@ void NativeSemanticIndex::saveCacheNow() {
     std::filesystem::create_directories(cacheURL_->parent_path(), ignored);
     try {
         writeFileAtomically(*cacheURL_,
-                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            FileAccess::ownerOnly);
     } catch (const std::exception&) {
         return;
     }

@@ -44,15 +44,62 @@ TEST(UserDefaultsTest, valuesSurviveIntoANewInstanceThroughTheFile) {
     EXPECT_TRUE(nlohmann::json::parse(readFile(file)).is_object());
 }
 
-TEST(UserDefaultsTest, aFileThatIsNotAnObjectReadsAsEmptyAndIsReplacedOnTheNextChange) {
-    for (const std::string text : {"", "[1,2]", "{broken", "\"text\""}) {
+// The files beside `file` that hold an unreadable earlier version of it.
+std::vector<fs::path> setAside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST(UserDefaultsTest, aFileThatDoesNotReadIsKeptAsideAndTheDefaultsStartEmpty) {
+    // Saving a setting must never replace settings we merely failed to read.
+    for (const std::string text : {"[1,2]", "{broken", "\"text\"", "\xFF\xFE{}", "{\"a\": 1} trailing"}) {
         const fs::path file = freshDefaultsFile();
         writeFileAtomically(file, text);
         UserDefaults defaults(file);
         EXPECT_FALSE(defaults.value("anything")) << text;
         EXPECT_TRUE(defaults.set("key", true));
         EXPECT_EQ(nlohmann::json::parse(readFile(file)), (nlohmann::json{{"key", true}})) << text;
+        const auto kept = setAside(file);
+        ASSERT_EQ(kept.size(), 1u) << text;
+        EXPECT_EQ(readFile(kept[0]), text);
+        // "<name>.unreadable-YYYYMMDDTHHMMSSZ"
+        const std::string stamp = kept[0].filename().string().substr(file.filename().string().size() + 12);
+        EXPECT_EQ(stamp.size(), 16u) << stamp;
+        EXPECT_EQ(stamp[8], 'T');
+        EXPECT_EQ(stamp.back(), 'Z');
     }
+    for (const std::string text : {"", " \n"}) {
+        const fs::path file = freshDefaultsFile();
+        writeFileAtomically(file, text);
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.set("key", true));
+        EXPECT_TRUE(setAside(file).empty()) << "an empty file holds nothing to keep";
+    }
+}
+
+TEST(UserDefaultsTest, aFileThatCanNeitherBeReadNorSetAsideIsNeverWrittenOver) {
+    // A name so long that the set-aside name exceeds the 255 bytes a file name may have.
+    const fs::path file = freshDefaultsFile().parent_path() / (std::string(240, 'd') + ".json");
+    writeFileAtomically(file, "{broken");
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.set("key", true));
+    EXPECT_EQ(defaults.value("key"), nlohmann::json(true)) << "kept for this run";
+    EXPECT_EQ(readFile(file), "{broken");
+}
+
+TEST(UserDefaultsTest, theFileIsTheUsersAlone) {
+    const fs::path file = freshDefaultsFile();
+    writeFileAtomically(file, "{}");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.set("key", 1));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(UserDefaultsTest, concurrentWritersLoseNoKey) {

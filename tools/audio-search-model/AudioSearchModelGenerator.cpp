@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 using Sound = std::vector<float>;
 
 constexpr double sampleRate = 48'000;
-constexpr std::size_t windowSamples = 480'000;
 constexpr std::size_t bands = 64;
 constexpr std::size_t bins = 513;
 constexpr std::size_t dimensions = 512;

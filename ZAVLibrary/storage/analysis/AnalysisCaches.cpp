@@ -251,7 +251,8 @@ void AnalysisCaches::writeAnalysisCache(const AnalysisEntries& entries, const st
     }
     try {
         writeFileAtomically(file,
-                            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+                            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                            FileAccess::ownerOnly);
     } catch (const std::exception&) {
         // The previous file stays; the next pass tries again.
     }

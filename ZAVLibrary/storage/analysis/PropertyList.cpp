@@ -1,5 +1,8 @@
 #include "storage/analysis/PropertyList.h"
 
+#include "platform/SystemLog.h"
+#include "storage/analysis/BinaryPropertyListReader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -29,8 +32,14 @@ struct MallocDeleter {
 };
 using MallocText = std::unique_ptr<char, MallocDeleter>;
 
-std::optional<json> toJSON(plist_t node, int depth) {
+bool isUtf8(std::string_view text);
+
+// The XML form as libplist parsed it. Strings are taken with their stated length and refused when that
+// differs from their C length (libplist asserts on such a string when asked for its value); keys can no
+// longer hold a zero byte here, since XML text holding one is refused before parsing.
+std::optional<json> toJSON(plist_t node, int depth, std::string& whyNot) {
     if (depth > kMaxDepth) {
+        whyNot = "nested too deeply";
         return std::nullopt;
     }
     switch (plist_get_node_type(node)) {
@@ -40,7 +49,7 @@ std::optional<json> toJSON(plist_t node, int depth) {
         return json(value != 0);
     }
     case PLIST_UINT: {
-        // Binary property lists store negative integers as 8-byte two's complement.
+        // Negative integers are stored as 8-byte two's complement.
         std::uint64_t value = 0;
         plist_get_uint_val(node, &value);
         return json(std::bit_cast<std::int64_t>(value));
@@ -51,16 +60,25 @@ std::optional<json> toJSON(plist_t node, int depth) {
         return json(value);
     }
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        const MallocText text(raw);
-        return json(std::string(raw != nullptr ? raw : ""));
+        std::uint64_t length = 0;
+        const char* raw = plist_get_string_ptr(node, &length);
+        if (raw == nullptr) {
+            return json(std::string());
+        }
+        const std::string_view text(raw, static_cast<std::size_t>(length));
+        if (text.find('\0') != std::string_view::npos || std::strlen(raw) != length) {
+            whyNot = "a string holds a zero character";
+            return std::nullopt;
+        }
+        if (!isUtf8(text)) {
+            whyNot = "a string is not UTF-8";
+            return std::nullopt;
+        }
+        return json(std::string(text));
     }
     case PLIST_DATA: {
-        char* raw = nullptr;
         std::uint64_t length = 0;
-        plist_get_data_val(node, &raw, &length);
-        const MallocText bytes(raw);
+        const char* raw = plist_get_data_ptr(node, &length);
         const auto* begin = reinterpret_cast<const std::uint8_t*>(raw);
         return json::binary(raw != nullptr ? std::vector<std::uint8_t>(begin, begin + length)
                                            : std::vector<std::uint8_t>{});
@@ -77,7 +95,7 @@ std::optional<json> toJSON(plist_t node, int depth) {
             if (item == nullptr) {
                 break;
             }
-            auto value = toJSON(item, depth + 1);
+            auto value = toJSON(item, depth + 1, whyNot);
             if (!value) {
                 return std::nullopt;
             }
@@ -91,18 +109,24 @@ std::optional<json> toJSON(plist_t node, int depth) {
         plist_dict_new_iter(node, &iterator);
         const MallocText iteratorMemory(static_cast<char*>(iterator));
         while (true) {
-            char* rawKey = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &rawKey, &item);
-            const MallocText key(rawKey);
+            plist_dict_next_item(node, iterator, nullptr, &item);
             if (item == nullptr) {
                 break;
             }
-            auto value = toJSON(item, depth + 1);
+            char* rawKey = nullptr;
+            plist_get_key_val(plist_dict_item_get_key(item), &rawKey);
+            const MallocText key(rawKey);
+            const std::string keyText(rawKey != nullptr ? rawKey : "");
+            if (!isUtf8(keyText)) {
+                whyNot = "a key is not UTF-8";
+                return std::nullopt;
+            }
+            auto value = toJSON(item, depth + 1, whyNot);
             if (!value) {
                 return std::nullopt;
             }
-            object[std::string(rawKey != nullptr ? rawKey : "")] = std::move(*value);
+            object[keyText] = std::move(*value);
         }
         return object;
     }
@@ -393,20 +417,43 @@ private:
     unsigned refSize_ = 1;
 };
 
-} // namespace
+bool isUtf8(std::string_view text) {
+    return utf16Of(text).has_value();
+}
 
-std::optional<json> parsePropertyList(std::span<const std::uint8_t> bytes) {
+std::optional<json> readPropertyList(std::span<const std::uint8_t> bytes, std::string& whyNot) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        whyNot = bytes.empty() ? "no bytes" : "too large";
+        return std::nullopt;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("bplist")) {
+        return readBinaryPropertyList(bytes, kMaxDepth, whyNot);
+    }
+    // XML text never holds a zero byte; libplist would keep it inside a string and then abort on it.
+    if (text.find('\0') != std::string_view::npos) {
+        whyNot = "a zero byte in XML text";
         return std::nullopt;
     }
     plist_t raw = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
-                      &raw);
+    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &raw);
     const PlistHandle root(raw);
     if (raw == nullptr) {
+        whyNot = "not readable as XML";
         return std::nullopt;
     }
-    return toJSON(raw, 0);
+    return toJSON(raw, 0, whyNot);
+}
+
+} // namespace
+
+std::optional<json> parsePropertyList(std::span<const std::uint8_t> bytes) {
+    std::string whyNot;
+    std::optional<json> value = readPropertyList(bytes, whyNot);
+    if (!value) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice, "no property list: " + whyNot);
+    }
+    return value;
 }
 
 std::optional<std::vector<std::uint8_t>> binaryPropertyList(const json& value) {

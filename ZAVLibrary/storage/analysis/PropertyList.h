@@ -11,8 +11,10 @@
 // (nlohmann::json::binary_t). Pure functions over bytes, safe from any thread.
 namespace zav {
 
-// Parses a property list in any form libplist reads (binary "bplist00" or XML). Dates and UIDs, which
-// nothing here stores, come back as null. None when the bytes are no property list.
+// Parses a binary ("bplist00", our own reader) or XML (libplist) property list. Dates and UIDs, which
+// nothing here stores, come back as null. None, logged with the reason, when the bytes are no property
+// list; that includes a string or key holding a zero character or text that is not Unicode, and a
+// binary file whose containers share children so often that it would expand beyond its own size.
 std::optional<nlohmann::json> parsePropertyList(std::span<const std::uint8_t> bytes);
 
 // The binary form ("bplist00") of `value`. Equal strings are written once. None when the value holds a

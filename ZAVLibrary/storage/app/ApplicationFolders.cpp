@@ -3,7 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
 #include "platform/Places.h"
+#include "platform/StateFiles.h"
 #include "platform/TestRun.h"
+#include "platform/UserDefaults.h"
 
 #include <charconv>
 #include <cstdint>
@@ -120,6 +122,21 @@ std::filesystem::path userDownloadsFolder() {
     const std::filesystem::path fallback = homeFolder() / "Downloads";
     std::filesystem::create_directories(fallback);
     return fallback;
+}
+
+std::vector<std::filesystem::path> applicationPrivateFolders() {
+    // The logs' parent is the program's state folder (in a test run, the run's own folder).
+    return {applicationFolder(), cachesFolder() / "com.zavlib.mac", logsFolder().parent_path(), logsFolder(),
+            UserDefaults::standardFile().parent_path()};
+}
+
+bool prepareApplicationFolders() {
+    bool allPrivate = true;
+    for (const std::filesystem::path& folder : applicationPrivateFolders()) {
+        allPrivate = preparePrivateFolder(folder) && allPrivate;
+        removeStaleTemporaryFiles(folder, true);
+    }
+    return allPrivate;
 }
 
 std::optional<std::string> comparisonBuildTag(const nlohmann::json& info) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where the application keeps its files and which build is running.
 //
@@ -41,6 +42,16 @@ std::string appFolderName();
 
 // The application folder: applicationSupportFolder() joined with appFolderName(). Not created.
 std::filesystem::path applicationFolder();
+
+// The folders only this program writes and only this user may read: the application folder, the
+// caches folder's "com.zavlib.mac", the state folder with its logs folder and the user defaults' folder.
+std::vector<std::filesystem::path> applicationPrivateFolders();
+
+// Run once at start, before anything is written: creates each private folder with mode 0700 (an
+// existing one is tightened to 0700) and removes, throughout them, the temporary files of atomic writes
+// that a crash or kill left behind (older than a minute). False when a folder could not be made
+// private (logged); the others are prepared all the same.
+bool prepareApplicationFolders();
 
 // The build shown in the About window: the comparison-build tag, else "CFBundleVersion" when it is
 // text, else "—".

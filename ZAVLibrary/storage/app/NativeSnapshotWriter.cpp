@@ -10,7 +10,7 @@ namespace zav {
 
 void writeSnapshotFile(const std::string& bytes, const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, bytes, FileAccess::ownerOnly);
 }
 
 // ---- NativeJSONIO ----

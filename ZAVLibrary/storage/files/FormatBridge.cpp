@@ -112,8 +112,11 @@ fs::path converterExecutable() {
     return "ffmpeg";
 }
 
-std::vector<std::string> converterArguments(const fs::path& source, const fs::path& destination) {
+std::optional<std::vector<std::string>> converterArguments(const fs::path& source, const fs::path& destination) {
     const ConvertedFormat* format = convertedFormat(source);
+    if (format == nullptr) {
+        return std::nullopt;
+    }
     std::vector<std::string> arguments = {
         "-nostdin",
         "-hide_banner",
@@ -123,10 +126,9 @@ std::vector<std::string> converterArguments(const fs::path& source, const fs::pa
         "-protocol_whitelist",
         "file",
     };
-    if (format != nullptr) {
-        arguments.insert(arguments.end(), {"-f", std::string(format->demuxer)});
-    }
     arguments.insert(arguments.end(), {
+                                          "-f",
+                                          std::string(format->demuxer),
                                           "-i",
                                           "file:" + absolutePath(source).string(),
                                           "-map",
@@ -146,9 +148,15 @@ std::vector<std::string> converterArguments(const fs::path& source, const fs::pa
 }
 
 bool convertNow(const fs::path& source, const fs::path& destination, std::stop_token stop) {
+    auto arguments = converterArguments(source, destination);
+    if (!arguments) {
+        systemLog(LogCategory::formats, LogLevel::error,
+                  "ffmpeg not started: no input format for " + source.filename().string());
+        return false;
+    }
     ChildProcessResult result;
     try {
-        result = runChildProcess(converterExecutable(), converterArguments(source, destination), {},
+        result = runChildProcess(converterExecutable(), std::move(*arguments), {},
                                  kConversionTimeout, std::move(stop));
     } catch (const std::system_error& error) {
         systemLog(LogCategory::formats, LogLevel::error,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -56,10 +57,12 @@ bool convertNow(const std::filesystem::path& source, const std::filesystem::path
 std::filesystem::path converterExecutable();
 
 // The converter's arguments. Paths are given as "file:" URLs, so that no file name is ever read as an
-// option or as another protocol; the input's format is fixed by its extension and only local files may be
-// opened, so a file that merely claims to be a sound cannot make the tool read anything else.
-std::vector<std::string> converterArguments(const std::filesystem::path& source,
-                                            const std::filesystem::path& destination);
+// option or as another protocol; the input's format is named for each converted extension and only local
+// files may be opened, so a file that merely claims to be a sound (a playlist, a concat list) cannot make
+// the tool read anything else. None for a source whose extension is not a converted one: the tool would
+// guess its format. `convertNow` then refuses without starting the tool and logs it.
+std::optional<std::vector<std::string>> converterArguments(const std::filesystem::path& source,
+                                                           const std::filesystem::path& destination);
 
 // <caches folder>/com.zavlib.mac/converted. Not created.
 std::filesystem::path conversionCacheFolder();

@@ -645,7 +645,7 @@ bool LibraryIndex::save(const LibraryIndex& index, const std::filesystem::path& 
         if (!json) {
             return false;
         }
-        writeFileAtomically(file, json->text());
+        writeFileAtomically(file, json->text(), FileAccess::ownerOnly);
         return true;
     } catch (...) {
         return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "storage/library/CanonicalText.h"
-
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -18,17 +16,18 @@ inline std::string trimmed(const std::filesystem::path& path) {
     return text;
 }
 
-// True when `path` is `root` itself (with `allowRoot`) or lies below it, compared as written.
+// True when `path` is `root` itself (with `allowRoot`) or lies below it, compared byte for byte as the
+// file system compares names: "Café" and "Cafe" with a combining accent are two different folders.
 inline bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root, bool allowRoot) {
     const std::string text = trimmed(path);
     std::string prefix = trimmed(root);
-    if (allowRoot && canonicallyEqual(text, prefix)) {
+    if (allowRoot && text == prefix) {
         return true;
     }
     if (prefix != "/") {
         prefix += '/';
     }
-    return text.size() > prefix.size() && hasCanonicalPrefix(text, prefix);
+    return text.size() > prefix.size() && text.starts_with(prefix);
 }
 
 // The same with every symbolic link resolved on both sides; false when either cannot be resolved.

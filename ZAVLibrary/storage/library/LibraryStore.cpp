@@ -2,10 +2,10 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/FileManager.h"
+#include "platform/StateFiles.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "storage/app/ApplicationFolders.h"
-#include "storage/library/CanonicalText.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/SourceFolderPicker.h"
 
@@ -44,14 +44,15 @@ std::string withoutTrailingSlash(std::string text) {
     return text;
 }
 
-// True when `path` lies strictly below `root`: its text begins with the root's text and a "/".
+// True when `path` lies strictly below `root`: its text begins with the root's text and a "/", byte for
+// byte, as the file system tells names apart (two spellings of "Café" are two folders on Linux).
 bool isStrictlyInside(const std::filesystem::path& path, const std::filesystem::path& root) {
     std::string prefix = withoutTrailingSlash(root.string());
     if (prefix != "/") {
         prefix += '/';
     }
     const std::string text = withoutTrailingSlash(path.string());
-    return text.size() > prefix.size() && hasCanonicalPrefix(text, prefix);
+    return text.size() > prefix.size() && text.starts_with(prefix);
 }
 
 bool fileExists(const std::filesystem::path& file) {
@@ -74,6 +75,8 @@ bool canListFolder(const std::filesystem::path& folder) {
 Task<std::optional<LibraryScanResult>> readStoredLibrary(LibraryStore::IndexReader reader, std::string root,
                                                          std::filesystem::path indexFile) {
     co_await checkCancellation();
+    // Sidecars in the library's Downloads folder are written atomically; a crash can leave a temporary.
+    removeStaleTemporaryFiles(std::filesystem::path(root) / LibraryStore::kDownloadsFolderName, false);
     LibraryIndex::LoadResult loaded = reader(root, indexFile);
     co_await checkCancellation();
     const std::stop_token token = co_await currentStopToken();

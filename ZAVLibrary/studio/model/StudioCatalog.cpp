@@ -263,7 +263,8 @@ std::map<std::string, std::vector<std::string>, std::less<>> readKeywords(const 
         const Json& table = readObject(member(catalog, "studioKeywords"));
         std::map<std::string, std::vector<std::string>, std::less<>> keywords;
         for (const auto& [id, words] : table.items()) {
-            keywords.emplace(id, within(id, [&] { return readTexts(words); }));
+            const Json& list = words; // a structured binding cannot be captured before C++20's Clang 16
+            keywords.emplace(id, within(id, [&] { return readTexts(list); }));
         }
         return keywords;
     });

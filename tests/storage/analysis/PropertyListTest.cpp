@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -122,6 +123,91 @@ TEST(PropertyList, WhatIsNoPropertyListGivesNone) {
         }
         (void)parsePropertyList(bytesOf(damaged));
     }
+}
+
+// A binary property list of hand-made objects (each a byte string), object `top` at the top, one-byte
+// offsets and references.
+std::string binaryFile(const std::vector<std::string>& objects, std::size_t top = 0) {
+    std::string file = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(file.size());
+        file += object;
+    }
+    const std::size_t table = file.size();
+    for (const std::size_t offset : offsets) {
+        file.push_back(static_cast<char>(offset));
+    }
+    file += std::string(6, '\0');
+    file += std::string{'\x01', '\x01'};
+    for (const std::uint64_t value : {std::uint64_t{objects.size()}, std::uint64_t{top}, std::uint64_t{table}}) {
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            file.push_back(static_cast<char>(value >> shift));
+        }
+    }
+    return file;
+}
+
+TEST(PropertyList, HostileBinaryFilesAreRefusedWhole) {
+    const std::string utf16("\x62\x00\xE9\x00\x41", 5);    // "éA"
+    const std::string zeroUnit("\x62\x00\xE9\x00\x00", 5); // "é" and a zero character
+    const std::string loneSurrogate = std::string("\x61\xDC\x00", 3);     // a low surrogate alone
+    const std::string unpairedHigh = std::string("\x62\xD8\x00\x00\x41", 5);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a zero character in a UTF-16 string", binaryFile({zeroUnit})},
+        {"a zero character in a dictionary key", binaryFile({"\xD1\x01\x02", zeroUnit, "\x09"})},
+        {"a zero byte in an ASCII string", binaryFile({std::string("\x53" "a\0b", 4)})},
+        {"a byte above 127 in an ASCII string", binaryFile({"\x52" "a\xE9"})},
+        {"an unpaired low surrogate", binaryFile({loneSurrogate})},
+        {"an unpaired high surrogate", binaryFile({unpairedHigh})},
+        {"a key that is no string", binaryFile({"\xD1\x01\x02", "\x10\x01", "\x09"})},
+        {"an array that holds itself", binaryFile({std::string("\xA1\x00", 2)})},
+        {"a reference past the objects", binaryFile({"\xA1\x05"})},
+        {"a string longer than the file", binaryFile({"\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF"})},
+        {"an unknown marker", binaryFile({"\x70"})},
+        {"a 16-byte integer beyond 64 bits", binaryFile({std::string("\x14\x00\x00\x00\x00\x00\x00\x00\x01"
+                                                                     "\x00\x00\x00\x00\x00\x00\x00\x00", 17)})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(parsePropertyList(bytesOf(c.bytes))) << c.what;
+    }
+    // The same shapes without the fault read.
+    EXPECT_EQ(parsePropertyList(bytesOf(binaryFile({utf16}))), json("\xC3\xA9" "A"));
+    EXPECT_EQ(parsePropertyList(bytesOf(binaryFile({"\xD1\x01\x02", utf16, "\x09"}))),
+              json::object({{"\xC3\xA9" "A", true}}));
+
+    // Containers that share children: each level doubles the values. Up to the file's own size in values
+    // it reads; 2^40 values from 150 bytes are refused at once instead of taking forever.
+    std::vector<std::string> doubling;
+    for (int level = 0; level < 40; ++level) {
+        doubling.push_back(std::string{'\xA2', static_cast<char>(level + 1), static_cast<char>(level + 1)});
+    }
+    doubling.push_back("\x51" "a");
+    EXPECT_FALSE(parsePropertyList(bytesOf(binaryFile(doubling))));
+    EXPECT_EQ(parsePropertyList(bytesOf(binaryFile({"\xA2\x01\x01", "\x51" "a"}))), json::array({"a", "a"}));
+}
+
+TEST(PropertyList, IntegersKeepTheirValueAcrossTheWholeRange) {
+    const json tree = json::array({0, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                                   std::numeric_limits<std::int64_t>::max(), -1,
+                                   std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::uint64_t>::max()});
+    const auto back = parsePropertyList(*binaryPropertyList(tree));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, tree);
+    EXPECT_TRUE(back->back().is_number_unsigned());
+}
+
+TEST(PropertyList, XMLTextWithAZeroByteIsRefusedBeforeLibplistSeesIt) {
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (const std::string& body : {std::string("<string>a\0b</string>", 20), std::string("<dict><key>a\0b</key><true/></dict>", 34),
+                                    std::string("<string><![CDATA[a\0b]]></string>", 32)}) {
+        EXPECT_FALSE(parsePropertyList(bytesOf(head + body + "</plist>"))) << body.size();
+    }
+    EXPECT_FALSE(parsePropertyList(bytesOf(head + "<string>\xFF\xFE</string></plist>"))) << "not UTF-8";
 }
 
 TEST(PropertyList, ValuesAPropertyListCannotHoldAreRefused) {

@@ -4,9 +4,11 @@
 #include "platform/BundleInfo.h"
 #include "platform/TestRun.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -180,6 +182,36 @@ TEST(ApplicationFolders, variationFileNameStaysWithinTheFileNameLimit) {
     const std::string name = variationFileName(repeat(family, 90));
     EXPECT_EQ(name, repeat(family, 13) + ".wav") << "cut at a whole character, at most 240 bytes before .wav";
     EXPECT_LE(name.size(), 255u);
+}
+
+TEST(ApplicationFolders, startUpMakesTheProgramsFoldersPrivateAndClearsWhatAKilledWriteLeft) {
+    const std::vector<fs::path> folders = applicationPrivateFolders();
+    ASSERT_EQ(folders.size(), 5u);
+    EXPECT_EQ(folders[0], applicationFolder());
+    EXPECT_EQ(folders[1], cachesFolder() / "com.zavlib.mac");
+    // An earlier version left the application folder readable by others, with a killed index save in it.
+    fs::create_directories(applicationFolder() / "Studio");
+    fs::permissions(applicationFolder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+    const fs::path stale = applicationFolder() / ".library-index.json.tmp-Ab12Cd";
+    const fs::path staleBelow = applicationFolder() / "Studio" / ".mix.json.tmp-Ab12Cd";
+    const fs::path fresh = cachesFolder() / "com.zavlib.mac" / ".semantic-search-v2.bin.tmp-Zz99zz";
+    writeFileAtomically(stale, std::string(1000, 'x'));
+    writeFileAtomically(staleBelow, "x");
+    writeFileAtomically(fresh, "x");
+    writeFileAtomically(applicationFolder() / "library-index.json", "{}");
+    for (const fs::path& old : {stale, staleBelow, applicationFolder() / "library-index.json"}) {
+        fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+
+    EXPECT_TRUE(prepareApplicationFolders());
+    for (const fs::path& folder : folders) {
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::mask, fs::perms::owner_all) << folder;
+    }
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleBelow));
+    EXPECT_TRUE(fs::exists(fresh)) << "a minute old at least: another process may be writing it";
+    EXPECT_TRUE(fs::exists(applicationFolder() / "library-index.json"));
 }
 
 } // namespace

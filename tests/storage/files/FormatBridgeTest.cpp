@@ -200,19 +200,41 @@ TEST(FormatBridgeArguments, namesCannotBeReadAsOptionsOrProtocols) {
         "caf",
         "file:/c/1.caf",
     };
-    EXPECT_EQ(arguments, expected);
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(*arguments, expected);
 
     const std::pair<const char*, const char*> demuxers[] = {
         {"a.oga", "ogg"}, {"a.opus", "ogg"}, {"a.flac", "flac"}, {"a.webm", "matroska"}, {"a.WV", "wv"},
     };
     for (const auto& [name, demuxer] : demuxers) {
         const auto forName = FormatBridge::converterArguments(fs::path("/s") / name, "/c/1.caf");
-        EXPECT_EQ(forName[8], demuxer) << name;
+        ASSERT_TRUE(forName) << name;
+        EXPECT_EQ((*forName)[8], demuxer) << name;
     }
     // A relative name becomes an absolute file URL.
     const auto relative = FormatBridge::converterArguments("-i.ogg", "out.caf");
-    EXPECT_EQ(relative[10], "file:" + (fs::current_path() / "-i.ogg").string());
-    EXPECT_EQ(relative.back(), "file:" + (fs::current_path() / "out.caf").string());
+    ASSERT_TRUE(relative);
+    EXPECT_EQ((*relative)[10], "file:" + (fs::current_path() / "-i.ogg").string());
+    EXPECT_EQ(relative->back(), "file:" + (fs::current_path() / "out.caf").string());
+}
+
+TEST(FormatBridgeArguments, aSourceWhoseFormatIsNotNamedIsNeverGivenToTheTool) {
+    // Left to guess, the tool would read a playlist (HLS, concat list) and copy the local files it names.
+    const fs::path folder = testRunFolder() / "unnamed-formats";
+    fs::create_directories(folder);
+    const fs::path launched = folder / "launched";
+    const fs::path converter = folder / "recording-converter";
+    writeFileAtomically(converter, "#!/bin/sh\ntouch '" + launched.string() + "'\nexit 0\n");
+    fs::permissions(converter, fs::perms::owner_all);
+    ScopedVariable recording("ZAV_FFMPEG", converter.string());
+    for (const char* name : {"list.m3u8", "list.ffconcat", "a.txt", "no extension", "a.wav", "a.ogg.m3u"}) {
+        const fs::path source = folder / name;
+        writeFileAtomically(source, "#EXTM3U\n#EXTINF:1,\n/etc/passwd\n");
+        EXPECT_FALSE(FormatBridge::converterArguments(source, folder / "out.caf")) << name;
+        EXPECT_FALSE(FormatBridge::convertNow(source, folder / "out.caf")) << name;
+    }
+    EXPECT_FALSE(fs::exists(launched));
+    EXPECT_FALSE(fs::exists(folder / "out.caf"));
 }
 
 TEST_F(FormatBridgeTest, formatsOpenedDirectlyAreNativeWithoutTouchingTheDisk) {

@@ -1,0 +1,147 @@
+#include "platform/StateFiles.h"
+
+#include "platform/Places.h"
+#include "platform/SystemLog.h"
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace zav {
+namespace {
+
+// Our own folders are only a few levels deep; this bounds the walk whatever lies in them.
+constexpr int kMaxSweepDepth = 8;
+
+bool isAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::size_t sweep(int folderFd, bool recursive, int depth, std::time_t latestChange) {
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(info.st_mode) && isAtomicWriteTemporaryName(name) && info.st_mtime <= latestChange) {
+            if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
+                ++removed;
+            }
+        } else if (S_ISDIR(info.st_mode) && recursive && depth < kMaxSweepDepth) {
+            const int child = ::openat(::dirfd(listing), entry->d_name,
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                removed += sweep(child, recursive, depth + 1, latestChange);
+            }
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(text, length);
+}
+
+} // namespace
+
+bool preparePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path()) {
+        std::filesystem::create_directories(folder.parent_path(), error);
+    }
+    try {
+        makePrivateFolder(folder);
+        return true;
+    } catch (const std::filesystem::filesystem_error& failure) {
+        systemLog(LogCategory::diagnostics, LogLevel::error,
+                  "cannot keep a private folder: " + std::string(failure.what()));
+        return false;
+    }
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name) {
+    constexpr std::string_view marker = ".tmp-";
+    constexpr std::size_t suffix = 6;
+    if (name.size() < 1 + 1 + marker.size() + suffix || name.front() != '.') {
+        return false;
+    }
+    const std::size_t markerAt = name.size() - suffix - marker.size();
+    if (name.substr(markerAt, marker.size()) != marker) {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - suffix)) {
+        if (!isAlphanumeric(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive,
+                                      std::chrono::seconds minimumAge) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    const std::size_t removed = sweep(fd, recursive, 0, latestChange);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " unfinished temporary file(s) in " + folder.string());
+    }
+    return removed;
+}
+
+std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,
+                                                            std::string_view reason) {
+    const std::string base = file.string() + ".unreadable-" + utcStamp();
+    int code = 0;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::filesystem::path aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        int moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // No such flag on this file system: a hard link is just as exclusive.
+            moved = ::link(file.c_str(), aside.c_str());
+            if (moved == 0) {
+                ::unlink(file.c_str());
+            }
+        }
+        if (moved == 0) {
+            systemLog(LogCategory::diagnostics, LogLevel::error,
+                      file.filename().string() + " could not be read (" + std::string(reason) + "); kept as " +
+                          aside.filename().string());
+            return aside;
+        }
+        code = errno;
+        if (code != EEXIST) {
+            break;
+        }
+    }
+    systemLog(LogCategory::diagnostics, LogLevel::error,
+              file.filename().string() + " could not be read (" + std::string(reason) +
+                  ") and could not be set aside: " + std::error_code(code, std::generic_category()).message());
+    return std::nullopt;
+}
+
+} // namespace zav

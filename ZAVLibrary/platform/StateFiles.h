@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+// Care of the files the program keeps for itself (state, caches, logs): they list the user's sounds and
+// searches, so their folders are the user's alone, and a crash must leave nothing behind that is lost or
+// that piles up. Every function is safe from any thread and never throws.
+namespace zav {
+
+// Creates `folder` (its missing parents as usual) with mode 0700, and tightens it to 0700 when it exists
+// and belongs to this user. False when it cannot be made or is not a folder of this user.
+bool preparePrivateFolder(const std::filesystem::path& folder);
+
+// True when `name` is the name of an atomic write's temporary file: "." + the target's name (at least one
+// byte) + ".tmp-" + six letters or digits (see writeFileAtomically).
+bool isAtomicWriteTemporaryName(std::string_view name);
+
+// Removes the temporary files of atomic writes that a killed process left in `folder` and, with
+// `recursive`, in its subfolders (symbolic links are not followed): regular files whose name passes
+// `isAtomicWriteTemporaryName` and whose last change is at least `minimumAge` old, so that a write in
+// progress in another process is left alone. Returns how many were removed.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive,
+                                      std::chrono::seconds minimumAge = std::chrono::minutes(1));
+
+// Keeps a state file that could not be read out of the way of the next save, so that a setting saved
+// later cannot replace what the user had: renames it to "<name>.unreadable-<UTC time>" (basic ISO 8601,
+// "20240501T102030Z"; "-2", "-3" … added when that name is taken) in the same folder and logs it with
+// `reason`. The new path, or none when the file could not be renamed (also logged).
+std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,
+                                                            std::string_view reason);
+
+} // namespace zav

@@ -1,0 +1,325 @@
+#include "FuzzEntries.h"
+
+#include "platform/AudioFileReader.h"
+#include "platform/MappedFile.h"
+#include "platform/TestRun.h"
+#include "search/CompletionWords.h"
+#include "search/NativeAudioSearch.h"
+#include "search/NativeQueryInterpretation.h"
+#include "search/NativeSearchCatalog.h"
+#include "search/NativeSearchConfiguration.h"
+#include "search/SemanticSearchCache.h"
+#include "search/SoundClassVocabulary.h"
+#include "storage/analysis/AnalysisCaches.h"
+#include "storage/analysis/PropertyList.h"
+#include "storage/analysis/SoundClasses.h"
+#include "storage/files/Provenance.h"
+#include "storage/library/LibraryIndex.h"
+#include "studio/engine/StudioLayerAudio.h"
+#include "studio/engine/StudioLayerChain.h"
+#include "studio/engine/StudioRenderer.h"
+#include "studio/model/StudioCatalog.h"
+#include "studio/model/StudioCoding.h"
+#include "studio/model/StudioMix.h"
+#include "studio/model/StudioProjectEntry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zav::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string_view textOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A broken promise of a reader: report it the way the fuzzer notices.
+[[noreturn]] void brokenPromise(const char* what) {
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+}
+
+// The per-process scratch folder (inside the test-run folder, removed at exit).
+const fs::path& scratch() {
+    static const fs::path folder = [] {
+        fs::path made = testRunFolder() / "fuzz";
+        fs::create_directories(made);
+        return made;
+    }();
+    return folder;
+}
+
+// A plain write: nothing here needs to survive a crash, and a sync per input would slow the fuzzer tenfold.
+void writePlainly(const fs::path& file, std::string_view bytes) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        brokenPromise("cannot write to the scratch folder");
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+fs::path scratchFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    const fs::path file = scratch() / std::string(name);
+    writePlainly(file, textOf(bytes));
+    return file;
+}
+
+// ---- Entries ----------------------------------------------------------------------------------------
+
+void libraryIndex(std::span<const std::uint8_t> bytes) {
+    const std::optional<LibraryIndex> decoded = LibraryIndex::decode(textOf(bytes));
+    if (!decoded) {
+        return;
+    }
+    // The whole load (checks included) and the start-up picture made from it.
+    const fs::path file = scratchFile("library-index.json", bytes);
+    LibraryIndex::LoadResult loaded = LibraryIndex::load(file, decoded->root);
+    if (loaded.index) {
+        (void)LibraryIndex::entriesByPath(*loaded.index);
+        (void)storedLibrary(std::move(loaded.index), decoded->root);
+    }
+}
+
+void propertyList(std::span<const std::uint8_t> bytes) {
+    const std::optional<json> value = parsePropertyList(bytes);
+    if (!value) {
+        return;
+    }
+    // What the analysis pass does with a cache it reads: every payload through its reader, and the
+    // whole file written back.
+    const fs::path file = scratchFile(AnalysisCaches::kPrintsFileName, bytes);
+    const AnalysisEntries entries = AnalysisCaches::readAnalysisCache(file, "/library");
+    for (const auto& [id, entry] : entries) {
+        (void)AnalysisCaches::printFromEntry(entry.payload);
+        (void)AnalysisCaches::measurementFromEntry(entry.payload);
+        (void)SoundClasses::fromPropertyList(entry.payload);
+    }
+    if (const auto written = binaryPropertyList(*value)) {
+        if (!parsePropertyList(*written)) {
+            brokenPromise("a property list we wrote does not read back");
+        }
+    }
+}
+
+// The revisions the seeds are written with (tools of this folder write them).
+constexpr std::int64_t kSemanticRevision = 7;
+constexpr std::int64_t kSemanticWordRevision = 9;
+constexpr std::uint32_t kSemanticDimension = 8;
+
+void semanticCache(std::span<const std::uint8_t> bytes) {
+    (void)decodeSemanticCache(bytes, kSemanticRevision, kSemanticWordRevision, kSemanticDimension);
+    if (const auto legacy = decodeLegacySemanticCache(bytes)) {
+        (void)convertLegacySemanticVectors(legacy->vectors, kSemanticDimension);
+    }
+}
+
+void audioSearchCache(std::span<const std::uint8_t> bytes) {
+    // As the index restores it: mapped, decoded, its windows read out of the mapping and written again.
+    const fs::path binary = scratchFile("audio-search-v2.bin", bytes);
+    if (const auto mapping = MappedFile::map(binary)) {
+        if (const auto records = NativeAudioSearch::decodeCache(mapping->bytes())) {
+            for (const auto& [key, record] : *records) {
+                (void)key;
+                (void)NativeAudioSearch::windows(record.vectors, mapping.get());
+            }
+            (void)NativeAudioSearch::encodeCache(*records, mapping.get());
+        }
+    }
+    const fs::path legacy = scratchFile("audio-search-v1.plist", bytes);
+    if (const auto records = NativeAudioSearch::readLegacyCache(legacy)) {
+        (void)NativeAudioSearch::encodeCache(*records, nullptr);
+    }
+}
+
+void searchCatalogue(std::span<const std::uint8_t> bytes) {
+    const json catalog = json::parse(textOf(bytes), nullptr, false);
+    if (catalog.is_discarded()) {
+        return;
+    }
+    const NativeSearchConfiguration configuration = readSearchConfiguration(json::object(), catalog);
+    (void)catalogSynonyms(catalog);
+    (void)catalogTraitWords(catalog);
+    const auto rules = translationRules(catalogTranslations(catalog));
+    (void)interpretSearchQuery("heavy metal door slam", configuration, rules);
+    (void)completionWords({"Door Slam", "Rain on Tin"}, catalog);
+    (void)SoundClassVocabulary::build(std::vector<std::string>{"dog_bark", "rain"}, catalog);
+    (void)NativeSearchCatalog::fromPoolList(catalog.is_object() && catalog.contains("pools") ? catalog["pools"]
+                                                                                             : json());
+    try {
+        (void)StudioCatalog::fromJson(catalog);
+    } catch (const StudioDecodeError&) {
+    }
+}
+
+void studioDocument(std::span<const std::uint8_t> bytes) {
+    const std::string_view text = textOf(bytes);
+    if (const auto mix = readStudioJson<StudioMix>(text)) {
+        (void)mix.value->contentEnd();
+        (void)mix.value->audibleEnd();
+        (void)studioJsonText(mix.value->toJson(), StudioJsonStyle::compact, true);
+        for (const StudioLayer& layer : mix.value->layers) {
+            (void)layer.sound.boundedForRender();
+        }
+    }
+    if (const auto sound = readStudioJson<StudioSound>(text)) {
+        (void)studioJsonText(sound.value->toJson(), StudioJsonStyle::pretty, false);
+    }
+}
+
+void studioPackage(std::span<const std::uint8_t> bytes) {
+    std::vector<StudioProjectEntry> entries;
+    try {
+        entries = StudioProjectEntry::entriesOfManifest(parseStudioJson(textOf(bytes)));
+    } catch (const StudioDecodeError&) {
+        return;
+    }
+    // Restoring copies only files inside the package's folder; the folder holds one real file.
+    const fs::path package = scratch() / "package";
+    const fs::path studio = package / "studio";
+    const fs::path destination = package / "restored";
+    std::error_code ignored;
+    fs::remove_all(destination, ignored);
+    fs::create_directories(studio);
+    fs::create_directories(destination);
+    writePlainly(studio / "ABCDEF12 hit.wav", "RIFF");
+    (void)StudioProjectEntry::restoreMixes(entries, studio, destination);
+    for (const fs::directory_entry& made : fs::recursive_directory_iterator(destination, ignored)) {
+        if (!made.is_regular_file(ignored) || made.path().parent_path() != destination) {
+            brokenPromise("a restored package wrote outside its destination folder");
+        }
+    }
+}
+
+void provenance(std::span<const std::uint8_t> bytes) {
+    if (const auto record = Provenance::decode(textOf(bytes))) {
+        (void)record->creditLine();
+        if (!Provenance::decode(record->encode())) {
+            brokenPromise("a provenance record we wrote does not read back");
+        }
+    }
+}
+
+// The first byte picks the name the file is given (and so the decoder's first guess).
+constexpr std::array<const char*, 8> kAudioExtensions = {"wav", "aiff", "caf", "flac", "ogg", "mp3", "m4a", "opus"};
+
+void audioFile(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const std::string name = std::string("sound.") + kAudioExtensions[bytes[0] % kAudioExtensions.size()];
+    const fs::path file = scratchFile(name, bytes.subspan(1));
+    std::unique_ptr<AudioFileReader> reader;
+    try {
+        reader = openAudioFile(file);
+    } catch (const AudioFileError&) {
+        return;
+    }
+    const AudioFileFormat& format = reader->format();
+    if (format.channelCount == 0 || format.channelCount > AudioFileLimits::maxChannels ||
+        !(format.sampleRate > 0)) {
+        brokenPromise("an opened sound file has an impossible shape");
+    }
+    // Short files only: at most 2^18 frames are read, in at most 256 blocks.
+    constexpr std::size_t kBlock = 1024;
+    std::vector<std::vector<float>> buffers(format.channelCount, std::vector<float>(kBlock));
+    std::vector<float*> channels;
+    for (auto& buffer : buffers) {
+        channels.push_back(buffer.data());
+    }
+    std::size_t total = 0;
+    for (int block = 0; block < 256 && total < (std::size_t{1} << 18); ++block) {
+        std::size_t got = 0;
+        try {
+            got = reader->read(channels, kBlock);
+        } catch (const AudioFileError&) {
+            continue; // the reader goes on after a damaged part, or ends
+        }
+        if (got == 0) {
+            break;
+        }
+        if (got > kBlock) {
+            brokenPromise("a read returned more frames than asked for");
+        }
+        total += got;
+    }
+}
+
+// A mix as the Studio renders it: every layer rendered, shaped, processed and summed (at most 4 layers,
+// so that one input stays within seconds). The output must be finite and at most 600 s long.
+void studioRender(std::span<const std::uint8_t> bytes) {
+    const auto mix = readStudioJson<StudioMix>(textOf(bytes));
+    if (!mix) {
+        return;
+    }
+    std::vector<StudioRenderer::Output> rendered;
+    const std::size_t layers = std::min<std::size_t>(mix.value->layers.size(), 4);
+    for (std::size_t i = 0; i < layers; ++i) {
+        const StudioLayer& layer = mix.value->layers[i];
+        StudioRenderer::Output output = StudioRenderer::render(layer.sound);
+        output = applyClipAndPattern(layer, std::move(output), mix.value->bars, mix.value->tempo);
+        output = applyLayerChain(layer, std::move(output));
+        rendered.push_back(std::move(output));
+    }
+    std::vector<StudioMixPart> parts;
+    for (std::size_t i = 0; i < rendered.size(); ++i) {
+        const StudioLayer& layer = mix.value->layers[i];
+        const double gain = std::isfinite(layer.level) ? std::clamp(layer.level, 0.0, 4.0) : 0.0;
+        parts.push_back({rendered[i].left, rendered[i].right, rendered[i].body, layer.offset, gain});
+    }
+    const StudioRenderer::Output out = mixStereoParts(parts);
+    if (out.left.size() != out.right.size() || out.left.size() > 600u * 48'000u + 1) {
+        brokenPromise("a mix of impossible length");
+    }
+    for (std::size_t i = 0; i < out.left.size(); ++i) {
+        if (!std::isfinite(out.left[i]) || !std::isfinite(out.right[i])) {
+            brokenPromise("a mix with a non-finite sample");
+        }
+    }
+}
+
+constexpr std::array<NamedEntry, 10> kEntries = {{
+    {"library-index", libraryIndex},
+    {"property-list", propertyList},
+    {"semantic-cache", semanticCache},
+    {"audio-search-cache", audioSearchCache},
+    {"search-catalogue", searchCatalogue},
+    {"studio-document", studioDocument},
+    {"studio-package", studioPackage},
+    {"provenance", provenance},
+    {"audio-file", audioFile},
+    {"studio-render", studioRender},
+}};
+
+} // namespace
+
+std::span<const NamedEntry> entries() {
+    return kEntries;
+}
+
+Entry entryNamed(std::string_view name) {
+    for (const NamedEntry& named : kEntries) {
+        if (named.name == name) {
+            return named.entry;
+        }
+    }
+    return nullptr;
+}
+
+void prepareProcess() {
+    if (!isTestRun()) {
+        markAsTestRun();
+        std::atexit([] { removeTestRunFolder(); });
+    }
+}
+
+} // namespace zav::fuzz

@@ -1,0 +1,268 @@
+// Writes the starting inputs of every fuzz target with the project's own writers:
+//   zav-fuzz-seeds <folder> [catalog.json]
+// makes <folder>/<entry name>/ with a few files each.
+#include "FuzzEntries.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Sha256.h"
+#include "platform/TestRun.h"
+#include "search/NativeAudioSearch.h"
+#include "search/SemanticSearchCache.h"
+#include "storage/analysis/AnalysisCaches.h"
+#include "storage/analysis/PropertyList.h"
+#include "storage/files/Provenance.h"
+#include "storage/library/LibraryIndex.h"
+#include "studio/model/StudioCoding.h"
+#include "studio/model/StudioEffect.h"
+#include "studio/model/StudioMix.h"
+#include "studio/model/StudioProjectEntry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace zav;
+
+fs::path gOut;
+
+void seed(std::string_view entry, std::string_view name, std::string_view bytes) {
+    const fs::path folder = gOut / std::string(entry);
+    fs::create_directories(folder);
+    writeFileAtomically(folder / std::string(name), bytes);
+}
+
+void seed(std::string_view entry, std::string_view name, const std::vector<std::uint8_t>& bytes) {
+    seed(entry, name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void libraryIndexSeeds() {
+    LibraryIndex index;
+    index.root = "/library";
+    for (int i = 0; i < 3; ++i) {
+        LibraryIndex::IndexedItem item;
+        item.rel = (i == 0 ? std::string("Hit ") : std::string("Doors/Door ")) + std::to_string(i) + ".wav";
+        item.id = hexEncodeDigest(sha256(item.rel));
+        item.name = item.rel.substr(item.rel.rfind('/') + 1, std::string::npos);
+        item.name = item.name.substr(0, item.name.size() - 4);
+        item.file = item.name + ".wav";
+        item.pack = i == 0 ? "(root)" : "Doors";
+        item.category = item.pack;
+        item.size = 44100 * (i + 1);
+        item.sizeKb = item.size / 1024;
+        item.modified = 1700000000.25 + i;
+        index.items.push_back(item);
+        PeakSnapshot peaks;
+        peaks.d = 0.5 * (i + 1);
+        peaks.r = 44100;
+        peaks.c = i == 2 ? 2 : 1;
+        peaks.p.assign(90, static_cast<std::uint8_t>(1 + 30 * i));
+        if (peaks.c == 2) {
+            peaks.pc = std::vector<std::vector<std::uint8_t>>(2, peaks.p);
+        }
+        index.peaks[item.id] = peaks;
+    }
+    seed("library-index", "three-items.json", LibraryIndex::encode(index));
+    index.items.clear();
+    index.peaks.clear();
+    seed("library-index", "empty.json", LibraryIndex::encode(index));
+}
+
+void propertyListSeeds() {
+    json prints = json::object();
+    json measurements = json::object();
+    json classes = json::object();
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = hexEncodeDigest(sha256("sound " + std::to_string(i)));
+        const std::string signature = std::to_string(1000 + i) + "-1700000000.5";
+        prints[id] = {{"t", signature}, {"p", {{"d", json::binary(std::vector<std::uint8_t>(32, std::uint8_t(i)))}}}};
+        measurements[id] = {{"t", signature},
+                            {"p", {{"s", 1.235}, {"l", 0.5}, {"c", 1200.5}, {"f", 0.25}, {"a", 12.5}, {"r", 1},
+                                   {"sh", 0.5}, {"q", 0.1}}}};
+        classes[id] = {{"t", signature}, {"p", {{"dog_bark", 0.75}, {"rain", 0.125}}}};
+    }
+    for (const auto& [name, entries] : {std::pair{"prints.bplist", prints}, std::pair{"measurements.bplist", measurements},
+                                        std::pair{"classes.bplist", classes}}) {
+        const json document = {{"version", 1}, {"root", "/library"}, {"entries", entries}};
+        seed("property-list", name, *binaryPropertyList(document));
+    }
+    seed("property-list", "texts.bplist",
+         *binaryPropertyList(json{{"Géräusche", "café – ünïcode 🔔"}, {"n", -42}, {"big", 9000000000000000000ULL},
+                                  {"a", json::array({1.5, false, json::binary({1, 2})})}}));
+    seed("property-list", "document.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>version</key><integer>1</integer><key>root</key><string>/library</string>
+<key>entries</key><dict><key>ab</key><dict><key>t</key><string>1-0.0</string><key>p</key><dict><key>d</key>
+<data>AAEC</data></dict></dict></dict><key>when</key><date>2024-01-01T00:00:00Z</date><key>r</key><real>0.5</real>
+<key>list</key><array><true/><false/><string>é</string></array></dict></plist>
+)");
+}
+
+// The revisions the semantic-cache entry expects.
+void semanticCacheSeeds() {
+    SemanticVectors vectors;
+    vectors["dog barking"] = SemanticVector(8, 0x3C00);
+    vectors["rain on tin"] = SemanticVector{0x3C00, 0xBC00, 0, 0x3800, 0x3555, 0x0001, 0x7BFF, 0x8000};
+    seed("semantic-cache", "two-vectors.bin", encodeSemanticCache(vectors, 7, 9, 8));
+    seed("semantic-cache", "empty.bin", encodeSemanticCache({}, 7, 9, 8));
+    const json legacy = {{"version", 4},
+                         {"revision", 7},
+                         {"wordRevision", 9},
+                         {"vectors", {{"dog barking", json::array({0.5, -0.25, 0, 1, 0.125, 0.5, 0.5, 0.5})},
+                                      {"café", json::array({1, 1, 1, 1, 1, 1, 1, 1})}}}};
+    seed("semantic-cache", "legacy.bplist", *binaryPropertyList(legacy));
+}
+
+void audioSearchCacheSeeds() {
+    NativeAudioSearch::Records records;
+    for (int i = 0; i < 2; ++i) {
+        NativeAudioSearch::Heard heard;
+        heard.path = "/library/sound " + std::to_string(i) + ".wav";
+        heard.bytes = 1000 + i;
+        heard.modified = 1700000000.5;
+        heard.vectors = NativeAudioSearch::Vectors::memory(std::vector<float>(512 * (i + 1), 0.044f));
+        records[hexEncodeDigest(sha256(heard.path))] = heard;
+    }
+    seed("audio-search-cache", "two-records.bin", NativeAudioSearch::encodeCache(records, nullptr));
+    seed("audio-search-cache", "empty.bin", NativeAudioSearch::encodeCache({}, nullptr));
+    json legacyRecords = json::object();
+    legacyRecords["one"] = {{"path", "/library/one.wav"},
+                            {"bytes", 1000},
+                            {"modified", 1700000000.5},
+                            {"windows", json::array({json(std::vector<double>(512, 1 / std::sqrt(512.0)))})}};
+    seed("audio-search-cache", "legacy.bplist",
+         *binaryPropertyList(json{{"version", NativeAudioSearch::kModelIdentity}, {"records", legacyRecords}}));
+}
+
+StudioMix sampleMix(bool withEffects) {
+    StudioMix mix;
+    mix.name = "Door and rain";
+    for (int i = 0; i < 2; ++i) {
+        StudioLayer layer;
+        layer.offset = 0.25 * i;
+        layer.level = 0.7;
+        layer.pan = i == 0 ? -0.5 : 0.5;
+        layer.fadeIn = 0.01;
+        layer.fadeOut = 0.05;
+        layer.clipOut = 0.9;
+        layer.cuts = {{0.2, 0.3}};
+        if (i == 1) {
+            layer.pattern = std::vector<bool>(16, false);
+            (*layer.pattern)[0] = (*layer.pattern)[8] = true;
+        }
+        if (withEffects) {
+            for (const StudioEffect::Kind kind : StudioEffect::rackKinds()) {
+                layer.effects.push_back(StudioEffect::make(kind));
+                if (layer.effects.size() == static_cast<std::size_t>(3 + 2 * i)) {
+                    break;
+                }
+            }
+        }
+        mix.layers.push_back(layer);
+    }
+    mix.addMarker(0.5);
+    return mix;
+}
+
+void studioSeeds() {
+    for (const bool effects : {false, true}) {
+        const std::string text = studioJsonText(sampleMix(effects).toJson(), StudioJsonStyle::compact, true);
+        const std::string name = effects ? "mix-with-effects.json" : "mix.json";
+        seed("studio-document", name, text);
+        seed("studio-render", name, text);
+    }
+    StudioProjectEntry entry;
+    entry.mix = sampleMix(false);
+    entry.files[entry.mix.layers[0].id] = "ABCDEF12 hit.wav";
+    nlohmann::ordered_json manifest;
+    manifest["studio"] = nlohmann::ordered_json::array({entry.toJson()});
+    seed("studio-package", "manifest.json", studioJsonText(manifest, StudioJsonStyle::pretty, true));
+}
+
+void provenanceSeeds() {
+    Provenance record;
+    record.title = "Door Slam";
+    record.file = "Door Slam.wav";
+    record.source = "freesound";
+    record.sourceUrl = "https://example.org/door.wav";
+    record.sourcePage = "https://example.org/door";
+    record.author = "someone";
+    record.license = "https://creativecommons.org/licenses/by/4.0/";
+    record.licenseName = "CC-BY";
+    record.retrieved = "2024-05-01T10:20:30Z";
+    record.sizeBytes = 88244;
+    record.sizeKb = 86;
+    record.sha256 = hexEncodeDigest(sha256("door"));
+    seed("provenance", "door.provenance.json", record.encode());
+}
+
+// Short sounds (a tenth of a second of a tone) in the formats libsndfile writes; the first byte names the
+// extension as the audio-file entry reads it (wav 0, aiff 1, caf 2, flac 3, ogg 4, mp3 5).
+void audioFileSeeds() {
+    struct Format {
+        int index;
+        const char* name;
+        int format;
+    };
+    const Format formats[] = {
+        {0, "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {0, "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {1, "tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {2, "tone.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+        {3, "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {4, "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {5, "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    };
+    const fs::path scratch = testRunFolder() / "seeds";
+    fs::create_directories(scratch);
+    for (const Format& format : formats) {
+        const fs::path file = scratch / format.name;
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 2;
+        info.format = format.format;
+        SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+        if (sound == nullptr) {
+            std::fprintf(stderr, "no seed %s: %s\n", format.name, sf_strerror(nullptr));
+            continue;
+        }
+        std::vector<float> frames(2 * 800);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            frames[i] = 0.5f * static_cast<float>(std::sin(0.2 * static_cast<double>(i / 2)));
+        }
+        sf_writef_float(sound, frames.data(), 800);
+        sf_close(sound);
+        std::string bytes(1, static_cast<char>(format.index));
+        bytes += readFile(file);
+        seed("audio-file", format.name, bytes);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zav-fuzz-seeds <folder>\n");
+        return 2;
+    }
+    markAsTestRun();
+    gOut = argv[1];
+    libraryIndexSeeds();
+    propertyListSeeds();
+    semanticCacheSeeds();
+    audioSearchCacheSeeds();
+    studioSeeds();
+    provenanceSeeds();
+    audioFileSeeds();
+    if (argc > 2) {
+        seed("search-catalogue", "catalog.json", readFile(argv[2]));
+    }
+    seed("search-catalogue", "small.json",
+         R"({"pools":[["dogs","Dogs",["dog","bark","woof"]]],"synonyms":[["door","gate"]],)"
+         R"("translations":{"porta":["door"]},"traits":{"short":["short","brief"]}})");
+    removeTestRunFolder();
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "platform/StateFiles.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TestRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder = testRunFolder() / "state-files" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void makeOld(const fs::path& file) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(file, old);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(StateFiles, onlyOurOwnTemporaryNamePatternCounts) {
+    const std::pair<const char*, bool> cases[] = {
+        {".library-index.json.tmp-a1B2c3", true},
+        {".x.tmp-ABCDEF", true},
+        {"..tmp-abcdef", false},                 // no target name
+        {"library-index.json.tmp-a1B2c3", false}, // not hidden
+        {".library-index.json.tmp-a1B2c", false}, // five characters
+        {".a.tmp-b.tmp-123456", true},          // the target's name may itself hold ".tmp-"
+        {".library-index.json.tmp-a1B-c3", false},
+        {".library-index.json.tmp_a1B2c3", false},
+        {".zav-partial-a1B2c3", false},
+        {".library-index.json", false},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(isAtomicWriteTemporaryName(name), expected) << name;
+    }
+}
+
+TEST(StateFiles, staleTemporaryFilesGoAndEverythingElseStays) {
+    const fs::path folder = freshFolder("sweep");
+    const fs::path outside = freshFolder("sweep-outside");
+    writeFileAtomically(outside / "precious", "keep");
+    writeFileAtomically(outside / ".precious.tmp-abcdef", "keep too");
+    makeOld(outside / ".precious.tmp-abcdef");
+
+    writeFileAtomically(folder / ".index.json.tmp-aaaaaa", "stale");
+    makeOld(folder / ".index.json.tmp-aaaaaa");
+    writeFileAtomically(folder / ".index.json.tmp-bbbbbb", "a write in progress elsewhere");
+    writeFileAtomically(folder / "index.json", "the file itself");
+    makeOld(folder / "index.json");
+    writeFileAtomically(folder / ".notes.tmp-ab", "not our pattern");
+    makeOld(folder / ".notes.tmp-ab");
+    fs::create_directories(folder / ".folder.tmp-cccccc");
+    fs::create_directory_symlink(outside, folder / "link to outside");
+    fs::create_symlink(outside / "precious", folder / ".link.tmp-dddddd");
+    fs::create_directories(folder / "Sub" / "Deeper");
+    writeFileAtomically(folder / "Sub" / "Deeper" / ".cache.bin.tmp-eeeeee", "stale below");
+    makeOld(folder / "Sub" / "Deeper" / ".cache.bin.tmp-eeeeee");
+
+    EXPECT_EQ(removeStaleTemporaryFiles(folder, false), 1u);
+    EXPECT_TRUE(fs::exists(folder / "Sub" / "Deeper" / ".cache.bin.tmp-eeeeee")) << "one level only";
+    EXPECT_EQ(removeStaleTemporaryFiles(folder, true), 1u);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".folder.tmp-cccccc", ".index.json.tmp-bbbbbb",
+                                                         ".link.tmp-dddddd", ".notes.tmp-ab", "Sub", "index.json",
+                                                         "link to outside"}));
+    EXPECT_TRUE(namesIn(folder / "Sub" / "Deeper").empty());
+    EXPECT_EQ(namesIn(outside), (std::vector<std::string>{".precious.tmp-abcdef", "precious"}))
+        << "links are not followed";
+
+    // With no age asked, the fresh one goes too; a missing folder is no error.
+    EXPECT_EQ(removeStaleTemporaryFiles(folder, false, std::chrono::seconds(0)), 1u);
+    EXPECT_EQ(removeStaleTemporaryFiles(folder / "missing", true), 0u);
+}
+
+TEST(StateFiles, anUnreadableFileIsSetAsideUnderANameNoOtherTakes) {
+    const fs::path folder = freshFolder("aside");
+    const fs::path file = folder / "state.json";
+    writeFileAtomically(file, "first");
+    const auto first = setAsideUnreadableFile(file, "not JSON");
+    writeFileAtomically(file, "second");
+    const auto second = setAsideUnreadableFile(file, "not JSON");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readFile(*first), "first");
+    EXPECT_EQ(readFile(*second), "second");
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(first->filename().string().starts_with("state.json.unreadable-"));
+    EXPECT_FALSE(setAsideUnreadableFile(folder / "missing.json", "gone"));
+}
+
+TEST(StateFiles, privateFoldersAreCreatedAndTightenedTo0700) {
+    const fs::path base = freshFolder("private");
+    const fs::path made = base / "new" / "ZAV Library";
+    ASSERT_TRUE(preparePrivateFolder(made));
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::mask, fs::perms::owner_all);
+    const fs::path loose = base / "loose";
+    fs::create_directories(loose);
+    fs::permissions(loose, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_TRUE(preparePrivateFolder(loose));
+    EXPECT_EQ(fs::status(loose).permissions() & fs::perms::mask, fs::perms::owner_all);
+    writeFileAtomically(base / "a file", "x");
+    EXPECT_FALSE(preparePrivateFolder(base / "a file"));
+}
+
+TEST(StateFiles, ownerOnlyWritesGive0600EvenOverAnOlderReadableFile) {
+    const fs::path folder = freshFolder("modes");
+    const fs::path file = folder / "index.json";
+    writeFileAtomically(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    writeFileAtomically(file, "new", FileAccess::ownerOnly);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    writeFileAtomically(folder / "fresh.json", "new", FileAccess::ownerOnly);
+    EXPECT_EQ(fs::status(folder / "fresh.json").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---- Killed during an atomic write -------------------------------------------------------------------
+
+// Two contents of different sizes; each holds its own size and fill, so a mix of the two is recognised.
+std::string content(char fill, std::size_t size) {
+    std::string text(size, fill);
+    const std::string head = std::to_string(size) + ":";
+    text.replace(0, head.size(), head);
+    return text;
+}
+
+constexpr std::size_t kOldSize = 96 << 10;
+constexpr std::size_t kNewSize = (160 << 10) + 17;
+
+TEST(StateFilesKill, killAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextStartNoTemporary) {
+    const fs::path folder = freshFolder("kill");
+    const fs::path target = folder / "library-index.json";
+    const std::string kOld = content('a', kOldSize);
+    const std::string kNew = content('b', kNewSize);
+    writeFileAtomically(target, kOld);
+    const fs::path side = folder.parent_path() / "kill-side";
+    fs::create_directories(side);
+    const fs::path ready = side / "ready";
+    const std::string child = ZAV_ATOMIC_WRITE_CHILD;
+    std::vector<std::string> arguments{child, target.string(), ready.string(), std::to_string(kOldSize),
+                                       std::to_string(kNewSize)};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    std::mt19937 random(20);
+    int sawNew = 0;
+    int leftTemporary = 0;
+    for (int round = 0; round < 200; ++round) {
+        pid_t writer = 0;
+        fs::remove(ready);
+        ASSERT_EQ(posix_spawn(&writer, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        // Once the writer runs, kill it at a random moment of its next few writes.
+        for (int wait = 0; wait < 2000 && !fs::exists(ready); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        const std::string now = readFile(target);
+        ASSERT_TRUE(now == kOld || now == kNew) << "round " << round << ": " << now.size() << " bytes";
+        sawNew += now == kNew ? 1 : 0;
+        leftTemporary += namesIn(folder).size() > 1 ? 1 : 0;
+        // The next start, a minute later.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path() != target) {
+                makeOld(entry.path());
+            }
+        }
+        removeStaleTemporaryFiles(folder, true);
+        ASSERT_EQ(namesIn(folder), std::vector<std::string>{"library-index.json"}) << "round " << round;
+    }
+    // The kills landed both between writes and inside them.
+    EXPECT_GT(sawNew, 0);
+    EXPECT_GT(leftTemporary, 0);
+}
+
+} // namespace
+} // namespace zav
