@@ -316,10 +316,9 @@ Entry entryNamed(std::string_view name) {
 }
 
 void prepareProcess() {
-    if (!isTestRun()) {
-        markAsTestRun();
-        std::atexit([] { removeTestRunFolder(); });
-    }
+    // Before anything asks isTestRun (which keeps its first answer): quiet logs, private folders.
+    markAsTestRun();
+    std::atexit([] { removeTestRunFolder(); });
 }
 
 } // namespace zav::fuzz

@@ -25,8 +25,8 @@ std::span<const NamedEntry> entries();
 // The entry named `name`, or null.
 Entry entryNamed(std::string_view name);
 
-// Sets the process up as the entries need (a private per-run folder for the files some readers take);
-// call once before the first entry.
+// Sets the process up as the entries need (a test run: a private per-run folder for the files some
+// readers take, removed at exit, and no log lines on stderr); call once, first thing.
 void prepareProcess();
 
 } // namespace zav::fuzz

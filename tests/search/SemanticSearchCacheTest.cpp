@@ -9,6 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <immintrin.h>
+#if !defined(__FLT16_MAX__)
+#include <cpuid.h>
+#endif
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -17,6 +21,32 @@
 
 namespace zav {
 namespace {
+
+// The compiler's half type is the reference where it has one (GCC 12, Clang 15 and later); Clang 14 has
+// none on x86-64, and there the processor's own conversion (F16C) stands in.
+#if defined(__FLT16_MAX__)
+bool hasHalfReference() {
+    return true;
+}
+HalfBits referenceHalf(float value) {
+    return std::bit_cast<HalfBits>(static_cast<_Float16>(value));
+}
+float referenceFloat(HalfBits half) {
+    return static_cast<float>(std::bit_cast<_Float16>(half));
+}
+#else
+bool hasHalfReference() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_F16C) != 0;
+}
+__attribute__((target("f16c"))) HalfBits referenceHalf(float value) {
+    const __m128i packed = _mm_cvtps_ph(_mm_set_ss(value), _MM_FROUND_TO_NEAREST_INT);
+    return static_cast<HalfBits>(_mm_extract_epi16(packed, 0));
+}
+__attribute__((target("f16c"))) float referenceFloat(HalfBits half) {
+    return _cvtsh_ss(half);
+}
+#endif
 
 namespace fs = std::filesystem;
 
@@ -78,26 +108,30 @@ TEST(HalfFloat, convertsLikeTheCompilersHalfTypeForEveryKindOfValue) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(halfFromFloat(c.value), c.bits) << c.name;
-        const _Float16 reference = static_cast<_Float16>(c.value);
-        EXPECT_EQ(halfFromFloat(c.value), std::bit_cast<HalfBits>(reference)) << c.name;
+        if (hasHalfReference()) {
+            EXPECT_EQ(halfFromFloat(c.value), referenceHalf(c.value)) << c.name;
+        }
     }
     EXPECT_FALSE(isFiniteHalf(halfFromFloat(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE(std::isnan(floatFromHalf(halfFromFloat(std::numeric_limits<float>::quiet_NaN()))));
 }
 
 TEST(HalfFloat, agreesWithTheCompilerOverSpreadOfFloatsAndRoundTripsEveryHalf) {
+    if (!hasHalfReference()) {
+        GTEST_SKIP() << "neither the compiler nor the processor converts halves here";
+    }
     for (std::uint64_t pattern = 0; pattern <= 0xFFFFFFFFull; pattern += 4093) {
         const float value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
         if (std::isnan(value)) {
             continue;
         }
-        const auto expected = std::bit_cast<HalfBits>(static_cast<_Float16>(value));
+        const HalfBits expected = referenceHalf(value);
         ASSERT_EQ(halfFromFloat(value), expected) << "float bits " << std::hex << pattern;
     }
     for (std::uint32_t bits = 0; bits <= 0xFFFF; ++bits) {
         const auto half = static_cast<HalfBits>(bits);
         const float widened = floatFromHalf(half);
-        const float reference = static_cast<float>(std::bit_cast<_Float16>(half));
+        const float reference = referenceFloat(half);
         if (!isFiniteHalf(half) && (bits & 0x3FF) != 0) {
             ASSERT_TRUE(std::isnan(widened)) << bits;
             continue;

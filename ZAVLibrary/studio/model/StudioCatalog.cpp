@@ -263,7 +263,7 @@ std::map<std::string, std::vector<std::string>, std::less<>> readKeywords(const 
         const Json& table = readObject(member(catalog, "studioKeywords"));
         std::map<std::string, std::vector<std::string>, std::less<>> keywords;
         for (const auto& [id, words] : table.items()) {
-            const Json& list = words; // a structured binding cannot be captured before C++20's Clang 16
+            const Json& list = words; // Clang 14 cannot capture a structured binding
             keywords.emplace(id, within(id, [&] { return readTexts(list); }));
         }
         return keywords;

@@ -188,7 +188,8 @@ StudioMix StudioMix::fromJson(const nlohmann::json& value) {
         within("markerNotes", [&] {
             requireObject(*notes);
             for (const auto& [key, note] : notes->items()) {
-                mix.markerNotes.emplace(key, within(key, [&] { return StudioMarker::fromJson(note); }));
+                const Json& stored = note; // Clang 14 cannot capture a structured binding
+                mix.markerNotes.emplace(key, within(key, [&] { return StudioMarker::fromJson(stored); }));
             }
         });
     }

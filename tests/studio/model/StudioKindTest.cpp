@@ -331,7 +331,7 @@ TEST(StudioKindMatchTest, KeywordRowsBelongToPresetsAndHoldThreeToSixLowerCaseWo
         ASSERT_TRUE(entry.has_value()) << id;
         EXPECT_FALSE(entry->recipe.has_value()) << id;
         EXPECT_NE(std::find_if(StudioKind::catalogue().begin(), StudioKind::catalogue().end(),
-                               [&](const StudioKind& p) { return p.id == id; }),
+                               [&name = id](const StudioKind& p) { return p.id == name; }),
                   StudioKind::catalogue().end())
             << id;
         EXPECT_GE(words.size(), 3u) << id;
