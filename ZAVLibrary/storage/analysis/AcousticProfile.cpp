@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -78,23 +79,31 @@ const FFTTables& tablesFor(std::size_t n) {
 // results are the same to the last bit.
 void butterflies(double* re, double* im, std::size_t half, const double* twiddleReal,
                  const double* twiddleImaginary) {
-    using Pair = double __attribute__((vector_size(16), aligned(8), may_alias));
+    // Loads and stores through memcpy: the arrays are only 8-byte aligned, and Clang keeps a vector
+    // type's own 16-byte alignment whatever a typedef asks, so a plain dereference would fault.
+    using Pair = double __attribute__((vector_size(16)));
+    const auto load = [](const double* from) {
+        Pair value;
+        std::memcpy(&value, from, sizeof value);
+        return value;
+    };
+    const auto store = [](double* to, Pair value) { std::memcpy(to, &value, sizeof value); };
     double* bRe = re + half;
     double* bIm = im + half;
     std::size_t j = 0;
     for (; j + 2 <= half; j += 2) {
-        const Pair tr = *reinterpret_cast<const Pair*>(twiddleReal + j);
-        const Pair ti = *reinterpret_cast<const Pair*>(twiddleImaginary + j);
-        const Pair br = *reinterpret_cast<const Pair*>(bRe + j);
-        const Pair bi = *reinterpret_cast<const Pair*>(bIm + j);
-        const Pair ar = *reinterpret_cast<const Pair*>(re + j);
-        const Pair ai = *reinterpret_cast<const Pair*>(im + j);
+        const Pair tr = load(twiddleReal + j);
+        const Pair ti = load(twiddleImaginary + j);
+        const Pair br = load(bRe + j);
+        const Pair bi = load(bIm + j);
+        const Pair ar = load(re + j);
+        const Pair ai = load(im + j);
         const Pair productReal = tr * br - ti * bi;
         const Pair productImaginary = tr * bi + ti * br;
-        *reinterpret_cast<Pair*>(re + j) = ar + productReal;
-        *reinterpret_cast<Pair*>(im + j) = ai + productImaginary;
-        *reinterpret_cast<Pair*>(bRe + j) = ar - productReal;
-        *reinterpret_cast<Pair*>(bIm + j) = ai - productImaginary;
+        store(re + j, ar + productReal);
+        store(im + j, ai + productImaginary);
+        store(bRe + j, ar - productReal);
+        store(bIm + j, ai - productImaginary);
     }
     for (; j < half; ++j) {
         const double productReal = twiddleReal[j] * bRe[j] - twiddleImaginary[j] * bIm[j];
