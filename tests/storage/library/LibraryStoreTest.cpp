@@ -11,6 +11,7 @@
 #include "storage/library/SourceFolderPicker.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -581,6 +582,25 @@ TEST_F(LibraryStoreTest, saveInTheBackgroundAnswersNothingForACancelledCaller) {
     ASSERT_TRUE(main.runUntil([&cancelled] { return cancelled.isDone(); }));
     EXPECT_EQ(cancelled.result(), std::nullopt);
     EXPECT_EQ(calls, 0) << "a caller cancelled before the save starts nothing";
+}
+
+TEST_F(LibraryStoreTest, loadingTheLibraryClearsWhatAKilledSidecarWriteLeftInItsDownloads) {
+    chooseLibrary();
+    const fs::path downloads = library / LibraryStore::kDownloadsFolderName;
+    fs::create_directories(downloads);
+    const fs::path stale = downloads / ".Rain.provenance.json.tmp-Q1w2E3";
+    const fs::path fresh = downloads / ".Door.provenance.json.tmp-R4t5Y6";
+    const fs::path other = downloads / ".hidden notes";
+    for (const fs::path& file : {stale, fresh, other}) {
+        writeFileAtomically(file, "{");
+    }
+    for (const fs::path& file : {stale, other}) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(3));
+    }
+    (void)run(store.loadStoredLibrary());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh)) << "another process may still be writing it";
+    EXPECT_TRUE(fs::exists(other)) << "not our pattern";
 }
 
 } // namespace
