@@ -153,8 +153,8 @@ void searchCatalogue(std::span<const std::uint8_t> bytes) {
     (void)interpretSearchQuery("heavy metal door slam", configuration, rules);
     (void)completionWords({"Door Slam", "Rain on Tin"}, catalog);
     (void)SoundClassVocabulary::build(std::vector<std::string>{"dog_bark", "rain"}, catalog);
-    (void)NativeSearchCatalog::fromPoolList(catalog.is_object() && catalog.contains("pools") ? catalog["pools"]
-                                                                                             : json());
+    (void)NativeSearchCatalog::fromPoolList(
+        catalog.is_object() && catalog.contains("pools") ? catalog["pools"] : json());
     try {
         (void)StudioCatalog::fromJson(catalog);
     } catch (const StudioDecodeError&) {
@@ -210,7 +210,8 @@ void provenance(std::span<const std::uint8_t> bytes) {
 }
 
 // The first byte picks the name the file is given (and so the decoder's first guess).
-constexpr std::array<const char*, 8> kAudioExtensions = {"wav", "aiff", "caf", "flac", "ogg", "mp3", "m4a", "opus"};
+constexpr std::array<const char*, 8> kAudioExtensions = {"wav", "aiff", "caf", "flac",
+                                                         "ogg", "mp3",  "m4a", "opus"};
 
 void audioFile(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {

@@ -81,19 +81,30 @@ void propertyListSeeds() {
     for (int i = 0; i < 3; ++i) {
         const std::string id = hexEncodeDigest(sha256("sound " + std::to_string(i)));
         const std::string signature = std::to_string(1000 + i) + "-1700000000.5";
-        prints[id] = {{"t", signature}, {"p", {{"d", json::binary(std::vector<std::uint8_t>(32, std::uint8_t(i)))}}}};
+        prints[id] = {{"t", signature},
+                      {"p", {{"d", json::binary(std::vector<std::uint8_t>(32, std::uint8_t(i)))}}}};
         measurements[id] = {{"t", signature},
-                            {"p", {{"s", 1.235}, {"l", 0.5}, {"c", 1200.5}, {"f", 0.25}, {"a", 12.5}, {"r", 1},
-                                   {"sh", 0.5}, {"q", 0.1}}}};
+                            {"p",
+                             {{"s", 1.235},
+                              {"l", 0.5},
+                              {"c", 1200.5},
+                              {"f", 0.25},
+                              {"a", 12.5},
+                              {"r", 1},
+                              {"sh", 0.5},
+                              {"q", 0.1}}}};
         classes[id] = {{"t", signature}, {"p", {{"dog_bark", 0.75}, {"rain", 0.125}}}};
     }
-    for (const auto& [name, entries] : {std::pair{"prints.bplist", prints}, std::pair{"measurements.bplist", measurements},
-                                        std::pair{"classes.bplist", classes}}) {
+    for (const auto& [name, entries] :
+         {std::pair{"prints.bplist", prints}, std::pair{"measurements.bplist", measurements},
+          std::pair{"classes.bplist", classes}}) {
         const json document = {{"version", 1}, {"root", "/library"}, {"entries", entries}};
         seed("property-list", name, *binaryPropertyList(document));
     }
     seed("property-list", "texts.bplist",
-         *binaryPropertyList(json{{"Géräusche", "café – ünïcode 🔔"}, {"n", -42}, {"big", 9000000000000000000ULL},
+         *binaryPropertyList(json{{"Géräusche", "café – ünïcode 🔔"},
+                                  {"n", -42},
+                                  {"big", 9000000000000000000ULL},
                                   {"a", json::array({1.5, false, json::binary({1, 2})})}}));
     seed("property-list", "document.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
@@ -114,8 +125,9 @@ void semanticCacheSeeds() {
     const json legacy = {{"version", 4},
                          {"revision", 7},
                          {"wordRevision", 9},
-                         {"vectors", {{"dog barking", json::array({0.5, -0.25, 0, 1, 0.125, 0.5, 0.5, 0.5})},
-                                      {"café", json::array({1, 1, 1, 1, 1, 1, 1, 1})}}}};
+                         {"vectors",
+                          {{"dog barking", json::array({0.5, -0.25, 0, 1, 0.125, 0.5, 0.5, 0.5})},
+                           {"café", json::array({1, 1, 1, 1, 1, 1, 1, 1})}}}};
     seed("semantic-cache", "legacy.bplist", *binaryPropertyList(legacy));
 }
 
@@ -137,7 +149,8 @@ void audioSearchCacheSeeds() {
                             {"modified", 1700000000.5},
                             {"windows", json::array({json(std::vector<double>(512, 1 / std::sqrt(512.0)))})}};
     seed("audio-search-cache", "legacy.bplist",
-         *binaryPropertyList(json{{"version", NativeAudioSearch::kModelIdentity}, {"records", legacyRecords}}));
+         *binaryPropertyList(
+             json{{"version", NativeAudioSearch::kModelIdentity}, {"records", legacyRecords}}));
 }
 
 StudioMix sampleMix(bool withEffects) {
@@ -211,9 +224,12 @@ void audioFileSeeds() {
         int format;
     };
     const Format formats[] = {
-        {0, "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {0, "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-        {1, "tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {2, "tone.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
-        {3, "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {4, "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {0, "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {0, "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {1, "tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {2, "tone.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+        {3, "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {4, "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
         {5, "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
     };
     const fs::path scratch = testRunFolder() / "seeds";

@@ -43,8 +43,8 @@ std::size_t sweep(int folderFd, bool recursive, int depth, std::time_t latestCha
                 ++removed;
             }
         } else if (S_ISDIR(info.st_mode) && recursive && depth < kMaxSweepDepth) {
-            const int child = ::openat(::dirfd(listing), entry->d_name,
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child =
+                ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 removed += sweep(child, recursive, depth + 1, latestChange);
             }
@@ -108,7 +108,8 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool 
     const std::size_t removed = sweep(fd, recursive, 0, latestChange);
     if (removed > 0) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
-                  "removed " + std::to_string(removed) + " unfinished temporary file(s) in " + folder.string());
+                  "removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
+                      folder.string());
     }
     return removed;
 }
@@ -129,8 +130,8 @@ std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesyste
         }
         if (moved == 0) {
             systemLog(LogCategory::diagnostics, LogLevel::error,
-                      file.filename().string() + " could not be read (" + std::string(reason) + "); kept as " +
-                          aside.filename().string());
+                      file.filename().string() + " could not be read (" + std::string(reason) +
+                          "); kept as " + aside.filename().string());
             return aside;
         }
         code = errno;
@@ -138,9 +139,10 @@ std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesyste
             break;
         }
     }
-    systemLog(LogCategory::diagnostics, LogLevel::error,
-              file.filename().string() + " could not be read (" + std::string(reason) +
-                  ") and could not be set aside: " + std::error_code(code, std::generic_category()).message());
+    systemLog(
+        LogCategory::diagnostics, LogLevel::error,
+        file.filename().string() + " could not be read (" + std::string(reason) +
+            ") and could not be set aside: " + std::error_code(code, std::generic_category()).message());
     return std::nullopt;
 }
 

@@ -50,10 +50,10 @@ TEST(StateFiles, onlyOurOwnTemporaryNamePatternCounts) {
     const std::pair<const char*, bool> cases[] = {
         {".library-index.json.tmp-a1B2c3", true},
         {".x.tmp-ABCDEF", true},
-        {"..tmp-abcdef", false},                 // no target name
+        {"..tmp-abcdef", false},                  // no target name
         {"library-index.json.tmp-a1B2c3", false}, // not hidden
         {".library-index.json.tmp-a1B2c", false}, // five characters
-        {".a.tmp-b.tmp-123456", true},          // the target's name may itself hold ".tmp-"
+        {".a.tmp-b.tmp-123456", true},            // the target's name may itself hold ".tmp-"
         {".library-index.json.tmp-a1B-c3", false},
         {".library-index.json.tmp_a1B2c3", false},
         {".zav-partial-a1B2c3", false},
@@ -88,9 +88,9 @@ TEST(StateFiles, staleTemporaryFilesGoAndEverythingElseStays) {
     EXPECT_EQ(removeStaleTemporaryFiles(folder, false), 1u);
     EXPECT_TRUE(fs::exists(folder / "Sub" / "Deeper" / ".cache.bin.tmp-eeeeee")) << "one level only";
     EXPECT_EQ(removeStaleTemporaryFiles(folder, true), 1u);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".folder.tmp-cccccc", ".index.json.tmp-bbbbbb",
-                                                         ".link.tmp-dddddd", ".notes.tmp-ab", "Sub", "index.json",
-                                                         "link to outside"}));
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{".folder.tmp-cccccc", ".index.json.tmp-bbbbbb", ".link.tmp-dddddd",
+                                        ".notes.tmp-ab", "Sub", "index.json", "link to outside"}));
     EXPECT_TRUE(namesIn(folder / "Sub" / "Deeper").empty());
     EXPECT_EQ(namesIn(outside), (std::vector<std::string>{".precious.tmp-abcdef", "precious"}))
         << "links are not followed";
@@ -138,7 +138,8 @@ TEST(StateFiles, ownerOnlyWritesGive0600EvenOverAnOlderReadableFile) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
     writeFileAtomically(file, "new", FileAccess::ownerOnly);
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
     writeFileAtomically(folder / "fresh.json", "new", FileAccess::ownerOnly);
     EXPECT_EQ(fs::status(folder / "fresh.json").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);

@@ -135,7 +135,8 @@ private:
         case 0x2: {
             const unsigned power = marker & 0x0Fu;
             if (power == 2 && fits(at + 1, 4)) {
-                return json(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(at + 1, 4)))));
+                return json(static_cast<double>(
+                    std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(at + 1, 4)))));
             }
             if (power == 3 && fits(at + 1, 8)) {
                 return json(std::bit_cast<double>(bigEndian(at + 1, 8)));
@@ -153,8 +154,9 @@ private:
             if (!countOf(at, length, content) || !fits(content, length)) {
                 return refuse("data out of range");
             }
-            return json::binary(std::vector<std::uint8_t>(bytes_.begin() + static_cast<std::ptrdiff_t>(content),
-                                                          bytes_.begin() + static_cast<std::ptrdiff_t>(content + length)));
+            return json::binary(
+                std::vector<std::uint8_t>(bytes_.begin() + static_cast<std::ptrdiff_t>(content),
+                                          bytes_.begin() + static_cast<std::ptrdiff_t>(content + length)));
         }
         case 0x5:
         case 0x6: {
@@ -213,7 +215,8 @@ private:
             return false;
         }
         if (!wide) {
-            text.assign(reinterpret_cast<const char*>(bytes_.data() + content), static_cast<std::size_t>(length));
+            text.assign(reinterpret_cast<const char*>(bytes_.data() + content),
+                        static_cast<std::size_t>(length));
             for (const char c : text) {
                 if (c == '\0') {
                     refuse("a string holds a zero character");
