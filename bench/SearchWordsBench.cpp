@@ -144,6 +144,24 @@ void BM_TokenizeSoundName(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeSoundName);
 
+// 100,000 typical file names (mostly ASCII, some accented, camel case, take numbers), on one thread.
+void BM_TokenizeHundredThousandNames(benchmark::State& state) {
+    static const char* const stems[] = {"DoorSlam_Wood", "whooshLow", "Impact Metal Hit", "Glass_Break-",
+                                        "Ambience_City_Night", "UI Click Soft", "Caf\xc3\xa9 Cr\xc3\xa8me Crowd",
+                                        "FootstepsGravelRun", "Explosion-Large-Debris", "Car_Pass_By_Fast"};
+    std::vector<std::string> names;
+    names.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        names.push_back(std::string(stems[i % 10]) + "_" + std::to_string(i % 97) + ".wav");
+    }
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            benchmark::DoNotOptimize(zav::tokenizeForSearch(name));
+        }
+    }
+}
+BENCHMARK(BM_TokenizeHundredThousandNames)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

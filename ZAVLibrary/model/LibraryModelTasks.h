@@ -1,11 +1,17 @@
 #pragma once
 
+#include "maintenance/DuplicateCandidate.h"
+#include "model/NativeFolderPoolIndex.h"
 #include "model/PreviewRequest.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zav {
 
@@ -41,6 +47,18 @@ public:
     // The waveform of a file for the playback view, from the small playback waveform cache (computed
     // off the main thread); none when the file cannot be read.
     virtual Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) = 0;
+
+    // The library's folder tree for browsing pools as folders, its top folder named `rootName`, from the
+    // items' relative paths alone. Synchronous and pure; the model caches the answer.
+    virtual NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
+                                                       std::span<const LibrarySnapshot::Item> items) = 0;
+
+    // The candidates with content digests for those that could hold the same bytes as another (same
+    // format family, size and length), read from the files at `libraryFolder` and their relative paths.
+    // Synchronous, on the caller's thread, inside the folder access the caller holds.
+    virtual std::vector<DuplicateCandidate> digestDuplicateCandidates(
+        std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
+        const std::unordered_map<std::string, std::string>& relativePathsByID) = 0;
 };
 
 } // namespace zav

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 #include <stdexcept>
 #include <system_error>
@@ -61,7 +62,9 @@ Sha256Digest sha256OfFile(const std::filesystem::path& path) {
     auto fail = [&path](const char* what, int code) {
         throw std::filesystem::filesystem_error(what, path, std::error_code(code, std::generic_category()));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and read only when it is a regular file: a named pipe or a device
+    // would hold the caller or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         fail("cannot open", errno);
     }
@@ -69,6 +72,13 @@ Sha256Digest sha256OfFile(const std::filesystem::path& path) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        fail("cannot read", errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail("not a regular file", EINVAL);
+    }
 
     Sha256 digest;
     std::vector<char> block(std::size_t{1} << 20);

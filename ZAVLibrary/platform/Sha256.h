@@ -39,8 +39,9 @@ private:
 // The digest of `bytes`. Any thread.
 Sha256Digest sha256(std::string_view bytes);
 
-// The digest of a file's content, read in blocks of 1 MiB. Any thread. Throws
-// std::filesystem::filesystem_error naming the file when it cannot be opened or read.
+// The digest of a regular file's content, read to its end in blocks of 1 MiB (memory stays flat). Any
+// thread. Throws std::filesystem::filesystem_error naming the file when it cannot be opened, is not a
+// regular file (a pipe or device is never read) or a read fails: a digest always stands for the whole file.
 Sha256Digest sha256OfFile(const std::filesystem::path& path);
 
 // Two lower-case hexadecimal digits per byte, no separator: 64 characters for a SHA-256 digest.

@@ -17,47 +17,38 @@ bool isAsciiWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Inserts a blank between a lower-case letter or digit and a following upper-case letter. Marks
-// between them (a decomposed accent) do not hide the lower-case letter they sit on.
+bool isAsciiLowerOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isAsciiUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// Inserts a blank between an ASCII lower-case letter or digit and a directly following ASCII capital,
+// on the raw text. Only ASCII takes part: "\u00e9B" and "a\u00c9" stay together, and so does a letter
+// followed by a combining mark and then a capital. Bytes of multi-byte UTF-8 sequences are never ASCII,
+// so working on bytes is exact.
 std::string splitCamelCase(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    bool afterLowerOrDigit = false;
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && u_isupper(c) && afterLowerOrDigit) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (i + 1 < text.size() && isAsciiLowerOrDigit(text[i]) && isAsciiUpper(text[i + 1])) {
             out.push_back(' ');
-        }
-        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        if (c < 0) {
-            afterLowerOrDigit = false;
-        } else if ((U_GET_GC_MASK(c) & U_GC_M_MASK) == 0) {
-            afterLowerOrDigit = u_islower(c) || u_isdigit(c);
         }
     }
     return out;
 }
 
 void appendPiece(std::vector<std::string>& words, std::string_view piece) {
-    // Cut trailing decimal digits (any script), then keep what remains.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
-    auto end = static_cast<int32_t>(piece.size());
-    while (end > 0) {
-        int32_t before = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, 0, before, c);
-        if (c < 0 || !u_isdigit(c)) {
-            break;
-        }
-        end = before;
+    // Cut trailing ASCII digits (numerals of other scripts stay), then keep what remains.
+    std::size_t end = piece.size();
+    while (end > 0 && piece[end - 1] >= '0' && piece[end - 1] <= '9') {
+        --end;
     }
     if (end > 0) {
-        words.emplace_back(piece.substr(0, static_cast<std::size_t>(end)));
+        words.emplace_back(piece.substr(0, end));
     }
 }
 

@@ -8,10 +8,11 @@ namespace zav {
 
 // The shared word splitter of search: the ordered words of a text, duplicates kept.
 //
-// A blank goes in wherever a lower-case letter or a digit is followed by an upper-case letter
-// ("DoorSlam2" reads as "Door Slam2"); the text is folded (foldSearchText); it is split at every
-// character that is not a letter, a combining mark or a number; trailing decimal digits are cut from
-// each piece ("slam2" gives "slam"); empty pieces are dropped. So the words are folded, free of
+// A blank goes in wherever an ASCII lower-case letter or ASCII digit is directly followed by an ASCII
+// capital, found on the raw text ("DoorSlam2" reads as "Door Slam2"; "caf\u00e9Bar" stays whole); the
+// text is folded (foldSearchText); it is split at every character that is not a letter, a combining mark
+// or a number; trailing ASCII digits are cut from each piece ("slam2" gives "slam"; numerals of other
+// scripts stay); empty pieces are dropped. So the words are folded, free of
 // separators and in text order. Pure, safe from any thread, never fails; invalid UTF-8 bytes act as
 // separators.
 //

@@ -278,6 +278,29 @@ public:
         const auto found = waveforms.find(file);
         co_return found == waveforms.end() ? std::nullopt : std::optional(found->second);
     }
+    // The tree itself is tested with the real tasks; the fake names the root and counts the builds.
+    int folderIndexBuilds = 0;
+    NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
+                                               std::span<const LibrarySnapshot::Item>) override {
+        ++folderIndexBuilds;
+        NativeFolderPoolIndex index;
+        index.rootName = std::move(rootName);
+        return index;
+    }
+    // Digests as the test sets them by id; other candidates come back as they came.
+    std::map<std::string, std::optional<std::string>> digests;
+    std::vector<DuplicateCandidate> digestDuplicateCandidates(
+        std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
+        const std::unordered_map<std::string, std::string>&) override {
+        if (libraryFolder) {
+            for (DuplicateCandidate& candidate : candidates) {
+                if (const auto found = digests.find(candidate.id); found != digests.end()) {
+                    candidate.contentHash = found->second;
+                }
+            }
+        }
+        return candidates;
+    }
 
     // Ends the latest request (or `request`) ready, with the file the test names.
     void ready(PreparedPreview prepared, std::optional<PreviewRequest> request = std::nullopt) {
