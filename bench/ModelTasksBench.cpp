@@ -16,7 +16,8 @@ namespace {
 using namespace zav;
 
 std::vector<LibrarySnapshot::Item> libraryOf(std::size_t count) {
-    static const char* const packs[] = {"Impacts", "Whooshes", "Ambience", "Foley", "Doors", "UI", "Vehicles"};
+    static const char* const packs[] = {"Impacts", "Whooshes", "Ambience", "Foley",
+                                        "Doors",   "UI",       "Vehicles"};
     std::vector<LibrarySnapshot::Item> items(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string pack = packs[i % 7];

@@ -146,9 +146,16 @@ BENCHMARK(BM_TokenizeSoundName);
 
 // 100,000 typical file names (mostly ASCII, some accented, camel case, take numbers), on one thread.
 void BM_TokenizeHundredThousandNames(benchmark::State& state) {
-    static const char* const stems[] = {"DoorSlam_Wood", "whooshLow", "Impact Metal Hit", "Glass_Break-",
-                                        "Ambience_City_Night", "UI Click Soft", "Caf\xc3\xa9 Cr\xc3\xa8me Crowd",
-                                        "FootstepsGravelRun", "Explosion-Large-Debris", "Car_Pass_By_Fast"};
+    static const char* const stems[] = {"DoorSlam_Wood",
+                                        "whooshLow",
+                                        "Impact Metal Hit",
+                                        "Glass_Break-",
+                                        "Ambience_City_Night",
+                                        "UI Click Soft",
+                                        "Caf\xc3\xa9 Cr\xc3\xa8me Crowd",
+                                        "FootstepsGravelRun",
+                                        "Explosion-Large-Debris",
+                                        "Car_Pass_By_Fast"};
     std::vector<std::string> names;
     names.reserve(100'000);
     for (int i = 0; i < 100'000; ++i) {

@@ -274,7 +274,8 @@ void studioRender(std::span<const std::uint8_t> bytes) {
     std::vector<StudioMixPart> parts;
     for (std::size_t i = 0; i < rendered.size(); ++i) {
         const StudioLayer& layer = mix.value->layers[i];
-        parts.push_back({rendered[i].left, rendered[i].right, rendered[i].body, layer.offset, layer.boundedLevel()});
+        parts.push_back(
+            {rendered[i].left, rendered[i].right, rendered[i].body, layer.offset, layer.boundedLevel()});
     }
     const StudioRenderer::Output out = mixStereoParts(parts);
     if (out.left.size() != out.right.size() || out.left.size() > 600u * 48'000u + 1) {

@@ -56,9 +56,10 @@ public:
     // The candidates with content digests for those that could hold the same bytes as another (same
     // format family, size and length), read from the files at `libraryFolder` and their relative paths.
     // Synchronous, on the caller's thread, inside the folder access the caller holds.
-    virtual std::vector<DuplicateCandidate> digestDuplicateCandidates(
-        std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
-        const std::unordered_map<std::string, std::string>& relativePathsByID) = 0;
+    virtual std::vector<DuplicateCandidate>
+    digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
+                              const std::optional<std::filesystem::path>& libraryFolder,
+                              const std::unordered_map<std::string, std::string>& relativePathsByID) = 0;
 };
 
 } // namespace zav

@@ -38,8 +38,11 @@ public:
     std::string pasteboard;
 
     bool isApplicationActive() const override { return active; }
-    void showAlert(const std::string& title, const std::string& text) override { alerts.emplace_back(title, text); }
-    void postSystemNotification(NotificationKind kind, const std::string& title, const std::string& body) override {
+    void showAlert(const std::string& title, const std::string& text) override {
+        alerts.emplace_back(title, text);
+    }
+    void postSystemNotification(NotificationKind kind, const std::string& title,
+                                const std::string& body) override {
         notifications.push_back({kind, title, body});
     }
     void setPasteboardText(const std::string& text) override { pasteboard = text; }
@@ -51,7 +54,7 @@ public:
 class FakePreviewEngine final : public AudioPreviewEngine {
 public:
     std::vector<std::filesystem::path> loads;
-    std::set<std::filesystem::path> unplayable; // loading these throws
+    std::set<std::filesystem::path> unplayable;        // loading these throws
     std::map<std::filesystem::path, double> durations; // seconds per file; others last `defaultDuration`
     double defaultDuration = 10;
     int stops = 0;
@@ -166,7 +169,7 @@ private:
 
 class FakePlayerServices final : public PlayerServices {
 public:
-    std::vector<FakePreviewEngine*> engines;    // owned by their models
+    std::vector<FakePreviewEngine*> engines; // owned by their models
     std::vector<std::shared_ptr<FakeOutputWatch>> observers;
     std::vector<std::shared_ptr<FakeStream>> streams;
 
@@ -233,8 +236,8 @@ public:
     FakeProjectStore* opened = nullptr;
     std::vector<std::filesystem::path> openedFolders;
 
-    std::unique_ptr<NativeProjectStore> openProjectStore(NativeLibraryModel&,
-                                                         const std::filesystem::path& projectStateFolder) override {
+    std::unique_ptr<NativeProjectStore>
+    openProjectStore(NativeLibraryModel&, const std::filesystem::path& projectStateFolder) override {
         openedFolders.push_back(projectStateFolder);
         auto store = nextStore ? std::move(nextStore) : std::make_unique<FakeProjectStore>();
         opened = store.get();
@@ -289,9 +292,10 @@ public:
     }
     // Digests as the test sets them by id; other candidates come back as they came.
     std::map<std::string, std::optional<std::string>> digests;
-    std::vector<DuplicateCandidate> digestDuplicateCandidates(
-        std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
-        const std::unordered_map<std::string, std::string>&) override {
+    std::vector<DuplicateCandidate>
+    digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
+                              const std::optional<std::filesystem::path>& libraryFolder,
+                              const std::unordered_map<std::string, std::string>&) override {
         if (libraryFolder) {
             for (DuplicateCandidate& candidate : candidates) {
                 if (const auto found = digests.find(candidate.id); found != digests.end()) {
@@ -306,7 +310,8 @@ public:
     void ready(PreparedPreview prepared, std::optional<PreviewRequest> request = std::nullopt) {
         model->finishPreview(request ? *request : previews.back(), prepared);
     }
-    void fail(const std::string& message, bool stopEngine = true, std::optional<PreviewRequest> request = std::nullopt) {
+    void fail(const std::string& message, bool stopEngine = true,
+              std::optional<PreviewRequest> request = std::nullopt) {
         model->failPreview(request ? *request : previews.back(), message, stopEngine);
     }
 };

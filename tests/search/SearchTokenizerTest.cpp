@@ -32,7 +32,10 @@ TEST(SearchTokenizer, splitsFoldedWordsInTextOrder) {
          "Bar",
          {"cafebar"}},
         {"a lower-case letter before a non-ASCII capital does not split", "a\xc3\x89t\xc3\xa9", {"aete"}},
-        {"a combining mark between letter and capital hides the boundary", "e\xcc\x81" "Bar", {"ebar"}},
+        {"a combining mark between letter and capital hides the boundary",
+         "e\xcc\x81"
+         "Bar",
+         {"ebar"}},
         {"quotes and minus signs are separators", "\"door slam\" -creak", {"door", "slam", "creak"}},
         {"emoji separates", "door\xf0\x9f\x9a\xaaslam", {"door", "slam"}},
         {"ill-formed bytes separate", "door\xff\xfeslam", {"door", "slam"}},

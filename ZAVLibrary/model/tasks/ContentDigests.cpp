@@ -4,16 +4,17 @@
 #include "storage/library/LibraryStore.h"
 
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 
 namespace zav {
 namespace {
 
 std::int64_t hundredths(double seconds) {
     if (!std::isfinite(seconds)) {
-        return std::isnan(seconds) ? 0 : (seconds > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                      : std::numeric_limits<std::int64_t>::min());
+        return std::isnan(seconds) ? 0
+                                   : (seconds > 0 ? std::numeric_limits<std::int64_t>::max()
+                                                  : std::numeric_limits<std::int64_t>::min());
     }
     const double rounded = std::round(seconds * 100); // halves away from zero
     if (rounded >= 9.2e18) {
@@ -42,9 +43,10 @@ std::optional<std::string> contentDigest(const std::filesystem::path& file) {
     }
 }
 
-std::vector<DuplicateCandidate> digestDuplicateCandidates(
-    std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
-    const std::unordered_map<std::string, std::string>& relativePathsByID) {
+std::vector<DuplicateCandidate>
+digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
+                          const std::optional<std::filesystem::path>& libraryFolder,
+                          const std::unordered_map<std::string, std::string>& relativePathsByID) {
     if (!libraryFolder) {
         return candidates;
     }

@@ -13,7 +13,7 @@ namespace zav {
 
 // The cheap identity of a duplicate candidate: two files can only hold the same bytes when these agree.
 struct DuplicateDigestKey {
-    std::string family;  // "pcm" for exactly "wav", "aif", "aiff" and "caf"; else the format itself
+    std::string family;      // "pcm" for exactly "wav", "aif", "aiff" and "caf"; else the format itself
     std::int64_t size = 0;   // the candidate's size in KB
     std::int64_t length = 0; // the duration in hundredths of a second, halves away from zero
 
@@ -34,8 +34,9 @@ std::optional<std::string> contentDigest(const std::filesystem::path& file);
 // Every other candidate keeps its `contentHash`. Without a library folder the candidates come back
 // unchanged. A library without candidates of equal keys opens no file. Runs on the caller's thread,
 // inside the folder access the caller holds.
-std::vector<DuplicateCandidate> digestDuplicateCandidates(
-    std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
-    const std::unordered_map<std::string, std::string>& relativePathsByID);
+std::vector<DuplicateCandidate>
+digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
+                          const std::optional<std::filesystem::path>& libraryFolder,
+                          const std::unordered_map<std::string, std::string>& relativePathsByID);
 
 } // namespace zav

@@ -50,7 +50,8 @@ void sortInFinderOrder(std::vector<std::string>& folders,
 
 } // namespace
 
-NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName, std::span<const LibrarySnapshot::Item> items) {
+NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
+                                           std::span<const LibrarySnapshot::Item> items) {
     NativeFolderPoolIndex index;
     index.rootName = std::move(rootName);
     // Many sounds share a folder: remember the folders already walked up to the top.

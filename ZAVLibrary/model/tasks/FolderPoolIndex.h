@@ -14,6 +14,7 @@ namespace zav {
 // listed twice counts twice); `children` lists every folder on the way to one that holds sounds, also
 // folders holding none themselves; `paths` and every child list are in Finder order (case-blind,
 // numbers by value), ties in byte order. Pure; any thread.
-NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName, std::span<const LibrarySnapshot::Item> items);
+NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
+                                           std::span<const LibrarySnapshot::Item> items);
 
 } // namespace zav

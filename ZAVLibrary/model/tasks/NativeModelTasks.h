@@ -22,9 +22,10 @@ public:
     Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) override;
     NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
                                                std::span<const LibrarySnapshot::Item> items) override;
-    std::vector<DuplicateCandidate> digestDuplicateCandidates(
-        std::vector<DuplicateCandidate> candidates, const std::optional<std::filesystem::path>& libraryFolder,
-        const std::unordered_map<std::string, std::string>& relativePathsByID) override;
+    std::vector<DuplicateCandidate>
+    digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
+                              const std::optional<std::filesystem::path>& libraryFolder,
+                              const std::unordered_map<std::string, std::string>& relativePathsByID) override;
 
 private:
     LibraryModelContext& model_;

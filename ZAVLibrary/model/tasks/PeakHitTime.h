@@ -18,6 +18,7 @@ struct PeakHitRegion {
 // after the sound's start (or the region's). None without a hit: no peaks or one, a duration that is
 // not a positive finite number, a region of fewer than two bins (unless that is every bin), a region
 // bound that is not a number, all-silent bins, or a loudest moment that does not stand out. Pure.
-std::optional<double> peakHitTime(const PeakSnapshot& peaks, std::optional<PeakHitRegion> region = std::nullopt);
+std::optional<double> peakHitTime(const PeakSnapshot& peaks,
+                                  std::optional<PeakHitRegion> region = std::nullopt);
 
 } // namespace zav

@@ -60,11 +60,13 @@ TEST_F(ContentDigests, theKeyGroupsFormatFamiliesSizesAndHundredths) {
         bool shared;
     };
     const Case cases[] = {
-        {"wav and aif of one length", candidate("a", "wav", 10, 1.234), candidate("b", "aif", 10, 1.2349), true},
+        {"wav and aif of one length", candidate("a", "wav", 10, 1.234), candidate("b", "aif", 10, 1.2349),
+         true},
         {"one hundredth apart", candidate("a", "wav", 10, 1.234), candidate("b", "wav", 10, 1.236), false},
         {"caf and aiff are pcm", candidate("a", "caf", 10, 2), candidate("b", "aiff", 10, 2), true},
         {"wav never meets mp3", candidate("a", "wav", 10, 2), candidate("b", "mp3", 10, 2), false},
-        {"upper-case WAV is its own family", candidate("a", "WAV", 10, 2), candidate("b", "wav", 10, 2), false},
+        {"upper-case WAV is its own family", candidate("a", "WAV", 10, 2), candidate("b", "wav", 10, 2),
+         false},
         {"other sizes", candidate("a", "wav", 10, 2), candidate("b", "wav", 11, 2), false},
         {"halves away from zero", candidate("a", "wav", 10, 0.125), candidate("b", "wav", 10, 0.13), true},
     };
@@ -85,9 +87,9 @@ TEST_F(ContentDigests, onlyCandidatesWithAPartnerAndAPathAreRead) {
     for (std::size_t i = 0; i < digested.size(); ++i) {
         EXPECT_EQ(digested[i].id, candidates[i].id); // input order kept
     }
-    EXPECT_EQ(hashes(digested), (std::vector<std::optional<std::string>>{
-                                    digestOf("bytes of a"), "kept", digestOf("bytes of b"),
-                                    digestOf("bytes of c"), "as it came"}));
+    EXPECT_EQ(hashes(digested),
+              (std::vector<std::optional<std::string>>{digestOf("bytes of a"), "kept", digestOf("bytes of b"),
+                                                       digestOf("bytes of c"), "as it came"}));
 }
 
 TEST_F(ContentDigests, withoutALibraryFolderNothingChanges) {
@@ -109,14 +111,16 @@ TEST_F(ContentDigests, unreadableFilesHaveNoDigest) {
     paths["dir"] = "dir.wav";
     paths["link"] = "link.wav";
     paths["escape"] = "../" + outside.filename().string() + "/secret.wav";
-    const std::vector<DuplicateCandidate> candidates{
-        candidate("a", "wav", 10, 1), candidate("b", "wav", 10, 1, "stale"), candidate("pipe", "wav", 10, 1),
-        candidate("dir", "wav", 10, 1), candidate("link", "wav", 10, 1, "stale"),
-        candidate("escape", "wav", 10, 1)};
+    const std::vector<DuplicateCandidate> candidates{candidate("a", "wav", 10, 1),
+                                                     candidate("b", "wav", 10, 1, "stale"),
+                                                     candidate("pipe", "wav", 10, 1),
+                                                     candidate("dir", "wav", 10, 1),
+                                                     candidate("link", "wav", 10, 1, "stale"),
+                                                     candidate("escape", "wav", 10, 1)};
     const auto digested = digestDuplicateCandidates(candidates, folder, paths);
-    EXPECT_EQ(hashes(digested), (std::vector<std::optional<std::string>>{digestOf("bytes of a"), std::nullopt,
-                                                                         std::nullopt, std::nullopt,
-                                                                         std::nullopt, std::nullopt}));
+    EXPECT_EQ(hashes(digested),
+              (std::vector<std::optional<std::string>>{digestOf("bytes of a"), std::nullopt, std::nullopt,
+                                                       std::nullopt, std::nullopt, std::nullopt}));
 }
 
 TEST_F(ContentDigests, theDigestOfAFileIsThatOfItsBytes) {

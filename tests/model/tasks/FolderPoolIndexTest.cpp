@@ -33,7 +33,8 @@ TEST(FolderPoolIndex, countsSoundsDirectlyInFoldersAndListsEveryAncestor) {
     const NativeFolderPoolIndex index = buildFolderPoolIndex("SFX", items);
     EXPECT_EQ(index.rootName, "SFX");
     EXPECT_EQ(index.paths, (Strings{"", "Ambience", "Doors/Metal", "Doors/Wood"}));
-    const std::map<std::string, std::int64_t> counts{{"", 1}, {"Ambience", 1}, {"Doors/Metal", 1}, {"Doors/Wood", 2}};
+    const std::map<std::string, std::int64_t> counts{
+        {"", 1}, {"Ambience", 1}, {"Doors/Metal", 1}, {"Doors/Wood", 2}};
     EXPECT_EQ(index.counts, counts);
     const std::map<std::string, Strings> children{{"", {"Ambience", "Doors"}},
                                                   {"Doors", {"Doors/Metal", "Doors/Wood"}}};
@@ -49,18 +50,19 @@ TEST(FolderPoolIndex, pathsAreReadAsTheyAreWritten) {
     };
     const Case cases[] = {
         {"only sounds at the top", {"a.wav", "b.wav"}, {""}, {}},
-        {"empty components are dropped",
-         {"/a//b.wav", "a/b.wav/", "//c.wav"},
-         {"", "a"},
-         {{"", {"a"}}}},
+        {"empty components are dropped", {"/a//b.wav", "a/b.wav/", "//c.wav"}, {"", "a"}, {{"", {"a"}}}},
         {"empty and slash-only paths lie at the top", {"", "/"}, {""}, {}},
-        {"a parent without sounds is only a child", {"x/y/z/s.wav"}, {"x/y/z"},
+        {"a parent without sounds is only a child",
+         {"x/y/z/s.wav"},
+         {"x/y/z"},
          {{"", {"x"}}, {"x", {"x/y"}}, {"x/y", {"x/y/z"}}}},
         {"numbers by value, case-blind",
          {"Take 10/a.wav", "Take 9/a.wav", "Beta/a.wav", "alpha/a.wav"},
          {"alpha", "Beta", "Take 9", "Take 10"},
          {{"", {"alpha", "Beta", "Take 9", "Take 10"}}}},
-        {"folders differing only in case stay apart", {"Doors/a.wav", "doors/b.wav"}, {"Doors", "doors"},
+        {"folders differing only in case stay apart",
+         {"Doors/a.wav", "doors/b.wav"},
+         {"Doors", "doors"},
          {{"", {"Doors", "doors"}}}},
         {"dot-dot is a folder name like any other", {"../x.wav"}, {".."}, {{"", {".."}}}},
     };
