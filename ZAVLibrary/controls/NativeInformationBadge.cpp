@@ -167,11 +167,12 @@ QSize NativeInformationBadge::sizeHint() const {
 }
 
 QRectF NativeInformationBadge::labelFrame() const {
-    return label_->frame();
+    const qreal lineHeight = std::ceil(QFontMetricsF(textFont()).height());
+    return {0, badgeTextTop(textFont(), height()), qreal(width()), lineHeight};
 }
 
 QString NativeInformationBadge::displayedText() const {
-    return label_->displayed();
+    return QFontMetricsF(textFont()).elidedText(text(), Qt::ElideRight, width());
 }
 
 void NativeInformationBadge::resizeEvent(QResizeEvent* event) {
@@ -180,8 +181,7 @@ void NativeInformationBadge::resizeEvent(QResizeEvent* event) {
 }
 
 void NativeInformationBadge::layoutLabel() {
-    const qreal lineHeight = std::ceil(QFontMetricsF(textFont()).height());
-    label_->setFrame(QRectF(0, badgeTextTop(textFont(), height()), width(), lineHeight));
+    label_->setFrame(labelFrame());
 }
 
 } // namespace zav
