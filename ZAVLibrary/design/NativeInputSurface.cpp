@@ -105,8 +105,22 @@ void NativeInputSurface::resizeEvent(QResizeEvent* event) {
     layoutField();
 }
 
+void NativeInputSurface::applyFieldColours() {
+    QLineEdit* field = field_.data();
+    if (field == nullptr)
+        return;
+    const Appearance appearance = NativePalette::currentAppearance();
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, NativePalette::textPrimary().resolve(appearance));
+    palette.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve(appearance));
+    field->setPalette(palette);
+}
+
 bool NativeInputSurface::event(QEvent* event) {
     const bool handled = NativeSurface::event(event);
+    if (event->type() == NativePalette::appearanceChangeEvent())
+        applyFieldColours();
     if (event->type() == QEvent::Show) {
         layoutField();
         updateFocusBorder();
@@ -118,14 +132,12 @@ std::unique_ptr<NativeInputSurface> wrapInInputSurface(QLineEdit& field) {
     field.setFont(systemFont(13));
     field.setFrame(false);
     field.setAutoFillBackground(false);
-    QPalette palette = field.palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field.setPalette(palette);
     // Without a frame Qt draws no focus frame: the surface's border is the ring.
     auto surface = std::make_unique<NativeInputSurface>(field);
     field.setParent(surface.get());
     surface->setFixedHeight(NativeInputSurface::kHeight);
     field.setFixedHeight(NativeInputSurface::kFieldHeight);
+    surface->applyFieldColours();
     surface->placement_ = InputPlacement{};
     surface->applyPlacement();
     return surface;

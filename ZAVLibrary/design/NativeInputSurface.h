@@ -56,6 +56,8 @@ private:
     friend std::unique_ptr<NativeInputSurface> wrapInInputSurface(QLineEdit& field);
     void applyPlacement();
     void updateFocusBorder();
+    // The field's text in `textPrimary`, its placeholder in `textSecondary`, on no background of its own.
+    void applyFieldColours();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

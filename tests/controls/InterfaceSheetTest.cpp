@@ -1,5 +1,6 @@
 #include "controls/LayoutKit.h"
 #include "controls/NativeActionBar.h"
+#include "InterfaceSheetControls.h"
 #include "InterfaceSheetMenus.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
@@ -140,7 +141,7 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int buttonRows = 2 * int(std::size(treatments)); // enabled and disabled
     const int half = symbolsPerRow * symbolCell;
     const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
-                       kWindowRowsHeight + test::menuSheetHeight();
+                       kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -204,6 +205,11 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
         // The application's own menus.
         test::drawMenuSheet(painter, QRect(left, y + buttonCellHeight + kWindowRowsHeight, half, test::menuSheetHeight()),
                             cells);
+        // The control kit: clusters, segments, pop-ups, sliders, check boxes, badges and text inputs.
+        test::drawControlsSheet(painter,
+                                QRect(left, y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight(), half,
+                                      test::controlsSheetHeight()),
+                                cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");
