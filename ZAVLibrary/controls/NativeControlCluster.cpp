@@ -198,9 +198,12 @@ NativeControlCluster::NativeControlCluster(const std::vector<std::vector<QWidget
 }
 
 NativeControlCluster::~NativeControlCluster() {
-    for (const QPointer<NativeButton>& button : selectionButtons_)
-        if (NativeButton* alive = button.data())
+    for (const QPointer<NativeButton>& button : selectionButtons_) {
+        if (NativeButton* alive = button.data()) {
+            alive->removeEventFilter(this);
             alive->setClusterSelectionDidChange({});
+        }
+    }
 }
 
 void NativeControlCluster::updateBarFill() {

@@ -85,6 +85,7 @@ NativeSearchField::NativeSearchField(QWidget* parent)
     submitButton_ = new NativeSearchSubmitButton(
         QString(), symbolImage(QStringLiteral("magnifyingglass"), QStringLiteral("Search")));
     submitButton_->setParent(this);
+    submitButton_->setCursor(Qt::ArrowCursor);
     submitButton_->setHelp(QStringLiteral("Search"));
     submitButton_->setAccessibleName(QStringLiteral("Search"));
     submitButton_->setObjectName(QStringLiteral("submitSearch"));

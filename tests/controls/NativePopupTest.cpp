@@ -187,6 +187,22 @@ TEST_F(NativePopupTest, theRingShowsAfterKeyboardUseOnlyAndNotWhileItsMenuIsOpen
     EXPECT_FALSE(popup->showsKeyboardFocus());
 }
 
+// An embedded pop-up has neither fill nor border, but its ring still shows after keyboard use.
+TEST_F(NativePopupTest, anEmbeddedPopupStillDrawsItsRing) {
+    popup->setEmbedded(true);
+    const QColor ring = NativePalette::focusRing().resolve(NativePalette::currentAppearance());
+    const auto ringDrawn = [&] {
+        const QImage image = test::renderOverBackground(*popup);
+        return test::near(image.pixelColor(90, 0), test::over(ring, test::windowColour()), 40) &&
+               test::near(image.pixelColor(0, 16), test::over(ring, test::windowColour()), 40);
+    };
+    EXPECT_FALSE(ringDrawn());
+    tabToPopup();
+    EXPECT_TRUE(ringDrawn());
+    popup->setPopupInputOrigin(NativeInputOrigin::pointer);
+    EXPECT_FALSE(ringDrawn());
+}
+
 TEST_F(NativePopupTest, openingClosesOtherMenusFirstEvenWithNothingToShow) {
     NativePopup empty(&window);
     empty.setGeometry(20, 300, 100, 32);
