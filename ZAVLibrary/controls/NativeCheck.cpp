@@ -156,7 +156,9 @@ void NativeCheck::paintEvent(QPaintEvent*) {
         const QColor colour = token.resolve(appearance);
         return withAlpha(colour, colour.alphaF() * alpha);
     };
-    painter.fillPath(box.outline, faded(box.filled ? NativePalette::primaryFill() : NativePalette::inputFill(), box.alpha));
+    painter.fillPath(
+        box.outline,
+        faded(box.filled ? NativePalette::primaryFill() : NativePalette::inputFill(), box.alpha));
     painter.strokePath(box.outline, QPen(faded(NativePalette::separator(), box.alpha), 1.5));
     if (box.mark) {
         QPen pen(faded(NativePalette::textOnPrimary(), box.alpha), 2);

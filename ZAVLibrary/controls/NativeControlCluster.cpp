@@ -121,11 +121,13 @@ void NativeSelectionHighlight::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-NativeControlCluster::NativeControlCluster(const std::vector<std::vector<QWidget*>>& groups, NativeButton* primary,
-                                           bool selects, bool sizesToTitles, QWidget* parent)
+NativeControlCluster::NativeControlCluster(const std::vector<std::vector<QWidget*>>& groups,
+                                           NativeButton* primary, bool selects, bool sizesToTitles,
+                                           QWidget* parent)
     : QWidget(parent)
     , selects_(selects) {
-    auto* bar = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::wellFillOnSurface(), 12, true, true);
+    auto* bar = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::wellFillOnSurface(), 12,
+                                  true, true);
     bar->setBorderColour(NativePalette::cardBorder());
     row_ = new NativeStackView(Qt::Horizontal); // owned by the bar
     row_->setSpacing(4);
@@ -184,8 +186,8 @@ NativeControlCluster::NativeControlCluster(const std::vector<std::vector<QWidget
     QPointer<NativeControlCluster> guarded(this);
     for (const QPointer<NativeButton>& button : selectionButtons_) {
         if (sizesToTitles) {
-            const QFont semibold = systemFont(button->font().pixelSize() > 0 ? button->font().pixelSize() : 13,
-                                              QFont::DemiBold);
+            const QFont semibold =
+                systemFont(button->font().pixelSize() > 0 ? button->font().pixelSize() : 13, QFont::DemiBold);
             const qreal title = QFontMetricsF(semibold).horizontalAdvance(button->title());
             button->setMinimumWidth(static_cast<int>(std::ceil(title)) + (button->image() ? 48 : 28));
         }
@@ -219,7 +221,8 @@ void NativeControlCluster::updateBarFill() {
             break;
         }
     }
-    const bool onSurface = opaque != nullptr && sameColour(opaque->fillColour(), NativePalette::surfaceFill());
+    const bool onSurface =
+        opaque != nullptr && sameColour(opaque->fillColour(), NativePalette::surfaceFill());
     bar->setFillColour(onSurface ? NativePalette::wellFillOnSurface() : NativePalette::wellFill());
     bar->update();
 }
@@ -241,12 +244,13 @@ void NativeControlCluster::updateSelection(std::optional<NativeMotionPolicy> pol
     const QRectF rect(QPointF(active->mapTo(bar, QPoint(0, 0))), QSizeF(active->size()));
     if (!(rect.width() > 0) || !(rect.height() > 0))
         return; // laid out later; the button's next move or resize calls back
-    const NativeMotionPolicy resolved = policy.value_or(NativeMotionPolicy::resolve(this, NativeMotionKind::feedback));
+    const NativeMotionPolicy resolved =
+        policy.value_or(NativeMotionPolicy::resolve(this, NativeMotionKind::feedback));
 
     const Appearance appearance = NativePalette::currentAppearance();
     const bool accents = active->look().accentsSelection;
-    const QColor fill =
-        accents ? NativePalette::accent().resolve(appearance) : NativePalette::segmentFill().resolve(appearance);
+    const QColor fill = accents ? NativePalette::accent().resolve(appearance)
+                                : NativePalette::segmentFill().resolve(appearance);
     std::optional<QColor> stroke;
     if (accents)
         stroke = withAlpha(NativePalette::accentOutline().resolve(appearance), 0.55);

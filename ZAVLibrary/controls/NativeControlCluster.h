@@ -67,8 +67,8 @@ public:
     // `groups` become the wells in order (their views become children of the cluster); `primary`, when
     // given, closes the bar. With `selects` every `NativeButton` of the groups can carry the highlight;
     // with `sizesToTitles` too, each is kept wide enough for its title in semibold.
-    NativeControlCluster(const std::vector<std::vector<QWidget*>>& groups, NativeButton* primary, bool selects,
-                         bool sizesToTitles, QWidget* parent = nullptr);
+    NativeControlCluster(const std::vector<std::vector<QWidget*>>& groups, NativeButton* primary,
+                         bool selects, bool sizesToTitles, QWidget* parent = nullptr);
     ~NativeControlCluster() override;
 
     const std::vector<NativeStackView*>& wells() const { return wells_; }

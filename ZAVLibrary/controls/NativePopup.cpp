@@ -73,7 +73,8 @@ QSizeF popupIntrinsicSize(const std::vector<qreal>& titleWidths, std::optional<q
 PopupDrawing popupDrawing(const QSizeF& size, qreal titleHeight) {
     PopupDrawing drawing;
     drawing.outline = continuousCornerPath(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), 10);
-    drawing.title = QRectF(12, (size.height() - titleHeight) / 2, std::max<qreal>(size.width() - 42, 0), titleHeight);
+    drawing.title =
+        QRectF(12, (size.height() - titleHeight) / 2, std::max<qreal>(size.width() - 42, 0), titleHeight);
     drawing.chevron = QRectF(size.width() - 26, (size.height() - 16) / 2, 16, 16);
     return drawing;
 }
@@ -232,8 +233,9 @@ void NativePopup::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     const PopupDrawing drawing = popupDrawing(QSizeF(size()), metrics.height());
     if (!embedded_) {
-        painter.fillPath(drawing.outline,
-                         (compact_ ? NativePalette::controlFill() : NativePalette::inputFill()).resolve(appearance));
+        painter.fillPath(
+            drawing.outline,
+            (compact_ ? NativePalette::controlFill() : NativePalette::inputFill()).resolve(appearance));
         if (!compact_)
             painter.strokePath(drawing.outline, QPen(NativePalette::separator().resolve(appearance), 0.75));
     }

@@ -37,13 +37,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour = NativePalette::textSecondary().resolve();
-        drawIcon(painter, QRectF(rect()),
-                 drawTintedImage(symbolImage(QStringLiteral("xmark"), QStringLiteral("Clear search")), colour));
+        drawIcon(
+            painter, QRectF(rect()),
+            drawTintedImage(symbolImage(QStringLiteral("xmark"), QStringLiteral("Clear search")), colour));
     }
 };
 
 bool hiddenWithAncestors(const QWidget& view) {
-    for (const QWidget* widget = &view; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget())
+    for (const QWidget* widget = &view; widget != nullptr && !widget->isWindow();
+         widget = widget->parentWidget())
         if (widget->isHidden())
             return true;
     return false;

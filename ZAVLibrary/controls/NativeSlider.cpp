@@ -47,7 +47,8 @@ public:
     QVariant maximumValue() const override { return slider().maximumValue(); }
     QVariant minimumValue() const override { return slider().minimumValue(); }
     QVariant minimumStepSize() const override {
-        return (slider().maximumValue() - slider().minimumValue()) * slider().singleStep() / NativeSlider::kSteps;
+        return (slider().maximumValue() - slider().minimumValue()) * slider().singleStep() /
+               NativeSlider::kSteps;
     }
 
 private:
@@ -93,7 +94,8 @@ SliderDrawing sliderBarDrawing(const QRectF& bar, qreal knobCentre, double minim
         drawing.originMark = QRectF(start - 0.75, drawing.track.top() - 4, 1.5, thickness + 8);
     }
     const qreal width = std::min(std::abs(knobCentre - start), drawing.track.width());
-    drawing.fill = QRectF(std::min(knobCentre, start), drawing.track.top(), std::max<qreal>(width, 0), thickness);
+    drawing.fill =
+        QRectF(std::min(knobCentre, start), drawing.track.top(), std::max<qreal>(width, 0), thickness);
     return drawing;
 }
 
@@ -229,7 +231,8 @@ void NativeSlider::paintEvent(QPaintEvent*) {
     painter.fillPath(continuousCornerPath(look.track, radius),
                      faded(NativePalette::separator().resolve(appearance), look.trackAlpha));
     if (look.originMark)
-        painter.fillRect(*look.originMark, faded(NativePalette::textSecondary().resolve(appearance), look.markAlpha));
+        painter.fillRect(*look.originMark,
+                         faded(NativePalette::textSecondary().resolve(appearance), look.markAlpha));
     if (look.fill.width() > 0)
         painter.fillPath(continuousCornerPath(look.fill, radius),
                          faded(NativePalette::waveformInk().resolve(appearance), look.trackAlpha));

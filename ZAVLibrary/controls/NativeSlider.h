@@ -24,8 +24,8 @@ struct SliderDrawing {
     QRectF track; // the rounded track, radius track height / 2
     QRectF fill;  // the filled part (zero width when the knob stands on its start)
     std::optional<QRectF> originMark;
-    qreal trackAlpha = 1;  // track and fill: 1, disabled 0.4
-    qreal markAlpha = 0.6; // 0.6, disabled 0.3
+    qreal trackAlpha = 1;    // track and fill: 1, disabled 0.4
+    qreal markAlpha = 0.6;   // 0.6, disabled 0.3
     qreal knobFillAlpha = 1; // 1, disabled 0.5
     qreal knobEdgeAlpha = 1; // 1, disabled 0.4
 };
@@ -58,7 +58,8 @@ public:
 
     // A slider over `minimum`…`maximum` showing `value`. A maximum below the minimum leaves the minimum
     // as the only value; values that are not numbers are ignored.
-    NativeSlider(double minimum, double maximum, double value, Handler handler = {}, QWidget* parent = nullptr);
+    NativeSlider(double minimum, double maximum, double value, Handler handler = {},
+                 QWidget* parent = nullptr);
     ~NativeSlider() override;
 
     double minimumValue() const { return minimum_; }

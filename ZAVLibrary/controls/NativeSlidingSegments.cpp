@@ -84,7 +84,8 @@ NativeSlidingSegments::NativeSlidingSegments(const QStringList& titles,
         return true;
     }();
     (void)accessibleFormInstalled;
-    const int count = static_cast<int>(std::max<qsizetype>(titles.size(), static_cast<qsizetype>(symbolItems.size())));
+    const int count =
+        static_cast<int>(std::max<qsizetype>(titles.size(), static_cast<qsizetype>(symbolItems.size())));
     QPointer<NativeSlidingSegments> guarded(this);
     std::vector<QWidget*> group;
     for (int index = 0; index < count; ++index) {
@@ -97,7 +98,8 @@ NativeSlidingSegments::NativeSlidingSegments(const QStringList& titles,
             button = new NativeSegmentButton(titles[index], std::nullopt, pressed); // owned by the cluster
         } else {
             const auto& [symbol, label] = symbolItems[static_cast<std::size_t>(index)];
-            button = new NativeSegmentButton(QString(), symbolImage(symbol, label), pressed); // owned by the cluster
+            button = new NativeSegmentButton(QString(), symbolImage(symbol, label),
+                                             pressed); // owned by the cluster
             button->setHelp(label);
             button->setAccessibleName(label);
             button->setFixedWidth(34);

@@ -43,7 +43,8 @@ public:
 
     // Segments with `titles`, or, when there are none, with the symbols of `symbolItems` (symbol name,
     // label), each 34 wide with its label as tool tip and accessible name.
-    NativeSlidingSegments(const QStringList& titles, const std::vector<std::pair<QString, QString>>& symbolItems,
+    NativeSlidingSegments(const QStringList& titles,
+                          const std::vector<std::pair<QString, QString>>& symbolItems,
                           QWidget* parent = nullptr);
     ~NativeSlidingSegments() override;
 

@@ -20,8 +20,9 @@ qreal roundedToHalf(qreal value) {
 
 // The colour the desktop marks keyboard focus with.
 const DynamicColour& keyboardFocusColour() {
-    static const DynamicColour colour(
-        [](const Appearance&) { return QApplication::palette().color(QPalette::Active, QPalette::Highlight); });
+    static const DynamicColour colour([](const Appearance&) {
+        return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    });
     return colour;
 }
 

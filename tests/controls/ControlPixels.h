@@ -29,7 +29,8 @@ inline QColor over(const QColor& colour, const QColor& background) {
 }
 
 inline bool near(const QColor& one, const QColor& other, int tolerance = 3) {
-    return std::abs(one.red() - other.red()) <= tolerance && std::abs(one.green() - other.green()) <= tolerance &&
+    return std::abs(one.red() - other.red()) <= tolerance &&
+           std::abs(one.green() - other.green()) <= tolerance &&
            std::abs(one.blue() - other.blue()) <= tolerance;
 }
 

@@ -57,11 +57,11 @@ void drawControlsSheet(QPainter& painter, const QRect& area, std::vector<std::pa
         sort->addItems({"Name", "Date"});
         auto* volume = new NativeSlider(0, 1, 0.6);
         volume->setFixedWidth(90);
-        auto* cluster =
-            new NativeControlCluster({{play, loop}, {sort}, {volume}}, new NativeButton("Send"), false, false);
+        auto* cluster = new NativeControlCluster({{play, loop}, {sort}, {volume}}, new NativeButton("Send"),
+                                                 false, false);
         if (onCard) {
-            auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false,
-                                           false);
+            auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(),
+                                           16, false, false);
             card->setBorderColour(NativePalette::cardBorder());
             cluster->setParent(card);
             cluster->move(6, 3);
@@ -84,7 +84,10 @@ void drawControlsSheet(QPainter& painter, const QRect& area, std::vector<std::pa
     std::vector<NativePopup*> popups;
     for (int kind = 0; kind < 5; ++kind) {
         auto* popup = new NativePopup;
-        popup->addItems({kind == 1 ? "Compact" : kind == 2 ? "Embedded" : kind == 3 ? "Focused" : "Loudest first"});
+        popup->addItems({kind == 1   ? "Compact"
+                         : kind == 2 ? "Embedded"
+                         : kind == 3 ? "Focused"
+                                     : "Loudest first"});
         popup->setCompact(kind == 1);
         popup->setEmbedded(kind == 2);
         popup->setEnabled(kind != 4);
@@ -104,8 +107,10 @@ void drawControlsSheet(QPainter& painter, const QRect& area, std::vector<std::pa
     place(*off, {428, rowTop(4) + 7}, "slider disabled", QSize(190, 18));
 
     // Check boxes.
-    const std::pair<QString, CheckState> checks[] = {
-        {"Off", CheckState::off}, {"On", CheckState::on}, {"Mixed", CheckState::mixed}, {"Disabled", CheckState::on}};
+    const std::pair<QString, CheckState> checks[] = {{"Off", CheckState::off},
+                                                     {"On", CheckState::on},
+                                                     {"Mixed", CheckState::mixed},
+                                                     {"Disabled", CheckState::on}};
     for (int index = 0; index < 4; ++index) {
         auto* check = new NativeCheck(checks[index].first, checks[index].second);
         check->setEnabled(index != 3);
@@ -115,7 +120,11 @@ void drawControlsSheet(QPainter& painter, const QRect& area, std::vector<std::pa
     // Badges: tinted, compact, bare, and a long one given less room than its text.
     int x = 8;
     for (int kind = 0; kind < 5; ++kind) {
-        const QString text = kind == 0 ? "12" : kind == 1 ? "Ready" : kind == 2 ? "Compact" : kind == 3 ? "Bare" : "A badge with a long caption";
+        const QString text = kind == 0   ? "12"
+                             : kind == 1 ? "Ready"
+                             : kind == 2 ? "Compact"
+                             : kind == 3 ? "Bare"
+                                         : "A badge with a long caption";
         auto* badge = new NativeInformationBadge(text, kind != 3);
         badge->setCompact(kind == 2);
         const QSize size = kind == 4 ? QSize(120, 28) : badge->sizeHint();
@@ -175,7 +184,8 @@ TEST(InterfaceSheet, controlKitAtTwoTimes) {
         drawControlsSheet(painter, area, cells);
     }
     NativePalette::setMode(saved);
-    EXPECT_TRUE(sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet-controls-2x.png")));
+    EXPECT_TRUE(
+        sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet-controls-2x.png")));
     for (const auto& [name, cell] : cells) {
         const QImage part = sheet.copy(QRect(cell.topLeft() * 2, cell.size() * 2));
         bool varied = false;

@@ -41,8 +41,8 @@ TEST(NativeCheckGeometry, tickDashAndOutline) {
 TEST(NativeCheck, clicksToggleAndTheHandlerHearsWhetherItIsOn) {
     QWidget window;
     std::vector<bool> heard;
-    auto* check = new NativeCheck("Don’t ask again for this app", CheckState::mixed,
-                                  [&](bool on) { heard.push_back(on); }, &window);
+    auto* check = new NativeCheck(
+        "Don’t ask again for this app", CheckState::mixed, [&](bool on) { heard.push_back(on); }, &window);
     check->setGeometry(10, 10, check->sizeHint().width(), check->sizeHint().height());
     test::showActive(window);
     check->invoke(); // the action in the mixed state
@@ -85,7 +85,8 @@ TEST(NativeCheckDrawing, offOnMixedAndDisabled) {
         NativeCheck check(QString(), CheckState::off);
         check.resize(16, 18);
         const QImage off = test::renderOverBackground(check);
-        EXPECT_TRUE(test::near(off.pixelColor(8, 9), test::over(NativePalette::inputFill().resolve(appearance), background)));
+        EXPECT_TRUE(test::near(off.pixelColor(8, 9),
+                               test::over(NativePalette::inputFill().resolve(appearance), background)));
         check.setState(CheckState::on);
         const QImage on = test::renderOverBackground(check);
         const QColor filled = test::over(NativePalette::primaryFill().resolve(appearance), background);
@@ -95,12 +96,14 @@ TEST(NativeCheckDrawing, offOnMixedAndDisabled) {
         EXPECT_TRUE(test::near(tick, NativePalette::textOnPrimary().resolve(appearance), 40));
         check.setState(CheckState::mixed);
         const QImage mixed = test::renderOverBackground(check);
-        EXPECT_TRUE(test::near(mixed.pixelColor(8, 9), NativePalette::textOnPrimary().resolve(appearance), 40));
+        EXPECT_TRUE(
+            test::near(mixed.pixelColor(8, 9), NativePalette::textOnPrimary().resolve(appearance), 40));
         EXPECT_TRUE(test::near(mixed.pixelColor(8, 5), filled));
         check.setEnabled(false);
         const QImage disabled = test::renderOverBackground(check);
         const QColor faded = NativePalette::primaryFill().resolve(appearance);
-        EXPECT_TRUE(test::near(disabled.pixelColor(8, 5), test::over(withAlpha(faded, faded.alphaF() * 0.4), background)));
+        EXPECT_TRUE(test::near(disabled.pixelColor(8, 5),
+                               test::over(withAlpha(faded, faded.alphaF() * 0.4), background)));
     }
     NativePalette::setMode(saved);
 }

@@ -1,6 +1,6 @@
+#include "controls/NativeControlCluster.h"
 #include "controls/LayoutKit.h"
 #include "controls/NativeButton.h"
-#include "controls/NativeControlCluster.h"
 #include "controls/NativeLayer.h"
 #include "controls/NativePopup.h"
 #include "controls/NativeSlider.h"
@@ -105,8 +105,9 @@ TEST(NativeControlCluster, emptyGroupsLeaveNoWellOrDoubleDivider) {
 
 TEST(NativeControlCluster, theBarTakesItsFillFromTheNearestOpaqueSurface) {
     NativeSurface card(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false, false);
-    auto* glass = new NativeSurface(NativeSurface::PaletteRole::fixed,
-                                    DynamicColour(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.4f)), 8, false, false, &card);
+    auto* glass =
+        new NativeSurface(NativeSurface::PaletteRole::fixed,
+                          DynamicColour(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.4f)), 8, false, false, &card);
     auto* onGlass = new NativeControlCluster({{new NativeButton("A")}}, nullptr, false, false, glass);
     EXPECT_TRUE(onGlass->bar()->fillColour().isSameObject(NativePalette::wellFillOnSurface()));
     NativeSurface other(NativeSurface::PaletteRole::fixed, NativePalette::elevatedFill(), 16, false, false);
@@ -116,9 +117,10 @@ TEST(NativeControlCluster, theBarTakesItsFillFromTheNearestOpaqueSurface) {
     onGlass->setParent(&plain);
     EXPECT_TRUE(onGlass->bar()->fillColour().isSameObject(NativePalette::wellFill()));
     // A copy of the surface colour counts as the surface colour.
-    NativeSurface copy(NativeSurface::PaletteRole::fixed,
-                       DynamicColour([](const Appearance& a) { return NativePalette::surfaceFill().resolve(a); }), 16,
-                       false, false);
+    NativeSurface copy(NativeSurface::PaletteRole::fixed, DynamicColour([](const Appearance& a) {
+                           return NativePalette::surfaceFill().resolve(a);
+                       }),
+                       16, false, false);
     onGlass->setParent(&copy);
     EXPECT_TRUE(onGlass->bar()->fillColour().isSameObject(NativePalette::wellFillOnSurface()));
 }

@@ -1,8 +1,8 @@
+#include "controls/NativePopup.h"
+#include "controls/NativeButton.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeButton.h"
 #include "controls/NativeDropdownSurface.h"
-#include "controls/NativePopup.h"
 
 #include "ControlPixels.h"
 #include "MenuTestSupport.h"
@@ -70,7 +70,9 @@ protected:
         return press.isAccepted();
     }
 
-    QPoint centreOf(const QWidget& view) const { return window.mapFromGlobal(view.mapToGlobal(view.rect().center())); }
+    QPoint centreOf(const QWidget& view) const {
+        return window.mapFromGlobal(view.mapToGlobal(view.rect().center()));
+    }
 
     QPushButton* before = nullptr;
     NativePopup* popup = nullptr;
@@ -295,12 +297,14 @@ TEST(NativePopupDrawing, fillsBordersAndHalfStrengthWhenDisabled) {
         popup.addItems({"Loudest first"});
         popup.resize(160, 32);
         const QImage normal = test::renderOverBackground(popup);
-        EXPECT_TRUE(test::near(normal.pixelColor(110, 4), test::over(NativePalette::inputFill().resolve(appearance), background)));
+        EXPECT_TRUE(test::near(normal.pixelColor(110, 4),
+                               test::over(NativePalette::inputFill().resolve(appearance), background)));
         const QColor edge = normal.pixelColor(80, 0);
         EXPECT_FALSE(test::near(edge, normal.pixelColor(110, 4), 2)); // the hairline
         popup.setCompact(true);
         const QImage compact = test::renderOverBackground(popup);
-        EXPECT_TRUE(test::near(compact.pixelColor(110, 4), test::over(NativePalette::controlFill().resolve(appearance), background)));
+        EXPECT_TRUE(test::near(compact.pixelColor(110, 4),
+                               test::over(NativePalette::controlFill().resolve(appearance), background)));
         // No hairline: the top row is the fill's antialiased edge, between the fill and the background.
         const QColor compactFill = compact.pixelColor(110, 4);
         const QColor compactEdge = compact.pixelColor(80, 0);
@@ -322,7 +326,8 @@ TEST(NativePopupDrawing, fillsBordersAndHalfStrengthWhenDisabled) {
             int strongest = 0;
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x)
-                    strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - fill.lightness()));
+                    strongest =
+                        std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - fill.lightness()));
             return strongest;
         };
         popup.setEnabled(false);

@@ -70,7 +70,8 @@ TEST(NativeSliderGeometry, degenerateRangesNeverDivideByZero) {
 class NativeSliderTest : public testing::Test {
 protected:
     void SetUp() override {
-        slider = new NativeSlider(-12, 12, 0, [this](double value) { values.push_back(value); }, &window);
+        slider = new NativeSlider(
+            -12, 12, 0, [this](double value) { values.push_back(value); }, &window);
         slider->setGeometry(10, 10, 216, 18);
         test::showActive(window);
     }
