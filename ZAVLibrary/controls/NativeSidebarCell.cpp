@@ -114,10 +114,10 @@ bool NativeSidebarCell::rowIsSelected() const {
     // The cell is an index widget: the row is the item under its middle.
     for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
         if (auto* view = qobject_cast<QAbstractItemView*>(ancestor)) {
-            if (view->selectionModel() == nullptr) {
+            if (view->selectionModel() == nullptr || !view->viewport()->isAncestorOf(this)) {
                 return false;
             }
-            const QModelIndex index = view->indexAt(view->viewport()->mapFrom(this, rect().center()));
+            const QModelIndex index = view->indexAt(mapTo(view->viewport(), rect().center()));
             return index.isValid() && view->selectionModel()->isSelected(index);
         }
     }

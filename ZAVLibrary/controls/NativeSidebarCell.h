@@ -17,11 +17,11 @@ double sidebarIndentation(int level);
 
 // What a sidebar cell shows. The symbol "zav.dot" shows a coloured dot instead of an icon.
 struct SidebarCellContent {
-    QString title;
-    QString symbol;
+    QString title{};
+    QString symbol{};
     bool group = false;
-    std::optional<qint64> count;
-    std::optional<DynamicColour> tint; // the icon's or dot's colour while idle; none: the accent
+    std::optional<qint64> count{};
+    std::optional<DynamicColour> tint{}; // the icon's or dot's colour while idle; none: the accent
     double indentation = 0;
     bool reservesTrailing = false; // room for the row's trailing control (folder rows)
 };
