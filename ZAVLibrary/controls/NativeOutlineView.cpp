@@ -124,7 +124,9 @@ void NativeOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& o
     if (NativeSoundRow* row = rows->row(index)) {
         row->paint(*painter, rect);
     }
-    QTreeView::drawRow(painter, option, index);
+    if (indexWidget(index) == nullptr) {
+        QTreeView::drawRow(painter, option, index); // a cell view draws its own content
+    }
     const QRectF chevron = disclosureFrame(index);
     if (!chevron.isEmpty()) {
         // Right when collapsed, down when expanded; white on a selected sidebar pill.

@@ -1,6 +1,7 @@
 #include "controls/NativeRowStates.h"
 
 #include "controls/NativeHoverTracker.h"
+#include "design/NativePalette.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -169,6 +170,12 @@ void NativeRowStates::prune() {
 void NativeRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
+    // Cell text follows the appearance unless the model gives its own colour.
+    if (!index.data(Qt::ForegroundRole).isValid()) {
+        const QColor text = NativePalette::textPrimary().resolve(NativePalette::currentAppearance());
+        option->palette.setColor(QPalette::Text, text);
+        option->palette.setColor(QPalette::HighlightedText, text);
+    }
 }
 
 } // namespace zav

@@ -82,7 +82,9 @@ QString sidebarCountText(qint64 count) {
 }
 
 NativeSidebarCell::NativeSidebarCell(SidebarCellContent content, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)) {
+    : QWidget(parent),
+      content_(std::move(content)),
+      dot_(content_.tint ? NativePalette::applyColourIntensity(*content_.tint) : NativePalette::textSecondary()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setToolTip(content_.title);
@@ -135,7 +137,7 @@ void NativeSidebarCell::paintEvent(QPaintEvent*) {
         if (content_.symbol == kDotSymbol) {
             const QRectF dot(layout.icon->x() + 4, layout.icon->y() + 4, 8, 8);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(sidebarDotColour(content_.tint, appearance, NativePalette::colours()));
+            painter.setBrush(dot_.resolve(appearance));
             painter.drawEllipse(dot);
         } else {
             drawIcon(painter, *layout.icon, drawTintedImage(symbolImage(content_.symbol, content_.title), ink.icon));

@@ -58,7 +58,8 @@ QString sidebarCountText(qint64 count);
 
 // One row of the sidebar (or of the About window's section list): an icon or pool dot, a single-line
 // title truncated at its tail, a trailing count, or a small semibold group heading. It colours itself:
-// white in a selected row. Used as an index widget of the outline. Main thread only.
+// white in a selected row. The dot's colour intensity is the one at construction. Used as an index
+// widget of the outline. Main thread only.
 class NativeSidebarCell final : public QWidget {
     Q_OBJECT
 
@@ -79,6 +80,7 @@ private:
     bool rowIsSelected() const;
 
     SidebarCellContent content_;
+    DynamicColour dot_; // fixed when the cell is built: a change of colour intensity rebuilds the sidebar
     bool selected_ = false;
 };
 

@@ -317,10 +317,10 @@ void styleNativeTable(QTableView& table, int rowHeight) {
     NativeTableHeaderView* header = nullptr;
     if (hasHeader) {
         header = new NativeTableHeaderView(&table); // owned by the table
+        table.setHorizontalHeader(header);
         header->setSortIndicatorShown(old->isSortIndicatorShown());
         header->setSortIndicator(old->sortIndicatorSection(), old->sortIndicatorOrder());
         header->setStretchLastSection(old->stretchLastSection());
-        table.setHorizontalHeader(header);
     }
     QAbstractItemModel* model = table.model();
     if (model == nullptr) {

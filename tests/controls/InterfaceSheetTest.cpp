@@ -1,6 +1,7 @@
 #include "controls/LayoutKit.h"
 #include "controls/NativeActionBar.h"
 #include "InterfaceSheetControls.h"
+#include "InterfaceSheetLists.h"
 #include "InterfaceSheetMenus.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
@@ -141,7 +142,8 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int buttonRows = 2 * int(std::size(treatments)); // enabled and disabled
     const int half = symbolsPerRow * symbolCell;
     const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
-                       kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight();
+                       kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight() +
+                       test::listSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -210,6 +212,13 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
                                 QRect(left, y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight(), half,
                                       test::controlsSheetHeight()),
                                 cells);
+        // The lists.
+        test::drawListSheet(painter,
+                            QRect(left,
+                                  y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight() +
+                                      test::controlsSheetHeight(),
+                                  half, test::listSheetHeight()),
+                            cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");
