@@ -207,6 +207,14 @@ TEST_F(NativeTableScrollViewTest, syncRemovesOrInsertsAtTheEndAndReloadsOnlyRows
     EXPECT_EQ(inserted[0][2].toInt(), 7);
     EXPECT_EQ(changed[0][1].toModelIndex(), model.index(2, 1));
 
+    // Reloads outside the rows shown are cut to them.
+    changed.clear();
+    model.reloadRows(-5, 100);
+    model.reloadRows(9, 3);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(7, 1));
+
     // A data source that cannot say its rows empties the table.
     model.wanted.reset();
     syncTableRowsAndReloadVisible(*table);
