@@ -316,11 +316,15 @@ void styleNativeTable(QTableView& table, int rowHeight) {
     }
     NativeTableHeaderView* header = nullptr;
     if (hasHeader) {
-        header = new NativeTableHeaderView(&table); // owned by the table
+        const bool sortShown = old->isSortIndicatorShown();
+        const int sortSection = old->sortIndicatorSection();
+        const Qt::SortOrder sortOrder = old->sortIndicatorOrder();
+        const bool stretchLast = old->stretchLastSection();
+        header = new NativeTableHeaderView(&table); // owned by the table, which deletes the old header
         table.setHorizontalHeader(header);
-        header->setSortIndicatorShown(old->isSortIndicatorShown());
-        header->setSortIndicator(old->sortIndicatorSection(), old->sortIndicatorOrder());
-        header->setStretchLastSection(old->stretchLastSection());
+        header->setSortIndicatorShown(sortShown);
+        header->setSortIndicator(sortSection, sortOrder);
+        header->setStretchLastSection(stretchLast);
     }
     QAbstractItemModel* model = table.model();
     if (model == nullptr) {
