@@ -76,7 +76,8 @@ bool NativeHorizontalScrollView::scrollSideways(const WheelSample& sample) {
         return false;
     }
     const double step = sample.precise ? 1 : horizontalScrollBar()->singleStep();
-    const double limit = std::max(widget()->width() - viewport()->width(), 0); // the document moves as it scrolls: its width counts
+    const double limit = std::max(widget()->width() - viewport()->width(),
+                                  0); // the document moves as it scrolls: its width counts
     const double x = sidewaysScrollTarget(horizontalScrollBar()->value(), step, *delta, limit);
     horizontalScrollBar()->setValue(int(std::lround(x)));
     return true;

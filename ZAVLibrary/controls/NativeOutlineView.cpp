@@ -26,7 +26,8 @@ QRectF outlineDisclosureHitFrame(const QRectF& rowRect) {
 }
 
 NativeOutlineView::NativeOutlineView(QWidget* parent)
-    : QTreeView(parent), rows_(new NativeRowStates(*this)) {
+    : QTreeView(parent)
+    , rows_(new NativeRowStates(*this)) {
     setItemDelegate(new NativeRowDelegate(this));
     setHeaderHidden(true);
     setIndentation(0);
@@ -118,7 +119,8 @@ void NativeOutlineView::resizeEvent(QResizeEvent* event) {
     horizontalScrollBar()->setValue(0);
 }
 
-void NativeOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void NativeOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     auto* rows = rows_;
     const QRect rect(0, option.rect.y(), viewport()->width(), option.rect.height());
     if (NativeSoundRow* row = rows->row(index)) {
@@ -133,7 +135,8 @@ void NativeOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& o
         const Appearance appearance = NativePalette::currentAppearance();
         const bool selected = selectionModel() != nullptr && selectionModel()->isSelected(index);
         const NativeSoundRow::Style style = rows->styleOf(index);
-        const QColor ink = selected && style.sidebar ? QColor(Qt::white) : NativePalette::textSecondary().resolve(appearance);
+        const QColor ink = selected && style.sidebar ? QColor(Qt::white)
+                                                     : NativePalette::textSecondary().resolve(appearance);
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         if (!isExpanded(index)) {

@@ -11,7 +11,8 @@
 namespace zav {
 
 NativeRowStates::NativeRowStates(QAbstractItemView& view)
-    : QObject(&view), view_(view) {}
+    : QObject(&view)
+    , view_(view) {}
 
 NativeRowStates::~NativeRowStates() = default;
 
@@ -91,7 +92,8 @@ NativeSoundRow* NativeRowStates::row(const QModelIndex& row) {
         return found;
     }
     const QPersistentModelIndex persistent(first);
-    auto made = std::make_unique<NativeSoundRow>(view_, styleOf(first), [this, persistent] { repaint(persistent); });
+    auto made =
+        std::make_unique<NativeSoundRow>(view_, styleOf(first), [this, persistent] { repaint(persistent); });
     NativeSoundRow* result = made.get();
     rows_.emplace(persistent, std::move(made));
     if (view_.selectionModel() != nullptr) {
@@ -161,8 +163,9 @@ void NativeRowStates::repaint(const QPersistentModelIndex& row) const {
 void NativeRowStates::prune() {
     const QRect visible = view_.viewport()->rect();
     for (auto entry = rows_.begin(); entry != rows_.end();) {
-        const bool keep = entry->first.isValid() && (entry->second->isHovered() || entry->second->hasHoverAnimation() ||
-                                                     rowRect(entry->first).intersects(visible));
+        const bool keep =
+            entry->first.isValid() && (entry->second->isHovered() || entry->second->hasHoverAnimation() ||
+                                       rowRect(entry->first).intersects(visible));
         entry = keep ? std::next(entry) : rows_.erase(entry);
     }
 }

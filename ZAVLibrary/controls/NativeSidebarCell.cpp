@@ -50,16 +50,18 @@ QColor sidebarDotColour(const std::optional<DynamicColour>& tint, const Appearan
                 : NativePalette::textSecondary().resolve(appearance);
 }
 
-SidebarCellColours sidebarCellColours(const SidebarCellContent& content, bool selected, const Appearance& appearance,
-                                      NativePalette::Colours colours) {
+SidebarCellColours sidebarCellColours(const SidebarCellContent& content, bool selected,
+                                      const Appearance& appearance, NativePalette::Colours colours) {
     if (selected) {
         return {Qt::white, Qt::white, Qt::white};
     }
     SidebarCellColours result;
     result.title = content.group ? NativePalette::sidebarIcon().resolve(appearance)
                                  : withAlpha(NativePalette::textPrimary().resolve(appearance), 0.8);
-    result.icon = content.tint ? content.tint->resolve(appearance)
-                               : NativePalette::applyColourIntensity(NativePalette::accent(), colours).resolve(appearance);
+    result.icon =
+        content.tint
+            ? content.tint->resolve(appearance)
+            : NativePalette::applyColourIntensity(NativePalette::accent(), colours).resolve(appearance);
     result.count = NativePalette::sidebarIcon().resolve(appearance);
     return result;
 }
@@ -82,9 +84,10 @@ QString sidebarCountText(qint64 count) {
 }
 
 NativeSidebarCell::NativeSidebarCell(SidebarCellContent content, QWidget* parent)
-    : QWidget(parent),
-      content_(std::move(content)),
-      dot_(content_.tint ? NativePalette::applyColourIntensity(*content_.tint) : NativePalette::textSecondary()) {
+    : QWidget(parent)
+    , content_(std::move(content))
+    , dot_(content_.tint ? NativePalette::applyColourIntensity(*content_.tint)
+                         : NativePalette::textSecondary()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setToolTip(content_.title);
@@ -104,12 +107,13 @@ SidebarCellLayout NativeSidebarCell::cellLayout() const {
     const QFontMetricsF title(sidebarTitleFont(content_.group));
     const QFontMetricsF count(sidebarCountFont());
     const QString countText = content_.count ? sidebarCountText(*content_.count) : QString();
-    return sidebarCellLayout(content_, size(), std::ceil(title.horizontalAdvance(content_.title)), title.height(),
-                             std::ceil(count.horizontalAdvance(countText)), count.height());
+    return sidebarCellLayout(content_, size(), std::ceil(title.horizontalAdvance(content_.title)),
+                             title.height(), std::ceil(count.horizontalAdvance(countText)), count.height());
 }
 
 SidebarCellColours NativeSidebarCell::colours() const {
-    return sidebarCellColours(content_, selected_, NativePalette::currentAppearance(), NativePalette::colours());
+    return sidebarCellColours(content_, selected_, NativePalette::currentAppearance(),
+                              NativePalette::colours());
 }
 
 bool NativeSidebarCell::rowIsSelected() const {
@@ -140,7 +144,8 @@ void NativeSidebarCell::paintEvent(QPaintEvent*) {
             painter.setBrush(dot_.resolve(appearance));
             painter.drawEllipse(dot);
         } else {
-            drawIcon(painter, *layout.icon, drawTintedImage(symbolImage(content_.symbol, content_.title), ink.icon));
+            drawIcon(painter, *layout.icon,
+                     drawTintedImage(symbolImage(content_.symbol, content_.title), ink.icon));
         }
     }
     painter.setFont(sidebarTitleFont(content_.group));

@@ -43,8 +43,8 @@ struct SidebarCellColours {
     QColor icon;
     QColor count;
 };
-SidebarCellColours sidebarCellColours(const SidebarCellContent& content, bool selected, const Appearance& appearance,
-                                      NativePalette::Colours colours);
+SidebarCellColours sidebarCellColours(const SidebarCellContent& content, bool selected,
+                                      const Appearance& appearance, NativePalette::Colours colours);
 
 // The colour of a pool's dot: the tint by colour intensity, `textSecondary` without one.
 QColor sidebarDotColour(const std::optional<DynamicColour>& tint, const Appearance& appearance,

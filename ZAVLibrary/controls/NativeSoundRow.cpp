@@ -13,7 +13,9 @@
 namespace zav {
 
 NativeSoundRow::NativeSoundRow(QWidget& view, Style style, std::function<void()> repaint)
-    : view_(&view), style_(style), repaint_(std::move(repaint)) {}
+    : view_(&view)
+    , style_(style)
+    , repaint_(std::move(repaint)) {}
 
 NativeSoundRow::~NativeSoundRow() {
     if (hoverAnimation_) {
@@ -73,12 +75,13 @@ void NativeSoundRow::updateHover() {
     } else {
         if (!hoverAnimation_) {
             hoverAnimation_ = std::make_unique<QVariantAnimation>();
-            QObject::connect(hoverAnimation_.get(), &QVariantAnimation::valueChanged, [this](const QVariant& value) {
-                hoverPresented_ = value.toDouble();
-                if (repaint_) {
-                    repaint_();
-                }
-            });
+            QObject::connect(hoverAnimation_.get(), &QVariantAnimation::valueChanged,
+                             [this](const QVariant& value) {
+                                 hoverPresented_ = value.toDouble();
+                                 if (repaint_) {
+                                     repaint_();
+                                 }
+                             });
         }
         hoverAnimation_->setStartValue(from);
         hoverAnimation_->setEndValue(target);
@@ -114,7 +117,8 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
     // Background: the tile card comes before the sidebar's nothing.
     if (style_.tile) {
         fillAndStroke(painter, continuousCornerPath(tileCardRect(bounds), 22),
-                      NativePalette::surfaceFill().resolve(appearance), NativePalette::separator().resolve(appearance));
+                      NativePalette::surfaceFill().resolve(appearance),
+                      NativePalette::separator().resolve(appearance));
     } else if (!style_.sidebar) {
         drawHairline(painter, bounds, appearance);
     }
@@ -135,7 +139,8 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
         }
     }
     if (hoverPresented_ > 0) {
-        const DynamicColour& fill = style_.sidebar ? NativePalette::sidebarHoverFill() : NativePalette::rowHoverFill();
+        const DynamicColour& fill =
+            style_.sidebar ? NativePalette::sidebarHoverFill() : NativePalette::rowHoverFill();
         painter.setOpacity(painter.opacity() * std::clamp(hoverPresented_, 0.0, 1.0));
         painter.fillPath(rowHighlightPath(style_, bounds), fill.resolve(appearance));
     }

@@ -26,7 +26,8 @@ SourceButtonTexts sourceButtonTexts(const std::optional<QString>& path, qint64 c
     }
     const qsizetype slash = trimmed.lastIndexOf('/');
     QString name = slash < 0 || trimmed == QStringLiteral("/") ? trimmed : trimmed.mid(slash + 1);
-    const QString detail = QLocale().toString(count) + (count == 1 ? QStringLiteral(" sound") : QStringLiteral(" sounds"));
+    const QString detail =
+        QLocale().toString(count) + (count == 1 ? QStringLiteral(" sound") : QStringLiteral(" sounds"));
     return {std::move(name), detail, *path};
 }
 
@@ -45,8 +46,8 @@ SourceButtonLayout sourceButtonLayout(const QSizeF& size) {
 }
 
 NativeSourceButton::NativeSourceButton(Handler handler, QWidget* parent)
-    : NativeButton(QString(), std::optional<QImage>(), std::move(handler), parent),
-      texts_(sourceButtonTexts(std::nullopt, 0)) {
+    : NativeButton(QString(), std::optional<QImage>(), std::move(handler), parent)
+    , texts_(sourceButtonTexts(std::nullopt, 0)) {
     setTreatment(ButtonTreatment::quiet);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(texts_.toolTip);
@@ -80,7 +81,8 @@ void NativeSourceButton::paintEvent(QPaintEvent*) {
     const Appearance appearance = NativePalette::currentAppearance();
     const SourceButtonLayout layout = sourceButtonLayout(size());
     if (isHovered()) {
-        painter.fillPath(continuousCornerPath(layout.bounds, 10), NativePalette::rowHoverFill().resolve(appearance));
+        painter.fillPath(continuousCornerPath(layout.bounds, 10),
+                         NativePalette::rowHoverFill().resolve(appearance));
     }
     const QPainterPath tile = continuousCornerPath(layout.tile, 8);
     painter.fillPath(tile, NativePalette::surfaceFill().resolve(appearance));
@@ -92,13 +94,15 @@ void NativeSourceButton::paintEvent(QPaintEvent*) {
         const QFont folderFont = systemFont(13, QFont::Medium);
         painter.setFont(folderFont);
         painter.setPen(NativePalette::textPrimary().resolve(appearance));
-        painter.drawText(layout.folder, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(folderFont).elidedText(texts_.folder, Qt::ElideRight, layout.folder.width()));
+        painter.drawText(
+            layout.folder, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(folderFont).elidedText(texts_.folder, Qt::ElideRight, layout.folder.width()));
         const QFont detailFont = systemFont(12);
         painter.setFont(detailFont);
         painter.setPen(NativePalette::sidebarIcon().resolve(appearance));
-        painter.drawText(layout.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(detailFont).elidedText(texts_.detail, Qt::ElideRight, layout.detail.width()));
+        painter.drawText(
+            layout.detail, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(detailFont).elidedText(texts_.detail, Qt::ElideRight, layout.detail.width()));
     }
     const QPointF c = layout.chooser;
     QPainterPath chevrons;

@@ -19,12 +19,12 @@ SourceButtonTexts sourceButtonTexts(const std::optional<QString>& path, qint64 c
 
 // The parts of a source button of `size`.
 struct SourceButtonLayout {
-    QRectF bounds;    // inset by 1: hover fill and focus ring, radius 10
-    QRectF tile;      // 32 × 32 at x 8, radius 8
-    QRectF icon;      // the tile inset by 8
-    QRectF folder;    // the name line
-    QRectF detail;    // the count line
-    QPointF chooser;  // the middle of the up-and-down chevrons
+    QRectF bounds;          // inset by 1: hover fill and focus ring, radius 10
+    QRectF tile;            // 32 × 32 at x 8, radius 8
+    QRectF icon;            // the tile inset by 8
+    QRectF folder;          // the name line
+    QRectF detail;          // the count line
+    QPointF chooser;        // the middle of the up-and-down chevrons
     bool showsText = false; // no room for text below 78 wide
 };
 SourceButtonLayout sourceButtonLayout(const QSizeF& size);

@@ -50,7 +50,8 @@ EmptyStateLayout emptyStateLayout(const QRectF& viewport, const QSizeF& captionF
     }
     layout.caption = QRectF(middle - captionWidth / 2, top + artBlock, captionWidth, captionHeight);
     if (visibility.action) {
-        layout.action = QRectF(middle - actionWidth / 2, top + artBlock + captionHeight + 12, actionWidth, 32);
+        layout.action =
+            QRectF(middle - actionWidth / 2, top + artBlock + captionHeight + 12, actionWidth, 32);
     }
     return layout;
 }
@@ -132,8 +133,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(continuousCornerPath(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kCornerRadius),
-                           QPen(NativePalette::separator().resolve(NativePalette::currentAppearance()), 0.5));
+        painter.strokePath(
+            continuousCornerPath(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kCornerRadius),
+            QPen(NativePalette::separator().resolve(NativePalette::currentAppearance()), 0.5));
     }
 };
 
@@ -141,7 +143,8 @@ protected:
 
 NativeTableScrollView::NativeTableScrollView(QTableView& table, const QString& emptyText, MainQueue& queue,
                                              QWidget* parent)
-    : NativeContentScrollView(parent), table_(&table) {
+    : NativeContentScrollView(parent)
+    , table_(&table) {
     emptyLabel_ = makeWrappingLabel(emptyText, TextStyle::caption1, true).release();
     emptyLabel_->setParent(this);
     emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -157,12 +160,13 @@ NativeTableScrollView::NativeTableScrollView(QTableView& table, const QString& e
     viewport()->installEventFilter(this);
     new NativeEdgeFade(table); // owned by the table: the list's own scrolling fades at its edges
 
-    loadingView_->setStateDidChange([self = QPointer<NativeTableScrollView>(this)](const NativeLoadingView::State&) {
-        if (self) {
-            self->updateEmptyState();
-            self->layoutContent();
-        }
-    });
+    loadingView_->setStateDidChange(
+        [self = QPointer<NativeTableScrollView>(this)](const NativeLoadingView::State&) {
+            if (self) {
+                self->updateEmptyState();
+                self->layoutContent();
+            }
+        });
     if (QAbstractItemModel* model = table.model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &NativeTableScrollView::updateEmptyState);
     }
@@ -325,7 +329,8 @@ bool NativeTableScrollView::event(QEvent* event) {
 }
 
 bool NativeTableScrollView::eventFilter(QObject* watched, QEvent* event) {
-    if (table_ && watched == table_->viewport() && event->type() == QEvent::Wheel && horizontalScrollTarget_) {
+    if (table_ && watched == table_->viewport() && event->type() == QEvent::Wheel &&
+        horizontalScrollTarget_) {
         const WheelSample sample = wheelSample(*static_cast<QWheelEvent*>(event));
         if (horizontalScrollTarget_->lockGestureAxis(sample)) {
             if (!horizontalScrollTarget_->scrollSideways(sample)) {
@@ -399,9 +404,9 @@ void reloadVisibleTableRows(QTableView& table) {
     if (model == nullptr || count <= 0 || model->columnCount(table.rootIndex()) <= 0) {
         return;
     }
-    emit model->dataChanged(model->index(first, 0, table.rootIndex()),
-                            model->index(first + count - 1, model->columnCount(table.rootIndex()) - 1,
-                                         table.rootIndex()));
+    emit model->dataChanged(
+        model->index(first, 0, table.rootIndex()),
+        model->index(first + count - 1, model->columnCount(table.rootIndex()) - 1, table.rootIndex()));
 }
 
 void syncTableRowsAndReloadVisible(QTableView& table) {

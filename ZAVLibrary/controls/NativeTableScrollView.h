@@ -77,7 +77,8 @@ class NativeTableScrollView final : public NativeContentScrollView {
     Q_OBJECT
 
 public:
-    NativeTableScrollView(QTableView& table, const QString& emptyText, MainQueue& queue, QWidget* parent = nullptr);
+    NativeTableScrollView(QTableView& table, const QString& emptyText, MainQueue& queue,
+                          QWidget* parent = nullptr);
     ~NativeTableScrollView() override;
 
     // The list `table` lies in, if any.
@@ -119,11 +120,11 @@ private:
     QPointer<QTableView> table_;
     QPointer<NativeHorizontalScrollView> horizontalScrollTarget_;
     std::function<void()> viewportDidLayout_;
-    NativeLabel* emptyLabel_;          // a child
-    NativeLoadingView* loadingView_;   // a child
+    NativeLabel* emptyLabel_;        // a child
+    NativeLoadingView* loadingView_; // a child
     QPointer<NativeEmptySoundArt> emptyArt_;
     QPointer<NativeButton> emptyAction_;
-    QWidget* border_;                  // a child on top: the hairline border
+    QWidget* border_; // a child on top: the hairline border
     bool allowsEmptyAction_ = true;
     bool transparent_ = false;
     bool layingOut_ = false;
@@ -164,7 +165,8 @@ std::pair<int, int> visibleTableRows(const QTableView& table);
 
 // The title and subtitle at the top of a page: title 2 in `textPrimary` (or `titleColour`) over
 // caption 1 in `textSecondary`, 4 apart.
-std::unique_ptr<NativeStackView> makePageHeader(const QString& title, const QString& subtitle,
-                                                const std::optional<DynamicColour>& titleColour = std::nullopt);
+std::unique_ptr<NativeStackView>
+makePageHeader(const QString& title, const QString& subtitle,
+               const std::optional<DynamicColour>& titleColour = std::nullopt);
 
 } // namespace zav

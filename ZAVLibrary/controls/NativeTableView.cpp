@@ -37,7 +37,8 @@ void clearHighlight(QAbstractItemView& view) {
 } // namespace
 
 NativeTableView::NativeTableView(QWidget* parent)
-    : QTableView(parent), rows_(new NativeRowStates(*this)) {
+    : QTableView(parent)
+    , rows_(new NativeRowStates(*this)) {
     setItemDelegate(new NativeRowDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setShowGrid(false);
@@ -175,8 +176,8 @@ void NativeTableView::paintEvent(QPaintEvent* event) {
 HeaderTitleLayout headerTitleLayout(const QRectF& section, const QSizeF& titleSize, double leadingInset,
                                     Qt::Alignment alignment, bool sortColumn) {
     const double sortReserve = sortColumn ? 14 : 0;
-    const double width =
-        std::min(std::max(section.width() - leadingInset - 12 - sortReserve, 0.0), std::ceil(titleSize.width()));
+    const double width = std::min(std::max(section.width() - leadingInset - 12 - sortReserve, 0.0),
+                                  std::ceil(titleSize.width()));
     double x = section.left() + leadingInset;
     if (alignment & Qt::AlignHCenter) {
         x = section.center().x() - width / 2;
@@ -241,8 +242,9 @@ QFont NativeTableHeaderView::titleFont() const {
 }
 
 HeaderTitleLayout NativeTableHeaderView::titleLayout(int section) const {
-    const QString title =
-        model() != nullptr ? capitalisedTitle(model()->headerData(section, Qt::Horizontal).toString()) : QString();
+    const QString title = model() != nullptr
+                              ? capitalisedTitle(model()->headerData(section, Qt::Horizontal).toString())
+                              : QString();
     const QFontMetricsF metrics(titleFont());
     const QSizeF size(metrics.horizontalAdvance(title), metrics.height());
     const auto inset = leadingInsets_.find(columnIdentifier(section));
@@ -251,7 +253,8 @@ HeaderTitleLayout NativeTableHeaderView::titleLayout(int section) const {
     const bool sortColumn = isSortIndicatorShown() && sortIndicatorSection() == section;
     const QRectF rect(sectionViewportPosition(section), 0, sectionSize(section), height());
     return headerTitleLayout(rect, size, inset == leadingInsets_.end() ? 12 : inset->second,
-                             alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft, sortColumn);
+                             alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft,
+                             sortColumn);
 }
 
 void NativeTableHeaderView::paintEvent(QPaintEvent* event) {
@@ -339,7 +342,8 @@ void styleNativeTable(QTableView& table, int rowHeight) {
             continue;
         }
         const int minimum = int(std::ceil(metrics.horizontalAdvance(title.toUpper()))) + 32;
-        const int current = column < int(widths.size()) ? widths[std::size_t(column)] : table.columnWidth(column);
+        const int current =
+            column < int(widths.size()) ? widths[std::size_t(column)] : table.columnWidth(column);
         if (header != nullptr) {
             header->setColumnMinimumWidth(column, std::max(header->columnMinimumWidth(column), minimum));
         }

@@ -65,8 +65,8 @@ void drawListSheet(QPainter& painter, const QRect& area, std::vector<std::pair<Q
     QStandardItemModel sounds;
     sounds.setHorizontalHeaderLabels({"name", "length", "pool"});
     sounds.setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
-    const QStringList names{"Ambience Rain", "Kick 01", "Door Slam", "Snare Roll", "Whoosh Long", "Glass Break",
-                            "Crowd Cheer"};
+    const QStringList names{"Ambience Rain", "Kick 01",     "Door Slam",  "Snare Roll",
+                            "Whoosh Long",   "Glass Break", "Crowd Cheer"};
     const QStringList lengths{"1:12", "0:01", "0:02", "0:04", "0:03", "0:02", "0:09"};
     for (int row = 0; row < names.size(); ++row) {
         QList<QStandardItem*> items = soundRow(names[row], lengths[row], row % 2 ? "Drums" : "Foley");
@@ -166,18 +166,25 @@ void drawListSheet(QPainter& painter, const QRect& area, std::vector<std::pair<Q
     const QColor poolColours[] = {QColor("#E5484D"), QColor("#30A46C"), QColor("#3E63DD")};
     for (std::size_t index = 0; index < poolItems.size(); ++index) {
         NativePalette::setColours(intensities[index]);
-        cell(poolItems[index], {.title = QString("%1 (%2)").arg(poolNames[index],
-                                                                 intensityName(intensities[index])),
-                                .symbol = "zav.dot",
-                                .count = qint64(214 / (index + 1)),
-                                .tint = DynamicColour(poolColours[index])});
+        cell(poolItems[index],
+             {.title = QString("%1 (%2)").arg(poolNames[index], intensityName(intensities[index])),
+              .symbol = "zav.dot",
+              .count = qint64(214 / (index + 1)),
+              .tint = DynamicColour(poolColours[index])});
     }
     NativePalette::setColours(savedColours);
     cell(folders, {.title = "Folders", .group = true});
-    cell(soundsFolder, {.title = "Field Recordings", .symbol = "folder", .indentation = sidebarIndentation(0),
+    cell(soundsFolder, {.title = "Field Recordings",
+                        .symbol = "folder",
+                        .indentation = sidebarIndentation(0),
                         .reservesTrailing = true});
-    cell(city, {.title = "City", .symbol = "folder", .indentation = sidebarIndentation(1), .reservesTrailing = true});
-    cell(night, {.title = "Night Traffic", .symbol = "folder", .indentation = sidebarIndentation(2),
+    cell(city, {.title = "City",
+                .symbol = "folder",
+                .indentation = sidebarIndentation(1),
+                .reservesTrailing = true});
+    cell(night, {.title = "Night Traffic",
+                 .symbol = "folder",
+                 .indentation = sidebarIndentation(2),
                  .reservesTrailing = true});
     outline->setCurrentIndex(all->index());
 

@@ -31,10 +31,10 @@ TEST(SidewaysWheel, deltasAndTargets) {
         std::optional<double> delta;
     };
     const Case cases[] = {
-        {notch(0, -1), std::nullopt},           // a plain wheel is the list's
-        {notch(0, -1, true), -1},               // Shift turns it sideways
-        {notch(2, 0), 2},                       // a sideways notch
-        {notch(2, -1, true), 2},                // sideways wins over vertical
+        {notch(0, -1), std::nullopt},                 // a plain wheel is the list's
+        {notch(0, -1, true), -1},                     // Shift turns it sideways
+        {notch(2, 0), 2},                             // a sideways notch
+        {notch(2, -1, true), 2},                      // sideways wins over vertical
         {pad(Qt::ScrollUpdate, 12, 0), std::nullopt}, // trackpads scroll by themselves
         {pad(Qt::ScrollUpdate, 0, -8, true), -8},
         {notch(kNaN, kNaN, true), std::nullopt},
@@ -87,8 +87,8 @@ TEST(HorizontalScrollView, aShiftWheelScrollsSidewaysWithinTheDocument) {
 
     const auto send = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
         const QPointF point(150, 100);
-        QWheelEvent event(point, board.viewport()->mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(point, board.viewport()->mapToGlobal(point), QPoint(), angle, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(board.viewport(), &event);
     };
     const int step = board.horizontalScrollBar()->singleStep();
@@ -98,7 +98,7 @@ TEST(HorizontalScrollView, aShiftWheelScrollsSidewaysWithinTheDocument) {
         send({0, -120}, Qt::ShiftModifier);
     }
     EXPECT_EQ(board.horizontalScrollBar()->value(), 700); // the document's right edge
-    send({0, 120}, Qt::NoModifier);                        // plain vertical: the platform's, nothing sideways
+    send({0, 120}, Qt::NoModifier);                       // plain vertical: the platform's, nothing sideways
     EXPECT_EQ(board.horizontalScrollBar()->value(), 700);
     for (int i = 0; i < 200; ++i) {
         send({120, 0}, Qt::NoModifier);

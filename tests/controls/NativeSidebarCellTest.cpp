@@ -1,8 +1,8 @@
+#include "controls/NativeSidebarCell.h"
 #include "controls/NativeBoardScrollViews.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeMenuSupport.h"
 #include "controls/NativeOutlineView.h"
-#include "controls/NativeSidebarCell.h"
 #include "controls/NativeSourceButton.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
@@ -26,13 +26,16 @@ TEST(SidebarCell, indentationGrowsBy14PerLevelUpTo70) {
     const double expected[] = {0, 14, 28, 42, 56, 70, 70, 70};
     for (int level = 0; level < 8; ++level) {
         EXPECT_EQ(sidebarIndentation(level), expected[level]);
-        SidebarCellContent content{.title = "Folder", .symbol = "folder", .indentation = sidebarIndentation(level)};
+        SidebarCellContent content{
+            .title = "Folder", .symbol = "folder", .indentation = sidebarIndentation(level)};
         const SidebarCellLayout layout = sidebarCellLayout(content, {220, 28}, 40, 15, 0, 0);
         EXPECT_EQ(layout.icon->left(), expected[level] + 10);
         EXPECT_EQ(layout.title.left(), expected[level] + 10 + 24);
     }
-    EXPECT_EQ(sidebarCellLayout({.indentation = sidebarIndentation(3)}, {220, 28}, 40, 15, 0, 0).icon->left(), 52);
-    EXPECT_EQ(sidebarCellLayout({.indentation = sidebarIndentation(9)}, {220, 28}, 40, 15, 0, 0).icon->left(), 80);
+    EXPECT_EQ(sidebarCellLayout({.indentation = sidebarIndentation(3)}, {220, 28}, 40, 15, 0, 0).icon->left(),
+              52);
+    EXPECT_EQ(sidebarCellLayout({.indentation = sidebarIndentation(9)}, {220, 28}, 40, 15, 0, 0).icon->left(),
+              80);
 }
 
 TEST(SidebarCell, theCountStaysWholeAndTheTitleGivesWay) {
@@ -178,7 +181,8 @@ TEST(SourceButton, theFocusRingShowsOnlyAfterTheKeyboard) {
     button.setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(button.showsKeyboardFocus());
     const QImage ringed = button.grab().toImage();
-    EXPECT_EQ(ringed.pixelColor(1, 24), NativePalette::focusRing().resolve(NativePalette::currentAppearance()));
+    EXPECT_EQ(ringed.pixelColor(1, 24),
+              NativePalette::focusRing().resolve(NativePalette::currentAppearance()));
 }
 
 // ---- Outline ----------------------------------------------------------------------------------------

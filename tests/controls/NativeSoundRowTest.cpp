@@ -50,8 +50,9 @@ TEST(NativeSoundRowGeometry, rowIndexesForIDsWalksEitherSideAndSkipsUnknownIDs) 
     const std::unordered_map<QString, int> rows{{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}};
     EXPECT_TRUE(rowIndexesForIDs({}, rows).empty());
     EXPECT_TRUE(rowIndexesForIDs({"x", "y"}, rows).empty());
-    EXPECT_EQ(rowIndexesForIDs({"c", "x"}, rows), (std::set<int>{2}));                     // the set is smaller
-    EXPECT_EQ(rowIndexesForIDs({"a", "b", "d", "x", "y"}, rows), (std::set<int>{0, 1, 3})); // the rows are fewer
+    EXPECT_EQ(rowIndexesForIDs({"c", "x"}, rows), (std::set<int>{2})); // the set is smaller
+    EXPECT_EQ(rowIndexesForIDs({"a", "b", "d", "x", "y"}, rows),
+              (std::set<int>{0, 1, 3})); // the rows are fewer
     EXPECT_TRUE(rowIndexesForIDs({"a"}, {}).empty());
 }
 
@@ -145,9 +146,11 @@ TEST_F(NativeSoundRowTest, eachStyleDrawsItsBackgroundAndSelection) {
     plain.setSelected(true);
     QImage image = render(plain);
     EXPECT_TRUE(near(image.pixelColor(1, 19), NativePalette::primaryFill().resolve(appearance)));
-    EXPECT_TRUE(near(image.pixelColor(1, 3), NativePalette::selectionFill().resolve(appearance))); // above the bar
+    EXPECT_TRUE(
+        near(image.pixelColor(1, 3), NativePalette::selectionFill().resolve(appearance))); // above the bar
     EXPECT_TRUE(near(image.pixelColor(100, 19), NativePalette::selectionFill().resolve(appearance)));
-    EXPECT_FALSE(near(image.pixelColor(100, 37), NativePalette::selectionFill().resolve(appearance))); // hairline
+    EXPECT_FALSE(
+        near(image.pixelColor(100, 37), NativePalette::selectionFill().resolve(appearance))); // hairline
 
     // A row that is both tile and sidebar: the tile card as background, the sidebar's accent as selection.
     NativeSoundRow both(window, {.sidebar = true, .tile = true}, {});

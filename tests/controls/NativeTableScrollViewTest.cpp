@@ -1,7 +1,7 @@
+#include "controls/NativeTableScrollView.h"
 #include "controls/NativeBoardScrollViews.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
-#include "controls/NativeTableScrollView.h"
 #include "controls/NativeTableView.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
@@ -62,7 +62,8 @@ TEST(EmptyState, theBlockIsCentredWithItsGaps) {
     EXPECT_EQ(all.art, QRectF(144, top, 112, 72));
     EXPECT_EQ(all.caption, QRectF(125, top + 88, 150, 16));
     EXPECT_EQ(all.action, QRectF(150, top + 88 + 16 + 12, 100, 32));
-    const EmptyStateLayout caption = emptyStateLayout(QRectF(0, 0, 40, 100), {150, 30}, 0, {true, false, false});
+    const EmptyStateLayout caption =
+        emptyStateLayout(QRectF(0, 0, 40, 100), {150, 30}, 0, {true, false, false});
     EXPECT_EQ(caption.caption, QRectF(16, 35, 8, 30)); // no wider than the viewport less 32
     EXPECT_FALSE(caption.art.has_value());
     EXPECT_FALSE(caption.action.has_value());
@@ -254,8 +255,8 @@ TEST_F(NativeTableScrollViewTest, theListFrameIsRoundedAndCanBeTransparent) {
 
 QWheelEvent wheel(QWidget& over, QPoint angle, Qt::KeyboardModifiers modifiers) {
     const QPointF point = over.rect().center();
-    return QWheelEvent(point, over.mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                       false);
+    return QWheelEvent(point, over.mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers,
+                       Qt::NoScrollPhase, false);
 }
 
 TEST_F(NativeTableScrollViewTest, aShiftWheelOverAListInABoardScrollsTheBoard) {
@@ -301,7 +302,9 @@ TEST(PageHeader, titleOverSubtitleFourApart) {
     header->layout()->activate();
     EXPECT_EQ(subtitle->geometry().top(), title->geometry().bottom() + 1 + 4);
     std::unique_ptr<NativeStackView> tinted = makePageHeader("Project", "", NativePalette::accent());
-    EXPECT_TRUE(dynamic_cast<NativeLabel*>(tinted->arrangedViews()[0])->textColour().isSameObject(NativePalette::accent()));
+    EXPECT_TRUE(dynamic_cast<NativeLabel*>(tinted->arrangedViews()[0])
+                    ->textColour()
+                    .isSameObject(NativePalette::accent()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "controls/NativeTableView.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeMenuSupport.h"
-#include "controls/NativeTableView.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 
@@ -127,7 +127,8 @@ TEST_F(NativeTableViewTest, aRightClickPreparesTheMenuForTheRowUnderThePointer) 
     table->setGeometry(0, 0, 300, 32 + 28 * 60); // room below the last row
     for (const int y : {table->rowViewportPosition(2) + 5, 28 * 45}) {
         const QPoint inViewport(50, y);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, inViewport, table->viewport()->mapToGlobal(inViewport));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inViewport,
+                                table->viewport()->mapToGlobal(inViewport));
         QApplication::sendEvent(table->viewport(), &event);
         EXPECT_FALSE(table->contextRow().has_value()); // only while the menu is prepared
         EXPECT_NE(NativeCommandMenu::current(), nullptr);
