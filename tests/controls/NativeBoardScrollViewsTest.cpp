@@ -69,7 +69,8 @@ TEST(GestureAxis, notchesDecideAloneAndGesturesKeepTheirFirstAxis) {
     EXPECT_FALSE(board.gestureAxis().has_value()); // forgotten for the next gesture
     EXPECT_TRUE(board.lockGestureAxis(pad(Qt::ScrollBegin, 9, 2)));
     EXPECT_TRUE(board.lockGestureAxis(pad(Qt::ScrollUpdate, 0, 12)));
-    EXPECT_FALSE(board.lockGestureAxis(pad(Qt::ScrollUpdate, kNaN, kNaN)) && false);
+    EXPECT_TRUE(board.lockGestureAxis(pad(Qt::ScrollUpdate, kNaN, kNaN))); // no movement keeps the axis
+    EXPECT_FALSE(board.lockGestureAxis(notch(kNaN, kNaN))); // a notch with no movement locks nothing
 }
 
 TEST(HorizontalScrollView, aShiftWheelScrollsSidewaysWithinTheDocument) {
