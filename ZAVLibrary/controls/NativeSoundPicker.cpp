@@ -1,0 +1,213 @@
+#include "controls/NativeSoundPicker.h"
+
+#include "controls/NativeButton.h"
+#include "design/TypeScale.h"
+#include "platform/LocalizedCompare.h"
+
+#include <QAbstractTableModel>
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
+#include <memory>
+
+namespace zav {
+
+// The listed sounds with their display names, as the table reads them.
+class SoundPickerRows final : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    struct Row {
+        LibrarySnapshot::Item item;
+        QString name;
+        QString path;
+    };
+
+    void setRows(std::vector<Row> rows, std::vector<LibrarySnapshot::Item> items) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        items_ = std::move(items);
+        endResetModel();
+    }
+    const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+            return {};
+        const Row& row = rows_[static_cast<std::size_t>(index.row())];
+        const QString& text = index.column() == 1 ? row.path : row.name; // column 1 is "path"
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            return text;
+        case Qt::FontRole:
+            return systemFont(13);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return section == 1 ? QStringLiteral("Path") : QStringLiteral("Sound");
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<Row> rows_;
+    std::vector<LibrarySnapshot::Item> items_;
+};
+
+NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QString& query, bool multiple,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , source_(source)
+    , multiple_(multiple) {
+    resize(600, 360);
+    rows_ = new SoundPickerRows(this);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("soundPickerSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search your library"));
+    search_->setFixedHeight(32);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("soundPickerTable"));
+    table_->setModel(rows_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setTextElideMode(Qt::ElideMiddle);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(28);
+    table_->setColumnWidth(0, 240);
+    table_->setColumnWidth(1, 330);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table_->setMinimumHeight(270);
+
+    const QPointer<NativeSoundPicker> self(this);
+    preview_ = new NativeButton(QStringLiteral("Preview selected"), QStringLiteral("play.fill"), [self] {
+        if (self != nullptr)
+            self->previewSelectedSound();
+    });
+    preview_->setParent(this);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(search_);
+    stack->addWidget(table_, 1);
+    stack->addWidget(preview_, 0, Qt::AlignLeading);
+
+    search_->setText(query);
+    connect(search_, &QLineEdit::textChanged, this, [this] { reloadRows(); });
+    reloadRows();
+}
+
+NativeSoundPicker::~NativeSoundPicker() = default;
+
+const std::vector<LibrarySnapshot::Item>& NativeSoundPicker::rows() const {
+    return rows_->items();
+}
+
+void NativeSoundPicker::reloadRows() {
+    const std::string query = search_->text().trimmed().toStdString();
+    std::function<bool(const LibrarySnapshot::Item&)> matches;
+    if (!query.empty())
+        matches = source_.matcher(query);
+
+    struct Listed {
+        const LibrarySnapshot::Item* item;
+        std::string name;
+        std::string key;
+    };
+    std::vector<Listed> listed;
+    for (const LibrarySnapshot::Item& item : source_.items()) {
+        if (!query.empty() && !(matches && matches(item)))
+            continue;
+        std::string name = source_.displayName(item);
+        std::string key = localizedStandardSortKey(name);
+        listed.push_back({&item, std::move(name), std::move(key)});
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+
+    std::vector<SoundPickerRows::Row> rows;
+    std::vector<LibrarySnapshot::Item> items;
+    rows.reserve(listed.size());
+    items.reserve(listed.size());
+    for (const Listed& entry : listed) {
+        rows.push_back({*entry.item, QString::fromStdString(entry.name), QString::fromStdString(entry.item->rel)});
+        items.push_back(*entry.item);
+    }
+    rows_->setRows(std::move(rows), std::move(items));
+}
+
+std::vector<LibrarySnapshot::Item> NativeSoundPicker::selectedSounds() const {
+    std::vector<int> indexes;
+    if (const QItemSelectionModel* selection = table_->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedRows())
+            indexes.push_back(index.row());
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::vector<LibrarySnapshot::Item> chosen;
+    const auto& items = rows_->items();
+    for (const int index : indexes) {
+        if (index >= 0 && static_cast<std::size_t>(index) < items.size())
+            chosen.push_back(items[static_cast<std::size_t>(index)]);
+    }
+    return chosen;
+}
+
+void NativeSoundPicker::previewSelectedSound() {
+    const QModelIndex current = table_->selectionModel() != nullptr ? table_->selectionModel()->currentIndex()
+                                                                   : QModelIndex();
+    std::vector<LibrarySnapshot::Item> chosen = selectedSounds();
+    const auto& items = rows_->items();
+    if (current.isValid() && table_->selectionModel()->isRowSelected(current.row()) &&
+        static_cast<std::size_t>(current.row()) < items.size()) {
+        source_.playSound(items[static_cast<std::size_t>(current.row())]);
+        return;
+    }
+    if (!chosen.empty())
+        source_.playSound(chosen.front());
+}
+
+std::optional<std::vector<LibrarySnapshot::Item>> pickLibrarySounds(NativeSoundPickerSource& source,
+                                                                    const QString& messageText,
+                                                                    const QString& query, bool multiple,
+                                                                    const SoundPickerAlertRunner& runAlert) {
+    auto picker = std::make_unique<NativeSoundPicker>(source, query, multiple);
+    const QPointer<NativeSoundPicker> alive(picker.get());
+    SoundPickerAlert alert;
+    alert.messageText = messageText;
+    alert.accessory = picker.get();
+    alert.buttons = {multiple ? QStringLiteral("Add selected") : QStringLiteral("Use selected sound"),
+                     QStringLiteral("Cancel")};
+    alert.initialFocus = &picker->searchField();
+    const int response = runAlert ? runAlert(alert) : 0;
+    if (alive == nullptr)
+        (void)picker.release(); // the alert deleted its accessory after all: nothing left to read
+    if (response != 1000)
+        return std::nullopt;
+    return alive != nullptr ? alive->selectedSounds() : std::vector<LibrarySnapshot::Item>{};
+}
+
+} // namespace zav
