@@ -257,8 +257,10 @@ void NativeWaveformView::paintEvent(QPaintEvent*) {
     const Appearance appearance = NativePalette::currentAppearance();
 
     if (peak_ == nullptr) {
+        // The middle row's pixel centre, so the one-point line stays crisp.
+        const double middle = std::floor(r.center().y()) + 0.5;
         painter.setPen(QPen(NativePalette::separator().resolve(appearance), 1));
-        painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        painter.drawLine(QPointF(r.left(), middle), QPointF(r.right(), middle));
         if (compact_ || !emptyMessage_.has_value())
             return;
         const QFont font = systemFont(11);
