@@ -392,7 +392,11 @@ std::vector<NativeWaveformPositionControl*> NativeWaveformView::availablePositio
 
 void NativeWaveformView::updatePositionControls() {
     if (controls_.empty() && !compact_ && isUsablePeak(peak_.get()) && onSeek_) {
-        QWidget* previous = this; // the key view loop runs position, start, end right where the view is
+        // The key view loop runs position, start, end right where the view is. Qt orders only widgets
+        // that take focus, so the view takes it for as long as it places them.
+        const Qt::FocusPolicy policy = focusPolicy();
+        setFocusPolicy(Qt::TabFocus);
+        QWidget* previous = this;
         for (const Part part : {Part::position, Part::start, Part::end}) {
             auto* control = new NativeWaveformPositionControl(*this, part);
             control->setGeometry(0, 0, 0, 0);
@@ -401,6 +405,7 @@ void NativeWaveformView::updatePositionControls() {
             previous = control;
             controls_.emplace_back(control);
         }
+        setFocusPolicy(policy);
     }
     if (controls_.empty())
         return;
