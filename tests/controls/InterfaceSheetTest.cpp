@@ -3,6 +3,7 @@
 #include "InterfaceSheetControls.h"
 #include "InterfaceSheetLists.h"
 #include "InterfaceSheetMenus.h"
+#include "InterfaceSheetWaveforms.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeDialogActions.h"
@@ -143,7 +144,7 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int half = symbolsPerRow * symbolCell;
     const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
                        kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight() +
-                       test::listSheetHeight();
+                       test::listSheetHeight() + test::waveformSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -219,6 +220,13 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
                                       test::controlsSheetHeight(),
                                   half, test::listSheetHeight()),
                             cells);
+        // Waveforms.
+        test::drawWaveformSheet(painter,
+                                QRect(left,
+                                      y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight() +
+                                          test::controlsSheetHeight() + test::listSheetHeight(),
+                                      half, test::waveformSheetHeight()),
+                                cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");
