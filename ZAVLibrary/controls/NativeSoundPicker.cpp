@@ -16,40 +16,34 @@
 
 namespace zav {
 
-// The listed sounds with their display names, as the table reads them.
+// The listed sounds with their display names, as the table reads them; texts are made for the rows
+// the table asks for, not for the whole list.
 class SoundPickerRows final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    struct Row {
-        LibrarySnapshot::Item item;
-        QString name;
-        QString path;
-    };
-
-    void setRows(std::vector<Row> rows, std::vector<LibrarySnapshot::Item> items) {
+    void setRows(std::vector<LibrarySnapshot::Item> items, std::vector<std::string> names) {
         beginResetModel();
-        rows_ = std::move(rows);
         items_ = std::move(items);
+        names_ = std::move(names);
         endResetModel();
     }
     const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        return parent.isValid() ? 0 : static_cast<int>(items_.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
             return {};
-        const Row& row = rows_[static_cast<std::size_t>(index.row())];
-        const QString& text = index.column() == 1 ? row.path : row.name; // column 1 is "path"
+        const auto row = static_cast<std::size_t>(index.row());
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-        case Qt::AccessibleTextRole:
-            return text;
+        case Qt::AccessibleTextRole: // column 1 is "path"
+            return QString::fromStdString(index.column() == 1 ? items_[row].rel : names_[row]);
         case Qt::FontRole:
             return systemFont(13);
         default:
@@ -68,8 +62,8 @@ public:
     }
 
 private:
-    std::vector<Row> rows_;
     std::vector<LibrarySnapshot::Item> items_;
+    std::vector<std::string> names_;
 };
 
 NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QString& query, bool multiple,
@@ -89,7 +83,8 @@ NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QStr
     table_->setObjectName(QStringLiteral("soundPickerTable"));
     table_->setModel(rows_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    table_->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setTextElideMode(Qt::ElideMiddle);
     table_->setShowGrid(false);
@@ -123,6 +118,10 @@ NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QStr
 
 NativeSoundPicker::~NativeSoundPicker() = default;
 
+NativeButton& NativeSoundPicker::previewButton() const {
+    return *preview_;
+}
+
 const std::vector<LibrarySnapshot::Item>& NativeSoundPicker::rows() const {
     return rows_->items();
 }
@@ -133,30 +132,40 @@ void NativeSoundPicker::reloadRows() {
     if (!query.empty())
         matches = source_.matcher(query);
 
+    // Collation keys are kept between keystrokes, by position in the library's list, and made again
+    // only when the sound at that position or its name changed.
+    const std::vector<LibrarySnapshot::Item>& all = source_.items();
+    sortNames_.resize(all.size());
     struct Listed {
         const LibrarySnapshot::Item* item;
-        std::string name;
-        std::string key;
+        const SortName* sortName;
     };
     std::vector<Listed> listed;
-    for (const LibrarySnapshot::Item& item : source_.items()) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const LibrarySnapshot::Item& item = all[i];
         if (!query.empty() && !(matches && matches(item)))
             continue;
         std::string name = source_.displayName(item);
-        std::string key = localizedStandardSortKey(name);
-        listed.push_back({&item, std::move(name), std::move(key)});
+        SortName& cached = sortNames_[i];
+        if (cached.id != item.id || cached.name != name || cached.key.empty()) {
+            cached.id = item.id;
+            cached.key = localizedStandardSortKey(name);
+            cached.name = std::move(name);
+        }
+        listed.push_back({&item, &cached});
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listed& a, const Listed& b) { return a.sortName->key < b.sortName->key; });
 
-    std::vector<SoundPickerRows::Row> rows;
     std::vector<LibrarySnapshot::Item> items;
-    rows.reserve(listed.size());
+    std::vector<std::string> names;
     items.reserve(listed.size());
+    names.reserve(listed.size());
     for (const Listed& entry : listed) {
-        rows.push_back({*entry.item, QString::fromStdString(entry.name), QString::fromStdString(entry.item->rel)});
         items.push_back(*entry.item);
+        names.push_back(entry.sortName->name);
     }
-    rows_->setRows(std::move(rows), std::move(items));
+    rows_->setRows(std::move(items), std::move(names));
 }
 
 std::vector<LibrarySnapshot::Item> NativeSoundPicker::selectedSounds() const {
@@ -177,8 +186,8 @@ std::vector<LibrarySnapshot::Item> NativeSoundPicker::selectedSounds() const {
 }
 
 void NativeSoundPicker::previewSelectedSound() {
-    const QModelIndex current = table_->selectionModel() != nullptr ? table_->selectionModel()->currentIndex()
-                                                                   : QModelIndex();
+    const QModelIndex current =
+        table_->selectionModel() != nullptr ? table_->selectionModel()->currentIndex() : QModelIndex();
     std::vector<LibrarySnapshot::Item> chosen = selectedSounds();
     const auto& items = rows_->items();
     if (current.isValid() && table_->selectionModel()->isRowSelected(current.row()) &&

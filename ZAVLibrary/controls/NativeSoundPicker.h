@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QTableView>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 #include <functional>
@@ -45,7 +45,7 @@ public:
 
     QLineEdit& searchField() const { return *search_; }
     QTableView& table() const { return *table_; }
-    NativeButton& previewButton() const { return *preview_; }
+    NativeButton& previewButton() const;
     bool allowsMultipleSelection() const { return multiple_; }
 
     // The sounds listed, in display order.
@@ -64,6 +64,12 @@ private:
     QPointer<QTableView> table_;
     QPointer<NativeButton> preview_;
     SoundPickerRows* rows_ = nullptr; // owned by the picker as Qt child
+    struct SortName {
+        std::string id;
+        std::string name;
+        std::string key; // collation key of the name
+    };
+    std::vector<SortName> sortNames_; // by position in the library's list
     bool multiple_;
 };
 

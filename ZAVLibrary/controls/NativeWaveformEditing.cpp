@@ -16,7 +16,7 @@
 namespace zav {
 namespace {
 
-constexpr double kEdgeGrab = 7;     // points from an edge that grab it
+constexpr double kEdgeGrab = 7;          // points from an edge that grab it
 constexpr double kMinimumLength = 0.001; // seconds, or the whole sound when shorter
 
 double eventSeconds(const QInputEvent& event) {
@@ -307,7 +307,8 @@ void NativeWaveformView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     contextMenu_ = std::move(menu); // lives until the next menu or the view
-    presentActionsMenu(*contextMenu_, *this, mapTo(window(), event->pos()), false, NativeInputOrigin::pointer);
+    presentActionsMenu(*contextMenu_, *this, mapTo(window(), event->pos()), false,
+                       NativeInputOrigin::pointer);
     event->accept();
 }
 

@@ -53,7 +53,9 @@ public:
     explicit PositionControlAccessible(NativeWaveformPositionControl& control)
         : QAccessibleWidget(&control, QAccessible::Slider) {}
 
-    NativeWaveformPositionControl& control() const { return *static_cast<NativeWaveformPositionControl*>(widget()); }
+    NativeWaveformPositionControl& control() const {
+        return *static_cast<NativeWaveformPositionControl*>(widget());
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
@@ -179,7 +181,8 @@ void installWaveformAccessibility() {
 
 // ---- The control ---------------------------------------------------------------------------------
 
-NativeWaveformPositionControl::NativeWaveformPositionControl(NativeWaveformView& owner, NativeWaveformPart part)
+NativeWaveformPositionControl::NativeWaveformPositionControl(NativeWaveformView& owner,
+                                                             NativeWaveformPart part)
     : QWidget(&owner)
     , owner_(&owner)
     , part_(part) {
@@ -199,7 +202,8 @@ const QString& NativeWaveformPositionControl::help() {
 bool NativeWaveformPositionControl::isAvailable() const {
     if (owner_ == nullptr || !owner_->isPartAvailable(part_))
         return false;
-    for (const QWidget* widget = this; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget()) {
+    for (const QWidget* widget = this; widget != nullptr && !widget->isWindow();
+         widget = widget->parentWidget()) {
         if (widget->isHidden())
             return false;
     }
@@ -418,7 +422,8 @@ void NativeWaveformView::updatePositionControls() {
             // Focus falls back to the playhead rather than staying on a hidden view.
             NativeWaveformPositionControl* fallback = nullptr;
             for (const auto& other : controls_) {
-                if (other != nullptr && other != control && other->part() == Part::position && !other->isHidden()) {
+                if (other != nullptr && other != control && other->part() == Part::position &&
+                    !other->isHidden()) {
                     fallback = other;
                     break;
                 }

@@ -243,7 +243,8 @@ void NativeWaveformView::showEvent(QShowEvent* event) {
 
 QColor NativeWaveformView::inkColour() const {
     const Appearance appearance = NativePalette::currentAppearance();
-    return accent_.has_value() ? accent_->resolve(appearance) : NativePalette::waveformInk().resolve(appearance);
+    return accent_.has_value() ? accent_->resolve(appearance)
+                               : NativePalette::waveformInk().resolve(appearance);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
@@ -288,7 +289,8 @@ void NativeWaveformView::paintEvent(QPaintEvent*) {
         painter.fillPath(fill, withAlpha(ink, 0.2));
     }
     const QPainterPath bars = barsPath(r);
-    const QColor barInk = compact_ && accent_.has_value() ? ink : NativePalette::textTertiary().resolve(appearance);
+    const QColor barInk =
+        compact_ && accent_.has_value() ? ink : NativePalette::textTertiary().resolve(appearance);
     painter.strokePath(bars, QPen(barInk, cachedLineWidth_, Qt::SolidLine, Qt::RoundCap));
     if (showsRegion) {
         for (const double edge : {region_->lower, region_->upper}) {
@@ -409,8 +411,8 @@ void NativeWaveformView::updatePlayedRegion(bool continuing) {
         showPlayback(c, span);
         return;
     }
-    const double target = std::clamp(xForTime(position_ + measuredRate_ * kAheadSeconds), std::min(e, g),
-                                      std::max(e, g));
+    const double target =
+        std::clamp(xForTime(position_ + measuredRate_ * kAheadSeconds), std::min(e, g), std::max(e, g));
     const WaveformSpan targetSpan = waveformPlayedSpan(target, e, g, playsBackward_);
     modelPlayheadX_ = target;
     modelSpan_ = targetSpan;
@@ -425,7 +427,8 @@ void NativeWaveformView::updatePlayedRegion(bool continuing) {
             [this, shownX, shownSpan, target, targetSpan](const QVariant& value) {
                 const double t = value.toDouble();
                 const auto mix = [t](double from, double to) { return from + (to - from) * t; };
-                showPlayback(mix(shownX, target), {mix(shownSpan.x, targetSpan.x), mix(shownSpan.width, targetSpan.width)});
+                showPlayback(mix(shownX, target),
+                             {mix(shownSpan.x, targetSpan.x), mix(shownSpan.width, targetSpan.width)});
             });
     ahead_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -439,7 +442,8 @@ void NativeWaveformView::showPlayback(double playheadX, WaveformSpan span) {
     repaintPlaybackStrip(oldX, oldSpan, playheadX, span);
 }
 
-void NativeWaveformView::repaintPlaybackStrip(double oldX, WaveformSpan oldSpan, double newX, WaveformSpan newSpan) {
+void NativeWaveformView::repaintPlaybackStrip(double oldX, WaveformSpan oldSpan, double newX,
+                                              WaveformSpan newSpan) {
     if (oldX == newX && oldSpan == newSpan)
         return;
     double left = std::min(oldX, newX);

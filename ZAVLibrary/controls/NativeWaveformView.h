@@ -85,11 +85,15 @@ public:
 
     void setOnSeek(std::function<void(double)> callback);
     void setOnRegion(std::function<void(std::optional<WaveformRegion>)> callback);
-    void setOnRegionEditingBegan(std::function<void()> callback) { onRegionEditingBegan_ = std::move(callback); }
+    void setOnRegionEditingBegan(std::function<void()> callback) {
+        onRegionEditingBegan_ = std::move(callback);
+    }
     void setOnRegionCommitted(std::function<void()> callback) { onRegionCommitted_ = std::move(callback); }
 
     // Linux has no haptic performer: the default does nothing. Tests and future hardware hook in here.
-    void setRegionHaptic(std::function<void(WaveformHapticPattern)> haptic) { regionHaptic_ = std::move(haptic); }
+    void setRegionHaptic(std::function<void(WaveformHapticPattern)> haptic) {
+        regionHaptic_ = std::move(haptic);
+    }
 
     // ---- Mapping, bars and the loading state ---------------------------------------------------
     double xForTime(double seconds) const;

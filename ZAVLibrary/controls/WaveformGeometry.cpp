@@ -87,8 +87,8 @@ WaveformBars buildWaveformBars(const PeakSnapshot& peak, const QRectF& rect, boo
             continue; // keeps its lane, draws nothing
         const double centre = rect.top() + lane * (static_cast<double>(i) + 0.5);
         for (int k = 0; k < count; ++k) {
-            const auto [first, end] = waveformBarSpan(static_cast<std::size_t>(k), static_cast<std::size_t>(count),
-                                                      channel.size());
+            const auto [first, end] =
+                waveformBarSpan(static_cast<std::size_t>(k), static_cast<std::size_t>(count), channel.size());
             const int level = waveformSpanLevel(channel, first, end);
             const double half = std::max(lane * level / 100.0 * share, 0.5);
             const double x = rect.left() + step * (k + 0.5);

@@ -97,7 +97,8 @@ void drawWaveformSheet(QPainter& painter, const QRect& area, std::vector<std::pa
     stereo->setPosition(3);
 
     NativeWaveformView* compact = place(1, 1, "compact with accent");
-    compact->setGeometry(QRect(compact->geometry().topLeft() + QPoint(0, 16), QSize(180, 32))); // a row's size
+    compact->setGeometry(
+        QRect(compact->geometry().topLeft() + QPoint(0, 16), QSize(180, 32))); // a row's size
     compact->setCompact(true);
     compact->setAccent(NativePalette::accent());
     compact->setPeak(monoPeak());
@@ -132,7 +133,8 @@ TEST(InterfaceSheet, waveformsAtTwiceTheDensity) {
         drawWaveformSheet(painter, area, cells);
     }
     NativePalette::setMode(savedMode);
-    EXPECT_TRUE(sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet-waveforms-2x.png")));
+    EXPECT_TRUE(sheet.save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet-waveforms-2x.png")));
     EXPECT_EQ(cells.size(), 12U);
 }
 

@@ -1,5 +1,5 @@
-#include "controls/NativeButton.h"
 #include "controls/NativeSoundPicker.h"
+#include "controls/NativeButton.h"
 
 #include "QtTestSupport.h"
 
@@ -59,7 +59,8 @@ std::vector<std::string> namesOf(const std::vector<LibrarySnapshot::Item>& rows)
 class NativeSoundPickerTest : public testing::Test {
 protected:
     void SetUp() override {
-        library.sounds = {item("file9"), item("Kick"), item("file10"), item("door slam", "Foley"), item("clap")};
+        library.sounds = {item("file9"), item("Kick"), item("file10"), item("door slam", "Foley"),
+                          item("clap")};
     }
     FakeLibrary library;
 };
@@ -68,7 +69,8 @@ TEST_F(NativeSoundPickerTest, aBlankQueryListsTheWholeLibraryByDisplayName) {
     library.renamed["id-Hits/clap.wav"] = "Applause";
     for (const QString& query : {QString(), QStringLiteral("  \n\t")}) {
         NativeSoundPicker picker(library, query, true);
-        EXPECT_EQ(namesOf(picker.rows()), (std::vector<std::string>{"clap", "door slam", "file9", "file10", "Kick"}));
+        EXPECT_EQ(namesOf(picker.rows()),
+                  (std::vector<std::string>{"clap", "door slam", "file9", "file10", "Kick"}));
     }
     EXPECT_TRUE(library.queries.empty()); // no search prepared for a blank query
 }
@@ -124,18 +126,21 @@ TEST_F(NativeSoundPickerTest, theAnswerIsTheSelectionInOrderAnEmptyListOrNothing
             auto* picker = static_cast<NativeSoundPicker*>(alert.accessory);
             for (const int row : rows)
                 picker->table().selectionModel()->select(picker->table().model()->index(row, 0),
-                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                         QItemSelectionModel::Select |
+                                                             QItemSelectionModel::Rows);
             return response;
         };
     };
-    const auto chosen = pickLibrarySounds(library, QStringLiteral("Add sounds"), QString(), true, confirmWith({3, 0}, 1000));
+    const auto chosen =
+        pickLibrarySounds(library, QStringLiteral("Add sounds"), QString(), true, confirmWith({3, 0}, 1000));
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(namesOf(*chosen), (std::vector<std::string>{"clap", "file10"}));
     EXPECT_EQ(seen.messageText, "Add sounds");
     EXPECT_EQ(seen.buttons, (QStringList{"Add selected", "Cancel"}));
     EXPECT_EQ(seen.initialFocus, &static_cast<NativeSoundPicker*>(seen.accessory)->searchField());
 
-    const auto none = pickLibrarySounds(library, QStringLiteral("Pick"), QString(), false, confirmWith({}, 1000));
+    const auto none =
+        pickLibrarySounds(library, QStringLiteral("Pick"), QString(), false, confirmWith({}, 1000));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(seen.buttons, (QStringList{"Use selected sound", "Cancel"}));

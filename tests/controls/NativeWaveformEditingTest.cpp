@@ -42,7 +42,8 @@ protected:
         view->setRegion(WaveformRegion{2, 4});
         view->setOnSeek([this](double t) { log.push_back("seek " + seconds(t)); });
         view->setOnRegion([this](std::optional<WaveformRegion> region) {
-            log.push_back(region ? "region " + seconds(region->lower) + "-" + seconds(region->upper) : "region none");
+            log.push_back(region ? "region " + seconds(region->lower) + "-" + seconds(region->upper)
+                                 : "region none");
         });
         view->setOnRegionEditingBegan([this] { log.push_back("began"); });
         view->setOnRegionCommitted([this] { log.push_back("committed"); });
@@ -103,7 +104,9 @@ TEST_F(NativeWaveformEditingTest, eachGestureCallsItsCallbacks) {
              release(v, 300);
          },
          {"seek 5.800", "began", "region none", "committed"}},
-        {"select entire sound", [](auto& v) { v.selectEntireSound(); }, {"began", "region 0.000-10.000", "committed"}},
+        {"select entire sound",
+         [](auto& v) { v.selectEntireSound(); },
+         {"began", "region 0.000-10.000", "committed"}},
         {"clear region", [](auto& v) { v.clearRegion(); }, {"began", "region none", "committed"}},
         {"click in compact form",
          [](auto& v) {

@@ -53,7 +53,8 @@ protected:
     void connect() {
         view->setOnSeek([this](double t) { log.push_back("seek " + std::to_string(t)); });
         view->setOnRegion([this](std::optional<WaveformRegion> region) {
-            log.push_back(region ? "region " + std::to_string(region->lower) + "-" + std::to_string(region->upper)
+            log.push_back(region ? "region " + std::to_string(region->lower) + "-" +
+                                       std::to_string(region->upper)
                                  : "region none");
         });
         view->setOnRegionEditingBegan([this] { log.push_back("began"); });
@@ -67,7 +68,9 @@ protected:
         return nullptr;
     }
 
-    QAccessibleInterface* accessible(Part part) const { return QAccessible::queryAccessibleInterface(control(part)); }
+    QAccessibleInterface* accessible(Part part) const {
+        return QAccessible::queryAccessibleInterface(control(part));
+    }
 
     ManualMainQueue queue;
     KeyWindow window;
@@ -102,8 +105,14 @@ TEST_F(NativeWaveformPositionControlTest, controlsAppearWithASeekHandlerAndEdges
 
     const std::vector<std::pair<const char*, std::function<void()>>> removals = {
         {"region selection off", [this] { view->setAllowsRegionSelection(false); }},
-        {"region past the end", [this] { view->setRegion(WaveformRegion{2, 11}); }},
-        {"empty region", [this] { view->setRegion(WaveformRegion{3, 3}); }},
+        {"region past the end",
+         [this] {
+             view->setRegion(WaveformRegion{2, 11});
+         }},
+        {"empty region",
+         [this] {
+             view->setRegion(WaveformRegion{3, 3});
+         }},
         {"compact", [this] { view->setCompact(true); }},
         {"no peak", [this] { view->setPeak(std::nullopt); }},
     };
@@ -171,7 +180,8 @@ TEST_F(NativeWaveformPositionControlTest, labelsHelpAndValueTexts) {
         EXPECT_EQ(slider->text(QAccessible::Value), value);
         EXPECT_EQ(slider->text(QAccessible::Help),
                   "Use arrow keys to adjust by 0.01 seconds, or Shift and arrow keys for 0.1 seconds.");
-        EXPECT_TRUE(slider->actionInterface()->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+        EXPECT_TRUE(
+            slider->actionInterface()->actionNames().contains(QAccessibleActionInterface::increaseAction()));
     }
     view->setPosition(25); // beyond the sound: shown clamped
     EXPECT_EQ(accessible(Part::position)->text(QAccessible::Value), "10.000 seconds");
@@ -226,7 +236,8 @@ TEST_F(NativeWaveformPositionControlTest, tabRunsThroughPositionStartAndEndInPla
     connect();
     view->setRegion(WaveformRegion{2, 4});
     before->setFocus(Qt::TabFocusReason);
-    const std::vector<QWidget*> order = {control(Part::position), control(Part::start), control(Part::end), after};
+    const std::vector<QWidget*> order = {control(Part::position), control(Part::start), control(Part::end),
+                                         after};
     for (QWidget* next : order) {
         test::pressKey(*QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();

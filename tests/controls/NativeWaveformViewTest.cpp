@@ -1,6 +1,6 @@
+#include "controls/NativeWaveformView.h"
 #include "controls/NativeLoadingView.h"
 #include "controls/NativeWaveformPositionControl.h"
-#include "controls/NativeWaveformView.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "design/TypeScale.h"
@@ -114,7 +114,8 @@ TEST_F(NativeWaveformViewTest, withoutPeaksAHairlineAndInRegularFormTheMessageOn
     const Appearance appearance{};
     const QImage image = test::renderOver(*view, kBackground);
     const QColor line = NativePalette::separator().resolve(appearance);
-    const QColor expectedLine = blendColours(kBackground, QColor(line.red(), line.green(), line.blue()), line.alphaF());
+    const QColor expectedLine =
+        blendColours(kBackground, QColor(line.red(), line.green(), line.blue()), line.alphaF());
     EXPECT_NEAR(QColor(image.pixel(20, 30)).red(), expectedLine.red(), 3); // the line's one crisp row
     EXPECT_EQ(QColor(image.pixel(20, 28)), kBackground);
     // The message's raised background: 8 points beside its text, 3 above and below.
@@ -316,7 +317,7 @@ TEST_F(NativeWaveformViewTest, thePlayedBarsAndPlayheadTakeTheAccent) {
     EXPECT_EQ(accentPixels(image), 0);
     view->setAccent(DynamicColour(kAccent));
     image = test::renderOver(*view, kBackground);
-    EXPECT_TRUE(isAccent(image.pixel(260, 3)));  // the playhead's dot
+    EXPECT_TRUE(isAccent(image.pixel(260, 3))); // the playhead's dot
     const auto accentIn = [&image](int left, int right) {
         int count = 0;
         for (int x = left; x < right; ++x)

@@ -1,5 +1,5 @@
-#include "controls/PlaybackTime.h"
 #include "controls/WaveformGeometry.h"
+#include "controls/PlaybackTime.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,9 @@ TEST(WaveformGeometry, timesMapIntoTheTenPointMarginsAndBadInputGivesTen) {
         double t, width, x;
     };
     const Case cases[] = {
-        {&ten, 0, 520, 10},       {&ten, 5, 520, 260},         {&ten, 10, 520, 510},
-        {&ten, 20, 520, 510},     {&ten, -1, 520, 10},         {&ten, kNaN, 520, 10},
-        {&ten, kInfinity, 520, 10}, {&ten, 5, 1, 10},          {&ten, 5, 20, 10},
-        {nullptr, 5, 520, 10},    {&zero, 5, 520, 10},         {&endless, 5, 520, 10},
+        {&ten, 0, 520, 10},       {&ten, 5, 520, 260},   {&ten, 10, 520, 510},       {&ten, 20, 520, 510},
+        {&ten, -1, 520, 10},      {&ten, kNaN, 520, 10}, {&ten, kInfinity, 520, 10}, {&ten, 5, 1, 10},
+        {&ten, 5, 20, 10},        {nullptr, 5, 520, 10}, {&zero, 5, 520, 10},        {&endless, 5, 520, 10},
         {&undefined, 5, 520, 10}, {&zero, -3, 520, 10},
     };
     for (const Case& c : cases)
@@ -109,7 +108,7 @@ TEST(WaveformGeometry, tenThousandSlicesBinIntoTheBarsThatFitEachTheLargestOfIts
     const auto segments = segmentsOf(bars.path);
     EXPECT_NEAR(segments[100].bottom - segments[100].top, 2 * 44 * 0.44, 1e-9);
     EXPECT_NEAR(segments[101].bottom - segments[101].top, 1.0, 1e-9); // 44 × 0.01 × 0.44 → at least 0.5
-    EXPECT_NEAR(bars.lineWidth, 0.8 + 0.1727, 0.01);                   // step 300 ÷ 222 × 0.72
+    EXPECT_NEAR(bars.lineWidth, 0.8 + 0.1727, 0.01);                  // step 300 ÷ 222 × 0.72
 }
 
 TEST(WaveformGeometry, channelsGetLanesAndTheCombinedPeaksAreIgnored) {
@@ -183,7 +182,8 @@ TEST(WaveformGeometry, thePlayedSpanRunsFromTheStartOrToTheEndOfTheRegion) {
         {10, 10, 510, true, {10, 500}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(waveformPlayedSpan(c.c, c.e, c.g, c.backward), c.span) << c.c << (c.backward ? " back" : "");
+        EXPECT_EQ(waveformPlayedSpan(c.c, c.e, c.g, c.backward), c.span)
+            << c.c << (c.backward ? " back" : "");
 }
 
 TEST(WaveformGeometry, partRangesKeepTheEdgesApart) {
@@ -212,22 +212,14 @@ TEST(WaveformGeometry, theLevelUnderThePointerIsTheLoudestChannelOfItsBar) {
 
 TEST(PlaybackTime, hundredthsRoundHalfAwayFromZeroAndBadInputReadsAsDashes) {
     const std::pair<double, const char*> cases[] = {
-        {83.456, "1:23.46"},
-        {0, "0:00.00"},
-        {-0.0, "0:00.00"},
-        {3600, "60:00.00"},
-        {59.999, "1:00.00"},
-        {0.005, "0:00.01"},
-        {0.004, "0:00.00"},
-        {9.995, "0:09.99"}, // 9.995 × 100 is 999.4999… in doubles
-        {61.5, "1:01.50"},
-        {46116860184273880.0, "768614336404564:39.04"}, // the largest accepted,
-        {-1, "--:--"},
-        {-0.001, "--:--"},
-        {kInfinity, "--:--"},
-        {-kInfinity, "--:--"},
-        {kNaN, "--:--"},
-        {46116860184273888.0 * 2, "--:--"},
+        {83.456, "1:23.46"},  {0, "0:00.00"},
+        {-0.0, "0:00.00"},    {3600, "60:00.00"},
+        {59.999, "1:00.00"},  {0.005, "0:00.01"},
+        {0.004, "0:00.00"},   {9.995, "0:09.99"}, // 9.995 × 100 is 999.4999… in doubles
+        {61.5, "1:01.50"},    {46116860184273880.0, "768614336404564:39.04"}, // the largest accepted,
+        {-1, "--:--"},        {-0.001, "--:--"},
+        {kInfinity, "--:--"}, {-kInfinity, "--:--"},
+        {kNaN, "--:--"},      {46116860184273888.0 * 2, "--:--"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(formatPlaybackTime(seconds), text) << seconds;

@@ -31,16 +31,23 @@ inline PeakSnapshot flatPeak(double duration, std::uint8_t level, std::size_t sl
 inline void sendMouse(QWidget& view, QEvent::Type type, double x, unsigned long milliseconds = 0,
                       Qt::MouseButton button = Qt::LeftButton) {
     const QPointF local(x, view.height() / 2.0);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, local, local, view.mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, local, local, view.mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     event.setTimestamp(milliseconds);
     QApplication::sendEvent(&view, &event);
 }
 
-inline void press(QWidget& view, double x, unsigned long ms = 0) { sendMouse(view, QEvent::MouseButtonPress, x, ms); }
-inline void moveTo(QWidget& view, double x, unsigned long ms = 0) { sendMouse(view, QEvent::MouseMove, x, ms); }
-inline void release(QWidget& view, double x, unsigned long ms = 0) { sendMouse(view, QEvent::MouseButtonRelease, x, ms); }
+inline void press(QWidget& view, double x, unsigned long ms = 0) {
+    sendMouse(view, QEvent::MouseButtonPress, x, ms);
+}
+inline void moveTo(QWidget& view, double x, unsigned long ms = 0) {
+    sendMouse(view, QEvent::MouseMove, x, ms);
+}
+inline void release(QWidget& view, double x, unsigned long ms = 0) {
+    sendMouse(view, QEvent::MouseButtonRelease, x, ms);
+}
 inline void doublePress(QWidget& view, double x, unsigned long ms = 0) {
     sendMouse(view, QEvent::MouseButtonDblClick, x, ms);
 }
