@@ -119,11 +119,13 @@ TEST_F(NativeSoundPickerTest, singleSelectionKeepsOneRowAndPreviewPlaysIt) {
 }
 
 TEST_F(NativeSoundPickerTest, theAnswerIsTheSelectionInOrderAnEmptyListOrNothing) {
-    SoundPickerAlert seen;
-    const auto confirmWith = [&seen](std::vector<int> rows, int response) {
-        return [&seen, rows, response](const SoundPickerAlert& alert) {
+    SoundPickerAlert seen; // its widgets are gone once the picker has answered
+    bool searchFirst = false;
+    const auto confirmWith = [&seen, &searchFirst](std::vector<int> rows, int response) {
+        return [&seen, &searchFirst, rows, response](const SoundPickerAlert& alert) {
             seen = alert;
             auto* picker = static_cast<NativeSoundPicker*>(alert.accessory);
+            searchFirst = alert.initialFocus == &picker->searchField();
             for (const int row : rows)
                 picker->table().selectionModel()->select(picker->table().model()->index(row, 0),
                                                          QItemSelectionModel::Select |
@@ -137,7 +139,7 @@ TEST_F(NativeSoundPickerTest, theAnswerIsTheSelectionInOrderAnEmptyListOrNothing
     EXPECT_EQ(namesOf(*chosen), (std::vector<std::string>{"clap", "file10"}));
     EXPECT_EQ(seen.messageText, "Add sounds");
     EXPECT_EQ(seen.buttons, (QStringList{"Add selected", "Cancel"}));
-    EXPECT_EQ(seen.initialFocus, &static_cast<NativeSoundPicker*>(seen.accessory)->searchField());
+    EXPECT_TRUE(searchFirst);
 
     const auto none =
         pickLibrarySounds(library, QStringLiteral("Pick"), QString(), false, confirmWith({}, 1000));
