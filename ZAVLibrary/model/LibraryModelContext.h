@@ -49,6 +49,7 @@ public:
     virtual void raiseRecentRevision() = 0;         // the recent-sounds list changed
     virtual void raiseListRevision() = 0;           // something that list rows show changed
     virtual void raiseSearchMetadataRevision() = 0; // something search indexes changed
+    virtual std::int64_t listRevision() const = 0;
 
     // Replaces the status line and raises its revision by 1; does not call `onChange`.
     virtual void setStatus(std::string text) = 0;
@@ -86,6 +87,8 @@ public:
     // The selection: the ids in the order they were selected, and the selected set.
     virtual const std::vector<std::string>& selectedOrder() const = 0;
     virtual const std::set<std::string>& selectedIDs() const = 0;
+    // The selected sounds that are in the library, in the order they were selected.
+    virtual std::vector<LibrarySnapshot::Item> selectedItems() const = 0;
     // Holds audio indexing for `seconds` when it runs (so that a preview is not starved).
     virtual void holdAudioIndexing(double seconds) = 0;
     // Moves a sound to the front of the recent sounds.

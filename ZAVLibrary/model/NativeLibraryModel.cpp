@@ -3,6 +3,7 @@
 #include "model/DesktopHost.h"
 #include "model/LibraryModelTasks.h"
 #include "model/NativeStateFile.h"
+#include "model/PoolStateValues.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
@@ -33,7 +34,24 @@ float clampedVolume(double value) {
     return static_cast<float>(std::min(value, 1.0));
 }
 
+// Pool prompts scored by the model's audio search, kept alive while it scores.
+Task<LibraryPools::PromptScores> scoreWithAudioSearch(std::weak_ptr<NativeLibraryModel> weakModel,
+                                                      std::vector<std::string> prompts) {
+    std::shared_ptr<NativeAudioSearch> index;
+    if (const auto model = weakModel.lock()) {
+        index = model->audioSearch();
+    }
+    if (!index) {
+        co_return LibraryPools::PromptScores();
+    }
+    co_return co_await index->searchBatch(std::move(prompts));
+}
+
 } // namespace
+
+std::uint16_t NativeLibraryModel::nameColorHash(std::uint16_t seed, std::string_view text) {
+    return pool_values::nameColorHash(seed, text);
+}
 
 NativeLibraryModel::Link NativeLibraryModel::Link::fromRelativePath(std::string rel) {
     Link link;
@@ -78,6 +96,13 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);
     tasks_ = services_.makeTasks(context);
     catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
+    LibraryPools::PromptScorer scorer = services_.scorePoolPrompts;
+    if (!scorer) {
+        scorer = [weak = weak_from_this()](std::vector<std::string> prompts) {
+            return scoreWithAudioSearch(weak, std::move(prompts));
+        };
+    }
+    pools_ = std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, *tasks_, std::move(scorer));
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {
@@ -257,7 +282,8 @@ void NativeLibraryModel::makeTransportTimer() {
 }
 
 void NativeLibraryModel::shutDown() {
-    // Pool grouping, then audio indexing (its generation first) and the similar-sounds search stop here,
+    pools_->cancelGrouping();
+    // Then audio indexing (its generation first) and the similar-sounds search stop here,
     // with their components.
     if (outputObserver_) {
         outputObserver_->stop();
@@ -399,8 +425,6 @@ void NativeLibraryModel::noteRecentSound(const std::string& id) {
 void NativeLibraryModel::scanLibrary(bool) {}
 
 void NativeLibraryModel::applyLibrarySnapshot(const LibraryScanResult&) {}
-
-void NativeLibraryModel::poolsDidChange() {}
 
 void NativeLibraryModel::queryDidSet() {}
 

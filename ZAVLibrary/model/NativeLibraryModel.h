@@ -4,6 +4,7 @@
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
+#include "model/LibraryPools.h"
 #include "model/PreviewPreparation.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewTransport.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,9 @@ public:
         std::optional<std::filesystem::path> catalogFile;
         // How background saves store the state file; empty: replaced atomically, its folder made first.
         SnapshotWrite stateFileWrite;
+        // Scores pool and category descriptions against the analysed sounds; empty: the model's audio
+        // search (`NativeAudioSearch::searchBatch`).
+        LibraryPools::PromptScorer scorePoolPrompts;
     };
 
     // A sound's identity and its place in the library.
@@ -162,7 +167,7 @@ public:
 
     // Raised when the recent-sounds list, anything list rows show, or anything search indexes changed.
     std::int64_t recentRevision() const { return recentRevision_; }
-    std::int64_t listRevision() const { return listRevision_; }
+    std::int64_t listRevision() const override { return listRevision_; }
     std::int64_t searchMetadataRevision() const { return searchMetadataRevision_; }
 
     const std::string& status() const { return status_; }
@@ -199,7 +204,7 @@ public:
     double sourcePosition() const { return transport_->sourcePosition(); }
     bool currentSoundIsReversed() const { return transport_->currentSoundIsReversed(); }
     std::optional<LibrarySnapshot::Item> currentItem() const { return transport_->currentItem(); }
-    std::vector<LibrarySnapshot::Item> selectedItems() const { return transport_->selectedItems(); }
+    std::vector<LibrarySnapshot::Item> selectedItems() const override { return transport_->selectedItems(); }
 
     float volume() const { return transport_->volume(); }
     bool loop() const { return transport_->loop(); }
@@ -298,11 +303,61 @@ public:
         previewPreparation_->observe(owner, std::move(block));
     }
 
+    // ---- Pools (see LibraryPools) -------------------------------------------------------------------
+
+    using PoolBrowsingMode = LibraryPools::BrowsingMode;
+    using SoundCategory = zav::SoundCategory;
+    using PoolProposal = zav::PoolProposal;
+    static const std::vector<SoundCategory>& soundCategories() { return zav::soundCategories(); }
+    static std::uint16_t nameColorHash(std::uint16_t seed, std::string_view text);
+
+    LibraryPools& pools() { return *pools_; }
+    const nlohmann::json& builtInPools() { return pools_->builtInPools(); }
+    std::vector<std::pair<std::string, std::string>> customPools() const { return pools_->customPools(); }
+    std::map<std::string, std::vector<std::string>> customPoolKeywords() const { return pools_->customPoolKeywords(); }
+    std::set<std::string> deletedPools() const { return pools_->deletedPools(); }
+    nlohmann::json poolList() const { return pools_->poolList(); }
+    const std::vector<NativeSearchCatalog::InferencePool>& inferencePools() { return pools_->inferencePools(); }
+    const std::map<std::string, SearchWordSet>& poolKeywords() { return pools_->poolKeywords(); }
+    NativeSearchCatalog poolCatalog() { return pools_->poolCatalog(); }
+    std::string poolName(std::string_view poolID) const { return pools_->poolName(poolID); }
+    std::string storedPoolColor(const std::string& poolID) const { return pools_->storedPoolColor(poolID); }
+    std::string poolColorHex(const std::string& poolID) { return pools_->poolColorHex(poolID); }
+    void setPoolColor(const std::string& poolID, const std::optional<std::string>& color) {
+        pools_->setPoolColor(poolID, color);
+    }
+    PoolBrowsingMode poolBrowsingMode() const { return pools_->poolBrowsingMode(); }
+    void setPoolBrowsingMode(PoolBrowsingMode mode) { pools_->setPoolBrowsingMode(mode); }
+    const NativeFolderPoolIndex& folderPoolIndex() { return pools_->folderPoolIndex(); }
+
+    std::string poolID(const LibrarySnapshot::Item& item) const { return pools_->poolID(item); }
+    std::optional<std::string> soundClassPool(const LibrarySnapshot::Item& item) { return pools_->soundClassPool(item); }
+    const LibraryPools::Grouping* soundIDsByPool() { return pools_->soundIDsByPool(); }
+    std::int64_t poolGroupingRevision() const { return pools_->poolGroupingRevision(); }
+    void startPoolAffinity() { pools_->startPoolAffinity(); }
+    std::string poolAffinityText(const std::string& poolID) { return pools_->poolAffinityText(poolID); }
+    std::optional<int> poolMatchRank(const std::string& poolID, std::string_view query) {
+        return pools_->poolMatchRank(poolID, query);
+    }
+    bool poolPlacementRunning() const { return pools_->poolPlacementRunning(); }
+
+    void moveSoundsToPool(const std::set<std::string>& soundIDs, const std::string& poolID) {
+        pools_->moveSoundsToPool(soundIDs, poolID);
+    }
+    std::optional<std::string> createCustomPool(const std::string& name) { return pools_->createCustomPool(name); }
+    std::size_t poolSoundCount(const std::string& poolID) { return pools_->poolSoundCount(poolID); }
+    void deletePool(const std::string& poolID) { pools_->deletePool(poolID); }
+    Task<std::optional<std::vector<PoolProposal>>> proposeNewPools() { return pools_->proposeNewPools(); }
+    void createPoolsFromProposals(const std::vector<PoolProposal>& proposals) {
+        pools_->createPoolsFromProposals(proposals);
+    }
+    void copySelectedPaths() { pools_->copySelectedPaths(); }
+
     // ---- Operations built with later components ----------------------------------------------------
 
     void scanLibrary(bool full);
     void applyLibrarySnapshot(const LibraryScanResult& result);
-    void poolsDidChange() override;
+    void poolsDidChange() override { pools_->poolsDidChange(); }
 
 private:
     // LibraryModelContext: the preview transport
@@ -346,7 +401,11 @@ private:
     std::optional<std::filesystem::path> libraryFolder() override;
     void clearSimilarResult() override {}
     void clearSimilarCache() override {}
-    void clearFolderPoolCache() override {}
+    void clearFolderPoolCache() override {
+        if (pools_) {
+            pools_->clearFolderPoolCache();
+        }
+    }
     void scheduleFeedbackPrompt(std::int64_t soundsUsed) override;
     bool previewRendersEffects(const std::string& soundID) const override;
 
@@ -373,6 +432,7 @@ private:
     std::unique_ptr<LibraryAnnotations> annotations_;
     std::unique_ptr<PreviewPreparation> previewPreparation_;
     std::unique_ptr<PreviewTransport> transport_;
+    std::unique_ptr<LibraryPools> pools_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;

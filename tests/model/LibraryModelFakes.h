@@ -281,15 +281,6 @@ public:
         const auto found = waveforms.find(file);
         co_return found == waveforms.end() ? std::nullopt : std::optional(found->second);
     }
-    // The tree itself is tested with the real tasks; the fake names the root and counts the builds.
-    int folderIndexBuilds = 0;
-    NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
-                                               std::span<const LibrarySnapshot::Item>) override {
-        ++folderIndexBuilds;
-        NativeFolderPoolIndex index;
-        index.rootName = std::move(rootName);
-        return index;
-    }
     // Digests as the test sets them by id; other candidates come back as they came.
     std::map<std::string, std::optional<std::string>> digests;
     std::vector<DuplicateCandidate>
@@ -306,6 +297,16 @@ public:
         return candidates;
     }
 
+    // Names the folder index only; its tree is the sending component's.
+    NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
+                                               std::span<const LibrarySnapshot::Item> items) override {
+        folderIndexBuilds.push_back(items.size());
+        NativeFolderPoolIndex index;
+        index.rootName = std::move(rootName);
+        return index;
+    }
+    std::vector<std::size_t> folderIndexBuilds; // the item count of each build
+
     // Ends the latest request (or `request`) ready, with the file the test names.
     void ready(PreparedPreview prepared, std::optional<PreviewRequest> request = std::nullopt) {
         model->finishPreview(request ? *request : previews.back(), prepared);
@@ -316,12 +317,35 @@ public:
     }
 };
 
+// The audio scoring of pool prompts: records each batch of prompts and answers `scores` (or throws
+// `failure`), after `delay` seconds of the main queue's clock when a queue is set.
+class FakePromptScorer {
+public:
+    LibraryPools::PromptScores scores;
+    std::optional<std::string> failure;
+    MainQueue* queue = nullptr;
+    double delay = 0;
+    std::vector<std::vector<std::string>> batches;
+
+    Task<LibraryPools::PromptScores> score(std::vector<std::string> prompts) {
+        batches.push_back(prompts);
+        if (queue != nullptr && delay > 0) {
+            co_await sleepFor(*queue, MainQueue::Seconds(delay));
+        }
+        if (failure) {
+            throw Failure(*failure);
+        }
+        co_return scores;
+    }
+};
+
 // Every fake, and the services that hand them to a model.
 struct FakeServices {
     std::shared_ptr<FakeDesktopHost> desktop = std::make_shared<FakeDesktopHost>();
     std::shared_ptr<FakePlayerServices> player = std::make_shared<FakePlayerServices>();
     std::shared_ptr<FakeProjectServices> projects = std::make_shared<FakeProjectServices>();
     std::shared_ptr<FakeSettingsServices> settings = std::make_shared<FakeSettingsServices>();
+    std::shared_ptr<FakePromptScorer> scorer = std::make_shared<FakePromptScorer>();
     std::vector<FakeLibraryModelTasks*> tasks; // owned by their models
 
     NativeLibraryModel::Services services() {
@@ -330,6 +354,9 @@ struct FakeServices {
         result.player = player;
         result.projects = projects;
         result.settings = settings;
+        result.scorePoolPrompts = [scorer = scorer](std::vector<std::string> prompts) {
+            return scorer->score(std::move(prompts));
+        };
         result.makeTasks = [this](LibraryModelContext& model) {
             auto component = std::make_unique<FakeLibraryModelTasks>(model);
             tasks.push_back(component.get());
