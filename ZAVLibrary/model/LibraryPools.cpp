@@ -1,6 +1,5 @@
 #include "model/LibraryPools.h"
 
-#include "model/DesktopHost.h"
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
@@ -8,7 +7,6 @@
 #include "model/NativeStateValues.h"
 #include "model/PoolStateValues.h"
 #include "platform/Utf8.h"
-#include "platform/Uuid.h"
 #include "search/PoolInference.h"
 
 #include <algorithm>
@@ -344,8 +342,11 @@ void LibraryPools::poolsDidChange() {
 
 std::string LibraryPools::poolID(const LibrarySnapshot::Item& item) {
     const LibraryModelState& state = model_.stateStore();
-    // Manual placements are read first and never cached, so pinning a sound needs no cache drop.
-    if (const nlohmann::json* placed = state.value(kPlacementPrefix + item.id); placed && placed->is_string()) {
+    // Manual placements are read first and never cached, so pinning a sound needs no cache drop. The key
+    // is built in a kept buffer: this runs for every sound on every refresh.
+    placementKey_.assign(kPlacementPrefix);
+    placementKey_ += item.id;
+    if (const nlohmann::json* placed = state.value(placementKey_); placed && placed->is_string()) {
         const auto& pool = placed->get_ref<const std::string&>();
         return values::isDeletedPool(state.value(kDeletedPoolsKey), pool) ? std::string(kMiscPool) : pool;
     }

@@ -200,6 +200,8 @@ private:
     Job<void> poolAffinityTask_;
     bool poolPlacementRunning_ = false;
 
+    std::string placementKey_; // "zavlib:pool:" + id, reused by `poolID`
+
     std::string poolGroupingStamp_;
     std::optional<Grouping> poolGroupingCache_;
     Job<void> poolGroupingTask_;
