@@ -40,7 +40,7 @@ void group(benchmark::State& benchState, bool cold) {
             model.content().inferredPools.clear();
         }
         model.setStateValue("native:changedAt", ++change); // raises the list revision
-        model.flushStateSaves(); // the state's save is not the grouping's
+        model.flushStateSaves();                           // the state's save is not the grouping's
         lib.queue.runPending();
         const auto target = model.poolGroupingRevision() + 1;
         benchState.ResumeTiming();
@@ -83,8 +83,12 @@ void group(benchmark::State& benchState, bool cold) {
     benchState.counters["pauses"] = static_cast<double>(pauses);
 }
 
-void BM_GroupingCold(benchmark::State& state) { group(state, true); }
-void BM_GroupingWarm(benchmark::State& state) { group(state, false); }
+void BM_GroupingCold(benchmark::State& state) {
+    group(state, true);
+}
+void BM_GroupingWarm(benchmark::State& state) {
+    group(state, false);
+}
 BENCHMARK(BM_GroupingCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GroupingWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -31,8 +31,12 @@ void placeAll(benchmark::State& benchState, bool cold) {
     benchState.counters["sounds"] = static_cast<double>(items.size());
 }
 
-void BM_PoolIDCold(benchmark::State& state) { placeAll(state, true); }
-void BM_PoolIDWarm(benchmark::State& state) { placeAll(state, false); }
+void BM_PoolIDCold(benchmark::State& state) {
+    placeAll(state, true);
+}
+void BM_PoolIDWarm(benchmark::State& state) {
+    placeAll(state, false);
+}
 BENCHMARK(BM_PoolIDCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolIDWarm)->Unit(benchmark::kMillisecond);
 

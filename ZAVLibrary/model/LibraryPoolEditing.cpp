@@ -76,8 +76,8 @@ std::optional<std::string> LibraryPools::createCustomPool(const std::string& nam
 
 std::size_t LibraryPools::poolSoundCount(const std::string& poolID) {
     const auto& items = model_.content().items();
-    return static_cast<std::size_t>(
-        std::count_if(items.begin(), items.end(), [&](const auto& item) { return this->poolID(item) == poolID; }));
+    return static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [&](const auto& item) { return this->poolID(item) == poolID; }));
 }
 
 void LibraryPools::deletePool(const std::string& poolID) {
@@ -85,7 +85,8 @@ void LibraryPools::deletePool(const std::string& poolID) {
         return;
     }
     const nlohmann::json& list = poolList();
-    if (std::none_of(list.begin(), list.end(), [&](const nlohmann::json& entry) { return entry[0] == poolID; })) {
+    if (std::none_of(list.begin(), list.end(),
+                     [&](const nlohmann::json& entry) { return entry[0] == poolID; })) {
         return;
     }
     std::vector<std::string> pinned;
@@ -95,7 +96,8 @@ void LibraryPools::deletePool(const std::string& poolID) {
         }
     }
     LibraryModelState& state = model_.stateStore();
-    const bool isCustom = std::ranges::any_of(customPools(), [&](const auto& pool) { return pool.first == poolID; });
+    const bool isCustom =
+        std::ranges::any_of(customPools(), [&](const auto& pool) { return pool.first == poolID; });
     const bool hasEdits = state.value(kPoolEditsKey) != nullptr;
     nlohmann::json edits = values::editablePoolEdits(state.value(kPoolEditsKey));
     edits.erase(poolID);
@@ -164,8 +166,8 @@ Task<std::optional<std::vector<PoolProposal>>> LibraryPools::proposeNewPools() {
     return runProposal(model_.weakContext(), this);
 }
 
-Task<std::optional<std::vector<PoolProposal>>> LibraryPools::runProposal(std::weak_ptr<LibraryModelContext> weakModel,
-                                                                         LibraryPools* pools) {
+Task<std::optional<std::vector<PoolProposal>>>
+LibraryPools::runProposal(std::weak_ptr<LibraryModelContext> weakModel, LibraryPools* pools) {
     std::vector<const SoundCategory*> kept;
     std::vector<std::string> prompts;
     std::size_t existing = 0;
@@ -225,7 +227,8 @@ Task<std::optional<std::vector<PoolProposal>>> LibraryPools::runProposal(std::we
         const int top = suggestions.empty() ? 0 : suggestions.front().score;
         const auto found = scores.find(item.id);
         const std::vector<float>* soundScores = found == scores.end() ? nullptr : &found->second;
-        if (const auto category = suggestedCategory(top, poolInferenceWords(item), kept, soundScores, existing)) {
+        if (const auto category =
+                suggestedCategory(top, poolInferenceWords(item), kept, soundScores, existing)) {
             gathered[*category].push_back(item.id);
         }
     }

@@ -145,10 +145,12 @@ const nlohmann::json& LibraryPools::poolList() {
     nlohmann::json customEntries = nlohmann::json::array();
     for (const auto& [id, name] : custom) {
         const auto found = keywords.find(id);
-        customEntries.push_back({id, name, found != keywords.end() ? nlohmann::json(found->second) : nlohmann::json::array()});
+        customEntries.push_back(
+            {id, name, found != keywords.end() ? nlohmann::json(found->second) : nlohmann::json::array()});
     }
     auto& entries = list.get_ref<nlohmann::json::array_t&>();
-    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(position), customEntries.begin(), customEntries.end());
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(position), customEntries.begin(),
+                   customEntries.end());
     poolListCache_.emplace(std::move(key), std::move(list));
     return poolListCache_->second;
 }
@@ -485,13 +487,15 @@ void LibraryPools::cancelGrouping() {
 // ---- Audio affinity -------------------------------------------------------------------------------------
 
 std::string LibraryPools::poolAffinityText(const std::string& poolID) {
-    if (auto description = values::poolEditEntry(model_.stateStore().value(kPoolEditsKey), poolID, "description");
+    if (auto description =
+            values::poolEditEntry(model_.stateStore().value(kPoolEditsKey), poolID, "description");
         description && !description->empty()) {
         return std::move(*description);
     }
     std::string text = poolName(poolID);
     const auto& pools = inferencePools();
-    const auto found = std::find_if(pools.begin(), pools.end(), [&](const auto& pool) { return pool.first == poolID; });
+    const auto found =
+        std::find_if(pools.begin(), pools.end(), [&](const auto& pool) { return pool.first == poolID; });
     if (found != pools.end() && !found->second.empty()) {
         text += ": ";
         const std::size_t count = std::min<std::size_t>(found->second.size(), 6);

@@ -41,7 +41,9 @@ class LibraryPools {
 public:
     // How the pool board shows pools: worked-out pools, or the library's folders.
     enum class BrowsingMode { automatic, folders };
-    static std::string_view toString(BrowsingMode mode) { return mode == BrowsingMode::folders ? "folders" : "automatic"; }
+    static std::string_view toString(BrowsingMode mode) {
+        return mode == BrowsingMode::folders ? "folders" : "automatic";
+    }
     static std::optional<BrowsingMode> browsingModeFromString(std::string_view text);
 
     // Sound id -> one score per prompt, in prompt order.

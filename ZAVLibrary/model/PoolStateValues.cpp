@@ -9,7 +9,8 @@ namespace zav::pool_values {
 namespace {
 
 bool isListOfLists(const nlohmann::json& value) {
-    return value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& entry) { return entry.is_array(); });
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const auto& entry) { return entry.is_array(); });
 }
 
 bool isTextMap(const nlohmann::json& value) {
@@ -41,7 +42,8 @@ const nlohmann::json* catalogPoolColors(const nlohmann::json& catalog) {
 }
 
 bool isTextList(const nlohmann::json& value) {
-    return value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& entry) { return entry.is_string(); });
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const auto& entry) { return entry.is_string(); });
 }
 
 std::vector<std::pair<std::string, std::string>> customPools(const nlohmann::json* value) {
@@ -95,7 +97,8 @@ const nlohmann::json* poolEdits(const nlohmann::json* value) {
     if (value == nullptr || !value->is_object()) {
         return nullptr;
     }
-    const bool wellFormed = std::all_of(value->begin(), value->end(), [](const auto& edit) { return isTextMap(edit); });
+    const bool wellFormed =
+        std::all_of(value->begin(), value->end(), [](const auto& edit) { return isTextMap(edit); });
     return wellFormed ? value : nullptr;
 }
 

@@ -18,7 +18,8 @@ bool isTaken(const std::string& word, const SearchWordSet& taken) {
     if (taken.contains(word)) {
         return true;
     }
-    return word.ends_with('s') && searchCharacterCount(word) > 4 && taken.contains(word.substr(0, word.size() - 1));
+    return word.ends_with('s') && searchCharacterCount(word) > 4 &&
+           taken.contains(word.substr(0, word.size() - 1));
 }
 
 } // namespace
@@ -27,20 +28,23 @@ const std::vector<SoundCategory>& soundCategories() {
     static const std::vector<SoundCategory> categories{
         {"Synths & Instruments",
          "musical instrument notes: synthesizer, electric piano, organ, strings, brass",
-         {"synth", "synths", "synthesizer", "pad", "pads", "epiano", "rhodes", "organ", "brass", "strings", "lead",
-          "arp", "chord", "ethno", "flute", "guitar", "sitar", "keyboard"}},
+         {"synth", "synths", "synthesizer", "pad", "pads", "epiano", "rhodes", "organ", "brass", "strings",
+          "lead", "arp", "chord", "ethno", "flute", "guitar", "sitar", "keyboard"}},
         {"Drums & Percussion",
          "drum hits: kick drum, snare drum, tom, cymbal, percussion",
-         {"drum", "drums", "kick", "snare", "hat", "hihat", "tom", "perc", "percussion", "cymbal", "clap", "rimshot",
-          "clave", "conga", "bongo", "tabla", "bd", "sd", "hh"}},
+         {"drum", "drums", "kick", "snare", "hat", "hihat", "tom", "perc", "percussion", "cymbal", "clap",
+          "rimshot", "clave", "conga", "bongo", "tabla", "bd", "sd", "hh"}},
         {"Animals",
          "animals: dog barking, cat meowing, birds, farm animals, wildlife",
-         {"dog", "bark", "cat", "meow", "bird", "chirp", "cow", "moo", "pig", "oink", "horse", "neigh", "sheep",
-          "chicken", "duck", "owl"}},
+         {"dog", "bark", "cat", "meow", "bird", "chirp", "cow", "moo", "pig", "oink", "horse", "neigh",
+          "sheep", "chicken", "duck", "owl"}},
         {"Vehicles",
          "vehicles: car engine, motorcycle, truck, vehicle passing by",
-         {"car", "cars", "vehicle", "veh", "truck", "motorcycle", "traffic", "tractor", "bus", "train", "driveby"}},
-        {"Crowds", "crowds: many people talking, cheering, applause", {"applause", "cheer", "audience", "people", "walla"}},
+         {"car", "cars", "vehicle", "veh", "truck", "motorcycle", "traffic", "tractor", "bus", "train",
+          "driveby"}},
+        {"Crowds",
+         "crowds: many people talking, cheering, applause",
+         {"applause", "cheer", "audience", "people", "walla"}},
         {"Household",
          "household objects: kitchen, appliances, furniture",
          {"kitchen", "appliance", "dryer", "vacuum", "fridge", "microwave", "toilet", "dishes"}},

@@ -111,20 +111,24 @@ TEST_F(LibraryPoolEditingTest, creatingTrimsTheNameMakesACustomIDAndRegistersNoU
 
 TEST_F(LibraryPoolEditingTest, creatingKeepsTheWellFormedPoolsOfAMalformedValue) {
     openPools(smallCatalog(),
-              {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Kept", ["drizzle"]], 5, ["custom-bbbbbbbb"]])")}});
+              {{"native:custom-pools",
+                json::parse(R"([["custom-aaaaaaaa", "Kept", ["drizzle"]], 5, ["custom-bbbbbbbb"]])")}});
     EXPECT_EQ(listIDs().size(), 5u); // one stray entry hides every custom pool
     const auto id = model->createCustomPool("New");
     ASSERT_TRUE(id);
     json expected = json::parse(R"([["custom-aaaaaaaa", "Kept", ["drizzle"]]])");
     expected.push_back(json::array({*id, "New"}));
     EXPECT_EQ(model->state()["native:custom-pools"], expected);
-    EXPECT_EQ(listIDs(), (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience", "custom-aaaaaaaa", *id, "misc"}));
+    EXPECT_EQ(listIDs(), (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience",
+                                                   "custom-aaaaaaaa", *id, "misc"}));
 }
 
 // ---- Deleting -------------------------------------------------------------------------------------------
 
 TEST_F(LibraryPoolEditingTest, deletingACataloguePoolPinsItsSoundsToMiscAndResetsItsFilter) {
-    openPools(smallCatalog(), {{"zavlib:pooledits", json::parse(R"({"doors": {"name": "Gates"}, "impacts": {"name": "Hits"}})")}});
+    openPools(
+        smallCatalog(),
+        {{"zavlib:pooledits", json::parse(R"({"doors": {"name": "Gates"}, "impacts": {"name": "Hits"}})")}});
     setItems({sound("Pack/Door Creak 1.wav"), sound("Pack/Door Creak 2.wav"), sound("Pack/Whoosh 1.wav")});
     const auto items = model->items();
     model->setFilter("pool:doors");

@@ -45,22 +45,26 @@ protected:
 // ---- The pool list --------------------------------------------------------------------------------------
 
 TEST_F(LibraryPoolsTest, customPoolsGoBeforeMiscAndDeletedCataloguePoolsLeaveTheList) {
-    openPools(smallCatalog(), {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain", ["drizzle"]],
+    openPools(smallCatalog(),
+              {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain", ["drizzle"]],
                                                                        ["custom-bbbbbbbb", "Clicks"], ["custom-cccccccc"]])")},
-                               {"native:deleted-pools", {"doors"}}});
+               {"native:deleted-pools", {"doors"}}});
     EXPECT_EQ(listIDs(), (std::vector<std::string>{"impacts", "whooshes", "ambience", "custom-aaaaaaaa",
                                                    "custom-bbbbbbbb", "misc"}));
     EXPECT_EQ(model->poolList()[3], json::parse(R"(["custom-aaaaaaaa", "Rain", ["drizzle"]])"));
     EXPECT_EQ(model->poolList()[4], json::parse(R"(["custom-bbbbbbbb", "Clicks", []])"));
     // Inference keeps the deleted pool and takes only custom pools with keywords.
-    EXPECT_EQ(inferenceIDs(), (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience", "custom-aaaaaaaa"}));
+    EXPECT_EQ(inferenceIDs(),
+              (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience", "custom-aaaaaaaa"}));
     EXPECT_EQ(model->deletedPools(), (std::set<std::string>{"doors"}));
 }
 
 TEST_F(LibraryPoolsTest, aCatalogueWithoutMiscTakesCustomPoolsAtItsEndAndItsLastPoolTakesNoPartInInference) {
-    const json catalog = json::parse(R"({"pools": [["a", "A", ["apple"]], [5, "Five", []], ["b"], ["a", "Again", ["again"]],
+    const json catalog =
+        json::parse(R"({"pools": [["a", "A", ["apple"]], [5, "Five", []], ["b"], ["a", "Again", ["again"]],
                                                     ["c", "C", ["cherry"]]]})");
-    openPools(catalog, {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain", ["drizzle"]]])")}});
+    openPools(catalog,
+              {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain", ["drizzle"]]])")}});
     EXPECT_EQ(listIDs(), (std::vector<std::string>{"a", "b", "a", "c", "custom-aaaaaaaa"}));
     // The last catalogue entry ("c") is left out; a search catalogue made from the list would drop the
     // custom pool instead.
@@ -78,14 +82,22 @@ TEST_F(LibraryPoolsTest, valuesOfAnotherShapeReadAsTheirDefaults) {
         std::vector<std::string> ids;
     };
     const std::vector<Case> cases{
-        {"catalogue pools not all lists", json::parse(R"({"pools": [["a", "A", []], "misc"]})"), json::object(), {}},
+        {"catalogue pools not all lists",
+         json::parse(R"({"pools": [["a", "A", []], "misc"]})"),
+         json::object(),
+         {}},
         {"catalogue without pools", json::object(), json::object(), {}},
-        {"custom pools with a stray entry", smallCatalog(),
+        {"custom pools with a stray entry",
+         smallCatalog(),
          {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain"], 5])")}},
          {"impacts", "whooshes", "doors", "ambience", "misc"}},
-        {"deleted pools holding a number", smallCatalog(), {{"native:deleted-pools", json::parse(R"(["doors", 1])")}},
+        {"deleted pools holding a number",
+         smallCatalog(),
+         {{"native:deleted-pools", json::parse(R"(["doors", 1])")}},
          {"impacts", "whooshes", "doors", "ambience", "misc"}},
-        {"deleted pools that are a text", smallCatalog(), {{"native:deleted-pools", "doors"}},
+        {"deleted pools that are a text",
+         smallCatalog(),
+         {{"native:deleted-pools", "doors"}},
          {"impacts", "whooshes", "doors", "ambience", "misc"}},
     };
     for (const Case& c : cases) {
@@ -112,15 +124,21 @@ TEST_F(LibraryPoolsTest, theListIsMadeAgainOnlyWhenCustomOrDeletedPoolsChange) {
 
 TEST_F(LibraryPoolsTest, namesComeFromEditsThenTheCatalogueThenCustomPoolsThenTheID) {
     openPools(smallCatalog(),
-              {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain"], ["custom-bbbbbbbb", "Clicks"]])")},
+              {{"native:custom-pools",
+                json::parse(R"([["custom-aaaaaaaa", "Rain"], ["custom-bbbbbbbb", "Clicks"]])")},
                {"zavlib:pooledits", json::parse(R"({"impacts": {"name": "Hits"}, "whooshes": {"name": ""},
                                                    "custom-aaaaaaaa": {"name": "Storm"}, "doors": {"color": "#000000"}})")}});
     const std::map<std::string, std::string> expected{
-        {"impacts", "Hits"},          {"whooshes", ""},
-        {"doors", "Doors"},           {"custom-aaaaaaaa", "Storm"},
-        {"custom-bbbbbbbb", "Clicks"}, {"nope", "nope"},
-        {"folder:", "Library"},       {"folder:Ambience/Rain", "Ambience / Rain"},
-        {"folder:A//B", "A /  / B"},  {"folder:A/", "A / "},
+        {"impacts", "Hits"},
+        {"whooshes", ""},
+        {"doors", "Doors"},
+        {"custom-aaaaaaaa", "Storm"},
+        {"custom-bbbbbbbb", "Clicks"},
+        {"nope", "nope"},
+        {"folder:", "Library"},
+        {"folder:Ambience/Rain", "Ambience / Rain"},
+        {"folder:A//B", "A /  / B"},
+        {"folder:A/", "A / "},
     };
     for (const auto& [id, name] : expected) {
         EXPECT_EQ(model->poolName(id), name) << id;
@@ -133,7 +151,8 @@ TEST_F(LibraryPoolsTest, namesComeFromEditsThenTheCatalogueThenCustomPoolsThenTh
     EXPECT_EQ(catalog.inferencePools.size(), 4u);
 
     // A number anywhere in the edits hides every edit until the value is written again.
-    model->setStateValue("zavlib:pooledits", json::parse(R"({"impacts": {"name": "Hits"}, "doors": {"color": 5}})"));
+    model->setStateValue("zavlib:pooledits",
+                         json::parse(R"({"impacts": {"name": "Hits"}, "doors": {"color": 5}})"));
     EXPECT_EQ(model->poolName("impacts"), "Impacts");
     EXPECT_EQ(model->poolCatalog().names.at("impacts"), "Impacts");
     const std::string longName(10'000, 'x');
@@ -155,7 +174,9 @@ TEST_F(LibraryPoolsTest, theLibraryFolderNamesTheFolderRootAndTheIndexIsKeptUnti
 }
 
 TEST_F(LibraryPoolsTest, coloursAreStoredAsGivenElseTheCatalogueElseByPositionOrHash) {
-    openPools(smallCatalog(), {{"zavlib:pooledits", json::parse(R"({"whooshes": {"color": "banana"}, "doors": {"color": ""}})")}});
+    openPools(
+        smallCatalog(),
+        {{"zavlib:pooledits", json::parse(R"({"whooshes": {"color": "banana"}, "doors": {"color": ""}})")}});
     const std::map<std::string, std::string> expected{
         {"impacts", "#112233"},  // the catalogue's colour
         {"whooshes", "banana"},  // stored and returned as it is
@@ -184,7 +205,8 @@ TEST_F(LibraryPoolsTest, coloursAreStoredAsGivenElseTheCatalogueElseByPositionOr
 }
 
 TEST_F(LibraryPoolsTest, recolouringKeepsTheOtherWellFormedEditsOfAMalformedValue) {
-    openPools(smallCatalog(), {{"zavlib:pooledits", json::parse(R"({"impacts": {"name": "Hits", "color": 7}, "doors": 3})")}});
+    openPools(smallCatalog(), {{"zavlib:pooledits",
+                                json::parse(R"({"impacts": {"name": "Hits", "color": 7}, "doors": 3})")}});
     EXPECT_EQ(model->poolName("impacts"), "Impacts");
     model->setPoolColor("ambience", "#000000");
     EXPECT_EQ(model->state()["zavlib:pooledits"],
@@ -194,9 +216,11 @@ TEST_F(LibraryPoolsTest, recolouringKeepsTheOtherWellFormedEditsOfAMalformedValu
 
 TEST_F(LibraryPoolsTest, browsingModeIsFoldersOnlyForThatText) {
     using Mode = NativeLibraryModel::PoolBrowsingMode;
-    for (const auto& [stored, mode] : std::vector<std::pair<json, Mode>>{
-             {nullptr, Mode::automatic}, {"folders", Mode::folders}, {"Folders", Mode::automatic},
-             {1, Mode::automatic}, {"automatic", Mode::automatic}}) {
+    for (const auto& [stored, mode] : std::vector<std::pair<json, Mode>>{{nullptr, Mode::automatic},
+                                                                         {"folders", Mode::folders},
+                                                                         {"Folders", Mode::automatic},
+                                                                         {1, Mode::automatic},
+                                                                         {"automatic", Mode::automatic}}) {
         openPools(smallCatalog(), stored.is_null() ? json::object() : json{{"native:pool-browsing", stored}});
         EXPECT_EQ(model->poolBrowsingMode(), mode) << stored.dump();
         model->shutDown();
@@ -231,17 +255,21 @@ TEST_F(LibraryPoolsTest, poolsDidChangeDropsPlacementsRaisesBothRevisionsStartsS
     EXPECT_TRUE(checked);
     queue.runPending();
     ASSERT_EQ(scorer().batches.size(), 1u);
-    EXPECT_EQ(scorer().batches[0], (std::vector<std::string>{"Impacts: impact, hit, slam, thud", "Whooshes: whoosh, swish",
-                                                             "Doors: door, creak, hinge", "Ambience: rain, wind, room"}));
+    EXPECT_EQ(scorer().batches[0],
+              (std::vector<std::string>{"Impacts: impact, hit, slam, thud", "Whooshes: whoosh, swish",
+                                        "Doors: door, creak, hinge", "Ambience: rain, wind, room"}));
     EXPECT_FALSE(model->poolPlacementRunning());
     model->onChange = nullptr;
 }
 
 TEST_F(LibraryPoolsTest, affinityTextPrefersADescriptionThenNameAndSixKeywords) {
-    const json catalog = json::parse(R"({"pools": [["many", "Many", ["a1", "a2", "a3", "a4", "a5", "a6", "a7"]],
+    const json catalog =
+        json::parse(R"({"pools": [["many", "Many", ["a1", "a2", "a3", "a4", "a5", "a6", "a7"]],
                                                     ["bare", "Bare", []], ["misc", "Misc", []]]})");
-    openPools(catalog, {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain"]])")},
-                        {"zavlib:pooledits", json::parse(R"({"bare": {"description": "a quiet room"}, "many": {"description": ""}})")}});
+    openPools(catalog,
+              {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain"]])")},
+               {"zavlib:pooledits",
+                json::parse(R"({"bare": {"description": "a quiet room"}, "many": {"description": ""}})")}});
     EXPECT_EQ(model->poolAffinityText("many"), "Many: a1, a2, a3, a4, a5, a6");
     EXPECT_EQ(model->poolAffinityText("bare"), "a quiet room");
     EXPECT_EQ(model->poolAffinityText("custom-aaaaaaaa"), "Rain");
@@ -310,7 +338,8 @@ TEST_F(LibraryPoolsTest, newAudioScoresPlaceSoundsAgainAndTheSameRequestIsNotSco
     EXPECT_TRUE(model->poolPlacementRunning());
     queue.runPending();
     EXPECT_FALSE(model->poolPlacementRunning());
-    EXPECT_EQ(model->pools().poolAffinityOrder(), (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience"}));
+    EXPECT_EQ(model->pools().poolAffinityOrder(),
+              (std::vector<std::string>{"impacts", "whooshes", "doors", "ambience"}));
     EXPECT_EQ(model->listRevision(), list + 1);
     EXPECT_EQ(changes, before + 1);
     EXPECT_TRUE(model->content().inferredPools.empty());
@@ -472,7 +501,8 @@ TEST_F(LibraryPoolsTest, shuttingDownStopsTheGrouping) {
 // ---- Ranking pools for a typed query ---------------------------------------------------------------------
 
 TEST_F(LibraryPoolsTest, poolMatchRankOrdersNameIdAndKeywordMatches) {
-    openPools(smallCatalog(), {{"native:custom-pools", json::parse(R"([["custom-aaaaaaaa", "Rain and Storm", ["drizzle", "thunder"]],
+    openPools(smallCatalog(), {{"native:custom-pools",
+                                json::parse(R"([["custom-aaaaaaaa", "Rain and Storm", ["drizzle", "thunder"]],
                                                                        ["custom-bbbbbbbb", "Äther Sounds"]])")}});
     struct Case {
         const char* pool;

@@ -13,15 +13,18 @@ using nlohmann::json;
 namespace values = pool_values;
 
 TEST(PoolStateValues, CustomPoolsReadOnlyAWholeListOfLists) {
-    const json stored = json::parse(R"([["custom-1", "Rain"], ["custom-2"], [5, "Bad"], ["custom-3", "Hits", ["hit", "slam"]],
+    const json stored =
+        json::parse(R"([["custom-1", "Rain"], ["custom-2"], [5, "Bad"], ["custom-3", "Hits", ["hit", "slam"]],
                                         ["custom-4", "Empty", []], ["custom-3", "Again", ["boom"]]])");
-    EXPECT_EQ(values::customPools(&stored), (std::vector<std::pair<std::string, std::string>>{
-                                                {"custom-1", "Rain"}, {"custom-3", "Hits"}, {"custom-4", "Empty"}, {"custom-3", "Again"}}));
+    EXPECT_EQ(values::customPools(&stored),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"custom-1", "Rain"}, {"custom-3", "Hits"}, {"custom-4", "Empty"}, {"custom-3", "Again"}}));
     // Keywords need a non-empty list of texts; a later entry of an id replaces an earlier one.
     EXPECT_EQ(values::customPoolKeywords(&stored),
               (std::map<std::string, std::vector<std::string>>{{"custom-3", {"boom"}}}));
 
-    for (const json& other : {json::parse(R"([["custom-1", "Rain"], "custom-2"])"), json("custom-1"), json::object()}) {
+    for (const json& other :
+         {json::parse(R"([["custom-1", "Rain"], "custom-2"])"), json("custom-1"), json::object()}) {
         EXPECT_TRUE(values::customPools(&other).empty()) << other.dump();
         EXPECT_TRUE(values::customPoolKeywords(&other).empty()) << other.dump();
     }
@@ -37,7 +40,8 @@ TEST(PoolStateValues, DeletedPoolsAndEditsReadAsEmptyWhenOneEntryIsOfAnotherKind
     EXPECT_TRUE(values::deletedPools(&mixed).empty());
     EXPECT_FALSE(values::isDeletedPool(&mixed, "weapons"));
 
-    const json edits = json::parse(R"({"impacts": {"name": "Hits", "color": "#ff0000"}, "doors": {"description": ""}})");
+    const json edits =
+        json::parse(R"({"impacts": {"name": "Hits", "color": "#ff0000"}, "doors": {"description": ""}})");
     EXPECT_EQ(values::poolEditEntry(&edits, "impacts", "name"), "Hits");
     EXPECT_EQ(values::poolEditEntry(&edits, "doors", "description"), "");
     EXPECT_EQ(values::poolEditEntry(&edits, "doors", "name"), std::nullopt);
@@ -48,14 +52,17 @@ TEST(PoolStateValues, DeletedPoolsAndEditsReadAsEmptyWhenOneEntryIsOfAnotherKind
 }
 
 TEST(PoolStateValues, EditsStartFromTheWellFormedEntries) {
-    const json custom = json::parse(R"([["custom-1", "Rain", ["rain"]], ["custom-2"], 7, [1, "x"], ["custom-3", "Hits"]])");
-    EXPECT_EQ(values::editableCustomPools(&custom), json::parse(R"([["custom-1", "Rain", ["rain"]], ["custom-3", "Hits"]])"));
+    const json custom =
+        json::parse(R"([["custom-1", "Rain", ["rain"]], ["custom-2"], 7, [1, "x"], ["custom-3", "Hits"]])");
+    EXPECT_EQ(values::editableCustomPools(&custom),
+              json::parse(R"([["custom-1", "Rain", ["rain"]], ["custom-3", "Hits"]])"));
     EXPECT_EQ(values::editableCustomPools(nullptr), json::array());
 
     const json deleted = json::parse(R"(["weapons", 3, "doors", null])");
     EXPECT_EQ(values::editableDeletedPools(&deleted), (std::set<std::string>{"doors", "weapons"}));
 
-    const json edits = json::parse(R"({"impacts": {"name": "Hits", "color": 5}, "doors": 3, "ui": {"color": null}})");
+    const json edits =
+        json::parse(R"({"impacts": {"name": "Hits", "color": 5}, "doors": 3, "ui": {"color": null}})");
     EXPECT_EQ(values::editablePoolEdits(&edits), json::parse(R"({"impacts": {"name": "Hits"}})"));
 }
 
@@ -79,9 +86,9 @@ TEST(PoolStateValues, NameColorHashRunsOverUnicodeScalars) {
         {0, "ab", 97 * 31 + 98},
         {5, "", 5},
         {1, "a", 31 + 97},
-        {0, "\xC3\xA9", 0xE9},                  // one scalar, two bytes
+        {0, "\xC3\xA9", 0xE9},                    // one scalar, two bytes
         {0, "\xF0\x9F\x8E\xB5", 0x1F3B5 % 65536}, // one scalar above the 16-bit range
-        {0, "\xFF", 0xFFFD},                     // an ill-formed byte counts as U+FFFD
+        {0, "\xFF", 0xFFFD},                      // an ill-formed byte counts as U+FFFD
         {0, std::string(10'000, 'z'), 0},
     };
     for (const Case& c : cases) {
@@ -143,7 +150,8 @@ TEST(PoolSuggestions, CategoriesWhoseNameWordsArePoolWordsAreLeftOut) {
 }
 
 TEST(PoolSuggestions, WhereOneSoundGoes) {
-    const std::vector<const SoundCategory*> kept{&soundCategories()[2], &soundCategories()[9]}; // Animals, Horror
+    const std::vector<const SoundCategory*> kept{&soundCategories()[2],
+                                                 &soundCategories()[9]}; // Animals, Horror
     const std::vector<std::string> dogWords{"dog", "bark"};
     const std::vector<std::string> none{"thing"};
     const auto scores = [](std::vector<float> values) { return values; };
@@ -175,7 +183,8 @@ TEST(PoolSuggestions, WhereOneSoundGoes) {
 }
 
 TEST(PoolSuggestions, OnlyCategoriesWithEightSoundsAreProposedMostFirst) {
-    const std::vector<const SoundCategory*> kept{&soundCategories()[0], &soundCategories()[1], &soundCategories()[2]};
+    const std::vector<const SoundCategory*> kept{&soundCategories()[0], &soundCategories()[1],
+                                                 &soundCategories()[2]};
     const auto sounds = [](std::size_t count, char tag) {
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < count; ++i) {
@@ -183,10 +192,11 @@ TEST(PoolSuggestions, OnlyCategoriesWithEightSoundsAreProposedMostFirst) {
         }
         return ids;
     };
-    const auto proposals = poolProposals(kept, {{0, sounds(8, 'a')}, {1, sounds(7, 'b')}, {2, sounds(9, 'c')}});
+    const auto proposals =
+        poolProposals(kept, {{0, sounds(8, 'a')}, {1, sounds(7, 'b')}, {2, sounds(9, 'c')}});
     ASSERT_EQ(proposals.size(), 2u);
-    EXPECT_EQ(proposals[0], (PoolProposal{"Animals", soundCategories()[2].description, soundCategories()[2].keywords,
-                                          sounds(9, 'c')}));
+    EXPECT_EQ(proposals[0], (PoolProposal{"Animals", soundCategories()[2].description,
+                                          soundCategories()[2].keywords, sounds(9, 'c')}));
     EXPECT_EQ(proposals[1].name, "Synths & Instruments");
     EXPECT_EQ(proposals[1].soundIDs, sounds(8, 'a'));
     // Equal counts keep table order.

@@ -27,7 +27,8 @@ protected:
     }
 
     // Opens the model over `catalog`, with `state` as its stored state when given.
-    std::shared_ptr<NativeLibraryModel>& openPools(const json& catalog = smallCatalog(), const json& state = nullptr) {
+    std::shared_ptr<NativeLibraryModel>& openPools(const json& catalog = smallCatalog(),
+                                                   const json& state = nullptr) {
         if (!state.is_null()) {
             writeState(state);
         }
