@@ -51,6 +51,8 @@ public:
     void setItems(std::vector<LibrarySnapshot::Item> items);
     // Empties the items and their lookups.
     void clearItems();
+    // Raises the library revision by 1 (a folder change raises it beside the reset).
+    void raiseLibraryRevision() { ++libraryRevision_; }
 
     // After the set of sounds changed: forgets the audio index's view, similar-sound work, automatic
     // pools and tags and the search fields; raises the audio index generation and the library, list and

@@ -96,6 +96,26 @@ public:
 
     virtual void setPreviewPreparation(NativePreviewPreparation preparation) = 0;
 
+    // ---- Library loading -----------------------------------------------------------------------------
+    virtual void stopPlayback() = 0;
+    // Removes from the selected set every id that is no longer a library sound (the order stays).
+    virtual void pruneSelection() = 0;
+    // Empties the selected set and the selection order.
+    virtual void clearSelection() = 0;
+    // Forgets the rendered previews and the copies prepared for dragging and sending.
+    virtual void clearPreparedAudio() = 0;
+    // Forgets the saved Sound FX settings and the acoustic measurements (a new folder).
+    virtual void clearSoundSettings() = 0;
+    // Whether an analysis pass runs.
+    virtual bool analysisIsRunning() const = 0;
+    // Asks for an analysis pass of the library.
+    virtual void startAnalysisPass() = 0;
+    // Cancels the running analysis pass (its handle stays) and asks for another once possible.
+    virtual void cancelAnalysisPass() = 0;
+    // After a library was taken: resets the smart search's warm-up retries and warms it up now, or once
+    // the running analysis pass ends.
+    virtual void warmUpSmartSearch() = 0;
+
     // The play task's steps (see `LibraryModelTasks::preparePreview`).
     virtual bool previewIsCurrent(std::int64_t generation) const = 0;
     virtual void setPreviewProcessing(Job<void> render) = 0;

@@ -111,6 +111,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
         });
     }
     transport_ = std::make_unique<PreviewTransport>(context, *audio_, *services_.player, *tasks_);
+    loading_ = std::make_unique<LibraryLoading>(context, library_);
     transport_->setVolume(clampedVolume(doubleStateValue("native:volume", kDefaultVolume)));
     NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
     // A stored Boolean only; the start-up's reading also takes texts.
@@ -230,7 +231,7 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         model->transport_->setLoop(model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false)));
         model->carryOlderProjects();
         model->makeTransportTimer();
-        sourceRevision = model->sourceRevision_;
+        sourceRevision = model->loading_->sourceRevision();
         store = model->library_; // kept alive while it loads, without keeping the model
     }
 
@@ -246,21 +247,16 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
     if (!model) {
         co_return;
     }
-    if (!cancelled && !model->isShuttingDown_ && model->sourceRevision_ == sourceRevision) {
+    if (!cancelled && !model->isShuttingDown_ && model->loading_->sourceRevision() == sourceRevision) {
         if (stored) {
-            model->applyLibrarySnapshot(*stored);
+            model->applyLibrarySnapshot(std::move(*stored));
             stored.reset();
             ::malloc_trim(0);
-            model->scanLibrary(false);
         }
-        if (const auto root = model->library_->sourceRootURL()) {
-            model->watcher_ = std::make_unique<FolderWatcher>(model->mainQueue_, *root, [weak = weakModel] {
-                if (auto owner = weak.lock()) {
-                    owner->scanLibrary(false);
-                }
-            });
-            model->watcher_->start();
-        }
+        // Also without a stored library: a first run, or a folder whose index is gone, is scanned now, and
+        // without a folder the scan's end says to choose one.
+        model->scanLibrary(false);
+        model->loading_->watchSourceFolder();
     }
     model->startupTask_ = Job<void>();
 }
@@ -292,12 +288,14 @@ void NativeLibraryModel::shutDown() {
     state_->undoManager().removeAllActions();
     isShuttingDown_ = true;
     startupTask_.cancel();
-    // The file action, analysis, scan, search and drag tasks are cancelled here, in that order, with their
-    // components; the search documents are emptied.
+    loading_->cancelFileAction();
+    pendingAnalysis_ = false;
+    loading_->cancelScan();
+    // The search tasks are cancelled here, with their components; the search documents are emptied. Then
+    // the drag preparation.
+    analysisTask_.cancel();
     stopPlayback();
-    if (watcher_) {
-        watcher_->stop(); // the watcher stays, without its stream
-    }
+    loading_->stopWatching(); // the watcher stays, without its stream
     transport_->endTimer();
     state_->flush();
     if (projectStore_) {
@@ -420,11 +418,46 @@ void NativeLibraryModel::noteRecentSound(const std::string& id) {
     annotations_->noteRecent(id);
 }
 
+// ---- What library loading asks of the model ---------------------------------------------------------
+
+void NativeLibraryModel::pruneSelection() {
+    std::erase_if(selectedIDs_, [this](const std::string& id) { return !content_->byID().contains(id); });
+}
+
+void NativeLibraryModel::clearSelection() {
+    selectedIDs_.clear();
+    selectedOrder_.clear();
+}
+
+void NativeLibraryModel::clearPreparedAudio() {
+    transport_->clearPreviewRenders();
+    // The copies prepared for dragging are emptied here with the drag component.
+}
+
+void NativeLibraryModel::clearSoundSettings() {
+    effects_.clear();
+    // The acoustic measurements are emptied here with the analysis component.
+}
+
+void NativeLibraryModel::cancelAnalysisPass() {
+    analysisTask_.cancel();
+    pendingAnalysis_ = true;
+}
+
+void NativeLibraryModel::warmUpSmartSearch() {
+    warmupRetries_ = 0;
+    if (analysisIsRunning()) {
+        warmupAfterAnalysis_ = true;
+    } else {
+        startSemanticSearch(true);
+    }
+}
+
 // ---- Operations built with later components -------------------------------------------------------
 
-void NativeLibraryModel::scanLibrary(bool) {}
+void NativeLibraryModel::startAnalysisPass() {}
 
-void NativeLibraryModel::applyLibrarySnapshot(const LibraryScanResult&) {}
+void NativeLibraryModel::startSemanticSearch(bool) {}
 
 void NativeLibraryModel::queryDidSet() {}
 

@@ -2,6 +2,7 @@
 
 #include "model/LibraryAnnotations.h"
 #include "model/LibraryContent.h"
+#include "model/LibraryLoading.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
 #include "model/LibraryPools.h"
@@ -50,7 +51,7 @@ class SettingsServices;
 // - This class is a facade. It owns one component per concern, each a class in its own files holding
 //   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo), `LibraryContent`
 //   (the sounds and the state derived from them), `LibraryAnnotations` (favourites, tags, names, recents),
-//   `PreviewPreparation`; later loading, preview transport, pools, search, smart search and similar
+//   `PreviewPreparation`, `LibraryLoading` (scans, folder changes, the status line); later preview transport, pools, search, smart search and similar
 //   sounds, sending (the `LibraryModelTasks` component made through `Services`), file actions. A
 //   component past about 800 lines is two.
 // - The model's public operations keep their names and forward to the component that holds the fields.
@@ -161,7 +162,7 @@ public:
     bool listensAutomatically() const { return listensAutomatically_; }
     bool hasOutputObserver() const { return outputObserver_ != nullptr; }
     // The watcher of the library folder, made by start-up when there is a folder.
-    const FolderWatcher* watcher() const { return watcher_.get(); }
+    const FolderWatcher* watcher() const { return loading_->watcher(); }
 
     // ---- Status line and lists --------------------------------------------------------------------
 
@@ -172,8 +173,8 @@ public:
 
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
-    const std::string& libraryStatus() const { return libraryStatus_; }
-    std::int64_t sourceRevision() const { return sourceRevision_; }
+    const std::string& libraryStatus() const { return loading_->libraryStatus(); }
+    std::int64_t sourceRevision() const { return loading_->sourceRevision(); }
 
     const std::string& query() const { return query_; }
     void setQuery(std::string query);
@@ -189,7 +190,7 @@ public:
         transport_->playSound(item, useRegion, resume, start, autoplay);
     }
     void togglePlayback() { transport_->togglePlayback(); }
-    void stopPlayback() { transport_->stopPlayback(); }
+    void stopPlayback() override { transport_->stopPlayback(); }
     void seek(double seconds) { transport_->seek(seconds); }
     void setVolume(float value) { transport_->setVolume(value); }
     void playExternalAudio(const std::filesystem::path& file, const std::string& title) {
@@ -217,10 +218,19 @@ public:
     // ---- Stand-ins: the selection and saved Sound FX settings the transport reads, held here until the
     // selection and Sound FX components own them -------------------------------------------------------
 
+    const std::vector<std::string>& selectedOrder() const override { return selectedOrder_; }
+    const std::set<std::string>& selectedIDs() const override { return selectedIDs_; }
     void setSelection(std::vector<std::string> order, std::set<std::string> ids);
     void setSavedEffects(const std::string& id, NativeFXSettings settings) {
         effects_[id] = std::move(settings);
     }
+    // The analysis pass and the smart search's warm-up, as library loading sees them, until the analysis
+    // scheduling and smart search components own them.
+    const Job<void>& analysisTask() const { return analysisTask_; }
+    void setAnalysisTask(Job<void> task) { analysisTask_ = std::move(task); }
+    bool pendingAnalysis() const { return pendingAnalysis_; }
+    bool warmupAfterAnalysis() const { return warmupAfterAnalysis_; }
+    int warmupRetries() const { return warmupRetries_; }
 
     // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
 
@@ -353,11 +363,21 @@ public:
     }
     void copySelectedPaths() { pools_->copySelectedPaths(); }
 
+    // ---- Library loading and the status line (see LibraryLoading) --------------------------------
+
+    LibraryLoading& loading() { return *loading_; }
+    bool busy() const { return loading_->busy(); }
+    bool mutatingSounds() const { return loading_->mutatingSounds(); }
+    const Job<void>& fileActionTask() const { return loading_->fileActionTask(); }
+    void scanLibrary(bool full) { loading_->scanLibrary(full); }
+    void applyLibrarySnapshot(LibraryScanResult result) { loading_->applyLibrarySnapshot(std::move(result)); }
+    void reloadSource() { loading_->reloadSource(); }
+
     // ---- Operations built with later components ----------------------------------------------------
 
-    void scanLibrary(bool full);
-    void applyLibrarySnapshot(const LibraryScanResult& result);
     void poolsDidChange() override { pools_->poolsDidChange(); }
+    void startAnalysisPass() override;
+    void startSemanticSearch(bool warmUp);
 
 private:
     // LibraryModelContext: the preview transport
@@ -366,8 +386,6 @@ private:
     const PeakSnapshot* storedPeaks(const std::string& id) const override;
     void storePeaks(const std::string& id, PeakSnapshot peaks) override;
     NativeFXSettings savedEffects(const std::string& id) const override;
-    const std::vector<std::string>& selectedOrder() const override { return selectedOrder_; }
-    const std::set<std::string>& selectedIDs() const override { return selectedIDs_; }
     void holdAudioIndexing(double seconds) override;
     void noteRecentSound(const std::string& id) override;
     bool previewIsCurrent(std::int64_t generation) const override { return transport_->previewIsCurrent(generation); }
@@ -408,6 +426,14 @@ private:
     }
     void scheduleFeedbackPrompt(std::int64_t soundsUsed) override;
     bool previewRendersEffects(const std::string& soundID) const override;
+    // LibraryModelContext: library loading
+    void pruneSelection() override;
+    void clearSelection() override;
+    void clearPreparedAudio() override;
+    void clearSoundSettings() override;
+    bool analysisIsRunning() const override { return analysisTask_.isValid(); }
+    void cancelAnalysisPass() override;
+    void warmUpSmartSearch() override;
 
     static Task<void> runStartUp(std::weak_ptr<NativeLibraryModel> weakModel);
     static Task<void> migrateState(std::weak_ptr<NativeLibraryModel> weakModel);
@@ -433,10 +459,10 @@ private:
     std::unique_ptr<PreviewPreparation> previewPreparation_;
     std::unique_ptr<PreviewTransport> transport_;
     std::unique_ptr<LibraryPools> pools_;
+    std::unique_ptr<LibraryLoading> loading_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;
-    std::unique_ptr<FolderWatcher> watcher_;
     nlohmann::json catalog_ = nlohmann::json::object();
     std::filesystem::path stateFolder_;
     std::filesystem::path projectStateDirectory_;
@@ -454,9 +480,7 @@ private:
 
     // Status line, library folder and lists.
     std::string status_ = kLoadingStatus;
-    std::string libraryStatus_;
     std::int64_t statusRevision_ = 0;
-    std::int64_t sourceRevision_ = 0;
     std::string query_;
     std::string filter_ = "all";
 
@@ -464,6 +488,12 @@ private:
     std::map<std::string, NativeFXSettings> effects_;
     std::vector<std::string> selectedOrder_;
     std::set<std::string> selectedIDs_;
+
+    // Stand-ins until the analysis scheduling and smart search components own them.
+    Job<void> analysisTask_;
+    bool pendingAnalysis_ = false;
+    bool warmupAfterAnalysis_ = false;
+    int warmupRetries_ = 0;
 };
 
 } // namespace zav

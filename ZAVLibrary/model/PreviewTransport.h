@@ -134,6 +134,8 @@ public:
     bool loop() const { return loop_; }
     float volume() const { return volume_; }
     const std::map<std::string, PreviewRender>& previewRenders() const { return previewRenders_; }
+    // Forgets the rendered previews (the library changed).
+    void clearPreviewRenders() { previewRenders_.clear(); }
     const std::optional<PeakSnapshot>& playbackPeak() const { return playbackPeak_; }
     bool waveformLoading() const { return waveformLoading_; }
     std::int64_t waveformGeneration() const { return waveformGeneration_; }

@@ -72,6 +72,8 @@ protected:
     void TearDown() override {
         if (model) {
             model->shutDown();
+            // The library store's background work comes back through the queue: let it end first.
+            EXPECT_TRUE(queue.runUntil([this] { return backgroundWorkEnded(); }));
             model.reset();
         }
         queue.runPending();
@@ -89,6 +91,13 @@ protected:
         model = NativeLibraryModel::make(queue, services(), folder);
         model->onChange = [this] { ++changes; };
         return model;
+    }
+
+    // Whether the model's scan and file action have ended (or never started).
+    bool backgroundWorkEnded() const {
+        const LibraryLoading& loading = model->loading();
+        return (!loading.scanTask().isValid() || loading.scanTask().isDone()) &&
+               (!loading.fileActionTask().isValid() || loading.fileActionTask().isDone());
     }
 
     std::filesystem::path stateFile() const { return folder / "native-state.json"; }

@@ -1,0 +1,378 @@
+#include "model/LibraryLoading.h"
+
+#include "model/LibraryContent.h"
+#include "model/LibraryModelContext.h"
+#include "platform/NumberFormat.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "storage/files/FolderWatcher.h"
+#include "storage/library/LibraryStore.h"
+
+#include <bit>
+#include <exception>
+#include <malloc.h>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace zav {
+
+namespace {
+
+std::string counted(std::int64_t count, const char* one, const char* many) {
+    return formatDecimal(count) + " " + (count == 1 ? one : many);
+}
+
+std::uint64_t mixed(std::uint64_t hash, std::uint64_t value) {
+    return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+}
+
+std::uint64_t hashOf(std::string_view bytes) {
+    return std::hash<std::string_view>()(bytes);
+}
+
+// The last component of a folder's path, also when the path ends with a separator.
+std::string folderName(const std::filesystem::path& folder) {
+    std::filesystem::path path = folder;
+    if (!path.has_filename() && path.has_parent_path()) {
+        path = path.parent_path();
+    }
+    return path.filename().string();
+}
+
+} // namespace
+
+LibraryLoading::LibraryLoading(LibraryModelContext& model, std::shared_ptr<LibraryStore> store)
+    : model_(model)
+    , store_(std::move(store)) {}
+
+LibraryLoading::~LibraryLoading() = default;
+
+// ---- Asking for a scan -----------------------------------------------------------------------------
+
+void LibraryLoading::scanLibrary(bool full) {
+    if (model_.isShuttingDown()) {
+        return;
+    }
+    if (busy_ || mutatingSounds_) {
+        scanPending_ = true;
+        forcePeaksPending_ = forcePeaksPending_ || full;
+        return;
+    }
+    // A pending request for waveforms is carried by whichever scan runs next, also one asked for plainly
+    // (the end of a file action asks for a plain scan).
+    full = full || forcePeaksPending_;
+    scanPending_ = false;
+    forcePeaksPending_ = false;
+    busy_ = true;
+    model_.setStatus(kCheckingStatus);
+    model_.activityCenter().begin(kActivityID, full ? kRebuildingTitle : kReadingTitle, 0);
+    model_.notifyChange();
+    scanTask_ = spawn(model_.mainQueue(), runScan(model_.weakContext(), this, store_, full, sourceRevision_));
+}
+
+Task<void> LibraryLoading::runScan(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
+                                   std::shared_ptr<LibraryStore> store, bool full, std::int64_t revision) {
+    // The reports arrive on the scan's thread; each goes to the main queue on its own. `self` lives as long
+    // as the model does.
+    MainQueue* queue = nullptr;
+    {
+        auto model = weakModel.lock();
+        if (!model) {
+            co_return;
+        }
+        queue = &model->mainQueue();
+    }
+    LibraryStore::ProgressHandler progress = [queue, weakModel, self](std::int64_t done, std::int64_t total) {
+        queue->post([weakModel, self, done, total] {
+            if (weakModel.lock()) {
+                self->relayScanProgress(done, total);
+            }
+        });
+    };
+    LibraryStore::PartialResultHandler partial = [queue, weakModel, self, revision](const LibraryScanResult& result) {
+        queue->post([weakModel, self, revision, result] {
+            if (weakModel.lock()) {
+                self->relayPartialSnapshot(result, revision);
+            }
+        });
+    };
+
+    std::optional<LibraryScanResult> result;
+    try {
+        result = co_await store->scanLibrary(full, std::move(progress), std::move(partial));
+    } catch (const std::exception&) {
+        // Cancelled or failed: the scan gave no library.
+    }
+    store.reset();
+
+    const bool cancelled = (co_await currentStopToken()).stop_requested();
+    auto model = weakModel.lock();
+    if (!model) {
+        co_return;
+    }
+    self->finishLibraryScan(std::move(result), revision, cancelled);
+}
+
+void LibraryLoading::relayScanProgress(std::int64_t done, std::int64_t total) {
+    if (model_.isShuttingDown() || !busy_) {
+        return;
+    }
+    model_.activityCenter().progress(kActivityID, done, total);
+}
+
+void LibraryLoading::relayPartialSnapshot(const LibraryScanResult& partial, std::int64_t revision) {
+    if (sourceRevision_ != revision || !busy_) {
+        return;
+    }
+    model_.content().applyPartialScan(partial);
+}
+
+// ---- The end of a scan -----------------------------------------------------------------------------
+
+std::string LibraryLoading::librarySummary(std::int64_t sounds, std::int64_t packs) {
+    return counted(sounds, "sound", "sounds") + " · " + counted(packs, "pack", "packs");
+}
+
+LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& result,
+                                                      const std::vector<LibrarySnapshot::Item>& current,
+                                                      const std::optional<std::filesystem::path>& folder) {
+    const auto& items = result.library.items;
+    const auto count = static_cast<std::int64_t>(items.size());
+    ScanReport report;
+    report.message = "Library ready · " + counted(count, "sound", "sounds");
+    report.details.push_back(counted(count, "sound", "sounds") + " in " +
+                             counted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
+    if (!current.empty()) {
+        std::unordered_set<std::string_view> before;
+        before.reserve(current.size());
+        for (const auto& item : current) {
+            before.insert(item.id);
+        }
+        std::unordered_set<std::string_view> after;
+        after.reserve(items.size());
+        std::int64_t added = 0;
+        for (const auto& item : items) {
+            after.insert(item.id);
+            added += before.contains(item.id) ? 0 : 1;
+        }
+        std::int64_t removed = 0;
+        for (const std::string_view id : before) {
+            removed += after.contains(id) ? 0 : 1;
+        }
+        if (added + removed != 0) {
+            report.details.push_back(formatDecimal(added) + " added · " + formatDecimal(removed) + " removed");
+        } else {
+            report.details.emplace_back("No changes since last time");
+        }
+    }
+    if (folder) {
+        report.details.push_back("Folder: " + folderName(*folder));
+    }
+    return report;
+}
+
+void LibraryLoading::finishLibraryScan(std::optional<LibraryScanResult> result, std::int64_t revision,
+                                       bool cancelled) {
+    busy_ = false;
+    NativeActivityCenter& center = model_.activityCenter();
+    // A result nobody will see any more ends without a message or a sound.
+    if (cancelled || model_.isShuttingDown()) {
+        center.cancel(kActivityID);
+        return;
+    }
+    if (result) {
+        ScanReport report = scanReport(*result, model_.content().items(), store_->sourceRootURL());
+        center.finish(kActivityID, report.message, true, std::move(report.details));
+    } else {
+        center.cancel(kActivityID);
+    }
+    if (mutatingSounds_) {
+        // A file action started meanwhile; its end scans again.
+        scanPending_ = true;
+        return;
+    }
+    if (sourceRevision_ == revision) {
+        if (result) {
+            applyLibrarySnapshot(std::move(*result));
+            result.reset();
+            if (!model_.analysisIsRunning()) {
+                ::malloc_trim(0);
+            }
+        } else {
+            model_.setStatus(kNoFolderStatus);
+            model_.notifyChange();
+        }
+    }
+    if (scanPending_) {
+        scanLibrary(forcePeaksPending_);
+    }
+}
+
+// ---- Taking a library ------------------------------------------------------------------------------
+
+std::uint64_t LibraryLoading::analysisSignature(const std::vector<LibrarySnapshot::Item>& items,
+                                                const PeaksByID& peaks) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const auto& item : items) {
+        hash = mixed(hash, hashOf(item.id));
+        hash = mixed(hash, hashOf(item.rel));
+        hash = mixed(hash, static_cast<std::uint64_t>(item.sizeKb));
+        const auto found = peaks.find(item.id);
+        if (found == peaks.end()) {
+            hash = mixed(hash, 0);
+            continue;
+        }
+        const PeakSnapshot& peak = found->second;
+        hash = mixed(hash, 1);
+        hash = mixed(hash, std::bit_cast<std::uint64_t>(peak.d));
+        hash = mixed(hash, peak.p.size());
+        hash = mixed(hash, hashOf(std::string_view(reinterpret_cast<const char*>(peak.p.data()), peak.p.size())));
+    }
+    return hash;
+}
+
+void LibraryLoading::applyLibrarySnapshot(LibraryScanResult result) {
+    if (model_.isShuttingDown()) {
+        return;
+    }
+    const auto folder = store_->sourceRootURL();
+    if (!folder || result.library.root != folder->string()) {
+        return;
+    }
+    model_.clearPreparedAudio();
+    const auto packs = static_cast<std::int64_t>(result.library.packs.size());
+    LibraryContent& content = model_.content();
+    content.setItems(std::move(result.library.items));
+    content.resetDerivedState();
+    content.setPeaks(std::move(result.peaks));
+    model_.pruneSelection();
+
+    libraryStatus_ = librarySummary(static_cast<std::int64_t>(content.items().size()), packs);
+    model_.setStatus(libraryStatus_);
+    model_.notifyChange();
+
+    const std::uint64_t signature = analysisSignature(content.items(), content.peaks());
+    if (analyzedSignature_ != signature) {
+        analyzedSignature_ = signature;
+        model_.startAnalysisPass();
+    }
+    model_.warmUpSmartSearch();
+}
+
+// ---- Changing the source folder --------------------------------------------------------------------
+
+void LibraryLoading::reloadSource() {
+    if (model_.isShuttingDown()) {
+        return;
+    }
+    ++sourceRevision_;
+    fileActionTask_.cancel();
+    model_.stopPlayback();
+    model_.clearSelection();
+    LibraryContent& content = model_.content();
+    content.clearItems();
+    content.resetDerivedState();
+    content.setPeaks({});
+    model_.clearPreparedAudio();
+    model_.clearSoundSettings();
+    content.raiseLibraryRevision();
+    model_.raiseSearchMetadataRevision();
+    model_.cancelAnalysisPass();
+    stopWatching();
+    watchSourceFolder();
+    const bool scanStarts = !busy_ && !mutatingSounds_;
+    scanLibrary(false);
+    if (!scanStarts) {
+        // The list emptied although no scan could start yet: the pages must not show the old folder.
+        model_.notifyChange();
+    }
+}
+
+void LibraryLoading::watchSourceFolder() {
+    const auto root = store_->sourceRootURL();
+    if (!root) {
+        return;
+    }
+    if (watcher_) {
+        watcher_->stop();
+    }
+    // The watcher belongs to this component, and a stopped or destroyed watcher calls nothing.
+    watcher_ = std::make_unique<FolderWatcher>(model_.mainQueue(), *root, [weak = model_.weakContext(), this] {
+        if (weak.lock()) {
+            scanLibrary(false);
+        }
+    });
+    watcher_->start();
+}
+
+void LibraryLoading::stopWatching() {
+    if (watcher_) {
+        watcher_->stop();
+    }
+}
+
+// ---- The end of a file action ----------------------------------------------------------------------
+
+Job<void> LibraryLoading::startFileAction(LibraryFileAction action, std::vector<std::string> paths,
+                                          std::optional<std::filesystem::path> folder,
+                                          FileActionCompletion completion) {
+    mutatingSounds_ = true;
+    fileActionTask_ = spawn(model_.mainQueue(), runFileAction(model_.weakContext(), this, store_, action,
+                                                              std::move(paths), std::move(folder),
+                                                              std::move(completion)));
+    return fileActionTask_;
+}
+
+void LibraryLoading::abandonFileAction() {
+    model_.activityCenter().cancel(kFilesActivityID);
+    mutatingSounds_ = false;
+    fileActionTask_ = Job<void>();
+    if (!model_.isShuttingDown() && scanPending_) {
+        scanLibrary(false);
+    }
+}
+
+Task<void> LibraryLoading::runFileAction(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
+                                         std::shared_ptr<LibraryStore> store, LibraryFileAction action,
+                                         std::vector<std::string> paths, std::optional<std::filesystem::path> folder,
+                                         FileActionCompletion completion) {
+    {
+        auto model = weakModel.lock();
+        if (!model) {
+            co_return;
+        }
+        const bool cancelled = (co_await currentStopToken()).stop_requested();
+        if (cancelled || model->isShuttingDown() || store->sourceRootURL() != folder) {
+            self->abandonFileAction();
+            co_return;
+        }
+    }
+
+    const LibraryFileActionResult result = co_await store->applyFileAction(action, std::move(paths));
+
+    const bool cancelled = (co_await currentStopToken()).stop_requested();
+    auto model = weakModel.lock();
+    if (!model) {
+        co_return;
+    }
+    const std::string summary = result.summary();
+    const bool failed = result.failureError().has_value();
+    model->activityCenter().finish(kFilesActivityID, summary, !failed, {}, true);
+    self->mutatingSounds_ = false;
+    self->fileActionTask_ = Job<void>();
+    if (model->isShuttingDown()) {
+        co_return;
+    }
+    if (store->sourceRootURL() == folder) {
+        model->setStatus(summary);
+        model->notifyChange();
+        self->scanLibrary(false);
+        if (!cancelled && completion) {
+            completion(result);
+        }
+    } else {
+        self->scanLibrary(false);
+    }
+}
+
+} // namespace zav
