@@ -1,25 +1,47 @@
 #include "model/LibraryContent.h"
 
 #include "model/LibraryModelContext.h"
+#include "platform/ThreadPool.h"
+
+#include <memory>
+#include <tuple>
 
 namespace zav {
 
+namespace {
+
+// Containers of a large library are freed on a background thread: freeing a quarter of a million sounds
+// one string at a time would hold the main thread up for a good part of a second.
+constexpr std::size_t kReleasedInBackground = 10'000;
+
+template <class... Values>
+void release(std::size_t count, Values&&... values) {
+    if (count < kReleasedInBackground) {
+        return; // freed here, with the arguments
+    }
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
+    ThreadPool::shared().executor(TaskPriority::utility).execute([held = std::move(held)]() mutable { held.reset(); });
+}
+
+} // namespace
+
 void LibraryContent::setItems(std::vector<LibrarySnapshot::Item> items) {
-    items_ = std::move(items);
-    byID_.clear();
-    byRel_.clear();
-    byID_.reserve(items_.size());
-    byRel_.reserve(items_.size());
+    // The lookups go with the list they view into.
+    const std::size_t count = items_.size();
+    release(count, std::exchange(items_, std::move(items)), std::exchange(byID_.items_, {}),
+            std::exchange(byRel_.items_, {}));
+    byID_.items_.reserve(items_.size());
+    byRel_.items_.reserve(items_.size());
     for (const auto& item : items_) {
-        byID_.insert_or_assign(item.id, item);
-        byRel_.insert_or_assign(item.rel, item);
+        byID_.items_.insert_or_assign(item.id, &item);
+        byRel_.items_.insert_or_assign(item.rel, &item);
     }
 }
 
 void LibraryContent::clearItems() {
+    byID_.items_.clear();
+    byRel_.items_.clear();
     items_.clear();
-    byID_.clear();
-    byRel_.clear();
 }
 
 void LibraryContent::resetDerivedState() {
@@ -42,7 +64,8 @@ void LibraryContent::resetDerivedState() {
 }
 
 void LibraryContent::setPeaks(PeaksByID peaks) {
-    peaks_ = std::move(peaks);
+    const std::size_t count = peaks_.size();
+    release(count, std::exchange(peaks_, std::move(peaks)));
     model_.raiseListRevision();
     ++peaksRevision_;
     model_.raiseSearchMetadataRevision();

@@ -8,12 +8,35 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace zav {
 
 class LibraryModelContext;
+
+// A lookup of the library's items by one of their keys (id or relative path). It points into the item list
+// it was built from and is rebuilt whenever that list is replaced, so that a large library is not copied
+// once per lookup.
+class ItemLookup {
+public:
+    // The item with the key, else null.
+    const LibrarySnapshot::Item* find(std::string_view key) const {
+        const auto found = items_.find(key);
+        return found == items_.end() ? nullptr : found->second;
+    }
+    bool contains(std::string_view key) const { return items_.contains(key); }
+    // The item with the key; throws std::out_of_range when there is none.
+    const LibrarySnapshot::Item& at(std::string_view key) const { return *items_.at(key); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+private:
+    friend class LibraryContent;
+    // Keys and items live in the content's item list.
+    std::unordered_map<std::string_view, const LibrarySnapshot::Item*> items_;
+};
 
 // The sounds the model shows and the state derived from them: the item list with its lookups by id and
 // by relative path, the stored waveforms, and the audio index's view, similar-sound work, automatic pools
@@ -25,7 +48,7 @@ class LibraryModelContext;
 // results whose generation or revision moved on.
 class LibraryContent {
 public:
-    using ItemsByKey = std::unordered_map<std::string, LibrarySnapshot::Item>;
+    using ItemsByKey = ItemLookup;
 
     // A sound's pool and tags as the analysis inferred them.
     struct AutomaticTags {
@@ -37,6 +60,8 @@ public:
 
     explicit LibraryContent(LibraryModelContext& model)
         : model_(model) {}
+    LibraryContent(const LibraryContent&) = delete;
+    LibraryContent& operator=(const LibraryContent&) = delete;
 
     const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
     const ItemsByKey& byID() const { return byID_; }

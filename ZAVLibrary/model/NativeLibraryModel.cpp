@@ -390,8 +390,7 @@ void NativeLibraryModel::setSelection(std::vector<std::string> order, std::set<s
 }
 
 const LibrarySnapshot::Item* NativeLibraryModel::libraryItem(const std::string& id) const {
-    const auto found = content_->byID().find(id);
-    return found == content_->byID().end() ? nullptr : &found->second;
+    return content_->byID().find(id);
 }
 
 const PeakSnapshot* NativeLibraryModel::storedPeaks(const std::string& id) const {

@@ -138,6 +138,8 @@ TEST_F(NativeLibraryModelTest, aNonFiniteVolumeSetAtRunTimeReadsAsSilenceAndCann
     model->setStateValue("native:volume", std::numeric_limits<double>::quiet_NaN());
     startAndSettle();
     EXPECT_EQ(model->volume(), 0.0f);
+    // Start-up's scan has said since that there is no library folder; the next save fails again.
+    model->setStateValue("native:volume", std::numeric_limits<double>::quiet_NaN());
     model->flushStateSaves();
     EXPECT_EQ(model->status(), "Could not save changes: The saved values cannot be represented as JSON.");
 }
