@@ -20,7 +20,9 @@ void release(std::size_t count, Values&&... values) {
         return; // freed here, with the arguments
     }
     auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
-    ThreadPool::shared().executor(TaskPriority::utility).execute([held = std::move(held)]() mutable { held.reset(); });
+    ThreadPool::shared().executor(TaskPriority::utility).execute([held = std::move(held)]() mutable {
+        held.reset();
+    });
 }
 
 } // namespace

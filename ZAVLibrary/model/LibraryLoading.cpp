@@ -89,7 +89,8 @@ Task<void> LibraryLoading::runScan(std::weak_ptr<LibraryModelContext> weakModel,
             }
         });
     };
-    LibraryStore::PartialResultHandler partial = [queue, weakModel, self, revision](const LibraryScanResult& result) {
+    LibraryStore::PartialResultHandler partial = [queue, weakModel, self,
+                                                  revision](const LibraryScanResult& result) {
         queue->post([weakModel, self, revision, result] {
             if (weakModel.lock()) {
                 self->relayPartialSnapshot(result, revision);
@@ -140,8 +141,9 @@ LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& r
     const auto count = static_cast<std::int64_t>(items.size());
     ScanReport report;
     report.message = "Library ready · " + counted(count, "sound", "sounds");
-    report.details.push_back(counted(count, "sound", "sounds") + " in " +
-                             counted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
+    report.details.push_back(
+        counted(count, "sound", "sounds") + " in " +
+        counted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
     if (!current.empty()) {
         std::unordered_set<std::string_view> before;
         before.reserve(current.size());
@@ -160,7 +162,8 @@ LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& r
             removed += after.contains(id) ? 0 : 1;
         }
         if (added + removed != 0) {
-            report.details.push_back(formatDecimal(added) + " added · " + formatDecimal(removed) + " removed");
+            report.details.push_back(formatDecimal(added) + " added · " + formatDecimal(removed) +
+                                     " removed");
         } else {
             report.details.emplace_back("No changes since last time");
         }
@@ -226,7 +229,8 @@ std::uint64_t LibraryLoading::analysisSignature(const std::vector<LibrarySnapsho
         hash = mixed(hash, 1);
         hash = mixed(hash, std::bit_cast<std::uint64_t>(peak.d));
         hash = mixed(hash, peak.p.size());
-        hash = mixed(hash, hashOf(std::string_view(reinterpret_cast<const char*>(peak.p.data()), peak.p.size())));
+        hash = mixed(hash,
+                     hashOf(std::string_view(reinterpret_cast<const char*>(peak.p.data()), peak.p.size())));
     }
     return hash;
 }
@@ -297,11 +301,12 @@ void LibraryLoading::watchSourceFolder() {
         watcher_->stop();
     }
     // The watcher belongs to this component, and a stopped or destroyed watcher calls nothing.
-    watcher_ = std::make_unique<FolderWatcher>(model_.mainQueue(), *root, [weak = model_.weakContext(), this] {
-        if (weak.lock()) {
-            scanLibrary(false);
-        }
-    });
+    watcher_ =
+        std::make_unique<FolderWatcher>(model_.mainQueue(), *root, [weak = model_.weakContext(), this] {
+            if (weak.lock()) {
+                scanLibrary(false);
+            }
+        });
     watcher_->start();
 }
 
@@ -317,9 +322,9 @@ Job<void> LibraryLoading::startFileAction(LibraryFileAction action, std::vector<
                                           std::optional<std::filesystem::path> folder,
                                           FileActionCompletion completion) {
     mutatingSounds_ = true;
-    fileActionTask_ = spawn(model_.mainQueue(), runFileAction(model_.weakContext(), this, store_, action,
-                                                              std::move(paths), std::move(folder),
-                                                              std::move(completion)));
+    fileActionTask_ =
+        spawn(model_.mainQueue(), runFileAction(model_.weakContext(), this, store_, action, std::move(paths),
+                                                std::move(folder), std::move(completion)));
     return fileActionTask_;
 }
 
@@ -334,7 +339,8 @@ void LibraryLoading::abandonFileAction() {
 
 Task<void> LibraryLoading::runFileAction(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
                                          std::shared_ptr<LibraryStore> store, LibraryFileAction action,
-                                         std::vector<std::string> paths, std::optional<std::filesystem::path> folder,
+                                         std::vector<std::string> paths,
+                                         std::optional<std::filesystem::path> folder,
                                          FileActionCompletion completion) {
     {
         auto model = weakModel.lock();

@@ -105,18 +105,21 @@ public:
         std::string message;
         std::vector<std::string> details;
     };
-    static ScanReport scanReport(const LibraryScanResult& result, const std::vector<LibrarySnapshot::Item>& current,
+    static ScanReport scanReport(const LibraryScanResult& result,
+                                 const std::vector<LibrarySnapshot::Item>& current,
                                  const std::optional<std::filesystem::path>& folder);
     // A hash of every item's id, relative path and size and of its waveform's duration and heights, in
     // order. Only compared within one run of the application.
-    static std::uint64_t analysisSignature(const std::vector<LibrarySnapshot::Item>& items, const PeaksByID& peaks);
+    static std::uint64_t analysisSignature(const std::vector<LibrarySnapshot::Item>& items,
+                                           const PeaksByID& peaks);
 
 private:
     static Task<void> runScan(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
                               std::shared_ptr<LibraryStore> store, bool full, std::int64_t revision);
     static Task<void> runFileAction(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
                                     std::shared_ptr<LibraryStore> store, LibraryFileAction action,
-                                    std::vector<std::string> paths, std::optional<std::filesystem::path> folder,
+                                    std::vector<std::string> paths,
+                                    std::optional<std::filesystem::path> folder,
                                     FileActionCompletion completion);
     // The end of a file action that never touched a file.
     void abandonFileAction();

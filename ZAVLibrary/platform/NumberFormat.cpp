@@ -29,7 +29,8 @@ struct ThreadFormatter {
 const icu::number::LocalizedNumberFormatter* formatterFor(const std::string& localeID) {
     thread_local ThreadFormatter cached;
     if (!cached.made || cached.localeID != localeID) {
-        const icu::Locale locale = localeID.empty() ? icu::Locale::getDefault() : icu::Locale(localeID.c_str());
+        const icu::Locale locale =
+            localeID.empty() ? icu::Locale::getDefault() : icu::Locale(localeID.c_str());
         cached.formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
             icu::number::NumberFormatter::withLocale(locale));
         cached.localeID = localeID;

@@ -72,7 +72,8 @@ LibraryScanResult resultOf(const fs::path& root, int first, int count, int packs
         const std::string pack = "Pack " + std::to_string(index % packs);
         packNames.insert(pack);
         result.library.items.push_back(itemAt(pack + "/Sound " + std::to_string(index) + ".wav"));
-        result.peaks[result.library.items.back().id] = PeakSnapshot{0.05, 44100, 1, {10, 50, 90}, std::nullopt};
+        result.peaks[result.library.items.back().id] =
+            PeakSnapshot{0.05, 44100, 1, {10, 50, 90}, std::nullopt};
     }
     result.library.packs.assign(packNames.begin(), packNames.end());
     result.library.total = count;
@@ -111,13 +112,13 @@ protected:
             gate->pass();
             return LibraryIndex::load(file, root);
         };
-        model->library().fileActionOperationOverride = [gate = actionGate, this](const LibraryStore::FileTarget& target,
-                                                                                 LibraryFileAction) {
-            gate->pass();
-            if (target.name == failingName) {
-                throw Failure("The file is locked.");
-            }
-        };
+        model->library().fileActionOperationOverride =
+            [gate = actionGate, this](const LibraryStore::FileTarget& target, LibraryFileAction) {
+                gate->pass();
+                if (target.name == failingName) {
+                    throw Failure("The file is locked.");
+                }
+            };
         model->activity().setCompletionSound([this](bool succeeded) { sounds.push_back(succeeded); });
         model->onChange = [this] {
             ++changes;
@@ -128,8 +129,8 @@ protected:
     }
 
     void addSound(const std::string& rel) const {
-        ASSERT_TRUE(test_sounds::writeSound(library / rel, test_sounds::sine(1, 2205, 44100, 441, 0.5f), 44100,
-                                            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        ASSERT_TRUE(test_sounds::writeSound(library / rel, test_sounds::sine(1, 2205, 44100, 441, 0.5f),
+                                            44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     }
 
     // Runs the queue until no scan runs and the scan task has ended.
@@ -174,16 +175,33 @@ TEST(LibraryLoadingReportTest, summariesAndFinishLinesCountInTheLocalesStyle) {
         std::string message;
         std::vector<std::string> details;
     };
-    const LibraryScanResult grown = resultOf(folder, 2, 1240, 3); // sounds 0 and 1 are gone, 1,234 … 1,241 new
+    const LibraryScanResult grown =
+        resultOf(folder, 2, 1240, 3); // sounds 0 and 1 are gone, 1,234 … 1,241 new
     const Case cases[] = {
-        {"first scan", resultOf(folder, 0, 1), {}, folder, "Library ready · 1 sound",
+        {"first scan",
+         resultOf(folder, 0, 1),
+         {},
+         folder,
+         "Library ready · 1 sound",
          {"1 sound in 1 pack", "Folder: Sounds"}},
-        {"grown", grown, resultOf(folder, 0, 1234, 3).library.items, folder, "Library ready · 1,240 sounds",
+        {"grown",
+         grown,
+         resultOf(folder, 0, 1234, 3).library.items,
+         folder,
+         "Library ready · 1,240 sounds",
          {"1,240 sounds in 3 packs", "8 added · 2 removed", "Folder: Sounds"}},
-        {"unchanged", grown, grown.library.items, folder / "", "Library ready · 1,240 sounds",
+        {"unchanged",
+         grown,
+         grown.library.items,
+         folder / "",
+         "Library ready · 1,240 sounds",
          {"1,240 sounds in 3 packs", "No changes since last time", "Folder: Sounds"}},
-        {"emptied, no folder", resultOf(folder, 0, 0), resultOf(folder, 0, 5).library.items, std::nullopt,
-         "Library ready · 0 sounds", {"0 sounds in 0 packs", "0 added · 5 removed"}},
+        {"emptied, no folder",
+         resultOf(folder, 0, 0),
+         resultOf(folder, 0, 5).library.items,
+         std::nullopt,
+         "Library ready · 0 sounds",
+         {"0 sounds in 0 packs", "0 added · 5 removed"}},
     };
     for (const Case& c : cases) {
         const auto report = LibraryLoading::scanReport(c.result, c.current, c.folder);
@@ -212,7 +230,8 @@ TEST_F(LibraryLoadingTest, aScanShowsTheLibraryAndItsEndIsLoggedOnlyWhenItTookLo
     gate->release();
     settle();
 
-    EXPECT_EQ(relsOf(model->items()), (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav", "Rain.wav"}));
+    EXPECT_EQ(relsOf(model->items()),
+              (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav", "Rain.wav"}));
     EXPECT_EQ(model->peaks().size(), 3u);
     EXPECT_EQ(model->status(), "3 sounds · 2 packs");
     EXPECT_EQ(model->libraryStatus(), "3 sounds · 2 packs");
@@ -220,7 +239,8 @@ TEST_F(LibraryLoadingTest, aScanShowsTheLibraryAndItsEndIsLoggedOnlyWhenItTookLo
     ASSERT_FALSE(model->activity().log().empty());
     const auto& entry = model->activity().log().back();
     EXPECT_EQ(entry.message, "Library ready · 3 sounds");
-    EXPECT_EQ(entry.details, (std::vector<std::string>{"3 sounds in 2 packs", "Folder: " + library.filename().string()}));
+    EXPECT_EQ(entry.details,
+              (std::vector<std::string>{"3 sounds in 2 packs", "Folder: " + library.filename().string()}));
     EXPECT_EQ(sounds, std::vector<bool>{true});
     EXPECT_FALSE(model->activity().notice());
 
@@ -284,7 +304,8 @@ TEST_F(LibraryLoadingTest, startUpShowsTheStoredLibraryAtOnceThenTheScanBringsIt
     ASSERT_TRUE(queue.runUntil([&] { return job->isDone(); }));
     EXPECT_EQ(relsOf(model->items()), std::vector<std::string>{"Doors/Slam.wav"});
     settle();
-    EXPECT_EQ(statuses, (std::vector<std::string>{"1 sound · 1 pack", "Checking library…", "2 sounds · 1 pack"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"1 sound · 1 pack", "Checking library…", "2 sounds · 1 pack"}));
     EXPECT_EQ(relsOf(model->items()), (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav"}));
     ASSERT_NE(model->watcher(), nullptr);
     EXPECT_TRUE(model->watcher()->isWatching());
@@ -333,10 +354,9 @@ TEST_F(LibraryLoadingTest, aScanEndingDuringAFileActionIsDroppedAndRepeatedAfter
     waitForScans(2);
     model->activity().begin("files", "Duplicating sounds…", 0);
     std::vector<LibraryFileActionResult> completions;
-    auto action = model->loading().startFileAction(LibraryFileAction::duplicate, {"Rain.wav"}, library,
-                                                   [&](const LibraryFileActionResult& result) {
-                                                       completions.push_back(result);
-                                                   });
+    auto action = model->loading().startFileAction(
+        LibraryFileAction::duplicate, {"Rain.wav"}, library,
+        [&](const LibraryFileActionResult& result) { completions.push_back(result); });
     EXPECT_TRUE(model->mutatingSounds());
     ASSERT_TRUE(queue.runUntil([&] { return actionGate->count() == 1; }));
     gate->release();
@@ -416,7 +436,8 @@ TEST_F(LibraryLoadingTest, aFileActionForAnotherFolderOrCancelledTouchesNothingA
     // Cancelled by a folder change while the store works: reported, rescanned, but no completion.
     actionGate->hold();
     model->activity().begin("files", "Duplicating sounds…", 0);
-    auto cancelled = model->loading().startFileAction(LibraryFileAction::duplicate, {"A.wav"}, library, complete);
+    auto cancelled =
+        model->loading().startFileAction(LibraryFileAction::duplicate, {"A.wav"}, library, complete);
     ASSERT_TRUE(queue.runUntil([&] { return actionGate->count() == 1; }));
     model->reloadSource();
     actionGate->release();
@@ -436,8 +457,8 @@ TEST_F(LibraryLoadingTest, choosingAnotherFolderDropsTheOldOneEvenWithItsScanRun
     model->setSelection({model->items()[0].id}, {model->items()[0].id});
 
     const fs::path other = makeTemporaryFolder("Other");
-    ASSERT_TRUE(test_sounds::writeSound(other / "New/C.wav", test_sounds::sine(1, 2205, 44100, 441, 0.5f), 44100,
-                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(other / "New/C.wav", test_sounds::sine(1, 2205, 44100, 441, 0.5f),
+                                        44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     gate->hold();
     model->scanLibrary(false);
     waitForScans(2);
