@@ -1,6 +1,7 @@
 #include "../TestSounds.h"
 #include "ModelFixture.h"
 #include "platform/NumberFormat.h"
+#include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FolderWatcher.h"
 
@@ -106,7 +107,10 @@ protected:
 
     // A model over `library`, with its scans passing the gate and its sounds counted.
     void openLibrary() {
-        open();
+        // A pool of the test's own, whose threads end with the test (and with them their per-thread state).
+        auto withPool = services();
+        withPool.store.pool = &pool;
+        model = NativeLibraryModel::make(queue, std::move(withPool), folder);
         model->library().rootURLOverride = library;
         model->library().cacheReadOverride = [gate = gate](const std::string& root, const fs::path& file) {
             gate->pass();
@@ -152,6 +156,7 @@ protected:
         return std::nullopt;
     }
 
+    ThreadPool pool{3};
     const fs::path library = makeTemporaryFolder("Sounds");
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<Gate> actionGate = std::make_shared<Gate>();
