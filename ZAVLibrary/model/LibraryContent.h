@@ -2,6 +2,8 @@
 
 #include "platform/Task.h"
 #include "search/NativeSearchFields.h"
+#include "search/NativeSearchTraits.h"
+#include "storage/analysis/SoundClasses.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
@@ -58,6 +60,12 @@ public:
         friend bool operator==(const AutomaticTags&, const AutomaticTags&) = default;
     };
 
+    // A sound's search fields as last given (`source`) and folded (`normalized`).
+    struct NormalizedFields {
+        NativeSearchFields source;
+        NativeSearchFields normalized;
+    };
+
     explicit LibraryContent(LibraryModelContext& model)
         : model_(model) {}
     LibraryContent(const LibraryContent&) = delete;
@@ -102,7 +110,10 @@ public:
     bool similarLoading = false;
     std::unordered_map<std::string, std::string> inferredPools; // sound id → pool id
     std::unordered_map<std::string, AutomaticTags> automaticTags;
-    std::unordered_map<std::string, NativeSearchFields> normalizedFields;
+    std::unordered_map<std::string, NormalizedFields> normalizedFields;
+    // What listening found out about each sound: its measurements and the classifier's labels.
+    std::unordered_map<std::string, NativeSearchMeasurement> measurements;
+    std::unordered_map<std::string, SoundClasses> soundClasses;
 
 private:
     LibraryModelContext& model_;

@@ -4,11 +4,15 @@
 #include "model/PreviewRequest.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
+#include "search/NativeSearchCatalog.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +22,8 @@ namespace zav {
 
 class LibraryContent;
 class LibraryModelState;
+class LibrarySearch;
+class NativeProjectStore;
 class NativeActivityCenter;
 class LibraryStore;
 
@@ -124,6 +130,30 @@ public:
     virtual void finishPreview(const PreviewRequest& request, const PreparedPreview& prepared) = 0;
     // `stopEngine` false for a failure before anything was loaded.
     virtual void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine) = 0;
+
+    // ---- Searches ------------------------------------------------------------------------------------
+    // The search component (search entries, settings, interactive search, result list).
+    virtual LibrarySearch& librarySearch() = 0;
+    virtual std::string query() const = 0;
+    virtual std::int64_t recentRevision() const = 0;
+    virtual std::int64_t listRevision() const = 0;
+    virtual std::int64_t searchMetadataRevision() const = 0;
+    // The catalogue shipped with the application (a JSON object).
+    virtual const nlohmann::json& catalog() const = 0;
+    // The projects document, opened on first use.
+    virtual NativeProjectStore& projects() = 0;
+    virtual std::string displayName(const LibrarySnapshot::Item& item) const = 0;
+    virtual std::map<std::string, std::vector<std::string>> tagsBySound() const = 0;
+    virtual std::set<std::string> favoriteIDs() const = 0;
+    virtual std::vector<std::string> recentSoundIDs() const = 0;
+    // The similar-sounds ranks of a "similar:" filter (sound id → rank, 0 closest); empty otherwise.
+    virtual std::map<std::string, int, std::less<>> similarRanks(const std::string& filter) = 0;
+    // What search reads of the pools: a sound's pool, the deleted pool ids, the search catalogue with
+    // names, and the catalogue pool placement keeps (its names left empty).
+    virtual std::string poolID(const LibrarySnapshot::Item& item) const = 0;
+    virtual std::set<std::string> deletedPools() const = 0;
+    virtual NativeSearchCatalog poolCatalog() const = 0;
+    virtual const NativeSearchCatalog& placementCatalog() const = 0;
 
 protected:
     ~LibraryModelContext() = default;

@@ -165,9 +165,10 @@ public:
     // Shut-down: the grouping stops for good.
     void cancelGrouping();
 
-private:
     // The catalogue placement and suggestions use: inference pools and keywords without names.
     const NativeSearchCatalog& placementCatalog();
+
+private:
     const std::vector<SoundClassPool>& classifierPools();
     // "custom-" and 8 lower-case hex digits, drawn again while `customPools` or the catalogue holds it.
     std::string newCustomPoolID(const nlohmann::json& customPools);

@@ -94,6 +94,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     content_ = std::make_unique<LibraryContent>(context);
     annotations_ = std::make_unique<LibraryAnnotations>(context);
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);
+    search_ = std::make_unique<LibrarySearch>(context, *this, services_.translation);
     tasks_ = services_.makeTasks(context);
     catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
     LibraryPools::PromptScorer scorer = services_.scorePoolPrompts;
@@ -291,8 +292,8 @@ void NativeLibraryModel::shutDown() {
     loading_->cancelFileAction();
     pendingAnalysis_ = false;
     loading_->cancelScan();
-    // The search tasks are cancelled here, with their components; the search documents are emptied. Then
-    // the drag preparation.
+    search_->shutDown();
+    // The drag tasks are cancelled here with their component; the search documents are emptied.
     analysisTask_.cancel();
     stopPlayback();
     loading_->stopWatching(); // the watcher stays, without its stream
@@ -450,6 +451,12 @@ void NativeLibraryModel::warmUpSmartSearch() {
     } else {
         startSemanticSearch(true);
     }
+}
+
+// ---- Similar sounds as search reads them ---------------------------------------------------------
+
+std::map<std::string, int, std::less<>> NativeLibraryModel::similarRanks(const std::string&) {
+    return {};
 }
 
 // ---- Operations built with later components -------------------------------------------------------

@@ -6,11 +6,13 @@
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
 #include "model/LibraryPools.h"
+#include "model/LibrarySearch.h"
 #include "model/PreviewPreparation.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
+#include "search/NativeSearchModel.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "storage/library/LibraryStore.h"
 
@@ -51,7 +53,9 @@ class SettingsServices;
 // - This class is a facade. It owns one component per concern, each a class in its own files holding
 //   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo), `LibraryContent`
 //   (the sounds and the state derived from them), `LibraryAnnotations` (favourites, tags, names, recents),
-//   `PreviewPreparation`, `LibraryLoading` (scans, folder changes, the status line); later preview transport, pools, search, smart search and similar
+//   `PreviewPreparation`, `PreviewTransport`, `LibraryLoading` (scans, folder changes, the status line),
+//   `LibraryPools`, `LibrarySearch` (search entries, settings, interactive search and the result list);
+//   later smart search and similar
 //   sounds, sending (the `LibraryModelTasks` component made through `Services`), file actions. A
 //   component past about 800 lines is two.
 // - The model's public operations keep their names and forward to the component that holds the fields.
@@ -66,6 +70,7 @@ class SettingsServices;
 // `shutDown` stops everything for good and waits for the state and project writers. Call `shutDown`
 // before letting go of the model; dropping it without one still writes a pending state change.
 class NativeLibraryModel final : private LibraryModelContext,
+                                 public NativeSearchModel,
                                  public std::enable_shared_from_this<NativeLibraryModel> {
 public:
     // What the model stands on. Every member is required except where noted.
@@ -85,7 +90,11 @@ public:
         // Scores pool and category descriptions against the analysed sounds; empty: the model's audio
         // search (`NativeAudioSearch::searchBatch`).
         LibraryPools::PromptScorer scorePoolPrompts;
+        // The query translator and language guess; empty members: the process's own.
+        LibrarySearch::Translation translation;
     };
+
+    using InteractiveSearchKey = LibrarySearch::InteractiveSearchKey;
 
     // A sound's identity and its place in the library.
     struct Link {
@@ -146,14 +155,14 @@ public:
     AudioPreviewEngine& audio() { return *audio_; }
     UndoStack& editUndoManager() { return state_->undoManager(); }
     LibraryModelTasks& tasks() { return *tasks_; }
-    const nlohmann::json& catalog() const { return catalog_; }
+    const nlohmann::json& catalog() const override { return catalog_; }
 
     // The search indexes, made on first use with their caches in the state folder.
     const std::shared_ptr<NativeSemanticIndex>& semanticIndex();
     const std::shared_ptr<NativeAudioSearch>& audioSearch();
 
     // The projects document, opened on first use.
-    NativeProjectStore& projects();
+    NativeProjectStore& projects() override;
     bool projectStoreWasOpened() const { return projectStore_ != nullptr; }
 
     const std::filesystem::path& stateFolder() const { return stateFolder_; }
@@ -167,16 +176,16 @@ public:
     // ---- Status line and lists --------------------------------------------------------------------
 
     // Raised when the recent-sounds list, anything list rows show, or anything search indexes changed.
-    std::int64_t recentRevision() const { return recentRevision_; }
+    std::int64_t recentRevision() const override { return recentRevision_; }
     std::int64_t listRevision() const override { return listRevision_; }
-    std::int64_t searchMetadataRevision() const { return searchMetadataRevision_; }
+    std::int64_t searchMetadataRevision() const override { return searchMetadataRevision_; }
 
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
     const std::string& libraryStatus() const { return loading_->libraryStatus(); }
     std::int64_t sourceRevision() const { return loading_->sourceRevision(); }
 
-    const std::string& query() const { return query_; }
+    std::string query() const override { return query_; }
     void setQuery(std::string query);
     const std::string& filter() const override { return filter_; }
     void setFilter(std::string filter) override;
@@ -234,7 +243,7 @@ public:
 
     // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
 
-    const nlohmann::json& state() const { return state_->state(); }
+    const nlohmann::json& state() const override { return state_->state(); }
     const nlohmann::json* stateValue(const std::string& key) const { return state_->value(key); }
     void setStateValue(const std::string& key, nlohmann::json value) { state_->setStateValue(key, std::move(value)); }
     bool boolStateValue(const std::string& key, bool fallback) const { return state_->boolStateValue(key, fallback); }
@@ -291,14 +300,18 @@ public:
 
     // ---- Favourites, recents, tags and display names (see LibraryAnnotations) ---------------------
 
-    std::set<std::string> favoriteIDs() const { return annotations_->favoriteIDs(); }
+    std::set<std::string> favoriteIDs() const override { return annotations_->favoriteIDs(); }
     void toggleFavorites(const std::set<std::string>& ids) { annotations_->toggleFavorites(ids); }
-    std::vector<std::string> recentSoundIDs() const { return annotations_->recentSoundIDs(); }
-    std::map<std::string, std::vector<std::string>> tagsBySound() const { return annotations_->tagsBySound(); }
+    std::vector<std::string> recentSoundIDs() const override { return annotations_->recentSoundIDs(); }
+    std::map<std::string, std::vector<std::string>> tagsBySound() const override {
+        return annotations_->tagsBySound();
+    }
     void addTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->addTag(tag, ids); }
     void renameTag(const std::string& oldTag, const std::string& newTag) { annotations_->renameTag(oldTag, newTag); }
     void removeTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->removeTag(tag, ids); }
-    std::string displayName(const LibrarySnapshot::Item& item) const { return annotations_->displayName(item); }
+    std::string displayName(const LibrarySnapshot::Item& item) const override {
+        return annotations_->displayName(item);
+    }
     std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const { return annotations_->soundsUsedCounts(); }
     void addSoundsUsed(std::int64_t count, bool dragged) { annotations_->addSoundsUsed(count, dragged); }
 
@@ -325,12 +338,13 @@ public:
     const nlohmann::json& builtInPools() { return pools_->builtInPools(); }
     std::vector<std::pair<std::string, std::string>> customPools() const { return pools_->customPools(); }
     std::map<std::string, std::vector<std::string>> customPoolKeywords() const { return pools_->customPoolKeywords(); }
-    std::set<std::string> deletedPools() const { return pools_->deletedPools(); }
-    nlohmann::json poolList() const { return pools_->poolList(); }
+    std::set<std::string> deletedPools() const override { return pools_->deletedPools(); }
+    nlohmann::json poolList() const override { return pools_->poolList(); }
     const std::vector<NativeSearchCatalog::InferencePool>& inferencePools() { return pools_->inferencePools(); }
     const std::map<std::string, SearchWordSet>& poolKeywords() { return pools_->poolKeywords(); }
-    NativeSearchCatalog poolCatalog() { return pools_->poolCatalog(); }
-    std::string poolName(std::string_view poolID) const { return pools_->poolName(poolID); }
+    NativeSearchCatalog poolCatalog() const override { return pools_->poolCatalog(); }
+    const NativeSearchCatalog& placementCatalog() const override { return pools_->placementCatalog(); }
+    std::string poolName(std::string_view poolID) const override { return pools_->poolName(poolID); }
     std::string storedPoolColor(const std::string& poolID) const { return pools_->storedPoolColor(poolID); }
     std::string poolColorHex(const std::string& poolID) { return pools_->poolColorHex(poolID); }
     void setPoolColor(const std::string& poolID, const std::optional<std::string>& color) {
@@ -340,7 +354,7 @@ public:
     void setPoolBrowsingMode(PoolBrowsingMode mode) { pools_->setPoolBrowsingMode(mode); }
     const NativeFolderPoolIndex& folderPoolIndex() { return pools_->folderPoolIndex(); }
 
-    std::string poolID(const LibrarySnapshot::Item& item) const { return pools_->poolID(item); }
+    std::string poolID(const LibrarySnapshot::Item& item) const override { return pools_->poolID(item); }
     std::optional<std::string> soundClassPool(const LibrarySnapshot::Item& item) { return pools_->soundClassPool(item); }
     const LibraryPools::Grouping* soundIDsByPool() { return pools_->soundIDsByPool(); }
     std::int64_t poolGroupingRevision() const { return pools_->poolGroupingRevision(); }
@@ -372,6 +386,66 @@ public:
     void scanLibrary(bool full) { loading_->scanLibrary(full); }
     void applyLibrarySnapshot(LibraryScanResult result) { loading_->applyLibrarySnapshot(std::move(result)); }
     void reloadSource() { loading_->reloadSource(); }
+
+    // ---- Searches of the library (see LibrarySearch) -----------------------------------------------
+
+    LibrarySearch& librarySearch() override { return *search_; }
+    const std::string& searchStatus() const { return search_->searchStatus(); }
+    std::int64_t searchRevision() const { return search_->searchRevision(); }
+    std::int64_t semanticVersion() const { return search_->semanticVersion; }
+    const std::optional<std::string>& missingTranslationLanguage() const {
+        return search_->missingTranslationLanguage();
+    }
+    Job<LibrarySearch::SharedEntries> searchEntries() { return search_->searchEntries(); }
+    std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const { return search_->savedPool(item); }
+    std::vector<std::string> searchOptionValues() const { return search_->searchOptionValues(); }
+    std::vector<std::string> soundAutomaticTags(const LibrarySnapshot::Item& item) const {
+        return search_->soundAutomaticTags(item);
+    }
+    const NativeSearch& cachedSearchResults(const std::string& query) { return search_->cachedSearchResults(query); }
+    std::string expandedQuery(const std::string& query) const { return search_->expandedQuery(query); }
+    // Runs on the main queue (spawn it there or await it from a main-queue task).
+    Task<void> translateQueryIfNeeded(std::string query) {
+        return LibrarySearch::translateQueryIfNeeded(weakContext(), std::move(query));
+    }
+    InteractiveSearchKey interactiveSearchKey(const std::optional<std::string>& sortKey, bool ascending) {
+        return search_->interactiveSearchKey(sortKey, ascending);
+    }
+    std::optional<Job<void>> startInteractiveSearch(const std::optional<std::string>& sortKey, bool ascending) {
+        return search_->startInteractiveSearch(sortKey, ascending);
+    }
+    const NativeSearchRows* interactiveResults(const std::optional<std::string>& sortKey, bool ascending,
+                                               bool byName) {
+        return search_->interactiveResults(sortKey, ascending, byName);
+    }
+    bool interactiveSearchPending() const { return search_->interactiveSearchPending(); }
+    std::set<std::string> projectMembers(const std::string& filter) { return search_->projectMembers(filter); }
+    std::vector<LibrarySnapshot::Item> orderedResults(const NativeSearch* search = nullptr) {
+        return search_->orderedResults(search);
+    }
+    bool precedesInSearchOrder(const LibrarySnapshot::Item& a, const LibrarySnapshot::Item& b,
+                               std::string_view sortKey, const std::unordered_map<std::string, int>& scores) const {
+        return search_->precedesInSearchOrder(a, b, sortKey, scores);
+    }
+    // The similar-sounds ranks of a "similar:" filter; none until the similar-sounds component answers.
+    std::map<std::string, int, std::less<>> similarRanks(const std::string& filter) override;
+
+    // NativeSearchModel: what prepared searches read.
+    const std::vector<NativeSearchTranslationRule>& searchTranslationRules() const override {
+        return search_->searchTranslationRules();
+    }
+    std::vector<std::string> automaticTagsForItem(const LibrarySnapshot::Item& item) const override {
+        return search_->soundAutomaticTags(item);
+    }
+    NativeSearchFields normalizedSearchFields(const std::string& soundID, const NativeSearchFields& raw) const override {
+        return search_->normalizedSearchFields(soundID, raw);
+    }
+    std::optional<NativeSearchMeasurement> measurement(const std::string& soundID) const override {
+        return search_->measurement(soundID);
+    }
+    std::optional<double> semanticScore(const std::string& soundID) const override {
+        return search_->semanticScore(soundID);
+    }
 
     // ---- Operations built with later components ----------------------------------------------------
 
@@ -460,6 +534,7 @@ private:
     std::unique_ptr<PreviewTransport> transport_;
     std::unique_ptr<LibraryPools> pools_;
     std::unique_ptr<LibraryLoading> loading_;
+    std::unique_ptr<LibrarySearch> search_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;

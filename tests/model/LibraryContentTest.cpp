@@ -60,7 +60,7 @@ protected:
         content.similarLoading = true;
         content.inferredPools = {{"a", "misc"}};
         content.automaticTags = {{"a", {"misc", 1.0, {"boom"}}}};
-        content.normalizedFields = {{"a", NativeSearchFields{}}};
+        content.normalizedFields = {{"a", {NativeSearchFields{}, NativeSearchFields{}}}};
     }
 };
 

@@ -1,0 +1,258 @@
+// The interactive search: two ranked lists (by meaning and by name) for the current query, filter,
+// settings, selection and table sort, computed off the main thread and kept only while their key is
+// still the one the current state gives.
+
+#include "model/LibrarySearch.h"
+
+#include "model/LibraryContent.h"
+#include "model/LibraryModelContext.h"
+#include "model/LibraryModelState.h"
+#include "model/NativeStateValues.h"
+#include "model/ProjectServices.h"
+#include "platform/Failure.h"
+#include "platform/ThreadPool.h"
+
+#include <utility>
+
+namespace zav {
+
+namespace {
+
+constexpr std::string_view kProjectPrefix = "project:";
+
+} // namespace
+
+// Everything a run computes from, captured on the main thread when it starts.
+struct LibrarySearch::InteractiveRun {
+    InteractiveSearchKey key;
+    std::optional<NativeSearchSort> tableSort;
+    std::string expandedQuery;
+    std::string query;
+    NativeSearchConfiguration configuration;
+    std::shared_ptr<const TranslationRules> rules;
+    std::shared_ptr<const NativeSearchScores> semanticScores; // none: no meaning scores
+    std::shared_ptr<const NativeAudioSearch::Assessment> assessment;
+    std::set<std::string> audioValidIDs;
+    NativeSearchSelection selection;
+    Job<SharedEntries> entries;
+    Workers workers;
+};
+
+LibrarySearch::InteractiveSearchKey
+LibrarySearch::interactiveSearchKey(const std::optional<std::string>& sortKey, bool ascending) {
+    InteractiveSearchKey key;
+    const std::string& filter = model_.filter();
+    key.metadata = model_.searchMetadataRevision();
+    key.list = sortKey && *sortKey == "duration" ? model_.listRevision()
+                                                 : model_.listRevision() - model_.content().peaksRevision();
+    key.recent = filter == "recent" ? model_.recentRevision() : 0;
+    key.semantic = semanticVersion;
+    key.projects = filter.starts_with(kProjectPrefix) ? model_.projects().presentationRevision() : 0;
+    key.query = model_.query();
+    key.filter = filter;
+    key.options = searchOptionValues();
+    if (filter == "selected") {
+        key.selection = model_.selectedIDs();
+    }
+    if (sortKey) {
+        key.tableSort = NativeSearchSort{*sortKey, ascending};
+    }
+    return key;
+}
+
+void LibrarySearch::resetInteractiveSearch() {
+    if (interactiveTask_) {
+        interactiveTask_->cancel();
+    }
+    interactiveTask_.reset();
+    interactiveRequest_.reset();
+    interactiveCompleted_.reset();
+    interactiveRows_.reset();
+}
+
+std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::optional<std::string>& sortKey,
+                                                               bool ascending) {
+    if (model_.isShuttingDown()) {
+        return std::nullopt;
+    }
+    const std::string query = model_.query();
+    if (query.empty() && model_.content().items().size() < kInteractiveMinimumLibrary) {
+        resetInteractiveSearch();
+        return std::nullopt;
+    }
+    InteractiveSearchKey key = interactiveSearchKey(sortKey, ascending);
+    if (interactiveRequest_ && *interactiveRequest_ == key) {
+        return interactiveTask_;
+    }
+    if (interactiveTask_) {
+        interactiveTask_->cancel();
+    }
+    interactiveRequest_ = key;
+    interactiveCompleted_.reset();
+    interactiveRows_.reset();
+
+    auto run = std::make_shared<InteractiveRun>();
+    run->configuration = readSearchConfiguration(model_.stateStore().state(), model_.catalog());
+    run->expandedQuery = expandedQuery(query);
+    const bool semanticCurrent =
+        semanticQuery == query && semanticMetadata == model_.searchMetadataRevision();
+    if (semanticCurrent && semanticColumns == columnsSetting() && semanticTranslation == translateSetting()) {
+        run->semanticScores = semanticScores;
+    }
+    if (semanticCurrent && semanticColumns == run->configuration.columns &&
+        run->configuration.mode != "keyword" && run->configuration.mode != "name") {
+        run->assessment = audioAssessment;
+    }
+    run->audioValidIDs = model_.content().audioValidIDs;
+    NativeSearchSelection& selection = run->selection;
+    selection.filter = model_.filter();
+    for (const std::string& id : model_.favoriteIDs()) {
+        selection.favorites.insert(selection.favorites.end(), id);
+    }
+    selection.recent = model_.recentSoundIDs();
+    for (const std::string& id : model_.selectedIDs()) {
+        selection.selected.insert(selection.selected.end(), id);
+    }
+    selection.ordering = storedString(model_.stateStore().value("native:search-sort")).value_or("relevance");
+    selection.tableSort = key.tableSort;
+    selection.similarRanks = model_.similarRanks(selection.filter);
+    for (const std::string& id : projectMembers(selection.filter)) {
+        selection.projectMembers.insert(selection.projectMembers.end(), id);
+    }
+    run->entries = searchEntries();
+    run->key = std::move(key);
+    run->tableSort = run->key.tableSort;
+    run->query = query;
+    // The run uses the kept rules: the same rules the configuration's translations give.
+    searchTranslationRules();
+    run->rules = translationRules_;
+    run->workers = workers_;
+    ++searchRevision_;
+
+    interactiveTask_ = spawn(model_.mainQueue(), runInteractive(model_.weakContext(), std::move(run)));
+    return interactiveTask_;
+}
+
+NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& run, const Entries& entries,
+                                                        const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+    NativeSearchRankingEnvironment environment;
+    environment.pool = &run.workers.threadPool();
+    if (run.expandedQuery.empty()) {
+        NativeSearchRows rows = browseSearchRows(entries, run.selection, stop);
+        return {rows, std::move(rows)};
+    }
+    const NativeQueryInterpretation meaning =
+        interpretSearchQuery(run.expandedQuery, run.configuration, *run.rules);
+    std::unordered_set<std::string> audioScope(run.audioValidIDs.begin(), run.audioValidIDs.end());
+    static const NativeSearchScores noScores;
+    NativeSearchRows byMeaning =
+        computeSearchRows(entries, meaning.plan, run.semanticScores ? *run.semanticScores : noScores,
+                          run.selection, run.assessment.get(), audioScope, true, stop, environment);
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+    NativeSearchConfiguration byNameOnly = run.configuration;
+    byNameOnly.mode = "name";
+    byNameOnly.columns = "name";
+    const NativeQueryInterpretation name = interpretSearchQuery(run.query, byNameOnly, *run.rules);
+    NativeSearchRows byName =
+        computeSearchRows(entries, name.plan, noScores, run.selection, nullptr, {}, false, stop, environment);
+    return {std::move(byMeaning), std::move(byName)};
+}
+
+bool LibrarySearch::runIsCurrent(const InteractiveSearchKey& key) {
+    if (model_.isShuttingDown() || !interactiveRequest_ || *interactiveRequest_ != key) {
+        return false;
+    }
+    const auto& sort = key.tableSort;
+    return interactiveSearchKey(sort ? std::optional(sort->key) : std::nullopt,
+                                sort ? sort->ascending : true) == key;
+}
+
+Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weakModel,
+                                         std::shared_ptr<const InteractiveRun> run) {
+    std::string failure;
+    try {
+        const SharedEntries entries = co_await awaitShared(run->entries);
+        co_await checkCancellation();
+        const std::stop_token stop = co_await currentStopToken();
+        auto compute = [run, entries, stop] { return computeResultSets(*run, *entries, stop); };
+        NativeSearchResultSets result = co_await runOn(run->workers.background(), std::move(compute));
+
+        const auto model = weakModel.lock();
+        if (!model || stop.stop_requested()) {
+            co_return;
+        }
+        LibrarySearch& search = model->librarySearch();
+        if (!search.runIsCurrent(run->key)) {
+            co_return;
+        }
+        search.interactiveRows_ = std::move(result);
+        search.interactiveCompleted_ = run->key;
+        ++search.searchRevision_;
+        model->notifyChange();
+        co_return;
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const Failure& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    const auto model = weakModel.lock();
+    if (!model) {
+        co_return;
+    }
+    LibrarySearch& search = model->librarySearch();
+    if (!search.runIsCurrent(run->key)) {
+        co_return;
+    }
+    search.interactiveTask_.reset();
+    search.searchStatus_ = kFailurePrefix + failure;
+    ++search.searchRevision_;
+    model->notifyChange();
+}
+
+const NativeSearchRows* LibrarySearch::interactiveResults(const std::optional<std::string>& sortKey,
+                                                          bool ascending, bool byName) {
+    if (!interactiveCompleted_ || !interactiveRows_ ||
+        *interactiveCompleted_ != interactiveSearchKey(sortKey, ascending)) {
+        return nullptr;
+    }
+    return byName ? &interactiveRows_->name : &interactiveRows_->meaning;
+}
+
+bool LibrarySearch::interactiveSearchPending() const {
+    return interactiveRequest_ != interactiveCompleted_ && interactiveTask_.has_value();
+}
+
+std::set<std::string> LibrarySearch::projectMembers(const std::string& filter) {
+    std::set<std::string> members;
+    if (!filter.starts_with(kProjectPrefix)) {
+        return members;
+    }
+    const std::string projectID = filter.substr(kProjectPrefix.size());
+    NativeProjectStore& store = model_.projects();
+    const nlohmann::json projects = store.projects();
+    for (const auto& project : projects) {
+        const auto id = project.find("id");
+        if (id == project.end() || !id->is_string() || id->get<std::string>() != projectID) {
+            continue;
+        }
+        const auto cues = project.find("cues");
+        if (cues != project.end() && cues->is_array()) {
+            for (const auto& cue : *cues) {
+                if (const auto item = store.resolveCue(cue)) {
+                    members.insert(item->id);
+                }
+            }
+        }
+        break;
+    }
+    return members;
+}
+
+} // namespace zav
