@@ -67,7 +67,14 @@ void LibrarySearch::resetInteractiveSearch() {
     interactiveTask_.reset();
     interactiveRequest_.reset();
     interactiveCompleted_.reset();
-    interactiveRows_.reset();
+    dropInteractiveRows();
+}
+
+void LibrarySearch::dropInteractiveRows() {
+    if (interactiveRows_) {
+        releaseInBackground(std::move(*interactiveRows_));
+        interactiveRows_.reset();
+    }
 }
 
 std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::optional<std::string>& sortKey,
@@ -89,7 +96,7 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
     }
     interactiveRequest_ = key;
     interactiveCompleted_.reset();
-    interactiveRows_.reset();
+    dropInteractiveRows();
 
     auto run = std::make_shared<InteractiveRun>();
     run->configuration = readSearchConfiguration(model_.stateStore().state(), model_.catalog());
@@ -190,6 +197,7 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
         if (!search.runIsCurrent(run->key)) {
             co_return;
         }
+        search.dropInteractiveRows();
         search.interactiveRows_ = std::move(result);
         search.interactiveCompleted_ = run->key;
         ++search.searchRevision_;

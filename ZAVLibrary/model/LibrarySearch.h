@@ -2,6 +2,7 @@
 
 #include "platform/LanguageServices.h"
 #include "platform/Task.h"
+#include "platform/ThreadPool.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeQueryTranslation.h"
@@ -28,7 +29,6 @@ namespace zav {
 
 class LibraryModelContext;
 class NativeSearchModel;
-class ThreadPool;
 
 // The model's searches of its own library: the search entries captured once per search metadata
 // revision, the search settings and the caches the search engine reads through the model (folded
@@ -191,6 +191,7 @@ private:
                                      std::shared_ptr<const InteractiveRun> run);
     static NativeSearchResultSets computeResultSets(const InteractiveRun& run, const Entries& entries,
                                                     const std::stop_token& stop);
+    void dropInteractiveRows();
     // Whether a run's result still belongs to the current request.
     bool runIsCurrent(const InteractiveSearchKey& key);
     std::optional<std::string> savedPool(const LibrarySnapshot::Item& item,
@@ -239,6 +240,14 @@ struct SharedJobAwaiter {
 template <class T>
 SharedJobAwaiter<T> awaitShared(Job<T> job) {
     return {std::move(job)};
+}
+
+// Lets go of `value` on the shared pool: large search results hold hundreds of thousands of small
+// allocations, which the main thread should not spend its time freeing.
+template <class T>
+void releaseInBackground(T&& value) {
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    ThreadPool::shared().post(TaskPriority::utility, [held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace zav

@@ -15,6 +15,18 @@
 
 namespace zav {
 
+namespace {
+
+// Shares a list of entries that, whoever lets go of it last, is freed on the shared pool.
+LibrarySearch::SharedEntries shareEntries(LibrarySearch::Entries entries) {
+    return LibrarySearch::SharedEntries(
+        new LibrarySearch::Entries(std::move(entries)), [](const LibrarySearch::Entries* list) {
+            releaseInBackground(std::unique_ptr<const LibrarySearch::Entries>(list));
+        });
+}
+
+} // namespace
+
 // What the task is started with. The items are not copied: the capture reads them from the model slice
 // by slice and stops as soon as the list may have changed (its stamp or library revision moved on).
 struct LibrarySearch::CaptureStart {
@@ -158,11 +170,14 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::captureEntries(std::weak_ptr<L
     }
     co_await checkCancellation();
 
-    auto build = [inputs = std::move(inputs), start, stop, pool = &workers.threadPool()]() -> SharedEntries {
+    auto build = [inputs = std::move(inputs), start, stop,
+                  pool = &workers.threadPool()]() mutable -> SharedEntries {
+        // The inputs go with this function's end, on the worker, whether the build ends or throws.
+        const std::vector<NativeSearchInput> captured = std::move(inputs);
         NativeSearchEntryBuild options;
         options.stop = stop;
         options.pool = pool;
-        return std::make_shared<const Entries>(makeSearchEntries(inputs, start->catalog, options));
+        return shareEntries(makeSearchEntries(captured, start->catalog, options));
     };
     SharedEntries entries = co_await runOn(workers.background(), std::move(build));
 

@@ -1,0 +1,66 @@
+// The library model's search entries task over 50,000 sounds: one input per sound read on the main
+// thread in slices of about 2 ms, then the entries built in parallel chunks off the main thread. Reports
+// the whole task (start to value) and the longest time the main thread spent in one turn of it. Each run
+// is for a new search metadata revision; the model's caches (pools, names) are warm.
+
+#include "SearchModelLibrary.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+using namespace zav;
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void BM_CaptureSearchEntries(benchmark::State& benchState) {
+    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
+    auto& model = *library.model;
+    library.finish(model.searchEntries()); // warm: pools placed, caches filled
+    double longestTurn = 0;
+    double longestStart = 0;
+    int turns = 0;
+    for (auto _ : benchState) {
+        benchState.PauseTiming();
+        // A new revision without a state save (the state writer's own turns are not the capture's).
+        model.content().setPeaks(model.peaks());
+        library.queue.runPending();
+        benchState.ResumeTiming();
+
+        const auto startedAt = Clock::now();
+        const auto job = model.searchEntries();
+        longestStart = std::max(longestStart, milliseconds(Clock::now() - startedAt));
+        while (!job.isDone()) {
+            const auto turnStart = Clock::now();
+            if (library.queue.runNext()) {
+                longestTurn = std::max(longestTurn, milliseconds(Clock::now() - turnStart));
+                ++turns;
+            } else {
+                library.queue.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(0.001));
+            }
+        }
+        benchmark::DoNotOptimize(job.result()->size());
+    }
+    benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
+    benchState.counters["longest_turn_ms"] = longestTurn;
+    benchState.counters["start_ms"] = longestStart;
+    benchState.counters["turns_per_run"] =
+        static_cast<double>(turns) / static_cast<double>(benchState.iterations());
+}
+BENCHMARK(BM_CaptureSearchEntries)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zav::markAsTestRun();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zav::removeTestRunFolder();
+    return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// A library model with the search fixture's synthetic library (names, folders, saved tags, pools and
+// display names in the state, waveform durations, measurements and heard labels), on a manual main
+// queue with the tests' fake services. For the benchmarks of the model's searches.
+
+#include "../tests/search/SearchLibraryFixture.h"
+#include "model/LibraryContent.h"
+#include "model/LibraryModelFakes.h"
+#include "model/NativeLibraryModel.h"
+#include "platform/AtomicFile.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/TestRun.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zav::bench {
+
+struct SearchModelLibrary {
+    ManualMainQueue queue;
+    fakes::FakeServices fakes;
+    std::shared_ptr<NativeLibraryModel> model;
+
+    explicit SearchModelLibrary(std::size_t count) {
+        const auto inputs = search_fixture::makeInputs(count, 2026);
+        std::string pattern = (testRunFolder() / "search-model-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        nlohmann::json state = nlohmann::json::object();
+        nlohmann::json tags = nlohmann::json::object();
+        for (const auto& input : inputs) {
+            if (!input.savedTags.empty()) {
+                tags[input.item.id] = input.savedTags;
+            }
+            if (input.savedPool) {
+                state["zavlib:pool:" + input.item.id] = *input.savedPool;
+            }
+            if (input.title != input.item.name) {
+                state["zavlib:name:" + input.item.id] = input.title;
+            }
+        }
+        state["zavlib:tags"] = std::move(tags);
+        writeFileAtomically(std::filesystem::path(pattern) / "native-state.json", state.dump());
+        model = NativeLibraryModel::make(queue, fakes.services(), std::filesystem::path(pattern));
+
+        std::vector<LibrarySnapshot::Item> items;
+        PeaksByID peaks;
+        items.reserve(inputs.size());
+        LibraryContent& content = model->content();
+        for (const auto& input : inputs) {
+            items.push_back(input.item);
+            PeakSnapshot peak;
+            peak.d = input.duration;
+            peak.r = 44100;
+            peak.c = 1;
+            peaks.emplace(input.item.id, std::move(peak));
+            if (input.measurement) {
+                content.measurements.emplace(input.item.id, *input.measurement);
+            }
+            if (!input.detectedTags.empty()) {
+                std::map<std::string, double> confidences;
+                for (const auto& label : input.detectedTags) {
+                    confidences[label] = 0.9;
+                }
+                if (auto classes = SoundClasses::fromConfidences(confidences)) {
+                    content.soundClasses.emplace(input.item.id, std::move(*classes));
+                }
+            }
+        }
+        content.setItems(std::move(items));
+        content.resetDerivedState();
+        content.setPeaks(std::move(peaks));
+    }
+
+    ~SearchModelLibrary() {
+        model->shutDown();
+        model.reset();
+        queue.runPending();
+    }
+
+    // Runs the main queue until `job` ended.
+    template <class T>
+    void finish(const Job<T>& job) {
+        if (!queue.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(600))) {
+            std::abort();
+        }
+    }
+};
+
+} // namespace zav::bench
