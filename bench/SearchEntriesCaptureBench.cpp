@@ -1,13 +1,16 @@
 // The library model's search entries task over 50,000 sounds: one input per sound read on the main
 // thread in slices of about 2 ms, then the entries built in parallel chunks off the main thread. Reports
 // the whole task (start to value) and the longest time the main thread spent in one turn of it. Each run
-// is for a new search metadata revision; the model's caches (pools, names) are warm.
+// is for a new search metadata revision; the model's caches (pools, names) are warm. Turns are measured
+// in wall time and in the main thread's own processor time (a loaded machine preempts the thread for
+// longer than a slice).
 
 #include "SearchModelLibrary.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -18,12 +21,21 @@ double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// The calling thread's processor time in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_CaptureSearchEntries(benchmark::State& benchState) {
     bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
     auto& model = *library.model;
     library.finish(model.searchEntries()); // warm: pools placed, caches filled
     double longestTurn = 0;
     double longestStart = 0;
+    double longestTurnCPU = 0;
+    double longestStartCPU = 0;
     int turns = 0;
     for (auto _ : benchState) {
         benchState.PauseTiming();
@@ -33,12 +45,16 @@ void BM_CaptureSearchEntries(benchmark::State& benchState) {
         benchState.ResumeTiming();
 
         const auto startedAt = Clock::now();
+        const double startedCPU = threadMilliseconds();
         const auto job = model.searchEntries();
         longestStart = std::max(longestStart, milliseconds(Clock::now() - startedAt));
+        longestStartCPU = std::max(longestStartCPU, threadMilliseconds() - startedCPU);
         while (!job.isDone()) {
             const auto turnStart = Clock::now();
+            const double turnCPU = threadMilliseconds();
             if (library.queue.runNext()) {
                 longestTurn = std::max(longestTurn, milliseconds(Clock::now() - turnStart));
+                longestTurnCPU = std::max(longestTurnCPU, threadMilliseconds() - turnCPU);
                 ++turns;
             } else {
                 library.queue.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(0.001));
@@ -49,6 +65,8 @@ void BM_CaptureSearchEntries(benchmark::State& benchState) {
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
     benchState.counters["longest_turn_ms"] = longestTurn;
     benchState.counters["start_ms"] = longestStart;
+    benchState.counters["longest_turn_cpu_ms"] = longestTurnCPU;
+    benchState.counters["start_cpu_ms"] = longestStartCPU;
     benchState.counters["turns_per_run"] =
         static_cast<double>(turns) / static_cast<double>(benchState.iterations());
 }

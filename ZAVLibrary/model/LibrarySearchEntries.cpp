@@ -180,9 +180,11 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::captureEntries(std::weak_ptr<L
         return shareEntries(makeSearchEntries(captured, start->catalog, options));
     };
     SharedEntries entries = co_await runOn(workers.background(), std::move(build));
+    const std::int64_t stamp = start->stamp;
+    releaseInBackground(std::move(start)); // the captured tag map is as large as the library's tags
 
     const auto model = weakModel.lock();
-    if (!model || stop.stop_requested() || model->searchMetadataRevision() != start->stamp ||
+    if (!model || stop.stop_requested() || model->searchMetadataRevision() != stamp ||
         model->isShuttingDown()) {
         throw CancellationError();
     }
