@@ -136,7 +136,6 @@ public:
     virtual LibrarySearch& librarySearch() = 0;
     virtual std::string query() const = 0;
     virtual std::int64_t recentRevision() const = 0;
-    virtual std::int64_t listRevision() const = 0;
     virtual std::int64_t searchMetadataRevision() const = 0;
     // The catalogue shipped with the application (a JSON object).
     virtual const nlohmann::json& catalog() const = 0;

@@ -3,8 +3,8 @@
 #include "model/DesktopHost.h"
 #include "model/LibraryModelTasks.h"
 #include "model/NativeStateFile.h"
-#include "model/PoolStateValues.h"
 #include "model/PlayerServices.h"
+#include "model/PoolStateValues.h"
 #include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
 #include "platform/Sha256.h"
@@ -12,9 +12,9 @@
 #include "search/NativeAudioSearch.h"
 #include "search/NativeSemanticIndex.h"
 #include "storage/app/ApplicationFolders.h"
-#include "storage/files/FolderWatcher.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/app/NativeFeedback.h"
+#include "storage/files/FolderWatcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,10 +60,12 @@ NativeLibraryModel::Link NativeLibraryModel::Link::fromRelativePath(std::string 
     return link;
 }
 
-std::shared_ptr<NativeLibraryModel> NativeLibraryModel::make(MainQueue& mainQueue, Services services,
-                                                             std::optional<std::filesystem::path> stateDirectory,
-                                                             std::optional<std::filesystem::path> projectStateDirectory) {
-    if (!services.desktop || !services.player || !services.projects || !services.settings || !services.makeTasks) {
+std::shared_ptr<NativeLibraryModel>
+NativeLibraryModel::make(MainQueue& mainQueue, Services services,
+                         std::optional<std::filesystem::path> stateDirectory,
+                         std::optional<std::filesystem::path> projectStateDirectory) {
+    if (!services.desktop || !services.player || !services.projects || !services.settings ||
+        !services.makeTasks) {
         throw std::invalid_argument("The library model needs every one of its services.");
     }
     std::shared_ptr<NativeLibraryModel> model(new NativeLibraryModel(mainQueue, std::move(services)));
@@ -90,7 +92,8 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
         library_->indexFileURLOverride = stateFolder_ / LibraryStore::kIndexFileName;
     }
     LibraryModelContext& context = *this;
-    state_ = std::make_unique<LibraryModelState>(context, stateFolder_ / kStateFileName, services_.stateFileWrite);
+    state_ =
+        std::make_unique<LibraryModelState>(context, stateFolder_ / kStateFileName, services_.stateFileWrite);
     content_ = std::make_unique<LibraryContent>(context);
     annotations_ = std::make_unique<LibraryAnnotations>(context);
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);
@@ -103,7 +106,8 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
             return scoreWithAudioSearch(weak, std::move(prompts));
         };
     }
-    pools_ = std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, *tasks_, std::move(scorer));
+    pools_ =
+        std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, *tasks_, std::move(scorer));
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {
@@ -195,8 +199,8 @@ std::optional<Job<void>> NativeLibraryModel::startUp() {
     return startupTask_;
 }
 
-std::shared_ptr<NativeLibraryModel> NativeLibraryModel::usable(const std::weak_ptr<NativeLibraryModel>& weakModel,
-                                                               const std::stop_token& stop) {
+std::shared_ptr<NativeLibraryModel>
+NativeLibraryModel::usable(const std::weak_ptr<NativeLibraryModel>& weakModel, const std::stop_token& stop) {
     auto model = weakModel.lock();
     if (!model || stop.stop_requested() || model->isShuttingDown_) {
         return nullptr;
@@ -229,7 +233,8 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         }
         model->transport_->setVolume(clampedVolume(
             model->doubleStateValue("native:volume", model->doubleStateValue("zavlib:vol", kDefaultVolume))));
-        model->transport_->setLoop(model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false)));
+        model->transport_->setLoop(
+            model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false)));
         model->carryOlderProjects();
         model->makeTransportTimer();
         sourceRevision = model->loading_->sourceRevision();

@@ -7,8 +7,8 @@
 #include "model/LibraryModelState.h"
 #include "model/LibraryPools.h"
 #include "model/LibrarySearch.h"
-#include "model/PreviewPreparation.h"
 #include "model/NativeEditorDestination.h"
+#include "model/PreviewPreparation.h"
 #include "model/PreviewTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
@@ -117,9 +117,9 @@ public:
     // `projectStateDirectory`, else in its state folder. Reads the state and the catalogue; starts no
     // task. Cannot fail: unreadable files count as empty. Throws std::invalid_argument when a required
     // service is missing.
-    static std::shared_ptr<NativeLibraryModel> make(MainQueue& mainQueue, Services services,
-                                                    std::optional<std::filesystem::path> stateDirectory = {},
-                                                    std::optional<std::filesystem::path> projectStateDirectory = {});
+    static std::shared_ptr<NativeLibraryModel>
+    make(MainQueue& mainQueue, Services services, std::optional<std::filesystem::path> stateDirectory = {},
+         std::optional<std::filesystem::path> projectStateDirectory = {});
     ~NativeLibraryModel();
     NativeLibraryModel(const NativeLibraryModel&) = delete;
     NativeLibraryModel& operator=(const NativeLibraryModel&) = delete;
@@ -194,8 +194,8 @@ public:
 
     PreviewTransport& transport() { return *transport_; }
     const PreviewTransport& transport() const { return *transport_; }
-    void playSound(const LibrarySnapshot::Item& item, bool useRegion, bool resume, std::optional<double> start,
-                   std::optional<bool> autoplay) {
+    void playSound(const LibrarySnapshot::Item& item, bool useRegion, bool resume,
+                   std::optional<double> start, std::optional<bool> autoplay) {
         transport_->playSound(item, useRegion, resume, start, autoplay);
     }
     void togglePlayback() { transport_->togglePlayback(); }
@@ -245,8 +245,12 @@ public:
 
     const nlohmann::json& state() const override { return state_->state(); }
     const nlohmann::json* stateValue(const std::string& key) const { return state_->value(key); }
-    void setStateValue(const std::string& key, nlohmann::json value) { state_->setStateValue(key, std::move(value)); }
-    bool boolStateValue(const std::string& key, bool fallback) const { return state_->boolStateValue(key, fallback); }
+    void setStateValue(const std::string& key, nlohmann::json value) {
+        state_->setStateValue(key, std::move(value));
+    }
+    bool boolStateValue(const std::string& key, bool fallback) const {
+        return state_->boolStateValue(key, fallback);
+    }
     double doubleStateValue(const std::string& key, double fallback) const {
         return state_->doubleStateValue(key, fallback);
     }
@@ -272,7 +276,9 @@ public:
     }
     std::int64_t stateWriteRevision() const { return state_->stateWriteRevision(); }
     // Where a state file that could not be read was kept when the model was made.
-    const std::optional<std::filesystem::path>& keptAsideStateFile() const { return state_->keptAsideStateFile(); }
+    const std::optional<std::filesystem::path>& keptAsideStateFile() const {
+        return state_->keptAsideStateFile();
+    }
 
     // ---- Small accessors ---------------------------------------------------------------------------
 
@@ -307,12 +313,18 @@ public:
         return annotations_->tagsBySound();
     }
     void addTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->addTag(tag, ids); }
-    void renameTag(const std::string& oldTag, const std::string& newTag) { annotations_->renameTag(oldTag, newTag); }
-    void removeTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->removeTag(tag, ids); }
+    void renameTag(const std::string& oldTag, const std::string& newTag) {
+        annotations_->renameTag(oldTag, newTag);
+    }
+    void removeTag(const std::string& tag, const std::set<std::string>& ids) {
+        annotations_->removeTag(tag, ids);
+    }
     std::string displayName(const LibrarySnapshot::Item& item) const override {
         return annotations_->displayName(item);
     }
-    std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const { return annotations_->soundsUsedCounts(); }
+    std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const {
+        return annotations_->soundsUsedCounts();
+    }
     void addSoundsUsed(std::int64_t count, bool dragged) { annotations_->addSoundsUsed(count, dragged); }
 
     // ---- Preview preparation (see PreviewPreparation) ---------------------------------------------
@@ -337,10 +349,14 @@ public:
     LibraryPools& pools() { return *pools_; }
     const nlohmann::json& builtInPools() { return pools_->builtInPools(); }
     std::vector<std::pair<std::string, std::string>> customPools() const { return pools_->customPools(); }
-    std::map<std::string, std::vector<std::string>> customPoolKeywords() const { return pools_->customPoolKeywords(); }
+    std::map<std::string, std::vector<std::string>> customPoolKeywords() const {
+        return pools_->customPoolKeywords();
+    }
     std::set<std::string> deletedPools() const override { return pools_->deletedPools(); }
     nlohmann::json poolList() const override { return pools_->poolList(); }
-    const std::vector<NativeSearchCatalog::InferencePool>& inferencePools() { return pools_->inferencePools(); }
+    const std::vector<NativeSearchCatalog::InferencePool>& inferencePools() {
+        return pools_->inferencePools();
+    }
     const std::map<std::string, SearchWordSet>& poolKeywords() { return pools_->poolKeywords(); }
     NativeSearchCatalog poolCatalog() const override { return pools_->poolCatalog(); }
     const NativeSearchCatalog& placementCatalog() const override { return pools_->placementCatalog(); }
@@ -355,7 +371,9 @@ public:
     const NativeFolderPoolIndex& folderPoolIndex() { return pools_->folderPoolIndex(); }
 
     std::string poolID(const LibrarySnapshot::Item& item) const override { return pools_->poolID(item); }
-    std::optional<std::string> soundClassPool(const LibrarySnapshot::Item& item) { return pools_->soundClassPool(item); }
+    std::optional<std::string> soundClassPool(const LibrarySnapshot::Item& item) {
+        return pools_->soundClassPool(item);
+    }
     const LibraryPools::Grouping* soundIDsByPool() { return pools_->soundIDsByPool(); }
     std::int64_t poolGroupingRevision() const { return pools_->poolGroupingRevision(); }
     void startPoolAffinity() { pools_->startPoolAffinity(); }
@@ -368,7 +386,9 @@ public:
     void moveSoundsToPool(const std::set<std::string>& soundIDs, const std::string& poolID) {
         pools_->moveSoundsToPool(soundIDs, poolID);
     }
-    std::optional<std::string> createCustomPool(const std::string& name) { return pools_->createCustomPool(name); }
+    std::optional<std::string> createCustomPool(const std::string& name) {
+        return pools_->createCustomPool(name);
+    }
     std::size_t poolSoundCount(const std::string& poolID) { return pools_->poolSoundCount(poolID); }
     void deletePool(const std::string& poolID) { pools_->deletePool(poolID); }
     Task<std::optional<std::vector<PoolProposal>>> proposeNewPools() { return pools_->proposeNewPools(); }
@@ -397,12 +417,16 @@ public:
         return search_->missingTranslationLanguage();
     }
     Job<LibrarySearch::SharedEntries> searchEntries() { return search_->searchEntries(); }
-    std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const { return search_->savedPool(item); }
+    std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const {
+        return search_->savedPool(item);
+    }
     std::vector<std::string> searchOptionValues() const { return search_->searchOptionValues(); }
     std::vector<std::string> soundAutomaticTags(const LibrarySnapshot::Item& item) const {
         return search_->soundAutomaticTags(item);
     }
-    const NativeSearch& cachedSearchResults(const std::string& query) { return search_->cachedSearchResults(query); }
+    const NativeSearch& cachedSearchResults(const std::string& query) {
+        return search_->cachedSearchResults(query);
+    }
     std::string expandedQuery(const std::string& query) const { return search_->expandedQuery(query); }
     // Runs on the main queue (spawn it there or await it from a main-queue task).
     Task<void> translateQueryIfNeeded(std::string query) {
@@ -411,7 +435,8 @@ public:
     InteractiveSearchKey interactiveSearchKey(const std::optional<std::string>& sortKey, bool ascending) {
         return search_->interactiveSearchKey(sortKey, ascending);
     }
-    std::optional<Job<void>> startInteractiveSearch(const std::optional<std::string>& sortKey, bool ascending) {
+    std::optional<Job<void>> startInteractiveSearch(const std::optional<std::string>& sortKey,
+                                                    bool ascending) {
         return search_->startInteractiveSearch(sortKey, ascending);
     }
     const NativeSearchRows* interactiveResults(const std::optional<std::string>& sortKey, bool ascending,
@@ -419,12 +444,15 @@ public:
         return search_->interactiveResults(sortKey, ascending, byName);
     }
     bool interactiveSearchPending() const { return search_->interactiveSearchPending(); }
-    std::set<std::string> projectMembers(const std::string& filter) { return search_->projectMembers(filter); }
+    std::set<std::string> projectMembers(const std::string& filter) {
+        return search_->projectMembers(filter);
+    }
     std::vector<LibrarySnapshot::Item> orderedResults(const NativeSearch* search = nullptr) {
         return search_->orderedResults(search);
     }
     bool precedesInSearchOrder(const LibrarySnapshot::Item& a, const LibrarySnapshot::Item& b,
-                               std::string_view sortKey, const std::unordered_map<std::string, int>& scores) const {
+                               std::string_view sortKey,
+                               const std::unordered_map<std::string, int>& scores) const {
         return search_->precedesInSearchOrder(a, b, sortKey, scores);
     }
     // The similar-sounds ranks of a "similar:" filter; none until the similar-sounds component answers.
@@ -437,7 +465,8 @@ public:
     std::vector<std::string> automaticTagsForItem(const LibrarySnapshot::Item& item) const override {
         return search_->soundAutomaticTags(item);
     }
-    NativeSearchFields normalizedSearchFields(const std::string& soundID, const NativeSearchFields& raw) const override {
+    NativeSearchFields normalizedSearchFields(const std::string& soundID,
+                                              const NativeSearchFields& raw) const override {
         return search_->normalizedSearchFields(soundID, raw);
     }
     std::optional<NativeSearchMeasurement> measurement(const std::string& soundID) const override {
@@ -462,8 +491,12 @@ private:
     NativeFXSettings savedEffects(const std::string& id) const override;
     void holdAudioIndexing(double seconds) override;
     void noteRecentSound(const std::string& id) override;
-    bool previewIsCurrent(std::int64_t generation) const override { return transport_->previewIsCurrent(generation); }
-    void setPreviewProcessing(Job<void> render) override { transport_->setPreviewProcessing(std::move(render)); }
+    bool previewIsCurrent(std::int64_t generation) const override {
+        return transport_->previewIsCurrent(generation);
+    }
+    void setPreviewProcessing(Job<void> render) override {
+        transport_->setPreviewProcessing(std::move(render));
+    }
     void loadPlaybackWaveform(const std::filesystem::path& file, std::optional<std::string> soundID,
                               bool keepPeak) override {
         transport_->loadPlaybackWaveform(file, std::move(soundID), keepPeak);

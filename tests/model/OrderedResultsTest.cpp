@@ -63,7 +63,7 @@ TEST_F(OrderedResultsTest, eachFilterAdmitsItsSounds) {
         EXPECT_EQ(shown(), testCase.expected) << testCase.filter;
     }
     // A deleted pool shows nothing: its sounds read another pool now.
-    model->setStateValue("native:deleted-pools", nlohmann::json::array({"whooshes"}));
+    model->deletePool("whooshes");
     model->setFilter("pool:whooshes");
     EXPECT_EQ(shown(), std::vector<std::string>{});
 }
