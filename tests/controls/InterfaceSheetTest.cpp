@@ -1,6 +1,7 @@
 #include "controls/LayoutKit.h"
 #include "controls/NativeActionBar.h"
 #include "InterfaceSheetControls.h"
+#include "InterfaceSheetDialogs.h"
 #include "InterfaceSheetLists.h"
 #include "InterfaceSheetMenus.h"
 #include "InterfaceSheetWaveforms.h"
@@ -144,7 +145,7 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int half = symbolsPerRow * symbolCell;
     const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
                        kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight() +
-                       test::listSheetHeight() + test::waveformSheetHeight();
+                       test::listSheetHeight() + test::waveformSheetHeight() + test::dialogSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -208,25 +209,19 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
         // The application's own menus.
         test::drawMenuSheet(painter, QRect(left, y + buttonCellHeight + kWindowRowsHeight, half, test::menuSheetHeight()),
                             cells);
+        // The sections below the menus, one under the other.
+        int sectionTop = y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight();
         // The control kit: clusters, segments, pop-ups, sliders, check boxes, badges and text inputs.
-        test::drawControlsSheet(painter,
-                                QRect(left, y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight(), half,
-                                      test::controlsSheetHeight()),
-                                cells);
+        test::drawControlsSheet(painter, QRect(left, sectionTop, half, test::controlsSheetHeight()), cells);
+        sectionTop += test::controlsSheetHeight();
         // The lists.
-        test::drawListSheet(painter,
-                            QRect(left,
-                                  y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight() +
-                                      test::controlsSheetHeight(),
-                                  half, test::listSheetHeight()),
-                            cells);
+        test::drawListSheet(painter, QRect(left, sectionTop, half, test::listSheetHeight()), cells);
+        sectionTop += test::listSheetHeight();
         // Waveforms.
-        test::drawWaveformSheet(painter,
-                                QRect(left,
-                                      y + buttonCellHeight + kWindowRowsHeight + test::menuSheetHeight() +
-                                          test::controlsSheetHeight() + test::listSheetHeight(),
-                                      half, test::waveformSheetHeight()),
-                                cells);
+        test::drawWaveformSheet(painter, QRect(left, sectionTop, half, test::waveformSheetHeight()), cells);
+        sectionTop += test::waveformSheetHeight();
+        // Dialogs, prompts and the modal panel.
+        test::drawDialogSheet(painter, QRect(left, sectionTop, half, test::dialogSheetHeight()), cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");

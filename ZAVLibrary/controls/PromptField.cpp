@@ -1,0 +1,48 @@
+#include "controls/PromptField.h"
+
+#include "controls/LayoutKit.h"
+#include "design/NativePalette.h"
+#include "design/TypeScale.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+namespace zav {
+namespace {
+
+void styleField(QLineEdit& field, bool onSurface) {
+    const Appearance appearance = NativePalette::currentAppearance();
+    field.setFont(systemFont(13));
+    field.setFrame(false);
+    QPalette palette = field.palette();
+    palette.setColor(QPalette::Text, NativePalette::textPrimary().resolve(appearance));
+    palette.setColor(QPalette::Base, onSurface ? QColor(Qt::transparent)
+                                               : NativePalette::inputFill().resolve(appearance));
+    palette.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve(appearance));
+    field.setPalette(palette);
+    field.setAutoFillBackground(!onSurface);
+}
+
+} // namespace
+
+std::unique_ptr<NativeSurface> wrapPromptField(QLineEdit& field) {
+    auto surface = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::inputFill(), 10,
+                                                   false, false);
+    surface->setBorderColour(NativePalette::separator());
+    surface->setFixedHeight(32);
+    styleField(field, true);
+    field.setFixedHeight(24);
+    pinToEdgesWithInsets(field, *surface, 4, 12, 4, 12);
+    return surface;
+}
+
+void styleAccessoryTextFields(QWidget& view) {
+    if (auto* field = qobject_cast<QLineEdit*>(&view); field != nullptr && !field->isReadOnly())
+        styleField(*field, qobject_cast<NativeSurface*>(field->parentWidget()) != nullptr);
+    for (QLineEdit* field : view.findChildren<QLineEdit*>()) {
+        if (!field->isReadOnly())
+            styleField(*field, qobject_cast<NativeSurface*>(field->parentWidget()) != nullptr);
+    }
+}
+
+} // namespace zav
