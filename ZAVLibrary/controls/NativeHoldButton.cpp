@@ -6,6 +6,7 @@
 #include "design/ShapeGeometry.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QWindow>
 #include <QFontMetricsF>
@@ -17,14 +18,60 @@
 #include <cmath>
 
 namespace zav {
+namespace {
+
+// What assistive technology sees: a button named by the confirmation title whose press arms and, the
+// second time, confirms (the platform's press would only click it after a delay).
+class HoldButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit HoldButtonAccessible(NativeHoldButton& button)
+        : QAccessibleWidget(&button, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return button().accessibleName();
+        if (kind == QAccessible::Description || kind == QAccessible::Help)
+            return button().accessibleDescription();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            button().requestConfirmation();
+    }
+
+private:
+    NativeHoldButton& button() const { return *static_cast<NativeHoldButton*>(widget()); }
+};
+
+QAccessibleInterface* holdButtonAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("zav::NativeHoldButton"))
+        return nullptr;
+    auto* button = qobject_cast<NativeHoldButton*>(object);
+    return button != nullptr ? new HoldButtonAccessible(*button) : nullptr;
+}
+
+} // namespace
 
 NativeHoldButton::NativeHoldButton(const QString& confirmationTitle, Handler handler, QWidget* parent)
     : NativeButton(idleTitle(confirmationTitle), std::nullopt, {}, parent)
     , confirmationTitle_(confirmationTitle)
     , action_(std::move(handler)) {
+    static const bool accessibleFormInstalled = [] {
+        QAccessible::installFactory(&holdButtonAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleFormInstalled;
     // A click (from code or assistive technology) only arms; the hold itself never goes through it.
     setHandler([this] { requestConfirmation(); });
     setTreatment(ButtonTreatment::destructive);
+    // Titles switch at once: the fill is the feedback, and the title changes while the focus leaves
+    // (also while the window closes), when no fading copy may be made.
+    setAnimatesTitleChanges(false);
     setAccessibleName(confirmationTitle_);
     setAccessibleDescription(accessibilityHelp());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {

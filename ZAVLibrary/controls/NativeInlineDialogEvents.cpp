@@ -217,7 +217,8 @@ bool NativeInlineDialog::handleKey(QKeyEvent& event, QWidget* target, bool forei
         parent->activateWindow();
     }
     const QString before = optionalTypeDescription(parent->focusWidget());
-    if (focusInitialResponder())
+    const bool recovered = focusInitialResponder();
+    if (recovered)
         appendDialogTrace(QStringLiteral("A key went to ") + before + QStringLiteral("; the form's field took the keyboard"));
 
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -240,7 +241,9 @@ bool NativeInlineDialog::handleKey(QKeyEvent& event, QWidget* target, bool forei
         const bool backward = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier) != 0;
         return moveFocus(parent->focusWidget(), backward);
     }
-    if (foreign && guarded != nullptr) {
+    // A key meant for another window, or for a view the keyboard was just taken from, goes on to the
+    // view that has the keyboard now.
+    if ((foreign || recovered) && guarded != nullptr) {
         QWidget* receiver = parent->focusWidget() != nullptr ? parent->focusWidget() : parent;
         QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
                        static_cast<quint16>(event.count()));

@@ -178,6 +178,7 @@ TEST_F(AlertPresentationTest, anAlertOpensInTheWindowOfTheControlThatRaisedIt) {
 
     // The control gone: the active window; a hidden control's window does not count either.
     delete control;
+    test::showActive(window);
     EXPECT_EQ(alertHostWindow(), &window);
     first.hide();
     window.hide();

@@ -18,6 +18,12 @@ protected:
         test::showActive(window);
     }
 
+    void TearDown() override {
+        // No button stays down for the tests after these.
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(1, 1));
+        MenuTest::TearDown();
+    }
+
     void press() { QTest::mousePress(button, Qt::LeftButton, {}, QPoint(20, 18)); }
     void release() { QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(20, 18)); }
     void wait(double seconds) {

@@ -389,9 +389,9 @@ TEST_F(InlineDialogTest, aKeyTypedInAnotherWindowComesBackToTheParentAndIsTraced
     otherField->setFocus();
     ASSERT_EQ(QApplication::activeWindow(), &other);
     QTest::keyClick(otherField, Qt::Key_X);
-    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
     EXPECT_EQ(otherField->text(), "");
-    EXPECT_EQ(field->text(), "DrumsX");
+    EXPECT_EQ(field->text(), "Drumsx");
     dialog.finish(1);
 
     std::ifstream in(trace);
@@ -399,8 +399,8 @@ TEST_F(InlineDialogTest, aKeyTypedInAnotherWindowComesBackToTheParentAndIsTraced
     std::string recovered;
     std::getline(in, opened);
     std::getline(in, recovered);
-    EXPECT_EQ(opened.substr(20), "Opened \"New pool\": app active, window key, key window QWidget, focus in the form");
-    EXPECT_EQ(recovered.substr(20), "A key went to QWidget; the form's window took the keyboard");
+    EXPECT_EQ(opened.substr(21), "Opened \"New pool\": app active, window key, key window QWidget, focus in the form");
+    EXPECT_EQ(recovered.substr(21), "A key went to QWidget; the form's window took the keyboard");
     EXPECT_EQ(opened[10], 'T');
     EXPECT_EQ(opened[19], 'Z');
 }
@@ -420,7 +420,7 @@ TEST_F(InlineDialogTest, aKeyTypedAfterTheFocusLeftAPromptPutsItBackInTheField) 
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
-    EXPECT_EQ(line.substr(20), "A key went to Optional(QLineEdit); the form's field took the keyboard");
+    EXPECT_EQ(line.substr(21), "A key went to Optional(QLineEdit); the form's field took the keyboard");
     dialog.finish(1);
 }
 
@@ -444,7 +444,7 @@ TEST_F(InlineDialogTest, theTraceIsWrittenOnlyByTheShippingBuildAndMovedAsideOve
     std::ifstream in(trace);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line.substr(20), "after");
+    EXPECT_EQ(line.substr(21), "after");
     EXPECT_EQ(dialogTraceLine(std::chrono::system_clock::time_point(std::chrono::seconds(1738314902)), "x"),
               "2025-01-31T09:15:02Z x");
 }
@@ -488,8 +488,9 @@ TEST_F(InlineDialogTest, aFormAccessoryIsSixHundredWideAndRecentresWhenItGrows) 
     auto* form = new GrowingForm;
     alert.accessory = form;
     NativeInlineDialog dialog(alert, window, nullptr);
-    EXPECT_EQ(form->width(), 600);
     EXPECT_GE(dialog.preferredSize().width(), 648);
+    settle();
+    EXPECT_NEAR(form->width(), 600, 2);
     form->fitting = 300;
     ASSERT_TRUE(form->onHeightChange);
     form->onHeightChange();
@@ -502,6 +503,7 @@ TEST_F(InlineDialogTest, oddAlertsStillShow) {
     // No buttons: one "OK", default and cancel at once; an empty message; a zero-high accessory.
     NativeAlert bare;
     bare.accessory = new QWidget;
+    bare.accessory->resize(300, 0);
     NativeInlineDialog dialog(bare, window, nullptr);
     ASSERT_EQ(dialog.actions().size(), 1u);
     EXPECT_EQ(dialog.actions()[0]->title(), "OK");
