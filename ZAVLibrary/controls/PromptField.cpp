@@ -20,7 +20,17 @@ void styleField(QLineEdit& field, bool onSurface) {
                                                : NativePalette::inputFill().resolve(appearance));
     palette.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve(appearance));
     field.setPalette(palette);
-    field.setAutoFillBackground(!onSurface);
+    field.setAutoFillBackground(false);
+    if (onSurface) {
+        field.setStyleSheet(QString());
+        return;
+    }
+    // A field of its own: rounded 10, a 1-pixel `separator` border on `inputFill`.
+    field.setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: %2; "
+                                       "color: %3; padding: 0 8px; min-height: 24px; }")
+                            .arg(NativePalette::separator().resolve(appearance).name(QColor::HexArgb),
+                                 NativePalette::inputFill().resolve(appearance).name(QColor::HexArgb),
+                                 NativePalette::textPrimary().resolve(appearance).name(QColor::HexArgb)));
 }
 
 } // namespace

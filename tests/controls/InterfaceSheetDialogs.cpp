@@ -11,7 +11,6 @@
 
 #include "QtTestSupport.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -101,7 +100,7 @@ void drawDialogSheet(QPainter& painter, const QRect& area, std::vector<std::pair
         auto* options = new QWidget;
         auto* layout = new QVBoxLayout(options);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QCheckBox("Keep the folder structure"));
+        layout->addWidget(makeWrappingLabel("Folder in the library", TextStyle::body, true).release());
         layout->addWidget(new QLineEdit("Imported"));
         options->resize(360, 64);
         alert.accessory = options;
