@@ -39,7 +39,8 @@ int NativeAlert::cancelIndex() const {
     if (explicitCancelIndex && *explicitCancelIndex >= 0 && *explicitCancelIndex < count)
         return *explicitCancelIndex;
     for (int index = 0; index < count; ++index) {
-        if (titles[static_cast<std::size_t>(index)].compare(QStringLiteral("Cancel"), Qt::CaseInsensitive) == 0)
+        if (titles[static_cast<std::size_t>(index)].compare(QStringLiteral("Cancel"), Qt::CaseInsensitive) ==
+            0)
             return index;
     }
     return count - 1;
@@ -48,7 +49,8 @@ int NativeAlert::cancelIndex() const {
 bool NativeAlert::isButtonEnabled(int index) const {
     if (buttons.empty())
         return index == 0;
-    return index >= 0 && index < static_cast<int>(buttons.size()) && buttons[static_cast<std::size_t>(index)].enabled;
+    return index >= 0 && index < static_cast<int>(buttons.size()) &&
+           buttons[static_cast<std::size_t>(index)].enabled;
 }
 
 NativeAlert NativeAlert::fromError(const Failure& failure) {
@@ -70,15 +72,16 @@ QString alertPanelTitle(bool comparisonBuild) {
 
 QWidget* mainAlertWindow() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->windowType() == Qt::Window && canHost(window) && qobject_cast<NativeAlertPanel*>(window) == nullptr)
+        if (window->windowType() == Qt::Window && canHost(window) &&
+            qobject_cast<NativeAlertPanel*>(window) == nullptr)
             return window;
     }
     return nullptr;
 }
 
 QWidget* alertHostWindow() {
-    if (QWidget* control = lastInvokedControl(); control != nullptr && canHost(control->window()) &&
-                                                 control->isVisibleTo(control->window()))
+    if (QWidget* control = lastInvokedControl();
+        control != nullptr && canHost(control->window()) && control->isVisibleTo(control->window()))
         return control->window();
     if (QWidget* active = QApplication::activeWindow();
         canHost(active) && qobject_cast<NativeAlertPanel*>(active) == nullptr)

@@ -99,7 +99,8 @@ NativeAlertPanel::NativeAlertPanel(const NativeAlert& alert)
             piece = wrapPromptField(*field).release();
         } else {
             accessory->setMinimumHeight(std::max(noted, 36));
-            std::unique_ptr<NativeSurface> card = makeCard(std::unique_ptr<QWidget>(accessory), std::nullopt, 16);
+            std::unique_ptr<NativeSurface> card =
+                makeCard(std::unique_ptr<QWidget>(accessory), std::nullopt, 16);
             styleAccessoryTextFields(*card);
             piece = card.release();
         }
@@ -129,7 +130,8 @@ NativeAlertPanel::NativeAlertPanel(const NativeAlert& alert)
         row.push_back(button);
     auto* actions = new NativeDialogActions(row);
 
-    auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::elevatedFill(), 0, false, false);
+    auto* surface =
+        new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::elevatedFill(), 0, false, false);
     auto* outer = new NativeStackView(Qt::Vertical);
     outer->setStackAlignment(StackAlignment::fill);
     outer->setSpacing(24);

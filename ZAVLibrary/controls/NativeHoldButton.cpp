@@ -8,11 +8,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QWindow>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +98,9 @@ QString NativeHoldButton::idleTitle(const QString& confirmationTitle) {
 }
 
 QString NativeHoldButton::accessibilityHelp() {
-    return QStringLiteral("Hold Space or Return for 1.2 seconds to confirm. Release to cancel. With VoiceOver, "
-                          "press twice to confirm.");
+    return QStringLiteral(
+        "Hold Space or Return for 1.2 seconds to confirm. Release to cancel. With VoiceOver, "
+        "press twice to confirm.");
 }
 
 bool NativeHoldButton::isHoldKey(int key) {
@@ -144,8 +145,8 @@ void NativeHoldButton::cancelHold() {
     if (!confirmed_)
         showTitle(idleTitle(confirmationTitle_));
     const qreal shown = fillWidth_;
-    const bool drains =
-        shown > 0 && NativeMotionPolicy::resolve(this, NativeMotionKind::feedback).mode == NativeMotionPolicy::Mode::full;
+    const bool drains = shown > 0 && NativeMotionPolicy::resolve(this, NativeMotionKind::feedback).mode ==
+                                         NativeMotionPolicy::Mode::full;
     animateFill(0, drains ? kDrainSeconds : 0, false);
 }
 
@@ -253,8 +254,8 @@ void NativeHoldButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void NativeHoldButton::mouseMoveEvent(QMouseEvent* event) {
     if (holding_ && (event->buttons() & Qt::LeftButton) != 0) {
-        const QRectF allowed = QRectF(rect()).adjusted(-kDragAllowance, -kDragAllowance, kDragAllowance,
-                                                        kDragAllowance);
+        const QRectF allowed =
+            QRectF(rect()).adjusted(-kDragAllowance, -kDragAllowance, kDragAllowance, kDragAllowance);
         if (!allowed.contains(event->position()))
             cancelHold();
     }

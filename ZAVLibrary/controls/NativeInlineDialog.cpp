@@ -92,8 +92,8 @@ InlineDialogSize inlineDialogSize(const InlineDialogMetrics& metrics) {
         size.margin = 12;
         break;
     }
-    size.contentHeight =
-        std::ceil(metrics.messageHeight) + metrics.informativeHeight + size.accessoryHeight + size.buttonRowHeight;
+    size.contentHeight = std::ceil(metrics.messageHeight) + metrics.informativeHeight + size.accessoryHeight +
+                         size.buttonRowHeight;
     size.preferred = metrics.prompt
                          ? QSizeF(size.width, std::max(size.margin + size.contentHeight + 32, 0.0))
                          : QSizeF(size.width, std::max(size.margin + size.contentHeight + 52, 180.0));
@@ -226,7 +226,8 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
     auto* content = new NativeStackView(Qt::Vertical);
     content->setStackAlignment(StackAlignment::fill);
     content->setSpacing(12);
-    std::unique_ptr<NativeLabel> message = makeWrappingLabel(alert.messageText, quick_ ? TextStyle::headline : TextStyle::title2, false);
+    std::unique_ptr<NativeLabel> message =
+        makeWrappingLabel(alert.messageText, quick_ ? TextStyle::headline : TextStyle::title2, false);
     content->addArrangedView(*message.release());
     if (!alert.informativeText.isEmpty())
         content->addArrangedView(*makeWrappingLabel(alert.informativeText, TextStyle::body, true).release());
@@ -301,7 +302,8 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
         auto* scrim = new NativeDialogBackdrop(content_.data());
         scrim->setGeometry(content_->rect());
         scrim->show();
-        scrim->stackUnder(dropdown->shadowView() != nullptr ? static_cast<QWidget*>(dropdown->shadowView()) : dropdown);
+        scrim->stackUnder(dropdown->shadowView() != nullptr ? static_cast<QWidget*>(dropdown->shadowView())
+                                                            : dropdown);
         scrim_ = scrim;
         if (auto* surface = qobject_cast<NativeSurface*>(content_.data()))
             surface->setAccessibilityOverlay(dropdown);
@@ -403,7 +405,8 @@ void NativeInlineDialog::finish(int index) {
     else if (QWidget* anchor = anchor_.data())
         anchor->setFocus(Qt::OtherFocusReason);
     else if (QWidget* parent = parent_.data(); parent != nullptr && parent->focusWidget() != nullptr &&
-                                              dropdown_ != nullptr && dropdown_->isAncestorOf(parent->focusWidget()))
+                                               dropdown_ != nullptr &&
+                                               dropdown_->isAncestorOf(parent->focusWidget()))
         parent->focusWidget()->clearFocus();
     if (currentDialog().data() == this) {
         currentDialog() = nullptr;
@@ -424,8 +427,8 @@ void NativeInlineDialog::reposition() {
     const ScreenRect frame{area.midX() - width / 2, area.midY() - height / 2, width, height};
     const QRectF global = globalFromScreenRect(frame);
     QWidget* holder = dropdown->parentWidget();
-    const QPoint topLeft = holder != nullptr ? holder->mapFromGlobal(global.topLeft().toPoint())
-                                             : global.topLeft().toPoint();
+    const QPoint topLeft =
+        holder != nullptr ? holder->mapFromGlobal(global.topLeft().toPoint()) : global.topLeft().toPoint();
     dropdown->setGeometry(QRect(topLeft, global.size().toSize()));
     dropdown->updateShadow();
 }
@@ -458,7 +461,8 @@ bool NativeInlineDialog::eventFilter(QObject* watched, QEvent* event) {
         if (NativeDialogBackdrop* scrim = scrim_.data())
             scrim->setGeometry(content_->rect());
     }
-    if (watched == parent_.data() && (type == QEvent::Close || type == QEvent::Move || type == QEvent::Resize)) {
+    if (watched == parent_.data() &&
+        (type == QEvent::Close || type == QEvent::Move || type == QEvent::Resize)) {
         windowChanged(type);
         return false;
     }

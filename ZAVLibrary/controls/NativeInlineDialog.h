@@ -51,9 +51,9 @@ struct InlineDialogMetrics {
     bool prompt = false;
     std::vector<double> buttonWidths; // the natural width of one plain button per title
     DialogAccessoryKind accessory = DialogAccessoryKind::none;
-    QSizeF accessorySize;             // its frame (a form: 600 × its fitting height)
-    double messageHeight = 0;         // at the text width, unrounded
-    double informativeHeight = 0;     // rounded up + 12, or 0 without informative text
+    QSizeF accessorySize;         // its frame (a form: 600 × its fitting height)
+    double messageHeight = 0;     // at the text width, unrounded
+    double informativeHeight = 0; // rounded up + 12, or 0 without informative text
     double areaWidth = 0;
 };
 

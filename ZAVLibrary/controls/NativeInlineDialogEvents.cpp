@@ -30,13 +30,15 @@ bool isEditableTextEditor(const QWidget& view) {
 }
 
 bool isTextEditor(const QWidget& view) {
-    return qobject_cast<const QTextEdit*>(&view) != nullptr || qobject_cast<const QPlainTextEdit*>(&view) != nullptr;
+    return qobject_cast<const QTextEdit*>(&view) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(&view) != nullptr;
 }
 
 // Controls whose inner views are theirs alone (an editor's viewport, a spin box's line edit).
 bool keepsItsChildren(const QWidget& view) {
     return qobject_cast<const QAbstractScrollArea*>(&view) != nullptr ||
-           qobject_cast<const QAbstractSpinBox*>(&view) != nullptr || qobject_cast<const QComboBox*>(&view) != nullptr;
+           qobject_cast<const QAbstractSpinBox*>(&view) != nullptr ||
+           qobject_cast<const QComboBox*>(&view) != nullptr;
 }
 
 QString typeName(const QObject& object) {
@@ -129,13 +131,15 @@ bool NativeInlineDialog::moveFocus(QWidget* view, bool backward) {
 QString NativeInlineDialog::openedTraceText() const {
     const QWidget* parent = parent_.data();
     const QWidget* active = QApplication::activeWindow();
-    QString text = QStringLiteral("Opened \"") + (dropdown_ != nullptr ? dropdown_->accessibleName() : QString()) +
+    QString text = QStringLiteral("Opened \"") +
+                   (dropdown_ != nullptr ? dropdown_->accessibleName() : QString()) +
                    QStringLiteral("\": app ");
     text += QGuiApplication::applicationState() == Qt::ApplicationActive ? QStringLiteral("active")
                                                                          : QStringLiteral("inactive");
     text += QStringLiteral(", window ");
     text += parent != nullptr && parent->isActiveWindow() ? QStringLiteral("key") : QStringLiteral("not key");
-    text += QStringLiteral(", key window ") + (active != nullptr ? typeName(*active) : QStringLiteral("none"));
+    text +=
+        QStringLiteral(", key window ") + (active != nullptr ? typeName(*active) : QStringLiteral("none"));
     text += QStringLiteral(", focus ");
     text += focusIsInside() ? QStringLiteral("in the form")
                             : optionalTypeDescription(parent != nullptr ? parent->focusWidget() : nullptr);
@@ -219,7 +223,8 @@ bool NativeInlineDialog::handleKey(QKeyEvent& event, QWidget* target, bool forei
     const QString before = optionalTypeDescription(parent->focusWidget());
     const bool recovered = focusInitialResponder();
     if (recovered)
-        appendDialogTrace(QStringLiteral("A key went to ") + before + QStringLiteral("; the form's field took the keyboard"));
+        appendDialogTrace(QStringLiteral("A key went to ") + before +
+                          QStringLiteral("; the form's field took the keyboard"));
 
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -16,8 +16,8 @@ void styleField(QLineEdit& field, bool onSurface) {
     field.setFrame(false);
     QPalette palette = field.palette();
     palette.setColor(QPalette::Text, NativePalette::textPrimary().resolve(appearance));
-    palette.setColor(QPalette::Base, onSurface ? QColor(Qt::transparent)
-                                               : NativePalette::inputFill().resolve(appearance));
+    palette.setColor(QPalette::Base,
+                     onSurface ? QColor(Qt::transparent) : NativePalette::inputFill().resolve(appearance));
     palette.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve(appearance));
     field.setPalette(palette);
     field.setAutoFillBackground(false);
@@ -26,18 +26,19 @@ void styleField(QLineEdit& field, bool onSurface) {
         return;
     }
     // A field of its own: rounded 10, a 1-pixel `separator` border on `inputFill`.
-    field.setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: %2; "
-                                       "color: %3; padding: 0 8px; min-height: 24px; }")
-                            .arg(NativePalette::separator().resolve(appearance).name(QColor::HexArgb),
-                                 NativePalette::inputFill().resolve(appearance).name(QColor::HexArgb),
-                                 NativePalette::textPrimary().resolve(appearance).name(QColor::HexArgb)));
+    field.setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: %2; "
+                       "color: %3; padding: 0 8px; min-height: 24px; }")
+            .arg(NativePalette::separator().resolve(appearance).name(QColor::HexArgb),
+                 NativePalette::inputFill().resolve(appearance).name(QColor::HexArgb),
+                 NativePalette::textPrimary().resolve(appearance).name(QColor::HexArgb)));
 }
 
 } // namespace
 
 std::unique_ptr<NativeSurface> wrapPromptField(QLineEdit& field) {
-    auto surface = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::inputFill(), 10,
-                                                   false, false);
+    auto surface = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed,
+                                                   NativePalette::inputFill(), 10, false, false);
     surface->setBorderColour(NativePalette::separator());
     surface->setFixedHeight(32);
     styleField(field, true);

@@ -13,8 +13,10 @@ namespace zav {
 // turns the options into its buttons.
 class Failure : public std::exception {
 public:
-    explicit Failure(std::string message) : message_(std::move(message)) {}
-    Failure(std::string message, std::string recoverySuggestion, std::vector<std::string> recoveryOptions = {})
+    explicit Failure(std::string message)
+        : message_(std::move(message)) {}
+    Failure(std::string message, std::string recoverySuggestion,
+            std::vector<std::string> recoveryOptions = {})
         : message_(std::move(message))
         , recoverySuggestion_(std::move(recoverySuggestion))
         , recoveryOptions_(std::move(recoveryOptions)) {}

@@ -36,7 +36,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), NativePalette::windowBackground().resolve(NativePalette::currentAppearance()));
+        painter.fillRect(rect(),
+                         NativePalette::windowBackground().resolve(NativePalette::currentAppearance()));
     }
 };
 

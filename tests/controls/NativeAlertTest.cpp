@@ -1,5 +1,5 @@
-#include "controls/ErrorPresentation.h"
 #include "controls/NativeAlert.h"
+#include "controls/ErrorPresentation.h"
 #include "controls/NativeAlertPanel.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeInlineDialog.h"
@@ -29,9 +29,10 @@ TEST(NativeAlert, titlesCancelIndexAndEnabledButtons) {
         std::optional<int> explicitCancel;
         int cancel;
     };
-    for (const Case& c : {Case{{}, {}, 0}, Case{{"Delete", "cancel"}, {}, 1}, Case{{"Save", "Don't Save", "Later"}, {}, 2},
-                          Case{{"Cancel", "Delete"}, {}, 0}, Case{{"Keep", "Delete"}, 0, 0},
-                          Case{{"Keep", "Delete"}, 7, 1}, Case{{"Keep", "Delete"}, -1, 1}}) {
+    for (const Case& c :
+         {Case{{}, {}, 0}, Case{{"Delete", "cancel"}, {}, 1}, Case{{"Save", "Don't Save", "Later"}, {}, 2},
+          Case{{"Cancel", "Delete"}, {}, 0}, Case{{"Keep", "Delete"}, 0, 0}, Case{{"Keep", "Delete"}, 7, 1},
+          Case{{"Keep", "Delete"}, -1, 1}}) {
         NativeAlert alert = withTitles(c.titles);
         alert.explicitCancelIndex = c.explicitCancel;
         EXPECT_EQ(alert.cancelIndex(), c.cancel) << c.titles.size();
@@ -53,8 +54,8 @@ TEST(NativeAlert, fromErrorTakesTheMessageSuggestionAndRecoveryOptions) {
     EXPECT_EQ(plain.messageText, "The folder is gone.");
     EXPECT_EQ(plain.informativeText, "");
     EXPECT_EQ(plain.buttonTitles(), std::vector<QString>{"OK"});
-    const NativeAlert recovering =
-        NativeAlert::fromError(Failure("The file is locked.", "Unlock it and try again.", {"Try Again", "Skip", "Cancel"}));
+    const NativeAlert recovering = NativeAlert::fromError(
+        Failure("The file is locked.", "Unlock it and try again.", {"Try Again", "Skip", "Cancel"}));
     EXPECT_EQ(recovering.informativeText, "Unlock it and try again.");
     EXPECT_EQ(recovering.buttonTitles(), (std::vector<QString>{"Try Again", "Skip", "Cancel"}));
     EXPECT_FALSE(recovering.anchored);
@@ -102,14 +103,15 @@ TEST_F(AlertPresentationTest, withoutAWindowTheAlertIsAModalPanel) {
         std::function<void(NativeAlertPanel&)> act;
         int response;
     };
-    const auto key = [](Qt::Key k) {
-        return [k](NativeAlertPanel& panel) { QTest::keyClick(&panel, k); };
-    };
+    const auto key = [](Qt::Key k) { return [k](NativeAlertPanel& panel) { QTest::keyClick(&panel, k); }; };
     const auto close = [](NativeAlertPanel& panel) { panel.close(); };
     const std::vector<Case> cases{
-        {{}, key(Qt::Key_Return), 1000},           {{}, key(Qt::Key_Escape), 1000},
-        {{}, close, 1000},                          {{"Delete", "cancel"}, key(Qt::Key_Escape), 1001},
-        {{"Delete", "cancel"}, key(Qt::Key_Return), 1000}, {{"A", "B", "C"}, key(Qt::Key_Escape), 1002},
+        {{}, key(Qt::Key_Return), 1000},
+        {{}, key(Qt::Key_Escape), 1000},
+        {{}, close, 1000},
+        {{"Delete", "cancel"}, key(Qt::Key_Escape), 1001},
+        {{"Delete", "cancel"}, key(Qt::Key_Return), 1000},
+        {{"A", "B", "C"}, key(Qt::Key_Escape), 1002},
         {{"A", "B", "C"}, close, 1002},
     };
     for (const Case& c : cases) {
@@ -230,7 +232,8 @@ TEST_F(AlertPresentationTest, anErrorBecomesANoticeInTheActiveWorkspaceWindow) {
     test::showActive(two.window);
     presentError(Failure("The sound could not be copied.", "Free some space and try again."));
     EXPECT_TRUE(one.notices.empty());
-    EXPECT_EQ(two.notices, std::vector<QString>{"The sound could not be copied. Free some space and try again."});
+    EXPECT_EQ(two.notices,
+              std::vector<QString>{"The sound could not be copied. Free some space and try again."});
 
     // The active window is no workspace (a settings window): the first shown workspace window.
     test::showActive(window);
@@ -267,8 +270,9 @@ TEST_F(AlertPresentationTest, promptForTextAnswersTheTrimmedTextOrNothing) {
         Qt::Key key;
         std::optional<QString> answer;
     };
-    for (const Case& c : {Case{"  Kicks \t", Qt::Key_Return, QString("Kicks")}, Case{"   ", Qt::Key_Return, QString("")},
-                          Case{"Kicks", Qt::Key_Escape, std::nullopt}}) {
+    for (const Case& c :
+         {Case{"  Kicks \t", Qt::Key_Return, QString("Kicks")}, Case{"   ", Qt::Key_Return, QString("")},
+          Case{"Kicks", Qt::Key_Escape, std::nullopt}}) {
         QString initial;
         bool focused = false;
         QSize fieldSize;
@@ -283,7 +287,8 @@ TEST_F(AlertPresentationTest, promptForTextAnswersTheTrimmedTextOrNothing) {
             field->setText(c.typed + "\n");
             QTest::keyClick(field, c.key);
         });
-        EXPECT_EQ(promptForText("How many variations?", "5", "From 2 to 10. Each one is a little different."), c.answer);
+        EXPECT_EQ(promptForText("How many variations?", "5", "From 2 to 10. Each one is a little different."),
+                  c.answer);
         EXPECT_TRUE(focused);
         EXPECT_EQ(initial, "5");
         EXPECT_EQ(fieldSize.height(), 24);

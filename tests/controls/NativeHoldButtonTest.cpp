@@ -13,7 +13,8 @@ class NativeHoldButtonTest : public test::MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        button = new NativeHoldButton("Delete", [this] { ++confirmations; }, &window);
+        button = new NativeHoldButton(
+            "Delete", [this] { ++confirmations; }, &window);
         button->setGeometry(40, 40, button->sizeHint().width(), 36);
         test::showActive(window);
     }
@@ -91,7 +92,8 @@ TEST_F(NativeHoldButtonTest, returnRepeatsDoNotRestartTheHold) {
     wait(0.4);
     EXPECT_EQ(confirmations, 1);
 
-    NativeHoldButton second("Delete", [this] { ++confirmations; }, &window);
+    NativeHoldButton second(
+        "Delete", [this] { ++confirmations; }, &window);
     second.setGeometry(40, 100, 170, 36);
     second.show();
     second.setFocus(Qt::TabFocusReason);
@@ -113,7 +115,8 @@ TEST_F(NativeHoldButtonTest, draggingMoreThanEightPointsAwayCancels) {
     };
     for (const Case& c : {Case{{right + 8, 18}, false}, Case{{20, -8}, false}, Case{{right + 9, 18}, true},
                           Case{{20, 36 + 9}, true}}) {
-        NativeHoldButton probe("Delete", [] {}, &window);
+        NativeHoldButton probe(
+            "Delete", [] {}, &window);
         probe.setGeometry(40, 200, right, 36);
         probe.show();
         QTest::mousePress(&probe, Qt::LeftButton, {}, QPoint(20, 18));
@@ -125,7 +128,8 @@ TEST_F(NativeHoldButtonTest, draggingMoreThanEightPointsAwayCancels) {
     }
 }
 
-TEST_F(NativeHoldButtonTest, anotherWindowBecomingActiveCancelsAndATimerOutsideTheActiveWindowConfirmsNothing) {
+TEST_F(NativeHoldButtonTest,
+       anotherWindowBecomingActiveCancelsAndATimerOutsideTheActiveWindowConfirmsNothing) {
     press();
     wait(0.5);
     QWidget other;

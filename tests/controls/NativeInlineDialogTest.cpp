@@ -1,8 +1,8 @@
+#include "controls/NativeInlineDialog.h"
 #include "controls/DialogTrace.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeDropdownSurface.h"
 #include "controls/NativeHoldButton.h"
-#include "controls/NativeInlineDialog.h"
 #include "controls/NativeStackView.h"
 #include "platform/SystemLog.h"
 
@@ -203,8 +203,11 @@ TEST_F(InlineDialogTest, aDestructiveFirstButtonIsHeldAndTheKeyboardStartsOnCanc
     EXPECT_EQ(dialog.response(), 1000);
 
     // Which first titles hold.
-    for (const auto& [title, holds] : std::vector<std::pair<QString, bool>>{
-             {"Delete", true}, {"Delete Pool", true}, {"Empty project", true}, {"Remove", false}, {"delete", false}}) {
+    for (const auto& [title, holds] : std::vector<std::pair<QString, bool>>{{"Delete", true},
+                                                                            {"Delete Pool", true},
+                                                                            {"Empty project", true},
+                                                                            {"Remove", false},
+                                                                            {"delete", false}}) {
         NativeInlineDialog probe(confirmation({title, "Cancel"}), window, nullptr);
         EXPECT_EQ(probe.holdButton() != nullptr, holds) << title.toStdString();
     }
@@ -222,11 +225,11 @@ TEST_F(InlineDialogTest, escapeReturnAndTheirVariants) {
         bool firstEnabled;
         std::optional<int> response;
     };
-    for (const Case& c : {Case{Qt::Key_Escape, {}, true, 1001}, Case{Qt::Key_Return, {}, true, 1000},
-                          Case{Qt::Key_Enter, Qt::KeypadModifier, true, 1000},
-                          Case{Qt::Key_Return, {}, false, std::nullopt},
-                          Case{Qt::Key_Return, Qt::ShiftModifier, true, std::nullopt},
-                          Case{Qt::Key_Return, Qt::AltModifier, true, std::nullopt}}) {
+    for (const Case& c :
+         {Case{Qt::Key_Escape, {}, true, 1001}, Case{Qt::Key_Return, {}, true, 1000},
+          Case{Qt::Key_Enter, Qt::KeypadModifier, true, 1000}, Case{Qt::Key_Return, {}, false, std::nullopt},
+          Case{Qt::Key_Return, Qt::ShiftModifier, true, std::nullopt},
+          Case{Qt::Key_Return, Qt::AltModifier, true, std::nullopt}}) {
         NativeAlert alert = confirmation({"Rename", "Cancel"});
         alert.buttons[0].enabled = c.firstEnabled;
         NativeInlineDialog dialog(alert, window, nullptr);
@@ -313,7 +316,8 @@ TEST_F(InlineDialogTest, aTextPromptSitsAtItsAnchorAndAClickElsewhereCancelsIt) 
     // A click on another control cancels the prompt and still reaches the control.
     before->clearFocus();
     int clicks = 0;
-    auto* other = new NativeButton("Other", std::nullopt, [&] { ++clicks; }, &window);
+    auto* other = new NativeButton(
+        "Other", std::nullopt, [&] { ++clicks; }, &window);
     other->setGeometry(20, 500, 100, 32);
     other->show();
     clickInWindow(centreInWindow(*other));
@@ -399,7 +403,8 @@ TEST_F(InlineDialogTest, aKeyTypedInAnotherWindowComesBackToTheParentAndIsTraced
     std::string recovered;
     std::getline(in, opened);
     std::getline(in, recovered);
-    EXPECT_EQ(opened.substr(21), "Opened \"New pool\": app active, window key, key window QWidget, focus in the form");
+    EXPECT_EQ(opened.substr(21),
+              "Opened \"New pool\": app active, window key, key window QWidget, focus in the form");
     EXPECT_EQ(recovered.substr(21), "A key went to QWidget; the form's window took the keyboard");
     EXPECT_EQ(opened[10], 'T');
     EXPECT_EQ(opened[19], 'Z');
@@ -515,7 +520,8 @@ TEST_F(InlineDialogTest, oddAlertsStillShow) {
 
     // 10,000 characters of informative text: the dialog stays inside the window.
     NativeAlert longText = confirmation({"OK"});
-    longText.informativeText = QString(10000, QLatin1Char('a')).replace(QRegularExpression("(a{9})a"), "\\1 ");
+    longText.informativeText =
+        QString(10000, QLatin1Char('a')).replace(QRegularExpression("(a{9})a"), "\\1 ");
     NativeInlineDialog tall(longText, window, nullptr);
     EXPECT_LE(tall.dropdown()->height(), window.height() - 16);
     EXPECT_GT(tall.preferredSize().height(), window.height());
