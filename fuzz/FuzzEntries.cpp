@@ -64,7 +64,9 @@ void writePlainly(const fs::path& file, std::string_view bytes) {
     if (out == nullptr) {
         brokenPromise("cannot write to the scratch folder");
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    if (!bytes.empty()) { // an empty view may hold no pointer at all
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    }
     std::fclose(out);
 }
 
