@@ -189,17 +189,7 @@ void NativeOutlineView::contextMenuEvent(QContextMenuEvent* event) {
 
 bool NativeOutlineView::viewportEvent(QEvent* event) {
     const bool result = QTreeView::viewportEvent(event);
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::Enter:
-        refreshHover(false);
-        break;
-    case QEvent::Leave:
-        refreshHover(true);
-        break;
-    default:
-        break;
-    }
+    rows_->followViewportEvent(*this, *event, false);
     return result;
 }
 
@@ -209,26 +199,11 @@ void NativeOutlineView::scrollContentsBy(int dx, int dy) {
 }
 
 void NativeOutlineView::scheduleHoverRefresh() {
-    if (hoverScheduled_) {
-        return;
-    }
-    hoverScheduled_ = true;
-    QTimer::singleShot(0, [outline = QPointer<NativeOutlineView>(this)] {
-        if (outline) {
-            outline->hoverScheduled_ = false;
-            outline->refreshHover(false);
-        }
-    });
+    rows_->scheduleHoverRefresh(*this);
 }
 
 void NativeOutlineView::refreshHover(bool leaving) {
-    rows_->setHoveredRow(leaving ? QModelIndex() : rows_->rowUnderPointer());
-    if (leaving) {
-        routeHover({});
-    } else {
-        routeHoverUnderPointer(*this);
-    }
-    rows_->prune();
+    rows_->refreshHover(*this, leaving);
 }
 
 } // namespace zav

@@ -68,7 +68,6 @@ private:
     std::optional<int> contextRow_;
     QPersistentModelIndex contextIndex_;
     NativeRowStates* rows_; // a child
-    bool hoverScheduled_ = false;
     QMetaObject::Connection selectionConnection_;
 };
 

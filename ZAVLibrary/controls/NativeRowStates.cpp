@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
+#include <QTimer>
 
 namespace zav {
 
@@ -178,6 +179,55 @@ void NativeRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         const QColor text = NativePalette::textPrimary().resolve(NativePalette::currentAppearance());
         option->palette.setColor(QPalette::Text, text);
         option->palette.setColor(QPalette::HighlightedText, text);
+    }
+}
+
+void NativeRowStates::refreshHover(NativeHoverRouter& router, bool leaving) {
+    ++hoverRefreshes_;
+    setHoveredRow(leaving ? QModelIndex() : rowUnderPointer());
+    if (leaving) {
+        router.routeHover({});
+    } else {
+        router.routeHoverUnderPointer(view_);
+    }
+    prune();
+}
+
+void NativeRowStates::scheduleHoverRefresh(NativeHoverRouter& router) {
+    if (hoverScheduled_) {
+        return;
+    }
+    hoverScheduled_ = true;
+    // The rows are the list's child: while they live, so does the list that is the router.
+    QTimer::singleShot(0, [rows = QPointer<NativeRowStates>(this), router = &router] {
+        if (rows) {
+            rows->hoverScheduled_ = false;
+            rows->refreshHover(*router, false);
+        }
+    });
+}
+
+void NativeRowStates::followViewportEvent(NativeHoverRouter& router, const QEvent& event, bool activation) {
+    switch (event.type()) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+        refreshHover(router, false);
+        break;
+    case QEvent::WindowActivate:
+        if (activation) {
+            refreshHover(router, false);
+        }
+        break;
+    case QEvent::Leave:
+        refreshHover(router, true);
+        break;
+    case QEvent::WindowDeactivate:
+        if (activation) {
+            refreshHover(router, true);
+        }
+        break;
+    default:
+        break;
     }
 }
 

@@ -13,8 +13,11 @@
 
 class QAbstractItemView;
 class QAbstractItemModel;
+class QEvent;
 
 namespace zav {
+
+class NativeHoverRouter;
 
 // The row painters of one list: one `NativeSoundRow` per visible row (keyed by the row's first-column
 // index, following the row when rows are inserted or removed), the row under the pointer, and the
@@ -56,6 +59,19 @@ public:
     // Drops the rows that are out of view, not hovered and not fading.
     void prune();
 
+    // ---- Hover of the list: the list routes the hover of the views inside its rows as `router` ----
+
+    // Re-reads the row and the views under the pointer; `leaving` ends all hover.
+    void refreshHover(NativeHoverRouter& router, bool leaving);
+    // Queues one `refreshHover` for the next turn of the event loop (more requests in the same turn are
+    // one), so hover follows the content after a scroll.
+    void scheduleHoverRefresh(NativeHoverRouter& router);
+    bool hoverRefreshScheduled() const { return hoverScheduled_; }
+    int hoverRefreshCount() const { return hoverRefreshes_; }
+    // After the list's own viewport event: the pointer entering or moving refreshes the hover, leaving
+    // ends it; with `activation`, the window's activation and deactivation do the same.
+    void followViewportEvent(NativeHoverRouter& router, const QEvent& event, bool activation);
+
 private:
     void watch(QAbstractItemModel* model);
     void rekey();
@@ -64,6 +80,8 @@ private:
     QModelIndex key(const QModelIndex& row) const;
 
     QAbstractItemView& view_;
+    bool hoverScheduled_ = false;
+    int hoverRefreshes_ = 0;
     StyleFor styleFor_;
     std::map<QPersistentModelIndex, std::unique_ptr<NativeSoundRow>> rows_;
     QPersistentModelIndex hovered_;

@@ -109,19 +109,7 @@ void NativeTableView::contextMenuEvent(QContextMenuEvent* event) {
 
 bool NativeTableView::viewportEvent(QEvent* event) {
     const bool result = QTableView::viewportEvent(event);
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::Enter:
-    case QEvent::WindowActivate:
-        refreshHover(false);
-        break;
-    case QEvent::Leave:
-    case QEvent::WindowDeactivate:
-        refreshHover(true);
-        break;
-    default:
-        break;
-    }
+    rows_->followViewportEvent(*this, *event, true);
     return result;
 }
 
@@ -131,27 +119,11 @@ void NativeTableView::scrollContentsBy(int dx, int dy) {
 }
 
 void NativeTableView::scheduleHoverRefresh() {
-    if (hoverScheduled_) {
-        return;
-    }
-    hoverScheduled_ = true;
-    QTimer::singleShot(0, [table = QPointer<NativeTableView>(this)] {
-        if (table) {
-            table->hoverScheduled_ = false;
-            table->refreshHover(false);
-        }
-    });
+    rows_->scheduleHoverRefresh(*this);
 }
 
 void NativeTableView::refreshHover(bool leaving) {
-    ++hoverRefreshes_;
-    rows_->setHoveredRow(leaving ? QModelIndex() : rows_->rowUnderPointer());
-    if (leaving) {
-        routeHover({});
-    } else {
-        routeHoverUnderPointer(*this);
-    }
-    rows_->prune();
+    rows_->refreshHover(*this, leaving);
 }
 
 void NativeTableView::paintEvent(QPaintEvent* event) {

@@ -51,8 +51,8 @@ public:
     // Queues one `refreshHover` for the next turn of the event loop (more requests in the same turn
     // make no more refreshes).
     void scheduleHoverRefresh();
-    bool hoverRefreshScheduled() const { return hoverScheduled_; }
-    int hoverRefreshCount() const { return hoverRefreshes_; }
+    bool hoverRefreshScheduled() const { return rows_->hoverRefreshScheduled(); }
+    int hoverRefreshCount() const { return rows_->hoverRefreshCount(); }
 
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
@@ -69,8 +69,6 @@ private:
     QPointer<QMenu> contextMenu_;
     std::optional<int> contextRow_;
     NativeRowStates* rows_; // a child
-    bool hoverScheduled_ = false;
-    int hoverRefreshes_ = 0;
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection resetConnection_;
 };

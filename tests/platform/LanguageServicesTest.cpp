@@ -64,7 +64,7 @@ std::string translate(const std::string& text, const std::string& source, const 
                       std::chrono::milliseconds timeout = 4000ms) {
     ManualMainQueue main;
     auto job = spawn(main, translateText(text, source, target, timeout));
-    EXPECT_TRUE(main.runUntil([&] { return job.isDone(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(main.runUntil([&] { return job.isDone(); }, std::chrono::seconds(90)));
     return job.result();
 }
 
@@ -163,9 +163,10 @@ TEST(Translation, translatesSpanishWithApertium) {
     if (!spanishToEnglishInstalled()) {
         GTEST_SKIP() << "apertium with the Spanish–English pair is not installed";
     }
-    EXPECT_EQ(translate("perro ladrando", "es", "en"), "Dog barking");
+    // The real translator starts slowly on a busy machine: this test is about its answer, not its speed.
+    EXPECT_EQ(translate("perro ladrando", "es", "en", 60'000ms), "Dog barking");
     // Words the translator does not know pass through unmarked.
-    EXPECT_EQ(translate("perro zzyzx", "es", "en"), "Dog zzyzx");
+    EXPECT_EQ(translate("perro zzyzx", "es", "en", 60'000ms), "Dog zzyzx");
 }
 
 TEST(Translation, givesTheTextToTheToolWithoutAShellAndTrimsItsAnswer) {

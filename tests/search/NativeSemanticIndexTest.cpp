@@ -768,9 +768,14 @@ TEST_F(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroug
     if (translationAvailability("es", "en") != TranslationAvailability::installed) {
         GTEST_SKIP() << "the Spanish–English pair of the translator is not installed";
     }
-    NativeQueryTranslation translator;
+    // The real translator, given time: it starts slowly on a busy machine, and this test is about its answer.
+    NativeQueryTranslation::Backend backend;
+    backend.translate = [](std::string text, std::string source, std::string target) {
+        return translateText(std::move(text), std::move(source), std::move(target), std::chrono::seconds(60));
+    };
+    NativeQueryTranslation translator(std::move(backend));
     Job<NativeQueryTranslation::Outcome> job = spawn(main, translator.translate("perro ladrando"));
-    ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(60)));
+    ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(90)));
     const auto outcome = job.result();
     ASSERT_EQ(outcome.kind, NativeQueryTranslation::Outcome::Kind::translated) << outcome.text;
     // The library model searches for the query followed by its English text.
