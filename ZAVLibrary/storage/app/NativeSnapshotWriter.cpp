@@ -82,12 +82,25 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
 
 } // namespace
 
+// Jobs may still be written after their writer has gone away, and the main queue may be gone by then
+// too. The writer closes this path when it ends; the lock makes sure that no report is being posted
+// at that moment and that none is posted afterwards.
+struct NativeSnapshotWriter::ReportPath {
+    std::mutex mutex;
+    MainQueue* mainQueue = nullptr;
+};
+
 NativeSnapshotWriter::NativeSnapshotWriter(MainQueue& mainQueue, std::filesystem::path path)
     : mainQueue_(mainQueue)
-    , io_(std::make_shared<NativeJSONIO>(std::move(path))) {}
+    , reportPath_(std::make_shared<ReportPath>())
+    , io_(std::make_shared<NativeJSONIO>(std::move(path))) {
+    reportPath_->mainQueue = &mainQueue;
+}
 
 NativeSnapshotWriter::~NativeSnapshotWriter() {
     preparationTask_.cancel();
+    std::lock_guard lock(reportPath_->mutex);
+    reportPath_->mainQueue = nullptr;
 }
 
 std::shared_ptr<NativeSnapshotWriter> NativeSnapshotWriter::shared(MainQueue& mainQueue,
@@ -165,9 +178,12 @@ void NativeSnapshotWriter::endPreparation() {
 
 void NativeSnapshotWriter::enqueue(NativeJSONSnapshot snapshot, int revision, SnapshotWrite write) {
     std::weak_ptr<NativeSnapshotWriter> weak = weak_from_this();
-    MainQueue* mainQueue = &mainQueue_;
-    auto completion = [weak, mainQueue](const NativeJSONIO::Completion& outcome) {
-        mainQueue->post([weak, outcome] {
+    auto completion = [weak, reportPath = reportPath_](const NativeJSONIO::Completion& outcome) {
+        std::lock_guard lock(reportPath->mutex);
+        if (reportPath->mainQueue == nullptr) {
+            return; // the writer is gone: nobody is waiting for the outcome
+        }
+        reportPath->mainQueue->post([weak, outcome] {
             if (auto writer = weak.lock()) {
                 writer->deliver(outcome.revision, outcome.failure);
             }

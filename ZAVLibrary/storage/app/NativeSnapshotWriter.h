@@ -69,6 +69,8 @@ private:
 // reported once on the main thread. A burst of requests costs one write of the newest state.
 //
 // Main thread only. Create writers with `shared`; whoever holds the returned pointer owns the writer.
+// The main queue must outlive the writer, not the jobs it leaves behind: once the writer is gone, its
+// queue finishes writing them without reporting to the main thread.
 class NativeSnapshotWriter : public std::enable_shared_from_this<NativeSnapshotWriter> {
 public:
     // The one writer for the file at `path` (compared after making it absolute and removing "." and
@@ -102,6 +104,8 @@ private:
         std::shared_ptr<const nlohmann::json> values;
         SnapshotWrite write;
     };
+    // The way from the writer's queue back to the main thread, shared with the jobs handed to it.
+    struct ReportPath;
 
     NativeSnapshotWriter(MainQueue& mainQueue, std::filesystem::path path);
 
@@ -112,6 +116,7 @@ private:
     void endPreparation();
 
     MainQueue& mainQueue_;
+    std::shared_ptr<ReportPath> reportPath_;
     std::shared_ptr<NativeJSONIO> io_;
     std::optional<Request> pending_;
     Job<void> preparationTask_;

@@ -5,9 +5,12 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace zav {
 namespace {
@@ -210,25 +213,52 @@ TEST_F(NativeSnapshotWriterTest, oneWriterPerStandardizedPath) {
 }
 
 TEST_F(NativeSnapshotWriterTest, aJobWaitingWhenItsWriterGoesAwayIsStillWritten) {
-    std::atomic<bool> release{false};
-    auto slowWrite = [&](const std::string& bytes, const std::filesystem::path& path) {
-        while (!release.load()) {
+    // Holds the first job's write until opened; opened on every way out of the test as well.
+    struct Gate {
+        std::promise<void> entered;
+        std::atomic<bool> open{false};
+    };
+    struct OpenOnExit {
+        Gate& gate;
+        ~OpenOnExit() { gate.open = true; }
+    };
+    auto gate = std::make_shared<Gate>();
+    const OpenOnExit openOnExit{*gate};
+    std::future<void> firstJobStarted = gate->entered.get_future();
+    auto slowWrite = [gate](const std::string& bytes, const std::filesystem::path& path) {
+        gate->entered.set_value();
+        while (!gate->open.load()) {
             std::this_thread::yield();
         }
         writeSnapshotFile(bytes, path);
     };
+    // A job is dropped once it is done, outcome handled, and with it the last copy of its write.
+    struct SignalOnDrop {
+        std::promise<void> dropped;
+        ~SignalOnDrop() { dropped.set_value(); }
+    };
+    auto signal = std::make_shared<SignalOnDrop>();
+    std::future<void> lastJobDone = signal->dropped.get_future();
     {
         auto writer = NativeSnapshotWriter::shared(main, folder / "first.json");
         writer->schedule(json{{"a", 1}}, slowWrite, nullptr);
         ASSERT_TRUE(main.runUntil([&] { return !writer->preparing(); }));
-        writer->schedule(json{{"a", 2}}, writeSnapshotFile, nullptr);
+        ASSERT_EQ(firstJobStarted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        writer->schedule(
+            json{{"a", 2}},
+            [signal = std::exchange(signal, nullptr)](const std::string& bytes,
+                                                      const std::filesystem::path& path) {
+                writeSnapshotFile(bytes, path);
+            },
+            nullptr);
         ASSERT_TRUE(main.runUntil([&] { return !writer->preparing(); }));
-    }
-    release = true;
-    ASSERT_TRUE(main.runUntil([&] {
-        return std::filesystem::exists(folder / "first.json") &&
-               json::parse(readFile(folder / "first.json")) == json{{"a", 2}};
-    }));
+    } // goes away while the first job is being written and the second waits
+    main.runPending();
+    gate->open = true;
+    ASSERT_EQ(lastJobDone.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(json::parse(readFile(folder / "first.json")), (json{{"a", 2}}));
+    // The main queue needs to outlive only the writer: the jobs it left behind report nothing.
+    EXPECT_EQ(main.runPending(), 0u);
 }
 
 TEST(NativeJSONSnapshot, theSlicedCopyYieldsBetweenSlicesAndEqualsTheImmediateOne) {
