@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <openssl/crypto.h>
 
 namespace zav {
 
@@ -29,6 +30,11 @@ ThreadPool::~ThreadPool() {
 }
 
 ThreadPool& ThreadPool::shared() {
+    // libcrypto keeps per-thread state that a thread frees when it ends, but only while libcrypto itself
+    // has not been cleaned up at exit. Starting libcrypto before the pool makes its exit cleanup run after
+    // the pool's threads have ended, so their state is freed rather than left behind.
+    static const bool cryptoStarted = OPENSSL_init_crypto(0, nullptr) == 1;
+    (void)cryptoStarted;
     static ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()));
     return pool;
 }
