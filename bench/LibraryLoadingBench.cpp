@@ -8,6 +8,8 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
 
+#include "PrivateFolderBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -82,10 +84,5 @@ BENCHMARK(BM_ApplyLibrarySnapshot)->Unit(benchmark::kMillisecond)->Iterations(5)
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

@@ -15,7 +15,9 @@
 #include "platform/TestRun.h"
 #include "storage/app/NativeSnapshotWriter.h"
 
+#include "PrivateFolderBenchMain.h"
 #include <atomic>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -148,10 +150,5 @@ BENCHMARK(BM_MakeModel)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

@@ -5,6 +5,8 @@
 #include "platform/TestRun.h"
 #include "storage/app/NativeSnapshotWriter.h"
 
+#include "PrivateFolderBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
@@ -49,9 +51,9 @@ void BM_SnapshotPreparation(benchmark::State& benchState) {
         }
         benchmark::DoNotOptimize(job.result());
         const auto last = zav::NativeJSONPreparation::Clock::now() - preparation.sliceStart;
-        longestSlice = std::max(longestSlice, std::chrono::duration<double, std::milli>(
-                                                  std::max(preparation.maximumSlice, last))
-                                                  .count());
+        longestSlice = std::max(
+            longestSlice,
+            std::chrono::duration<double, std::milli>(std::max(preparation.maximumSlice, last)).count());
     }
     benchState.counters["json_mb"] = static_cast<double>(bytes) / 1e6;
     benchState.counters["max_slice_ms"] = longestSlice;
@@ -71,10 +73,5 @@ BENCHMARK(BM_SnapshotSerializeAndWrite)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

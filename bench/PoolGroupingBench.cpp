@@ -3,7 +3,9 @@
 
 #include "PoolBenchLibrary.h"
 
+#include "PrivateFolderBenchMain.h"
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
@@ -95,11 +97,5 @@ BENCHMARK(BM_GroupingWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::pool_bench::releaseLibrary();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv, [] { zav::pool_bench::releaseLibrary(); });
 }

@@ -4,6 +4,8 @@
 
 #include "PoolBenchLibrary.h"
 
+#include "PrivateFolderBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,11 +45,5 @@ BENCHMARK(BM_PoolIDWarm)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::pool_bench::releaseLibrary();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv, [] { zav::pool_bench::releaseLibrary(); });
 }

@@ -9,6 +9,8 @@
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
 
+#include "PrivateFolderBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -28,8 +30,8 @@ fs::path makeStateFolder() {
     }
     json tags = json::object();
     for (int i = 0; i < kSounds; ++i) {
-        const std::string id = zav::hexEncodeDigest(zav::sha256("Pack " + std::to_string(i / 100) + "/Sound " +
-                                                                std::to_string(i) + ".wav"));
+        const std::string id = zav::hexEncodeDigest(
+            zav::sha256("Pack " + std::to_string(i / 100) + "/Sound " + std::to_string(i) + ".wav"));
         tags[id] = json::array({"Impact", "Metal " + std::to_string(i % 40), "Old"});
     }
     zav::writeFileAtomically(fs::path(pattern) / "native-state.json", json({{"zavlib:tags", tags}}).dump());
@@ -59,10 +61,5 @@ BENCHMARK(BM_RenameTag)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun(); // keep the files in a private temporary folder
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }
