@@ -1,10 +1,14 @@
 #pragma once
 
+#include "model/NativeFXSettings.h"
+#include "model/PreviewRequest.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace zav {
@@ -67,7 +71,8 @@ public:
     virtual void stop() = 0;
 };
 
-// What the library model needs from the player subsystem. Main thread only; nothing here throws.
+// What the library model needs from the player subsystem. Main thread only and nothing throws, except
+// where said otherwise.
 class PlayerServices {
 public:
     virtual ~PlayerServices() = default;
@@ -81,6 +86,20 @@ public:
     // Starts watching the default output; `onChange` is called on the main thread. The callback must not
     // keep the model alive (hold it weakly).
     virtual std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) = 0;
+
+    // The content address of a render: 64 lower-case hex digits from the source's path, size and
+    // modification time, the settings and the region. Never fails (a missing file enters as unknown
+    // attributes). Any thread; reads the file's attributes only.
+    virtual std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
+                                      const std::optional<SoundRegion>& region) = 0;
+
+    // Renders the edit of a playable `source` (cut to `region` when given) into `destination` as a WAV
+    // file, replacing a file there. Synchronous: run it off the main thread, in a task whose stop token is
+    // passed as `stop`. Throws `Failure` with the renderer's sentence, `CancellationError` when stopped,
+    // or the file's own error; after a failure no partial file is left at `destination`.
+    virtual void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
+                              const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
+                              std::stop_token stop) = 0;
 };
 
 } // namespace zav

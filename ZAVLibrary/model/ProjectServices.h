@@ -7,6 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zav {
 
@@ -41,6 +43,13 @@ public:
     // Writes a save still waiting in the store's background writer and returns when the writer is idle.
     // Failures are the store's to report; this never throws.
     virtual void flushWriter() = 0;
+
+    // Records sounds just sent to an editor or dragged into another application (`destination`: the
+    // editor's or the application's name). When the user works on a project and collecting is on, the
+    // sounds become cues of that project (or are marked used), the send enters its history and the
+    // document is saved; otherwise nothing changes. Never throws.
+    virtual void collectSentSounds(const std::vector<LibrarySnapshot::Item>& items,
+                                   const std::string& destination) = 0;
 };
 
 // What the library model needs from the projects subsystem. Main thread only.

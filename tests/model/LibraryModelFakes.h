@@ -9,13 +9,17 @@
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
+#include "platform/AtomicFile.h"
 #include "platform/Failure.h"
+#include "platform/Sha256.h"
 
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +194,59 @@ public:
         observers.push_back(watch);
         return std::make_unique<FakeOutputObserver>(watch);
     }
+
+    // A content address of our own: the path, the file's size and modification time, every setting and
+    // the region, hashed. It changes whenever the real one would.
+    std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
+                              const std::optional<SoundRegion>& region) override {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(source, error);
+        const std::string sizeText = error ? "nil" : std::to_string(size);
+        const auto time = std::filesystem::last_write_time(source, error);
+        const std::string timeText = error ? "nil" : std::to_string(time.time_since_epoch().count());
+        std::ostringstream text;
+        text.precision(17);
+        text << source.string() << '|' << sizeText << '|' << timeText << '|' << settings.pitch << settings.reverse
+             << settings.channels << settings.fade << settings.fadeMs << settings.normalize << settings.peakDb
+             << settings.gainDb << settings.speed << settings.lowCut << settings.highCut << settings.room
+             << settings.roomMix << settings.echo << settings.echoTime << settings.echoFeedback << '|';
+        if (region) {
+            text << region->lower << "..." << region->upper;
+        } else {
+            text << "nil";
+        }
+        return hexEncodeDigest(sha256(text.str()));
+    }
+
+    // Writes a small file naming the source at the destination, or throws `renderFailure`. Runs on any
+    // thread; what it was asked is kept under a lock.
+    struct Render {
+        std::filesystem::path source;
+        NativeFXSettings settings;
+        std::optional<SoundRegion> region;
+        std::filesystem::path destination;
+    };
+    std::optional<std::string> renderFailure;
+    void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
+                      const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
+                      std::stop_token) override {
+        {
+            std::lock_guard lock(renderMutex_);
+            renders_.push_back({source, settings, region, destination});
+            if (renderFailure) {
+                throw Failure(*renderFailure);
+            }
+        }
+        writeFileAtomically(destination, "render of " + source.string());
+    }
+    std::vector<Render> renders() const {
+        std::lock_guard lock(renderMutex_);
+        return renders_;
+    }
+
+private:
+    mutable std::mutex renderMutex_;
+    std::vector<Render> renders_;
 };
 
 // A projects document in memory: cues resolve by "id" against the items the test gives.
@@ -227,6 +284,17 @@ public:
         return found->second;
     }
     void flushWriter() override { ++flushes; }
+
+    // Each collected send: the sound ids and the destination.
+    std::vector<std::pair<std::vector<std::string>, std::string>> collected;
+    void collectSentSounds(const std::vector<LibrarySnapshot::Item>& items,
+                           const std::string& destination) override {
+        std::vector<std::string> ids;
+        for (const auto& item : items) {
+            ids.push_back(item.id);
+        }
+        collected.emplace_back(std::move(ids), destination);
+    }
 };
 
 class FakeProjectServices final : public ProjectServices {
