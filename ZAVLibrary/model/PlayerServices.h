@@ -23,7 +23,7 @@ public:
 
     // Stops the current player, raises `generation` by 1, then opens `file` in a new player and prepares
     // it (nothing plays yet). Throws `Failure` with the player's sentence when the file cannot be played;
-    // the engine then has no player.
+    // the engine then keeps its previous player, stopped.
     virtual void load(const std::filesystem::path& file) = 0;
 
     // Stops and drops the player and raises `generation` by 1 (also when there was no player).

@@ -1,0 +1,73 @@
+#include "player/DevicePlayerServices.h"
+
+#include "platform/AudioDevice.h"
+#include "platform/Failure.h"
+#include "platform/UserDefaults.h"
+#include "player/DeviceOutputObserver.h"
+#include "player/DevicePreviewEngine.h"
+#include "player/FXRenderToken.h"
+#include "player/OutputDevices.h"
+
+namespace zav {
+
+namespace {
+
+class DevicePlayerServices final : public PlayerServices {
+public:
+    DevicePlayerServices(MainQueue& mainQueue, AudioDevice& device, UserDefaults& defaults, FXEditRenderer renderer,
+                         DeviceStreamPlayer::Options streams)
+        : mainQueue_(mainQueue)
+        , device_(device)
+        , defaults_(defaults)
+        , renderer_(std::move(renderer))
+        , streams_(std::move(streams)) {}
+
+    std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override {
+        return std::make_unique<DevicePreviewEngine>(device_, chosenOutput());
+    }
+
+    std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) override {
+        return std::make_unique<DeviceStreamPlayer>(mainQueue_, device_, chosenOutput(), url, streams_);
+    }
+
+    std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
+        return std::make_unique<DeviceOutputObserver>(
+            mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_, defaults_), std::move(onChange));
+    }
+
+    std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
+                              const std::optional<SoundRegion>& region) override {
+        return zav::fxRenderToken(source, settings, region);
+    }
+
+    void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
+                      const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
+                      std::stop_token stop) override {
+        if (!renderer_) {
+            throw Failure(kNoFXRendererMessage);
+        }
+        renderer_(source, settings, region, destination, std::move(stop));
+    }
+
+private:
+    std::function<std::optional<std::uint32_t>()> chosenOutput() {
+        return [&device = device_, &defaults = defaults_] { return OutputDevices::chosenOutputDevice(device, defaults); };
+    }
+
+    MainQueue& mainQueue_;
+    AudioDevice& device_;
+    UserDefaults& defaults_;
+    FXEditRenderer renderer_;
+    DeviceStreamPlayer::Options streams_;
+};
+
+} // namespace
+
+std::shared_ptr<PlayerServices> makeDevicePlayerServices(MainQueue& mainQueue, AudioDevice& device,
+                                                         UserDefaults& defaults, FXEditRenderer renderer,
+                                                         DeviceStreamPlayer::Options streams) {
+    return std::make_shared<DevicePlayerServices>(mainQueue, device, defaults, std::move(renderer),
+                                                  std::move(streams));
+}
+
+} // namespace zav

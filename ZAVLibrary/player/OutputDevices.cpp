@@ -1,0 +1,187 @@
+#include "player/OutputDevices.h"
+
+#include "platform/AudioDevice.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace zav::OutputDevices {
+
+namespace {
+
+// Plays nothing: a switch only checks that the device opens.
+class SilentSource final : public AudioRenderSource {
+public:
+    int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept override {
+        for (float* channel : channels) {
+            std::fill(channel, channel + frames, 0.0f);
+        }
+        silence = true;
+        return 0;
+    }
+};
+
+std::vector<int> ratesOf(const RawDevice& raw) {
+    std::vector<int> rates;
+    const auto add = [&](double value) {
+        const double rounded = std::round(value);
+        if (std::isfinite(rounded) && rounded > 0 && rounded <= 2'147'483'647.0) {
+            rates.push_back(static_cast<int>(rounded));
+        }
+    };
+    if (raw.nominalRate) {
+        add(*raw.nominalRate);
+    } else if (raw.rateRanges) {
+        for (const auto& range : *raw.rateRanges) {
+            add(range.first);
+        }
+    }
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    return rates;
+}
+
+std::optional<AudioDeviceInfo> listedByName(const std::vector<AudioDeviceInfo>& list, const std::string& name) {
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) { return info.name == name; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+} // namespace
+
+SwitchError::SwitchError(Kind kind, std::string code, std::string message)
+    : Failure(std::move(message))
+    , kind_(kind)
+    , code_(std::move(code)) {}
+
+SwitchError SwitchError::unknownDevice() {
+    return SwitchError(Kind::unknownDevice, "", "That audio device is not connected.");
+}
+
+SwitchError SwitchError::refused(int status) {
+    const std::string code = std::to_string(status);
+    return SwitchError(Kind::refused, code, "The Mac would not switch output: " + code + ".");
+}
+
+std::optional<OutputDevice> describe(const RawDevice& raw) {
+    if (!raw.name || !raw.uid) {
+        return std::nullopt;
+    }
+    OutputDevice device;
+    device.uid = *raw.uid;
+    device.name = raw.name->empty() ? *raw.uid : *raw.name;
+    std::uint32_t channels = 0;
+    if (raw.outputStreams && !raw.outputStreams->empty()) {
+        channels = raw.outputStreams->front();
+    }
+    device.channels = channels <= 1 ? 1 : static_cast<int>(std::min<std::uint32_t>(channels, 1'000'000));
+    device.sampleRates = ratesOf(raw);
+    return device;
+}
+
+std::vector<OutputDevice> devices(Backend& backend) {
+    std::vector<OutputDevice> list;
+    const auto raw = backend.devices();
+    if (!raw) {
+        return list;
+    }
+    for (const RawDevice& entry : *raw) {
+        auto device = describe(entry);
+        if (device && device->uid.rfind(kAggregatePrefix, 0) != 0) {
+            list.push_back(std::move(*device));
+        }
+    }
+    return list;
+}
+
+std::optional<std::string> currentDeviceUID(Backend& backend) {
+    return backend.defaultDeviceUID();
+}
+
+void switchTo(Backend& backend, const std::string& uid) {
+    const auto listed = devices(backend);
+    if (std::none_of(listed.begin(), listed.end(), [&](const OutputDevice& device) { return device.uid == uid; })) {
+        throw SwitchError::unknownDevice();
+    }
+    // The list again, as the system has it now: the device may have gone meanwhile.
+    const auto raw = backend.devices();
+    if (!raw || std::none_of(raw->begin(), raw->end(), [&](const RawDevice& device) { return device.uid == uid; })) {
+        throw SwitchError::unknownDevice();
+    }
+    if (const int status = backend.setDefaultDevice(uid); status != 0) {
+        throw SwitchError::refused(status);
+    }
+}
+
+DeviceBackend::DeviceBackend(AudioDevice& device, UserDefaults& defaults)
+    : device_(device)
+    , defaults_(defaults) {}
+
+std::optional<std::vector<RawDevice>> DeviceBackend::devices() {
+    std::vector<RawDevice> list;
+    for (const AudioDeviceInfo& info : device_.devices()) {
+        RawDevice raw;
+        raw.name = info.name;
+        raw.uid = info.name;
+        raw.outputStreams = std::vector<std::uint32_t>();
+        if (info.outputChannels > 0) {
+            raw.outputStreams->push_back(info.outputChannels);
+        }
+        if (info.preferredSampleRate > 0) {
+            raw.nominalRate = info.preferredSampleRate;
+        }
+        raw.rateRanges = std::vector<std::pair<double, double>>();
+        for (const std::uint32_t rate : info.sampleRates) {
+            raw.rateRanges->emplace_back(rate, rate);
+        }
+        list.push_back(std::move(raw));
+    }
+    return list;
+}
+
+std::optional<std::string> DeviceBackend::defaultDeviceUID() {
+    const auto list = device_.devices();
+    if (const auto chosen = defaults_.string(kDefaultsKey)) {
+        if (const auto device = listedByName(list, *chosen); device && device->outputChannels > 0) {
+            return device->name;
+        }
+    }
+    if (const auto device = defaultOutputDevice(list)) {
+        return device->name;
+    }
+    return std::nullopt;
+}
+
+int DeviceBackend::setDefaultDevice(const std::string& uid) {
+    const auto device = listedByName(device_.devices(), uid);
+    if (!device || device->outputChannels == 0) {
+        return kAudioParameterError;
+    }
+    try {
+        const AudioStreamFormat format{0, std::min<std::uint32_t>(device->outputChannels, 2), 512};
+        device_.openOutput(format, std::make_shared<SilentSource>(), device->id);
+    } catch (const Failure&) {
+        return kAudioParameterError;
+    }
+    // Kept in memory for this run even when the file cannot be written.
+    defaults_.set(kDefaultsKey, uid);
+    return 0;
+}
+
+std::optional<std::uint32_t> chosenOutputDevice(AudioDevice& device, UserDefaults& defaults) {
+    const auto chosen = defaults.string(DeviceBackend::kDefaultsKey);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    if (const auto listed = listedByName(device.devices(), *chosen); listed && listed->outputChannels > 0) {
+        return listed->id;
+    }
+    return std::nullopt;
+}
+
+} // namespace zav::OutputDevices

@@ -1,0 +1,498 @@
+#include "player/PreviewFilePlayer.h"
+
+#include "platform/Failure.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zav {
+
+namespace {
+
+// Positions shared with the realtime thread travel as one 64-bit word: the seek serial in the top 16
+// bits, a flag, and a frame count in the low 47 bits.
+constexpr int kSerialShift = 48;
+constexpr std::uint64_t kFlag = std::uint64_t{1} << 47;
+constexpr std::uint64_t kValueMask = kFlag - 1;
+constexpr std::uint32_t kSerialMask = 0xFFFF;
+
+constexpr std::uint64_t pack(std::uint32_t serial, bool flag, std::uint64_t value) {
+    return (std::uint64_t{serial & kSerialMask} << kSerialShift) | (flag ? kFlag : 0) | (value & kValueMask);
+}
+constexpr std::uint32_t serialOf(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word >> kSerialShift);
+}
+constexpr bool flagOf(std::uint64_t word) {
+    return (word & kFlag) != 0;
+}
+constexpr std::uint64_t valueOf(std::uint64_t word) {
+    return word & kValueMask;
+}
+
+constexpr std::size_t kReadFrames = 4096;  // source frames decoded per step
+constexpr double kRingSeconds = 4;         // how far the decoder reads ahead
+constexpr auto kIdleWait = std::chrono::milliseconds(5);
+
+std::uint32_t nominalRate(double rate) {
+    const double rounded = std::round(rate);
+    return rounded >= 1'000 ? static_cast<std::uint32_t>(std::min(rounded, 1'536'000.0)) : 48'000;
+}
+
+struct SrcDeleter {
+    void operator()(SRC_STATE* state) const { src_delete(state); }
+};
+
+} // namespace
+
+// What the main thread, the decoding thread and the realtime thread share. The ring holds interleaved
+// stereo frames; `writeCount` belongs to the decoder and `readCount` to the realtime thread, except
+// that the decoder moves `readCount` while no callback can run (`consumerActive` false, under `mutex`).
+class PreviewFilePlayer::Shared {
+public:
+    explicit Shared(std::uint64_t capacityFrames)
+        : capacity(capacityFrames)
+        , ring(static_cast<std::size_t>(capacityFrames) * 2, 0.0f) {}
+
+    struct Request {
+        std::uint32_t serial = 0;
+        std::int64_t frame = 0;
+        std::uint32_t rate = 48'000;
+    };
+
+    const std::uint64_t capacity;
+    std::vector<float> ring;
+    std::atomic<std::uint64_t> writeCount{0};
+    std::atomic<std::uint64_t> readCount{0};
+    // serial | where the serial's frames start in the ring
+    std::atomic<std::uint64_t> flushMark{0};
+    // serial | flag: the end of the data was reached | where it ends in the ring
+    std::atomic<std::uint64_t> endMark{0};
+    // serial | flag: played to the end | frames played since the serial's start
+    std::atomic<std::uint64_t> played{0};
+    std::atomic<float> volume{1};
+    std::atomic<std::uint64_t> sourceFramesDecoded{0};
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool consumerActive = false;
+    bool stopping = false;
+    Request request;
+};
+
+// The realtime side: copies from the ring, nothing else.
+class PreviewFilePlayer::Source final : public AudioRenderSource {
+public:
+    explicit Source(std::shared_ptr<Shared> shared)
+        : shared_(std::move(shared)) {}
+
+    int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept override {
+        if (channels.empty()) {
+            return kAudioParameterError;
+        }
+        for (float* channel : channels) {
+            if (channel == nullptr) {
+                return kAudioParameterError;
+            }
+        }
+        Shared& s = *shared_;
+        const std::uint64_t flush = s.flushMark.load(std::memory_order_acquire);
+        if (serialOf(flush) != serial_) {
+            serial_ = serialOf(flush);
+            base_ = valueOf(flush);
+            if (s.readCount.load(std::memory_order_relaxed) < base_) {
+                s.readCount.store(base_, std::memory_order_release);
+            }
+        }
+        std::uint64_t read = s.readCount.load(std::memory_order_relaxed);
+        const std::uint64_t written = s.writeCount.load(std::memory_order_acquire);
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(written - read, frames));
+        const float volume = s.volume.load(std::memory_order_relaxed);
+        float* const left = channels[0];
+        float* const right = channels.size() > 1 ? channels[1] : nullptr;
+        std::uint32_t done = 0;
+        while (done < count) {
+            const std::uint64_t at = (read + done) % s.capacity;
+            const auto run = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, s.capacity - at));
+            const float* frame = s.ring.data() + at * 2;
+            if (right != nullptr) {
+                for (std::uint32_t k = 0; k < run; ++k) {
+                    left[done + k] = volume * frame[2 * k];
+                    right[done + k] = volume * frame[2 * k + 1];
+                }
+            } else {
+                for (std::uint32_t k = 0; k < run; ++k) {
+                    left[done + k] = volume * 0.5f * (frame[2 * k] + frame[2 * k + 1]);
+                }
+            }
+            done += run;
+        }
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            if (c >= 2) {
+                std::fill(channels[c], channels[c] + frames, 0.0f);
+            } else {
+                std::fill(channels[c] + count, channels[c] + frames, 0.0f);
+            }
+        }
+        read += count;
+        s.readCount.store(read, std::memory_order_release);
+        const std::uint64_t end = s.endMark.load(std::memory_order_acquire);
+        const bool finished = serialOf(end) == serial_ && flagOf(end) && read >= valueOf(end);
+        s.played.store(pack(serial_, finished, read - base_), std::memory_order_release);
+        silence = count == 0 || volume == 0;
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::uint32_t serial_ = 0;
+    std::uint64_t base_ = 0;
+};
+
+// The decoding thread: reads the file ahead into the ring, at the rate of the latest request.
+class PreviewFilePlayer::Decoder {
+public:
+    Decoder(std::shared_ptr<Shared> shared, std::unique_ptr<AudioFileReader> reader, double fileRate)
+        : shared_(std::move(shared))
+        , reader_(std::move(reader))
+        , fileRate_(fileRate)
+        , channels_(reader_->format().channelCount)
+        , input_(channels_, std::vector<float>(kReadFrames))
+        , stereo_(kReadFrames * 2) {
+        for (auto& buffer : input_) {
+            pointers_.push_back(buffer.data());
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Decoder() {
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->stopping = true;
+        }
+        shared_->wake.notify_all();
+        thread_.join();
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+private:
+    std::uint64_t freeFrames() const {
+        return shared_->capacity - (shared_->writeCount.load(std::memory_order_relaxed) -
+                                    shared_->readCount.load(std::memory_order_acquire));
+    }
+
+    // Takes a new request under the lock: the ring's frames of the old one are dropped at once when no
+    // callback runs, else by the callback when it sees the new serial.
+    bool takeRequest() {
+        Shared& s = *shared_;
+        if (s.request.serial == active_.serial) {
+            return false;
+        }
+        active_ = s.request;
+        const std::uint64_t written = s.writeCount.load(std::memory_order_relaxed);
+        if (!s.consumerActive) {
+            s.readCount.store(written, std::memory_order_release);
+        }
+        s.flushMark.store(pack(active_.serial, false, written), std::memory_order_release);
+        return true;
+    }
+
+    void run() {
+        Shared& s = *shared_;
+        {
+            std::lock_guard lock(s.mutex);
+            active_ = s.request;
+        }
+        configure(active_.rate);
+        while (true) {
+            bool seek = false;
+            {
+                std::unique_lock lock(s.mutex);
+                if (s.stopping) {
+                    return;
+                }
+                seek = takeRequest();
+                if (!seek && (ended_ || freeFrames() < kReadFrames)) {
+                    s.wake.wait_for(lock, kIdleWait);
+                    continue;
+                }
+            }
+            if (seek) {
+                ended_ = false;
+                configure(active_.rate);
+                try {
+                    reader_->seek(active_.frame);
+                } catch (const AudioFileError&) {
+                    markEnd();
+                    continue;
+                }
+            }
+            step();
+        }
+    }
+
+    void configure(std::uint32_t rate) {
+        ratio_ = static_cast<double>(rate) / fileRate_;
+        resampler_.reset();
+        if (std::abs(ratio_ - 1) > 1e-9 && src_is_valid_ratio(ratio_) != 0) {
+            int error = 0;
+            resampler_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 2, &error));
+            resampled_.assign((static_cast<std::size_t>(std::ceil(kReadFrames * ratio_)) + 256) * 2, 0.0f);
+        }
+    }
+
+    // Decodes one piece and puts it into the ring.
+    void step() {
+        std::size_t got = 0;
+        try {
+            got = reader_->read(pointers_, kReadFrames);
+        } catch (const AudioFileError&) {
+            got = 0; // the rest cannot be decoded: the sound ends here
+        }
+        shared_->sourceFramesDecoded.fetch_add(got, std::memory_order_relaxed);
+        fold(got);
+        if (!resampler_) {
+            if (!put(stereo_.data(), got)) {
+                return;
+            }
+        } else {
+            SRC_DATA data{};
+            data.data_in = stereo_.data();
+            data.input_frames = static_cast<long>(got);
+            data.src_ratio = ratio_;
+            data.end_of_input = got == 0 ? 1 : 0;
+            do {
+                data.data_out = resampled_.data();
+                data.output_frames = static_cast<long>(resampled_.size() / 2);
+                if (src_process(resampler_.get(), &data) != 0) {
+                    break;
+                }
+                if (!put(resampled_.data(), static_cast<std::size_t>(data.output_frames_gen))) {
+                    return;
+                }
+                data.data_in += data.input_frames_used * 2;
+                data.input_frames -= data.input_frames_used;
+            } while (data.input_frames > 0 || (data.end_of_input != 0 && data.output_frames_gen > 0));
+        }
+        if (got == 0) {
+            markEnd();
+        }
+    }
+
+    void markEnd() {
+        ended_ = true;
+        shared_->endMark.store(pack(active_.serial, true, shared_->writeCount.load(std::memory_order_relaxed)),
+                               std::memory_order_release);
+    }
+
+    // The channels of `frames` decoded frames as interleaved stereo: mono goes to both sides, wider sounds
+    // average their even channels to the left and their odd ones to the right.
+    void fold(std::size_t frames) {
+        if (channels_ == 1) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                stereo_[2 * i] = stereo_[2 * i + 1] = input_[0][i];
+            }
+            return;
+        }
+        const float leftScale = 1.0f / static_cast<float>((channels_ + 1) / 2);
+        const float rightScale = 1.0f / static_cast<float>(channels_ / 2);
+        for (std::size_t i = 0; i < frames; ++i) {
+            float left = 0;
+            float right = 0;
+            for (std::uint32_t c = 0; c < channels_; c += 2) {
+                left += input_[c][i];
+            }
+            for (std::uint32_t c = 1; c < channels_; c += 2) {
+                right += input_[c][i];
+            }
+            stereo_[2 * i] = left * leftScale;
+            stereo_[2 * i + 1] = right * rightScale;
+        }
+    }
+
+    // Copies frames into the ring as room appears; false when a new request or the end of the player
+    // came first (the rest belongs to a position nobody wants any more).
+    bool put(const float* frames, std::size_t count) {
+        Shared& s = *shared_;
+        std::size_t done = 0;
+        while (done < count) {
+            const std::uint64_t room = freeFrames();
+            if (room == 0) {
+                std::unique_lock lock(s.mutex);
+                if (s.stopping || s.request.serial != active_.serial) {
+                    return false;
+                }
+                s.wake.wait_for(lock, kIdleWait);
+                continue;
+            }
+            const std::uint64_t written = s.writeCount.load(std::memory_order_relaxed);
+            const std::uint64_t at = written % s.capacity;
+            const std::size_t run =
+                static_cast<std::size_t>(std::min<std::uint64_t>({count - done, room, s.capacity - at}));
+            std::copy(frames + done * 2, frames + (done + run) * 2, s.ring.data() + at * 2);
+            s.writeCount.store(written + run, std::memory_order_release);
+            done += run;
+        }
+        return true;
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<AudioFileReader> reader_;
+    const double fileRate_;
+    const std::uint32_t channels_;
+    std::vector<std::vector<float>> input_;
+    std::vector<float*> pointers_;
+    std::vector<float> stereo_;
+    std::vector<float> resampled_;
+    std::unique_ptr<SRC_STATE, SrcDeleter> resampler_;
+    double ratio_ = 1;
+    Shared::Request active_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+PreviewFilePlayer::PreviewFilePlayer(AudioDevice& device, std::optional<std::uint32_t> output,
+                                     std::unique_ptr<AudioFileReader> reader)
+    : device_(device)
+    , output_(output) {
+    const AudioFileFormat format = reader->format();
+    fileRate_ = format.sampleRate;
+    statedFrames_ = format.frameCount;
+    const std::uint32_t fileRate = nominalRate(fileRate_);
+    shared_ = std::make_shared<Shared>(
+        static_cast<std::uint64_t>(kRingSeconds * std::max<std::uint32_t>(fileRate, 48'000)));
+    source_ = std::make_shared<Source>(shared_);
+    outputRate_ = openStream() ? stream_->sampleRate() : fileRate;
+    segmentRate_ = outputRate_;
+    shared_->request = Shared::Request{0, 0, outputRate_};
+    decoder_ = std::make_unique<Decoder>(shared_, std::move(reader), fileRate_);
+}
+
+PreviewFilePlayer::~PreviewFilePlayer() {
+    stream_.reset(); // no callback runs once this returns
+    decoder_.reset();
+}
+
+bool PreviewFilePlayer::openStream() {
+    // The device's own rate first (a device may name none), then the common ones; stereo where the
+    // device has two channels, else the one channel it offers.
+    for (const std::uint32_t rate : {0u, 48'000u, 44'100u}) {
+        for (const std::uint32_t channels : {2u, 1u}) {
+            try {
+                stream_ = device_.openOutput(AudioStreamFormat{rate, channels, 512}, source_, output_);
+                lastFailure_.reset();
+                return true;
+            } catch (const Failure& failure) {
+                lastFailure_ = failure.message();
+            }
+        }
+        if (lastFailure_ == kNoOutputDeviceMessage) {
+            break; // no device at all: other rates will not help
+        }
+    }
+    return false;
+}
+
+bool PreviewFilePlayer::play() {
+    if (finishedAtEnd()) {
+        setCurrentTime(0);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A stream whose device went away is opened again.
+        if (stream_ && attempt > 0) {
+            stream_.reset();
+        }
+        if (!stream_) {
+            if (!openStream()) {
+                break;
+            }
+            if (stream_->sampleRate() != segmentRate_) {
+                outputRate_ = stream_->sampleRate();
+                requestSeek(currentTime(), outputRate_);
+            }
+        }
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->consumerActive = true;
+        }
+        try {
+            stream_->start();
+            playing_ = true;
+            return true;
+        } catch (const Failure& failure) {
+            lastFailure_ = failure.message();
+            stream_->stop();
+            std::lock_guard lock(shared_->mutex);
+            shared_->consumerActive = false;
+        }
+    }
+    playing_ = false;
+    return false;
+}
+
+void PreviewFilePlayer::pause() {
+    playing_ = false;
+    if (stream_) {
+        stream_->stop();
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->consumerActive = false;
+}
+
+bool PreviewFilePlayer::finishedAtEnd() const {
+    const std::uint64_t played = shared_->played.load(std::memory_order_acquire);
+    return serialOf(played) == serial_ && flagOf(played);
+}
+
+bool PreviewFilePlayer::isPlaying() const {
+    return playing_ && stream_ && stream_->isRunning() && !finishedAtEnd();
+}
+
+double PreviewFilePlayer::currentTime() const {
+    const std::uint64_t played = shared_->played.load(std::memory_order_acquire);
+    if (serialOf(played) != serial_) {
+        return segmentStart_;
+    }
+    const double time = segmentStart_ + static_cast<double>(valueOf(played)) / segmentRate_;
+    return std::min(time, duration());
+}
+
+void PreviewFilePlayer::setCurrentTime(double seconds) {
+    const double target = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, duration());
+    requestSeek(target, segmentRate_);
+}
+
+void PreviewFilePlayer::requestSeek(double seconds, std::uint32_t rate) {
+    serial_ = (serial_ + 1) & kSerialMask;
+    segmentStart_ = seconds;
+    segmentRate_ = rate;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->request = Shared::Request{serial_, std::llround(seconds * fileRate_), rate};
+    }
+    shared_->wake.notify_all();
+}
+
+double PreviewFilePlayer::duration() const {
+    if (statedFrames_) {
+        return static_cast<double>(*statedFrames_) / fileRate_;
+    }
+    return static_cast<double>(shared_->sourceFramesDecoded.load(std::memory_order_relaxed)) / fileRate_;
+}
+
+void PreviewFilePlayer::setVolume(float volume) {
+    shared_->volume.store(std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
+std::uint64_t PreviewFilePlayer::framesDecoded() const {
+    return shared_->writeCount.load(std::memory_order_acquire);
+}
+
+} // namespace zav

@@ -1,0 +1,124 @@
+#include "player/StreamFetch.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace zav {
+
+namespace {
+
+struct Transfer {
+    int fd = -1;
+    std::uint64_t received = 0;
+    std::uint64_t limit = 0;
+    bool overLimit = false;
+    bool writeFailed = false;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    // Counted as it arrives: whatever the server announced, nothing past the cap reaches the disk.
+    if (transfer.received + bytes > transfer.limit) {
+        transfer.overLimit = true;
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t wrote = ::write(transfer.fd, data + done, bytes - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            transfer.writeFailed = true;
+            return 0;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    transfer.received += bytes;
+    return bytes;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& transfer = *static_cast<Transfer*>(context);
+    return transfer.cancelled->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void initialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& word : words) {
+        text += (text.empty() ? "" : ",") + word;
+    }
+    return text;
+}
+
+} // namespace
+
+StreamFetchResult fetchToFile(const std::string& url, const std::filesystem::path& destination,
+                              const StreamFetchOptions& options, const std::atomic<bool>& cancelled) {
+    initialiseCurl();
+    Transfer transfer;
+    transfer.limit = options.maxBytes;
+    transfer.cancelled = &cancelled;
+    transfer.fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (transfer.fd < 0) {
+        return StreamFetchResult::failed;
+    }
+    CURLcode code = CURLE_FAILED_INIT;
+    long status = 0;
+    {
+        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        if (curl) {
+            CURL* handle = curl.get();
+            const std::string protocols = joined(options.protocols);
+            curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols.c_str());
+            curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols.c_str());
+            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+            curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+            curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connectTimeout);
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeout);
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onData);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+            curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+            curl_easy_setopt(handle, CURLOPT_USERAGENT, "ZAV Library");
+            if (!options.caFile.empty()) {
+                curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
+            }
+            code = curl_easy_perform(handle);
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        }
+    }
+    const bool closed = ::close(transfer.fd) == 0;
+    const bool fetched = code == CURLE_OK && closed && !transfer.overLimit && !transfer.writeFailed &&
+                         (status == 0 || (status >= 200 && status < 300));
+    if (fetched) {
+        return StreamFetchResult::fetched;
+    }
+    ::unlink(destination.c_str());
+    return code == CURLE_ABORTED_BY_CALLBACK && cancelled.load() ? StreamFetchResult::cancelled
+                                                                 : StreamFetchResult::failed;
+}
+
+} // namespace zav

@@ -1,0 +1,264 @@
+#include "PlayerTestSupport.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/UserDefaults.h"
+#include "player/DeviceOutputObserver.h"
+#include "player/OutputDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace zav {
+namespace {
+
+using OutputDevices::OutputDevice;
+using OutputDevices::RawDevice;
+using OutputDevices::SwitchError;
+using player_test::ScratchFolder;
+
+// A sound system described by hand; the observer's thread reads it, so every member goes through a lock.
+class FakeBackend final : public OutputDevices::Backend {
+public:
+    std::optional<std::vector<RawDevice>> devices() override {
+        std::lock_guard lock(mutex);
+        ++reads;
+        return list;
+    }
+    std::optional<std::string> defaultDeviceUID() override {
+        std::lock_guard lock(mutex);
+        return defaultUID;
+    }
+    int setDefaultDevice(const std::string& uid) override {
+        std::lock_guard lock(mutex);
+        if (status == 0) {
+            defaultUID = uid;
+        }
+        return status;
+    }
+    void change(const std::function<void(FakeBackend&)>& edit) {
+        std::lock_guard lock(mutex);
+        edit(*this);
+    }
+
+    std::mutex mutex;
+    std::optional<std::vector<RawDevice>> list = std::vector<RawDevice>{};
+    std::optional<std::string> defaultUID;
+    int status = 0;
+    int reads = 0;
+};
+
+RawDevice raw(std::string name, std::string uid, std::vector<std::uint32_t> streams = {2},
+              std::optional<double> nominal = 48'000, std::vector<std::pair<double, double>> ranges = {}) {
+    RawDevice device;
+    device.name = std::move(name);
+    device.uid = std::move(uid);
+    device.outputStreams = std::move(streams);
+    device.nominalRate = nominal;
+    device.rateRanges = std::move(ranges);
+    return device;
+}
+
+TEST(OutputDeviceRules, describeEachDeviceAsTheRulesSay) {
+    struct Case {
+        const char* what;
+        RawDevice device;
+        std::optional<OutputDevice> expected;
+    };
+    RawDevice noName = raw("x", "id-1");
+    noName.name.reset();
+    RawDevice noUID = raw("x", "id-1");
+    noUID.uid.reset();
+    RawDevice unreadableStreams = raw("Dock", "id-5");
+    unreadableStreams.outputStreams.reset();
+    RawDevice noRanges = raw("Bare", "id-6", {2}, std::nullopt);
+    noRanges.rateRanges.reset();
+    const std::vector<Case> cases{
+        {"plain", raw("Speakers", "id-1", {2, 6}), OutputDevice{"id-1", "Speakers", 2, {48'000}}},
+        {"empty name", raw("", "id-2"), OutputDevice{"id-2", "id-2", 2, {48'000}}},
+        {"no name", noName, std::nullopt},
+        {"no uid", noUID, std::nullopt},
+        {"no output streams", raw("Mic", "id-3", {}), OutputDevice{"id-3", "Mic", 1, {48'000}}},
+        {"a zero-channel stream", raw("Odd", "id-3", {0}), OutputDevice{"id-3", "Odd", 1, {48'000}}},
+        {"unreadable streams", unreadableStreams, OutputDevice{"id-5", "Dock", 1, {48'000}}},
+        {"nominal rate alone", raw("Card", "id-4", {8}, 96'000, {{44'100, 44'100}, {48'000, 192'000}}),
+         OutputDevice{"id-4", "Card", 8, {96'000}}},
+        {"range minima, rounded, unique, sorted",
+         raw("Card", "id-4", {2}, std::nullopt,
+             {{48'000, 96'000}, {44'100, 44'100}, {44'099.6, 44'100}, {0, 8'000}, {-5, 10}, {22'050.4, 22'050.4}}),
+         OutputDevice{"id-4", "Card", 2, {22'050, 44'100, 48'000}}},
+        {"no rates at all", noRanges, OutputDevice{"id-6", "Bare", 2, {}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutputDevices::describe(c.device), c.expected) << c.what;
+    }
+}
+
+TEST(OutputDeviceRules, theListKeepsTheSystemsOrderWithoutAggregatesOrUnreadableDevices) {
+    FakeBackend backend;
+    RawDevice broken = raw("Broken", "b");
+    broken.name.reset();
+    backend.list = std::vector<RawDevice>{raw("Zeta", "z"), raw("Aggregate", "com.apple.audio.system.aggregate.1"),
+                                          broken, raw("Alpha", "a")};
+    const auto list = OutputDevices::devices(backend);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].uid, "z");
+    EXPECT_EQ(list[1].uid, "a");
+    backend.list.reset();
+    EXPECT_TRUE(OutputDevices::devices(backend).empty()) << "an unreadable list is empty";
+    backend.list = std::vector<RawDevice>{};
+    EXPECT_TRUE(OutputDevices::devices(backend).empty());
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), std::nullopt);
+}
+
+TEST(OutputDeviceRules, switchingTakesListedDevicesAndReportsBothErrorsWithTheirTexts) {
+    FakeBackend backend;
+    backend.list = std::vector<RawDevice>{raw("A", "a"), raw("B", "b"), raw("Agg", "com.apple.audio.system.aggregate")};
+    backend.defaultUID = "a";
+    OutputDevices::switchTo(backend, "b");
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "b");
+    for (const std::string uid : {"gone", "com.apple.audio.system.aggregate"}) {
+        try {
+            OutputDevices::switchTo(backend, uid);
+            ADD_FAILURE() << uid;
+        } catch (const SwitchError& error) {
+            EXPECT_EQ(error.kind(), SwitchError::Kind::unknownDevice);
+            EXPECT_EQ(std::string(error.what()), "That audio device is not connected.");
+        }
+    }
+    backend.status = -50;
+    try {
+        OutputDevices::switchTo(backend, "a");
+        ADD_FAILURE() << "switched";
+    } catch (const SwitchError& error) {
+        EXPECT_EQ(error.kind(), SwitchError::Kind::refused);
+        EXPECT_EQ(error.code(), "-50");
+        EXPECT_EQ(std::string(error.what()), "The Mac would not switch output: -50.");
+    }
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "b");
+}
+
+AudioDeviceInfo output(std::uint32_t id, std::string name, std::uint32_t channels, bool isDefault) {
+    AudioDeviceInfo info;
+    info.id = id;
+    info.name = std::move(name);
+    info.outputChannels = channels;
+    info.preferredSampleRate = 48'000;
+    info.sampleRates = {44'100, 48'000};
+    info.isDefaultOutput = isDefault;
+    return info;
+}
+
+TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsThere) {
+    ScratchFolder scratch;
+    UserDefaults defaults(scratch / "defaults.json");
+    NullAudioDevice device;
+    AudioDeviceInfo input;
+    input.id = 3;
+    input.name = "Microphone";
+    input.inputChannels = 1;
+    device.setDevices({output(0, "Built-in", 2, true), output(1, "USB Headset", 2, false), input});
+    OutputDevices::DeviceBackend backend(device, defaults);
+
+    const auto list = OutputDevices::devices(backend);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], (OutputDevice{"USB Headset", "USB Headset", 2, {48'000}}));
+    EXPECT_EQ(list[2].channels, 1) << "a device without outputs is listed with one channel";
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
+    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), std::nullopt);
+
+    OutputDevices::switchTo(backend, "USB Headset");
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "USB Headset");
+    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 1u);
+    EXPECT_EQ(UserDefaults(scratch / "defaults.json").string("audio:output-device"), "USB Headset") << "kept";
+
+    try {
+        OutputDevices::switchTo(backend, "Microphone");
+        ADD_FAILURE() << "an input became the output";
+    } catch (const SwitchError& error) {
+        EXPECT_EQ(std::string(error.what()), "The Mac would not switch output: -50.");
+    }
+    device.refuseSampleRate(48'000);
+    EXPECT_THROW(OutputDevices::switchTo(backend, "Built-in"), SwitchError) << "a device that will not open";
+
+    // The headset is unplugged: the desktop's default takes over, and the choice comes back with it.
+    device.setDevices({output(0, "Built-in", 2, true)});
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
+    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), std::nullopt);
+    device.setDevices({output(0, "Built-in", 2, true), output(7, "USB Headset", 2, false)});
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "USB Headset");
+    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 7u);
+    device.setDevices({});
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), std::nullopt);
+}
+
+class OutputObserver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend->list = std::vector<RawDevice>{raw("A", "a"), raw("B", "b")};
+        backend->defaultUID = "a";
+    }
+    std::unique_ptr<DeviceOutputObserver> observe() {
+        auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; });
+        observer = made.get();
+        EXPECT_TRUE(queue.runUntil([&] { return observer->readingsCompared() == 1; })) << "the baseline";
+        return made;
+    }
+    // One polling period: the reading runs on the observer's thread and is compared on the main queue.
+    void poll() {
+        const std::size_t before = observer->readingsCompared();
+        queue.advance(2.0);
+        ASSERT_TRUE(queue.runUntil([&] { return observer->readingsCompared() > before; }));
+    }
+    DeviceOutputObserver* observer = nullptr;
+    ManualMainQueue queue;
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
+    int calls = 0;
+};
+
+TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesOnly) {
+    const auto made = observe();
+    poll();
+    EXPECT_EQ(calls, 0) << "the first reading is the baseline; nothing changed since";
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    poll();
+    EXPECT_EQ(calls, 1) << "the default moved from A to B";
+    backend->change([](FakeBackend& b) { (*b.list)[0].outputStreams = std::vector<std::uint32_t>{6}; });
+    poll();
+    EXPECT_EQ(calls, 1) << "A is no longer watched";
+    backend->change([](FakeBackend& b) { (*b.list)[1].nominalRate = 44'100; });
+    poll();
+    EXPECT_EQ(calls, 2) << "B's change is heard";
+    poll();
+    EXPECT_EQ(calls, 2);
+    backend->change([](FakeBackend& b) { b.list = std::vector<RawDevice>{raw("A", "a")}; b.defaultUID = "a"; });
+    poll();
+    EXPECT_EQ(calls, 3) << "B unplugged";
+}
+
+TEST_F(OutputObserver, nothingIsCalledAfterStopAndStoppingTwiceIsHarmless) {
+    const auto made = observe();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    made->stop();
+    queue.advance(2.0);
+    queue.advance(10.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    queue.runPending();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(made->readingsCompared(), 1u);
+    EXPECT_EQ(queue.activeTimerCount(), 0u) << "no more readings";
+    made->stop();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(OutputObserver, aReadingOnItsWayWhenTheObserverGoesChangesNothing) {
+    auto made = observe();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    queue.advance(2.0);
+    made.reset(); // waits for the reading, whose answer is then dropped
+    queue.runPending();
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
+} // namespace zav
