@@ -5,10 +5,10 @@
 #include "platform/AudioDevice.h"
 #include "platform/NullAudioDevice.h"
 #include "platform/TestRun.h"
+#include "platform/UserDefaults.h"
 #include "player/ChannelCopy.h"
 #include "player/DevicePreviewEngine.h"
 #include "player/OutputDevices.h"
-#include "platform/UserDefaults.h"
 
 #include <sndfile.h>
 #include <sys/resource.h>
@@ -38,9 +38,10 @@ std::filesystem::path longFile(const std::string& name, int channels, double sec
     for (std::int64_t at = 0; at < frames; at += 48'000) {
         for (std::size_t i = 0; i < 48'000; ++i) {
             for (int c = 0; c < channels; ++c) {
-                block[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = static_cast<float>(
-                    0.3 * std::sin(2 * M_PI * (220.0 + 110 * c) * static_cast<double>(at + static_cast<std::int64_t>(i)) /
-                                   48'000));
+                block[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                    static_cast<float>(0.3 * std::sin(2 * M_PI * (220.0 + 110 * c) *
+                                                      static_cast<double>(at + static_cast<std::int64_t>(i)) /
+                                                      48'000));
             }
         }
         sf_writef_float(sound, block.data(), std::min<std::int64_t>(48'000, frames - at));
@@ -98,8 +99,8 @@ void BM_ChannelCopyOfTenMinutesSixChannels(benchmark::State& state) {
         std::filesystem::remove_all(folder);
         state.ResumeTiming();
     }
-    state.counters["x_real_time"] = benchmark::Counter(600.0 * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - before);
 }
 BENCHMARK(BM_ChannelCopyOfTenMinutesSixChannels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

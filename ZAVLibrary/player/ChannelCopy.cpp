@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> writeChannelCopy(const std::filesystem::pat
         return std::nullopt;
     }
     const AudioFileFormat format = reader->format();
-    if (format.channelCount == 0 || channel < 0 || static_cast<std::uint32_t>(channel) >= format.channelCount) {
+    if (format.channelCount == 0 || channel < 0 ||
+        static_cast<std::uint32_t>(channel) >= format.channelCount) {
         return std::nullopt;
     }
     const std::filesystem::path temporary = destination.parent_path() / (newUuidText() + ".wav");
@@ -98,12 +99,14 @@ std::string channelCopyKey(const std::filesystem::path& source, int channel) {
     const long long size = readable ? static_cast<long long>(info.st_size) : 0;
     const std::string seconds =
         readable ? FormatBridge::cacheSecondsText(static_cast<double>(info.st_mtim.tv_sec) +
-                                    static_cast<double>(info.st_mtim.tv_nsec) / 1e9)
+                                                  static_cast<double>(info.st_mtim.tv_nsec) / 1e9)
                  : "0.0";
-    return "ch" + std::to_string(channel) + "|" + source.string() + "|" + std::to_string(size) + "|" + seconds;
+    return "ch" + std::to_string(channel) + "|" + source.string() + "|" + std::to_string(size) + "|" +
+           seconds;
 }
 
-std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source, std::optional<int> channel,
+std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source,
+                                                     std::optional<int> channel,
                                                      const std::filesystem::path& folder,
                                                      const AudioFileOpener& open) {
     if (!channel) {

@@ -27,8 +27,9 @@ std::string channelCopyKey(const std::filesystem::path& source, int channel);
 // out of range, a folder that cannot be written, a copy that another request put in place first).
 // Reads and writes files: for background tasks, never the main thread. Memory stays flat whatever the
 // length. Any number of calls may run at once, without locks.
-std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source, std::optional<int> channel,
-                                                     const std::filesystem::path& folder = channelCopiesFolder(),
-                                                     const AudioFileOpener& open = openAudioFile);
+std::optional<std::filesystem::path>
+makeChannelCopy(const std::filesystem::path& source, std::optional<int> channel,
+                const std::filesystem::path& folder = channelCopiesFolder(),
+                const AudioFileOpener& open = openAudioFile);
 
 } // namespace zav

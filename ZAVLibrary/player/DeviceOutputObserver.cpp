@@ -59,9 +59,11 @@ struct DeviceOutputObserver::State {
     }
 };
 
-DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue, std::shared_ptr<OutputDevices::Backend> backend,
+DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue,
+                                           std::shared_ptr<OutputDevices::Backend> backend,
                                            std::function<void()> onChange, MainQueue::Seconds interval)
-    : state_(std::make_shared<State>(State{mainQueue, std::move(backend), std::move(onChange), {}, {}, false, false, 0}))
+    : state_(std::make_shared<State>(
+          State{mainQueue, std::move(backend), std::move(onChange), {}, {}, false, false, 0}))
     , reader_(std::make_unique<SerialQueue>("output devices")) {
     const auto poll = [weak = std::weak_ptr<State>(state_), reader = reader_.get()] {
         const auto state = weak.lock();

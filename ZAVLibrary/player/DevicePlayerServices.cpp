@@ -14,8 +14,8 @@ namespace {
 
 class DevicePlayerServices final : public PlayerServices {
 public:
-    DevicePlayerServices(MainQueue& mainQueue, AudioDevice& device, UserDefaults& defaults, FXEditRenderer renderer,
-                         DeviceStreamPlayer::Options streams)
+    DevicePlayerServices(MainQueue& mainQueue, AudioDevice& device, UserDefaults& defaults,
+                         FXEditRenderer renderer, DeviceStreamPlayer::Options streams)
         : mainQueue_(mainQueue)
         , device_(device)
         , defaults_(defaults)
@@ -32,7 +32,8 @@ public:
 
     std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
         return std::make_unique<DeviceOutputObserver>(
-            mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_, defaults_), std::move(onChange));
+            mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_, defaults_),
+            std::move(onChange));
     }
 
     std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
@@ -51,7 +52,9 @@ public:
 
 private:
     std::function<std::optional<std::uint32_t>()> chosenOutput() {
-        return [&device = device_, &defaults = defaults_] { return OutputDevices::chosenOutputDevice(device, defaults); };
+        return [&device = device_, &defaults = defaults_] {
+            return OutputDevices::chosenOutputDevice(device, defaults);
+        };
     }
 
     MainQueue& mainQueue_;

@@ -7,7 +7,8 @@
 
 namespace zav {
 
-DevicePreviewEngine::DevicePreviewEngine(AudioDevice& device, std::function<std::optional<std::uint32_t>()> output)
+DevicePreviewEngine::DevicePreviewEngine(AudioDevice& device,
+                                         std::function<std::optional<std::uint32_t>()> output)
     : device_(device)
     , output_(std::move(output)) {}
 
@@ -19,7 +20,8 @@ void DevicePreviewEngine::load(const std::filesystem::path& file) {
     }
     ++generation_;
     // The previous player goes only once the new one exists (a file that cannot be played keeps it).
-    auto player = std::make_unique<PreviewFilePlayer>(device_, output_ ? output_() : std::nullopt, openAudioFile(file));
+    auto player =
+        std::make_unique<PreviewFilePlayer>(device_, output_ ? output_() : std::nullopt, openAudioFile(file));
     player->setVolume(volume_);
     player_.reset();
     player_ = std::move(player);

@@ -28,7 +28,8 @@ std::string extensionOf(const std::string& url) {
         return "";
     }
     const std::string extension = path.substr(dot + 1);
-    if (!std::all_of(extension.begin(), extension.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) {
+    if (!std::all_of(extension.begin(), extension.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; })) {
         return "";
     }
     return "." + extension;
@@ -93,8 +94,8 @@ struct DeviceStreamPlayer::Mailbox {
 };
 
 DeviceStreamPlayer::DeviceStreamPlayer(MainQueue& mainQueue, AudioDevice& device,
-                                       std::function<std::optional<std::uint32_t>()> output, const std::string& url,
-                                       Options options)
+                                       std::function<std::optional<std::uint32_t>()> output,
+                                       const std::string& url, Options options)
     : core_(std::make_shared<Core>(device, std::move(output)))
     , mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->mainQueue = &mainQueue;

@@ -12,14 +12,14 @@
 namespace zav {
 
 std::string fxSettingsTokenJSON(const NativeFXSettings& s) {
-    for (const double number : {s.pitch, s.fadeMs, s.peakDb, s.gainDb, s.speed, s.lowCut, s.highCut, s.roomMix,
-                                s.echoTime, s.echoFeedback}) {
+    for (const double number : {s.pitch, s.fadeMs, s.peakDb, s.gainDb, s.speed, s.lowCut, s.highCut,
+                                s.roomMix, s.echoTime, s.echoFeedback}) {
         if (!std::isfinite(number)) {
             return "";
         }
     }
-    nlohmann::json object = {{"pitch", s.pitch},   {"reverse", s.reverse},     {"channels", s.channels},
-                             {"fade", s.fade},     {"fadeMs", s.fadeMs},       {"normalize", s.normalize},
+    nlohmann::json object = {{"pitch", s.pitch},  {"reverse", s.reverse}, {"channels", s.channels},
+                             {"fade", s.fade},    {"fadeMs", s.fadeMs},   {"normalize", s.normalize},
                              {"peakDb", s.peakDb}};
     if (s.gainDb != 0) {
         object["gainDb"] = s.gainDb;

@@ -43,9 +43,10 @@ std::vector<int> ratesOf(const RawDevice& raw) {
     return rates;
 }
 
-std::optional<AudioDeviceInfo> listedByName(const std::vector<AudioDeviceInfo>& list, const std::string& name) {
-    const auto found =
-        std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) { return info.name == name; });
+std::optional<AudioDeviceInfo> listedByName(const std::vector<AudioDeviceInfo>& list,
+                                            const std::string& name) {
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const AudioDeviceInfo& info) { return info.name == name; });
     if (found == list.end()) {
         return std::nullopt;
     }
@@ -105,12 +106,14 @@ std::optional<std::string> currentDeviceUID(Backend& backend) {
 
 void switchTo(Backend& backend, const std::string& uid) {
     const auto listed = devices(backend);
-    if (std::none_of(listed.begin(), listed.end(), [&](const OutputDevice& device) { return device.uid == uid; })) {
+    if (std::none_of(listed.begin(), listed.end(),
+                     [&](const OutputDevice& device) { return device.uid == uid; })) {
         throw SwitchError::unknownDevice();
     }
     // The list again, as the system has it now: the device may have gone meanwhile.
     const auto raw = backend.devices();
-    if (!raw || std::none_of(raw->begin(), raw->end(), [&](const RawDevice& device) { return device.uid == uid; })) {
+    if (!raw ||
+        std::none_of(raw->begin(), raw->end(), [&](const RawDevice& device) { return device.uid == uid; })) {
         throw SwitchError::unknownDevice();
     }
     if (const int status = backend.setDefaultDevice(uid); status != 0) {

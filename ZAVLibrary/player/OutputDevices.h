@@ -20,9 +20,9 @@ namespace OutputDevices {
 
 // One listed device.
 struct OutputDevice {
-    std::string uid;  // the device's persistent identifier
-    std::string name; // its name; the uid when the name is empty
-    int channels = 1; // of its first output stream, at least 1
+    std::string uid;              // the device's persistent identifier
+    std::string name;             // its name; the uid when the name is empty
+    int channels = 1;             // of its first output stream, at least 1
     std::vector<int> sampleRates; // ascending, without repeats
 
     friend bool operator==(const OutputDevice&, const OutputDevice&) = default;

@@ -37,8 +37,8 @@ constexpr std::uint64_t valueOf(std::uint64_t word) {
     return word & kValueMask;
 }
 
-constexpr std::size_t kReadFrames = 4096;  // source frames decoded per step
-constexpr double kRingSeconds = 4;         // how far the decoder reads ahead
+constexpr std::size_t kReadFrames = 4096; // source frames decoded per step
+constexpr double kRingSeconds = 4;        // how far the decoder reads ahead
 constexpr auto kIdleWait = std::chrono::milliseconds(5);
 
 std::uint32_t nominalRate(double rate) {
@@ -120,7 +120,8 @@ public:
         std::uint32_t done = 0;
         while (done < count) {
             const std::uint64_t at = (read + done) % s.capacity;
-            const auto run = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, s.capacity - at));
+            const auto run =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, s.capacity - at));
             const float* frame = s.ring.data() + at * 2;
             if (right != nullptr) {
                 for (std::uint32_t k = 0; k < run; ++k) {
@@ -288,8 +289,9 @@ private:
 
     void markEnd() {
         ended_ = true;
-        shared_->endMark.store(pack(active_.serial, true, shared_->writeCount.load(std::memory_order_relaxed)),
-                               std::memory_order_release);
+        shared_->endMark.store(
+            pack(active_.serial, true, shared_->writeCount.load(std::memory_order_relaxed)),
+            std::memory_order_release);
     }
 
     // The channels of `frames` decoded frames as interleaved stereo: mono goes to both sides, wider sounds
@@ -488,7 +490,8 @@ double PreviewFilePlayer::duration() const {
 }
 
 void PreviewFilePlayer::setVolume(float volume) {
-    shared_->volume.store(std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
+    shared_->volume.store(std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f),
+                          std::memory_order_relaxed);
 }
 
 std::uint64_t PreviewFilePlayer::framesDecoded() const {

@@ -72,8 +72,8 @@ private:
     double fileRate_ = 0;
     std::optional<std::int64_t> statedFrames_;
     std::uint32_t outputRate_ = 0;
-    std::uint32_t serial_ = 0;     // of the latest seek
-    double segmentStart_ = 0;      // seconds where the latest seek starts
+    std::uint32_t serial_ = 0;      // of the latest seek
+    double segmentStart_ = 0;       // seconds where the latest seek starts
     std::uint32_t segmentRate_ = 0; // the ring's rate since the latest seek
     bool playing_ = false;
 };

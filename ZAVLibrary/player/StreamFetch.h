@@ -23,7 +23,7 @@ struct StreamFetchOptions {
 
 enum class StreamFetchResult {
     fetched,
-    failed,    // refused scheme or redirect, network or HTTP error, over the cap, file not writable
+    failed, // refused scheme or redirect, network or HTTP error, over the cap, file not writable
     cancelled,
 };
 

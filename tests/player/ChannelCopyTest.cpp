@@ -1,6 +1,6 @@
+#include "player/ChannelCopy.h"
 #include "PlayerTestSupport.h"
 #include "platform/Sha256.h"
-#include "player/ChannelCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ using namespace test_sounds;
 std::size_t filesIn(const std::filesystem::path& folder) {
     std::size_t count = 0;
     std::error_code ignored;
-    for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::directory_iterator(folder, ignored);
+         it != std::filesystem::directory_iterator(); ++it) {
         ++count;
     }
     return count;
@@ -45,15 +45,18 @@ protected:
 TEST_F(ChannelCopy, theKeyNamesChannelPathSizeAndTimeInShortestForm) {
     setModificationTime(stereo, 1'700'000'000, 250'000'000);
     const auto size = std::filesystem::file_size(stereo);
-    EXPECT_EQ(channelCopyKey(stereo, 1), "ch1|" + stereo.string() + "|" + std::to_string(size) + "|1700000000.25");
+    EXPECT_EQ(channelCopyKey(stereo, 1),
+              "ch1|" + stereo.string() + "|" + std::to_string(size) + "|1700000000.25");
     setModificationTime(stereo, 1'700'000'000, 0);
-    EXPECT_EQ(channelCopyKey(stereo, 0), "ch0|" + stereo.string() + "|" + std::to_string(size) + "|1700000000.0");
+    EXPECT_EQ(channelCopyKey(stereo, 0),
+              "ch0|" + stereo.string() + "|" + std::to_string(size) + "|1700000000.0");
     EXPECT_EQ(channelCopyKey("/no/such/sound.wav", 3), "ch3|/no/such/sound.wav|0|0.0");
 }
 
 TEST_F(ChannelCopy, theSourceItselfWhenNoCopyIsNeeded) {
     const auto mono = scratch / "mono.wav";
-    ASSERT_TRUE(writeSound(mono, sine(1, 4'800, 48'000, 440, 0.5f), 48'000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        writeSound(mono, sine(1, 4'800, 48'000, 440, 0.5f), 48'000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     const auto text = scratch / "notes.wav";
     writeBytes(text, "these are not sounds");
     struct Case {
@@ -152,7 +155,8 @@ private:
 
 TEST_F(ChannelCopy, readsThatFailAreHalvedDownToOneFrameAndTheCopyEndsWhereReadingFailed) {
     for (const std::int64_t failAt : {0, 1, 8'191, 8'192, 12'345}) {
-        const AudioFileOpener open = [&](const std::filesystem::path& path) -> std::unique_ptr<AudioFileReader> {
+        const AudioFileOpener open =
+            [&](const std::filesystem::path& path) -> std::unique_ptr<AudioFileReader> {
             return std::make_unique<FailingReader>(openAudioFile(path), failAt);
         };
         ScratchFolder folder;

@@ -1,10 +1,10 @@
+#include "player/DevicePlayerServices.h"
 #include "PlayerTestSupport.h"
 #include "platform/Failure.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Sha256.h"
 #include "platform/UserDefaults.h"
 #include "player/DeviceOutputObserver.h"
-#include "player/DevicePlayerServices.h"
 #include "player/FXRenderToken.h"
 #include "player/OutputDevices.h"
 
@@ -88,10 +88,11 @@ TEST(RenderToken, optionalKeysAppearUnderTheirConditions) {
     s.room = "hall";
     s.roomMix = 40;
     s.echo = true;
-    EXPECT_EQ(fxSettingsTokenJSON(s),
-              R"({"channels":"none","echo":true,"echoFeedback":35.0,"echoTime":0.25,"fade":false,"fadeMs":10.0,)"
-              R"("gainDb":2.0,"highCut":9000.0,"lowCut":80.0,"normalize":false,"peakDb":-1.0,"pitch":0.0,)"
-              R"("reverse":false,"room":"hall","roomMix":40.0,"speed":1.5})");
+    EXPECT_EQ(
+        fxSettingsTokenJSON(s),
+        R"({"channels":"none","echo":true,"echoFeedback":35.0,"echoTime":0.25,"fade":false,"fadeMs":10.0,)"
+        R"("gainDb":2.0,"highCut":9000.0,"lowCut":80.0,"normalize":false,"peakDb":-1.0,"pitch":0.0,)"
+        R"("reverse":false,"room":"hall","roomMix":40.0,"speed":1.5})");
 }
 
 class Services : public ::testing::Test {
@@ -105,7 +106,8 @@ protected:
 TEST_F(Services, enginesPlayOnTheDeviceLayerAndRendersNeedARenderer) {
     auto services = makeDevicePlayerServices(queue, device, defaults);
     const auto file = scratch / "tone.wav";
-    ASSERT_TRUE(writeSound(file, sine(2, 48'000, 48'000, 700, 0.5f), 48'000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        writeSound(file, sine(2, 48'000, 48'000, 700, 0.5f), 48'000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     auto engine = services->makePreviewEngine();
     engine->load(file);
     engine->play();
@@ -120,12 +122,12 @@ TEST_F(Services, enginesPlayOnTheDeviceLayerAndRendersNeedARenderer) {
     EXPECT_EQ(services->fxRenderToken(file, {}, std::nullopt), fxRenderToken(file, {}, std::nullopt));
 
     std::vector<std::filesystem::path> rendered;
-    auto rendering = makeDevicePlayerServices(
-        queue, device, defaults,
-        [&](const std::filesystem::path& source, const NativeFXSettings&, const std::optional<SoundRegion>&,
-            const std::filesystem::path& destination, std::stop_token) {
-            rendered = {source, destination};
-        });
+    auto rendering = makeDevicePlayerServices(queue, device, defaults,
+                                              [&](const std::filesystem::path& source,
+                                                  const NativeFXSettings&, const std::optional<SoundRegion>&,
+                                                  const std::filesystem::path& destination, std::stop_token) {
+                                                  rendered = {source, destination};
+                                              });
     rendering->renderFXEdit(file, {}, std::nullopt, scratch / "out.wav", {});
     EXPECT_EQ(rendered, (std::vector<std::filesystem::path>{file, scratch / "out.wav"}));
 }

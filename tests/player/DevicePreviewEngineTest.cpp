@@ -1,7 +1,7 @@
+#include "player/DevicePreviewEngine.h"
 #include "PlayerTestSupport.h"
 #include "TestAudioSink.h"
 #include "platform/Failure.h"
-#include "player/DevicePreviewEngine.h"
 #include "studio/engine/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +49,14 @@ bool decodedMore(const DevicePreviewEngine& engine, std::uint64_t before, std::u
 class CapturingDevice final : public AudioDevice {
 public:
     std::vector<AudioDeviceInfo> devices() override { return null.devices(); }
-    std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format, std::shared_ptr<AudioRenderSource> source,
+    std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format,
+                                            std::shared_ptr<AudioRenderSource> source,
                                             std::optional<std::uint32_t> device) override {
         lastSource = source;
         return null.openOutput(format, std::move(source), device);
     }
-    std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
+    std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format,
+                                           std::shared_ptr<AudioCaptureSink> sink,
                                            std::optional<std::uint32_t> device) override {
         return null.openInput(format, std::move(sink), device);
     }
@@ -202,7 +204,8 @@ TEST_F(PreviewEngine, theEndStopsPlayingAtTheDurationAndPlayStartsOver) {
 
 TEST_F(PreviewEngine, aFileAtAnotherRateIsResampledToTheOutputRate) {
     const auto file = scratch / "tone-22k.wav";
-    ASSERT_TRUE(writeSound(file, sine(1, 22'050, 22'050, 1'000, 0.5f), 22'050, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        writeSound(file, sine(1, 22'050, 22'050, 1'000, 0.5f), 22'050, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     engine.load(file);
     EXPECT_DOUBLE_EQ(engine.duration(), 1);
     EXPECT_EQ(engine.player()->outputRate(), 48'000u);
@@ -224,7 +227,8 @@ TEST_F(PreviewEngine, aWideSoundFoldsItsChannelsIntoTwo) {
     ASSERT_TRUE(decoded(engine, 4'800));
     engine.play();
     const auto block = device.renderOutputs(4'800);
-    EXPECT_NEAR(test_audio::toneLevel(block[0].channels[1], 1'500), 0.8 / 128, 1e-4) << "odd channels go right";
+    EXPECT_NEAR(test_audio::toneLevel(block[0].channels[1], 1'500), 0.8 / 128, 1e-4)
+        << "odd channels go right";
     EXPECT_EQ(player_test::rms(block[0].channels[0]), 0.0);
 }
 
@@ -268,7 +272,8 @@ TEST_F(PreviewEngine, withoutAnyDeviceLoadingWorksAndPlayingFails) {
 TEST(PreviewEngineRealtime, theRenderCallbackNeitherAllocatesNorLocks) {
     ScratchFolder scratch;
     const auto file = scratch / "tone.wav";
-    ASSERT_TRUE(writeSound(file, sine(2, 96'000, 44'100, 440, 0.5f), 44'100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        writeSound(file, sine(2, 96'000, 44'100, 440, 0.5f), 44'100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     CapturingDevice device;
     DevicePreviewEngine engine(device);
     engine.load(file);
@@ -301,7 +306,8 @@ TEST(PreviewEngineSink, aToneLoadedIntoTheEngineIsHeardInTheSink) {
     ScratchFolder scratch;
     const auto file = scratch / "tone.wav";
     // 44.1 kHz, so the way through the resampler is heard as well.
-    ASSERT_TRUE(writeSound(file, sine(2, 3 * 44'100, 44'100, 1'319, 0.6f), 44'100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        writeSound(file, sine(2, 3 * 44'100, 44'100, 1'319, 0.6f), 44'100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     DevicePreviewEngine engine(systemAudioDevice());
     engine.load(file);
     const auto recorded = test_audio::recordMonitor(*sink, 1.2, [&] { engine.play(); });

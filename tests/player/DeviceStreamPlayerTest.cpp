@@ -1,7 +1,7 @@
+#include "player/DeviceStreamPlayer.h"
 #include "PlayerTestSupport.h"
 #include "TestAudioSink.h"
 #include "platform/ManualMainQueue.h"
-#include "player/DeviceStreamPlayer.h"
 #include "player/StreamFetch.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,9 @@ public:
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int requests() const { return requests_.load(); }
     std::uint64_t bytesSent() const { return sent_.load(); }
 
@@ -99,9 +101,10 @@ private:
             send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\nConnection: close\r\n\r\n" + body);
         } else if (path == "/huge" || path == "/huge-unannounced") {
-            send(client, std::string("HTTP/1.1 200 OK\r\n") +
-                             (path == "/huge" ? "Content-Length: " + std::to_string(hundredMB) + "\r\n" : "") +
-                             "Connection: close\r\n\r\n");
+            send(client,
+                 std::string("HTTP/1.1 200 OK\r\n") +
+                     (path == "/huge" ? "Content-Length: " + std::to_string(hundredMB) + "\r\n" : "") +
+                     "Connection: close\r\n\r\n");
             const std::string chunk(1 << 16, '\0');
             for (std::uint64_t done = 0; done < hundredMB && send(client, chunk); done += chunk.size()) {
             }
@@ -117,7 +120,8 @@ private:
                 std::this_thread::sleep_for(10ms);
             }
         } else {
-            send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n");
+            send(client,
+                 "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n");
         }
     }
 
@@ -159,19 +163,22 @@ protected:
 
 TEST_F(StreamFetch, fetchesTheBodyIntoANewPrivateFile) {
     const auto file = scratch / "fetched";
-    ASSERT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled), StreamFetchResult::fetched);
+    ASSERT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled),
+              StreamFetchResult::fetched);
     EXPECT_EQ(readBytes(file), toneBytes());
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled), StreamFetchResult::failed)
+    EXPECT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled),
+              StreamFetchResult::failed)
         << "an existing file is never written over";
 }
 
 TEST_F(StreamFetch, onlyHttpsUnlessToldOtherwiseAndNeverOtherSchemes) {
     const auto file = scratch / "fetched";
     for (const std::string& url : {server.url("/tone.wav"), std::string("file:///etc/hostname"),
-                                  std::string("ftp://127.0.0.1/tone.wav"), std::string("not a url")}) {
-        EXPECT_EQ(fetchToFile(url, file, StreamFetchOptions{}, notCancelled), StreamFetchResult::failed) << url;
+                                   std::string("ftp://127.0.0.1/tone.wav"), std::string("not a url")}) {
+        EXPECT_EQ(fetchToFile(url, file, StreamFetchOptions{}, notCancelled), StreamFetchResult::failed)
+            << url;
         EXPECT_FALSE(std::filesystem::exists(file)) << url;
     }
     EXPECT_EQ(server.requests(), 0) << "nothing was asked of the server over plain http";
@@ -183,8 +190,8 @@ TEST_F(StreamFetch, failuresLeaveNoFileBehind) {
         const char* what;
     };
     for (const Case& c : {Case{"/missing", "a 404"}, Case{"/to-file", "a redirect to a local file"},
-                          Case{"/to-ftp", "a redirect to another scheme"},
-                          Case{"/huge", "100 MB announced"}, Case{"/huge-unannounced", "100 MB as it comes"}}) {
+                          Case{"/to-ftp", "a redirect to another scheme"}, Case{"/huge", "100 MB announced"},
+                          Case{"/huge-unannounced", "100 MB as it comes"}}) {
         const auto file = scratch / "fetched";
         EXPECT_EQ(fetchToFile(server.url(c.path), file, plainHttp(), notCancelled), StreamFetchResult::failed)
             << c.what;
@@ -197,7 +204,8 @@ TEST_F(StreamFetch, theCapIsCountedAsTheBodyArrives) {
     StreamFetchOptions options = plainHttp();
     options.maxBytes = 1 << 20;
     const auto file = scratch / "fetched";
-    EXPECT_EQ(fetchToFile(server.url("/huge-unannounced"), file, options, notCancelled), StreamFetchResult::failed);
+    EXPECT_EQ(fetchToFile(server.url("/huge-unannounced"), file, options, notCancelled),
+              StreamFetchResult::failed);
     EXPECT_FALSE(std::filesystem::exists(file));
     options.maxBytes = toneBytes().size();
     EXPECT_EQ(fetchToFile(server.url("/tone.wav"), file, options, notCancelled), StreamFetchResult::fetched)

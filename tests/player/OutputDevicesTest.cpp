@@ -1,8 +1,8 @@
+#include "player/OutputDevices.h"
 #include "PlayerTestSupport.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/UserDefaults.h"
 #include "player/DeviceOutputObserver.h"
-#include "player/OutputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,12 @@ TEST(OutputDeviceRules, describeEachDeviceAsTheRulesSay) {
          OutputDevice{"id-4", "Card", 8, {96'000}}},
         {"range minima, rounded, unique, sorted",
          raw("Card", "id-4", {2}, std::nullopt,
-             {{48'000, 96'000}, {44'100, 44'100}, {44'099.6, 44'100}, {0, 8'000}, {-5, 10}, {22'050.4, 22'050.4}}),
+             {{48'000, 96'000},
+              {44'100, 44'100},
+              {44'099.6, 44'100},
+              {0, 8'000},
+              {-5, 10},
+              {22'050.4, 22'050.4}}),
          OutputDevice{"id-4", "Card", 2, {22'050, 44'100, 48'000}}},
         {"no rates at all", noRanges, OutputDevice{"id-6", "Bare", 2, {}}},
     };
@@ -98,8 +103,8 @@ TEST(OutputDeviceRules, theListKeepsTheSystemsOrderWithoutAggregatesOrUnreadable
     FakeBackend backend;
     RawDevice broken = raw("Broken", "b");
     broken.name.reset();
-    backend.list = std::vector<RawDevice>{raw("Zeta", "z"), raw("Aggregate", "com.apple.audio.system.aggregate.1"),
-                                          broken, raw("Alpha", "a")};
+    backend.list = std::vector<RawDevice>{
+        raw("Zeta", "z"), raw("Aggregate", "com.apple.audio.system.aggregate.1"), broken, raw("Alpha", "a")};
     const auto list = OutputDevices::devices(backend);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].uid, "z");
@@ -113,7 +118,8 @@ TEST(OutputDeviceRules, theListKeepsTheSystemsOrderWithoutAggregatesOrUnreadable
 
 TEST(OutputDeviceRules, switchingTakesListedDevicesAndReportsBothErrorsWithTheirTexts) {
     FakeBackend backend;
-    backend.list = std::vector<RawDevice>{raw("A", "a"), raw("B", "b"), raw("Agg", "com.apple.audio.system.aggregate")};
+    backend.list =
+        std::vector<RawDevice>{raw("A", "a"), raw("B", "b"), raw("Agg", "com.apple.audio.system.aggregate")};
     backend.defaultUID = "a";
     OutputDevices::switchTo(backend, "b");
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "b");
@@ -231,7 +237,10 @@ TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesOnly) {
     EXPECT_EQ(calls, 2) << "B's change is heard";
     poll();
     EXPECT_EQ(calls, 2);
-    backend->change([](FakeBackend& b) { b.list = std::vector<RawDevice>{raw("A", "a")}; b.defaultUID = "a"; });
+    backend->change([](FakeBackend& b) {
+        b.list = std::vector<RawDevice>{raw("A", "a")};
+        b.defaultUID = "a";
+    });
     poll();
     EXPECT_EQ(calls, 3) << "B unplugged";
 }

@@ -49,7 +49,8 @@ inline test_sounds::Channels readAll(const std::filesystem::path& file) {
     }
     while (const std::size_t got = reader->read(pointers, 4096)) {
         for (std::uint32_t c = 0; c < count; ++c) {
-            channels[c].insert(channels[c].end(), chunk[c].begin(), chunk[c].begin() + static_cast<long>(got));
+            channels[c].insert(channels[c].end(), chunk[c].begin(),
+                               chunk[c].begin() + static_cast<long>(got));
         }
     }
     return channels;
