@@ -157,7 +157,8 @@ protected:
         return options;
     }
     ScratchFolder scratch;
-    LocalServer server{toneBytes()};
+    const std::string sound = toneBytes(); // what the server serves as "/tone.wav"
+    LocalServer server{sound};
     std::atomic<bool> notCancelled{false};
 };
 
@@ -165,7 +166,7 @@ TEST_F(StreamFetch, fetchesTheBodyIntoANewPrivateFile) {
     const auto file = scratch / "fetched";
     ASSERT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled),
               StreamFetchResult::fetched);
-    EXPECT_EQ(readBytes(file), toneBytes());
+    EXPECT_TRUE(readBytes(file) == sound) << "the body as sent";
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(fetchToFile(server.url("/tone.wav"), file, plainHttp(), notCancelled),
@@ -207,7 +208,7 @@ TEST_F(StreamFetch, theCapIsCountedAsTheBodyArrives) {
     EXPECT_EQ(fetchToFile(server.url("/huge-unannounced"), file, options, notCancelled),
               StreamFetchResult::failed);
     EXPECT_FALSE(std::filesystem::exists(file));
-    options.maxBytes = toneBytes().size();
+    options.maxBytes = sound.size();
     EXPECT_EQ(fetchToFile(server.url("/tone.wav"), file, options, notCancelled), StreamFetchResult::fetched)
         << "a body exactly at the cap is kept";
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -21,8 +22,9 @@ using player_test::ScratchFolder;
 class FakeBackend final : public OutputDevices::Backend {
 public:
     std::optional<std::vector<RawDevice>> devices() override {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         ++reads;
+        released.wait(lock, [&] { return !held; });
         return list;
     }
     std::optional<std::string> defaultDeviceUID() override {
@@ -42,6 +44,8 @@ public:
     }
 
     std::mutex mutex;
+    std::condition_variable released;
+    bool held = false; // while set, a reading waits inside `devices`
     std::optional<std::vector<RawDevice>> list = std::vector<RawDevice>{};
     std::optional<std::string> defaultUID;
     int status = 0;
@@ -216,6 +220,10 @@ protected:
         queue.advance(2.0);
         ASSERT_TRUE(queue.runUntil([&] { return observer->readingsCompared() > before; }));
     }
+    int readsSoFar() {
+        std::lock_guard lock(backend->mutex);
+        return backend->reads;
+    }
     DeviceOutputObserver* observer = nullptr;
     ManualMainQueue queue;
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
@@ -262,9 +270,22 @@ TEST_F(OutputObserver, nothingIsCalledAfterStopAndStoppingTwiceIsHarmless) {
 
 TEST_F(OutputObserver, aReadingOnItsWayWhenTheObserverGoesChangesNothing) {
     auto made = observe();
-    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    backend->change([](FakeBackend& b) {
+        b.defaultUID = "b";
+        b.held = true;
+    });
+    const int before = readsSoFar();
     queue.advance(2.0);
+    while (readsSoFar() == before) {
+        std::this_thread::yield(); // the reading has started and waits
+    }
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        backend->change([](FakeBackend& b) { b.held = false; });
+        backend->released.notify_all();
+    });
     made.reset(); // waits for the reading, whose answer is then dropped
+    release.join();
     queue.runPending();
     EXPECT_EQ(calls, 0);
 }
