@@ -111,9 +111,9 @@ void BM_OutputDeviceEnumeration(benchmark::State& state) {
     OutputDevices::DeviceBackend backend(systemAudioDevice(), defaults);
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto list = OutputDevices::devices(backend);
-        benchmark::DoNotOptimize(OutputDevices::currentDeviceUID(backend));
-        listed = list.size();
+        const auto snapshot = backend.snapshot();
+        listed = OutputDevices::listed(snapshot.devices).size();
+        benchmark::DoNotOptimize(snapshot.defaultUID);
     }
     state.counters["devices"] = static_cast<double>(listed);
 }

@@ -17,10 +17,11 @@ struct Reading {
 };
 
 Reading read(OutputDevices::Backend& backend) {
+    const auto snapshot = backend.snapshot();
     Reading reading;
-    reading.uid = OutputDevices::currentDeviceUID(backend);
+    reading.uid = snapshot.defaultUID;
     if (reading.uid) {
-        for (auto& device : OutputDevices::devices(backend)) {
+        for (auto& device : OutputDevices::listed(snapshot.devices)) {
             if (device.uid == *reading.uid) {
                 reading.device = std::move(device);
                 break;

@@ -86,8 +86,11 @@ std::optional<OutputDevice> describe(const RawDevice& raw) {
 }
 
 std::vector<OutputDevice> devices(Backend& backend) {
+    return listed(backend.devices());
+}
+
+std::vector<OutputDevice> listed(const std::optional<std::vector<RawDevice>>& raw) {
     std::vector<OutputDevice> list;
-    const auto raw = backend.devices();
     if (!raw) {
         return list;
     }
@@ -125,9 +128,11 @@ DeviceBackend::DeviceBackend(AudioDevice& device, UserDefaults& defaults)
     : device_(device)
     , defaults_(defaults) {}
 
-std::optional<std::vector<RawDevice>> DeviceBackend::devices() {
+namespace {
+
+std::vector<RawDevice> rawDevices(const std::vector<AudioDeviceInfo>& infos) {
     std::vector<RawDevice> list;
-    for (const AudioDeviceInfo& info : device_.devices()) {
+    for (const AudioDeviceInfo& info : infos) {
         RawDevice raw;
         raw.name = info.name;
         raw.uid = info.name;
@@ -147,9 +152,9 @@ std::optional<std::vector<RawDevice>> DeviceBackend::devices() {
     return list;
 }
 
-std::optional<std::string> DeviceBackend::defaultDeviceUID() {
-    const auto list = device_.devices();
-    if (const auto chosen = defaults_.string(kDefaultsKey)) {
+// The application's output among `list`: its own choice while listed, else the desktop's default.
+std::optional<std::string> currentOutput(const std::vector<AudioDeviceInfo>& list, UserDefaults& defaults) {
+    if (const auto chosen = defaults.string(DeviceBackend::kDefaultsKey)) {
         if (const auto device = listedByName(list, *chosen); device && device->outputChannels > 0) {
             return device->name;
         }
@@ -158,6 +163,21 @@ std::optional<std::string> DeviceBackend::defaultDeviceUID() {
         return device->name;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<RawDevice>> DeviceBackend::devices() {
+    return rawDevices(device_.devices());
+}
+
+std::optional<std::string> DeviceBackend::defaultDeviceUID() {
+    return currentOutput(device_.devices(), defaults_);
+}
+
+Backend::Snapshot DeviceBackend::snapshot() {
+    const auto list = device_.devices();
+    return Snapshot{rawDevices(list), currentOutput(list, defaults_)};
 }
 
 int DeviceBackend::setDefaultDevice(const std::string& uid) {

@@ -49,6 +49,13 @@ public:
     virtual std::optional<std::string> defaultDeviceUID() = 0;
     // Makes the device with `uid` the default output; 0, or the sound system's error code.
     virtual int setDefaultDevice(const std::string& uid) = 0;
+
+    // The devices and the default output read together (one pass where the backend can).
+    struct Snapshot {
+        std::optional<std::vector<RawDevice>> devices;
+        std::optional<std::string> defaultUID;
+    };
+    virtual Snapshot snapshot() { return Snapshot{devices(), defaultDeviceUID()}; }
 };
 
 // Why a switch failed.
@@ -80,6 +87,9 @@ std::vector<OutputDevice> devices(Backend& backend);
 // The uid of the current default output.
 std::optional<std::string> currentDeviceUID(Backend& backend);
 
+// The listed devices of a snapshot, by the rules of `devices`.
+std::vector<OutputDevice> listed(const std::optional<std::vector<RawDevice>>& raw);
+
 // Makes the listed device with `uid` the default output. Throws `SwitchError`: `unknownDevice` when no
 // listed device has it, `refused` with the backend's code when the backend says no.
 void switchTo(Backend& backend, const std::string& uid);
@@ -96,6 +106,7 @@ public:
     std::optional<std::vector<RawDevice>> devices() override;
     std::optional<std::string> defaultDeviceUID() override;
     int setDefaultDevice(const std::string& uid) override;
+    Snapshot snapshot() override;
 
     static constexpr const char* kDefaultsKey = "audio:output-device";
 
