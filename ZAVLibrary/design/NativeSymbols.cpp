@@ -422,6 +422,23 @@ const std::vector<Row>& rows() {
             c.stroke(shackle);
             c.fill(oval(10.7, 14.45, 2.6, 2.6));
         });
+        add({"lightbulb.fill"}, [](Canvas& c, const QString&) { c.fill(lightbulbGlyphPath()); });
+        add({"person.2"}, [](Canvas& c, const QString&) {
+            // The one behind first, then the one in front with a gap cut around it.
+            c.fill(oval(13.2, 4.2, 6.6, 6.6));
+            QPainterPath back(QPointF(14.2, 12.6));
+            back.cubicTo(18.6, 12, 22, 14.4, 22, 18.2);
+            back.lineTo(22, 19);
+            back.lineTo(17.4, 19);
+            c.stroke(back, 2);
+            c.fill(oval(4.6, 5, 8, 8));
+            c.fill(rect(2, 14.6, 13.2, 6.4, 3.2));
+        });
+        add({"sparkles"}, [](Canvas& c, const QString&) {
+            c.fill(sparkleGlyphPath(10, 13, 7.5));
+            c.fill(sparkleGlyphPath(18.5, 5.5, 3.5));
+            c.fill(sparkleGlyphPath(19, 17.5, 2.2));
+        });
         add({"doc.text"}, [](Canvas& c, const QString&) {
             QPainterPath p(QPointF(14, 3));
             p.lineTo(7.5, 3);
@@ -529,6 +546,23 @@ QPainterPath sparkleGlyphPath(qreal cx, qreal cy, qreal r) {
     path.cubicTo(cx - k, cy - k, cx - k, cy - k, cx, cy - r);
     path.closeSubpath();
     return path;
+}
+
+QPainterPath lightbulbGlyphPath() {
+    // A round globe narrowing into a neck, above two bands of the screw base.
+    QPainterPath globe;
+    globe.addEllipse(QPointF(12, 9.5), 6.5, 6.5);
+    QPainterPath neck(QPointF(7.4, 12.6));
+    neck.lineTo(16.6, 12.6);
+    neck.cubicTo(15.6, 14.2, 15, 15.4, 15, 17);
+    neck.lineTo(9, 17);
+    neck.cubicTo(9, 15.4, 8.4, 14.2, 7.4, 12.6);
+    neck.closeSubpath();
+    QPainterPath bulb = globe.united(neck);
+    bulb.addPath(plainRect(9, 18, 6, 1.7, 0.85));
+    bulb.addPath(plainRect(10, 20.3, 4, 1.7, 0.85));
+    bulb.setFillRule(Qt::WindingFill);
+    return bulb;
 }
 
 bool hasSymbolDrawing(const QString& name) {

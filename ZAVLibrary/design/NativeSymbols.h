@@ -31,6 +31,10 @@ void strokePolyline(QPainter& painter, const std::vector<QPointF>& points, qreal
 // Fewer than three points give an empty path.
 QPainterPath roundedPolygonPath(const std::vector<QPointF>& points, qreal fraction);
 
+// The filled light bulb of "lightbulb.fill" (and of the info button and tip tile) on the 24 × 24 canvas:
+// its ink spans x 5.5…18.5 and y 3…22.
+QPainterPath lightbulbGlyphPath();
+
 // A four-pointed sparkle with tips on the circle of radius `r` around (cx, cy), the sides bowed in.
 QPainterPath sparkleGlyphPath(qreal cx, qreal cy, qreal r);
 
