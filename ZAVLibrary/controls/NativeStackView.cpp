@@ -96,6 +96,14 @@ int NativeStackLayout::customSpacingAfter(const QWidget& view) const {
     return customSpacing_.value(&view, -1);
 }
 
+void NativeStackLayout::setMatchesStackWidth(const QWidget& view, bool on) {
+    if (on)
+        matchingWidth_.insert(&view);
+    else
+        matchingWidth_.remove(&view);
+    invalidate();
+}
+
 void NativeStackLayout::addItem(QLayoutItem* item) {
     items_.push_back(item);
     invalidate();
@@ -114,6 +122,7 @@ QLayoutItem* NativeStackLayout::takeAt(int index) {
     items_.erase(items_.begin() + index);
     if (item->widget() != nullptr) {
         customSpacing_.remove(item->widget());
+        matchingWidth_.remove(item->widget());
     }
     invalidate();
     return item;
@@ -150,7 +159,8 @@ int NativeStackLayout::crossLength(QLayoutItem& item, int available) const {
     const QSize minimum = alignmentMinimumSize(item);
     const int max = vertical ? maximum.width() : maximum.height();
     const int min = vertical ? minimum.width() : minimum.height();
-    const bool fills = alignment_ == StackAlignment::fill || (vertical && alignmentHasHeightForWidth(item));
+    const bool fills = alignment_ == StackAlignment::fill || (vertical && alignmentHasHeightForWidth(item)) ||
+                       (item.widget() != nullptr && matchingWidth_.contains(item.widget()));
     const int wanted = fills ? available : std::min(available, vertical ? hint.width() : hint.height());
     return std::clamp(wanted, std::min(min, available), std::max(std::min(min, available), max));
 }

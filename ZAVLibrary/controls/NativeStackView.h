@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QLayout>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,9 @@ public:
     void insertArrangedView(int index, QWidget& view);
     void setCustomSpacing(int spacing, const QWidget& after);
     int customSpacingAfter(const QWidget& view) const; // −1 when none
+    // Makes `view` as long across the axis as the stack's content, whatever the stack's alignment.
+    void setMatchesStackWidth(const QWidget& view, bool on);
+    bool matchesStackWidth(const QWidget& view) const { return matchingWidth_.contains(&view); }
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -72,6 +76,7 @@ private:
     StackAlignment alignment_ = StackAlignment::fill;
     std::vector<QLayoutItem*> items_;
     QHash<const QWidget*, int> customSpacing_;
+    QSet<const QWidget*> matchingWidth_;
 };
 
 // The top-down stack that pages, cards and dialogs are built from: a widget holding a
@@ -85,6 +90,7 @@ public:
     QList<QWidget*> arrangedViews() const;
     void setSpacing(int spacing) { layout_->setSpacing(spacing); }
     void setCustomSpacing(int spacing, const QWidget& after) { layout_->setCustomSpacing(spacing, after); }
+    void setMatchesStackWidth(const QWidget& view, bool on) { layout_->setMatchesStackWidth(view, on); }
     void setStackAlignment(StackAlignment alignment) { layout_->setStackAlignment(alignment); }
     void setEdgeInsets(const QMargins& insets) { layout_->setContentsMargins(insets); }
 
