@@ -4,6 +4,7 @@
 #include "InterfaceSheetDialogs.h"
 #include "InterfaceSheetLists.h"
 #include "InterfaceSheetMenus.h"
+#include "InterfaceSheetPages.h"
 #include "InterfaceSheetWaveforms.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
@@ -145,7 +146,8 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
     const int half = symbolsPerRow * symbolCell;
     const int height = symbolRows * symbolCell + buttonRows * buttonCellHeight / 2 + 2 * buttonCellHeight +
                        kWindowRowsHeight + test::menuSheetHeight() + test::controlsSheetHeight() +
-                       test::listSheetHeight() + test::waveformSheetHeight() + test::dialogSheetHeight();
+                       test::listSheetHeight() + test::waveformSheetHeight() + test::dialogSheetHeight() +
+                       test::pagesSheetHeight();
     QImage sheet(half * 2, height, QImage::Format_ARGB32_Premultiplied);
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -222,6 +224,9 @@ TEST(InterfaceSheet, everySymbolAndButtonTreatmentInLightAndDark) {
         sectionTop += test::waveformSheetHeight();
         // Dialogs, prompts and the modal panel.
         test::drawDialogSheet(painter, QRect(left, sectionTop, half, test::dialogSheetHeight()), cells);
+        sectionTop += test::dialogSheetHeight();
+        // Page blocks: section cards, step numbers, the tip, text cells, the script view and the grip.
+        test::drawPagesSheet(painter, QRect(left, sectionTop, half, test::pagesSheetHeight()), cells);
     }
     NativePalette::setMode(savedMode);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("interface-sheet.png");
