@@ -107,6 +107,9 @@ const Probe probes[] = {
     {"chevron.right", {15, 12}, {9, 12}},
     {"chevron.left", {9, 12}, {15, 12}},
     {"circle.fill", {12, 12}, {2, 2}},
+    {"lightbulb.fill", {12, 9.5}, {5, 20}},
+    {"person.2", {8.6, 9}, {12, 2}},
+    {"sparkles", {10, 13}, {3, 3}},
     // Names no drawing knows, the empty name and near misses included, get the default glyph.
     {"", {12, 13}, {12, 10}},
     {"Folder", {12, 13}, {12, 10}},
