@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QLayout>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <initializer_list>
