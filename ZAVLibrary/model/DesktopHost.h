@@ -25,6 +25,7 @@ public:
     struct FrontmostApplication {
         std::string name;
         bool isFileManager = false; // the desktop's file manager (where dropped files land as copies)
+        bool isThisApplication = false;
     };
 
     // A point in global screen coordinates, in logical pixels, y growing downwards.

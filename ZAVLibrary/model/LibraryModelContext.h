@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DeliveryServices.h"
 #include "model/NativeFXSettings.h"
 #include "model/PreviewRequest.h"
 #include "platform/MainQueue.h"
@@ -20,9 +21,11 @@
 
 namespace zav {
 
+class DesktopHost;
 class LibraryContent;
 class LibraryModelState;
 class LibrarySearch;
+class LibrarySending;
 class NativeProjectStore;
 class NativeActivityCenter;
 class LibraryStore;
@@ -153,6 +156,23 @@ public:
     virtual std::set<std::string> deletedPools() const = 0;
     virtual NativeSearchCatalog poolCatalog() const = 0;
     virtual const NativeSearchCatalog& placementCatalog() const = 0;
+
+    // ---- Sending and dragging out ----------------------------------------------------------------------
+    // The sending component (send entry, drags, exports, the sent-audio store).
+    virtual LibrarySending& sending() = 0;
+    virtual DesktopHost& desktop() = 0;
+    // Raised whenever the library source changes.
+    virtual std::int64_t sourceRevision() const = 0;
+    // The sound being previewed, else the first selected one.
+    virtual std::optional<LibrarySnapshot::Item> currentItem() const = 0;
+    // The selected region of the current sound.
+    virtual std::optional<SoundRegion> selectedRegion() const = 0;
+    // The sound's saved Sound FX settings; none when it has none (unlike `savedEffects`).
+    virtual std::optional<NativeFXSettings> storedEffects(const std::string& id) const = 0;
+    // The rendered previews of edits, by sound id.
+    virtual const std::map<std::string, NativePreparedCopy>& previewRenders() const = 0;
+    // Adds sounds to the sent or dragged count.
+    virtual void addSoundsUsed(std::int64_t count, bool dragged) = 0;
 
 protected:
     ~LibraryModelContext() = default;

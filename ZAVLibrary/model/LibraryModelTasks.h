@@ -1,12 +1,16 @@
 #pragma once
 
 #include "maintenance/DuplicateCandidate.h"
+#include "model/DeliveryServices.h"
+#include "model/NativeEditorDestination.h"
 #include "model/NativeFolderPoolIndex.h"
 #include "model/PreviewRequest.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +64,37 @@ public:
     digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
                               const std::optional<std::filesystem::path>& libraryFolder,
                               const std::unordered_map<std::string, std::string>& relativePathsByID) = 0;
+
+    // ---- Sending ----
+
+    // What a Direct Drop is handed by the send entry.
+    struct DirectDropRequest {
+        std::optional<std::filesystem::path> sourceFolder; // the library folder when the send began
+        // False once the model is gone, the library source changed or the caller no longer wants the
+        // send; asked again before anything is delivered.
+        std::function<bool()> isValid;
+        NativeEditorDestination destination = NativeEditorDestination::afterEffects;
+        std::vector<LibrarySnapshot::Item> sounds;          // in send order
+        std::optional<std::int32_t> processIdentifier;      // the editor instance to address
+        std::string activityID;                             // begun by the entry; the body finishes it
+    };
+
+    // The Direct Drop body: prepares the audio (`LibrarySending::exportAudio`), delivers it to the editor,
+    // finishes the activity with the result, reports problems through `reportDirectDropProblem` and
+    // records the send.
+    virtual Task<void> runDirectDrop(DirectDropRequest request) = 0;
+
+    // The background preparation of dragged variations, started by the drag entry and kept as its
+    // `dragPreparation` (see `prepareSelectedVariations`). `sounds` and `requests` are in step.
+    virtual Task<void> prepareDragVariations(std::vector<LibrarySnapshot::Item> sounds,
+                                             std::vector<NativeDragRequest> requests) = 0;
+
+    // A recorded copy in the sent-audio folder of a preview render of the sound's edit (see
+    // `sentCopyForPreparedEdit`). Main thread; throws.
+    virtual std::filesystem::path exportPreparedEdit(const LibrarySnapshot::Item& sound,
+                                                     const std::filesystem::path& render,
+                                                     const NativeFXSettings& settings,
+                                                     const std::optional<SoundRegion>& region) = 0;
 };
 
 } // namespace zav

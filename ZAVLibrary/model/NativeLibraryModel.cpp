@@ -65,7 +65,7 @@ NativeLibraryModel::make(MainQueue& mainQueue, Services services,
                          std::optional<std::filesystem::path> stateDirectory,
                          std::optional<std::filesystem::path> projectStateDirectory) {
     if (!services.desktop || !services.player || !services.projects || !services.settings ||
-        !services.makeTasks) {
+        !services.delivery || !services.makeTasks) {
         throw std::invalid_argument("The library model needs every one of its services.");
     }
     std::shared_ptr<NativeLibraryModel> model(new NativeLibraryModel(mainQueue, std::move(services)));
@@ -117,6 +117,9 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     }
     transport_ = std::make_unique<PreviewTransport>(context, *audio_, *services_.player, *tasks_);
     loading_ = std::make_unique<LibraryLoading>(context, library_);
+    sending_ = std::make_unique<LibrarySending>(context, *services_.desktop, *services_.delivery, services_.player,
+                                                *tasks_, projectStateDirectory_,
+                                                cachesFolder() / "com.zavlib.mac" / "NativeFX");
     transport_->setVolume(clampedVolume(doubleStateValue("native:volume", kDefaultVolume)));
     NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
     // A stored Boolean only; the start-up's reading also takes texts.
@@ -298,7 +301,8 @@ void NativeLibraryModel::shutDown() {
     pendingAnalysis_ = false;
     loading_->cancelScan();
     search_->shutDown();
-    // The drag tasks are cancelled here with their component; the search documents are emptied.
+    sending_->cancel();
+    // The search documents are emptied here with their component.
     analysisTask_.cancel();
     stopPlayback();
     loading_->stopWatching(); // the watcher stays, without its stream
@@ -436,7 +440,14 @@ void NativeLibraryModel::clearSelection() {
 
 void NativeLibraryModel::clearPreparedAudio() {
     transport_->clearPreviewRenders();
-    // The copies prepared for dragging are emptied here with the drag component.
+    if (sending_) {
+        sending_->clearPreparedExports();
+    }
+}
+
+std::optional<NativeFXSettings> NativeLibraryModel::storedEffects(const std::string& id) const {
+    const auto found = effects_.find(id);
+    return found == effects_.end() ? std::nullopt : std::optional(found->second);
 }
 
 void NativeLibraryModel::clearSoundSettings() {

@@ -7,6 +7,7 @@
 #include "model/LibraryModelState.h"
 #include "model/LibraryPools.h"
 #include "model/LibrarySearch.h"
+#include "model/LibrarySending.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewPreparation.h"
 #include "model/PreviewTransport.h"
@@ -32,6 +33,7 @@
 namespace zav {
 
 class AudioPreviewEngine;
+class DeliveryServices;
 class DesktopHost;
 class FolderWatcher;
 class LibraryModelTasks;
@@ -79,6 +81,7 @@ public:
         std::shared_ptr<PlayerServices> player;
         std::shared_ptr<ProjectServices> projects;
         std::shared_ptr<SettingsServices> settings;
+        std::shared_ptr<DeliveryServices> delivery;
         // Makes the sending and preview component for the model (called once, during `make`).
         std::function<std::unique_ptr<LibraryModelTasks>(LibraryModelContext&)> makeTasks;
         // The library store's services; empty members are the process-wide ones.
@@ -183,7 +186,7 @@ public:
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
     const std::string& libraryStatus() const { return loading_->libraryStatus(); }
-    std::int64_t sourceRevision() const { return loading_->sourceRevision(); }
+    std::int64_t sourceRevision() const override { return loading_->sourceRevision(); }
 
     std::string query() const override { return query_; }
     void setQuery(std::string query);
@@ -213,7 +216,7 @@ public:
     double playbackDuration() const { return transport_->playbackDuration(); }
     double sourcePosition() const { return transport_->sourcePosition(); }
     bool currentSoundIsReversed() const { return transport_->currentSoundIsReversed(); }
-    std::optional<LibrarySnapshot::Item> currentItem() const { return transport_->currentItem(); }
+    std::optional<LibrarySnapshot::Item> currentItem() const override { return transport_->currentItem(); }
     std::vector<LibrarySnapshot::Item> selectedItems() const override { return transport_->selectedItems(); }
 
     float volume() const { return transport_->volume(); }
@@ -325,7 +328,7 @@ public:
     std::pair<std::int64_t, std::int64_t> soundsUsedCounts() const {
         return annotations_->soundsUsedCounts();
     }
-    void addSoundsUsed(std::int64_t count, bool dragged) { annotations_->addSoundsUsed(count, dragged); }
+    void addSoundsUsed(std::int64_t count, bool dragged) override { annotations_->addSoundsUsed(count, dragged); }
 
     // ---- Preview preparation (see PreviewPreparation) ---------------------------------------------
 
@@ -476,6 +479,50 @@ public:
         return search_->semanticScore(soundID);
     }
 
+    // ---- Sending to editors, dragging out and exports (see LibrarySending) ---------------------------
+
+    LibrarySending& sending() override { return *sending_; }
+    void sendToEditor(NativeEditorDestination destination,
+                      std::optional<std::vector<LibrarySnapshot::Item>> sounds = std::nullopt,
+                      std::optional<std::int32_t> processIdentifier = std::nullopt,
+                      std::function<bool()> isCurrent = {}) {
+        sending_->sendToEditor(destination, std::move(sounds), processIdentifier, std::move(isCurrent));
+    }
+    void reportDirectDropProblem(const std::string& title, const std::string& message) {
+        sending_->reportDirectDropProblem(title, message);
+    }
+    const std::optional<LibrarySending::DirectDropDialog>& lastDirectDropDialog() const {
+        return sending_->lastDirectDropDialog();
+    }
+    void setEditorSendOverride(LibrarySending::EditorSendOverride override) {
+        sending_->setEditorSendOverride(std::move(override));
+    }
+    bool sendHitOnPlayhead() const { return sending_->sendHitOnPlayhead(); }
+    bool sendKeepWithProject() const { return sending_->sendKeepWithProject(); }
+    bool sendInARow() const { return sending_->sendInARow(); }
+    std::pair<NativeFXSettings, std::optional<SoundRegion>> soundEdit(const LibrarySnapshot::Item& sound) const {
+        return sending_->soundEdit(sound);
+    }
+    std::optional<LibrarySending::Paths> dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
+        return sending_->dragFileURLs(sounds);
+    }
+    void recordDraggedSounds(const std::vector<std::string>& soundIDs, NativeDragOperation operation,
+                             DesktopHost::ScreenPoint point) {
+        sending_->recordDraggedSounds(soundIDs, operation, point);
+    }
+    const std::map<std::string, NativePreparedCopy>& preparedExports() const { return sending_->preparedExports(); }
+    const Job<void>& dragPreparation() const { return sending_->dragPreparation(); }
+    NativeSentAudio& sentAudio() { return sending_->sentAudio(); }
+    void removeExpiredCapCutCopies() { sending_->removeExpiredCapCutCopies(); }
+    // Runs on the main queue (spawn it there or await it from a main-queue task).
+    Task<std::filesystem::path> exportAudio(const LibrarySnapshot::Item& sound, bool save,
+                                            std::optional<SoundRegion> region = std::nullopt,
+                                            std::optional<NativeFXSettings> settings = std::nullopt,
+                                            std::optional<std::string> application = std::nullopt) {
+        return LibrarySending::exportAudio(weakContext(), sound, save, region, std::move(settings),
+                                           std::move(application));
+    }
+
     // ---- Operations built with later components ----------------------------------------------------
 
     void poolsDidChange() override { pools_->poolsDidChange(); }
@@ -541,6 +588,13 @@ private:
     bool analysisIsRunning() const override { return analysisTask_.isValid(); }
     void cancelAnalysisPass() override;
     void warmUpSmartSearch() override;
+    // LibraryModelContext: sending
+    DesktopHost& desktop() override { return *services_.desktop; }
+    std::optional<SoundRegion> selectedRegion() const override { return transport_->region(); }
+    std::optional<NativeFXSettings> storedEffects(const std::string& id) const override;
+    const std::map<std::string, NativePreparedCopy>& previewRenders() const override {
+        return transport_->previewRenders();
+    }
 
     static Task<void> runStartUp(std::weak_ptr<NativeLibraryModel> weakModel);
     static Task<void> migrateState(std::weak_ptr<NativeLibraryModel> weakModel);
@@ -568,6 +622,7 @@ private:
     std::unique_ptr<LibraryPools> pools_;
     std::unique_ptr<LibraryLoading> loading_;
     std::unique_ptr<LibrarySearch> search_;
+    std::unique_ptr<LibrarySending> sending_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DeliveryServices.h"
 #include "model/LibraryModelContext.h"
 #include "model/NativeFXSettings.h"
 #include "model/PreviewRequest.h"
@@ -44,11 +45,8 @@ public:
         bool resumes = false;
         double position = 0;
     };
-    struct PreviewRender {
-        NativeFXSettings settings;
-        std::optional<SoundRegion> region;
-        std::filesystem::path url;
-    };
+    // A rendered preview of an edit: the settings and region it was made with, and the file.
+    using PreviewRender = NativePreparedCopy;
 
     static constexpr double kInterval = 0.05;           // seconds between ticks
     static constexpr double kPlayerEndThreshold = 0.02; // "at the end" for the file player and the tick

@@ -3,8 +3,10 @@
 // Small stand-ins for the services the library model stands on, for tests and benchmarks. Each records
 // what the model asked of it and answers what the test set.
 
+#include "model/DeliveryServices.h"
 #include "model/DesktopHost.h"
 #include "model/LibraryModelTasks.h"
+#include "model/LibrarySending.h"
 #include "model/NativeLibraryModel.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
@@ -13,6 +15,8 @@
 #include "platform/Failure.h"
 #include "platform/Sha256.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
@@ -21,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -328,6 +333,204 @@ public:
     }
 };
 
+// The sent-audio store in memory over the folder it was opened in: records are kept as the test and the
+// model leave them (`save` only counts), copies are real files.
+class FakeSentAudio final : public NativeSentAudio {
+public:
+    explicit FakeSentAudio(std::filesystem::path directory)
+        : directory_(std::move(directory)) {}
+
+    int saves = 0;
+    std::vector<std::tuple<std::filesystem::path, std::string, Date>> noted; // every noteUse call
+
+    const std::filesystem::path& directory() const override { return directory_; }
+    const std::vector<NativeSentRecord>& records() const override { return records_; }
+    std::vector<NativeSentRecord>& records() override { return records_; }
+    void setOnChange(std::function<void()> onChange) override { onChange_ = std::move(onChange); }
+
+    std::optional<std::filesystem::path> existingCopy(const std::string& token) const override {
+        for (const auto& record : records_) {
+            if (record.token == token) {
+                const auto file = directory_ / record.path;
+                if (insideSentAudio(file) && std::filesystem::exists(file)) {
+                    return file;
+                }
+                break;
+            }
+        }
+        const auto legacy = directory_ / "Sent Audio" / (token + ".wav");
+        return std::filesystem::exists(legacy) ? std::optional(legacy) : std::nullopt;
+    }
+    std::filesystem::path newCopyURL(const std::string& token, const std::string& soundName,
+                                     const std::string& editText) const override {
+        std::string base = clean(std::filesystem::path(soundName).replace_extension().string());
+        if (base.empty()) {
+            base = "Sound";
+        }
+        if (const std::string edit = clean(editText); !edit.empty()) {
+            base += " \u2013 " + edit;
+        }
+        return directory_ / "Sent Audio" / (base + " " + token.substr(0, 6) + ".wav");
+    }
+    std::optional<std::string> relativePath(const std::filesystem::path& file) const override {
+        const std::string root = std::filesystem::weakly_canonical(directory_).string() + "/";
+        const std::string path = std::filesystem::weakly_canonical(file).string();
+        if (!path.starts_with(root)) {
+            return std::nullopt;
+        }
+        return path.substr(root.size());
+    }
+    void save() override {
+        ++saves;
+        if (onChange_) {
+            onChange_();
+        }
+    }
+    void noteUse(const std::filesystem::path& file, const std::string& use, Date date) override {
+        noted.emplace_back(file, use, date);
+        const auto path = relativePath(file);
+        if (!path) {
+            return;
+        }
+        for (auto& record : records_) {
+            if (record.path == *path) {
+                record.lastUsed = date;
+                if (std::find(record.uses.begin(), record.uses.end(), use) == record.uses.end()) {
+                    record.uses.push_back(use);
+                }
+                save();
+                return;
+            }
+        }
+    }
+    int expireCopies(NativeCopyCleanup period, Date now) override {
+        expiries.emplace_back(period, now);
+        if (period == NativeCopyCleanup::never) {
+            return 0;
+        }
+        const Date cutOff = now - std::chrono::hours(24 * static_cast<int>(period));
+        int removed = 0;
+        std::erase_if(records_, [&](const NativeSentRecord& record) {
+            const bool expires = !record.voice && !record.uses.empty() &&
+                                 std::all_of(record.uses.begin(), record.uses.end(),
+                                             [](const std::string& use) { return use == "CapCut"; }) &&
+                                 record.lastUsed < cutOff;
+            if (expires) {
+                std::filesystem::remove(directory_ / record.path);
+                ++removed;
+            }
+            return expires;
+        });
+        if (removed > 0) {
+            save();
+        }
+        return removed;
+    }
+    std::vector<std::pair<NativeCopyCleanup, Date>> expiries;
+
+private:
+    static std::string clean(std::string text) {
+        for (char& character : text) {
+            if (character == '/' || character == ':' || character == '\\' || character == '\n' ||
+                character == '\r' || character == '\t' || character == '\0') {
+                character = '-';
+            }
+        }
+        return text;
+    }
+    bool insideSentAudio(const std::filesystem::path& file) const {
+        const std::string root = std::filesystem::weakly_canonical(directory_ / "Sent Audio").string() + "/";
+        return std::filesystem::weakly_canonical(file).string().starts_with(root);
+    }
+
+    std::filesystem::path directory_;
+    std::vector<NativeSentRecord> records_;
+    std::function<void()> onChange_;
+};
+
+// Delivery as the model sees it: the sent-audio store above, a short edit text, the cleanup period from
+// the state and the drag partition as the delivery subsystem defines it.
+class FakeDeliveryServices final : public DeliveryServices {
+public:
+    std::vector<std::filesystem::path> openedFolders;
+    FakeSentAudio* opened = nullptr; // owned by its model
+    // Records the store starts with.
+    std::vector<NativeSentRecord> initialRecords;
+
+    std::unique_ptr<NativeSentAudio> openSentAudio(const std::filesystem::path& directory) override {
+        openedFolders.push_back(directory);
+        auto store = std::make_unique<FakeSentAudio>(directory);
+        store->records() = initialRecords;
+        opened = store.get();
+        return store;
+    }
+    std::string describeEdit(const NativeFXSettings& settings,
+                             const std::optional<SoundRegion>& region) const override {
+        std::vector<std::string> parts;
+        if (region) {
+            parts.push_back(std::to_string(region->lower) + "-" + std::to_string(region->upper) + " s");
+        }
+        if (settings.reverse) {
+            parts.push_back("reversed");
+        }
+        if (settings.gainDb != 0) {
+            parts.push_back(std::to_string(settings.gainDb) + " dB");
+        }
+        if (settings.pitch != 0) {
+            parts.push_back(std::to_string(settings.pitch) + " st");
+        }
+        std::string text;
+        for (const auto& part : parts) {
+            text += (text.empty() ? "" : " \u00b7 ") + part;
+        }
+        return text;
+    }
+    NativeCopyCleanup copyCleanup(const nlohmann::json& state) const override {
+        const auto found = state.find("native:copy-cleanup-days");
+        if (found == state.end() || !found->is_number_integer()) {
+            return NativeCopyCleanup::week;
+        }
+        switch (found->get<int>()) {
+        case 0:
+            return NativeCopyCleanup::never;
+        case 2:
+            return NativeCopyCleanup::twoDays;
+        case 14:
+            return NativeCopyCleanup::twoWeeks;
+        case 30:
+            return NativeCopyCleanup::month;
+        default:
+            return NativeCopyCleanup::week;
+        }
+    }
+    std::optional<std::map<std::string, std::filesystem::path>>
+    partition(const std::vector<NativeDragRequest>& requests,
+              const std::map<std::string, NativePreparedCopy>& prepared) const override {
+        ++partitions;
+        if (requests.empty()) {
+            return std::nullopt;
+        }
+        std::map<std::string, std::filesystem::path> files;
+        for (const auto& request : requests) {
+            if (!std::filesystem::exists(request.source)) {
+                return std::nullopt;
+            }
+            if (!request.settings.hasEffects() && !request.region) {
+                files[request.id] = request.source;
+                continue;
+            }
+            const auto found = prepared.find(request.id);
+            if (found == prepared.end() || !(found->second.settings == request.settings) ||
+                found->second.region != request.region || !std::filesystem::exists(found->second.url)) {
+                return std::nullopt;
+            }
+            files[request.id] = found->second.url;
+        }
+        return files;
+    }
+    mutable int partitions = 0;
+};
+
 // Play tasks end only when the test says so: `ready` and `fail` run the model's steps for a recorded
 // request, as the real body does at its end; a request never ended stays pending. Waveform reads answer
 // at once with what `waveforms` holds for the file.
@@ -363,6 +566,32 @@ public:
             }
         }
         return candidates;
+    }
+
+    // Direct Drops are recorded and end at once; the test plays the body's part.
+    std::vector<DirectDropRequest> directDrops;
+    Task<void> runDirectDrop(DirectDropRequest request) override {
+        directDrops.push_back(std::move(request));
+        co_return;
+    }
+    // Preparations run the model's own body; each is recorded first.
+    std::vector<std::vector<NativeDragRequest>> preparations;
+    Task<void> prepareDragVariations(std::vector<LibrarySnapshot::Item> sounds,
+                                     std::vector<NativeDragRequest> requests) override {
+        preparations.push_back(requests);
+        return prepareSelectedVariations(model->weakContext(), std::move(sounds), std::move(requests));
+    }
+    // Copies of preview renders are the model's own, unless `preparedEditFailure` is set.
+    std::optional<std::string> preparedEditFailure;
+    std::vector<std::filesystem::path> preparedEdits; // the renders asked for
+    std::filesystem::path exportPreparedEdit(const LibrarySnapshot::Item& sound, const std::filesystem::path& render,
+                                             const NativeFXSettings& settings,
+                                             const std::optional<SoundRegion>& region) override {
+        preparedEdits.push_back(render);
+        if (preparedEditFailure) {
+            throw Failure(*preparedEditFailure);
+        }
+        return sentCopyForPreparedEdit(*model, sound, render, settings, region);
     }
 
     // Names the folder index only; its tree is the sending component's.
@@ -413,6 +642,7 @@ struct FakeServices {
     std::shared_ptr<FakePlayerServices> player = std::make_shared<FakePlayerServices>();
     std::shared_ptr<FakeProjectServices> projects = std::make_shared<FakeProjectServices>();
     std::shared_ptr<FakeSettingsServices> settings = std::make_shared<FakeSettingsServices>();
+    std::shared_ptr<FakeDeliveryServices> delivery = std::make_shared<FakeDeliveryServices>();
     std::shared_ptr<FakePromptScorer> scorer = std::make_shared<FakePromptScorer>();
     std::vector<FakeLibraryModelTasks*> tasks; // owned by their models
 
@@ -422,6 +652,7 @@ struct FakeServices {
         result.player = player;
         result.projects = projects;
         result.settings = settings;
+        result.delivery = delivery;
         result.scorePoolPrompts = [scorer = scorer](std::vector<std::string> prompts) {
             return scorer->score(std::move(prompts));
         };

@@ -9,9 +9,11 @@ class LibraryModelContext;
 // The library model's task bodies (see `LibraryModelTasks` for the contract every body keeps). The
 // application hands `make` to the model's `Services::makeTasks`.
 //
-// Built so far: the folder pool tree and the duplicate candidates' content digests. Preparing previews
-// and the playback waveform are filled in with the player: until then a preview request fails at once
-// with the sentence for an inaccessible sound, and no playback waveform is found.
+// Built so far: the folder pool tree, the duplicate candidates' content digests, the preparation of
+// dragged variations and the copies of prepared edits. Preparing previews and the playback waveform are
+// filled in with the player: until then a preview request fails at once with the sentence for an
+// inaccessible sound, and no playback waveform is found. Delivering a Direct Drop is filled in with the
+// editor destinations: until then it ends its activity as failed and says so.
 class NativeModelTasks final : public LibraryModelTasks {
 public:
     explicit NativeModelTasks(LibraryModelContext& model);
@@ -26,6 +28,12 @@ public:
     digestDuplicateCandidates(std::vector<DuplicateCandidate> candidates,
                               const std::optional<std::filesystem::path>& libraryFolder,
                               const std::unordered_map<std::string, std::string>& relativePathsByID) override;
+    Task<void> runDirectDrop(DirectDropRequest request) override;
+    Task<void> prepareDragVariations(std::vector<LibrarySnapshot::Item> sounds,
+                                     std::vector<NativeDragRequest> requests) override;
+    std::filesystem::path exportPreparedEdit(const LibrarySnapshot::Item& sound, const std::filesystem::path& render,
+                                             const NativeFXSettings& settings,
+                                             const std::optional<SoundRegion>& region) override;
 
 private:
     LibraryModelContext& model_;
