@@ -34,7 +34,7 @@ void BM_DragFileURLsOfPlainSounds(benchmark::State& benchState) {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
     const fs::path folder = makeFolder("drag-bench");
-    const fs::path library = folder / "Library";
+    const fs::path library = makeFolder("drag-bench-library");
     std::vector<zav::LibrarySnapshot::Item> items;
     for (int i = 0; i < kSounds; ++i) {
         const std::string rel = "Pack " + std::to_string(i / 50) + "/Sound " + std::to_string(i) + ".wav";

@@ -15,6 +15,8 @@
 #include "storage/library/LibraryStore.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <system_error>
 
 namespace zav {
@@ -24,6 +26,15 @@ namespace {
 bool fileExists(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::exists(file, error);
+}
+
+// The path with every symbolic link, "." and ".." resolved; none when it names nothing that exists.
+std::optional<std::string> resolvedExistingPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
 }
 
 // The model when it still exists and is not shutting down; otherwise the export ends as cancelled.
@@ -199,10 +210,12 @@ LibrarySending::dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
     for (const auto& sound : sounds) {
         NativeDragRequest request;
         request.id = sound.id;
-        request.source = std::filesystem::weakly_canonical(prefix + sound.rel, error);
-        if (error || !request.source.string().starts_with(prefix) || !fileExists(request.source)) {
+        // One resolution per sound (this runs as the drag starts): a file that is gone resolves to none.
+        const auto source = resolvedExistingPath(prefix + sound.rel);
+        if (!source || !source->starts_with(prefix)) {
             return unavailable();
         }
+        request.source = *source;
         std::tie(request.settings, request.region) = soundEdit(sound);
         requests.push_back(std::move(request));
     }
@@ -233,10 +246,20 @@ LibrarySending::dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
     }
 
     if (auto files = delivery_.partition(requests, preparedExports_)) {
+        // Only files inside the store have records; a library file (already resolved) is passed on only
+        // when it lies there, so that plain drags cost no further resolution.
         const auto now = model_.mainQueue().date();
         NativeSentAudio& store = sentAudio();
+        const auto storeRoot = resolvedExistingPath(store.directory().string());
+        std::map<std::string, const std::filesystem::path*> sources;
+        for (const auto& request : requests) {
+            sources[request.id] = &request.source;
+        }
         for (const auto& [id, file] : *files) {
-            store.noteUse(file, kDragged, now);
+            const bool isSource = file == *sources.at(id);
+            if (!isSource || (storeRoot && file.string().starts_with(*storeRoot + "/"))) {
+                store.noteUse(file, kDragged, now);
+            }
         }
         return files;
     }

@@ -109,7 +109,7 @@ protected:
     }
 
     SwitchableAccess access;
-    const std::filesystem::path library = folder / "Library";
+    const std::filesystem::path library = testing::makeTemporaryFolder("library");
     const LibrarySnapshot::Item door = makeItem("Doors/door.wav");
     const LibrarySnapshot::Item bell = makeItem("bell.wav");
     const LibrarySnapshot::Item link = makeItem("link.wav");
@@ -280,13 +280,15 @@ TEST_F(LibrarySendingTest, plainSoundsAreDraggedAsTheirLibraryFilesAndAmountsAlo
     EXPECT_EQ(*files, expected);
     EXPECT_FALSE(model->dragPreparation().isValid());
     EXPECT_TRUE(tasks().preparations.empty());
-    EXPECT_EQ(store().noted.size(), 2u);
+    EXPECT_TRUE(store().noted.empty()); // library files have no records to note
     EXPECT_TRUE(store().records().empty());
     EXPECT_EQ(fakes.delivery->openedFolders.size(), 1u);
 }
 
 TEST_F(LibrarySendingTest, aSoundThatIsGoneOrLeadsOutOfTheLibraryStopsTheDrag) {
-    LibrarySnapshot::Item escaping = makeItem("Doors/../../outside.wav");
+    // An existing file reached through "..": outside the library however it is written.
+    LibrarySnapshot::Item escaping = makeItem("Doors/../../" + folder.filename().string() + "/outside.wav");
+    ASSERT_TRUE(std::filesystem::exists(library / escaping.rel));
     for (const auto& item : {gone, link, escaping}) {
         const auto before = model->statusRevision();
         EXPECT_FALSE(model->dragFileURLs({bell, item})) << item.rel;
@@ -328,6 +330,9 @@ TEST_F(LibrarySendingTest, anEditedSoundIsPreparedInTheBackgroundOnceAndTheNextD
     EXPECT_EQ(files->at(door.id), copy);
     EXPECT_EQ(files->at(bell.id), real("bell.wav"));
     EXPECT_EQ(store().records().front().lastUsed, queue.date());
+    ASSERT_EQ(store().noted.size(), 1u);
+    EXPECT_EQ(std::get<0>(store().noted.front()), copy);
+    EXPECT_EQ(std::get<1>(store().noted.front()), "Dragged");
     EXPECT_EQ(fakes.player->renders().size(), 1u);
 
     // One field off: that copy is no longer the edit.
