@@ -401,6 +401,27 @@ TEST_F(LibrarySendingTest, aPreviewRenderOfTheSameEditIsCopiedInsteadOfRenderedA
     EXPECT_EQ(model->status(), LibrarySending::kPreparingVariations);
 }
 
+TEST_F(LibrarySendingTest, aPreparedEditIsCopiedOnceAndAGoneRenderWithoutACopyFails) {
+    const std::filesystem::path render = folder / "f00dfeed0123.wav";
+    try {
+        model->tasks().exportPreparedEdit(door, render, louder(), std::nullopt);
+        ADD_FAILURE() << "a render that is gone was copied";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), LibrarySending::kEditNoLongerPrepared);
+    }
+    EXPECT_TRUE(store().records().empty());
+
+    writeFileAtomically(render, "prepared");
+    const auto copy = model->tasks().exportPreparedEdit(door, render, louder(), std::nullopt);
+    EXPECT_EQ(copy.parent_path(), folder / "Sent Audio");
+    std::filesystem::remove(render); // found again by its token: nothing is copied the second time
+    EXPECT_EQ(model->tasks().exportPreparedEdit(door, render, louder(), std::nullopt), copy);
+    ASSERT_EQ(store().records().size(), 1u);
+    EXPECT_EQ(store().records().front().token, "f00dfeed0123");
+    EXPECT_TRUE(store().records().front().uses.empty());
+    EXPECT_EQ(store().records().front().edit, fakes.delivery->describeEdit(louder(), std::nullopt));
+}
+
 TEST_F(LibrarySendingTest,
        aFinishedDragIsRecordedForTheProjectAndCountedUnlessItStayedOrWentToTheFileManager) {
     struct Case {
