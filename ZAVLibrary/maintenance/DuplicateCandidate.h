@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/analysis/AudioPrint.h"
 #include "storage/analysis/SoundClasses.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace zav {
 
 // The audio facts of one library sound for duplicate finding. The library model builds one for every
 // sound that has a stored waveform, with `contentHash` empty; the content digests fill that in for the
-// sounds that could hold the same bytes as another.
+// sounds that could hold the same bytes as another, and the full check adds audio prints.
 struct DuplicateCandidate {
     std::string id;                          // the sound's id
     std::string format;                      // the file's extension in lower case ("wav", "mp3", …)
@@ -25,6 +26,7 @@ struct DuplicateCandidate {
     std::optional<SoundClasses> fingerprint; // the classifier's labels, when classified
     std::optional<std::string> contentHash;  // lower-case hexadecimal SHA-256 of the file's bytes
     std::string baseName;                    // the file name without its extension, in lower case
+    std::optional<AudioPrint> audioPrint;    // the stored or computed print, in the full check only
 
     friend bool operator==(const DuplicateCandidate&, const DuplicateCandidate&) = default;
 };

@@ -50,6 +50,27 @@ public:
     // document is saved; otherwise nothing changes. Never throws.
     virtual void collectSentSounds(const std::vector<LibrarySnapshot::Item>& items,
                                    const std::string& destination) = 0;
+    // ---- Changes made by the library model ----
+
+    // The document for the few callers that change it in place (the model's start-up moving older
+    // projects in, re-pointing cues to central copies); they raise the presentation revision themselves
+    // and save or flush.
+    virtual nlohmann::json& document() = 0;
+    virtual void raisePresentationRevision() = 0;
+
+    // Sets the document's "active" member to the project id, or to null for none, and raises the
+    // presentation revision. Neither saves nor calls the model's change callback; callers save.
+    virtual void setActiveProject(const std::optional<std::string>& projectID) = 0;
+
+    // Stamps "savedAt", raises the presentation revision, counts the document as stored and hands it to the
+    // background writer. Does nothing once the model is shutting down.
+    virtual void save() = 0;
+
+    // Writes `document` (not necessarily the store's own) synchronously, after any pending write, and
+    // counts the store's document as stored. Does not replace the store's document: the caller assigns it
+    // after success. Throws `Failure` with the writer's failure text when the write fails; the shut-down
+    // flag is not consulted.
+    virtual void flush(const nlohmann::json& document) = 0;
 };
 
 // What the library model needs from the projects subsystem. Main thread only.

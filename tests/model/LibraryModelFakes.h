@@ -254,7 +254,8 @@ private:
     std::vector<Render> renders_;
 };
 
-// A projects document in memory: cues resolve by "id" against the items the test gives.
+// A projects document in memory: cues resolve by "id" against the items the test gives. Saves and
+// synchronous writes are recorded; `flushFailure` makes the synchronous write throw.
 class FakeProjectStore final : public NativeProjectStore {
 public:
     nlohmann::json documentValue = nlohmann::json::object();
@@ -262,8 +263,29 @@ public:
     std::int64_t revision = 0;
     std::map<std::string, LibrarySnapshot::Item> itemsByID;
     int flushes = 0;
+    int saves = 0;
+    std::vector<nlohmann::json> flushedDocuments;
+    std::optional<std::string> flushFailure;
 
     const nlohmann::json& document() const override { return documentValue; }
+    nlohmann::json& document() override { return documentValue; }
+    void raisePresentationRevision() override { ++revision; }
+    void setActiveProject(const std::optional<std::string>& projectID) override {
+        documentValue["active"] = projectID ? nlohmann::json(*projectID) : nlohmann::json(nullptr);
+        ++revision;
+    }
+    void save() override {
+        ++saves;
+        ++revision;
+        stored = true;
+    }
+    void flush(const nlohmann::json& document) override {
+        flushedDocuments.push_back(document);
+        if (flushFailure) {
+            throw Failure(*flushFailure);
+        }
+        stored = true;
+    }
     bool hasStoredDocument() const override { return stored; }
     std::int64_t presentationRevision() const override { return revision; }
     nlohmann::json projects() const override {
