@@ -107,6 +107,8 @@ public:
 
     // ---- Library loading -----------------------------------------------------------------------------
     virtual void stopPlayback() = 0;
+    // Asks for a scan of the library (`full` also rebuilds every waveform); see `LibraryLoading`.
+    virtual void scanLibrary(bool full) = 0;
     // Removes from the selected set every id that is no longer a library sound (the order stays).
     virtual void pruneSelection() = 0;
     // Empties the selected set and the selection order.

@@ -95,6 +95,12 @@ public:
                                                      const std::filesystem::path& render,
                                                      const NativeFXSettings& settings,
                                                      const std::optional<SoundRegion>& region) = 0;
+    // The import body: copies `files` into the library's "Imports/Added" folder through the library store,
+    // then shows "Imported 3 sounds" (decimal style, "1 sound" in the singular) in the status line,
+    // finishes the running activity "import" as succeeded with it and asks for a plain scan; a failure
+    // finishes the activity as failed with the error's sentence, shows that sentence, calls `onChange` and
+    // does not scan.
+    virtual Task<void> runImport(std::vector<std::filesystem::path> files) = 0;
 };
 
 } // namespace zav

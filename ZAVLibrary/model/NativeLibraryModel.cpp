@@ -65,7 +65,7 @@ NativeLibraryModel::make(MainQueue& mainQueue, Services services,
                          std::optional<std::filesystem::path> stateDirectory,
                          std::optional<std::filesystem::path> projectStateDirectory) {
     if (!services.desktop || !services.player || !services.projects || !services.settings ||
-        !services.delivery || !services.makeTasks) {
+        !services.delivery || !services.maintenance || !services.makeTasks) {
         throw std::invalid_argument("The library model needs every one of its services.");
     }
     std::shared_ptr<NativeLibraryModel> model(new NativeLibraryModel(mainQueue, std::move(services)));
@@ -120,6 +120,11 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     sending_ = std::make_unique<LibrarySending>(context, *services_.desktop, *services_.delivery, services_.player,
                                                 *tasks_, projectStateDirectory_,
                                                 cachesFolder() / "com.zavlib.mac" / "NativeFX");
+    fileActions_ = std::make_unique<LibraryFileActions>(context, *loading_, *tasks_);
+    duplicates_ = std::make_unique<LibraryDuplicates>(context, tasks_, services_.maintenance->duplicateFinder(),
+                                                      services_.computeAudioPrints);
+    centralCopies_ = std::make_unique<LibraryCentralCopies>(context, *loading_, *services_.maintenance);
+    migration_ = std::make_unique<LibraryMigration>(context, *services_.settings);
     transport_->setVolume(clampedVolume(doubleStateValue("native:volume", kDefaultVolume)));
     NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
     // A stored Boolean only; the start-up's reading also takes texts.
@@ -271,7 +276,16 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
 }
 
 Task<void> NativeLibraryModel::migrateState(std::weak_ptr<NativeLibraryModel> weakModel) {
-    // Taking over the earlier edition's settings comes with migration; the removal ends it either way.
+    std::optional<Task<void>> migration;
+    {
+        auto model = usable(weakModel, co_await currentStopToken());
+        if (!model) {
+            co_return;
+        }
+        migration.emplace(model->migration_->migrateLegacyState());
+    }
+    co_await std::move(*migration);
+    // The removal of the retired keys ends migration, whether or not anything was taken over.
     auto model = usable(weakModel, co_await currentStopToken());
     if (model) {
         model->removeRetiredAppearanceKeys();
@@ -279,7 +293,23 @@ Task<void> NativeLibraryModel::migrateState(std::weak_ptr<NativeLibraryModel> we
 }
 
 void NativeLibraryModel::carryOlderProjects() {
-    // Older projects move into the project store with migration.
+    migration_->carryOlderProjects();
+}
+
+std::filesystem::path NativeLibraryModel::startOver() {
+    std::filesystem::path backup = migration_->writeStartOver();
+    // The defaults of the removed keys: volume, loop and feedback sounds; the query and filter start anew.
+    stopPlayback();
+    setVolume(kDefaultVolume);
+    transport_->setLoop(false);
+    setQuery(std::string());
+    filter_ = "all";
+    NativeFeedback::enabled = true;
+    ++listRevision_;
+    ++searchMetadataRevision_;
+    state_->scheduleStateSave();
+    state_->flush();
+    return backup;
 }
 
 void NativeLibraryModel::makeTransportTimer() {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "model/LibraryAnnotations.h"
+#include "model/LibraryCentralCopies.h"
 #include "model/LibraryContent.h"
+#include "model/LibraryDuplicates.h"
+#include "model/LibraryFileActions.h"
 #include "model/LibraryLoading.h"
+#include "model/LibraryMigration.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
 #include "model/LibraryPools.h"
 #include "model/LibrarySearch.h"
 #include "model/LibrarySending.h"
+#include "model/MaintenanceServices.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewPreparation.h"
 #include "model/PreviewTransport.h"
@@ -56,10 +61,10 @@ class SettingsServices;
 //   the fields of its concern: `LibraryModelState` (state dictionary, saves and undo), `LibraryContent`
 //   (the sounds and the state derived from them), `LibraryAnnotations` (favourites, tags, names, recents),
 //   `PreviewPreparation`, `PreviewTransport`, `LibraryLoading` (scans, folder changes, the status line),
-//   `LibraryPools`, `LibrarySearch` (search entries, settings, interactive search and the result list);
-//   later smart search and similar
-//   sounds, sending (the `LibraryModelTasks` component made through `Services`), file actions. A
-//   component past about 800 lines is two.
+//   `LibraryPools`, `LibrarySearch` (search entries, settings, interactive search and the result list),
+//   `LibraryFileActions`, `LibraryDuplicates`, `LibraryCentralCopies`, `LibraryMigration` (migration and
+//   start over); later smart search and similar sounds, sending (the `LibraryModelTasks` component made
+//   through `Services`). A component past about 800 lines is two.
 // - The model's public operations keep their names and forward to the component that holds the fields.
 // - Components reach the model and each other only through `LibraryModelContext`, the model's small
 //   internal interface, never through each other's fields or friendship.
@@ -82,6 +87,8 @@ public:
         std::shared_ptr<ProjectServices> projects;
         std::shared_ptr<SettingsServices> settings;
         std::shared_ptr<DeliveryServices> delivery;
+        // The centralization checks and the duplicate finder.
+        std::shared_ptr<MaintenanceServices> maintenance;
         // Makes the sending and preview component for the model (called once, during `make`).
         std::function<std::unique_ptr<LibraryModelTasks>(LibraryModelContext&)> makeTasks;
         // The library store's services; empty members are the process-wide ones.
@@ -95,6 +102,8 @@ public:
         LibraryPools::PromptScorer scorePoolPrompts;
         // The query translator and language guess; empty members: the process's own.
         LibrarySearch::Translation translation;
+        // The full duplicate check's audio prints; empty: the library store's "sound-prints.plist".
+        LibraryDuplicates::PrintComputer computeAudioPrints;
     };
 
     using InteractiveSearchKey = LibrarySearch::InteractiveSearchKey;
@@ -406,7 +415,7 @@ public:
     bool busy() const { return loading_->busy(); }
     bool mutatingSounds() const { return loading_->mutatingSounds(); }
     const Job<void>& fileActionTask() const { return loading_->fileActionTask(); }
-    void scanLibrary(bool full) { loading_->scanLibrary(full); }
+    void scanLibrary(bool full) override { loading_->scanLibrary(full); }
     void applyLibrarySnapshot(LibraryScanResult result) { loading_->applyLibrarySnapshot(std::move(result)); }
     void reloadSource() { loading_->reloadSource(); }
 
@@ -521,6 +530,43 @@ public:
                                             std::optional<std::string> application = std::nullopt) {
         return LibrarySending::exportAudio(weakContext(), sound, save, region, std::move(settings),
                                            std::move(application));
+    // ---- Library files: duplicate, Trash and import; duplicates; central copies; start over -----------
+    // (see LibraryFileActions, LibraryDuplicates, LibraryCentralCopies, LibraryMigration)
+
+    std::optional<Job<void>> duplicateOrTrashSounds(LibraryFileAction action,
+                                                    const std::vector<LibrarySnapshot::Item>& sounds,
+                                                    LibraryLoading::FileActionCompletion completion = {}) {
+        return fileActions_->duplicateOrTrashSounds(action, sounds, std::move(completion));
+    }
+    void importSounds(std::vector<std::filesystem::path> files) { fileActions_->importSounds(std::move(files)); }
+    const Job<void>& importTask() const { return fileActions_->importTask(); }
+    bool isGeneratedVoice(const LibrarySnapshot::Item& item) const { return fileActions_->isGeneratedVoice(item); }
+
+    std::optional<DuplicateCandidate> duplicateCandidate(const LibrarySnapshot::Item& item) const {
+        return duplicates_->duplicateCandidate(item);
+    }
+    std::vector<DuplicateCandidate> duplicateCandidates() const { return duplicates_->duplicateCandidates(); }
+    std::unordered_map<std::string, std::string> relativePathsByID() const {
+        return duplicates_->relativePathsByID();
+    }
+    LibraryDuplicates::Groups duplicateItemGroups(const LibraryDuplicates::CandidateGroups& groups) const {
+        return duplicates_->duplicateItemGroups(groups);
+    }
+    LibraryDuplicates::Groups findExactDuplicates() { return duplicates_->findExactDuplicates(); }
+    // Runs on the main queue (spawn it there or await it from a main-queue task).
+    Task<LibraryDuplicates::Groups> findAudioDuplicates() { return duplicates_->findAudioDuplicates(); }
+
+    void repointToCentralCopies(const std::filesystem::path& centralFolder,
+                                const std::vector<SoundCentralization::Receipt>& receipts) {
+        centralCopies_->repointToCentralCopies(centralFolder, receipts);
+    }
+
+    // Resets the application's settings, keeping the library's annotations: a backup of the whole state
+    // beside the state file first, then the reduced state written at once and the runtime values back to
+    // their defaults. The backup's path; throws the first failing step's `Failure`.
+    std::filesystem::path startOver();
+    static nlohmann::json startOverRemainingState(const nlohmann::json& state) {
+        return LibraryMigration::startOverRemainingState(state);
     }
 
     // ---- Operations built with later components ----------------------------------------------------
@@ -614,7 +660,7 @@ private:
     std::unique_ptr<AudioPreviewEngine> audio_;
     std::unique_ptr<NativeOutputObserver> outputObserver_;
     std::unique_ptr<LibraryModelState> state_;
-    std::unique_ptr<LibraryModelTasks> tasks_;
+    std::shared_ptr<LibraryModelTasks> tasks_; // shared with background work that may outlive the model
     std::unique_ptr<LibraryContent> content_;
     std::unique_ptr<LibraryAnnotations> annotations_;
     std::unique_ptr<PreviewPreparation> previewPreparation_;
@@ -623,6 +669,10 @@ private:
     std::unique_ptr<LibraryLoading> loading_;
     std::unique_ptr<LibrarySearch> search_;
     std::unique_ptr<LibrarySending> sending_;
+    std::unique_ptr<LibraryFileActions> fileActions_;
+    std::unique_ptr<LibraryDuplicates> duplicates_;
+    std::unique_ptr<LibraryCentralCopies> centralCopies_;
+    std::unique_ptr<LibraryMigration> migration_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;

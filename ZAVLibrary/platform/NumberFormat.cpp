@@ -4,6 +4,8 @@
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +57,57 @@ std::string formatDecimal(std::int64_t value, const std::string& localeID) {
 
 std::string formatDecimal(std::int64_t value) {
     return formatDecimal(value, currentFormattingLocale());
+}
+
+namespace {
+
+// `value` with at most `fractionDigits` decimals (halves rounded up) in the locale's style.
+std::string formatFraction(double value, int fractionDigits, const std::string& localeID) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted =
+        formatterFor(localeID)
+            ->precision(icu::number::Precision::maxFraction(fractionDigits))
+            .roundingMode(UNUM_ROUND_HALFUP)
+            .formatDouble(value, status);
+    icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status)) {
+        return std::to_string(value);
+    }
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+std::string formatByteCount(std::int64_t bytes, const std::string& localeID) {
+    if (bytes == 0) {
+        return "Zero KB";
+    }
+    const std::string sign = bytes < 0 ? "-" : "";
+    const double magnitude = std::fabs(static_cast<double>(bytes));
+    if (magnitude < 1000) {
+        return sign + formatDecimal(static_cast<std::int64_t>(magnitude), localeID) +
+               (magnitude == 1 ? " byte" : " bytes");
+    }
+    static constexpr std::array<const char*, 6> units = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    std::size_t unit = 0;
+    double value = magnitude / 1000;
+    while (true) {
+        const int digits = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+        const double scale = std::pow(10.0, digits);
+        const double rounded = std::floor(value * scale + 0.5) / scale;
+        if (rounded >= 1000 && unit + 1 < units.size()) {
+            value /= 1000;
+            ++unit;
+            continue;
+        }
+        return sign + formatFraction(rounded, digits, localeID) + " " + units[unit];
+    }
+}
+
+std::string formatByteCount(std::int64_t bytes) {
+    return formatByteCount(bytes, currentFormattingLocale());
 }
 
 void setFormattingLocale(std::string localeID) {

@@ -14,6 +14,13 @@ std::string formatDecimal(std::int64_t value);
 // name gives the root locale's style.
 std::string formatDecimal(std::int64_t value, const std::string& localeID);
 
+// A size in bytes as a file manager shows it, in decimal units (1 KB = 1,000 bytes): "Zero KB", "1 byte",
+// "512 bytes", "12 KB" (whole kilobytes), "1.5 MB" (one decimal), "2.35 GB" (two decimals from GB on),
+// trailing zeros dropped and the locale's separators used. Rounding that reaches 1,000 of a unit moves to
+// the next unit ("1 MB", not "1,000 KB"). Safe from any thread.
+std::string formatByteCount(std::int64_t bytes);
+std::string formatByteCount(std::int64_t bytes, const std::string& localeID);
+
 // The locale `formatDecimal(value)` uses from now on; empty (the default) follows the user's locale
 // (ICU's default locale, from the environment). Tests pin a locale with it.
 void setFormattingLocale(std::string localeID);

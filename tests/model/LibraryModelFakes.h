@@ -7,6 +7,7 @@
 #include "model/DesktopHost.h"
 #include "model/LibraryModelTasks.h"
 #include "model/LibrarySending.h"
+#include "model/MaintenanceServices.h"
 #include "model/NativeLibraryModel.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/stat.h>
+
 #include <functional>
 #include <limits>
 #include <map>
@@ -626,6 +629,13 @@ public:
     }
     std::vector<std::size_t> folderIndexBuilds; // the item count of each build
 
+    // Imports are recorded; the body's report is the import component's.
+    std::vector<std::vector<std::filesystem::path>> imports;
+    Task<void> runImport(std::vector<std::filesystem::path> files) override {
+        imports.push_back(std::move(files));
+        co_return;
+    }
+
     // Ends the latest request (or `request`) ready, with the file the test names.
     void ready(PreparedPreview prepared, std::optional<PreviewRequest> request = std::nullopt) {
         model->finishPreview(request ? *request : previews.back(), prepared);
@@ -658,6 +668,103 @@ public:
     }
 };
 
+// Groups candidates that share a content digest, then those left whose audio prints are equal, each group
+// in candidate order and the groups in the order of their first candidate. Asks for the prints of the
+// candidates the test names (`wantPrints`), else of every candidate. Safe from any thread once set up.
+class FakeDuplicateFinder final : public DuplicateFinder {
+public:
+    std::optional<std::vector<std::string>> wantPrints;
+
+    std::vector<std::string> printCandidates(const std::vector<DuplicateCandidate>& candidates) const override {
+        if (wantPrints) {
+            return *wantPrints;
+        }
+        std::vector<std::string> ids;
+        for (const auto& candidate : candidates) {
+            ids.push_back(candidate.id);
+        }
+        return ids;
+    }
+    std::vector<std::vector<DuplicateCandidate>>
+    groups(const std::vector<DuplicateCandidate>& candidates) const override {
+        std::vector<std::vector<DuplicateCandidate>> result;
+        std::vector<bool> taken(candidates.size(), false);
+        const auto gather = [&](auto same) {
+            for (std::size_t first = 0; first < candidates.size(); ++first) {
+                if (taken[first]) {
+                    continue;
+                }
+                std::vector<DuplicateCandidate> group{candidates[first]};
+                std::vector<std::size_t> members{first};
+                for (std::size_t other = first + 1; other < candidates.size(); ++other) {
+                    if (!taken[other] && same(candidates[first], candidates[other])) {
+                        group.push_back(candidates[other]);
+                        members.push_back(other);
+                    }
+                }
+                if (group.size() >= 2) {
+                    for (const std::size_t index : members) {
+                        taken[index] = true;
+                    }
+                    result.push_back(std::move(group));
+                }
+            }
+        };
+        gather([](const DuplicateCandidate& a, const DuplicateCandidate& b) {
+            return a.contentHash && a.contentHash == b.contentHash;
+        });
+        gather([](const DuplicateCandidate& a, const DuplicateCandidate& b) {
+            return a.audioPrint && a.audioPrint == b.audioPrint;
+        });
+        return result;
+    }
+};
+
+// The transfer checks on the real file system, in their simplest form (the lexical containment, no link
+// walk), recording what was checked; `failContainment` and `failStamp` make the check of that path throw.
+class FakeSoundCentralization final : public SoundCentralization {
+public:
+    mutable std::vector<std::filesystem::path> contained;
+    mutable std::vector<std::filesystem::path> stamped;
+    std::set<std::filesystem::path> failContainment;
+    std::set<std::filesystem::path> failStamp;
+
+    void checkContainment(const std::filesystem::path& file, const std::filesystem::path& root) const override {
+        contained.push_back(file);
+        const std::string path = file.lexically_normal().string();
+        const std::string folder = root.lexically_normal().string();
+        if (failContainment.contains(file) || !path.starts_with(folder + "/")) {
+            throw Failure("A folder changed since review. Scan again: " + root.string());
+        }
+    }
+    Stamp fileStamp(const std::filesystem::path& file) const override {
+        stamped.push_back(file);
+        struct stat info {};
+        if (failStamp.contains(file) || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            throw Failure("The sound is no longer a regular file: " + file.string());
+        }
+        Stamp stamp;
+        stamp.size = static_cast<std::uint64_t>(info.st_size);
+        stamp.inode = info.st_ino;
+        stamp.device = info.st_dev;
+        return stamp;
+    }
+};
+
+class FakeMaintenanceServices final : public MaintenanceServices {
+public:
+    std::shared_ptr<FakeDuplicateFinder> finder = std::make_shared<FakeDuplicateFinder>();
+    FakeSoundCentralization centralizationChecks;
+
+    std::filesystem::path resolvedFolderURL(const std::filesystem::path& folder) const override {
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+        return error ? folder.lexically_normal() : resolved;
+    }
+    const SoundCentralization& centralization() const override { return centralizationChecks; }
+    std::shared_ptr<const DuplicateFinder> duplicateFinder() const override { return finder; }
+};
+
 // Every fake, and the services that hand them to a model.
 struct FakeServices {
     std::shared_ptr<FakeDesktopHost> desktop = std::make_shared<FakeDesktopHost>();
@@ -665,6 +772,7 @@ struct FakeServices {
     std::shared_ptr<FakeProjectServices> projects = std::make_shared<FakeProjectServices>();
     std::shared_ptr<FakeSettingsServices> settings = std::make_shared<FakeSettingsServices>();
     std::shared_ptr<FakeDeliveryServices> delivery = std::make_shared<FakeDeliveryServices>();
+    std::shared_ptr<FakeMaintenanceServices> maintenance = std::make_shared<FakeMaintenanceServices>();
     std::shared_ptr<FakePromptScorer> scorer = std::make_shared<FakePromptScorer>();
     std::vector<FakeLibraryModelTasks*> tasks; // owned by their models
 
@@ -675,6 +783,7 @@ struct FakeServices {
         result.projects = projects;
         result.settings = settings;
         result.delivery = delivery;
+        result.maintenance = maintenance;
         result.scorePoolPrompts = [scorer = scorer](std::vector<std::string> prompts) {
             return scorer->score(std::move(prompts));
         };

@@ -31,13 +31,14 @@ protected:
 };
 
 TEST_F(NativeLibraryModelTest, everyServiceIsRequired) {
-    for (int missing = 0; missing < 5; ++missing) {
+    for (int missing = 0; missing < 6; ++missing) {
         auto services = fakes.services();
         switch (missing) {
         case 0: services.desktop.reset(); break;
         case 1: services.player.reset(); break;
         case 2: services.projects.reset(); break;
         case 3: services.settings.reset(); break;
+        case 4: services.maintenance.reset(); break;
         default: services.makeTasks = nullptr; break;
         }
         EXPECT_THROW(NativeLibraryModel::make(queue, services, folder), std::invalid_argument) << missing;

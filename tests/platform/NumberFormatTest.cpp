@@ -37,6 +37,35 @@ TEST(NumberFormatTest, writesWholeNumbersWithTheLocalesGrouping) {
     }
 }
 
+TEST(NumberFormatTest, sizesUseDecimalUnitsWithMoreDecimalsForLargerUnits) {
+    struct Case {
+        const char* locale;
+        std::int64_t bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"en_US", 0, "Zero KB"},
+        {"en_US", 1, "1 byte"},
+        {"en_US", 999, "999 bytes"},
+        {"en_US", 1000, "1 KB"},
+        {"en_US", 2048, "2 KB"},
+        {"en_US", 1500, "2 KB"},         // whole kilobytes, halves up
+        {"en_US", 999499, "999 KB"},
+        {"en_US", 999500, "1 MB"},       // rounding reaches the next unit
+        {"en_US", 1048576, "1 MB"},
+        {"en_US", 1250000, "1.3 MB"},
+        {"en_US", 1000000000, "1 GB"},
+        {"en_US", 2345678901, "2.35 GB"},
+        {"en_US", 5000000000000, "5 TB"},
+        {"en_US", 123456789012, "123.46 GB"},
+        {"de_DE", 1536000, "1,5 MB"},
+        {"en_US", -2048, "-2 KB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatByteCount(c.bytes, c.locale), c.text) << c.locale << " " << c.bytes;
+    }
+}
+
 TEST(NumberFormatTest, thePinnedLocaleHoldsForEveryThreadUntilReleased) {
     setFormattingLocale("de_DE");
     EXPECT_EQ(formatDecimal(1240), "1.240");

@@ -5,7 +5,12 @@
 #include "model/NativeEditorDestination.h"
 #include "model/tasks/ContentDigests.h"
 #include "model/tasks/FolderPoolIndex.h"
+#include "platform/NumberFormat.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "storage/library/LibraryStore.h"
+
+#include <algorithm>
+#include <exception>
 
 #include <utility>
 
@@ -61,6 +66,70 @@ std::filesystem::path NativeModelTasks::exportPreparedEdit(const LibrarySnapshot
                                                            const NativeFXSettings& settings,
                                                            const std::optional<SoundRegion>& region) {
     return sentCopyForPreparedEdit(model_, sound, render, settings, region);
+namespace {
+
+bool activityIsRunning(const NativeActivityCenter& center, const std::string& id) {
+    return std::ranges::any_of(center.activities(),
+                               [&id](const auto& activity) { return activity.id == id; });
+}
+
+// Holds the model weakly from the call on: the task may start after the model went away.
+Task<void> importIntoLibrary(std::weak_ptr<LibraryModelContext> weakModel,
+                             std::vector<std::filesystem::path> files) {
+    static constexpr const char* kActivityID = "import";
+    std::optional<std::string> failure;
+    std::int64_t imported = 0;
+    std::vector<std::filesystem::path> failed;
+    {
+        std::optional<Task<LibraryStore::ImportedFiles>> copy;
+        {
+            auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                co_return;
+            }
+            copy.emplace(model->libraryStore().importFiles(std::move(files), "Added"));
+        }
+        try {
+            LibraryStore::ImportedFiles result = co_await std::move(*copy);
+            imported = static_cast<std::int64_t>(result.relativePaths.size());
+            failed = std::move(result.failed);
+        } catch (const CancellationError&) {
+            co_return;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    auto model = weakModel.lock();
+    if (!model || model->isShuttingDown()) {
+        co_return;
+    }
+    NativeActivityCenter& center = model->activityCenter();
+    if (failure) {
+        if (activityIsRunning(center, kActivityID)) {
+            center.finish(kActivityID, *failure, false, {}, true);
+        }
+        model->setStatus(*failure);
+        model->notifyChange();
+        co_return;
+    }
+    const std::string sentence =
+        "Imported " + formatDecimal(imported) + (imported == 1 ? " sound" : " sounds");
+    model->setStatus(sentence);
+    if (activityIsRunning(center, kActivityID)) {
+        // Files that could not be copied are named; when none could, the import did not succeed.
+        std::vector<std::string> details;
+        for (const auto& file : failed) {
+            details.push_back("Could not import " + file.filename().string());
+        }
+        center.finish(kActivityID, sentence, imported > 0 || failed.empty(), std::move(details), true);
+    }
+    model->scanLibrary(false);
+}
+
+} // namespace
+
+Task<void> NativeModelTasks::runImport(std::vector<std::filesystem::path> files) {
+    return importIntoLibrary(model_.weakContext(), std::move(files));
 }
 
 } // namespace zav

@@ -9,8 +9,8 @@ class LibraryModelContext;
 // The library model's task bodies (see `LibraryModelTasks` for the contract every body keeps). The
 // application hands `make` to the model's `Services::makeTasks`.
 //
-// Built so far: the folder pool tree, the duplicate candidates' content digests, the preparation of
-// dragged variations and the copies of prepared edits. Preparing previews and the playback waveform are
+// Built so far: the folder pool tree, the duplicate candidates' content digests, imports, the preparation
+// of dragged variations and the copies of prepared edits. Preparing previews and the playback waveform are
 // filled in with the player: until then a preview request fails at once with the sentence for an
 // inaccessible sound, and no playback waveform is found. Delivering a Direct Drop is filled in with the
 // editor destinations: until then it ends its activity as failed and says so.
@@ -34,6 +34,7 @@ public:
     std::filesystem::path exportPreparedEdit(const LibrarySnapshot::Item& sound, const std::filesystem::path& render,
                                              const NativeFXSettings& settings,
                                              const std::optional<SoundRegion>& region) override;
+    Task<void> runImport(std::vector<std::filesystem::path> files) override;
 
 private:
     LibraryModelContext& model_;
