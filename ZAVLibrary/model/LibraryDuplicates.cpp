@@ -79,12 +79,10 @@ LibraryDuplicates::duplicateCandidate(const LibrarySnapshot::Item& item) const {
     const LibraryContent& content = model_.content();
     DuplicateCandidate candidate;
     candidate.id = item.id;
-    const std::filesystem::path file(item.file);
-    std::string extension = file.extension().string();
-    if (!extension.empty()) {
-        extension.erase(0, 1);
-    }
-    candidate.format = lowerCased(std::move(extension));
+    // The file name's last extension, as a path gives it (a leading dot starts no extension).
+    const std::size_t dot = item.file.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0;
+    candidate.format = hasExtension ? lowerCased(item.file.substr(dot + 1)) : std::string();
     candidate.sizeKb = item.sizeKb;
     candidate.duration = peaks->d;
     candidate.sampleRate = peaks->r;
@@ -97,7 +95,7 @@ LibraryDuplicates::duplicateCandidate(const LibrarySnapshot::Item& item) const {
     if (const auto found = content.soundClasses.find(item.id); found != content.soundClasses.end()) {
         candidate.fingerprint = found->second;
     }
-    candidate.baseName = lowerCased(file.has_extension() ? file.stem().string() : item.file);
+    candidate.baseName = lowerCased(hasExtension ? item.file.substr(0, dot) : item.file);
     return candidate;
 }
 
