@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 # The interface layer (design/, controls/ and the other view folders) and only it links Qt.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg DBus)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg DBus Network)
 if(ZAV_BUILD_TESTS)
     find_package(GTest REQUIRED)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)

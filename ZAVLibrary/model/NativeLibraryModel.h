@@ -194,6 +194,8 @@ public:
 
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
+    // The window's own status texts (a refused command): replaces the status and raises its revision.
+    void postStatus(std::string text) { setStatus(std::move(text)); }
     const std::string& libraryStatus() const { return loading_->libraryStatus(); }
     std::int64_t sourceRevision() const override { return loading_->sourceRevision(); }
 

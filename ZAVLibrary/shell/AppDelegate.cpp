@@ -1,0 +1,375 @@
+#include "shell/AppDelegate.h"
+
+#include "controls/NativeSearchField.h"
+#include "model/NativeLibraryModel.h"
+#include "platform/Places.h"
+#include "shell/NativeMainMenu.h"
+#include "shell/NativeSystemNotifications.h"
+#include "shell/ShellLaunch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QWindow>
+#include <QWidget>
+
+#include <chrono>
+#include <system_error>
+
+namespace zav {
+
+namespace {
+
+constexpr double kAIFrameAge = 600;
+constexpr double kAIFramePurgeInterval = 300;
+
+} // namespace
+
+std::filesystem::path aiFrameFolder() {
+    return privateTemporaryFolder() / "zav-ai-frames";
+}
+
+void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code timeError;
+        const auto modified = entry->last_write_time(timeError);
+        if (!timeError && std::chrono::duration<double>(now - modified).count() > ageSeconds) {
+            std::error_code removeError;
+            std::filesystem::remove_all(entry->path(), removeError);
+        }
+    }
+}
+
+AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
+    : mainQueue_(mainQueue)
+    , services_(std::move(services))
+    , options_(std::move(options)) {
+    QPointer<AppDelegate> self(this);
+    services_.notifications->activate = [self] {
+        if (self) {
+            self->showWorkspace();
+        }
+    };
+    // Items that depend on the key window follow it.
+    if (qApp) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateMenu(); });
+    }
+}
+
+AppDelegate::~AppDelegate() {
+    willTerminate();
+}
+
+void AppDelegate::buildMainMenu() {
+    if (!menu_) {
+        menu_ = std::make_unique<NativeMainMenu>(*this);
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // The repository key is kept: this program always runs outside an application bundle.
+    const std::filesystem::path frames = privateTemporaryFolder() / "zav-ai-frames";
+    pruneOldEntries(frames, kAIFrameAge);
+    std::weak_ptr<int> alive = alive_;
+    mainQueue_.every(MainQueue::Seconds(kAIFramePurgeInterval), [alive, frames] {
+        if (!alive.expired()) {
+            pruneOldEntries(frames, kAIFrameAge);
+        }
+    });
+    openMainWindow();
+}
+
+std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
+    std::shared_ptr<NativeLibraryModel> model =
+        options_.makeModel ? options_.makeModel(mainQueue_, services_.model)
+                           : NativeLibraryModel::make(mainQueue_, services_.model);
+    auto controller = std::make_unique<NativeWindowController>(std::move(model), mainQueue_, services_.pages,
+                                                               options_.window);
+    QPointer<AppDelegate> self(this);
+    controller->onCommandStateChange = [self] {
+        if (self) {
+            self->validateMenu();
+        }
+    };
+    controller->onWindowClose = [self] {
+        if (self && self->shouldTerminateAfterLastWindowClosed()) {
+            self->quitApplication();
+        }
+    };
+    return controller;
+}
+
+void AppDelegate::openMainWindow() {
+    if (native_) {
+        return;
+    }
+    native_ = makeWindowController();
+    if (menu_ && menu_->menuBar()) {
+        native_->window().setMenuBar(menu_->takeMenuBar());
+    }
+    validateMenu();
+    NativeLibraryModel& model = native_->model();
+    if (startsHidden(options_.loginItem, model.state())) {
+        // Nothing is visible: the preview transport stays parked until the workspace shows.
+        model.setTransportSuspended(true);
+    } else {
+        native_->window().show();
+        native_->window().raise();
+        native_->window().activateWindow();
+    }
+    native_->beginLibraryWork();
+    std::vector<std::filesystem::path> pending;
+    pending.swap(pendingProjectURLs_);
+    if (!pending.empty()) {
+        auto* projects = static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")));
+        for (const auto& path : pending) {
+            projects->openPackage(QString::fromStdString(path.string()));
+        }
+    }
+}
+
+void AppDelegate::openProjectFiles(const std::vector<std::string>& paths) {
+    const std::vector<std::filesystem::path> packages = projectPackages(paths);
+    if (!native_) {
+        pendingProjectURLs_.insert(pendingProjectURLs_.end(), packages.begin(), packages.end());
+        return;
+    }
+    auto* projects = static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")));
+    for (const auto& path : packages) {
+        projects->openPackage(QString::fromStdString(path.string()));
+    }
+}
+
+void AppDelegate::receiveActivation(const std::vector<std::string>& paths) {
+    if (native_) {
+        showWorkspace();
+    }
+    openProjectFiles(paths);
+}
+
+bool AppDelegate::shouldHandleReopen(bool hasVisibleWindows) {
+    if (hasVisibleWindows || !native_) {
+        return true;
+    }
+    showWorkspace();
+    return false;
+}
+
+bool AppDelegate::shouldTerminateAfterLastWindowClosed() const {
+    if (restartingSetup_) {
+        return false;
+    }
+    if (!native_) {
+        return true;
+    }
+    return !keepsRunningInBackground(native_->model().state());
+}
+
+void AppDelegate::showWorkspace() {
+    if (!native_) {
+        return;
+    }
+    native_->model().setTransportSuspended(false);
+    NativeWorkspaceWindow& window = native_->window();
+    window.show();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
+
+void AppDelegate::willTerminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    terminationRequested_ = true;
+    if (native_) {
+        native_->shutdown();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(privateTemporaryFolder() / "zav-ai-frames", error);
+}
+
+void AppDelegate::quitApplication() {
+    terminationRequested_ = true;
+    if (options_.quit) {
+        options_.quit();
+    } else {
+        QApplication::quit();
+    }
+}
+
+// ---- Menu commands ---------------------------------------------------------------------------------
+
+bool AppDelegate::workspaceIsKeyWindow() const {
+    QWidget* key = QApplication::activeWindow();
+    QWidget* workspace = native_ ? &native_->window() : nullptr;
+    return key == workspace;
+}
+
+void AppDelegate::showSettings() {
+    if (native_) {
+        native_->showSettings();
+    }
+}
+
+void AppDelegate::closeTabOrWindow() {
+    // The workspace has one tab until tabs are built: Close Tab closes its window.
+    QWidget* key = QApplication::activeWindow();
+    if (native_ && workspaceIsKeyWindow()) {
+        native_->window().close();
+    } else if (key) {
+        key->close();
+    }
+}
+
+void AppDelegate::closeWindow() {
+    if (QWidget* key = QApplication::activeWindow()) {
+        key->close();
+    }
+}
+
+void AppDelegate::terminate() {
+    // Background mode keeps the process with its window closed; otherwise the application quits.
+    if (native_ && keepsRunningInBackground(native_->model().state())) {
+        native_->window().hide();
+        native_->model().setTransportSuspended(true);
+        return;
+    }
+    quitApplication();
+}
+
+void AppDelegate::quitCompletely() {
+    quitApplication();
+}
+
+void AppDelegate::findInPage() {
+    if (native_) {
+        native_->focusSearch();
+    }
+}
+
+void AppDelegate::reload() {
+    if (native_) {
+        native_->model().scanLibrary(false);
+    }
+}
+
+void AppDelegate::rebuildWaveforms() {
+    if (native_) {
+        native_->model().scanLibrary(true);
+    }
+}
+
+void AppDelegate::savePlaylist() {
+    if (native_ && native_->hasOpenProject()) {
+        static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")))->exportPlaylist();
+    }
+}
+
+void AppDelegate::toggleSidebar() {
+    if (native_) {
+        native_->toggleSidebarAnimated();
+    }
+}
+
+void AppDelegate::showHelp() {
+    if (native_) {
+        native_->showScreen(QStringLiteral("howto"));
+    }
+}
+
+void AppDelegate::showActivityLog() {
+    if (native_) {
+        native_->showScreen(QStringLiteral("activity"));
+    }
+}
+
+void AppDelegate::showScreen(const QString& screenID) {
+    if (native_) {
+        native_->showScreen(screenID);
+    }
+}
+
+void AppDelegate::undo() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod("undo()") >= 0) {
+        QMetaObject::invokeMethod(focus, "undo");
+        return;
+    }
+    if (native_ && workspaceIsKeyWindow() && native_->window().workspaceUndoManager().canUndo()) {
+        native_->window().workspaceUndoManager().undo();
+    }
+}
+
+void AppDelegate::redo() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod("redo()") >= 0) {
+        QMetaObject::invokeMethod(focus, "redo");
+        return;
+    }
+    if (native_ && workspaceIsKeyWindow() && native_->window().workspaceUndoManager().canRedo()) {
+        native_->window().workspaceUndoManager().redo();
+    }
+}
+
+void AppDelegate::editCommand(const char* slot) {
+    QWidget* focus = QApplication::focusWidget();
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
+        QMetaObject::invokeMethod(focus, slot);
+    }
+}
+
+void AppDelegate::minimize() {
+    if (QWidget* key = QApplication::activeWindow()) {
+        key->showMinimized();
+    }
+}
+
+void AppDelegate::zoom() {
+    if (QWidget* key = QApplication::activeWindow()) {
+        key->isMaximized() ? key->showNormal() : key->showMaximized();
+    }
+}
+
+void AppDelegate::toggleFullScreen() {
+    if (QWidget* key = QApplication::activeWindow()) {
+        key->isFullScreen() ? key->showNormal() : key->showFullScreen();
+    }
+}
+
+QString AppDelegate::quitTitle() const {
+    if (native_ && keepsRunningInBackground(native_->model().state())) {
+        return QStringLiteral("Continue in Background");
+    }
+    return QStringLiteral("Quit ") + QString::fromStdString(applicationName());
+}
+
+bool AppDelegate::canSavePlaylist() const {
+    return native_ && workspaceIsKeyWindow() && native_->hasOpenProject();
+}
+
+bool AppDelegate::canFindInPage() const {
+    return native_ && workspaceIsKeyWindow() && native_->screen() != QStringLiteral("repos") &&
+           !native_->searchFieldHidden();
+}
+
+void AppDelegate::validateMenu() {
+    if (!menu_) {
+        return;
+    }
+    menu_->quitAction()->setText(quitTitle());
+    if (QAction* save = menu_->action(QStringLiteral("Save Playlist…"))) {
+        save->setEnabled(canSavePlaylist());
+    }
+    if (QAction* find = menu_->action(QStringLiteral("Find…"))) {
+        find->setEnabled(canFindInPage());
+    }
+}
+
+} // namespace zav

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/NativeLibraryModel.h"
+#include "shell/WorkspacePages.h"
+
+#include <memory>
+
+// The one place where the application's services are put together: what the library model stands on
+// (desktop, player, projects, settings, its task bodies) and the pages of the workspace. Services whose
+// subsystems are not built yet are the "Unavailable…" stand-ins and placeholder pages; each is replaced
+// here, and only here, when its subsystem lands.
+namespace zav {
+
+class NativeSystemNotifications;
+class ShellDesktopHost;
+
+struct ApplicationServices {
+    std::unique_ptr<NativeSystemNotifications> notifications;
+    std::shared_ptr<ShellDesktopHost> desktop;
+    NativeLibraryModel::Services model;
+    WorkspacePageFactory pages;
+
+    ApplicationServices();
+    ApplicationServices(ApplicationServices&&) noexcept;
+    ApplicationServices& operator=(ApplicationServices&&) noexcept;
+    ~ApplicationServices();
+};
+
+// The services of the running application, on the desktop's notification service.
+ApplicationServices makeApplicationServices();
+
+// The same over `notifications` (tests pass ones on a fake service).
+ApplicationServices makeApplicationServices(std::unique_ptr<NativeSystemNotifications> notifications);
+
+} // namespace zav

@@ -1,0 +1,87 @@
+#include "shell/ProcessEntry.h"
+
+#include "controls/QtMainQueue.h"
+#include "platform/Places.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShellLaunch.h"
+#include "shell/SingleInstance.h"
+#include "storage/app/ApplicationFolders.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace zav {
+
+namespace {
+
+// The file arguments: everything after the program path that is not an option.
+std::vector<std::string> fileArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        if (!arguments[index].empty() && arguments[index].front() != '-') {
+            files.push_back(arguments[index]);
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (argumentsAskForRelay(arguments)) {
+        std::fputs("ZAV Library: the AI connection (--mcp) is not part of this build yet.\n", stderr);
+        return 2;
+    }
+    // Before anything is written: private folders, and no temporary files left by an earlier crash.
+    prepareApplicationFolders();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zav-library"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zav-library"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Project packages are looked at by the running copy; a later launch sends them there made absolute.
+    std::vector<std::string> files;
+    for (const std::string& file : fileArguments(arguments)) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(file, error);
+        files.push_back(error ? file : absolute.string());
+    }
+
+    SingleInstance instance(privateTemporaryFolder());
+    try {
+        if (instance.claim() == SingleInstance::Role::secondary) {
+            if (!instance.forward({files})) {
+                std::fputs("ZAV Library is already running but did not answer.\n", stderr);
+            }
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        // Without a private runtime folder there is no single-instance check; the copy runs on its own.
+        std::fprintf(stderr, "ZAV Library could not check for a running copy: %s\n", error.what());
+    }
+
+    QtMainQueue mainQueue(&application);
+    AppDelegate::Options options;
+    options.loginItem = launchedAsLoginItem(arguments);
+    AppDelegate delegate(mainQueue, makeApplicationServices(), std::move(options));
+    delegate.buildMainMenu();
+    instance.onMessage = [&delegate](const SingleInstance::Message& message) {
+        delegate.receiveActivation(message.files);
+    };
+    delegate.openProjectFiles(files);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.willTerminate(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const int status = application.exec();
+    delegate.willTerminate();
+    return status;
+}
+
+} // namespace zav

@@ -1,0 +1,86 @@
+#include "shell/ShellLaunch.h"
+
+#include "platform/BundleInfo.h"
+#include "storage/app/ApplicationFolders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace zav {
+
+namespace {
+
+bool isInteger(const nlohmann::json& value) {
+    return value.is_number_integer() || value.is_number_unsigned();
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool argumentsAskForRelay(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), kRelayArgument) != arguments.end();
+}
+
+bool launchedAsLoginItem(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), kLoginItemArgument) != arguments.end();
+}
+
+std::vector<std::filesystem::path> projectPackages(const std::vector<std::string>& paths) {
+    std::vector<std::filesystem::path> packages;
+    for (const std::string& text : paths) {
+        if (text.empty()) {
+            continue;
+        }
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(text), error);
+        if (error || lowered(path.extension().string()) != "." + std::string(kProjectPackageExtension)) {
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(path, error) || error) {
+            continue;
+        }
+        packages.push_back(path.lexically_normal());
+    }
+    return packages;
+}
+
+std::string applicationName(const nlohmann::json& info) {
+    return comparisonBuildTag(info) ? "ZAV Vorlek A-251" : "ZAV Vorlek";
+}
+
+std::string applicationName() {
+    return applicationName(mainBundleInfo());
+}
+
+bool needsFirstRunSetup(const nlohmann::json& state) {
+    if (!state.is_object() || state.empty()) {
+        return true;
+    }
+    const auto found = state.find("native:setup-version");
+    if (found == state.end() || !isInteger(*found)) {
+        return true;
+    }
+    return found->get<std::int64_t>() < 2;
+}
+
+bool keepsRunningInBackground(const nlohmann::json& state) {
+    if (!state.is_object()) {
+        return false;
+    }
+    const auto consent = state.find("native:background-consent");
+    const auto keep = state.find("native:keep-running");
+    return consent != state.end() && isInteger(*consent) && consent->get<std::int64_t>() > 0 &&
+           keep != state.end() && keep->is_boolean() && keep->get<bool>();
+}
+
+bool startsHidden(bool loginItem, const nlohmann::json& state) {
+    return loginItem && keepsRunningInBackground(state) && !needsFirstRunSetup(state);
+}
+
+} // namespace zav

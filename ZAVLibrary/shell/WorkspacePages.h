@@ -1,0 +1,155 @@
+#pragma once
+
+#include "storage/app/NativeActivityCenter.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QKeyEvent;
+class QWidget;
+
+// What the workspace window asks of the pages it hosts and of its toast stack: one small interface per
+// page kind, holding only the calls the window makes. Each page belongs to a subsystem of its own; until
+// that subsystem's page exists the window hosts a placeholder (PlaceholderPages.h). Main thread only.
+namespace zav {
+
+class MainQueue;
+class NativeLibraryModel;
+class NativeSlidingSegments;
+
+// A page of the workspace, kept by the window under its screen id for the window's life.
+class WorkspacePage {
+public:
+    virtual ~WorkspacePage() = default;
+
+    // The page's view, made on the first call (the window parents it into its page host).
+    virtual QWidget& view() = 0;
+    virtual bool isViewLoaded() const = 0;
+
+    // Whether the page offers header actions at all, and the controls it shows in the header now
+    // (none: nothing to show).
+    virtual bool providesHeaderActions() const { return false; }
+    virtual QWidget* headerActions() { return nullptr; }
+
+    // The header title's tool tip when the page has one (none or empty: the title itself).
+    virtual std::optional<QString> workspaceSubtitle() const { return std::nullopt; }
+};
+
+class ExplorerPage : public WorkspacePage {
+public:
+    // Re-renders the list for the model's query, filter and sort.
+    virtual void refresh() = 0;
+    // Whether the sidebar shows (the page then hides its own Add sounds button).
+    virtual void setSidebarVisible(bool visible) = 0;
+
+    std::function<void()> onSelection;
+    std::function<void()> onAddSounds;
+    std::function<void()> onShowAll;
+};
+
+class OrganizePage : public WorkspacePage {
+public:
+    virtual void refresh() = 0;
+    std::function<void()> onDiscover;
+};
+
+class ProjectsPage : public WorkspacePage {
+public:
+    virtual void refresh(const QString& filter) = 0;
+    // The selected project's id; none when no project is selected.
+    virtual std::optional<QString> selectedID() const = 0;
+    virtual void exportPlaylist() = 0;
+    virtual void newProject() = 0;
+    virtual void importProject() = 0;
+    virtual void shareProject() = 0;
+    // Imports a project package (a .zavproj file) as an activity of its own.
+    virtual void openPackage(const QString& path) = 0;
+
+    std::function<void(const QString& projectID)> onOpenSounds;
+};
+
+// The Guide and How to use pages.
+class ReferencePage : public WorkspacePage {
+public:
+    enum class Mode { howTo, guide };
+
+    virtual void buildGuide(const QString& searchText) = 0;
+    // The bar that switches between the two reference pages, held weakly; set by the window.
+    virtual void setGuideHeader(NativeSlidingSegments* bar) = 0;
+
+    std::function<void(const QString& screenID)> onReference;
+    std::function<void(const QString& action)> onAction;
+};
+
+class ReposPage : public WorkspacePage {
+public:
+    virtual void refresh(bool force) = 0;
+    virtual void cancelTasks() = 0;
+    // Starts an online search, for `query` when given.
+    virtual void startSearch(const std::optional<QString>& query) = 0;
+    // Puts the keyboard into the page's own search field.
+    virtual void focusSearchField() = 0;
+};
+
+class StudioPage : public WorkspacePage {
+public:
+    virtual void studioDidHide() = 0;
+    virtual void studioDidShow() = 0;
+    // True when Studio handled the key.
+    virtual bool handleKeyDown(QKeyEvent& event) = 0;
+    // Stops everything Studio runs and keeps its draft.
+    virtual void leaveStudio() = 0;
+};
+
+class SettingsPage : public WorkspacePage {
+public:
+    virtual void refresh() = 0;
+    virtual void highlightSection() = 0;
+    // True when the key moved to another settings section.
+    virtual bool handleSectionKey(QKeyEvent& event) = 0;
+    virtual void close() = 0;
+};
+
+class ActivityPage : public WorkspacePage {
+public:
+    // True exactly while the page is the screen on show; its ticker runs only then.
+    virtual void setEmbeddedVisible(bool visible) = 0;
+    virtual bool embeddedVisible() const = 0;
+    virtual void reload() = 0;
+    virtual void startTicker() = 0;
+    virtual void stopTicker() = 0;
+    virtual bool tickerRunning() const = 0;
+    virtual void close() = 0;
+};
+
+// The window's stack of short notices (toasts).
+class WorkspaceToasts {
+public:
+    virtual ~WorkspaceToasts() = default;
+    virtual QWidget& view() = 0;
+    // Shows one card for the notice at the top of the stack (a card with the same id is replaced) and
+    // dismisses it by itself later.
+    virtual void show(const NativeActivityCenter::Notice& notice) = 0;
+    virtual void removeAll() = 0;
+};
+
+// How the window makes each page and its toast stack. Pages get the model they show.
+struct WorkspacePageFactory {
+    std::function<std::unique_ptr<ExplorerPage>(NativeLibraryModel&)> explorer;
+    std::function<std::unique_ptr<OrganizePage>(NativeLibraryModel&)> organize;
+    std::function<std::unique_ptr<ProjectsPage>(NativeLibraryModel&)> projects;
+    std::function<std::unique_ptr<StudioPage>(NativeLibraryModel&)> studio;
+    std::function<std::unique_ptr<ReferencePage>(NativeLibraryModel&, ReferencePage::Mode)> reference;
+    std::function<std::unique_ptr<ReposPage>(NativeLibraryModel&)> repos;
+    std::function<std::unique_ptr<SettingsPage>(NativeLibraryModel&)> settings;
+    std::function<std::unique_ptr<ActivityPage>(NativeLibraryModel&)> activity;
+    std::function<std::unique_ptr<WorkspaceToasts>(MainQueue&)> toasts;
+    // Stops the AI connection's socket server (nothing while the connection is not part of the build).
+    std::function<void()> stopAIServer;
+};
+
+} // namespace zav

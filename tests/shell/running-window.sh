@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Starts the built program under a virtual X server over a folder of generated sounds, waits for its
+# window, saves a screenshot and quits it through the Quit command's shortcut; the program must end by
+# itself with status 0. Skipped (77) when the X server, the key sender or ffmpeg is missing.
+# Usage: running-window.sh <zav-library> <screenshot.png>
+set -euo pipefail
+program="$1"
+screenshot="$2"
+for tool in xvfb-run xdotool ffmpeg; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (scripts/setup installs it)"
+        exit 77
+    fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_DATA_HOME/ZAV Library" "$XDG_CONFIG_HOME/ZAV Library" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset ZAV_TEST_RUN QT_QPA_PLATFORM QT_SCALE_FACTOR
+export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+
+# The library: a few sounds the test makes.
+sounds="$work/Sound Effects"
+mkdir -p "$sounds/Impacts" "$sounds/Ambience" "$sounds/Interface"
+make_sound() { ffmpeg -loglevel error -y -f lavfi -i "$1" -t "$2" -ar 44100 "$3"; }
+make_sound "sine=frequency=440" 0.8 "$sounds/Interface/Beep 440.wav"
+make_sound "sine=frequency=1200" 0.3 "$sounds/Interface/Click high.wav"
+make_sound "anoisesrc=color=pink:amplitude=0.4" 2 "$sounds/Ambience/Wind pink noise.wav"
+make_sound "anoisesrc=color=brown:amplitude=0.5" 3 "$sounds/Ambience/Rumble low.wav"
+make_sound "sine=frequency=80,volume=0.9" 0.5 "$sounds/Impacts/Thump.wav"
+make_sound "anoisesrc=color=white:amplitude=0.8" 0.15 "$sounds/Impacts/Snap.wav"
+
+# The library folder as the program keeps it (path, device and inode), and setup done.
+device="$(stat -c %d "$sounds")"
+inode="$(stat -c %i "$sounds")"
+printf '{"zav.library.securityScopedBookmark": "{\\"device\\":%s,\\"inode\\":%s,\\"path\\":\\"%s\\"}"}\n' \
+    "$device" "$inode" "$sounds" > "$XDG_CONFIG_HOME/ZAV Library/user-defaults.json"
+printf '{"native:setup-version": 2}\n' > "$XDG_DATA_HOME/ZAV Library/native-state.json"
+
+cat > "$work/session.sh" <<'SESSION'
+set -euo pipefail
+program="$1"
+screenshot="$2"
+"$program" > "$XDG_STATE_HOME/program.log" 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 1 300); do
+    window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program ended before its window showed:"; cat "$XDG_STATE_HOME/program.log"; exit 1
+    fi
+    sleep 0.2
+done
+if [[ -z "$window" ]]; then
+    echo "no window named \"ZAV Vorlek\" appeared"; kill "$pid"; exit 1
+fi
+# Time to scan the folder and draw.
+sleep 4
+ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$screenshot"
+# Quit through the menu command (Ctrl+Q), with the keyboard on the window.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit after Ctrl+Q"; kill "$pid"; exit 1
+fi
+status=0
+wait "$pid" || status=$?
+if [[ $status -ne 0 ]]; then
+    echo "the program ended with status $status:"; cat "$XDG_STATE_HOME/program.log"; exit 1
+fi
+SESSION
+
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$work/session.sh" "$program" "$screenshot"
+test -s "$screenshot"
+# Nothing of the run is left behind: no lock or socket in the runtime folder.
+if [[ -e "$XDG_RUNTIME_DIR/zav-library.sock" ]]; then
+    echo "the program left its socket behind"; exit 1
+fi
+echo "screenshot: $screenshot"
