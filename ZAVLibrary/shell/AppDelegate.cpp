@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <system_error>
@@ -84,9 +84,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
-    std::shared_ptr<NativeLibraryModel> model =
-        options_.makeModel ? options_.makeModel(mainQueue_, services_.model)
-                           : NativeLibraryModel::make(mainQueue_, services_.model);
+    std::shared_ptr<NativeLibraryModel> model = options_.makeModel
+                                                    ? options_.makeModel(mainQueue_, services_.model)
+                                                    : NativeLibraryModel::make(mainQueue_, services_.model);
     auto controller = std::make_unique<NativeWindowController>(std::move(model), mainQueue_, services_.pages,
                                                                options_.window);
     QPointer<AppDelegate> self(this);

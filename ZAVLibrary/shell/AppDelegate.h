@@ -32,7 +32,8 @@ public:
         // Started by the desktop's autostart entry.
         bool loginItem = false;
         // Makes the library model over the composed services; none: the main model of the user's folders.
-        std::function<std::shared_ptr<NativeLibraryModel>(MainQueue&, NativeLibraryModel::Services)> makeModel;
+        std::function<std::shared_ptr<NativeLibraryModel>(MainQueue&, NativeLibraryModel::Services)>
+            makeModel;
         // The window controller's options (layout persistence, user defaults, interactive run).
         NativeWindowController::Options window;
         // Ends the event loop; none: QApplication::quit.

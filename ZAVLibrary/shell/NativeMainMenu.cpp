@@ -15,9 +15,12 @@ namespace {
 // position among them.
 const std::vector<std::pair<QString, QString>>& menuScreens() {
     static const std::vector<std::pair<QString, QString>> screens = {
-        {QStringLiteral("explorer"), QStringLiteral("Explorer")}, {QStringLiteral("organize"), QStringLiteral("Organize")},
-        {QStringLiteral("projects"), QStringLiteral("Projects")}, {QStringLiteral("studio"), QStringLiteral("Studio")},
-        {QStringLiteral("repos"), QStringLiteral("Repos")},       {QStringLiteral("guide"), QStringLiteral("Guide")},
+        {QStringLiteral("explorer"), QStringLiteral("Explorer")},
+        {QStringLiteral("organize"), QStringLiteral("Organize")},
+        {QStringLiteral("projects"), QStringLiteral("Projects")},
+        {QStringLiteral("studio"), QStringLiteral("Studio")},
+        {QStringLiteral("repos"), QStringLiteral("Repos")},
+        {QStringLiteral("guide"), QStringLiteral("Guide")},
         {QStringLiteral("howto"), QStringLiteral("How to Use")},
     };
     return screens;
@@ -57,21 +60,24 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     add(*file, QStringLiteral("Save Playlist…"), keys(Qt::CTRL | Qt::Key_S), &AppDelegate::savePlaylist);
     file->addSeparator();
     add(*file, QStringLiteral("Close Tab"), keys(Qt::CTRL | Qt::Key_W), &AppDelegate::closeTabOrWindow);
-    add(*file, QStringLiteral("Close Window"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_W), &AppDelegate::closeWindow);
+    add(*file, QStringLiteral("Close Window"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
+        &AppDelegate::closeWindow);
 
     QMenu* edit = bar_->addMenu(QStringLiteral("Edit"));
     add(*edit, QStringLiteral("Undo"), keys(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo);
     add(*edit, QStringLiteral("Redo"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), &AppDelegate::redo);
     edit->addSeparator();
     for (const auto& [title, key, slot] :
-         {std::tuple{QStringLiteral("Cut"), Qt::Key_X, "cut"}, std::tuple{QStringLiteral("Copy"), Qt::Key_C, "copy"},
+         {std::tuple{QStringLiteral("Cut"), Qt::Key_X, "cut"},
+          std::tuple{QStringLiteral("Copy"), Qt::Key_C, "copy"},
           std::tuple{QStringLiteral("Paste"), Qt::Key_V, "paste"},
           std::tuple{QStringLiteral("Select All"), Qt::Key_A, "selectAll"}}) {
         QAction* action = edit->addAction(title);
         action->setShortcut(keys(Qt::CTRL | key));
         action->setShortcutContext(Qt::ApplicationShortcut);
         const char* command = slot;
-        QObject::connect(action, &QAction::triggered, action, [this, command] { delegate_.editCommand(command); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [this, command] { delegate_.editCommand(command); });
         actions_[title] = action;
         items_.push_back({edit->title(), title, action->shortcut(), true});
     }
@@ -79,7 +85,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     add(*edit, QStringLiteral("Find…"), keys(Qt::CTRL | Qt::Key_F), &AppDelegate::findInPage);
 
     QMenu* view = bar_->addMenu(QStringLiteral("View"));
-    add(*view, QStringLiteral("Toggle Sidebar"), keys(Qt::CTRL | Qt::ALT | Qt::Key_S), &AppDelegate::toggleSidebar);
+    add(*view, QStringLiteral("Toggle Sidebar"), keys(Qt::CTRL | Qt::ALT | Qt::Key_S),
+        &AppDelegate::toggleSidebar);
     view->addSeparator();
     int position = 1;
     for (const auto& [id, title] : menuScreens()) {
@@ -88,14 +95,16 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
         action->setShortcutContext(Qt::ApplicationShortcut);
         action->setData(id);
         const QString screen = id;
-        QObject::connect(action, &QAction::triggered, action, [this, screen] { delegate_.showScreen(screen); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [this, screen] { delegate_.showScreen(screen); });
         actions_[title] = action;
         items_.push_back({view->title(), title, action->shortcut(), true});
         screens_.push_back(action);
         ++position;
     }
     view->addSeparator();
-    add(*view, QStringLiteral("Background Activity"), keys(Qt::ALT | Qt::CTRL | Qt::Key_L), &AppDelegate::showActivityLog);
+    add(*view, QStringLiteral("Background Activity"), keys(Qt::ALT | Qt::CTRL | Qt::Key_L),
+        &AppDelegate::showActivityLog);
     view->addSeparator();
     addUnavailable(*view, QStringLiteral("New Tab"), keys(Qt::CTRL | Qt::Key_T));
     add(*view, QStringLiteral("Reload Library"), keys(Qt::CTRL | Qt::Key_R), &AppDelegate::reload);
@@ -106,7 +115,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     QMenu* window = bar_->addMenu(QStringLiteral("Window"));
     add(*window, QStringLiteral("Minimize"), keys(Qt::CTRL | Qt::Key_M), &AppDelegate::minimize);
     add(*window, QStringLiteral("Zoom"), {}, &AppDelegate::zoom);
-    add(*window, QStringLiteral("Enter Full Screen"), keys(Qt::CTRL | Qt::ALT | Qt::Key_F), &AppDelegate::toggleFullScreen);
+    add(*window, QStringLiteral("Enter Full Screen"), keys(Qt::CTRL | Qt::ALT | Qt::Key_F),
+        &AppDelegate::toggleFullScreen);
 
     QMenu* help = bar_->addMenu(QStringLiteral("Help"));
     add(*help, name + QStringLiteral(" Help"), QKeySequence(Qt::Key_F1), &AppDelegate::showHelp);

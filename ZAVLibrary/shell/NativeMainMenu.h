@@ -48,7 +48,8 @@ public:
     const std::vector<QAction*>& screenActions() const { return screens_; }
 
 private:
-    QAction* add(QMenu& menu, const QString& title, const QKeySequence& shortcut, void (AppDelegate::*command)());
+    QAction* add(QMenu& menu, const QString& title, const QKeySequence& shortcut,
+                 void (AppDelegate::*command)());
     QAction* addUnavailable(QMenu& menu, const QString& title, const QKeySequence& shortcut = {});
 
     AppDelegate& delegate_;

@@ -27,8 +27,8 @@ bool FreedesktopNotificationSink::isReachable() {
     if (!bus.isConnected()) {
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("GetServerInformation"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return false;
@@ -61,8 +61,8 @@ std::optional<std::uint32_t> FreedesktopNotificationSink::notify(std::uint32_t r
 }
 
 void FreedesktopNotificationSink::close(std::uint32_t id) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("CloseNotification"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     call << static_cast<uint>(id);
     QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
@@ -114,7 +114,8 @@ std::unique_ptr<NativeSystemNotifications> NativeSystemNotifications::forDesktop
     return std::make_unique<NativeSystemNotifications>(std::move(sink), reachable);
 }
 
-void NativeSystemNotifications::requestAccess(Access state, const std::function<void(Access)>& completion) const {
+void NativeSystemNotifications::requestAccess(Access state,
+                                              const std::function<void(Access)>& completion) const {
     if (completion) {
         completion(state == Access::undecided && usable_ ? Access::allowed : state);
     }

@@ -25,8 +25,8 @@ public:
     // Whether the service answers (asked once, when the notifications are made).
     virtual bool isReachable() = 0;
     // Shows a notification, replacing the one with id `replaces` (0: none); its id, none on failure.
-    virtual std::optional<std::uint32_t> notify(std::uint32_t replaces, const QString& title, const QString& body,
-                                                const QString& kind) = 0;
+    virtual std::optional<std::uint32_t> notify(std::uint32_t replaces, const QString& title,
+                                                const QString& body, const QString& kind) = 0;
     virtual void close(std::uint32_t id) = 0;
 
     // Set by the notifications: the service reports a click (an action of a notification) or a closing.

@@ -69,7 +69,8 @@ void NativeWorkspaceWindow::resizeEvent(QResizeEvent* event) {
 namespace {
 
 NativeSurface* clearSurface(QWidget* parent = nullptr) {
-    return new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false, false, parent);
+    return new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false, false,
+                             parent);
 }
 
 NativeButton* sidebarButton(const QString& title, const QString& symbol, NativeButton::Handler handler) {
@@ -104,8 +105,9 @@ std::optional<QRect> frameFromJson(const std::optional<nlohmann::json>& value) {
 
 } // namespace
 
-NativeWindowController::NativeWindowController(std::shared_ptr<NativeLibraryModel> model, MainQueue& mainQueue,
-                                               WorkspacePageFactory pages, Options options)
+NativeWindowController::NativeWindowController(std::shared_ptr<NativeLibraryModel> model,
+                                               MainQueue& mainQueue, WorkspacePageFactory pages,
+                                               Options options)
     : model_(std::move(model))
     , mainQueue_(mainQueue)
     , factory_(std::move(pages))
@@ -295,7 +297,8 @@ QWidget* NativeWindowController::makeSidebar() {
     auto* topLayout = new QHBoxLayout(topRow);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addStretch(1);
-    auto* hide = new NativeButton(QString(), QStringLiteral("sidebar.left"), weakly(&NativeWindowController::toggleSidebarAnimated));
+    auto* hide = new NativeButton(QString(), QStringLiteral("sidebar.left"),
+                                  weakly(&NativeWindowController::toggleSidebarAnimated));
     hide->setTreatment(ButtonTreatment::utility);
     hide->setFixedSize(28, 28);
     hide->setToolTip(QStringLiteral("Hide sidebar"));
@@ -305,7 +308,8 @@ QWidget* NativeWindowController::makeSidebar() {
     stack->addWidget(topRow);
     stack->addSpacing(10);
 
-    auto* add = new NativeButton(QStringLiteral("Add sounds"), QStringLiteral("plus"), weakly(&NativeWindowController::addSounds));
+    auto* add = new NativeButton(QStringLiteral("Add sounds"), QStringLiteral("plus"),
+                                 weakly(&NativeWindowController::addSounds));
     add->setTreatment(ButtonTreatment::sidebarAction);
     add->setEmphasized(true);
     add->setShortcutHint(QStringLiteral("Ctrl+O"));
@@ -405,7 +409,7 @@ QWidget* NativeWindowController::makeHeaderRow() {
     destinationLabel_->setMaximumNumberOfLines(1);
     destinationLabel_->setLineBreakMode(LineBreakMode::truncateTail);
     destinationLabel_->setObjectName(QStringLiteral("workspaceTitle"));
-    layout->addWidget(destinationLabel_);
+    layout->addWidget(destinationLabel_, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
     headerAccessory_ = new QWidget(row);
@@ -413,16 +417,17 @@ QWidget* NativeWindowController::makeHeaderRow() {
     headerAccessoryLayout_ = new QHBoxLayout(headerAccessory_);
     headerAccessoryLayout_->setContentsMargins(0, 0, 0, 0);
     headerAccessoryLayout_->setSpacing(8);
-    layout->addWidget(headerAccessory_);
+    layout->addWidget(headerAccessory_, 0, Qt::AlignVCenter);
 
     search_->setParent(row);
-    search_->setMinimumWidth(120);
+    // 260 wide, at most 320; the title gives way first.
+    search_->setMinimumWidth(260);
     search_->setMaximumWidth(320);
     search_->setFixedHeight(32);
     search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    search_->resize(260, 32);
-    layout->addWidget(search_);
+    layout->addWidget(search_, 1, Qt::AlignVCenter);
     outer->addWidget(row);
+    row->setFixedHeight(56);
     surface->setFixedHeight(56 + 24);
     headerRow_ = surface;
     return surface;
@@ -504,7 +509,8 @@ void NativeWindowController::restoreFrame() {
         return;
     }
     QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-    const std::optional<QRect> saved = frameFromJson(defaults_.value(options_.windowAutosaveName.toStdString()));
+    const std::optional<QRect> saved =
+        frameFromJson(defaults_.value(options_.windowAutosaveName.toStdString()));
     QRectF proposed = saved ? QRectF(*saved) : QRectF(0, 0, kWindowWidth, kWindowHeight);
     if (!saved && screen) {
         proposed.moveCenter(QRectF(screen->availableGeometry()).center());
@@ -543,7 +549,8 @@ bool NativeWindowController::eventFilter(QObject* watched, QEvent* event) {
         if (watched == search_) {
             auto& key = static_cast<QKeyEvent&>(*event);
             if (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::KeypadModifier) {
-                if ((key.key() == Qt::Key_Escape || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+                if ((key.key() == Qt::Key_Escape || key.key() == Qt::Key_Return ||
+                     key.key() == Qt::Key_Enter) &&
                     !(completer_->popup() && completer_->popup()->isVisible())) {
                     return searchFieldCommand(key.key());
                 }

@@ -250,8 +250,8 @@ QWidget& PlaceholderToastStack::view() {
 void PlaceholderToastStack::show(const NativeActivityCenter::Notice& notice) {
     remove(notice.id);
     view();
-    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 10, true, false,
-                                   view_.get());
+    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 10, true,
+                                   false, view_.get());
     card->setBorderColour(NativePalette::separator());
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -273,7 +273,8 @@ void PlaceholderToastStack::show(const NativeActivityCenter::Notice& notice) {
 }
 
 void PlaceholderToastStack::remove(const std::string& id) {
-    const auto found = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) { return card.id == id; });
+    const auto found =
+        std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) { return card.id == id; });
     if (found == cards_.end()) {
         return;
     }

@@ -22,13 +22,13 @@ namespace zav {
 // The counts of the window's calls a stand-in page received.
 struct PlaceholderCalls {
     int refreshes = 0;
-    int shows = 0;    // studioDidShow
-    int hides = 0;    // studioDidHide
-    int leaves = 0;   // leaveStudio
-    int reloads = 0;  // activity reload
-    int closes = 0;   // settings and activity close
-    int cancels = 0;  // repos cancelTasks
-    int focuses = 0;  // repos search field
+    int shows = 0;   // studioDidShow
+    int hides = 0;   // studioDidHide
+    int leaves = 0;  // leaveStudio
+    int reloads = 0; // activity reload
+    int closes = 0;  // settings and activity close
+    int cancels = 0; // repos cancelTasks
+    int focuses = 0; // repos search field
     int highlights = 0;
     std::vector<QString> filters;  // projects refresh and guide texts, in order
     std::vector<QString> searches; // repos startSearch queries ("" for none)

@@ -77,7 +77,8 @@ int runApplication(int argc, char** argv) {
         delegate.receiveActivation(message.files);
     };
     delegate.openProjectFiles(files);
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.willTerminate(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.willTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int status = application.exec();
     delegate.willTerminate();

@@ -31,8 +31,10 @@ struct FreeDeleter {
 };
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -63,7 +65,8 @@ std::optional<QByteArray> activeWindowClass() {
     if (window == XCB_WINDOW_NONE) {
         return QByteArray();
     }
-    const auto classCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    const auto classCookie =
+        xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> wmClass(
         xcb_get_property_reply(connection, classCookie, nullptr));
     if (!wmClass) {
@@ -110,7 +113,8 @@ DesktopHost::FrontmostApplication ShellDesktopHost::applicationForWindowClass(co
     const QString instance = QString::fromUtf8(parts.at(0)).toLower();
     bool fileManager = false;
     for (const char* name : kFileManagers) {
-        fileManager = fileManager || className.toLower() == QLatin1String(name) || instance == QLatin1String(name);
+        fileManager =
+            fileManager || className.toLower() == QLatin1String(name) || instance == QLatin1String(name);
     }
     return {className.toStdString(), fileManager};
 }

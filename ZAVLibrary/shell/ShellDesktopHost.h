@@ -24,7 +24,8 @@ public:
 
     bool isApplicationActive() const override;
     void showAlert(const std::string& title, const std::string& text) override;
-    void postSystemNotification(NotificationKind kind, const std::string& title, const std::string& body) override;
+    void postSystemNotification(NotificationKind kind, const std::string& title,
+                                const std::string& body) override;
     void setPasteboardText(const std::string& text) override;
     std::optional<FrontmostApplication> frontmostApplication() const override;
     bool visibleWindowContains(ScreenPoint point) const override;

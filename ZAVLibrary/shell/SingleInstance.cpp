@@ -21,7 +21,8 @@ QByteArray SingleInstance::encode(const Message& message) {
     for (const std::string& file : message.files) {
         files.append(QString::fromStdString(file));
     }
-    QJsonObject object{{QStringLiteral("command"), QStringLiteral("activate")}, {QStringLiteral("files"), files}};
+    QJsonObject object{{QStringLiteral("command"), QStringLiteral("activate")},
+                       {QStringLiteral("files"), files}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -84,7 +85,8 @@ void SingleInstance::acceptConnections() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QPointer<SingleInstance> self(this);
         connect(socket, &QLocalSocket::readyRead, socket, [self, socket] {
-            if (socket->bytesAvailable() + socket->property("zavReceived").toByteArray().size() > kMessageLimit) {
+            if (socket->bytesAvailable() + socket->property("zavReceived").toByteArray().size() >
+                kMessageLimit) {
                 socket->abort();
                 return;
             }

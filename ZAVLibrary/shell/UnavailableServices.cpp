@@ -54,7 +54,9 @@ public:
     bool hasStoredDocument() const override { return false; }
     std::int64_t presentationRevision() const override { return 0; }
     nlohmann::json projects() const override { return nlohmann::json::array(); }
-    std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json&) const override { return std::nullopt; }
+    std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json&) const override {
+        return std::nullopt;
+    }
     void flushWriter() override {}
 
 private:
@@ -75,8 +77,8 @@ std::unique_ptr<NativeOutputObserver> UnavailablePlayerServices::observeDefaultO
     return std::make_unique<SilentOutputObserver>();
 }
 
-std::unique_ptr<NativeProjectStore> UnavailableProjectServices::openProjectStore(NativeLibraryModel&,
-                                                                                 const std::filesystem::path&) {
+std::unique_ptr<NativeProjectStore>
+UnavailableProjectServices::openProjectStore(NativeLibraryModel&, const std::filesystem::path&) {
     return std::make_unique<UnavailableProjectStore>();
 }
 

@@ -22,8 +22,8 @@ public:
 
 class UnavailableProjectServices final : public ProjectServices {
 public:
-    std::unique_ptr<NativeProjectStore> openProjectStore(NativeLibraryModel& model,
-                                                         const std::filesystem::path& projectStateFolder) override;
+    std::unique_ptr<NativeProjectStore>
+    openProjectStore(NativeLibraryModel& model, const std::filesystem::path& projectStateFolder) override;
 };
 
 class UnavailableSettingsServices final : public SettingsServices {

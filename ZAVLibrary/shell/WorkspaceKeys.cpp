@@ -140,7 +140,7 @@ void NativeWindowController::scheduleRefresh() {
     }
     QPointer<NativeWindowController> self(this);
     refreshTask_ = mainQueue_.after(MainQueue::Seconds(0), [self] {
-        if (!self || self->refreshTask_.isCancelled()) {
+        if (!self) {
             return;
         }
         self->refreshTask_ = TimerHandle();
@@ -182,7 +182,7 @@ void NativeWindowController::searchTextDidChange() {
     searchTask_.cancel();
     QPointer<NativeWindowController> self(this);
     searchTask_ = mainQueue_.after(MainQueue::Seconds(kSearchPause), [self] {
-        if (!self || self->searchTask_.isCancelled()) {
+        if (!self) {
             return;
         }
         self->searchTask_ = TimerHandle();

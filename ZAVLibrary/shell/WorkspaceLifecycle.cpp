@@ -75,7 +75,8 @@ void NativeWindowController::applyAppearance() {
         const auto found = state.find(key);
         return found != state.end() && found->is_string() ? found->get<std::string>() : std::string();
     };
-    const NativePalette::Mode mode = NativePalette::modeNamed(read("native:theme-mode")).value_or(NativePalette::Mode::system);
+    const NativePalette::Mode mode =
+        NativePalette::modeNamed(read("native:theme-mode")).value_or(NativePalette::Mode::system);
     const NativePalette::Colours colours =
         NativePalette::coloursNamed(read("native:colours")).value_or(NativePalette::Colours::vivid);
     if (appearanceApplied_ && mode == NativePalette::mode() && colours == NativePalette::colours()) {

@@ -43,8 +43,9 @@ bool NativeWindowController::isQueryScreen(const QString& screenID) {
 }
 
 bool NativeWindowController::hidesSearchField(const QString& screenID) {
-    static const QStringList hiding = {QStringLiteral("voice"), QStringLiteral("studio"), QStringLiteral("repos"),
-                                       QStringLiteral("settings"), QStringLiteral("activity")};
+    static const QStringList hiding = {QStringLiteral("voice"), QStringLiteral("studio"),
+                                       QStringLiteral("repos"), QStringLiteral("settings"),
+                                       QStringLiteral("activity")};
     return hiding.contains(screenID);
 }
 

@@ -1,7 +1,7 @@
+#include "shell/AppDelegate.h"
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
 #include "controls/NativeSearchField.h"
-#include "shell/AppDelegate.h"
 #include "shell/NativeMainMenu.h"
 
 #include <QAction>
@@ -161,7 +161,8 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
         EXPECT_EQ(action->shortcut(), keys) << title.toStdString();
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << title.toStdString();
     }
-    const QStringList screens = {"Explorer", "Organize", "Projects", "Studio", "Repos", "Guide", "How to Use"};
+    const QStringList screens = {"Explorer", "Organize", "Projects",  "Studio",
+                                 "Repos",    "Guide",    "How to Use"};
     ASSERT_EQ(menu.screenActions().size(), 7u);
     for (int index = 0; index < 7; ++index) {
         QAction* action = menu.screenActions()[static_cast<std::size_t>(index)];
@@ -170,12 +171,13 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
         EXPECT_NE(action->data().toString(), "voice");
     }
     // Left out on this desktop, and not reachable by any item.
-    for (const char* title : {"Services", "Hide ZAV Vorlek", "Hide Others", "Show All", "Bring All to Front",
-                              "AI Voice"}) {
+    for (const char* title :
+         {"Services", "Hide ZAV Vorlek", "Hide Others", "Show All", "Bring All to Front", "AI Voice"}) {
         EXPECT_EQ(menu.action(title), nullptr) << title;
     }
     // Commands whose subsystems are not built yet are there but off.
-    for (const char* title : {"Add Sounds…", "New Tab", "Check for Updates…", "Run Self-check", "New Project…"}) {
+    for (const char* title :
+         {"Add Sounds…", "New Tab", "Check for Updates…", "Run Self-check", "New Project…"}) {
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title;
     }
 }

@@ -1,5 +1,5 @@
-#include "ShellFixture.h"
 #include "shell/NativeSystemNotifications.h"
+#include "ShellFixture.h"
 #include "shell/ShellDesktopHost.h"
 
 #include <QClipboard>

@@ -119,13 +119,15 @@ protected:
     // Gives the model a library of sounds named `names` (in the folder "Pack").
     void giveSounds(const std::vector<std::string>& names, NativeLibraryModel* target = nullptr) {
         LibraryScanResult result;
+        NativeLibraryModel& library = target ? *target : *model;
+        library.library().rootURLOverride = folder / "library";
         result.library.root = (folder / "library").string();
         result.library.packs = {"Pack"};
         for (const std::string& name : names) {
             result.library.items.push_back(soundAt("Pack/" + name + ".wav"));
         }
         result.library.total = static_cast<std::int64_t>(names.size());
-        (target ? *target : *model).applyLibrarySnapshot(std::move(result));
+        library.applyLibrarySnapshot(std::move(result));
         queue.runPending();
     }
 

@@ -1,7 +1,7 @@
+#include "shell/ShellLaunch.h"
 #include "model/ModelTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "shell/AppDelegate.h"
-#include "shell/ShellLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(ShellLaunch, forwardedPathsCountOnlyAsExistingProjectPackages) {
     }
     fs::create_directory(folder / "Folder.zavproj");
     const std::vector<std::string> given = {
-        (folder / "notes.txt").string(),     (folder / "Big.ZAVPROJ").string(),
-        (folder / "missing.zavproj").string(), (folder / "Folder.zavproj").string(),
+        (folder / "notes.txt").string(),        (folder / "Big.ZAVPROJ").string(),
+        (folder / "missing.zavproj").string(),  (folder / "Folder.zavproj").string(),
         (folder / "fake.zavproj.txt").string(), "",
         (folder / "Trailer.zavproj").string(),
     };
@@ -47,12 +47,9 @@ TEST(ShellLaunch, theTitleNamesTheComparisonBuildWhateverItsNumber) {
 
 TEST(ShellLaunch, setupIsDueUntilAnIntegerVersionOfTwo) {
     const std::vector<std::pair<nlohmann::json, bool>> cases = {
-        {nlohmann::json::object(), true},
-        {{{"native:other", 1}}, true},
-        {{{"native:setup-version", 1}}, true},
-        {{{"native:setup-version", "2"}}, true},
-        {{{"native:setup-version", 2.5}}, true},
-        {{{"native:setup-version", 2}}, false},
+        {nlohmann::json::object(), true},        {{{"native:other", 1}}, true},
+        {{{"native:setup-version", 1}}, true},   {{{"native:setup-version", "2"}}, true},
+        {{{"native:setup-version", 2.5}}, true}, {{{"native:setup-version", 2}}, false},
         {{{"native:setup-version", 3}}, false},
     };
     for (const auto& [state, due] : cases) {

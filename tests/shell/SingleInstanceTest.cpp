@@ -1,5 +1,5 @@
-#include "model/ModelTestSupport.h"
 #include "shell/SingleInstance.h"
+#include "model/ModelTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,12 +34,12 @@ TEST(SingleInstance, garbledMessagesAreRefused) {
         "",
         "\n",
         "activate\n",
-        "{\"command\":\"activate\",\"files\":[]}",          // no line end: truncated
-        "{\"command\":\"quit\",\"files\":[]}\n",            // another command
-        "{\"command\":\"activate\",\"files\":\"/a\"}\n",    // files not a list
-        "{\"command\":\"activate\",\"files\":[1,2]}\n",     // files not text
+        "{\"command\":\"activate\",\"files\":[]}",       // no line end: truncated
+        "{\"command\":\"quit\",\"files\":[]}\n",         // another command
+        "{\"command\":\"activate\",\"files\":\"/a\"}\n", // files not a list
+        "{\"command\":\"activate\",\"files\":[1,2]}\n",  // files not text
         "[\"activate\"]\n",
-        "{\"command\":\"activate\",\"files\":[\"/a\"]\n",   // cut JSON
+        "{\"command\":\"activate\",\"files\":[\"/a\"]\n", // cut JSON
         QByteArray(SingleInstance::kMessageLimit + 1, 'x') + '\n',
     };
     for (const QByteArray& bytes : garbled) {

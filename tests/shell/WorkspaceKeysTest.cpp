@@ -176,8 +176,9 @@ TEST_F(WorkspaceKeys, eachNoticeIsShownOnceAndFailuresJoinTheirSentences) {
     toastStack().removeAll();
     controller->postErrorNotice(Failure("The file could not be read.", "Check its source folder."));
     controller->postErrorNotice(Failure("Choose a source folder first."));
-    EXPECT_EQ(toastStack().messages(), (std::vector<std::string>{"Choose a source folder first.",
-                                                                 "The file could not be read. Check its source folder."}));
+    EXPECT_EQ(toastStack().messages(),
+              (std::vector<std::string>{"Choose a source folder first.",
+                                        "The file could not be read. Check its source folder."}));
     // A toast goes by itself after a while.
     queue.advance(PlaceholderToastStack::kToastSeconds + 0.1);
     EXPECT_TRUE(toastStack().messages().empty());
@@ -190,12 +191,13 @@ TEST_F(WorkspaceKeys, typingSetsTheQueryAtOnceAndRefreshesAfterAPause) {
     auto& explorer = callsOf("explorer");
     const int before = explorer.refreshes;
     for (const char* letter : {"r", "a", "i", "n"}) {
-        QTest::keyClicks(&controller->searchField(), letter);
         queue.advance(0.05);
+        QTest::keyClicks(&controller->searchField(), letter);
     }
     EXPECT_EQ(model->query(), "rain");
+    queue.advance(0.14);
     EXPECT_EQ(explorer.refreshes, before);
-    queue.advance(0.1);
+    queue.advance(0.02);
     EXPECT_EQ(explorer.refreshes, before + 1);
     queue.advance(1);
     EXPECT_EQ(explorer.refreshes, before + 1);
@@ -312,7 +314,7 @@ TEST_F(WorkspaceAppearance, aSystemSwitchRepaintsOnlyOnANewBestMatch) {
     queue.runPending();
     EXPECT_EQ(controller->appearanceRepaints(), repaints + 1);
     EXPECT_EQ(NativePalette::mode(), NativePalette::Mode::light); // the setting is not re-read
-    SystemAccessibility::shared().setReduceMotion(true); // no new best match
+    SystemAccessibility::shared().setReduceMotion(true);          // no new best match
     queue.runPending();
     EXPECT_EQ(controller->appearanceRepaints(), repaints + 1);
     SystemAccessibility::shared().setIncreaseContrast(true);

@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
+#include "design/NativePalette.h"
 
 #include <QCoreApplication>
 #include <QDir>

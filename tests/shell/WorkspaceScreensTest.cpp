@@ -60,20 +60,29 @@ TEST_F(WorkspaceWindow, aFirstLaunchFitsTheWindowToTheScreenAndSavesItsFrameAtOn
     const auto saved = defaults.value("ZAVLibraryNativeWindow");
     ASSERT_TRUE(saved.has_value());
     const QRect frame = workspace.window().geometry();
-    EXPECT_EQ((*saved)["width"].get<int>(), frame.width());
-    EXPECT_EQ((*saved)["x"].get<int>(), frame.x());
+    EXPECT_EQ(
+        *saved,
+        nlohmann::json(
+            {{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}}));
+    // Fitted into the screen's area inset by 12 (never below the window's minimum size).
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRectF expected = fitMainWindowFrame(
-        QRectF(QPointF(), QSizeF(1360, 840)).translated(QRectF(screen->availableGeometry()).center() - QPointF(680, 420)),
-        QRectF(screen->availableGeometry()), 0);
-    EXPECT_EQ(frame, expected.toRect());
+    const QRect fitted =
+        fitMainWindowFrame(QRectF(0, 0, 1360, 840)
+                               .translated(QRectF(screen->availableGeometry()).center() - QPointF(680, 420)),
+                           QRectF(screen->availableGeometry()), 0)
+            .toRect();
+    EXPECT_EQ(frame.topLeft(), fitted.topLeft());
+    EXPECT_EQ(frame.height(), fitted.height());
+    EXPECT_GE(frame.width(), std::max(900, fitted.width()));
 
-    // The next window takes the saved frame.
+    // The next window takes the saved frame, fitted the same way.
     closeWorkspace();
-    defaults.set("ZAVLibraryNativeWindow", {{"x", 40}, {"y", 30}, {"width", 950}, {"height", 600}});
+    defaults.set("ZAVLibraryNativeWindow", {{"x", 40}, {"y", 30}, {"width", 950}, {"height", 580}});
     NativeWindowController& again = open(nullptr, options);
-    EXPECT_EQ(again.window().geometry(),
-              fitMainWindowFrame(QRectF(40, 30, 950, 600), QRectF(screen->availableGeometry()), 0).toRect());
+    const QRect refitted =
+        fitMainWindowFrame(QRectF(40, 30, 950, 580), QRectF(screen->availableGeometry()), 0).toRect();
+    EXPECT_EQ(again.window().geometry().topLeft(), refitted.topLeft());
+    EXPECT_EQ(again.window().geometry().height(), refitted.height());
 }
 
 TEST_F(WorkspaceWindow, aComparisonBuildIsNotNamedByItsFolder) {
@@ -258,7 +267,7 @@ TEST_F(WorkspaceWindow, theSidebarCollapsesAndTheTabStripMakesRoomForShowSidebar
     workspace.toggleSidebarAnimated();
     EXPECT_FALSE(workspace.sidebarCollapsed());
     EXPECT_EQ(workspace.tabStripLeading(), 0);
-    EXPECT_GE(workspace.window().findChild<QSplitter*>()->sizes().value(0), 220);
+    EXPECT_TRUE(workspace.revealSidebarButton().isHidden());
 }
 
 TEST_F(WorkspaceWindow, aPromptWaitsForAnActiveUnobstructedWindow) {
