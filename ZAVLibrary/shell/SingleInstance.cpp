@@ -121,6 +121,7 @@ bool SingleInstance::forward(const Message& message, int timeoutMs) {
     while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs)) {
         answer += socket.readAll();
     }
+    answer += socket.readAll(); // what arrived together with the closing
     return answer == kAcknowledgement;
 }
 
