@@ -88,6 +88,8 @@ public:
     // ---- Preview transport ---------------------------------------------------------------------------
     // What the transport reads of the library.
     virtual LibraryStore& libraryStore() = 0;
+    // The same store, for background work that must keep it alive after the model goes.
+    virtual std::shared_ptr<LibraryStore> sharedLibraryStore() = 0;
     virtual const LibrarySnapshot::Item* libraryItem(const std::string& id) const = 0;
     virtual const PeakSnapshot* storedPeaks(const std::string& id) const = 0;
     // Stores a sound's waveform and raises the list, peaks and search metadata revisions.

@@ -532,6 +532,8 @@ public:
                                             std::optional<std::string> application = std::nullopt) {
         return LibrarySending::exportAudio(weakContext(), sound, save, region, std::move(settings),
                                            std::move(application));
+    }
+
     // ---- Library files: duplicate, Trash and import; duplicates; central copies; start over -----------
     // (see LibraryFileActions, LibraryDuplicates, LibraryCentralCopies, LibraryMigration)
 
@@ -580,6 +582,7 @@ public:
 private:
     // LibraryModelContext: the preview transport
     LibraryStore& libraryStore() override { return *library_; }
+    std::shared_ptr<LibraryStore> sharedLibraryStore() override { return library_; }
     const LibrarySnapshot::Item* libraryItem(const std::string& id) const override;
     const PeakSnapshot* storedPeaks(const std::string& id) const override;
     void storePeaks(const std::string& id, PeakSnapshot peaks) override;

@@ -66,6 +66,8 @@ std::filesystem::path NativeModelTasks::exportPreparedEdit(const LibrarySnapshot
                                                            const NativeFXSettings& settings,
                                                            const std::optional<SoundRegion>& region) {
     return sentCopyForPreparedEdit(model_, sound, render, settings, region);
+}
+
 namespace {
 
 bool activityIsRunning(const NativeActivityCenter& center, const std::string& id) {
@@ -81,13 +83,16 @@ Task<void> importIntoLibrary(std::weak_ptr<LibraryModelContext> weakModel,
     std::int64_t imported = 0;
     std::vector<std::filesystem::path> failed;
     {
+        // The store is held for the copy: the model may go while it runs.
+        std::shared_ptr<LibraryStore> store;
         std::optional<Task<LibraryStore::ImportedFiles>> copy;
         {
             auto model = weakModel.lock();
             if (!model || model->isShuttingDown()) {
                 co_return;
             }
-            copy.emplace(model->libraryStore().importFiles(std::move(files), "Added"));
+            store = model->sharedLibraryStore();
+            copy.emplace(store->importFiles(std::move(files), "Added"));
         }
         try {
             LibraryStore::ImportedFiles result = co_await std::move(*copy);
