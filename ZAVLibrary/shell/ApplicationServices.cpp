@@ -1,6 +1,9 @@
 #include "shell/ApplicationServices.h"
 
 #include "model/tasks/NativeModelTasks.h"
+#include "platform/AudioDevice.h"
+#include "platform/UserDefaults.h"
+#include "player/DevicePlayerServices.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
@@ -13,18 +16,20 @@ ApplicationServices::ApplicationServices(ApplicationServices&&) noexcept = defau
 ApplicationServices& ApplicationServices::operator=(ApplicationServices&&) noexcept = default;
 ApplicationServices::~ApplicationServices() = default;
 
-ApplicationServices makeApplicationServices() {
-    return makeApplicationServices(NativeSystemNotifications::forDesktop());
+ApplicationServices makeApplicationServices(MainQueue& mainQueue) {
+    return makeApplicationServices(mainQueue, NativeSystemNotifications::forDesktop());
 }
 
-ApplicationServices makeApplicationServices(std::unique_ptr<NativeSystemNotifications> notifications) {
+ApplicationServices makeApplicationServices(MainQueue& mainQueue,
+                                            std::unique_ptr<NativeSystemNotifications> notifications) {
     ApplicationServices services;
     services.notifications = std::move(notifications);
     services.desktop = std::make_shared<ShellDesktopHost>(*services.notifications);
     services.model.desktop = services.desktop;
-    services.model.player = std::make_shared<UnavailablePlayerServices>();
+    services.model.player = makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
     services.model.projects = std::make_shared<UnavailableProjectServices>();
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
+    services.model.maintenance = std::make_shared<UnavailableMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
     services.pages = placeholderPageFactory();
     return services;

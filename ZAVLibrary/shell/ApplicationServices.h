@@ -11,6 +11,7 @@
 // here, and only here, when its subsystem lands.
 namespace zav {
 
+class MainQueue;
 class NativeSystemNotifications;
 class ShellDesktopHost;
 
@@ -26,10 +27,12 @@ struct ApplicationServices {
     ~ApplicationServices();
 };
 
-// The services of the running application, on the desktop's notification service.
-ApplicationServices makeApplicationServices();
+// The services of the running application, on the desktop's notification service. `mainQueue` outlives
+// the services.
+ApplicationServices makeApplicationServices(MainQueue& mainQueue);
 
 // The same over `notifications` (tests pass ones on a fake service).
-ApplicationServices makeApplicationServices(std::unique_ptr<NativeSystemNotifications> notifications);
+ApplicationServices makeApplicationServices(MainQueue& mainQueue,
+                                            std::unique_ptr<NativeSystemNotifications> notifications);
 
 } // namespace zav

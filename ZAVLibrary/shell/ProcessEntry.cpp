@@ -71,7 +71,7 @@ int runApplication(int argc, char** argv) {
     QtMainQueue mainQueue(&application);
     AppDelegate::Options options;
     options.loginItem = launchedAsLoginItem(arguments);
-    AppDelegate delegate(mainQueue, makeApplicationServices(), std::move(options));
+    AppDelegate delegate(mainQueue, makeApplicationServices(mainQueue), std::move(options));
     delegate.buildMainMenu();
     instance.onMessage = [&delegate](const SingleInstance::Message& message) {
         delegate.receiveActivation(message.files);

@@ -2,50 +2,39 @@
 
 #include "platform/Failure.h"
 
-#include <limits>
+#include <map>
 
 namespace zav {
 
 namespace {
 
-class UnavailablePreviewEngine final : public AudioPreviewEngine {
+class ContentDigestFinder final : public DuplicateFinder {
 public:
-    void load(const std::filesystem::path&) override {
-        ++generation_;
-        throw Failure(kPreviewUnavailable);
+    std::vector<std::string> printCandidates(const std::vector<DuplicateCandidate>&) const override { return {}; }
+    std::vector<std::vector<DuplicateCandidate>>
+    groups(const std::vector<DuplicateCandidate>& candidates) const override {
+        std::map<std::string, std::vector<DuplicateCandidate>> byDigest;
+        for (const DuplicateCandidate& candidate : candidates) {
+            if (candidate.contentHash && !candidate.contentHash->empty()) {
+                byDigest[*candidate.contentHash].push_back(candidate);
+            }
+        }
+        std::vector<std::vector<DuplicateCandidate>> result;
+        for (auto& [digest, group] : byDigest) {
+            if (group.size() >= 2) {
+                result.push_back(std::move(group));
+            }
+        }
+        return result;
     }
-    void stop() override { ++generation_; }
-    bool hasPlayer() const override { return false; }
-    std::int64_t generation() const override { return generation_; }
-    void play() override {}
-    void pause() override {}
-    bool isPlaying() const override { return false; }
-    double currentTime() const override { return 0; }
-    void setCurrentTime(double) override {}
-    double duration() const override { return 0; }
-    void setVolume(float) override {}
-
-private:
-    std::int64_t generation_ = 0;
 };
 
-class UnavailableStreamPlayer final : public StreamPlayer {
+class RefusingCentralization final : public SoundCentralization {
 public:
-    void play() override {}
-    void pause() override {}
-    void seek(std::int64_t, std::int64_t) override {}
-    double currentTime() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double itemDuration() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    std::optional<std::optional<std::string>> failure() const override {
-        return std::optional<std::string>(kStreamUnavailable);
+    void checkContainment(const std::filesystem::path&, const std::filesystem::path&) const override {
+        throw Failure(kCentralizationUnavailable);
     }
-    double rate() const override { return 0; }
-    void setVolume(float) override {}
-};
-
-class SilentOutputObserver final : public NativeOutputObserver {
-public:
-    void stop() override {}
+    Stamp fileStamp(const std::filesystem::path&) const override { throw Failure(kCentralizationUnavailable); }
 };
 
 class UnavailableProjectStore final : public NativeProjectStore {
@@ -58,24 +47,18 @@ public:
         return std::nullopt;
     }
     void flushWriter() override {}
+    void collectSentSounds(const std::vector<LibrarySnapshot::Item>&, const std::string&) override {}
+    nlohmann::json& document() override { return document_; }
+    void raisePresentationRevision() override {}
+    void setActiveProject(const std::optional<std::string>&) override {}
+    void save() override {}
+    void flush(const nlohmann::json&) override {}
 
 private:
     nlohmann::json document_ = nlohmann::json::object();
 };
 
 } // namespace
-
-std::unique_ptr<AudioPreviewEngine> UnavailablePlayerServices::makePreviewEngine() {
-    return std::make_unique<UnavailablePreviewEngine>();
-}
-
-std::unique_ptr<StreamPlayer> UnavailablePlayerServices::makeStreamPlayer(const std::string&) {
-    return std::make_unique<UnavailableStreamPlayer>();
-}
-
-std::unique_ptr<NativeOutputObserver> UnavailablePlayerServices::observeDefaultOutput(std::function<void()>) {
-    return std::make_unique<SilentOutputObserver>();
-}
 
 std::unique_ptr<NativeProjectStore>
 UnavailableProjectServices::openProjectStore(NativeLibraryModel&, const std::filesystem::path&) {
@@ -87,5 +70,19 @@ Task<std::string> UnavailableSettingsServices::importLegacySettings() {
 }
 
 void UnavailableSettingsServices::scheduleFeedbackPrompt(std::int64_t, NativeLibraryModel&) {}
+
+UnavailableMaintenanceServices::UnavailableMaintenanceServices()
+    : finder_(std::make_shared<ContentDigestFinder>())
+    , centralization_(std::make_unique<RefusingCentralization>()) {}
+
+std::filesystem::path UnavailableMaintenanceServices::resolvedFolderURL(const std::filesystem::path& folder) const {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    return error ? folder.lexically_normal() : resolved;
+}
+
+const SoundCentralization& UnavailableMaintenanceServices::centralization() const { return *centralization_; }
+
+std::shared_ptr<const DuplicateFinder> UnavailableMaintenanceServices::duplicateFinder() const { return finder_; }
 
 } // namespace zav

@@ -1,29 +1,36 @@
 #pragma once
 
-#include "model/PlayerServices.h"
+#include "model/MaintenanceServices.h"
 #include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
 
 // Stand-ins for the services whose subsystems are not part of this build yet. Each says so in the
-// application's own words where the user would meet it and never fails in any other way: previews
-// fail with one sentence, the projects document is empty and never written (the user's file stays as
-// it is), the earlier edition's settings read as nothing. Main thread only.
+// application's own words where the user would meet it and never fails in any other way: the projects
+// document is empty and never written (the user's file stays as it is), the earlier edition's settings
+// read as nothing. Main thread only.
 namespace zav {
 
-inline constexpr const char* kPreviewUnavailable = "Audio preview is not part of this build yet.";
-inline constexpr const char* kStreamUnavailable = "Streamed previews are not part of this build yet.";
-
-class UnavailablePlayerServices final : public PlayerServices {
-public:
-    std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override;
-    std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) override;
-    std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override;
-};
+inline constexpr const char* kCentralizationUnavailable =
+    "Gathering sounds into a central folder is not part of this build yet.";
 
 class UnavailableProjectServices final : public ProjectServices {
 public:
     std::unique_ptr<NativeProjectStore>
     openProjectStore(NativeLibraryModel& model, const std::filesystem::path& projectStateFolder) override;
+};
+
+// The duplicate finder knows only identical files (equal content digests); gathering sounds into a
+// central folder is not part of this build, so its checks refuse.
+class UnavailableMaintenanceServices final : public MaintenanceServices {
+public:
+    UnavailableMaintenanceServices();
+    std::filesystem::path resolvedFolderURL(const std::filesystem::path& folder) const override;
+    const SoundCentralization& centralization() const override;
+    std::shared_ptr<const DuplicateFinder> duplicateFinder() const override;
+
+private:
+    std::shared_ptr<const DuplicateFinder> finder_;
+    std::unique_ptr<SoundCentralization> centralization_;
 };
 
 class UnavailableSettingsServices final : public SettingsServices {

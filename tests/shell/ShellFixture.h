@@ -75,7 +75,7 @@ protected:
     ApplicationServices makeServices() {
         auto fake = std::make_unique<FakeNotificationSink>();
         sink = fake.get();
-        return makeApplicationServices(std::make_unique<NativeSystemNotifications>(std::move(fake), true));
+        return makeApplicationServices(queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
     }
 
     NativeWindowController::Options windowOptions() {
