@@ -1,0 +1,282 @@
+#include "projects/ProjectsDocument.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
+#include "platform/StateFiles.h"
+#include "platform/SystemLog.h"
+
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace zav {
+
+namespace {
+
+// Whether arrays and objects in `bytes` nest deeper than the limit; strings are skipped, so brackets in
+// text do not count. Malformed text is left to the parser.
+bool nestsTooDeep(std::string_view bytes) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kProjectsMaximumNesting) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool isTextOrAbsent(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() || found->is_string();
+}
+
+bool isTextNullOrAbsent(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() || found->is_string() || found->is_null();
+}
+
+bool hasText(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string();
+}
+
+bool isValidCue(const nlohmann::json& cue) {
+    if (!cue.is_object()) {
+        return false;
+    }
+    if (!hasText(cue, "id") && !hasText(cue, "rel") && !hasText(cue, "name")) {
+        return false;
+    }
+    return isTextNullOrAbsent(cue, "id") && isTextNullOrAbsent(cue, "rel") &&
+           isTextNullOrAbsent(cue, "name") && isTextNullOrAbsent(cue, "file");
+}
+
+bool isValidProject(const nlohmann::json& project) {
+    if (!project.is_object()) {
+        return false;
+    }
+    if (!hasText(project, "id") && !hasText(project, "name")) {
+        return false;
+    }
+    if (!isTextOrAbsent(project, "id") || !isTextOrAbsent(project, "name")) {
+        return false;
+    }
+    const auto cues = project.find("cues");
+    if (cues == project.end()) {
+        return true;
+    }
+    if (!cues->is_array()) {
+        return false;
+    }
+    for (const auto& cue : *cues) {
+        if (!isValidCue(cue)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> readWhole(const std::filesystem::path& file) {
+    try {
+        return readFile(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool itemExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+} // namespace
+
+bool isValidProjectsDocument(const nlohmann::json& document) {
+    if (!document.is_object()) {
+        return false;
+    }
+    const auto projects = document.find("projects");
+    if (projects == document.end() || !projects->is_array()) {
+        return false;
+    }
+    if (const auto format = document.find("format"); format != document.end()) {
+        if (!format->is_string() || (*format != "zavlib-projects" && *format != "zavlib-project")) {
+            return false;
+        }
+    }
+    if (const auto version = document.find("version"); version != document.end() && !version->is_number()) {
+        return false;
+    }
+    if (!isTextNullOrAbsent(document, "active")) {
+        return false;
+    }
+    for (const auto& project : *projects) {
+        if (!isValidProject(project)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> decodeProjectsDocument(std::string_view bytes) {
+    if (nestsTooDeep(bytes)) {
+        return std::nullopt;
+    }
+    nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+    if (document.is_discarded() || !isValidProjectsDocument(document)) {
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::filesystem::path writeProjectsDocument(std::string_view bytes, const std::filesystem::path& folder) {
+    if (!decodeProjectsDocument(bytes)) {
+        throw ProjectDocumentFailure();
+    }
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path current = folder / kProjectsFileName;
+    const std::filesystem::path previous = folder / kPreviousProjectsFileName;
+    const std::filesystem::path temporary = folder / kProjectsTemporaryFileName;
+    try {
+        writeFileAtomically(temporary, bytes, FileAccess::ownerOnly);
+        if (itemExists(current)) {
+            const std::optional<std::string> former = readWhole(current);
+            if (former && decodeProjectsDocument(*former)) {
+                writeFileAtomically(previous, *former, FileAccess::ownerOnly);
+            } else if (std::filesystem::is_regular_file(current)) {
+                // A broken file never becomes the previous generation, and the replacement must not be
+                // the end of it either: keep it beside for the user.
+                systemLog(LogCategory::projects, LogLevel::notice,
+                          "projects.json is not a valid document; set aside before it is replaced");
+                setAsideUnreadableFile(current, "projects.json is not a valid projects document");
+            }
+        }
+        std::filesystem::rename(temporary, current);
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
+    removeQuietly(temporary);
+    return current;
+}
+
+ProjectsLoadResult loadProjectsDocument(const std::filesystem::path& folder) {
+    const std::filesystem::path current = folder / kProjectsFileName;
+    const std::filesystem::path previous = folder / kPreviousProjectsFileName;
+    if (auto bytes = readWhole(current); bytes && decodeProjectsDocument(*bytes)) {
+        return {std::move(*bytes), ProjectsLoadOutcome::current};
+    }
+    if (auto bytes = readWhole(previous); bytes && decodeProjectsDocument(*bytes)) {
+        systemLog(LogCategory::projects, LogLevel::notice,
+                  "projects.json invalid or unreadable; used the previous generation");
+        logDiagnostic("PROJECTS recovered from the previous generation", true);
+        return {std::move(*bytes), ProjectsLoadOutcome::recovered};
+    }
+    if (itemExists(current) || itemExists(previous)) {
+        return {{}, ProjectsLoadOutcome::unreadable};
+    }
+    return {{}, ProjectsLoadOutcome::nothingStored};
+}
+
+nlohmann::json emptyProjectsDocument() {
+    return nlohmann::json{{"format", "zavlib-projects"},
+                          {"version", 1},
+                          {"projects", nlohmann::json::array()},
+                          {"savedAt", projectTimestampNow()}};
+}
+
+std::string projectTimestamp(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string projectTimestampNow() {
+    return projectTimestamp(std::chrono::system_clock::now());
+}
+
+std::string ProjectDayFormatter::format(std::chrono::year_month_day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text;
+}
+
+std::optional<std::chrono::year_month_day> ProjectDayFormatter::parse(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    auto number = [&](std::size_t from, std::size_t count) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const auto year = number(0, 4);
+    const auto month = number(5, 2);
+    const auto day = number(8, 2);
+    if (!year || !month || !day || *year == 0) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(*year),
+                                           std::chrono::month(static_cast<unsigned>(*month)),
+                                           std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+const std::vector<std::pair<std::string, std::string>>& projectStatuses() {
+    static const std::vector<std::pair<std::string, std::string>> statuses{
+        {"active", "Active"}, {"review", "In review"}, {"delivered", "Delivered"}, {"archived", "Archived"}};
+    return statuses;
+}
+
+std::string projectStatus(const nlohmann::json& project) {
+    const std::string* status = jsonText(project, "status");
+    return status ? *status : "active";
+}
+
+const std::string* jsonText(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) {
+        return nullptr;
+    }
+    return found->get_ptr<const std::string*>();
+}
+
+} // namespace zav
