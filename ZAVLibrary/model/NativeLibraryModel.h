@@ -194,8 +194,11 @@ public:
 
     const std::string& status() const { return status_; }
     std::int64_t statusRevision() const { return statusRevision_; }
-    // The window's own status texts (a refused command): replaces the status and raises its revision.
+    // The window's and the project store's own status texts: replaces the status and raises its revision;
+    // calls no callback.
     void postStatus(std::string text) { setStatus(std::move(text)); }
+    // True while sounds are being centralized: the project store refuses to add cues meanwhile.
+    bool centralizingSounds = false;
     const std::string& libraryStatus() const { return loading_->libraryStatus(); }
     std::int64_t sourceRevision() const override { return loading_->sourceRevision(); }
 
