@@ -1,12 +1,15 @@
 #pragma once
 
+#include "model/ProjectValues.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,9 +39,11 @@ public:
     // of another kind (members that are not objects are left out).
     virtual nlohmann::json projects() const = 0;
 
-    // The library sound a cue points to: by "id", then by library-relative "rel", then by "name" with a
-    // size within 2 kB of the cue's "sizeKb"; none when nothing matches or the cue is not an object.
-    virtual std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json& cue) const = 0;
+    // How a cue is found in the current library: by "id", then by a non-empty library-relative "rel",
+    // then as a guess when exactly one sound has the cue's own "name" and a size within 2 kB of its
+    // "sizeKb" (an unknown size on either side fits); "ambiguous" for several, "missing" for none or a
+    // cue that is not an object. Only "id" and "rel" count as found without asking.
+    virtual CueResolution resolveCue(const nlohmann::json& cue) const = 0;
 
     // Writes a save still waiting in the store's background writer and returns when the writer is idle.
     // Failures are the store's to report; this never throws.
@@ -71,6 +76,48 @@ public:
     // after success. Throws `Failure` with the writer's failure text when the write fails; the shut-down
     // flag is not consulted.
     virtual void flush(const nlohmann::json& document) = 0;
+
+    // ---- Reading ----
+
+    // The first project whose "id" is the text `projectID`; none otherwise. Valid until the next change.
+    virtual const nlohmann::json* project(const std::string& projectID) const = 0;
+    // Its "name" when that is text, else "Project" (also for an unknown project).
+    virtual std::string projectName(const std::string& projectID) const = 0;
+    // Its cues when they are a list of objects, else 0.
+    virtual std::int64_t cueCount(const std::string& projectID) const = 0;
+    // The document's "working" project when it names an existing one.
+    virtual std::optional<std::string> workingProjectID() const = 0;
+    // The library sounds a project's cues point to (found by id, path or a single guess), the most
+    // recently added first, each once; empty for an unknown project.
+    virtual std::vector<LibrarySnapshot::Item> resolvedCues(const std::string& projectID) const = 0;
+    // The projects matching a typed query (lower-cased, trimmed of spaces and tabs): names that begin
+    // with it first, then names, clients or tag beginnings that hold it; the working project before all,
+    // archived projects last, newer "updated" first. An empty query lists every project with an id.
+    virtual std::vector<ProjectMatch> matchingProjects(const std::string& query) const = 0;
+    // The load or save notice the projects page shows; none when all is well.
+    virtual const std::optional<std::string>& loadNotice() const = 0;
+    // True from handing a write to the writer until the newest write has reported.
+    virtual bool saving() const = 0;
+
+    // ---- Changes (each saves, except where noted) ----
+
+    // Appends a project named `name` with a new id and makes it active; returns the id.
+    virtual std::string createProject(const std::string& name) = 0;
+    // Sets the document's "working" project (none: null) and tells the model.
+    virtual void setWorkingProject(const std::optional<std::string>& projectID) = 0;
+    // Applies `change` to the project's record, stamps "updated" and tells the model; with `undoName`
+    // the project's cues (only they) can be brought back by undo. Nothing for an unknown project.
+    virtual void updateProject(const std::string& projectID, const std::optional<std::string>& undoName,
+                               const std::function<void(nlohmann::json& project)>& change) = 0;
+    // Adds the sounds the project does not hold yet (by id or path), once each, and returns how many were
+    // added. Refused (0, with a status line) while sounds are being centralized.
+    virtual int addCues(const std::vector<LibrarySnapshot::Item>& items, const std::string& projectID) = 0;
+    // Removes the cues whose "id" is in `ids` or whose "rel" is in `rels`.
+    virtual void removeCues(const std::string& projectID, const std::optional<std::string>& undoName,
+                            const std::set<std::string>& ids, const std::set<std::string>& rels) = 0;
+    // A new cue of a library sound: "id", "rel", "name" (display name), "pool", "category", "file", "dur",
+    // "sizeKb" and "added". Does not change the document.
+    virtual nlohmann::json makeCue(const LibrarySnapshot::Item& item) const = 0;
 };
 
 // What the library model needs from the projects subsystem. Main thread only.

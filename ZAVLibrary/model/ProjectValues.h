@@ -20,6 +20,11 @@ struct CueResolution {
     // "id", "rel", "guess", "missing" or "ambiguous".
     static const char* matchText(Match match);
     const char* matchText() const { return matchText(match); }
+
+    // Reads like the optional item it holds, so `if (auto item = store.resolveCue(cue))` keeps working.
+    explicit operator bool() const { return item.has_value(); }
+    const LibrarySnapshot::Item& operator*() const { return *item; }
+    const LibrarySnapshot::Item* operator->() const { return &*item; }
 };
 
 // One row of the projects that match a typed query.

@@ -606,10 +606,6 @@ CueResolution ProjectStore::resolve(const nlohmann::json& cue) const {
     return result;
 }
 
-std::optional<LibrarySnapshot::Item> ProjectStore::resolveCue(const nlohmann::json& cue) const {
-    return resolve(cue).item;
-}
-
 std::vector<LibrarySnapshot::Item> ProjectStore::resolvedCues(const std::string& id) const {
     std::vector<LibrarySnapshot::Item> result;
     const nlohmann::json* record = project(id);

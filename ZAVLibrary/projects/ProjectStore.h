@@ -75,12 +75,12 @@ public:
     bool hasStoredDocument() const override { return hasStoredDocument_; }
     std::int64_t presentationRevision() const override { return presentationRevision_; }
     nlohmann::json projects() const override;
-    std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json& cue) const override;
+    CueResolution resolveCue(const nlohmann::json& cue) const override { return resolve(cue); }
     void flushWriter() override;
 
     // ---- Persistence ----
-    const std::optional<std::string>& loadNotice() const { return loadNotice_; }
-    bool saving() const { return saving_; }
+    const std::optional<std::string>& loadNotice() const override { return loadNotice_; }
+    bool saving() const override { return saving_; }
     std::int64_t saveRevision() const { return saveRevision_; }
     const std::filesystem::path& fileURL() const { return file_; }
     // When set, writes go through it instead of `persist` (it runs on the writer's queue).
@@ -100,30 +100,30 @@ public:
 
     // ---- Reading ----
     // The first project whose "id" is the text `id`, else null; valid until the next change.
-    const nlohmann::json* project(const std::string& id) const;
-    std::string projectName(const std::string& id) const;
-    std::int64_t cueCount(const std::string& id) const;
+    const nlohmann::json* project(const std::string& id) const override;
+    std::string projectName(const std::string& id) const override;
+    std::int64_t cueCount(const std::string& id) const override;
     // "working" when it names an existing project.
-    std::optional<std::string> workingProjectID() const;
+    std::optional<std::string> workingProjectID() const override;
 
     // ---- Changes ----
     // Appends a project with exactly eleven keys, makes it active and saves; returns its id.
-    std::string createProject(const std::string& name);
+    std::string createProject(const std::string& name) override;
     // Sets "active" (none: null); does not save.
     void setActiveProject(const std::optional<std::string>& id) override;
     // Sets "working" (none: null), saves and tells the model.
-    void setWorkingProject(const std::optional<std::string>& id);
+    void setWorkingProject(const std::optional<std::string>& id) override;
     // Applies `change` to the project, stamps "updated", saves and tells the model; with `undoName` the
     // project's cues can be brought back by undo. Nothing happens for an unknown id.
     void updateProject(const std::string& id, const std::optional<std::string>& undoName,
-                       const Change& change);
+                       const Change& change) override;
     // Adds the items the project does not hold yet (by "id" or "rel"), once each, in order. Refused while
     // sounds are being centralized (status line). Returns how many cues were added.
-    int addCues(const std::vector<LibrarySnapshot::Item>& items, const std::string& id);
+    int addCues(const std::vector<LibrarySnapshot::Item>& items, const std::string& id) override;
     // Removes the cues whose "id" is in `ids` or whose "rel" is in `rels`.
     void removeCues(const std::string& id, const std::optional<std::string>& undoName,
-                    const std::set<std::string>& ids, const std::set<std::string>& rels);
-    nlohmann::json makeCue(const LibrarySnapshot::Item& item) const;
+                    const std::set<std::string>& ids, const std::set<std::string>& rels) override;
+    nlohmann::json makeCue(const LibrarySnapshot::Item& item) const override;
     void registerCuesUndo(const std::string& id, const nlohmann::json& record, const std::string& name);
     void restoreCues(const std::string& id, const nlohmann::json& record, const std::string& name);
 
@@ -135,12 +135,12 @@ public:
     void recordSend(nlohmann::json& record, const std::vector<LibrarySnapshot::Item>& items,
                     const std::string& timestamp, const std::string& destination) const;
     // The projects matching `query`, the working project first.
-    std::vector<ProjectMatch> matchingProjects(const std::string& query) const;
+    std::vector<ProjectMatch> matchingProjects(const std::string& query) const override;
 
     // ---- Resolution ----
     CueResolution resolve(const nlohmann::json& cue) const;
     // The library sounds a project's cues point to, the most recently added first, each once.
-    std::vector<LibrarySnapshot::Item> resolvedCues(const std::string& id) const;
+    std::vector<LibrarySnapshot::Item> resolvedCues(const std::string& id) const override;
 
 private:
     // The document, copied first when the writer may still be reading it.

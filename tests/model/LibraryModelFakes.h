@@ -303,15 +303,145 @@ public:
         }
         return list;
     }
-    std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json& cue) const override {
+    CueResolution resolveCue(const nlohmann::json& cue) const override {
+        CueResolution resolution;
         if (!cue.is_object() || !cue.contains("id") || !cue["id"].is_string()) {
-            return std::nullopt;
+            return resolution;
         }
         const auto found = itemsByID.find(cue["id"].get<std::string>());
-        if (found == itemsByID.end()) {
+        if (found != itemsByID.end()) {
+            resolution.item = found->second;
+            resolution.match = CueResolution::Match::id;
+        }
+        return resolution;
+    }
+
+    // Reading and changing projects, plainly: no undo, no library beyond `itemsByID`, no status line.
+    std::optional<std::string> notice;
+    bool savingNow = false;
+    int refusedAdds = 0;
+    bool refuseAdds = false; // as while sounds are being centralized
+
+    const nlohmann::json* project(const std::string& projectID) const override {
+        const auto list = documentValue.find("projects");
+        if (list == documentValue.end() || !list->is_array()) {
+            return nullptr;
+        }
+        for (const auto& record : *list) {
+            const auto id = record.find("id");
+            if (id != record.end() && id->is_string() && *id == projectID) {
+                return &record;
+            }
+        }
+        return nullptr;
+    }
+    std::string projectName(const std::string& projectID) const override {
+        const nlohmann::json* record = project(projectID);
+        return record && record->contains("name") && (*record)["name"].is_string()
+                   ? (*record)["name"].get<std::string>()
+                   : "Project";
+    }
+    std::int64_t cueCount(const std::string& projectID) const override {
+        const nlohmann::json* record = project(projectID);
+        return record && record->contains("cues") && (*record)["cues"].is_array()
+                   ? static_cast<std::int64_t>((*record)["cues"].size())
+                   : 0;
+    }
+    std::optional<std::string> workingProjectID() const override {
+        const auto working = documentValue.find("working");
+        if (working == documentValue.end() || !working->is_string() ||
+            !project(working->get<std::string>())) {
             return std::nullopt;
         }
-        return found->second;
+        return working->get<std::string>();
+    }
+    std::vector<LibrarySnapshot::Item> resolvedCues(const std::string& projectID) const override {
+        std::vector<LibrarySnapshot::Item> items;
+        std::set<std::string> seen;
+        if (const nlohmann::json* record = project(projectID); record && record->contains("cues")) {
+            const nlohmann::json& cues = (*record)["cues"];
+            for (auto cue = cues.rbegin(); cue != cues.rend(); ++cue) {
+                if (auto resolution = resolveCue(*cue);
+                    resolution.item && seen.insert(resolution.item->id).second) {
+                    items.push_back(*resolution.item);
+                }
+            }
+        }
+        return items;
+    }
+    std::vector<ProjectMatch> matchingProjects(const std::string& query) const override {
+        std::vector<ProjectMatch> rows;
+        for (const auto& record : projects()) {
+            if (record.contains("id") && record["id"].is_string()) {
+                const std::string id = record["id"].get<std::string>();
+                const std::string name = projectName(id);
+                if (query.empty() || name.find(query) != std::string::npos) {
+                    rows.push_back({id, name, cueCount(id)});
+                }
+            }
+        }
+        return rows;
+    }
+    const std::optional<std::string>& loadNotice() const override { return notice; }
+    bool saving() const override { return savingNow; }
+
+    std::string createProject(const std::string& name) override {
+        const std::string id = "PROJECT-" + std::to_string(documentValue["projects"].size() + 1);
+        documentValue["projects"].push_back({{"id", id}, {"name", name}, {"cues", nlohmann::json::array()}});
+        setActiveProject(id);
+        save();
+        return id;
+    }
+    void setWorkingProject(const std::optional<std::string>& projectID) override {
+        documentValue["working"] = projectID ? nlohmann::json(*projectID) : nlohmann::json(nullptr);
+        save();
+    }
+    std::vector<std::optional<std::string>> undoNames; // of every change that was made
+    void updateProject(const std::string& projectID, const std::optional<std::string>& undoName,
+                       const std::function<void(nlohmann::json&)>& change) override {
+        for (auto& record : documentValue["projects"]) {
+            if (record.contains("id") && record["id"] == projectID) {
+                undoNames.push_back(undoName);
+                change(record);
+                save();
+                return;
+            }
+        }
+    }
+    int addCues(const std::vector<LibrarySnapshot::Item>& items, const std::string& projectID) override {
+        if (refuseAdds) {
+            ++refusedAdds;
+            return 0;
+        }
+        int added = 0;
+        updateProject(projectID, std::nullopt, [&](nlohmann::json& record) {
+            for (const auto& item : items) {
+                bool held = false;
+                for (const auto& cue : record["cues"]) {
+                    held = held || cue.value("id", "") == item.id || cue.value("rel", "") == item.rel;
+                }
+                if (!held) {
+                    record["cues"].push_back(makeCue(item));
+                    ++added;
+                }
+            }
+        });
+        return added;
+    }
+    void removeCues(const std::string& projectID, const std::optional<std::string>& undoName,
+                    const std::set<std::string>& ids, const std::set<std::string>& rels) override {
+        updateProject(projectID, undoName, [&](nlohmann::json& record) {
+            nlohmann::json kept = nlohmann::json::array();
+            for (const auto& cue : record["cues"]) {
+                if (!ids.contains(cue.value("id", "")) && !rels.contains(cue.value("rel", ""))) {
+                    kept.push_back(cue);
+                }
+            }
+            record["cues"] = std::move(kept);
+        });
+    }
+    nlohmann::json makeCue(const LibrarySnapshot::Item& item) const override {
+        return {{"id", item.id}, {"rel", item.rel}, {"name", item.name}, {"sizeKb", item.sizeKb}};
     }
     void flushWriter() override { ++flushes; }
 

@@ -61,7 +61,7 @@ TEST_F(CueResolutionTest, idThenPathThenOneNameWithAFittingSize) {
         const CueResolution resolution = store().resolve(c.cue);
         EXPECT_EQ(resolution.match, c.match) << c.what;
         EXPECT_EQ(resolution.item ? std::optional(resolution.item->rel) : std::nullopt, c.rel) << c.what;
-        EXPECT_EQ(store().resolveCue(c.cue).has_value(), c.rel.has_value()) << c.what;
+        EXPECT_EQ(store().resolveCue(c.cue).item.has_value(), c.rel.has_value()) << c.what;
     }
     EXPECT_STREQ(CueResolution::matchText(Match::ambiguous), "ambiguous");
 }
