@@ -97,8 +97,7 @@ ProjectStore::ProjectStore(NativeLibraryModel& model, MainQueue& mainQueue,
     writer_->flush(); // a write still pending from an earlier store of this file lands first
     ProjectsLoadResult loaded = loadProjectsDocument(directory);
     hasStoredDocument_ = !loaded.bytes.empty();
-    std::optional<nlohmann::json> decoded = decodeProjectsDocument(loaded.bytes);
-    *document_ = decoded ? std::move(*decoded) : emptyProjectsDocument();
+    *document_ = loaded.document ? std::move(*loaded.document) : emptyProjectsDocument();
     if (loaded.outcome == ProjectsLoadOutcome::recovered) {
         loadNotice_ = kRecoveredNotice;
     } else if (loaded.outcome == ProjectsLoadOutcome::unreadable) {

@@ -186,19 +186,23 @@ std::filesystem::path writeProjectsDocument(std::string_view bytes, const std::f
 ProjectsLoadResult loadProjectsDocument(const std::filesystem::path& folder) {
     const std::filesystem::path current = folder / kProjectsFileName;
     const std::filesystem::path previous = folder / kPreviousProjectsFileName;
-    if (auto bytes = readWhole(current); bytes && decodeProjectsDocument(*bytes)) {
-        return {std::move(*bytes), ProjectsLoadOutcome::current};
+    if (auto bytes = readWhole(current)) {
+        if (auto document = decodeProjectsDocument(*bytes)) {
+            return {std::move(*bytes), std::move(document), ProjectsLoadOutcome::current};
+        }
     }
-    if (auto bytes = readWhole(previous); bytes && decodeProjectsDocument(*bytes)) {
-        systemLog(LogCategory::projects, LogLevel::notice,
-                  "projects.json invalid or unreadable; used the previous generation");
-        logDiagnostic("PROJECTS recovered from the previous generation", true);
-        return {std::move(*bytes), ProjectsLoadOutcome::recovered};
+    if (auto bytes = readWhole(previous)) {
+        if (auto document = decodeProjectsDocument(*bytes)) {
+            systemLog(LogCategory::projects, LogLevel::notice,
+                      "projects.json invalid or unreadable; used the previous generation");
+            logDiagnostic("PROJECTS recovered from the previous generation", true);
+            return {std::move(*bytes), std::move(document), ProjectsLoadOutcome::recovered};
+        }
     }
     if (itemExists(current) || itemExists(previous)) {
-        return {{}, ProjectsLoadOutcome::unreadable};
+        return {{}, std::nullopt, ProjectsLoadOutcome::unreadable};
     }
-    return {{}, ProjectsLoadOutcome::nothingStored};
+    return {{}, std::nullopt, ProjectsLoadOutcome::nothingStored};
 }
 
 nlohmann::json emptyProjectsDocument() {

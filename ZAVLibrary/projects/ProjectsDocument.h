@@ -48,6 +48,7 @@ enum class ProjectsLoadOutcome { current, recovered, nothingStored, unreadable }
 
 struct ProjectsLoadResult {
     std::string bytes; // empty unless the outcome is current or recovered
+    std::optional<nlohmann::json> document; // the bytes decoded, so that nobody parses them twice
     ProjectsLoadOutcome outcome = ProjectsLoadOutcome::nothingStored;
 };
 
