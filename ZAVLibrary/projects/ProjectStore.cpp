@@ -104,7 +104,7 @@ ProjectStore::ProjectStore(NativeLibraryModel& model, MainQueue& mainQueue,
         loadNotice_ = kUnreadableNotice;
     }
     if (loadNotice_) {
-        model_.showStatus(*loadNotice_);
+        model_.postStatus(*loadNotice_);
     }
 }
 
@@ -174,7 +174,7 @@ void ProjectStore::finishWrite(std::int64_t revision, const std::optional<std::s
     }
     if (failure) {
         loadNotice_ = kSaveFailurePrefix + *failure;
-        model_.showStatus(*loadNotice_);
+        model_.postStatus(*loadNotice_);
     } else {
         loadNotice_.reset();
     }
@@ -300,7 +300,7 @@ void ProjectStore::updateProject(const std::string& id, const std::optional<std:
 
 int ProjectStore::addCues(const std::vector<LibrarySnapshot::Item>& items, const std::string& id) {
     if (model_.centralizingSounds) {
-        model_.showStatus(kCentralizingStatus);
+        model_.postStatus(kCentralizingStatus);
         notifyModel();
         return 0;
     }
