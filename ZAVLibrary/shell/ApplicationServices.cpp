@@ -4,6 +4,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
+#include "projects/ProjectStore.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
@@ -27,7 +28,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.desktop = std::make_shared<ShellDesktopHost>(*services.notifications);
     services.model.desktop = services.desktop;
     services.model.player = makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
-    services.model.projects = std::make_shared<UnavailableProjectServices>();
+    services.model.projects = makeProjectServices(mainQueue);
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
     services.model.maintenance = std::make_shared<UnavailableMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };

@@ -37,33 +37,9 @@ public:
     Stamp fileStamp(const std::filesystem::path&) const override { throw Failure(kCentralizationUnavailable); }
 };
 
-class UnavailableProjectStore final : public NativeProjectStore {
-public:
-    const nlohmann::json& document() const override { return document_; }
-    bool hasStoredDocument() const override { return false; }
-    std::int64_t presentationRevision() const override { return 0; }
-    nlohmann::json projects() const override { return nlohmann::json::array(); }
-    std::optional<LibrarySnapshot::Item> resolveCue(const nlohmann::json&) const override {
-        return std::nullopt;
-    }
-    void flushWriter() override {}
-    void collectSentSounds(const std::vector<LibrarySnapshot::Item>&, const std::string&) override {}
-    nlohmann::json& document() override { return document_; }
-    void raisePresentationRevision() override {}
-    void setActiveProject(const std::optional<std::string>&) override {}
-    void save() override {}
-    void flush(const nlohmann::json&) override {}
-
-private:
-    nlohmann::json document_ = nlohmann::json::object();
-};
 
 } // namespace
 
-std::unique_ptr<NativeProjectStore>
-UnavailableProjectServices::openProjectStore(NativeLibraryModel&, const std::filesystem::path&) {
-    return std::make_unique<UnavailableProjectStore>();
-}
 
 Task<std::string> UnavailableSettingsServices::importLegacySettings() {
     co_return std::string();

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "model/MaintenanceServices.h"
-#include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
 
 // Stand-ins for the services whose subsystems are not part of this build yet. Each says so in the
-// application's own words where the user would meet it and never fails in any other way: the projects
-// document is empty and never written (the user's file stays as it is), the earlier edition's settings
-// read as nothing. Main thread only.
+// application's own words where the user would meet it and never fails in any other way: the earlier
+// edition's settings read as nothing. Main thread only.
 namespace zav {
 
 inline constexpr const char* kCentralizationUnavailable =
     "Gathering sounds into a central folder is not part of this build yet.";
 
-class UnavailableProjectServices final : public ProjectServices {
-public:
-    std::unique_ptr<NativeProjectStore>
-    openProjectStore(NativeLibraryModel& model, const std::filesystem::path& projectStateFolder) override;
-};
 
 // The duplicate finder knows only identical files (equal content digests); gathering sounds into a
 // central folder is not part of this build, so its checks refuse.
