@@ -32,13 +32,25 @@ std::string fileURI(const std::filesystem::path& file) {
 } // namespace
 
 bool revealInFileManager(const std::filesystem::path& file) {
+    return revealFilesInFileManager({file});
+}
+
+bool revealFilesInFileManager(const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) {
+        return false;
+    }
+    // dbus-send separates array elements with commas, so a comma inside a URI must stay escaped.
+    std::string uris;
+    for (const std::filesystem::path& file : files) {
+        uris += (uris.empty() ? "" : ",") + fileURI(file);
+    }
     std::vector<std::string> arguments = {"dbus-send",
                                           "--session",
                                           "--type=method_call",
                                           "--dest=org.freedesktop.FileManager1",
                                           "/org/freedesktop/FileManager1",
                                           "org.freedesktop.FileManager1.ShowItems",
-                                          "array:string:" + fileURI(file),
+                                          "array:string:" + uris,
                                           "string:"};
     std::vector<char*> argv;
     for (auto& argument : arguments) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace zav {
 
@@ -8,5 +9,8 @@ namespace zav {
 // FileManager1 service over the session bus). Returns whether the request could be sent; the file
 // manager's answer is not awaited. Any thread.
 bool revealInFileManager(const std::filesystem::path& file);
+
+// The same for several files at once, shown selected together. An empty list asks nothing (false).
+bool revealFilesInFileManager(const std::vector<std::filesystem::path>& files);
 
 } // namespace zav
