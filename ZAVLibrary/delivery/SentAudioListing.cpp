@@ -63,19 +63,20 @@ std::vector<NativeSentAudioStore::Entry> NativeSentAudioStore::entries() const {
     std::vector<Entry> listed;
     std::unordered_set<std::string> recorded;
     for (const NativeSentRecord& record : records_) {
-        const std::optional<std::filesystem::path> file = inside.recordFile(record.path);
-        if (!file) {
+        // A record is listed only when its own place holds a regular file (not a link), so the file is
+        // read first and its path is then resolved without looking at the last component again.
+        const std::optional<InsideFolder::RecordFile> unchecked = inside.resolveRecord(record.path, true);
+        if (!unchecked) {
             continue;
         }
-        const std::optional<FileFacts> facts = readFacts(*file);
+        const std::optional<FileFacts> facts = readFacts(unchecked->file);
         if (!facts || !facts->regular) {
             continue;
         }
-        listed.push_back({record, *file, facts->size, false});
+        const std::optional<InsideFolder::RecordFile>& file = unchecked;
+        listed.push_back({record, file->file, facts->size, false});
         recorded.insert(record.path);
-        if (const std::optional<std::string> relative = inside.relativePath(*file)) {
-            recorded.insert(*relative);
-        }
+        recorded.insert(file->relative);
     }
     for (const std::string_view folderName : {kSentAudioFolder, kEditorTransfersFolder}) {
         const std::filesystem::path folder = directory_ / folderName;
@@ -97,8 +98,8 @@ std::vector<NativeSentAudioStore::Entry> NativeSentAudioStore::entries() const {
                 !isListedExtension(file)) {
                 continue;
             }
-            const std::string relative =
-                *folderPath + "/" + file.lexically_relative(resolvedFolder).generic_string();
+            // Every path the iterator gives begins with the folder it started from.
+            const std::string relative = *folderPath + file.string().substr(resolvedFolder.string().size());
             if (recorded.contains(relative)) {
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace zav {
 namespace {
@@ -92,11 +93,41 @@ InsideFolder::InsideFolder(const std::filesystem::path& folder)
     }
 }
 
+// The file's path with links and "." and ".." resolved, as far as it exists. A plain last component is
+// appended to its folder's resolved path (cached); a link there, or a special name, resolves the whole.
+std::optional<std::string> InsideFolder::resolvedPath(const std::filesystem::path& file,
+                                                      bool plainFile) const {
+    std::error_code error;
+    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::string name = absolute.filename().string();
+    struct stat facts {};
+    const bool link = !plainFile && ::lstat(absolute.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode);
+    if (name.empty() || name == "." || name == ".." || link) {
+        return resolved(absolute);
+    }
+    const std::string parent = absolute.parent_path().string();
+    auto found = resolvedParents_.find(parent);
+    if (found == resolvedParents_.end()) {
+        found = resolvedParents_.emplace(parent, resolved(parent)).first;
+    }
+    if (!found->second) {
+        return std::nullopt;
+    }
+    const std::string& folder = *found->second;
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 std::optional<std::string> InsideFolder::relativePath(const std::filesystem::path& file) const {
     if (prefix_.empty() || file.empty()) {
         return std::nullopt;
     }
-    const std::optional<std::string> path = resolved(file);
+    return relativeOfResolved(resolvedPath(file));
+}
+
+std::optional<std::string> InsideFolder::relativeOfResolved(const std::optional<std::string>& path) const {
     if (!path || path->size() <= prefix_.size() || !path->starts_with(prefix_)) {
         return std::nullopt;
     }
@@ -111,6 +142,15 @@ std::optional<std::string> InsideFolder::relativePath(const std::filesystem::pat
 }
 
 std::optional<std::filesystem::path> InsideFolder::recordFile(std::string_view storedPath) const {
+    std::optional<RecordFile> record = resolveRecord(storedPath);
+    if (!record) {
+        return std::nullopt;
+    }
+    return std::move(record->file);
+}
+
+std::optional<InsideFolder::RecordFile> InsideFolder::resolveRecord(std::string_view storedPath,
+                                                                    bool plainFile) const {
     if (storedPath.empty() || storedPath.front() == '/' || storedPath.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
@@ -123,10 +163,12 @@ std::optional<std::filesystem::path> InsideFolder::recordFile(std::string_view s
         start = slash + 1;
     }
     std::filesystem::path file = folder_ / std::filesystem::path(std::string(storedPath));
-    if (!relativePath(file)) {
+    std::optional<std::string> relative =
+        prefix_.empty() ? std::nullopt : relativeOfResolved(resolvedPath(file, plainFile));
+    if (!relative) {
         return std::nullopt;
     }
-    return file;
+    return RecordFile{std::move(file), std::move(*relative)};
 }
 
 std::string trimmedBlanks(std::string_view text) {

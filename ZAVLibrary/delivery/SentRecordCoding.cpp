@@ -1,9 +1,12 @@
 #include "delivery/SentRecordCoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "platform/Utf8.h"
 
 namespace zav {
 namespace {
@@ -32,6 +35,52 @@ std::optional<std::string> optionalText(const nlohmann::json& object, const char
         return std::nullopt;
     }
     return found->get<std::string>();
+}
+
+// `text` as a JSON string; text that is not UTF-8 is written with U+FFFD in place of the bad bytes.
+void appendJSONString(std::string& out, std::string_view text) {
+    std::string repaired;
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        repaired = wellFormedUtf8(text);
+        text = repaired;
+    }
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 std::optional<NativeSentRecord> decodeRecord(const nlohmann::json& object) {
@@ -127,27 +176,52 @@ std::optional<Date> parseSentDate(std::string_view text) {
 }
 
 std::string encodeSentRecords(const std::vector<NativeSentRecord>& records) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const NativeSentRecord& record : records) {
-        nlohmann::json object = {
-            {"path", record.path},
-            {"title", record.title},
-            {"edit", record.edit},
-            {"created", formatSentDate(record.created)},
-            {"lastUsed", formatSentDate(record.lastUsed)},
-            {"uses", record.uses},
-            {"voice", record.voice},
-        };
-        if (record.token) {
-            object["token"] = *record.token;
-        }
-        if (record.soundID) {
-            object["soundID"] = *record.soundID;
-        }
-        array.push_back(std::move(object));
+    // Written by hand in the layout of a two-space pretty-print with the keys in sorted order: a history
+    // of thousands of records is saved on the main thread after every registration.
+    std::string out;
+    out.reserve(records.size() * 400 + 8);
+    if (records.empty()) {
+        return "[]\n";
     }
-    // nlohmann keeps object keys sorted.
-    return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    out += "[\n";
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const NativeSentRecord& record = records[index];
+        out += "  {\n    \"created\": ";
+        appendJSONString(out, formatSentDate(record.created));
+        out += ",\n    \"edit\": ";
+        appendJSONString(out, record.edit);
+        out += ",\n    \"lastUsed\": ";
+        appendJSONString(out, formatSentDate(record.lastUsed));
+        out += ",\n    \"path\": ";
+        appendJSONString(out, record.path);
+        if (record.soundID) {
+            out += ",\n    \"soundID\": ";
+            appendJSONString(out, *record.soundID);
+        }
+        out += ",\n    \"title\": ";
+        appendJSONString(out, record.title);
+        if (record.token) {
+            out += ",\n    \"token\": ";
+            appendJSONString(out, *record.token);
+        }
+        out += ",\n    \"uses\": ";
+        if (record.uses.empty()) {
+            out += "[]";
+        } else {
+            out += "[\n";
+            for (std::size_t use = 0; use < record.uses.size(); ++use) {
+                out += "      ";
+                appendJSONString(out, record.uses[use]);
+                out += use + 1 < record.uses.size() ? ",\n" : "\n";
+            }
+            out += "    ]";
+        }
+        out += ",\n    \"voice\": ";
+        out += record.voice ? "true" : "false";
+        out += index + 1 < records.size() ? "\n  },\n" : "\n  }\n";
+    }
+    out += "]\n";
+    return out;
 }
 
 std::optional<std::vector<NativeSentRecord>> decodeSentRecords(std::string_view bytes) {
