@@ -1,5 +1,6 @@
 #include "shell/ApplicationServices.h"
 
+#include "delivery/NativeDeliveryServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"
@@ -29,6 +30,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.desktop = services.desktop;
     services.model.player = makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
     services.model.projects = makeProjectServices(mainQueue);
+    services.model.delivery = makeDeliveryServices();
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
     services.model.maintenance = std::make_shared<UnavailableMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
