@@ -185,7 +185,7 @@ void LibraryCentralCopies::repointToCentralCopies(const std::filesystem::path& c
                 if (!cue.is_object()) {
                     continue;
                 }
-                const std::optional<LibrarySnapshot::Item> resolved = projects.resolveCue(cue);
+                const std::optional<LibrarySnapshot::Item> resolved = projects.resolveCue(cue).item;
                 std::optional<std::string> candidateKey;
                 if (const std::string* rel = stringMember(cue, "rel")) {
                     candidateKey = linkOf(*rel).id;
