@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,9 @@ struct SearchModelLibrary {
     fakes::FakeServices fakes;
     std::shared_ptr<NativeLibraryModel> model;
 
-    explicit SearchModelLibrary(std::size_t count) {
+    // `customize` changes the fake services before the model is made.
+    explicit SearchModelLibrary(std::size_t count,
+                                const std::function<void(NativeLibraryModel::Services&)>& customize = {}) {
         const auto inputs = search_fixture::makeInputs(count, 2026);
         std::string pattern = (testRunFolder() / "search-model-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -45,7 +48,11 @@ struct SearchModelLibrary {
         }
         state["zavlib:tags"] = std::move(tags);
         writeFileAtomically(std::filesystem::path(pattern) / "native-state.json", state.dump());
-        model = NativeLibraryModel::make(queue, fakes.services(), std::filesystem::path(pattern));
+        auto services = fakes.services();
+        if (customize) {
+            customize(services);
+        }
+        model = NativeLibraryModel::make(queue, std::move(services), std::filesystem::path(pattern));
 
         std::vector<LibrarySnapshot::Item> items;
         PeaksByID peaks;

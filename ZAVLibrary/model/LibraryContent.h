@@ -86,6 +86,8 @@ public:
     void clearItems();
     // Raises the library revision by 1 (a folder change raises it beside the reset).
     void raiseLibraryRevision() { ++libraryRevision_; }
+    // Raises the audio index generation by 1 (a new indexing run, or a restore that changed the covered set).
+    void raiseAudioIndexGeneration() { ++audioIndexGeneration_; }
 
     // After the set of sounds changed: forgets the audio index's view, similar-sound work, automatic
     // pools and tags and the search fields; raises the audio index generation and the library, list and

@@ -260,7 +260,7 @@ void LibraryLoading::applyLibrarySnapshot(LibraryScanResult result) {
         analyzedSignature_ = signature;
         model_.startAnalysisPass();
     }
-    model_.warmUpSmartSearch();
+    model_.warmUpAfterLibraryTaken();
 }
 
 // ---- Changing the source folder --------------------------------------------------------------------

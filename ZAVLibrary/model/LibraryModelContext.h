@@ -24,8 +24,11 @@ namespace zav {
 class DesktopHost;
 class LibraryContent;
 class LibraryModelState;
+class LibraryPools;
 class LibrarySearch;
 class LibrarySending;
+class NativeAudioSearch;
+class NativeSemanticIndex;
 class NativeProjectStore;
 class NativeActivityCenter;
 class LibraryStore;
@@ -127,7 +130,7 @@ public:
     virtual void cancelAnalysisPass() = 0;
     // After a library was taken: resets the smart search's warm-up retries and warms it up now, or once
     // the running analysis pass ends.
-    virtual void warmUpSmartSearch() = 0;
+    virtual void warmUpAfterLibraryTaken() = 0;
 
     // The play task's steps (see `LibraryModelTasks::preparePreview`).
     virtual bool previewIsCurrent(std::int64_t generation) const = 0;
@@ -177,6 +180,16 @@ public:
     virtual const std::map<std::string, NativePreparedCopy>& previewRenders() const = 0;
     // Adds sounds to the sent or dragged count.
     virtual void addSoundsUsed(std::int64_t count, bool dragged) = 0;
+    // ---- Smart search and similar sounds --------------------------------------------------------------
+    // Sets the query of the current screen (with the smart search's reaction to a changed query).
+    virtual void setQuery(std::string query) = 0;
+    // Calls the model's `onSimilarNavigation` callback when one is set.
+    virtual void notifySimilarNavigation() = 0;
+    // The pools component (placement and pool affinity, which the smart search waits for).
+    virtual LibraryPools& libraryPools() = 0;
+    // The two search indexes, made on first use.
+    virtual const std::shared_ptr<NativeSemanticIndex>& semanticIndex() = 0;
+    virtual const std::shared_ptr<NativeAudioSearch>& audioSearch() = 0;
 
 protected:
     ~LibraryModelContext() = default;

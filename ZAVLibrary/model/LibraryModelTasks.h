@@ -11,13 +11,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace zav {
+
+class NativeAudioSearch;
 
 // The model's sending and preview component: the bodies of the background work that prepares previews,
 // analyses the library by sound, finds similar sounds and sends sounds to editors. The model starts each
@@ -101,6 +105,32 @@ public:
     // finishes the activity as failed with the error's sentence, shows that sentence, calls `onChange` and
     // does not scan.
     virtual Task<void> runImport(std::vector<std::filesystem::path> files) = 0;
+    // ---- Listening to the library (the model schedules these and applies what they give) ----
+
+    // The analysis pass over the library in `folder`, whose access the model holds until the pass ends:
+    // measures and classifies the sounds, stores what it learns through the model, and resets the
+    // automatic pools after re-tagging. The model ends the pass when this returns or throws.
+    virtual Task<void> runAnalysisPass(std::filesystem::path folder) = 0;
+
+    // Audio indexing of `items` in `folder` under audio index generation `generation`: indexes the sounds
+    // for search by sound, reports progress on the activity "audio-search", keeps the covered ids, the
+    // index status and the skipped count current, and at its end clears `audioIndexing` and the indexing
+    // task and finishes the activity ("All sounds analyzed", or "Analysis paused" when cancelled). It
+    // changes nothing once the generation moved on.
+    virtual Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
+                                        std::vector<LibrarySnapshot::Item> items) = 0;
+
+    // Restores the saved audio index and gives the ids of the library's sounds in `folder` whose saved
+    // vectors still match their files (empty when none do). The model applies the answer only while its
+    // restore stamp is unchanged.
+    virtual Task<std::set<std::string>> runAudioRestore(std::filesystem::path folder) = 0;
+
+    // The sounds ranked by sound against `item` among the `indexed` ids, best first; none when no ranking
+    // by sound can be made (no folder, no index, the sound not indexed). The model applies the answer
+    // only while its similar list still names the sound and the audio index generation is unchanged.
+    virtual Task<std::optional<std::vector<std::string>>>
+    runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+                     std::shared_ptr<NativeAudioSearch> audioSearch, std::optional<std::filesystem::path> folder) = 0;
 };
 
 } // namespace zav

@@ -101,6 +101,11 @@ public:
 
     // The catalogue's translation rules, built on first use and kept.
     const TranslationRules& searchTranslationRules() const;
+    // The same rules, shared with work off the main thread.
+    std::shared_ptr<const TranslationRules> sharedTranslationRules() const {
+        searchTranslationRules();
+        return translationRules_;
+    }
     // The folded form of a sound's fields, recomputed only when the given fields differ from the last.
     NativeSearchFields normalizedSearchFields(const std::string& soundID,
                                               const NativeSearchFields& raw) const;

@@ -99,6 +99,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);
     search_ = std::make_unique<LibrarySearch>(context, *this, services_.translation);
     tasks_ = services_.makeTasks(context);
+    smart_ = std::make_unique<LibrarySmartSearch>(context, *tasks_);
     catalog_ = readCatalog(services_.catalogFile ? *services_.catalogFile : catalogPath());
     LibraryPools::PromptScorer scorer = services_.scorePoolPrompts;
     if (!scorer) {
@@ -192,8 +193,14 @@ void NativeLibraryModel::setFilter(std::string filter) {
 }
 
 void NativeLibraryModel::setQuery(std::string query) {
-    query_ = std::move(query);
-    queryDidSet();
+    const std::string old = std::exchange(query_, std::move(query));
+    smart_->queryDidSet(old);
+}
+
+void NativeLibraryModel::notifySimilarNavigation() {
+    if (auto callback = onSimilarNavigation) {
+        callback();
+    }
 }
 
 // ---- Start-up and shut-down -----------------------------------------------------------------------
@@ -318,8 +325,9 @@ void NativeLibraryModel::makeTransportTimer() {
 
 void NativeLibraryModel::shutDown() {
     pools_->cancelGrouping();
-    // Then audio indexing (its generation first) and the similar-sounds search stop here,
-    // with their components.
+    // Then audio indexing (its generation first), the similar-sounds search, the smart search and the
+    // analysis pass.
+    smart_->shutDown();
     if (outputObserver_) {
         outputObserver_->stop();
         outputObserver_.reset();
@@ -328,12 +336,10 @@ void NativeLibraryModel::shutDown() {
     isShuttingDown_ = true;
     startupTask_.cancel();
     loading_->cancelFileAction();
-    pendingAnalysis_ = false;
     loading_->cancelScan();
     search_->shutDown();
     sending_->cancel();
-    // The search documents are emptied here with their component.
-    analysisTask_.cancel();
+    // The drag tasks are cancelled here with their component; the search documents are emptied.
     stopPlayback();
     loading_->stopWatching(); // the watcher stays, without its stream
     transport_->endTimer();
@@ -350,7 +356,8 @@ const std::shared_ptr<NativeSemanticIndex>& NativeLibraryModel::semanticIndex() 
     if (!semanticIndex_) {
         semanticIndex_ = NativeSemanticIndex::make(mainQueue_, stateFolder_ / "semantic-search-v2.bin",
                                                    stateFolder_ / "semantic-search-v1.plist",
-                                                   std::chrono::duration<double>(kSearchIdleRelease));
+                                                   std::chrono::duration<double>(kSearchIdleRelease),
+                                                   services_.semanticIndexEnvironment);
     }
     return semanticIndex_;
 }
@@ -362,6 +369,9 @@ const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
         configuration.directory = NativeAudioSearch::modelResourceDirectory();
         configuration.idleRelease = std::chrono::duration<double>(kSearchIdleRelease);
         configuration.clock = &mainQueue_;
+        if (services_.configureAudioSearch) {
+            services_.configureAudioSearch(configuration);
+        }
         audioSearch_ = NativeAudioSearch::create(std::move(configuration));
     }
     return audioSearch_;
@@ -485,32 +495,5 @@ void NativeLibraryModel::clearSoundSettings() {
     // The acoustic measurements are emptied here with the analysis component.
 }
 
-void NativeLibraryModel::cancelAnalysisPass() {
-    analysisTask_.cancel();
-    pendingAnalysis_ = true;
-}
-
-void NativeLibraryModel::warmUpSmartSearch() {
-    warmupRetries_ = 0;
-    if (analysisIsRunning()) {
-        warmupAfterAnalysis_ = true;
-    } else {
-        startSemanticSearch(true);
-    }
-}
-
-// ---- Similar sounds as search reads them ---------------------------------------------------------
-
-std::map<std::string, int, std::less<>> NativeLibraryModel::similarRanks(const std::string&) {
-    return {};
-}
-
-// ---- Operations built with later components -------------------------------------------------------
-
-void NativeLibraryModel::startAnalysisPass() {}
-
-void NativeLibraryModel::startSemanticSearch(bool) {}
-
-void NativeLibraryModel::queryDidSet() {}
 
 } // namespace zav

@@ -13,12 +13,14 @@
 #include "model/LibrarySearch.h"
 #include "model/LibrarySending.h"
 #include "model/MaintenanceServices.h"
+#include "model/LibrarySmartSearch.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewPreparation.h"
 #include "model/PreviewTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 #include "search/NativeSearchModel.h"
+#include "search/NativeSemanticIndex.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "storage/library/LibraryStore.h"
 
@@ -46,7 +48,6 @@ class NativeActivityCenter;
 class NativeAudioSearch;
 class NativeOutputObserver;
 class NativeProjectStore;
-class NativeSemanticIndex;
 class PlayerServices;
 class ProjectServices;
 class SettingsServices;
@@ -104,6 +105,10 @@ public:
         LibrarySearch::Translation translation;
         // The full duplicate check's audio prints; empty: the library store's "sound-prints.plist".
         LibraryDuplicates::PrintComputer computeAudioPrints;
+        // The meaning index's surroundings (empty members: the system's own), and changes to the sound
+        // index's configuration after the model filled it in (none: as filled in).
+        NativeSemanticIndex::Environment semanticIndexEnvironment;
+        std::function<void(NativeAudioSearch::Configuration&)> configureAudioSearch;
     };
 
     using InteractiveSearchKey = LibrarySearch::InteractiveSearchKey;
@@ -170,8 +175,8 @@ public:
     const nlohmann::json& catalog() const override { return catalog_; }
 
     // The search indexes, made on first use with their caches in the state folder.
-    const std::shared_ptr<NativeSemanticIndex>& semanticIndex();
-    const std::shared_ptr<NativeAudioSearch>& audioSearch();
+    const std::shared_ptr<NativeSemanticIndex>& semanticIndex() override;
+    const std::shared_ptr<NativeAudioSearch>& audioSearch() override;
 
     // The projects document, opened on first use.
     NativeProjectStore& projects() override;
@@ -203,7 +208,7 @@ public:
     std::int64_t sourceRevision() const override { return loading_->sourceRevision(); }
 
     std::string query() const override { return query_; }
-    void setQuery(std::string query);
+    void setQuery(std::string query) override;
     const std::string& filter() const override { return filter_; }
     void setFilter(std::string filter) override;
 
@@ -250,13 +255,6 @@ public:
     void setSavedEffects(const std::string& id, NativeFXSettings settings) {
         effects_[id] = std::move(settings);
     }
-    // The analysis pass and the smart search's warm-up, as library loading sees them, until the analysis
-    // scheduling and smart search components own them.
-    const Job<void>& analysisTask() const { return analysisTask_; }
-    void setAnalysisTask(Job<void> task) { analysisTask_ = std::move(task); }
-    bool pendingAnalysis() const { return pendingAnalysis_; }
-    bool warmupAfterAnalysis() const { return warmupAfterAnalysis_; }
-    int warmupRetries() const { return warmupRetries_; }
 
     // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
 
@@ -472,8 +470,10 @@ public:
                                const std::unordered_map<std::string, int>& scores) const {
         return search_->precedesInSearchOrder(a, b, sortKey, scores);
     }
-    // The similar-sounds ranks of a "similar:" filter; none until the similar-sounds component answers.
-    std::map<std::string, int, std::less<>> similarRanks(const std::string& filter) override;
+    // The similar-sounds ranks of a "similar:" filter (see LibrarySmartSearch).
+    std::map<std::string, int, std::less<>> similarRanks(const std::string& filter) override {
+        return smart_->similarRanks(filter);
+    }
 
     // NativeSearchModel: what prepared searches read.
     const std::vector<NativeSearchTranslationRule>& searchTranslationRules() const override {
@@ -575,12 +575,54 @@ public:
     static nlohmann::json startOverRemainingState(const nlohmann::json& state) {
         return LibraryMigration::startOverRemainingState(state);
     }
+    // ---- Smart search, analysis scheduling and similar sounds (see LibrarySmartSearch) ----------------
+
+    LibrarySmartSearch& smartSearch() { return *smart_; }
+    std::optional<Job<void>> startSemanticSearch(bool warmUp) { return smart_->startSemanticSearch(warmUp); }
+    std::optional<Job<void>> restoreAudioSearch() { return smart_->restoreAudioSearch(); }
+    // Runs on the main queue (spawn it there or await it from a main-queue task).
+    Task<LibrarySmartSearch::SharedDocuments> prepareSemanticDocuments() {
+        return LibrarySmartSearch::prepareSemanticDocuments(weakContext(), smart_.get());
+    }
+    void warmUpSmartSearch() { smart_->warmUpSmartSearch(); }
+    void startAnalysisPass() override { smart_->startAnalysisPass(); }
+    std::optional<Job<void>> startAudioAnalysis() { return smart_->startAudioAnalysis(); }
+    std::string analysisActionTitle() const { return smart_->analysisActionTitle(); }
+    std::vector<std::string> topSoundClasses(const LibrarySnapshot::Item& item) const {
+        return smart_->topSoundClasses(item);
+    }
+    std::vector<std::pair<LibrarySnapshot::Item, double>> similarByListening(const LibrarySnapshot::Item& item,
+                                                                             int limit) const {
+        return smart_->similarByListening(item, limit);
+    }
+    void showSimilarSounds(const LibrarySnapshot::Item& item, bool navigate) { smart_->showSimilarSounds(item, navigate); }
+    // Run on the main queue (spawn them there or await them from a main-queue task).
+    Task<std::optional<NativeSearchResultSets>> quickSearchRows(std::string expandedQuery, std::string query,
+                                                                std::optional<std::string> pool,
+                                                                std::optional<std::set<std::string>> sounds, int limit) {
+        return LibrarySmartSearch::quickSearchRows(weakContext(), smart_.get(), std::move(expandedQuery), std::move(query),
+                                                   std::move(pool), std::move(sounds), limit);
+    }
+    Task<std::optional<std::map<std::string, int>>> searchPoolCounts() {
+        return LibrarySmartSearch::searchPoolCounts(weakContext(), smart_.get());
+    }
+    Task<std::optional<NativeSearchResultSets>> assistantSearchRows(std::string query, std::optional<std::string> pool,
+                                                                    std::optional<std::set<std::string>> sounds,
+                                                                    int limit) {
+        return LibrarySmartSearch::assistantSearchRows(weakContext(), smart_.get(), std::move(query), std::move(pool),
+                                                       std::move(sounds), limit);
+    }
+    bool quickSearchRestarts() const { return smart_->quickSearchRestarts(); }
+    // The analysis pass and the warm-up as library loading sees them.
+    const Job<void>& analysisTask() const { return smart_->analysisTask(); }
+    void setAnalysisTask(Job<void> task) { smart_->setAnalysisTask(std::move(task)); }
+    bool pendingAnalysis() const { return smart_->pendingAnalysis(); }
+    bool warmupAfterAnalysis() const { return smart_->warmupAfterAnalysis(); }
+    int warmupRetries() const { return smart_->warmupRetries(); }
 
     // ---- Operations built with later components ----------------------------------------------------
 
     void poolsDidChange() override { pools_->poolsDidChange(); }
-    void startAnalysisPass() override;
-    void startSemanticSearch(bool warmUp);
 
 private:
     // LibraryModelContext: the preview transport
@@ -625,8 +667,8 @@ private:
     void raiseSearchMetadataRevision() override { ++searchMetadataRevision_; }
     NativeActivityCenter& activityCenter() override { return *activity_; }
     std::optional<std::filesystem::path> libraryFolder() override;
-    void clearSimilarResult() override {}
-    void clearSimilarCache() override {}
+    void clearSimilarResult() override { smart_->clearSimilarResult(); }
+    void clearSimilarCache() override { smart_->clearSimilarCache(); }
     void clearFolderPoolCache() override {
         if (pools_) {
             pools_->clearFolderPoolCache();
@@ -639,9 +681,12 @@ private:
     void clearSelection() override;
     void clearPreparedAudio() override;
     void clearSoundSettings() override;
-    bool analysisIsRunning() const override { return analysisTask_.isValid(); }
-    void cancelAnalysisPass() override;
-    void warmUpSmartSearch() override;
+    bool analysisIsRunning() const override { return smart_->analysisIsRunning(); }
+    void cancelAnalysisPass() override { smart_->cancelAnalysisPass(); }
+    void warmUpAfterLibraryTaken() override { smart_->warmUpAfterLibraryTaken(); }
+    // LibraryModelContext: smart search and similar sounds
+    void notifySimilarNavigation() override;
+    LibraryPools& libraryPools() override { return *pools_; }
     // LibraryModelContext: sending
     DesktopHost& desktop() override { return *services_.desktop; }
     std::optional<SoundRegion> selectedRegion() const override { return transport_->region(); }
@@ -657,7 +702,6 @@ private:
                                                       const std::stop_token& stop);
     void carryOlderProjects();
     void makeTransportTimer();
-    void queryDidSet();
 
     MainQueue& mainQueue_;
     Services services_;
@@ -681,6 +725,7 @@ private:
     std::unique_ptr<LibraryDuplicates> duplicates_;
     std::unique_ptr<LibraryCentralCopies> centralCopies_;
     std::unique_ptr<LibraryMigration> migration_;
+    std::unique_ptr<LibrarySmartSearch> smart_;
     std::unique_ptr<NativeProjectStore> projectStore_;
     std::shared_ptr<NativeSemanticIndex> semanticIndex_;
     std::shared_ptr<NativeAudioSearch> audioSearch_;
@@ -709,12 +754,6 @@ private:
     std::map<std::string, NativeFXSettings> effects_;
     std::vector<std::string> selectedOrder_;
     std::set<std::string> selectedIDs_;
-
-    // Stand-ins until the analysis scheduling and smart search components own them.
-    Job<void> analysisTask_;
-    bool pendingAnalysis_ = false;
-    bool warmupAfterAnalysis_ = false;
-    int warmupRetries_ = 0;
 };
 
 } // namespace zav

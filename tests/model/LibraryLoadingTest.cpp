@@ -523,7 +523,9 @@ TEST_F(LibraryLoadingTest, takingALibraryKeepsToTheCurrentFolderAndAnalysesOnlyC
     EXPECT_EQ(model->statusRevision(), revision + 1);
     ASSERT_TRUE(model->loading().analyzedSignature());
     const auto signature = *model->loading().analyzedSignature();
-    EXPECT_FALSE(model->warmupAfterAnalysis());
+    // The pass asked for just now runs, so the smart search warms up after it.
+    EXPECT_TRUE(model->analysisTask().isValid());
+    EXPECT_TRUE(model->warmupAfterAnalysis());
 
     // The same content asks for no analysis; a changed waveform, size or order does.
     model->applyLibrarySnapshot(result);

@@ -5,6 +5,7 @@
 
 #include "model/DeliveryServices.h"
 #include "model/DesktopHost.h"
+#include "model/LibraryContent.h"
 #include "model/LibraryModelTasks.h"
 #include "model/LibrarySending.h"
 #include "model/MaintenanceServices.h"
@@ -15,11 +16,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/Failure.h"
 #include "platform/Sha256.h"
+#include "storage/app/NativeActivityCenter.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
-
+#include <coroutine>
 #include <functional>
 #include <limits>
 #include <map>
@@ -33,6 +36,66 @@
 #include <vector>
 
 namespace zav::fakes {
+
+// An answer a fake body waits for until the test gives it (`give`). Cancelling the waiting task ends
+// the wait at once with CancellationError. Main thread only.
+template <class T>
+class FakeReply {
+public:
+    void give(T answer) {
+        value_ = std::move(answer);
+        wake();
+    }
+    bool given() const { return value_.has_value(); }
+    bool waiting() const { return static_cast<bool>(waiter_); }
+    bool cancelled() const { return cancelled_; }
+
+    struct Awaiter {
+        FakeReply* reply;
+        bool await_ready() const { return reply->value_.has_value(); }
+        template <detail::TaskPromise Promise>
+        bool await_suspend(std::coroutine_handle<Promise> handle) {
+            auto& promise = handle.promise();
+            if (promise.stopToken.stop_requested()) {
+                reply->cancelled_ = true;
+                return false;
+            }
+            reply->waiter_ = handle;
+            reply->home_ = promise.executor;
+            if (promise.stopToken.stop_possible()) {
+                FakeReply* raw = reply;
+                reply->cancelLink_.emplace(promise.stopToken, std::function<void()>([raw] {
+                                               raw->cancelled_ = true;
+                                               raw->wake();
+                                           }));
+            }
+            return true;
+        }
+        T await_resume() {
+            reply->cancelLink_.reset();
+            if (!reply->value_) {
+                throw CancellationError();
+            }
+            return *reply->value_;
+        }
+    };
+    // Awaited by the fake body; the reply must outlive the wait (the body holds it).
+    Awaiter wait() { return Awaiter{this}; }
+
+private:
+    void wake() {
+        if (waiter_) {
+            const auto handle = std::exchange(waiter_, {});
+            home_->execute([handle] { handle.resume(); });
+        }
+    }
+
+    std::optional<T> value_;
+    bool cancelled_ = false;
+    std::coroutine_handle<> waiter_;
+    Executor* home_ = nullptr;
+    std::optional<std::stop_callback<std::function<void()>>> cancelLink_;
+};
 
 class FakeDesktopHost final : public DesktopHost {
 public:
@@ -749,6 +812,79 @@ public:
         return sentCopyForPreparedEdit(*model, sound, render, settings, region);
     }
 
+    // ---- Listening: each body waits for the test's answer ----
+
+    // An analysis pass ends when given any value (or when cancelled).
+    struct AnalysisPass {
+        std::filesystem::path folder;
+        std::shared_ptr<FakeReply<bool>> reply = std::make_shared<FakeReply<bool>>();
+    };
+    std::vector<AnalysisPass> analysisPasses;
+    Task<void> runAnalysisPass(std::filesystem::path folder) override {
+        AnalysisPass pass{std::move(folder)};
+        analysisPasses.push_back(pass);
+        co_await pass.reply->wait();
+    }
+
+    // Indexing ends as the real body does: given the indexed ids, it stores them and finishes the
+    // activity as complete; cancelled, it finishes it as paused. Nothing once the generation moved on.
+    struct AudioAnalysis {
+        std::filesystem::path folder;
+        std::int64_t generation = 0;
+        std::size_t items = 0;
+        std::shared_ptr<FakeReply<std::set<std::string>>> reply = std::make_shared<FakeReply<std::set<std::string>>>();
+    };
+    std::vector<AudioAnalysis> audioAnalyses;
+    Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
+                                std::vector<LibrarySnapshot::Item> items) override {
+        AudioAnalysis analysis{std::move(folder), generation, items.size()};
+        audioAnalyses.push_back(analysis);
+        const std::weak_ptr<LibraryModelContext> weakModel = model->weakContext();
+        std::optional<std::set<std::string>> indexed;
+        try {
+            indexed = co_await analysis.reply->wait();
+        } catch (const CancellationError&) {
+        }
+        const auto alive = weakModel.lock();
+        if (!alive || alive->isShuttingDown() || alive->content().audioIndexGeneration() != generation) {
+            co_return;
+        }
+        LibraryContent& content = alive->content();
+        if (indexed) {
+            content.audioValidIDs = std::move(*indexed);
+        }
+        content.audioIndexing = false;
+        content.audioIndexTask = Job<void>();
+        alive->activityCenter().finish("audio-search", indexed ? "All sounds analyzed" : "Analysis paused", true);
+    }
+
+    struct AudioRestore {
+        std::filesystem::path folder;
+        std::shared_ptr<FakeReply<std::set<std::string>>> reply = std::make_shared<FakeReply<std::set<std::string>>>();
+    };
+    std::vector<AudioRestore> audioRestores;
+    Task<std::set<std::string>> runAudioRestore(std::filesystem::path folder) override {
+        AudioRestore restore{std::move(folder)};
+        audioRestores.push_back(restore);
+        co_return co_await restore.reply->wait();
+    }
+
+    using Ranking = std::optional<std::vector<std::string>>;
+    struct SimilarSearch {
+        std::string id;
+        std::set<std::string> indexed;
+        std::optional<std::filesystem::path> folder;
+        std::shared_ptr<FakeReply<Ranking>> reply = std::make_shared<FakeReply<Ranking>>();
+    };
+    std::vector<SimilarSearch> similarSearches;
+    Task<Ranking> runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+                                   std::shared_ptr<NativeAudioSearch>,
+                                   std::optional<std::filesystem::path> folder) override {
+        SimilarSearch search{item.id, std::move(indexed), std::move(folder)};
+        similarSearches.push_back(search);
+        co_return co_await search.reply->wait();
+    }
+
     // Names the folder index only; its tree is the sending component's.
     NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
                                                std::span<const LibrarySnapshot::Item> items) override {
@@ -905,6 +1041,7 @@ struct FakeServices {
     std::shared_ptr<FakeMaintenanceServices> maintenance = std::make_shared<FakeMaintenanceServices>();
     std::shared_ptr<FakePromptScorer> scorer = std::make_shared<FakePromptScorer>();
     std::vector<FakeLibraryModelTasks*> tasks; // owned by their models
+    MainQueue* queue = nullptr;                // where the search indexes run; none: their own queues
 
     NativeLibraryModel::Services services() {
         NativeLibraryModel::Services result;
@@ -917,6 +1054,20 @@ struct FakeServices {
         result.scorePoolPrompts = [scorer = scorer](std::vector<std::string> prompts) {
             return scorer->score(std::move(prompts));
         };
+        // The search indexes find no models unless a test gives them some, and run on `queue` when set.
+        result.semanticIndexEnvironment.loadModels = [] { return NativeSemanticIndex::Models{}; };
+        result.semanticIndexEnvironment.relieveMemoryPressure = [] {};
+        result.semanticIndexEnvironment.logFootprint = [](std::string_view) {};
+        result.configureAudioSearch = [queue = queue](NativeAudioSearch::Configuration& configuration) {
+            configuration.directory.reset();
+            if (queue != nullptr) {
+                configuration.executor = queue;
+            }
+        };
+        if (queue != nullptr) {
+            result.semanticIndexEnvironment.executor = queue;
+            result.semanticIndexEnvironment.releaseExecutor = queue;
+        }
         result.makeTasks = [this](LibraryModelContext& model) {
             auto component = std::make_unique<FakeLibraryModelTasks>(model);
             tasks.push_back(component.get());

@@ -77,10 +77,14 @@ protected:
             model.reset();
         }
         queue.runPending();
+        // Idle releases of the search indexes wait on the virtual clock: let them end.
+        queue.advance(2 * NativeLibraryModel::kSearchIdleRelease);
+        queue.runPending();
         NativeFeedback::enabled = feedbackBefore;
     }
 
     NativeLibraryModel::Services services() {
+        fakes.queue = &queue;
         auto result = fakes.services();
         result.stateFileWrite = writes->function(writes);
         return result;

@@ -1,5 +1,6 @@
 #include "model/tasks/NativeModelTasks.h"
 
+#include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibrarySending.h"
 #include "model/NativeEditorDestination.h"
@@ -135,6 +136,32 @@ Task<void> importIntoLibrary(std::weak_ptr<LibraryModelContext> weakModel,
 
 Task<void> NativeModelTasks::runImport(std::vector<std::filesystem::path> files) {
     return importIntoLibrary(model_.weakContext(), std::move(files));
+}
+
+Task<void> NativeModelTasks::runAnalysisPass(std::filesystem::path) {
+    co_return;
+}
+
+Task<void> NativeModelTasks::runAudioAnalysis(std::filesystem::path, std::int64_t generation,
+                                              std::vector<LibrarySnapshot::Item>) {
+    LibraryContent& content = model_.content();
+    if (model_.isShuttingDown() || content.audioIndexGeneration() != generation) {
+        co_return;
+    }
+    content.audioIndexing = false;
+    content.audioIndexTask = Job<void>();
+    model_.activityCenter().cancel("audio-search");
+    model_.notifyChange();
+}
+
+Task<std::set<std::string>> NativeModelTasks::runAudioRestore(std::filesystem::path) {
+    co_return std::set<std::string>();
+}
+
+Task<std::optional<std::vector<std::string>>>
+NativeModelTasks::runSimilarSearch(LibrarySnapshot::Item, std::set<std::string>, std::shared_ptr<NativeAudioSearch>,
+                                   std::optional<std::filesystem::path>) {
+    co_return std::nullopt;
 }
 
 } // namespace zav

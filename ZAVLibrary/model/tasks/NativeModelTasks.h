@@ -14,6 +14,9 @@ class LibraryModelContext;
 // filled in with the player: until then a preview request fails at once with the sentence for an
 // inaccessible sound, and no playback waveform is found. Delivering a Direct Drop is filled in with the
 // editor destinations: until then it ends its activity as failed and says so.
+// Listening to the library is filled in with the analysis: until then a pass measures nothing, indexing
+// ends at once without an index (the activity is cancelled, not reported as done), a restore covers no
+// sound and similar sounds have no ranking by sound (the list falls back to listening).
 class NativeModelTasks final : public LibraryModelTasks {
 public:
     explicit NativeModelTasks(LibraryModelContext& model);
@@ -35,6 +38,14 @@ public:
                                              const NativeFXSettings& settings,
                                              const std::optional<SoundRegion>& region) override;
     Task<void> runImport(std::vector<std::filesystem::path> files) override;
+    Task<void> runAnalysisPass(std::filesystem::path folder) override;
+    Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
+                                std::vector<LibrarySnapshot::Item> items) override;
+    Task<std::set<std::string>> runAudioRestore(std::filesystem::path folder) override;
+    Task<std::optional<std::vector<std::string>>>
+    runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+                     std::shared_ptr<NativeAudioSearch> audioSearch,
+                     std::optional<std::filesystem::path> folder) override;
 
 private:
     LibraryModelContext& model_;
