@@ -196,7 +196,9 @@ TEST_F(InteractiveSearchTest, aRunWhoseQueryChangedMeanwhileStoresNothing) {
     queue.runPending();
     EXPECT_EQ(model->librarySearch().interactiveCompleted(), std::nullopt);
     EXPECT_EQ(changes, changesBefore);
-    EXPECT_TRUE(model->interactiveSearchPending());
+    // The changed query dropped the request; the next refresh asks again.
+    EXPECT_FALSE(model->librarySearch().interactiveRequest());
+    EXPECT_FALSE(model->interactiveSearchPending());
 }
 
 TEST_F(InteractiveSearchTest, theNameListIgnoresTheTranslationTheMeaningListUsesIt) {

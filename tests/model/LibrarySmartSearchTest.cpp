@@ -46,6 +46,7 @@ TEST_F(LibrarySmartSearchTest, aChangedQueryClearsTheScoresAndShowsTheLocalStatu
 
     auto interactive = model->startInteractiveSearch(std::nullopt, true);
     ASSERT_TRUE(interactive);
+    const auto searchRevision = model->searchRevision();
     model->setQuery("door");
     EXPECT_TRUE(interactive->isCancelled());
     EXPECT_FALSE(search().interactiveRequest());
@@ -54,7 +55,7 @@ TEST_F(LibrarySmartSearchTest, aChangedQueryClearsTheScoresAndShowsTheLocalStatu
     EXPECT_FALSE(search().audioAssessment);
     EXPECT_TRUE(smart().audioScores().empty());
     EXPECT_EQ(model->searchStatus(), Smart::kStatusLocal);
-    EXPECT_EQ(model->searchRevision(), revision + 1);
+    EXPECT_EQ(model->searchRevision(), searchRevision + 1);
     EXPECT_EQ(changes, changesBefore);
 }
 
@@ -143,15 +144,17 @@ TEST_F(LibrarySmartSearchTest, soundScoresNeedSoundMatchesAndAnIndexedLibrary) {
 
 TEST_F(LibrarySmartSearchTest, shortWordsAndTheNameModesStartNothing) {
     openRainLibrary();
-    searchFor("rain");
-    const std::string request = smart().semanticRequest();
     for (const std::string query : {"a", "ab cd", "é ü", "雨"}) {
         SCOPED_TRACE(query);
-        model->setQuery("rain");
-        EXPECT_FALSE(model->startSemanticSearch(false));
-        EXPECT_EQ(smart().semanticRequest(), request) << "the previous request stays";
+        searchFor("rain");
+        const auto version = model->semanticVersion();
         model->setQuery(query);
+        const std::string request = smart().semanticRequest();
         EXPECT_FALSE(model->startSemanticSearch(false));
+        EXPECT_EQ(smart().semanticRequest(), request) << "the request stays as it was";
+        settle();
+        EXPECT_EQ(model->semanticVersion(), version);
+        EXPECT_EQ(model->searchStatus(), Smart::kStatusLocal);
     }
     // Three characters are a word, whatever their script; a 10,000-character query runs.
     for (const std::string& query : std::vector<std::string>{"ärz", "雨の音", std::string(10'000, 'x')}) {
@@ -386,6 +389,7 @@ TEST_F(LibrarySmartSearchTest, aCatalogueWithoutTraitsAndAnIndexWithoutModelsSti
     writeFileAtomically(catalogFile, catalog.dump());
     auto services = ModelFixture::services();
     services.catalogFile = catalogFile;
+    services.translation = fakeTranslation(languages, queue);
     services.semanticIndexEnvironment.executor = &indexSteps;
     model = NativeLibraryModel::make(queue, std::move(services), folder);
     model->librarySearch().setBackgroundExecutor(&queue);
@@ -396,7 +400,7 @@ TEST_F(LibrarySmartSearchTest, aCatalogueWithoutTraitsAndAnIndexWithoutModelsSti
     ASSERT_TRUE(model->startSemanticSearch(false));
     settle();
     EXPECT_EQ(model->searchStatus(), Smart::kStatusKeywords);
-    EXPECT_FALSE(search().audioAssessment);
+    EXPECT_TRUE(smart().audioScores().empty());
 }
 
 } // namespace
