@@ -24,6 +24,7 @@ ThreadPool::~ThreadPool() {
         utilityWork_.clear();
     }
     wake_.notify_all();
+    idle_.notify_all();
     for (auto& thread : threads_) {
         thread.join();
     }
@@ -59,9 +60,22 @@ void ThreadPool::run() {
             auto& source = urgent_.empty() ? utilityWork_ : urgent_;
             next = std::move(source.front());
             source.pop_front();
+            ++running_;
         }
         next();
+        next = nullptr; // what the work holds goes before it counts as done
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        idle_.notify_all();
     }
+}
+
+void ThreadPool::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock,
+               [this] { return stopping_ || (running_ == 0 && urgent_.empty() && utilityWork_.empty()); });
 }
 
 void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,

@@ -37,6 +37,10 @@ public:
 
     std::size_t threadCount() const { return threads_.size(); }
 
+    // Returns once no work is waiting or running. Work posted meanwhile is waited for too. Used before
+    // the executors that running work resumes on (a main queue) go away; never call it from the pool.
+    void waitUntilIdle();
+
     // Runs body(i) for every i in [0, count) on the pool and the calling thread, and returns when all have
     // run. The first exception thrown by a body is rethrown here (the remaining indices still run).
     void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
@@ -59,6 +63,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::size_t running_ = 0;
     std::deque<Work> urgent_;
     std::deque<Work> utilityWork_;
     bool stopping_ = false;

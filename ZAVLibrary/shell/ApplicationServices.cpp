@@ -28,7 +28,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.notifications = std::move(notifications);
     services.desktop = std::make_shared<ShellDesktopHost>(*services.notifications);
     services.model.desktop = services.desktop;
-    services.model.player = makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
+    services.model.player =
+        makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
     services.model.projects = makeProjectServices(mainQueue);
     services.model.delivery = makeDeliveryServices();
     services.model.settings = std::make_shared<UnavailableSettingsServices>();

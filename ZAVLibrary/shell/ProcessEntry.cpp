@@ -2,6 +2,7 @@
 
 #include "controls/QtMainQueue.h"
 #include "platform/Places.h"
+#include "platform/ThreadPool.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellLaunch.h"
 #include "shell/SingleInstance.h"
@@ -82,6 +83,12 @@ int runApplication(int argc, char** argv) {
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int status = application.exec();
     delegate.willTerminate();
+    // Background work that was running at the shut-down resumes on the main queue when it ends: let it
+    // end, and let what it posted run, before the queue goes.
+    for (int round = 0; round < 2; ++round) {
+        ThreadPool::shared().waitUntilIdle();
+        QCoreApplication::sendPostedEvents();
+    }
     return status;
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 class ContentDigestFinder final : public DuplicateFinder {
 public:
-    std::vector<std::string> printCandidates(const std::vector<DuplicateCandidate>&) const override { return {}; }
+    std::vector<std::string> printCandidates(const std::vector<DuplicateCandidate>&) const override {
+        return {};
+    }
     std::vector<std::vector<DuplicateCandidate>>
     groups(const std::vector<DuplicateCandidate>& candidates) const override {
         std::map<std::string, std::vector<DuplicateCandidate>> byDigest;
@@ -34,12 +36,12 @@ public:
     void checkContainment(const std::filesystem::path&, const std::filesystem::path&) const override {
         throw Failure(kCentralizationUnavailable);
     }
-    Stamp fileStamp(const std::filesystem::path&) const override { throw Failure(kCentralizationUnavailable); }
+    Stamp fileStamp(const std::filesystem::path&) const override {
+        throw Failure(kCentralizationUnavailable);
+    }
 };
 
-
 } // namespace
-
 
 Task<std::string> UnavailableSettingsServices::importLegacySettings() {
     co_return std::string();
@@ -51,14 +53,19 @@ UnavailableMaintenanceServices::UnavailableMaintenanceServices()
     : finder_(std::make_shared<ContentDigestFinder>())
     , centralization_(std::make_unique<RefusingCentralization>()) {}
 
-std::filesystem::path UnavailableMaintenanceServices::resolvedFolderURL(const std::filesystem::path& folder) const {
+std::filesystem::path
+UnavailableMaintenanceServices::resolvedFolderURL(const std::filesystem::path& folder) const {
     std::error_code error;
     std::filesystem::path resolved = std::filesystem::canonical(folder, error);
     return error ? folder.lexically_normal() : resolved;
 }
 
-const SoundCentralization& UnavailableMaintenanceServices::centralization() const { return *centralization_; }
+const SoundCentralization& UnavailableMaintenanceServices::centralization() const {
+    return *centralization_;
+}
 
-std::shared_ptr<const DuplicateFinder> UnavailableMaintenanceServices::duplicateFinder() const { return finder_; }
+std::shared_ptr<const DuplicateFinder> UnavailableMaintenanceServices::duplicateFinder() const {
+    return finder_;
+}
 
 } // namespace zav

@@ -11,7 +11,6 @@ namespace zav {
 inline constexpr const char* kCentralizationUnavailable =
     "Gathering sounds into a central folder is not part of this build yet.";
 
-
 // The duplicate finder knows only identical files (equal content digests); gathering sounds into a
 // central folder is not part of this build, so its checks refuse.
 class UnavailableMaintenanceServices final : public MaintenanceServices {

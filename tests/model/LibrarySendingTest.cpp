@@ -65,9 +65,10 @@ protected:
         model->content().setItems({door, bell, link, gone});
     }
 
+    // Checked once the model is gone: an analysis pass that a reload started holds the folder until then.
     void TearDown() override {
-        EXPECT_EQ(access.openCount(), 0) << "folder access left open";
         ModelFixture::TearDown();
+        EXPECT_EQ(access.openCount(), 0) << "folder access left open";
     }
 
     fakes::FakeLibraryModelTasks& tasks() { return *fakes.tasks.front(); }

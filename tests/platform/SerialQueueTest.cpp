@@ -2,10 +2,12 @@
 #include "platform/ThreadPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zav {
@@ -133,6 +135,25 @@ TEST(SerialQueue, theLastOwnerMayLetGoFromInsideTheQueue) {
     }
     EXPECT_EQ(ran.load(), 3);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST(ThreadPool, waitUntilIdleReturnsOnlyAfterRunningWorkAndWhatItPostedEnd) {
+    ThreadPool pool(2);
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 4; ++i) {
+        pool.post(TaskPriority::utility, [&pool, &finished] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Work posted by running work is waited for too.
+            pool.post(TaskPriority::userInitiated, [&finished] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ++finished;
+            });
+            ++finished;
+        });
+    }
+    pool.waitUntilIdle();
+    EXPECT_EQ(finished.load(), 8);
+    pool.waitUntilIdle(); // idle already: returns at once
 }
 
 } // namespace

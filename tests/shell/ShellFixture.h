@@ -4,6 +4,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "shell/ApplicationServices.h"
 #include "shell/NativeSystemNotifications.h"
@@ -75,7 +76,8 @@ protected:
     ApplicationServices makeServices() {
         auto fake = std::make_unique<FakeNotificationSink>();
         sink = fake.get();
-        return makeApplicationServices(queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
+        return makeApplicationServices(queue,
+                                       std::make_unique<NativeSystemNotifications>(std::move(fake), true));
     }
 
     NativeWindowController::Options windowOptions() {
@@ -108,6 +110,10 @@ protected:
             EXPECT_TRUE(queue.runUntil([this] { return backgroundWorkEnded(); }));
             model.reset();
         }
+        // Work left on the shared pool resumes on this fixture's queue: let it end while the queue lives.
+        do {
+            ThreadPool::shared().waitUntilIdle();
+        } while (queue.runPending() > 0);
     }
 
     bool backgroundWorkEnded() const {
