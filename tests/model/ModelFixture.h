@@ -5,6 +5,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/ThreadPool.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <condition_variable>
@@ -23,7 +24,8 @@ namespace zav::testing {
 class RecordingWrites {
 public:
     SnapshotWrite function(const std::shared_ptr<RecordingWrites>& self) {
-        return [self](const std::string& bytes, const std::filesystem::path& path) { self->write(bytes, path); };
+        return
+            [self](const std::string& bytes, const std::filesystem::path& path) { self->write(bytes, path); };
     }
 
     std::size_t count() const {
@@ -76,7 +78,10 @@ protected:
             EXPECT_TRUE(queue.runUntil([this] { return backgroundWorkEnded(); }));
             model.reset();
         }
-        queue.runPending();
+        // Work left on the shared pool resumes on this fixture's queue: let it end while the queue lives.
+        do {
+            ThreadPool::shared().waitUntilIdle();
+        } while (queue.runPending() > 0);
         // Idle releases of the search indexes wait on the virtual clock: let them end.
         queue.advance(2 * NativeLibraryModel::kSearchIdleRelease);
         queue.runPending();
