@@ -3,50 +3,14 @@
 #include "platform/Sha256.h"
 #include "storage/files/FormatBridge.h"
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <ctime>
 
 namespace zav {
 
-std::string fxSettingsTokenJSON(const NativeFXSettings& s) {
-    for (const double number : {s.pitch, s.fadeMs, s.peakDb, s.gainDb, s.speed, s.lowCut, s.highCut,
-                                s.roomMix, s.echoTime, s.echoFeedback}) {
-        if (!std::isfinite(number)) {
-            return "";
-        }
-    }
-    nlohmann::json object = {{"pitch", s.pitch},  {"reverse", s.reverse}, {"channels", s.channels},
-                             {"fade", s.fade},    {"fadeMs", s.fadeMs},   {"normalize", s.normalize},
-                             {"peakDb", s.peakDb}};
-    if (s.gainDb != 0) {
-        object["gainDb"] = s.gainDb;
-    }
-    if (s.speed != 1) {
-        object["speed"] = s.speed;
-    }
-    if (s.lowCut > 0) {
-        object["lowCut"] = s.lowCut;
-    }
-    if (s.highCut > 0) {
-        object["highCut"] = s.highCut;
-    }
-    if (s.room != "none") {
-        object["room"] = s.room;
-        object["roomMix"] = s.roomMix;
-    }
-    if (s.echo) {
-        object["echo"] = true;
-        object["echoTime"] = s.echoTime;
-        object["echoFeedback"] = s.echoFeedback;
-    }
-    try {
-        return object.dump(); // nlohmann's objects keep their keys sorted
-    } catch (const nlohmann::json::exception&) {
-        return ""; // texts that are not UTF-8
-    }
+std::string fxSettingsTokenJSON(const NativeFXSettings& settings) {
+    return fxSettingsJSONText(settings, true).value_or("");
 }
 
 std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
