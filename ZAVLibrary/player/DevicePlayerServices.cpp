@@ -6,11 +6,18 @@
 #include "player/DeviceOutputObserver.h"
 #include "player/DevicePreviewEngine.h"
 #include "player/FXRenderToken.h"
+#include "player/FXRenderer.h"
 #include "player/OutputDevices.h"
 
 namespace zav {
 
 namespace {
+
+void renderWithOfflineRenderer(const std::filesystem::path& source, const NativeFXSettings& settings,
+                               const std::optional<SoundRegion>& region,
+                               const std::filesystem::path& destination, std::stop_token stop) {
+    renderFXEdit(source, settings, region, destination, std::move(stop));
+}
 
 class DevicePlayerServices final : public PlayerServices {
 public:
@@ -19,7 +26,7 @@ public:
         : mainQueue_(mainQueue)
         , device_(device)
         , defaults_(defaults)
-        , renderer_(std::move(renderer))
+        , renderer_(renderer ? std::move(renderer) : FXEditRenderer(renderWithOfflineRenderer))
         , streams_(std::move(streams)) {}
 
     std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override {
@@ -44,9 +51,6 @@ public:
     void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
                       const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
                       std::stop_token stop) override {
-        if (!renderer_) {
-            throw Failure(kNoFXRendererMessage);
-        }
         renderer_(source, settings, region, destination, std::move(stop));
     }
 

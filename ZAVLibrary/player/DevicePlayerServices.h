@@ -21,13 +21,10 @@ using FXEditRenderer =
                        const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
                        std::stop_token stop)>;
 
-// The sentence of a render asked of services made without a renderer.
-inline constexpr const char* kNoFXRendererMessage = "Sound FX edits cannot be rendered in this build.";
-
 // The player subsystem as the library model uses it, on the application's audio device: preview engines
 // and stream players play on the output chosen in the settings (the desktop's default until one is
 // chosen), the output observer reads the devices every 2 s, and render tokens are computed here. Edits
-// are rendered by `renderer`; without one every render fails with `kNoFXRendererMessage`.
+// are rendered by `renderer`, by default the offline renderer `renderFXEdit`.
 // `device`, `defaults` and `mainQueue` must outlive everything the services make.
 std::shared_ptr<PlayerServices> makeDevicePlayerServices(MainQueue& mainQueue, AudioDevice& device,
                                                          UserDefaults& defaults, FXEditRenderer renderer = {},

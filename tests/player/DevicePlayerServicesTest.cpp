@@ -103,7 +103,7 @@ protected:
     UserDefaults defaults{scratch / "defaults.json"};
 };
 
-TEST_F(Services, enginesPlayOnTheDeviceLayerAndRendersNeedARenderer) {
+TEST_F(Services, enginesPlayOnTheDeviceLayerAndEditsRenderOffline) {
     auto services = makeDevicePlayerServices(queue, device, defaults);
     const auto file = scratch / "tone.wav";
     ASSERT_TRUE(
@@ -113,12 +113,11 @@ TEST_F(Services, enginesPlayOnTheDeviceLayerAndRendersNeedARenderer) {
     engine->play();
     EXPECT_TRUE(engine->isPlaying());
     EXPECT_EQ(device.runningStreamCount(), 1u);
-    try {
-        services->renderFXEdit(file, {}, std::nullopt, scratch / "out.wav", {});
-        ADD_FAILURE() << "rendered without a renderer";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()), kNoFXRendererMessage);
-    }
+    NativeFXSettings higher;
+    higher.pitch = 12;
+    services->renderFXEdit(file, higher, std::nullopt, scratch / "offline.wav", {});
+    EXPECT_EQ(openAudioFile(scratch / "offline.wav")->format(), (AudioFileFormat{48'000, 2, 24'000}))
+        << "the offline renderer by default";
     EXPECT_EQ(services->fxRenderToken(file, {}, std::nullopt), fxRenderToken(file, {}, std::nullopt));
 
     std::vector<std::filesystem::path> rendered;
