@@ -53,8 +53,9 @@ public:
         , longestGoodRead_(longestGoodRead) {}
     const AudioFileFormat& format() const override { return inner_->format(); }
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
-        ++reads;
-        sizes.push_back(frameCount);
+        if (sizeLog != nullptr) {
+            sizeLog->push_back(frameCount);
+        }
         if (stopAfterRead) {
             stopAfterRead->request_stop();
         }
@@ -70,8 +71,7 @@ public:
     std::int64_t position() const override { return inner_->position(); }
     std::string_view decoderName() const override { return "damaged"; }
 
-    int reads = 0;
-    std::vector<std::size_t> sizes;
+    std::vector<std::size_t>* sizeLog = nullptr; // outlives the reader
     std::stop_source* stopAfterRead = nullptr;
 
 private:
@@ -348,15 +348,16 @@ TEST_F(FXRender, failedReadsAreHalvedDownToSingleFrames) {
     const auto source = sound(tone, 48000, kWav16);
     const auto expected = readAll(source);
     for (const std::int64_t bad : {0, 1, 8191, 8192, 12345, 19999}) {
-        DamagedReader* damaged = nullptr;
+        std::vector<std::size_t> sizes;
         const auto out = scratch / "halved.wav";
         renderFXEdit(source, {}, std::nullopt, out, {}, [&](const std::filesystem::path& path) {
             auto reader = std::make_unique<DamagedReader>(openAudioFile(path), bad, 1);
-            damaged = reader.get();
+            reader->sizeLog = &sizes;
             return reader;
         });
         EXPECT_EQ(readAll(out), expected) << bad;
-        EXPECT_GE(std::count(damaged->sizes.begin(), damaged->sizes.end(), 1u), 1) << bad;
+        EXPECT_GE(std::count(sizes.begin(), sizes.end(), 1u), 1) << bad;
+        EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), 8192u) << bad;
     }
     const std::string text = failureText([&] {
         renderFXEdit(source, {}, std::nullopt, scratch / "never.wav", {},
