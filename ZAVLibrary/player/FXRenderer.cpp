@@ -184,6 +184,12 @@ FXChannels resampleForPitch(const FXChannels& channels, double ratio, std::size_
     const std::size_t inputFrames = count == 0 ? 0 : channels.front().size();
     FXChannels output(count, std::vector<float>(outputFrames));
     const double s = std::min(1 / ratio, 1.0);
+    // From one tap to the next the sinc's angle falls by sπ and the window's by π/16: both are stepped by
+    // rotation, so each output sample costs four sines and cosines instead of 64.
+    const double sincStepCos = std::cos(s * std::numbers::pi);
+    const double sincStepSin = std::sin(s * std::numbers::pi);
+    const double windowStepCos = std::cos(std::numbers::pi / 16);
+    const double windowStepSin = std::sin(std::numbers::pi / 16);
     std::array<double, 32> weights{};
     for (std::size_t n = 0; n < outputFrames; ++n) {
         if (n % 512 == 0) {
@@ -193,24 +199,31 @@ FXChannels resampleForPitch(const FXChannels& channels, double ratio, std::size_
         const auto c = static_cast<std::int64_t>(t);
         const std::int64_t first = std::max<std::int64_t>(c - 15, 0);
         const std::int64_t last = std::min<std::int64_t>(c + 16, static_cast<std::int64_t>(inputFrames) - 1);
+        const double x0 = (t - static_cast<double>(first)) * std::numbers::pi;
+        double sinA = std::sin(s * x0);
+        double cosA = std::cos(s * x0);
+        double sinW = std::sin(x0 / 16);
+        double cosW = std::cos(x0 / 16);
         double weightSum = 0;
         std::int64_t used = 0;
-        std::int64_t from = -1;
         for (std::int64_t k = first; k <= last; ++k) {
             const double distance = t - static_cast<double>(k);
-            if (std::fabs(distance) >= 16) {
-                weights[static_cast<std::size_t>(k - first)] = 0;
-                continue;
+            double weight = 0;
+            if (std::fabs(distance) < 16) {
+                const double sx = s * distance * std::numbers::pi;
+                const double sinc = std::fabs(sx) < 0.000001 ? 1 : sinA / sx;
+                const double window = 0.5 + 0.5 * cosW;
+                weight = window * s * sinc;
             }
-            const double x = distance * std::numbers::pi;
-            const double sx = s * x;
-            const double sinc = std::fabs(sx) < 0.000001 ? 1 : std::sin(sx) / sx;
-            const double window = 0.5 + 0.5 * std::cos(x / 16);
-            const double weight = window * s * sinc;
             weights[static_cast<std::size_t>(k - first)] = weight;
             weightSum += weight;
-            from = from < 0 ? k : from;
             used = k - first + 1;
+            const double nextSinA = sinA * sincStepCos - cosA * sincStepSin;
+            cosA = cosA * sincStepCos + sinA * sincStepSin;
+            sinA = nextSinA;
+            const double nextSinW = sinW * windowStepCos - cosW * windowStepSin;
+            cosW = cosW * windowStepCos + sinW * windowStepSin;
+            sinW = nextSinW;
         }
         const bool usable = std::fabs(weightSum) > 0.000001;
         for (std::size_t ch = 0; ch < count; ++ch) {

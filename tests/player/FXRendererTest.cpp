@@ -190,6 +190,30 @@ TEST(FXResampler, weightsAreSharedByAllChannelsAndNormalisedByTheirSum) {
         ASSERT_NEAR(out[0][n], 0.25f, 1e-6) << n;
         ASSERT_NEAR(out[1][n], -0.5f, 1e-6) << n;
     }
+    // The stepped weights agree with the window and sinc written out, up and down in pitch.
+    const FXChannels sound = noise(1, 3000, 0.8f, 3);
+    for (const double r : {std::exp2(3.0 / 12), std::exp2(-7.0 / 12)}) {
+        const auto frames = static_cast<std::size_t>(std::ceil(3000 / r));
+        const FXChannels stepped = resampleForPitch(sound, r, frames);
+        const double s = std::min(1 / r, 1.0);
+        for (std::size_t n = 0; n < frames; n += 37) {
+            const double t = r * static_cast<double>(n);
+            const auto c = static_cast<std::int64_t>(t);
+            double weights = 0, values = 0;
+            for (std::int64_t k = std::max<std::int64_t>(c - 15, 0);
+                 k <= std::min<std::int64_t>(c + 16, 2999); ++k) {
+                if (std::fabs(t - static_cast<double>(k)) >= 16) {
+                    continue;
+                }
+                const double x = (t - static_cast<double>(k)) * kPi;
+                const double sinc = std::fabs(s * x) < 0.000001 ? 1 : std::sin(s * x) / (s * x);
+                const double weight = (0.5 + 0.5 * std::cos(x / 16)) * s * sinc;
+                weights += weight;
+                values += weight * sound[0][static_cast<std::size_t>(k)];
+            }
+            ASSERT_NEAR(stepped[0][n], values / weights, 1e-6) << r << " " << n;
+        }
+    }
     // Each channel comes out as it would alone, bit for bit.
     const FXChannels mixed = noise(3, 5000, 0.8f);
     const FXChannels together = resampleForPitch(mixed, 0.7, 7143);
