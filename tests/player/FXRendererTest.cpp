@@ -56,7 +56,7 @@ public:
         if (sizeLog != nullptr) {
             sizeLog->push_back(frameCount);
         }
-        if (stopAfterRead) {
+        if (stopAfterRead != nullptr && !stopAtTheEnd) {
             stopAfterRead->request_stop();
         }
         const std::int64_t at = inner_->position();
@@ -65,7 +65,11 @@ public:
             inner_->seek(at + static_cast<std::int64_t>(frameCount / 3)); // a failed read moves on
             throw AudioFileError("This sound file could not be decoded:", "damaged.wav", "told to fail");
         }
-        return inner_->read(channels, frameCount);
+        const std::size_t got = inner_->read(channels, frameCount);
+        if (stopAfterRead != nullptr && stopAtTheEnd && inner_->position() >= *inner_->format().frameCount) {
+            stopAfterRead->request_stop();
+        }
+        return got;
     }
     void seek(std::int64_t frame) override { inner_->seek(frame); }
     std::int64_t position() const override { return inner_->position(); }
@@ -73,6 +77,7 @@ public:
 
     std::vector<std::size_t>* sizeLog = nullptr; // outlives the reader
     std::stop_source* stopAfterRead = nullptr;
+    bool stopAtTheEnd = false; // ask only once the last frame has been read
 
 private:
     std::unique_ptr<AudioFileReader> inner_;
@@ -460,6 +465,19 @@ TEST_F(FXRender, cancellationAtEachCheckLeavesNoFile) {
                                   return reader;
                               }),
                  CancellationError);
+    // Asked once everything is decoded, with nothing left to do but fade: the check before writing.
+    NativeFXSettings fadeOnly;
+    fadeOnly.fade = true;
+    std::stop_source beforeWriting;
+    EXPECT_THROW(renderFXEdit(source, fadeOnly, std::nullopt, out, beforeWriting.get_token(),
+                              [&](const std::filesystem::path& path) {
+                                  auto reader = std::make_unique<DamagedReader>(openAudioFile(path), -1, 0);
+                                  reader->stopAfterRead = &beforeWriting;
+                                  reader->stopAtTheEnd = true;
+                                  return reader;
+                              }),
+                 CancellationError);
+    EXPECT_TRUE(beforeWriting.stop_requested());
     std::stop_source duringResampling;
     duringResampling.request_stop();
     EXPECT_THROW(
