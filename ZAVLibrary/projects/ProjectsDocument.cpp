@@ -1,5 +1,6 @@
 #include "projects/ProjectsDocument.h"
 
+#include "model/NativeStateFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/StateFiles.h"
@@ -12,36 +13,6 @@
 namespace zav {
 
 namespace {
-
-// Whether arrays and objects in `bytes` nest deeper than the limit; strings are skipped, so brackets in
-// text do not count. Malformed text is left to the parser.
-bool nestsTooDeep(std::string_view bytes) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kProjectsMaximumNesting) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 bool isTextOrAbsent(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
@@ -142,7 +113,7 @@ bool isValidProjectsDocument(const nlohmann::json& document) {
 }
 
 std::optional<nlohmann::json> decodeProjectsDocument(std::string_view bytes) {
-    if (nestsTooDeep(bytes)) {
+    if (nestsDeeperThan(bytes, kProjectsMaximumNesting)) {
         return std::nullopt;
     }
     nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
