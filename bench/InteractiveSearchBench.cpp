@@ -3,6 +3,7 @@
 // storing the rows). Beside it, the two rankings alone on the same entries, which is what the search
 // engines take without the model.
 
+#include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
@@ -65,10 +66,5 @@ BENCHMARK(BM_RankingsAlone)->Arg(50'000)->Arg(250'000)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

@@ -2,6 +2,7 @@
 // fields, automatic tags and pools filled by a first call): matching every sound, then ordering the
 // matches by relevance and name.
 
+#include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -27,10 +28,5 @@ BENCHMARK(BM_OrderedResults)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

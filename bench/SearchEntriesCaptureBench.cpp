@@ -5,6 +5,7 @@
 // in wall time and in the main thread's own processor time (a loaded machine preempts the thread for
 // longer than a slice).
 
+#include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
 
 #include <algorithm>
@@ -75,10 +76,5 @@ BENCHMARK(BM_CaptureSearchEntries)->Arg(50'000)->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

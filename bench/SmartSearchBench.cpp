@@ -2,6 +2,7 @@
 // (classes and measurements of every other sound), and one Quick Search call with its own meaning search
 // over a fake sentence model, both lists cut to 40 in the background.
 
+#include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
 #include "model/LibrarySmartSearch.h"
 #include "platform/TextEmbedding.h"
@@ -97,10 +98,5 @@ BENCHMARK(BM_QuickSearchRows)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRe
 } // namespace
 
 int main(int argc, char** argv) {
-    zav::markAsTestRun();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

@@ -11,24 +11,13 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::itemAt;
 using testing::makeTemporaryFolder;
 using testing::ModelFixture;
 using Receipt = SoundCentralization::Receipt;
 
 std::string idOf(const std::string& rel) {
     return NativeLibraryModel::Link::fromRelativePath(rel).id;
-}
-
-LibrarySnapshot::Item itemAt(const std::string& rel) {
-    LibrarySnapshot::Item item;
-    item.id = idOf(rel);
-    item.rel = rel;
-    item.file = fs::path(rel).filename().string();
-    item.name = fs::path(rel).stem().string();
-    item.pack = rel.substr(0, rel.find('/'));
-    item.category = item.pack;
-    item.sizeKb = 1;
-    return item;
 }
 
 // A model whose source folder is a real bookmark (kept in the test's own user defaults) over `old`, with

@@ -18,21 +18,10 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::itemAt;
 using testing::makeTemporaryFolder;
 using testing::ModelFixture;
 using Groups = LibraryDuplicates::Groups;
-
-LibrarySnapshot::Item itemAt(const std::string& rel, std::int64_t sizeKb = 1) {
-    LibrarySnapshot::Item item;
-    item.id = NativeLibraryModel::Link::fromRelativePath(rel).id;
-    item.rel = rel;
-    item.file = fs::path(rel).filename().string();
-    item.name = fs::path(rel).stem().string();
-    item.pack = "(root)";
-    item.category = item.pack;
-    item.sizeKb = sizeKb;
-    return item;
-}
 
 std::vector<std::vector<std::string>> namesOf(const Groups& groups) {
     std::vector<std::vector<std::string>> names;

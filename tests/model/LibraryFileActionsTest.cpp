@@ -15,20 +15,9 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::itemAt;
 using testing::makeTemporaryFolder;
 using testing::ModelFixture;
-
-LibrarySnapshot::Item itemAt(const std::string& rel, std::int64_t sizeKb = 1) {
-    LibrarySnapshot::Item item;
-    item.id = NativeLibraryModel::Link::fromRelativePath(rel).id;
-    item.rel = rel;
-    item.file = fs::path(rel).filename().string();
-    item.name = fs::path(rel).stem().string();
-    item.pack = rel.substr(0, rel.find('/'));
-    item.category = item.pack;
-    item.sizeKb = sizeKb;
-    return item;
-}
 
 std::vector<std::string> relsOf(const std::vector<LibrarySnapshot::Item>& items) {
     std::vector<std::string> rels;

@@ -19,6 +19,7 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::itemAt;
 using testing::makeTemporaryFolder;
 using testing::ModelFixture;
 
@@ -51,18 +52,6 @@ struct Gate {
         changed.wait(lock, [this, ticket] { return !holding || ticket <= releasedUpTo; });
     }
 };
-
-LibrarySnapshot::Item itemAt(const std::string& rel, std::int64_t sizeKb = 1) {
-    LibrarySnapshot::Item item;
-    item.id = NativeLibraryModel::Link::fromRelativePath(rel).id;
-    item.rel = rel;
-    item.file = fs::path(rel).filename().string();
-    item.name = fs::path(rel).stem().string();
-    item.pack = rel.substr(0, rel.find('/'));
-    item.category = item.pack;
-    item.sizeKb = sizeKb;
-    return item;
-}
 
 // A result of `count` sounds named from `first` on, spread over `packs` packs.
 LibraryScanResult resultOf(const fs::path& root, int first, int count, int packs = 1) {

@@ -9,6 +9,8 @@
 #include "storage/app/NativeFeedback.h"
 
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,19 @@
 #include <vector>
 
 namespace zav::testing {
+
+// A sound of the library at `rel`, as a scan gives it.
+inline LibrarySnapshot::Item itemAt(const std::string& rel, std::int64_t sizeKb = 1) {
+    LibrarySnapshot::Item item;
+    item.id = NativeLibraryModel::Link::fromRelativePath(rel).id;
+    item.rel = rel;
+    item.file = std::filesystem::path(rel).filename().string();
+    item.name = std::filesystem::path(rel).stem().string();
+    item.pack = rel.substr(0, rel.find('/'));
+    item.category = item.pack;
+    item.sizeKb = sizeKb;
+    return item;
+}
 
 // The state file writes of a model, recorded (and done) on the writer's queue. The first write can be
 // held until the test releases it, and writes can be made to fail.
