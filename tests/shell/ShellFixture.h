@@ -68,10 +68,7 @@ inline LibrarySnapshot::Item soundAt(const std::string& rel) {
 // with the application's composed services (placeholder pages, a fake notification service).
 class ShellFixture : public ::testing::Test {
 protected:
-    void TearDown() override {
-        closeWorkspace();
-        queue.runPending();
-    }
+    void TearDown() override { closeWorkspace(); }
 
     ApplicationServices makeServices() {
         auto fake = std::make_unique<FakeNotificationSink>();
