@@ -365,12 +365,13 @@ bool isQueued(const std::filesystem::path& entry, const Destination& project) {
     if (!isUuidText(name.native())) {
         return false;
     }
-    const auto request = readRequest(entry);
-    if (!request || request->version != kExchangeVersion || request->project != project) {
+    // The receipt first: most transfers in the folder are handled ones, and those need no request read.
+    const auto receipt = readReceipt(entry);
+    if (receipt && receipt->version == kExchangeVersion) {
         return false;
     }
-    const auto receipt = readReceipt(entry);
-    return !receipt || receipt->version != kExchangeVersion;
+    const auto request = readRequest(entry);
+    return request && request->version == kExchangeVersion && request->project == project;
 }
 
 bool hasQueuedTransfer(const std::filesystem::path& pluginData, const Destination& project) {
