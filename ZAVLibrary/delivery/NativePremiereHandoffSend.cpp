@@ -169,9 +169,8 @@ Task<SpotResult> send(int count, std::function<void(int)> progress, std::optiona
             }
             const SetupQuestion question{
                 "Set up Direct Drop to Premiere Pro?",
-                "The included plugin organizes sounds in a bin and adds them to your open timeline. Approve "
-                "it "
-                "once in Creative Cloud, or drag sounds into Premiere without setting it up.",
+                "The included plugin organizes sounds in a bin and adds them to your open timeline. "
+                "Approve it once in Creative Cloud, or drag sounds into Premiere without setting it up.",
                 {"Open Creative Cloud", "Use Drag and Drop"}};
             const int answer = environment.prompt ? environment.prompt(question) : 0;
             if (answer != kSetupAccepted) {
