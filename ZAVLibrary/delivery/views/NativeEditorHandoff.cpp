@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -314,7 +315,8 @@ void NativeEditorHandoff::build(std::vector<NativeEditorAsset> assets,
     window.resize(width, kWindowHeight);
     if (!prepared_) {
         window.layout()->activate();
-        const int fitting = mainStack->heightForWidth(width - 2 * kInset);
+        const int forWidth = mainStack->heightForWidth(width - 2 * kInset);
+        const int fitting = forWidth >= 0 ? forWidth : mainStack->sizeHint().height();
         window.resize(width, fitting + 2 * kInset);
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

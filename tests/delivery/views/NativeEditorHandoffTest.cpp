@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QUrl>
 
@@ -130,6 +131,13 @@ TEST_F(NativeEditorHandoffTest, TheCompactWindowIsASmallFloatingPanelReadyToDrag
     EXPECT_EQ(handoff.fileLabels()[2]->lineBreakMode(), LineBreakMode::truncateMiddle);
     // No access was asked for, so none is held.
     EXPECT_EQ(handoff.dragArea().access()->root(), std::nullopt);
+    EXPECT_EQ(access_.grantedCount(), 0);
+
+    // A source folder whose access is refused still gives the window, holding nothing.
+    NativeEditorHandoff::present(sounds(1), NativeEditorDestination::resolve, library_ / "gone",
+                                 environment());
+    EXPECT_EQ(NativeEditorHandoff::current()->dragArea().access()->root(), std::nullopt);
+    EXPECT_EQ(access_.refusedCount(), 1);
     EXPECT_EQ(access_.grantedCount(), 0);
 }
 
