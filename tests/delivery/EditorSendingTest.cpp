@@ -1,7 +1,8 @@
 #include "delivery/EditorSending.h"
 
+#include "../TestSounds.h"
 #include "DeliveryTestSupport.h"
-#include "TestSounds.h"
+#include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Workspace.h"
@@ -18,6 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::TemporaryFolder;
+
+RunningApplication application(std::string name, std::string bundleIdentifier, std::int32_t pid,
+                               ActivationPolicy policy = ActivationPolicy::regular, bool terminated = false) {
+    return RunningApplication{std::move(name), std::move(bundleIdentifier), pid, policy, terminated,
+                              std::nullopt};
+}
 
 // The handoff windows as a list of what was asked of them; a compact window can be made to refuse.
 class FakeHandoff final : public EditorHandoffPresenter {
@@ -109,8 +116,8 @@ protected:
     }
 
     void runAfterEffects(std::string name = "Adobe After Effects 2025") {
-        workspace_.applications.push_back({"Finder-like", "org.example.files", 10});
-        workspace_.applications.push_back({std::move(name), "com.adobe.AfterEffects", 42});
+        workspace_.applications.push_back(application("Finder-like", "org.example.files", 10));
+        workspace_.applications.push_back(application(std::move(name), "com.adobe.AfterEffects", 42));
     }
 
     std::vector<fs::path> transfers() {
@@ -192,17 +199,17 @@ TEST_F(EditorSendingTest, ScriptEditorsAnswerWithTheirOwnTexts) {
         {"Premiere running",
          NativeEditorDestination::premiere,
          1,
-         {{"Adobe Premiere Pro 2025", "com.adobe.PremierePro.25", 7}},
+         {application("Adobe Premiere Pro 2025", "com.adobe.PremierePro.25", 7)},
          premiereUnavailable},
         {"prohibited",
          NativeEditorDestination::afterEffects,
          1,
-         {{"Adobe After Effects", "com.adobe.AfterEffects", 9, ActivationPolicy::prohibited}},
+         {application("Adobe After Effects", "com.adobe.AfterEffects", 9, ActivationPolicy::prohibited)},
          "After Effects is not available"},
         {"terminated",
          NativeEditorDestination::afterEffects,
          1,
-         {{"Adobe After Effects", "com.adobe.AfterEffects", 9, ActivationPolicy::regular, true}},
+         {application("Adobe After Effects", "com.adobe.AfterEffects", 9, ActivationPolicy::regular, true)},
          "After Effects is not available"},
     };
     for (const Case& item : cases) {
@@ -234,7 +241,7 @@ TEST_F(EditorSendingTest, AfterEffectsPlacesSoundsOneByOneAndStopsAtTheFirstFail
     scripts_.placed.clear();
     scripts_.answers = {
         {true, "Placed Hit 1", false}, {true, "Placed Hit 2", false}, {true, "Placed Hit 3", true}};
-    workspace_.applications = {{"", "com.adobe.AfterEffects", 42}};
+    workspace_.applications = {application("", "com.adobe.AfterEffects", 42)};
     EXPECT_EQ(
         run(sendToEditor(three, NativeEditorDestination::afterEffects, false, std::nullopt, services())),
         (SpotResult{true, "Placed Hit 3", true}));

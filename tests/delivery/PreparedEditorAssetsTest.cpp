@@ -1,7 +1,7 @@
 #include "delivery/PreparedEditorAssets.h"
 
+#include "../TestSounds.h"
 #include "DeliveryTestSupport.h"
-#include "TestSounds.h"
 #include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
 #include "platform/ManualMainQueue.h"
@@ -318,7 +318,7 @@ TEST_F(PreparedEditorAssetsTest, NoTemporaryFileIsLeftAfterAnyFailure) {
     EXPECT_THROW(prepareEditorWAV(source, std::nullopt, "Blocked", folder, 2), fs::filesystem_error);
     EXPECT_TRUE(fs::is_directory(folder / "03-Blocked.wav" / "inside"));
 
-    EXPECT_FALSE(hasPreparingFile(root_));
+    EXPECT_FALSE(hasPreparingFile(root_.path()));
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"03-Blocked.wav"});
 }
 
