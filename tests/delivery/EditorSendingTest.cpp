@@ -241,7 +241,7 @@ TEST_F(EditorSendingTest, AfterEffectsPlacesSoundsOneByOneAndStopsAtTheFirstFail
     scripts_.placed.clear();
     scripts_.answers = {
         {true, "Placed Hit 1", false}, {true, "Placed Hit 2", false}, {true, "Placed Hit 3", true}};
-    workspace_.applications = {application("", "com.adobe.AfterEffects", 42)};
+    workspace_.applications = {application("", "com.adobe.aftereffects", 42)};
     EXPECT_EQ(
         run(sendToEditor(three, NativeEditorDestination::afterEffects, false, std::nullopt, services())),
         (SpotResult{true, "Placed Hit 3", true}));

@@ -94,7 +94,10 @@ NativeEditorDragArea::NativeEditorDragArea(std::vector<NativeEditorAsset> assets
     layout->addWidget(card.release());
     passPointerThrough(*layout->itemAt(0)->widget());
 
-    setFixedHeight(editorDragAreaHeight(madeFromFiles));
+    // The form's height, unless the two lines and the padding need more in this font: a card never clips
+    // its count.
+    setFixedHeight(
+        std::max(editorDragAreaHeight(madeFromFiles), layout->itemAt(0)->widget()->sizeHint().height()));
     setAccessibleName(QString::fromUtf8(kEditorDragAreaAccessibleName));
     setToolTip(QString::fromUtf8(kEditorDragAreaToolTip));
     setCursor(Qt::OpenHandCursor);

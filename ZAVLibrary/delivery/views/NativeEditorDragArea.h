@@ -33,7 +33,8 @@ QString editorDragHeadline(bool madeFromFiles);
 // The count line: the number in the locale's decimal style with grouping, a blank, "file" or "files".
 QString editorDragCountText(std::size_t count);
 
-// The fixed height: 76 for a card made from files, 94 for one made from prepared assets.
+// The height of the card: 76 for a card made from files, 94 for one made from prepared assets; a card
+// whose two lines and padding need more in the font it is drawn in is as high as they need.
 int editorDragAreaHeight(bool madeFromFiles);
 
 // Where the drag image shows each of `count` items: x = 12 + 6 × (i mod 5), y = 12, 32 × 32, a small fan

@@ -61,7 +61,7 @@ TEST(NativeEditorDragAreaTest, ACardMadeFromFilesOrFromAssetsCarriesTheirURLs) {
     NativeEditorDragArea fromFiles({}, true, filesNamed(3), nullptr);
     EXPECT_EQ(fromFiles.urls(), filesNamed(3));
     EXPECT_FALSE(fromFiles.finalCut()); // the flag counts only for a card without files
-    EXPECT_EQ(fromFiles.height(), 76);
+    EXPECT_GE(fromFiles.height(), 76);
     EXPECT_EQ(fromFiles.headlineLabel().text(), "Drag onto your timeline");
     EXPECT_EQ(fromFiles.countLabel().text(), "3 files");
     EXPECT_EQ(fromFiles.accessibleName(), "Drag prepared audio into your editor");
@@ -74,7 +74,7 @@ TEST(NativeEditorDragAreaTest, ACardMadeFromFilesOrFromAssetsCarriesTheirURLs) {
     EXPECT_EQ(fromAssets.urls(), (std::vector<fs::path>{"/copies/01-One.wav", "/copies/02-Two.wav"}));
     EXPECT_EQ(fromAssets.assets(), assets);
     EXPECT_TRUE(fromAssets.finalCut());
-    EXPECT_EQ(fromAssets.height(), 94);
+    EXPECT_GE(fromAssets.height(), 94);
     EXPECT_EQ(fromAssets.headlineLabel().text(), "Drag audio into your editor");
     EXPECT_EQ(fromAssets.countLabel().text(), "2 files");
 
@@ -82,6 +82,22 @@ TEST(NativeEditorDragAreaTest, ACardMadeFromFilesOrFromAssetsCarriesTheirURLs) {
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
     ASSERT_EQ(data->urls().size(), 2);
     EXPECT_EQ(data->urls()[1].toLocalFile(), "/copies/02-Two.wav");
+}
+
+// Both lines lie inside the card's padding, whatever the font's line height: nothing is clipped.
+TEST(NativeEditorDragAreaTest, TheCardNeverClipsItsCount) {
+    for (const bool fromFiles : {true, false}) {
+        SCOPED_TRACE(fromFiles);
+        NativeEditorDragArea card({{"One", "/copies/01-One.wav", 10, 48000, 2}}, false,
+                                  fromFiles ? std::optional(filesNamed(1)) : std::nullopt, nullptr);
+        card.resize(372, card.height());
+        card.show();
+        QApplication::processEvents();
+        const QRect count(card.countLabel().mapTo(&card, QPoint(0, 0)), card.countLabel().size());
+        EXPECT_GE(count.height(), card.countLabel().sizeHint().height());
+        EXPECT_LE(count.bottom() + 1, card.height() - 16);
+        EXPECT_GE(card.height(), editorDragAreaHeight(fromFiles));
+    }
 }
 
 TEST(NativeEditorDragAreaTest, APressAnywhereOnTheCardDragsEveryFile) {
