@@ -455,8 +455,10 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
                          analyzedSoundIDs(items, folder, index));
     }
     std::set<std::string> ids;
+    // A named awaiter: GCC 12 destroys a temporary one twice.
+    Unlinked<std::set<std::string>> computation{analysed};
     try {
-        ids = co_await Unlinked<std::set<std::string>>{analysed};
+        ids = co_await computation;
     } catch (const std::exception&) {
         ids.clear(); // nothing counts as analysed when the set cannot be computed
     }

@@ -188,7 +188,8 @@ runCachedAnalysis(CachedAnalysisRun run,
     bool changed = false;
     bool cancelled = false;
     while (finishedCount < started) {
-        typename Completions::Finished finished = co_await completions->next();
+        typename Completions::Next next = completions->next(); // named: no temporary awaiter
+        typename Completions::Finished finished = co_await next;
         ++finishedCount;
         if (cancelled) {
             continue; // waiting for the workers still running

@@ -53,6 +53,7 @@ class AnalysisTasksFixture : public ModelFixture {
 protected:
     void SetUp() override { setFormattingLocale("en_US"); }
     void TearDown() override {
+        changeHook = nullptr; // it may hold what the test body kept
         measureGate.open();
         classifyGate.open();
         if (model) {
@@ -125,13 +126,15 @@ protected:
         return result;
     }
 
-    // Writes short sounds at `rels` (a "bad" name gets bytes that are no sound) and gives them to the
-    // model as a scanned library.
+    // Writes short sounds at `rels` that are not there yet (a "bad" name gets bytes that are no sound)
+    // and gives them to the model as a scanned library.
     void takeLibrary(const std::vector<std::string>& rels) {
         LibraryScanResult result;
         result.library.root = library.string();
         for (const auto& rel : rels) {
-            writeSound(rel);
+            if (!std::filesystem::exists(library / rel)) {
+                writeSound(rel);
+            }
             result.library.items.push_back(itemAt(rel));
         }
         model->applyLibrarySnapshot(std::move(result));

@@ -25,10 +25,12 @@ protected:
         pool.waitUntilIdle();
         return queue.runPending() == 0;
     }
-    // Runs audio analysis to its end, with its activity old enough to be logged.
+    // Runs audio analysis to its end, with its activity old enough to be logged: the index holds its
+    // work for a virtual second first.
     void analyse() {
         ASSERT_TRUE(model->startAudioAnalysis());
-        queue.advance(1);
+        model->audioSearch()->holdIndexing(1);
+        queue.advance(2);
         settleAudio();
     }
     LibrarySmartSearch& smart() { return model->smartSearch(); }
