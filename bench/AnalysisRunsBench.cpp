@@ -146,7 +146,7 @@ BENCHMARK(BM_AnalysisSignature)->Arg(250'000)->Unit(benchmark::kMillisecond);
 // The documents of a run over 50,000 sounds, built on the main queue in slices: the longest slice.
 void BM_RunDocumentSlices(benchmark::State& state) {
     auto items = std::make_shared<const std::vector<LibrarySnapshot::Item>>(itemsOf(50'000));
-    double longest = 0;
+    std::vector<double> durations;
     std::size_t slices = 0;
     for (auto _ : state) {
         ManualMainQueue queue;
@@ -158,14 +158,17 @@ void BM_RunDocumentSlices(benchmark::State& state) {
             if (!queue.runNext()) {
                 break;
             }
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            longest = std::max(longest, seconds);
+            durations.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             ++slices;
         }
         benchmark::DoNotOptimize(job.result().size());
     }
-    state.counters["longestSliceMs"] = longest * 1000;
+    // On a shared machine the longest slice is often a preemption; the 99th percentile shows the work.
+    std::sort(durations.begin(), durations.end());
+    state.counters["longestSliceMs"] = durations.empty() ? 0 : durations.back() * 1000;
+    state.counters["p99SliceMs"] = durations.empty() ? 0 : durations[durations.size() * 99 / 100] * 1000;
+    state.counters["medianSliceMs"] = durations.empty() ? 0 : durations[durations.size() / 2] * 1000;
     state.counters["slices"] = static_cast<double>(slices);
 }
 BENCHMARK(BM_RunDocumentSlices)->Unit(benchmark::kMillisecond)->UseRealTime();

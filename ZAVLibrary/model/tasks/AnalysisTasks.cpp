@@ -209,6 +209,9 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
             cachedRun(measurementsCache, kMeasureActivity, kMeasureTitle), workers.measure,
             [](const AcousticProfile& profile) { return AnalysisCaches::measurementEntry(profile); });
         CachedAnalysisResults measured = co_await std::move(measuring);
+        // The run's progress reaches the main queue as posted work: let it land before the activity ends
+        // (a run that finished without waiting would otherwise end it before it was begun).
+        co_await yieldNow();
         {
             const auto model = weakModel.lock();
             if (!model || model->isShuttingDown()) {
@@ -247,6 +250,7 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
             cachedRun(classesCache, kListenActivity, kListenTitle), workers.classify,
             [](const SoundClasses& classes) { return classes.propertyList(); });
         CachedAnalysisResults classified = co_await std::move(tagging);
+        co_await yieldNow();
         {
             const auto model = weakModel.lock();
             if (!model || model->isShuttingDown()) {
