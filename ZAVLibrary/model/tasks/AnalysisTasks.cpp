@@ -415,6 +415,8 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
         ending = Ending::failed;
         failure = error.what();
     }
+    // Progress reports still posted to the main queue land before the ending.
+    co_await yieldNow();
 
     Job<std::set<std::string>> analysed;
     {
