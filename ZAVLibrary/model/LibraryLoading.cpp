@@ -1,5 +1,6 @@
 #include "model/LibraryLoading.h"
 
+#include "model/AnalysisSignature.h"
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "platform/NumberFormat.h"
@@ -7,7 +8,6 @@
 #include "storage/files/FolderWatcher.h"
 #include "storage/library/LibraryStore.h"
 
-#include <bit>
 #include <exception>
 #include <malloc.h>
 #include <string_view>
@@ -20,14 +20,6 @@ namespace {
 
 std::string counted(std::int64_t count, const char* one, const char* many) {
     return formatDecimal(count) + " " + (count == 1 ? one : many);
-}
-
-std::uint64_t mixed(std::uint64_t hash, std::uint64_t value) {
-    return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
-}
-
-std::uint64_t hashOf(std::string_view bytes) {
-    return std::hash<std::string_view>()(bytes);
 }
 
 // The last component of a folder's path, also when the path ends with a separator.
@@ -212,28 +204,6 @@ void LibraryLoading::finishLibraryScan(std::optional<LibraryScanResult> result, 
 }
 
 // ---- Taking a library ------------------------------------------------------------------------------
-
-std::uint64_t LibraryLoading::analysisSignature(const std::vector<LibrarySnapshot::Item>& items,
-                                                const PeaksByID& peaks) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const auto& item : items) {
-        hash = mixed(hash, hashOf(item.id));
-        hash = mixed(hash, hashOf(item.rel));
-        hash = mixed(hash, static_cast<std::uint64_t>(item.sizeKb));
-        const auto found = peaks.find(item.id);
-        if (found == peaks.end()) {
-            hash = mixed(hash, 0);
-            continue;
-        }
-        const PeakSnapshot& peak = found->second;
-        hash = mixed(hash, 1);
-        hash = mixed(hash, std::bit_cast<std::uint64_t>(peak.d));
-        hash = mixed(hash, peak.p.size());
-        hash = mixed(hash,
-                     hashOf(std::string_view(reinterpret_cast<const char*>(peak.p.data()), peak.p.size())));
-    }
-    return hash;
-}
 
 void LibraryLoading::applyLibrarySnapshot(LibraryScanResult result) {
     if (model_.isShuttingDown()) {

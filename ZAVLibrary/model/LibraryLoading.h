@@ -59,6 +59,8 @@ public:
     const std::string& libraryStatus() const { return libraryStatus_; }
     // The content signature the last analysis pass was asked for.
     const std::optional<std::uint64_t>& analyzedSignature() const { return analyzedSignature_; }
+    // Forgets it, so that the next library taken asks for an analysis pass again.
+    void forgetAnalyzedSignature() { analyzedSignature_.reset(); }
     const FolderWatcher* watcher() const { return watcher_.get(); }
 
     // Asks for a scan; `full` also rebuilds every waveform. Nothing after shut-down; while a scan or file
@@ -108,10 +110,6 @@ public:
     static ScanReport scanReport(const LibraryScanResult& result,
                                  const std::vector<LibrarySnapshot::Item>& current,
                                  const std::optional<std::filesystem::path>& folder);
-    // A hash of every item's id, relative path and size and of its waveform's duration and heights, in
-    // order. Only compared within one run of the application.
-    static std::uint64_t analysisSignature(const std::vector<LibrarySnapshot::Item>& items,
-                                           const PeaksByID& peaks);
 
 private:
     static Task<void> runScan(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,

@@ -27,6 +27,7 @@ class LibraryModelState;
 class LibraryPools;
 class LibrarySearch;
 class LibrarySending;
+class LibrarySmartSearch;
 class NativeAudioSearch;
 class NativeSemanticIndex;
 class NativeProjectStore;
@@ -190,6 +191,14 @@ public:
     // The two search indexes, made on first use.
     virtual const std::shared_ptr<NativeSemanticIndex>& semanticIndex() = 0;
     virtual const std::shared_ptr<NativeAudioSearch>& audioSearch() = 0;
+
+    // ---- Listening to the library ----------------------------------------------------------------------
+    // The smart search component (analysis status, the analysed set, similar sounds).
+    virtual LibrarySmartSearch& smartSearch() = 0;
+    // Whether audio indexing starts by itself when sounds are missing (the main model only).
+    virtual bool listensAutomatically() const = 0;
+    // Forgets the library signature the last analysis pass was asked for (a pass that did not finish).
+    virtual void forgetAnalyzedSignature() = 0;
 
 protected:
     ~LibraryModelContext() = default;

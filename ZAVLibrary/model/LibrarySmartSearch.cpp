@@ -516,6 +516,8 @@ Task<void> LibrarySmartSearch::runAudioRestore(std::weak_ptr<LibraryModelContext
         }
     }
     model->notifyChange();
+    // Sounds still missing are analysed by themselves (one document per library item).
+    self->startAnalysisIfNeeded(content.items().size());
 }
 
 // ---- Meaning documents and the warm-up ----------------------------------------------------------------

@@ -88,6 +88,7 @@ public:
     static constexpr const char* kAudioActivityTitle = "Analyzing your sounds…";
     static constexpr const char* kNotAnalyzed = "Not analyzed yet";
     static constexpr const char* kGettingReady = "Getting ready to analyze…";
+    static constexpr const char* kAnalysisPaused = "Analysis paused";
     // Similar sounds.
     static constexpr const char* kSimilarPrefix = "similar:";
     static constexpr int kListeningLimit = 60;
@@ -174,6 +175,20 @@ public:
     bool listeningPausedByUser() const { return listeningPausedByUser_; }
     void setListeningPausedByUser(bool paused) { listeningPausedByUser_ = paused; }
 
+    // ---- Audio analysis runs (LibraryAnalysisRuns.cpp) -------------------------------------------------
+
+    // Starts audio indexing only when listening is automatic, no run is active, the user has not paused,
+    // the model is not shutting down, and fewer than `documents` sounds (at least one) are analysed.
+    std::optional<Job<void>> startAnalysisIfNeeded(std::size_t documents);
+    // A running analysis is paused (marked as the user's pause, its task cancelled and answered);
+    // otherwise the pause is cleared and a run started (its task, or none).
+    std::optional<Job<void>> toggleAnalysis();
+    // After an analysis run: `ids` become the analysed set, the audio index generation moves on, pool
+    // affinity is scored again, the similar result and the semantic request are forgotten, the search
+    // revision raised, an open similar list of a sound still present searched again, and `onChange`
+    // called; also when the set did not change.
+    void replaceAnalysedSet(std::set<std::string> ids);
+
     // ---- Similar sounds -------------------------------------------------------------------------------
 
     // Turns the list into the sounds similar to `item` and starts the search by sound; `navigate` asks
@@ -186,6 +201,9 @@ public:
     void clearSimilarCache() { similarCache_.reset(); }
 
     const std::optional<SimilarityReturn>& similarityReturn() const { return similarityReturn_; }
+    // Leaving a similar list: cancels its search, ends loading, empties the status, forgets the ranking
+    // by sound, and hands over (and forgets) what was kept for the way back.
+    std::optional<SimilarityReturn> leaveSimilarSounds();
     const std::string& similarStatus() const { return similarStatus_; }
     const std::optional<AudioSimilarResult>& audioSimilarResult() const { return audioSimilarResult_; }
     const std::optional<SimilarCache>& similarCache() const { return similarCache_; }

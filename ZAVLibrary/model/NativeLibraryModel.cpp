@@ -197,6 +197,19 @@ void NativeLibraryModel::setQuery(std::string query) {
     smart_->queryDidSet(old);
 }
 
+void NativeLibraryModel::returnFromSimilar() {
+    if (std::optional<LibrarySmartSearch::SimilarityReturn> back = smart_->leaveSimilarSounds()) {
+        setQuery(std::move(back->query));
+        filter_ = std::move(back->filter);
+        setSelection(std::move(back->order), std::move(back->selection));
+    } else {
+        filter_ = "all";
+    }
+    search_->raiseSearchRevision();
+    notifySimilarNavigation();
+    notifyChange();
+}
+
 void NativeLibraryModel::notifySimilarNavigation() {
     if (auto callback = onSimilarNavigation) {
         callback();

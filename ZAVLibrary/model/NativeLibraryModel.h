@@ -185,7 +185,9 @@ public:
     const std::filesystem::path& stateFolder() const { return stateFolder_; }
     const std::filesystem::path& projectStateDirectory() const { return projectStateDirectory_; }
     const std::filesystem::path& stateURL() const { return state_->stateURL(); }
-    bool listensAutomatically() const { return listensAutomatically_; }
+    bool listensAutomatically() const override { return listensAutomatically_; }
+    // The main model listens by itself; a private one only when told to.
+    void setListensAutomatically(bool listens) { listensAutomatically_ = listens; }
     bool hasOutputObserver() const { return outputObserver_ != nullptr; }
     // The watcher of the library folder, made by start-up when there is a folder.
     const FolderWatcher* watcher() const { return loading_->watcher(); }
@@ -577,7 +579,7 @@ public:
     }
     // ---- Smart search, analysis scheduling and similar sounds (see LibrarySmartSearch) ----------------
 
-    LibrarySmartSearch& smartSearch() { return *smart_; }
+    LibrarySmartSearch& smartSearch() override { return *smart_; }
     std::optional<Job<void>> startSemanticSearch(bool warmUp) { return smart_->startSemanticSearch(warmUp); }
     std::optional<Job<void>> restoreAudioSearch() { return smart_->restoreAudioSearch(); }
     // Runs on the main queue (spawn it there or await it from a main-queue task).
@@ -619,6 +621,15 @@ public:
     bool pendingAnalysis() const { return smart_->pendingAnalysis(); }
     bool warmupAfterAnalysis() const { return smart_->warmupAfterAnalysis(); }
     int warmupRetries() const { return smart_->warmupRetries(); }
+    // Pauses a running audio analysis or resumes it; the run's task, or none (the Explorer's control).
+    std::optional<Job<void>> toggleAnalysis() { return smart_->toggleAnalysis(); }
+    // Starts audio indexing when it should run by itself for a library of `documents` sounds.
+    std::optional<Job<void>> startAnalysisIfNeeded(std::size_t documents) {
+        return smart_->startAnalysisIfNeeded(documents);
+    }
+    // Leaves a similar-sounds list: back to the query, filter and selection kept when it opened, else
+    // to all sounds (the Explorer's back control).
+    void returnFromSimilar();
 
     // ---- Operations built with later components ----------------------------------------------------
 
@@ -684,6 +695,7 @@ private:
     bool analysisIsRunning() const override { return smart_->analysisIsRunning(); }
     void cancelAnalysisPass() override { smart_->cancelAnalysisPass(); }
     void warmUpAfterLibraryTaken() override { smart_->warmUpAfterLibraryTaken(); }
+    void forgetAnalyzedSignature() override { loading_->forgetAnalyzedSignature(); }
     // LibraryModelContext: smart search and similar sounds
     void notifySimilarNavigation() override;
     LibraryPools& libraryPools() override { return *pools_; }

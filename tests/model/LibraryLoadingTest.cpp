@@ -1,5 +1,6 @@
 #include "../TestSounds.h"
 #include "ModelFixture.h"
+#include "model/AnalysisSignature.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
@@ -528,7 +529,7 @@ TEST_F(LibraryLoadingTest, takingALibraryKeepsToTheCurrentFolderAndAnalysesOnlyC
     auto withoutPeaks = result;
     withoutPeaks.peaks.clear();
     for (const auto* changed : {&changedPeak, &changedSize, &reordered, &withoutPeaks}) {
-        EXPECT_NE(LibraryLoading::analysisSignature(changed->library.items, changed->peaks), signature);
+        EXPECT_NE(analysisSignature(changed->library.items, changed->peaks), signature);
     }
     model->applyLibrarySnapshot(changedPeak);
     EXPECT_NE(model->loading().analyzedSignature(), signature);

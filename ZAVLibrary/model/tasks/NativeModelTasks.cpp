@@ -17,11 +17,16 @@
 
 namespace zav {
 
-NativeModelTasks::NativeModelTasks(LibraryModelContext& model)
-    : model_(model) {}
+NativeModelTasks::NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers)
+    : model_(model)
+    , workers_(std::move(workers)) {}
 
 std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model) {
     return std::make_unique<NativeModelTasks>(model);
+}
+
+std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model, AnalysisWorkers workers) {
+    return std::make_unique<NativeModelTasks>(model, std::move(workers));
 }
 
 Task<void> NativeModelTasks::preparePreview(PreviewRequest request) {
@@ -138,30 +143,26 @@ Task<void> NativeModelTasks::runImport(std::vector<std::filesystem::path> files)
     return importIntoLibrary(model_.weakContext(), std::move(files));
 }
 
-Task<void> NativeModelTasks::runAnalysisPass(std::filesystem::path) {
-    co_return;
+Task<void> NativeModelTasks::runAnalysisPass(std::filesystem::path folder) {
+    return AnalysisTasks::runSoundAnalysis(model_.weakContext(), std::move(folder), workers_);
 }
 
-Task<void> NativeModelTasks::runAudioAnalysis(std::filesystem::path, std::int64_t generation,
-                                              std::vector<LibrarySnapshot::Item>) {
-    LibraryContent& content = model_.content();
-    if (model_.isShuttingDown() || content.audioIndexGeneration() != generation) {
-        co_return;
-    }
-    content.audioIndexing = false;
-    content.audioIndexTask = Job<void>();
-    model_.activityCenter().cancel("audio-search");
-    model_.notifyChange();
+Task<void> NativeModelTasks::runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
+                                              std::vector<LibrarySnapshot::Item> items) {
+    return AnalysisTasks::runAudioAnalysis(model_.weakContext(), std::move(folder), generation, std::move(items),
+                                           workers_.background);
 }
 
-Task<std::set<std::string>> NativeModelTasks::runAudioRestore(std::filesystem::path) {
-    co_return std::set<std::string>();
+Task<std::set<std::string>> NativeModelTasks::runAudioRestore(std::filesystem::path folder) {
+    return AnalysisTasks::runAudioRestore(model_.weakContext(), std::move(folder));
 }
 
 Task<std::optional<std::vector<std::string>>>
-NativeModelTasks::runSimilarSearch(LibrarySnapshot::Item, std::set<std::string>, std::shared_ptr<NativeAudioSearch>,
-                                   std::optional<std::filesystem::path>) {
-    co_return std::nullopt;
+NativeModelTasks::runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+                                   std::shared_ptr<NativeAudioSearch> audioSearch,
+                                   std::optional<std::filesystem::path> folder) {
+    return AnalysisTasks::runSimilarSearch(model_.weakContext(), std::move(item), std::move(indexed),
+                                           std::move(audioSearch), std::move(folder));
 }
 
 } // namespace zav

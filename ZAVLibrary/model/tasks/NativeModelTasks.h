@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LibraryModelTasks.h"
+#include "model/tasks/AnalysisTasks.h"
 
 namespace zav {
 
@@ -14,14 +15,14 @@ class LibraryModelContext;
 // filled in with the player: until then a preview request fails at once with the sentence for an
 // inaccessible sound, and no playback waveform is found. Delivering a Direct Drop is filled in with the
 // editor destinations: until then it ends its activity as failed and says so.
-// Listening to the library is filled in with the analysis: until then a pass measures nothing, indexing
-// ends at once without an index (the activity is cancelled, not reported as done), a restore covers no
-// sound and similar sounds have no ranking by sound (the list falls back to listening).
+// Listening to the library (measuring, tagging, the audio index and similar sounds) is `AnalysisTasks`,
+// run with `workers` (the application's own unless a test gives others).
 class NativeModelTasks final : public LibraryModelTasks {
 public:
-    explicit NativeModelTasks(LibraryModelContext& model);
+    explicit NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers = {});
 
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model);
+    static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, AnalysisWorkers workers);
 
     Task<void> preparePreview(PreviewRequest request) override;
     Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) override;
@@ -49,6 +50,7 @@ public:
 
 private:
     LibraryModelContext& model_;
+    AnalysisWorkers workers_;
 };
 
 } // namespace zav

@@ -1,0 +1,541 @@
+#include "model/tasks/AnalysisTasks.h"
+
+#include "model/LibraryContent.h"
+#include "model/LibraryModelContext.h"
+#include "model/LibraryPools.h"
+#include "model/LibrarySmartSearch.h"
+#include "model/tasks/CachedAnalysis.h"
+#include "platform/Diagnostics.h"
+#include "platform/FolderBookmark.h"
+#include "platform/MainQueue.h"
+#include "platform/NumberFormat.h"
+#include "platform/ThreadPool.h"
+#include "search/NativeSearchTraits.h"
+#include "storage/analysis/SoundClassifier.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "storage/library/LibraryStore.h"
+
+#include <exception>
+#include <malloc.h>
+#include <unordered_set>
+#include <utility>
+
+namespace zav {
+
+namespace {
+
+using Item = LibrarySnapshot::Item;
+using Document = NativeAudioSearch::Document;
+using Measurements = std::unordered_map<std::string, NativeSearchMeasurement>;
+using ClassesByID = std::unordered_map<std::string, SoundClasses>;
+
+std::string counted(std::int64_t count, const char* one, const char* many) {
+    return formatDecimal(count) + " " + (count == 1 ? one : many);
+}
+
+Executor& utilityPool() {
+    return ThreadPool::shared().executor(TaskPriority::utility);
+}
+
+// A task that has nothing left to do.
+Task<void> finished() {
+    co_return;
+}
+
+// The library folder with access started, when it can be had (the work goes on without it otherwise).
+std::optional<FolderAccessScope> accessFolder(LibraryModelContext& model) {
+    try {
+        return model.libraryStore().accessSourceRoot();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the library's source folder is still the folder a task was started for.
+bool folderUnchanged(LibraryModelContext& model, const std::filesystem::path& folder) {
+    const auto current = model.libraryStore().sourceRootURL();
+    return current && *current == folder;
+}
+
+// `co_await Unlinked<T>{job}`: waits for a job started on its own without handing it the waiting task's
+// cancellation (a paused run still recomputes its analysed set).
+template <class T>
+struct Unlinked {
+    Job<T> job;
+    bool await_ready() const { return job.isDone(); }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> handle) const {
+        Executor* home = handle.promise().executor;
+        job.onCompletion(*home, [handle] { handle.resume(); });
+    }
+    T await_resume() const { return job.result(); }
+};
+
+// The cached runs' progress: each call starts work on the main queue that, while the model lives,
+// begins the activity at 0 and reports the counts.
+std::function<void(std::size_t, std::size_t)> activityProgress(std::weak_ptr<LibraryModelContext> weakModel,
+                                                               MainQueue& queue, std::string id,
+                                                               std::string title) {
+    return [weakModel = std::move(weakModel), queue = &queue, id = std::move(id),
+            title = std::move(title)](std::size_t done, std::size_t total) {
+        queue->post([weakModel, id, title, done, total] {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                return;
+            }
+            NativeActivityCenter& center = model->activityCenter();
+            if (done == 0) {
+                center.begin(id, title, static_cast<std::int64_t>(total));
+            }
+            center.progress(id, static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+        });
+    };
+}
+
+// The items behind a document list being built, as they are now: none when they are gone.
+struct ItemsNow {
+    const std::vector<Item>* items = nullptr;
+    std::int64_t revision = 0;
+};
+
+// The documents of the items `source` gives, on the calling task's executor, starting over when the
+// items' revision changes between two slices.
+Task<std::vector<Document>> documentsOf(std::function<std::optional<ItemsNow>()> source,
+                                        std::filesystem::path folder) {
+    std::vector<Document> documents;
+    std::size_t next = 0;
+    std::optional<std::int64_t> revision;
+    for (;;) {
+        const std::stop_token stop = co_await currentStopToken();
+        const std::optional<ItemsNow> now = source();
+        if (!now) {
+            throw CancellationError();
+        }
+        if (revision != now->revision) {
+            documents.clear();
+            next = 0;
+            revision = now->revision;
+        }
+        const std::vector<Item>& items = *now->items;
+        documents.reserve(items.size());
+        const std::size_t end = next == 0 ? std::min<std::size_t>(1, items.size())
+                                          : std::min(items.size(), next + AnalysisTasks::kDocumentsPerSlice);
+        for (; next < end; ++next) {
+            if (stop.stop_requested()) {
+                throw CancellationError();
+            }
+            documents.push_back(Document{items[next].id, folder / items[next].rel});
+        }
+        if (next >= items.size()) {
+            co_return documents;
+        }
+        co_await yieldNow();
+    }
+}
+
+} // namespace
+
+// ---- Texts ----------------------------------------------------------------------------------------------
+
+std::string AnalysisTasks::progressStatus(std::int64_t done, std::int64_t total, std::int64_t unreadable) {
+    std::string text = "Analyzed " + formatDecimal(done) + " of " + formatDecimal(total) + " sounds";
+    if (unreadable > 0) {
+        text += " · " + std::to_string(unreadable) + " unreadable";
+    }
+    return text;
+}
+
+std::string AnalysisTasks::completedStatus(std::int64_t unreadable) {
+    std::string text = kAllAnalyzed;
+    if (unreadable > 0) {
+        text += " · " + std::to_string(unreadable) + " could not be read";
+    }
+    return text;
+}
+
+std::vector<std::string> AnalysisTasks::completedDetails(std::int64_t documents, std::int64_t unreadable) {
+    std::vector<std::string> details{"Analyzed " + counted(documents, "sound", "sounds")};
+    if (unreadable > 0) {
+        details.push_back(counted(unreadable, "sound", "sounds") + " could not be read");
+    }
+    details.emplace_back(kSearchReady);
+    return details;
+}
+
+std::string AnalysisTasks::taggedDetail(std::int64_t tagged) {
+    return "Tagged " + counted(tagged, "sound", "sounds") + " by how they sound";
+}
+
+// ---- Measuring and tagging ----------------------------------------------------------------------------
+
+Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> weakModel,
+                                           std::filesystem::path folder, AnalysisWorkers workers) {
+    const std::stop_token stop = co_await currentStopToken();
+    MainQueue* queue = nullptr;
+    std::optional<std::filesystem::path> measurementsCache;
+    std::optional<std::filesystem::path> classesCache;
+    {
+        const auto model = weakModel.lock();
+        if (!model || model->isShuttingDown()) {
+            co_return;
+        }
+        queue = &model->mainQueue();
+        measurementsCache = model->libraryStore().measurementsCacheURL();
+        classesCache = model->libraryStore().classesCacheURL();
+    }
+    if (!workers.measure) {
+        workers.measure = [](const std::filesystem::path& file) { return AcousticProfile::read(file); };
+    }
+    if (!workers.classify) {
+        workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
+    }
+    Executor& background = workers.background != nullptr ? *workers.background : utilityPool();
+    auto cachedRun = [&](std::optional<std::filesystem::path> cache, const char* id, const char* title) {
+        return CachedAnalysisRun{folder,
+                                 std::move(cache),
+                                 activityProgress(weakModel, *queue, id, title),
+                                 workers.width > 0 ? workers.width : LibraryStore::analysisWorkers(),
+                                 workers.workers,
+                                 workers.background};
+    };
+
+    bool failed = false;
+    bool cancelled = false;
+    std::string failure;
+    try {
+        // Measuring.
+        // Each run is made first and then awaited (no temporaries inside an awaited expression).
+        Task<CachedAnalysisResults> measuring = runCachedAnalysis<AcousticProfile>(
+            cachedRun(measurementsCache, kMeasureActivity, kMeasureTitle), workers.measure,
+            [](const AcousticProfile& profile) { return AnalysisCaches::measurementEntry(profile); });
+        CachedAnalysisResults measured = co_await std::move(measuring);
+        // The run's progress reaches the main queue as posted work: let it land before the activity ends
+        // (a run that finished without waiting would otherwise end it before it was begun).
+        co_await yieldNow();
+        {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                co_return;
+            }
+            model->activityCenter().finish(kMeasureActivity, kMeasured, true);
+            if (stop.stop_requested() || !folderUnchanged(*model, folder)) {
+                co_return;
+            }
+        }
+        auto decodeMeasurements = [measured = std::move(measured)] {
+            Measurements decoded;
+            decoded.reserve(measured.size());
+            for (const auto& [id, payload] : measured) {
+                decoded.emplace(id, decodeSearchMeasurement(payload));
+            }
+            return decoded;
+        };
+        Measurements measurements = co_await runOn(background, std::move(decodeMeasurements));
+        {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown() || stop.stop_requested() ||
+                !folderUnchanged(*model, folder)) {
+                co_return;
+            }
+            model->content().measurements = std::move(measurements);
+            model->raiseListRevision();
+            model->raiseSearchMetadataRevision();
+            if (!model->query().empty()) {
+                model->notifyChange();
+            }
+        }
+
+        // Tagging.
+        Task<CachedAnalysisResults> tagging = runCachedAnalysis<SoundClasses>(
+            cachedRun(classesCache, kListenActivity, kListenTitle), workers.classify,
+            [](const SoundClasses& classes) { return classes.propertyList(); });
+        CachedAnalysisResults classified = co_await std::move(tagging);
+        co_await yieldNow();
+        {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                co_return;
+            }
+            model->activityCenter().finish(kListenActivity, kTagged, true,
+                                           {taggedDetail(static_cast<std::int64_t>(classified.size()))});
+            if (stop.stop_requested() || !folderUnchanged(*model, folder)) {
+                co_return;
+            }
+        }
+        auto decodeClasses = [classified = std::move(classified)] {
+            ClassesByID decoded;
+            decoded.reserve(classified.size());
+            for (const auto& [id, payload] : classified) {
+                if (auto classes = SoundClasses::fromPropertyList(payload)) {
+                    decoded.emplace(id, std::move(*classes));
+                }
+            }
+            return decoded;
+        };
+        ClassesByID classes = co_await runOn(background, std::move(decodeClasses));
+        const auto model = weakModel.lock();
+        if (!model || model->isShuttingDown() || stop.stop_requested() || !folderUnchanged(*model, folder)) {
+            co_return;
+        }
+        LibraryContent& content = model->content();
+        model->libraryPools().soundClasses = classes;
+        content.soundClasses = std::move(classes);
+        content.resetAutomaticPools();
+        model->notifyChange();
+        ::malloc_trim(0);
+        co_return;
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = error.what();
+    }
+    if (!cancelled && !failed) {
+        co_return;
+    }
+    const auto model = weakModel.lock();
+    if (!model || model->isShuttingDown()) {
+        co_return;
+    }
+    NativeActivityCenter& center = model->activityCenter();
+    center.cancel(kMeasureActivity);
+    center.cancel(kListenActivity);
+    model->forgetAnalyzedSignature();
+    if (failed) {
+        logDiagnostic(kDiagnosticPrefix + failure, false);
+    }
+}
+
+// ---- The audio index -------------------------------------------------------------------------------------
+
+Task<std::vector<Document>> AnalysisTasks::audioDocuments(std::shared_ptr<const std::vector<Item>> items,
+                                                          std::filesystem::path folder) {
+    auto source = [items]() -> std::optional<ItemsNow> { return ItemsNow{items.get(), 0}; };
+    return documentsOf(std::move(source), std::move(folder));
+}
+
+Task<std::set<std::string>> AnalysisTasks::analyzedSoundIDs(std::shared_ptr<const std::vector<Item>> items,
+                                                            std::filesystem::path folder,
+                                                            std::shared_ptr<NativeAudioSearch> index) {
+    std::vector<Document> documents;
+    documents.reserve(items->size());
+    for (const Item& item : *items) {
+        documents.push_back(Document{item.id, folder / item.rel});
+    }
+    Task<void> restoring = index->restoreCache();
+    co_await std::move(restoring);
+    Task<std::set<std::string>> checking = index->currentDocumentIDs(std::move(documents));
+    co_return co_await std::move(checking);
+}
+
+NativeAudioSearch::ProgressHandler
+AnalysisTasks::reportAnalysisProgress(std::weak_ptr<LibraryModelContext> weakModel, std::int64_t generation,
+                                      MainQueue& queue) {
+    return [weakModel = std::move(weakModel), generation,
+            queue = &queue](NativeAudioSearch::IndexProgress report) {
+        if (report.done % kProgressEvery == 0 || report.done == report.total) {
+            queue->post([weakModel, generation, report] {
+                const auto model = weakModel.lock();
+                if (!model || model->isShuttingDown() ||
+                    model->content().audioIndexGeneration() != generation) {
+                    return;
+                }
+                LibrarySmartSearch& smart = model->smartSearch();
+                smart.setAudioIndexSkipped(report.failed);
+                smart.setAudioIndexStatus(progressStatus(report.done, report.total, report.failed));
+                model->activityCenter().progress(LibrarySmartSearch::kAudioActivity, report.done,
+                                                 report.total);
+                model->notifyChange();
+            });
+        }
+        return finished();
+    };
+}
+
+Task<std::set<std::string>> AnalysisTasks::runAudioRestore(std::weak_ptr<LibraryModelContext> weakModel,
+                                                           std::filesystem::path folder) {
+    std::shared_ptr<NativeAudioSearch> index;
+    std::optional<FolderAccessScope> access;
+    {
+        const auto model = weakModel.lock();
+        if (!model || model->isShuttingDown()) {
+            throw CancellationError();
+        }
+        access = accessFolder(*model);
+        index = model->audioSearch();
+    }
+    auto source = [weakModel]() -> std::optional<ItemsNow> {
+        const auto model = weakModel.lock();
+        if (!model || model->isShuttingDown()) {
+            return std::nullopt;
+        }
+        const LibraryContent& content = model->content();
+        return ItemsNow{&content.items(), content.libraryRevision()};
+    };
+    Task<std::vector<Document>> building = documentsOf(std::move(source), folder);
+    std::vector<Document> documents = co_await std::move(building);
+    Task<void> restoring = index->restoreCache();
+    co_await std::move(restoring);
+    Task<std::set<std::string>> checking = index->currentDocumentIDs(std::move(documents));
+    co_return co_await std::move(checking);
+}
+
+Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> weakModel,
+                                           std::filesystem::path folder, std::int64_t generation,
+                                           std::vector<Item> runItems, Executor* background) {
+    auto items = std::make_shared<const std::vector<Item>>(std::move(runItems));
+    std::shared_ptr<NativeAudioSearch> index;
+    std::optional<FolderAccessScope> access;
+    MainQueue* queue = nullptr;
+    {
+        const auto model = weakModel.lock();
+        if (!model) {
+            co_return;
+        }
+        access = accessFolder(*model);
+        index = model->audioSearch();
+        queue = &model->mainQueue();
+    }
+
+    enum class Ending { completed, cancelled, failed };
+    Ending ending = Ending::completed;
+    std::string failure;
+    std::int64_t documentCount = 0;
+    try {
+        Task<std::vector<Document>> building = audioDocuments(items, folder);
+        std::vector<Document> documents = co_await std::move(building);
+        documentCount = static_cast<std::int64_t>(documents.size());
+        Task<void> indexing = index->indexDocuments(std::move(documents),
+                                                    reportAnalysisProgress(weakModel, generation, *queue));
+        co_await std::move(indexing);
+        co_await checkCancellation();
+    } catch (const CancellationError&) {
+        ending = Ending::cancelled;
+    } catch (const std::exception& error) {
+        ending = Ending::failed;
+        failure = error.what();
+    }
+    // Progress reports still posted to the main queue land before the ending.
+    co_await yieldNow();
+
+    Job<std::set<std::string>> analysed;
+    {
+        const auto model = weakModel.lock();
+        if (!model) {
+            co_return;
+        }
+        LibraryContent& content = model->content();
+        LibrarySmartSearch& smart = model->smartSearch();
+        NativeActivityCenter& center = model->activityCenter();
+        const bool current = content.audioIndexGeneration() == generation && !model->isShuttingDown();
+        switch (ending) {
+        case Ending::cancelled:
+            if (current) {
+                smart.setAudioIndexStatus(LibrarySmartSearch::kAnalysisPaused);
+                center.cancel(LibrarySmartSearch::kAudioActivity);
+            }
+            break;
+        case Ending::failed:
+            if (current) {
+                smart.setAudioIndexStatus(failure);
+                center.finish(LibrarySmartSearch::kAudioActivity, failure, false);
+            }
+            break;
+        case Ending::completed:
+            // Not compared with the generation (a completed run's records are there), but nothing
+            // changes once the model is shutting down.
+            if (!model->isShuttingDown()) {
+                const std::string status = completedStatus(smart.audioIndexSkipped());
+                smart.setAudioIndexStatus(status);
+                center.finish(LibrarySmartSearch::kAudioActivity, status, true,
+                              completedDetails(documentCount, smart.audioIndexSkipped()));
+            }
+            break;
+        }
+        if (!current) {
+            co_return;
+        }
+        content.audioIndexing = false;
+        content.audioIndexTask = Job<void>();
+        analysed = spawn(background != nullptr ? *background : utilityPool(),
+                         analyzedSoundIDs(items, folder, index));
+    }
+    std::set<std::string> ids;
+    // A named awaiter: GCC 12 destroys a temporary one twice.
+    Unlinked<std::set<std::string>> computation{analysed};
+    try {
+        ids = co_await computation;
+    } catch (const std::exception&) {
+        ids.clear(); // nothing counts as analysed when the set cannot be computed
+    }
+    const auto model = weakModel.lock();
+    if (!model || model->isShuttingDown() || model->content().audioIndexGeneration() != generation) {
+        co_return;
+    }
+    model->smartSearch().replaceAnalysedSet(std::move(ids));
+}
+
+// ---- Similar sounds ---------------------------------------------------------------------------------------
+
+Task<std::optional<std::vector<std::string>>>
+AnalysisTasks::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel, Item item,
+                                std::set<std::string> indexed, std::shared_ptr<NativeAudioSearch> index,
+                                std::optional<std::filesystem::path> folder) {
+    if (!index) {
+        co_return std::nullopt;
+    }
+    if (!indexed.contains(item.id) && !indexed.empty() && folder) {
+        std::optional<FolderAccessScope> access;
+        std::optional<std::filesystem::path> file;
+        {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                throw CancellationError();
+            }
+            access = accessFolder(*model);
+            file = LibraryStore::fileInside(*folder, item.rel);
+        }
+        bool analysedNow = false;
+        if (file) {
+            try {
+                Task<void> analysing = index->indexDocument(Document{item.id, *file});
+                co_await std::move(analysing);
+                analysedNow = true;
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception&) {
+                // Not analysable now: the list falls back to what the classifier heard.
+            }
+        }
+        access.reset();
+        if (analysedNow) {
+            indexed.insert(item.id);
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                throw CancellationError();
+            }
+            model->content().audioValidIDs.insert(item.id);
+        }
+    }
+    if (!indexed.contains(item.id)) {
+        co_return std::nullopt;
+    }
+    std::vector<NativeAudioSearch::ScoredKey> scored;
+    try {
+        Task<std::vector<NativeAudioSearch::ScoredKey>> closest =
+            index->similarSounds(item.id, std::unordered_set<std::string>(indexed.begin(), indexed.end()));
+        scored = co_await std::move(closest);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    std::vector<std::string> ranking;
+    ranking.reserve(scored.size());
+    for (auto& [id, score] : scored) {
+        ranking.push_back(std::move(id));
+    }
+    co_return ranking;
+}
+
+} // namespace zav
