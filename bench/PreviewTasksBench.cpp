@@ -68,8 +68,8 @@ void BM_HundredPlaysInOneTurn(benchmark::State& benchState) {
     louder.gainDb = 3;
     for (int i = 0; i < kRequests; ++i) {
         const std::string rel = "Sound " + std::to_string(i) + ".wav";
-        test_sounds::writeSound(library / rel, test_sounds::sine(1, 4410, 44100, 440, 0.5f), 44100,
-                                SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        zav::test_sounds::writeSound(library / rel, zav::test_sounds::sine(1, 4410, 44100, 440, 0.5f), 44100,
+                                     SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         const auto link = zav::NativeLibraryModel::Link::fromRelativePath(rel);
         zav::LibrarySnapshot::Item item;
         item.id = link.id;
@@ -136,8 +136,8 @@ struct WaveformFixture {
     fs::path file;
     WaveformFixture() {
         file = makeFolder("preview-bench-waveform") / "long.wav";
-        test_sounds::writeSound(file, test_sounds::noise(2, 441'000, 0.5f), 44'100,
-                                SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        zav::test_sounds::writeSound(file, zav::test_sounds::noise(2, 441'000, 0.5f), 44'100,
+                                     SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     }
 };
 
