@@ -139,19 +139,18 @@ std::vector<std::string> LibraryAnnotations::recentSoundIDs() const {
 }
 
 void LibraryAnnotations::noteRecent(const std::string& id) {
-    LibraryModelState& state = model_.stateStore();
+    // From the list as it reads (unique, non-empty ids), so that a stored list with repeats or other
+    // values still keeps up to the limit of different sounds.
     nlohmann::json recent = nlohmann::json::array({id});
-    if (const nlohmann::json* stored = state.value(kRecentKey); stored != nullptr && stored->is_array()) {
-        for (const auto& entry : *stored) {
-            if (recent.size() >= kRecentLimit) {
-                break;
-            }
-            if (!(entry.is_string() && entry.get_ref<const std::string&>() == id)) {
-                recent.push_back(entry);
-            }
+    for (const std::string& entry : recentSoundIDs()) {
+        if (recent.size() >= kRecentLimit) {
+            break;
+        }
+        if (entry != id) {
+            recent.push_back(entry);
         }
     }
-    state.setStateValue(kRecentKey, std::move(recent));
+    model_.stateStore().setStateValue(kRecentKey, std::move(recent));
 }
 
 // ---- Tags -----------------------------------------------------------------------------------------

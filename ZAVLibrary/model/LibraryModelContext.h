@@ -32,6 +32,7 @@ class NativeAudioSearch;
 class NativeSemanticIndex;
 class NativeProjectStore;
 class NativeActivityCenter;
+class PlayerServices;
 class LibraryStore;
 
 // The library model's internal interface: what its components may ask of the model and of each other.
@@ -141,6 +142,15 @@ public:
     virtual void finishPreview(const PreviewRequest& request, const PreparedPreview& prepared) = 0;
     // `stopEngine` false for a failure before anything was loaded.
     virtual void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine) = 0;
+    // Records the previewed sound's measured duration and its effective region, before anything is
+    // rendered (a failure after this leaves them).
+    virtual void setPreviewSpan(double rawDuration, std::optional<SoundRegion> region) = 0;
+    // A region limited to 0…the recorded duration; none when nothing of it is left.
+    virtual std::optional<SoundRegion> clampedRegion(SoundRegion region) const = 0;
+    // The channel chosen for previews now (none: all channels).
+    virtual std::optional<int> previewChannel() const = 0;
+    // The player services: render tokens, renders and channel copies (held by work off the main thread).
+    virtual std::shared_ptr<PlayerServices> playerServices() = 0;
 
     // ---- Searches ------------------------------------------------------------------------------------
     // The search component (search entries, settings, interactive search, result list).

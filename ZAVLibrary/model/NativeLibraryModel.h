@@ -661,6 +661,14 @@ private:
     void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine) override {
         transport_->failPreview(request, message, stopEngine);
     }
+    void setPreviewSpan(double rawDuration, std::optional<SoundRegion> region) override {
+        transport_->setPreviewSpan(rawDuration, region);
+    }
+    std::optional<SoundRegion> clampedRegion(SoundRegion region) const override {
+        return transport_->clampedRegion(region);
+    }
+    std::optional<int> previewChannel() const override { return transport_->channel(); }
+    std::shared_ptr<PlayerServices> playerServices() override { return services_.player; }
 
     NativeLibraryModel(MainQueue& mainQueue, Services services);
     void construct(const std::optional<std::filesystem::path>& stateDirectory,

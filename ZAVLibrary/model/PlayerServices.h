@@ -100,6 +100,12 @@ public:
     virtual void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
                               const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
                               std::stop_token stop) = 0;
+
+    // The file to play for one `channel` of `source`: `source` itself when no channel is chosen, when it
+    // cannot be opened or has fewer than two channels; else a cached mono copy of that channel, made when
+    // missing; none when a copy was needed and could not be made. Synchronous: run it off the main thread.
+    virtual std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source,
+                                                                 std::optional<int> channel) = 0;
 };
 
 } // namespace zav

@@ -37,7 +37,8 @@ struct PreparedPreview {
     std::filesystem::path file;        // the file to load: the playable sound, its render or channel copy
     double rawDuration = 0;            // seconds of the sound itself
     std::optional<SoundRegion> region; // the carried region clamped into 0…rawDuration
-    bool rendered = false;             // `file` is a region or Sound FX render
+    bool rendered = false;             // `file` is a region or Sound FX render, or its channel copy
+    std::filesystem::path render{};    // the render itself when `rendered` (what a later drag may reuse)
 };
 
 } // namespace zav

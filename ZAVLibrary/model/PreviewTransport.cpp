@@ -251,7 +251,12 @@ void PreviewTransport::finishPreview(const PreviewRequest& request, const Prepar
     try {
         audio_.load(prepared.file);
     } catch (const Failure& failure) {
-        loadedEffects_ = false;
+        // What was recorded above describes the file that failed. A render the player cannot open is
+        // removed, so that the next request renders it again instead of failing for good.
+        if (prepared.rendered && !prepared.render.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(prepared.render, ignored);
+        }
         failPreview(request, failure.what(), true);
         return;
     }
@@ -270,7 +275,8 @@ void PreviewTransport::finishPreview(const PreviewRequest& request, const Prepar
     }
     wasPlayingAtLastTick_ = audio_.isPlaying();
     if (prepared.rendered) {
-        previewRenders_[request.item.id] = PreviewRender{request.settings, prepared.region, prepared.file};
+        previewRenders_[request.item.id] = PreviewRender{request.settings, prepared.region,
+                                                         prepared.render.empty() ? prepared.file : prepared.render};
     }
     model_.noteRecentSound(request.item.id);
     model_.setStatus("");
@@ -294,6 +300,22 @@ void PreviewTransport::failPreview(const PreviewRequest& request, const std::str
     model_.setPreviewPreparation(NativePreviewPreparation::failed(request.item.id, message));
     model_.notifyChange();
     model_.notifyTransport();
+}
+
+void PreviewTransport::setPreviewSpan(double rawDuration, std::optional<SoundRegion> region) {
+    rawDuration_ = std::isfinite(rawDuration) ? std::max(0.0, rawDuration) : 0.0;
+    region_ = region;
+}
+
+std::optional<SoundRegion> PreviewTransport::clampedRegion(SoundRegion region) const {
+    const double duration = rawDuration_;
+    const double start = std::min(std::max(region.lower, 0.0), duration);
+    const double end = std::min(std::max(region.upper, start), duration);
+    // Comparisons with a bound that is not a number are false: such a region leaves nothing.
+    if (!(start < end) || std::isnan(region.lower) || std::isnan(region.upper)) {
+        return std::nullopt;
+    }
+    return SoundRegion{start, end};
 }
 
 // ---- Play/pause, stop, seek, volume --------------------------------------------------------------------

@@ -100,6 +100,10 @@ public:
     void setPreviewProcessing(Job<void> render) { processingTask_ = std::move(render); }
     void finishPreview(const PreviewRequest& request, const PreparedPreview& prepared);
     void failPreview(const PreviewRequest& request, const std::string& message, bool stopEngine);
+    void setPreviewSpan(double rawDuration, std::optional<SoundRegion> region);
+    // start = min(max(lower, 0), D); end = min(max(upper, start), D) with D = `rawDuration`; none unless
+    // start < end. A bound that is not a number leaves nothing.
+    std::optional<SoundRegion> clampedRegion(SoundRegion region) const;
     void loadPlaybackWaveform(const std::filesystem::path& file, std::optional<std::string> soundID,
                               bool keepPeak);
     void cancelPlaybackWaveform(bool clearPeak);

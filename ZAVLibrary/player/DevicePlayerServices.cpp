@@ -3,6 +3,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Failure.h"
 #include "platform/UserDefaults.h"
+#include "player/ChannelCopy.h"
 #include "player/DeviceOutputObserver.h"
 #include "player/DevicePreviewEngine.h"
 #include "player/FXRenderToken.h"
@@ -52,6 +53,11 @@ public:
                       const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
                       std::stop_token stop) override {
         renderer_(source, settings, region, destination, std::move(stop));
+    }
+
+    std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source,
+                                                         std::optional<int> channel) override {
+        return zav::makeChannelCopy(source, channel);
     }
 
 private:

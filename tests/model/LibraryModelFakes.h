@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -31,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -298,26 +300,75 @@ public:
         std::filesystem::path destination;
     };
     std::optional<std::string> renderFailure;
+    // Sentences thrown for sources of these file names only.
+    std::map<std::string, std::string> renderFailuresByName;
     void renderFXEdit(const std::filesystem::path& source, const NativeFXSettings& settings,
                       const std::optional<SoundRegion>& region, const std::filesystem::path& destination,
-                      std::stop_token) override {
+                      std::stop_token stop) override {
+        std::optional<std::string> failure;
         {
             std::lock_guard lock(renderMutex_);
             renders_.push_back({source, settings, region, destination});
-            if (renderFailure) {
-                throw Failure(*renderFailure);
+            failure = renderFailure;
+            if (const auto found = renderFailuresByName.find(source.filename().string());
+                !failure && found != renderFailuresByName.end()) {
+                failure = found->second;
             }
+        }
+        if (renderDelay.count() > 0) {
+            std::this_thread::sleep_for(renderDelay);
+        }
+        if (stop.stop_requested()) {
+            ++stoppedRenders;
+        }
+        if (failure) {
+            throw Failure(*failure);
         }
         writeFileAtomically(destination, "render of " + source.string());
     }
+    // Renders whose stop was requested by the time they ended.
+    std::atomic<int> stoppedRenders{0};
     std::vector<Render> renders() const {
         std::lock_guard lock(renderMutex_);
         return renders_;
+    }
+    // How long each render takes (a pool thread sleeps).
+    std::chrono::milliseconds renderDelay{0};
+
+    // Channel copies: the source itself without a channel; else a small file "<stem>.ch<N>.wav" in
+    // `channelFolder` (the source's folder when empty), or none while `channelCopyFails` is set.
+    struct ChannelRequest {
+        std::filesystem::path source;
+        std::optional<int> channel;
+    };
+    bool channelCopyFails = false;
+    std::filesystem::path channelFolder;
+    std::optional<std::filesystem::path> makeChannelCopy(const std::filesystem::path& source,
+                                                         std::optional<int> channel) override {
+        {
+            std::lock_guard lock(renderMutex_);
+            channelRequests_.push_back({source, channel});
+        }
+        if (!channel) {
+            return source;
+        }
+        if (channelCopyFails) {
+            return std::nullopt;
+        }
+        const std::filesystem::path folder = channelFolder.empty() ? source.parent_path() : channelFolder;
+        const auto copy = folder / (source.stem().string() + ".ch" + std::to_string(*channel) + ".wav");
+        writeFileAtomically(copy, "channel " + std::to_string(*channel) + " of " + source.string());
+        return copy;
+    }
+    std::vector<ChannelRequest> channelRequests() const {
+        std::lock_guard lock(renderMutex_);
+        return channelRequests_;
     }
 
 private:
     mutable std::mutex renderMutex_;
     std::vector<Render> renders_;
+    std::vector<ChannelRequest> channelRequests_;
 };
 
 // A projects document in memory: cues resolve by "id" against the items the test gives. Saves and

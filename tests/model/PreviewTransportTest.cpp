@@ -96,7 +96,8 @@ TEST_F(PreviewTransportTest, aLibrarySoundIsPreparedLoadedPlayedToItsEndAndTheTi
     EXPECT_EQ(model->previewPreparation(), NativePreviewPreparation::ready(door.id));
     EXPECT_EQ(model->status(), "");
     EXPECT_GT(changes, changesBefore);
-    EXPECT_EQ(*model->stateValue("zavlib:recent"), nlohmann::json::array({door.id, bell.id, 7}));
+    // Stored from the list as it reads: what is not a sound id is left out.
+    EXPECT_EQ(*model->stateValue("zavlib:recent"), nlohmann::json::array({door.id, bell.id}));
     EXPECT_TRUE(model->isPlaying());
     EXPECT_DOUBLE_EQ(model->playbackDuration(), 10);
 

@@ -6,6 +6,7 @@
 #include "model/NativeEditorDestination.h"
 #include "model/tasks/ContentDigests.h"
 #include "model/tasks/FolderPoolIndex.h"
+#include "platform/Diagnostics.h"
 #include "platform/NumberFormat.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/library/LibraryStore.h"
@@ -17,9 +18,11 @@
 
 namespace zav {
 
-NativeModelTasks::NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers)
+NativeModelTasks::NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers,
+                                   PreviewFolders previewFolders)
     : model_(model)
-    , workers_(std::move(workers)) {}
+    , workers_(std::move(workers))
+    , previews_(std::make_unique<PreviewTasks>(model, std::move(previewFolders))) {}
 
 std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model) {
     return std::make_unique<NativeModelTasks>(model);
@@ -29,15 +32,17 @@ std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& m
     return std::make_unique<NativeModelTasks>(model, std::move(workers));
 }
 
-Task<void> NativeModelTasks::preparePreview(PreviewRequest request) {
-    if (!model_.isShuttingDown() && model_.previewIsCurrent(request.generation)) {
-        model_.failPreview(request, "The sound could not be accessed. Check its source folder.", false);
-    }
-    co_return;
+std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model,
+                                                          PreviewFolders previewFolders) {
+    return std::make_unique<NativeModelTasks>(model, AnalysisWorkers{}, std::move(previewFolders));
 }
 
-Task<std::optional<PeakSnapshot>> NativeModelTasks::playbackWaveform(std::filesystem::path) {
-    co_return std::nullopt;
+Task<void> NativeModelTasks::preparePreview(PreviewRequest request) {
+    return previews_->preparePreview(std::move(request));
+}
+
+Task<std::optional<PeakSnapshot>> NativeModelTasks::playbackWaveform(std::filesystem::path file) {
+    return previews_->playbackWaveform(std::move(file));
 }
 
 NativeFolderPoolIndex NativeModelTasks::buildFolderPoolIndex(std::string rootName,
@@ -72,6 +77,10 @@ std::filesystem::path NativeModelTasks::exportPreparedEdit(const LibrarySnapshot
                                                            const NativeFXSettings& settings,
                                                            const std::optional<SoundRegion>& region) {
     return sentCopyForPreparedEdit(model_, sound, render, settings, region);
+}
+
+std::string importedSoundsSentence(std::int64_t count) {
+    return "Imported " + formatDecimal(count) + (count == 1 ? " sound" : " sounds");
 }
 
 namespace {
@@ -123,8 +132,11 @@ Task<void> importIntoLibrary(std::weak_ptr<LibraryModelContext> weakModel,
         model->notifyChange();
         co_return;
     }
-    const std::string sentence =
-        "Imported " + formatDecimal(imported) + (imported == 1 ? " sound" : " sounds");
+    const std::string sentence = importedSoundsSentence(imported);
+    // The store goes on past a file it cannot copy; each one is a line of the self-check report.
+    for (const auto& file : failed) {
+        logDiagnostic("Could not import " + file.string(), false);
+    }
     model->setStatus(sentence);
     if (activityIsRunning(center, kActivityID)) {
         // Files that could not be copied are named; when none could, the import did not succeed.

@@ -2,27 +2,37 @@
 
 #include "model/LibraryModelTasks.h"
 #include "model/tasks/AnalysisTasks.h"
+#include "model/tasks/PreviewTasks.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace zav {
 
 class LibraryModelContext;
 
+// "Imported 1 sound", "Imported 1,500 sounds": the count in the user's decimal style.
+std::string importedSoundsSentence(std::int64_t count);
+
 // The library model's task bodies (see `LibraryModelTasks` for the contract every body keeps). The
 // application hands `make` to the model's `Services::makeTasks`.
 //
 // Built so far: the folder pool tree, the duplicate candidates' content digests, imports, the preparation
-// of dragged variations and the copies of prepared edits. Preparing previews and the playback waveform are
-// filled in with the player: until then a preview request fails at once with the sentence for an
-// inaccessible sound, and no playback waveform is found. Delivering a Direct Drop is filled in with the
+// of dragged variations, the copies of prepared edits, previews and the playback waveform (`PreviewTasks`).
+// Delivering a Direct Drop is filled in with the
 // editor destinations: until then it ends its activity as failed and says so.
 // Listening to the library (measuring, tagging, the audio index and similar sounds) is `AnalysisTasks`,
 // run with `workers` (the application's own unless a test gives others).
 class NativeModelTasks final : public LibraryModelTasks {
 public:
-    explicit NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers = {});
+    explicit NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers = {},
+                              PreviewFolders previewFolders = {});
 
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model);
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, AnalysisWorkers workers);
+    // With the preview files kept elsewhere (tests).
+    static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, PreviewFolders previewFolders);
 
     Task<void> preparePreview(PreviewRequest request) override;
     Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) override;
@@ -48,9 +58,12 @@ public:
                      std::shared_ptr<NativeAudioSearch> audioSearch,
                      std::optional<std::filesystem::path> folder) override;
 
+    PreviewTasks& previews() { return *previews_; }
+
 private:
     LibraryModelContext& model_;
     AnalysisWorkers workers_;
+    std::unique_ptr<PreviewTasks> previews_;
 };
 
 } // namespace zav

@@ -1,12 +1,14 @@
 #include "../../TestSounds.h"
 #include "../ModelFixture.h"
 #include "model/tasks/NativeModelTasks.h"
+#include "platform/Diagnostics.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,50 @@ TEST_F(NativeModelTasksImportTest, anImportOfNothingUsableIsNotReportedAsASucces
     EXPECT_EQ(entry.message, "Imported 0 sounds");
     EXPECT_EQ(entry.outcome, Outcome::failed);
     EXPECT_FALSE(entry.details.empty());
+}
+
+TEST_F(NativeModelTasksImportTest, theSentenceCountsInTheUsersDecimalStyleWithTheRightNoun) {
+    struct Case {
+        std::int64_t count;
+        const char* sentence;
+    };
+    for (const Case& c :
+         {Case{0, "Imported 0 sounds"}, Case{1, "Imported 1 sound"}, Case{12, "Imported 12 sounds"},
+          Case{1'500, "Imported 1,500 sounds"}, Case{1'234'567, "Imported 1,234,567 sounds"}}) {
+        EXPECT_EQ(importedSoundsSentence(c.count), c.sentence);
+    }
+    setFormattingLocale("de_DE");
+    EXPECT_EQ(importedSoundsSentence(1'500), "Imported 1.500 sounds");
+}
+
+TEST_F(NativeModelTasksImportTest, filesThatCouldNotBeCopiedAreCountedOutAndEachIsADiagnosticLine) {
+    openLibrary();
+    const auto linesBefore = diagnosticLines().size();
+    importAndSettle({sound("Kept.wav"), outside / "Vanished.wav"});
+    const auto& entry = model->activity().log().back();
+    EXPECT_EQ(entry.message, "Imported 1 sound");
+    EXPECT_EQ(entry.outcome, Outcome::done);
+    const auto lines = diagnosticLines();
+    const std::string expected = "Could not import " + (outside / "Vanished.wav").string();
+    EXPECT_EQ(
+        std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+                      [&](const std::string& line) { return line.find(expected) != std::string::npos; }),
+        1);
+    ASSERT_EQ(model->items().size(), 1u) << "the plain scan after the import";
+}
+
+TEST_F(NativeModelTasksImportTest, withoutARunningActivityNothingIsFinishedAndTheScanStillStarts) {
+    openLibrary();
+    const auto logBefore = model->activity().log().size();
+    const auto statusBefore = model->statusRevision();
+    auto job = spawn(queue, model->tasks().runImport({sound("Quiet.wav")}));
+    ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
+    // The sentence, then the scan's own status lines.
+    EXPECT_GE(model->statusRevision(), statusBefore + 2);
+    ASSERT_TRUE(queue.runUntil([&] { return backgroundWorkEnded() && !model->busy(); }));
+    queue.runPending();
+    EXPECT_EQ(model->activity().log().size(), logBefore) << "no activity was finished";
+    EXPECT_EQ(model->items().size(), 1u);
 }
 
 TEST_F(NativeModelTasksImportTest, withoutALibraryFolderTheFailureIsShownAndNothingIsScanned) {

@@ -1,4 +1,4 @@
-#include "player/StreamFetch.h"
+#include "platform/HttpFetch.h"
 
 #include <curl/curl.h>
 
@@ -67,20 +67,34 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// The MIME type of a Content-Type value: the part before any parameter, without surrounding blanks.
+std::string mimeTypeOf(const char* contentType) {
+    if (contentType == nullptr) {
+        return {};
+    }
+    std::string text(contentType);
+    text = text.substr(0, text.find(';'));
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 } // namespace
 
-StreamFetchResult fetchToFile(const std::string& url, const std::filesystem::path& destination,
-                              const StreamFetchOptions& options, const std::atomic<bool>& cancelled) {
+HttpFetchResponse httpFetchToFile(const std::string& url, const std::filesystem::path& destination,
+                                  const HttpFetchOptions& options, const std::atomic<bool>& cancelled) {
     initialiseCurl();
+    HttpFetchResponse response;
     Transfer transfer;
     transfer.limit = options.maxBytes;
     transfer.cancelled = &cancelled;
     transfer.fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (transfer.fd < 0) {
-        return StreamFetchResult::failed;
+        return response;
     }
     CURLcode code = CURLE_FAILED_INIT;
-    long status = 0;
     {
         std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
         if (curl) {
@@ -93,10 +107,12 @@ StreamFetchResult fetchToFile(const std::string& url, const std::filesystem::pat
             curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
             curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+            // An announced length over the cap ends the fetch before the body is read.
             curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
             curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connectTimeout);
             curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeout);
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.totalTimeout);
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onData);
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
             curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -107,18 +123,29 @@ StreamFetchResult fetchToFile(const std::string& url, const std::filesystem::pat
                 curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
             }
             code = curl_easy_perform(handle);
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+            char* contentType = nullptr;
+            if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK) {
+                response.mimeType = mimeTypeOf(contentType);
+            }
+            char* finalURL = nullptr;
+            if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &finalURL) == CURLE_OK &&
+                finalURL != nullptr) {
+                response.finalURL = finalURL;
+            }
         }
     }
     const bool closed = ::close(transfer.fd) == 0;
     const bool fetched = code == CURLE_OK && closed && !transfer.overLimit && !transfer.writeFailed &&
-                         (status == 0 || (status >= 200 && status < 300));
+                         response.status >= 200 && response.status < 300;
     if (fetched) {
-        return StreamFetchResult::fetched;
+        response.result = HttpFetchResult::fetched;
+        return response;
     }
     ::unlink(destination.c_str());
-    return code == CURLE_ABORTED_BY_CALLBACK && cancelled.load() ? StreamFetchResult::cancelled
-                                                                 : StreamFetchResult::failed;
+    response.result = code == CURLE_ABORTED_BY_CALLBACK && cancelled.load() ? HttpFetchResult::cancelled
+                                                                            : HttpFetchResult::failed;
+    return response;
 }
 
 } // namespace zav

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace zav::testing {
+
+// A web server on the loopback interface for fetch tests: one connection at a time, each answered by
+// the test's handler with whatever bytes it writes (status line, headers and body, or less).
+class LoopbackServer {
+public:
+    // Writes raw bytes to the client; false once the client has gone.
+    using Send = std::function<bool(const std::string& bytes)>;
+    // Answers one request for `path`; `stopping` turns true when the server goes.
+    using Handler =
+        std::function<void(const std::string& path, const Send& send, const std::atomic<bool>& stopping)>;
+
+    explicit LoopbackServer(Handler handler)
+        : handler_(std::move(handler)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 8);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int requests() const { return requests_.load(); }
+    std::uint64_t bytesSent() const { return sent_.load(); }
+
+    // A whole response with a Content-Length.
+    static std::string response(const std::string& status, const std::string& headers,
+                                const std::string& body) {
+        return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                return;
+            }
+            answer(client);
+            ::close(client);
+        }
+    }
+
+    void answer(int client) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                return;
+            }
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        ++requests_;
+        const auto start = request.find(' ') + 1;
+        const std::string path = request.substr(start, request.find(' ', start) - start);
+        const Send send = [this, client](const std::string& bytes) {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t wrote = ::send(client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+                if (wrote <= 0) {
+                    return false;
+                }
+                done += static_cast<std::size_t>(wrote);
+                sent_ += static_cast<std::uint64_t>(wrote);
+            }
+            return true;
+        };
+        handler_(path, send, stopping_);
+    }
+
+    Handler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
+    std::atomic<std::uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+} // namespace zav::testing
