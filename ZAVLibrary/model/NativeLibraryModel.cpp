@@ -497,3 +497,11 @@ void NativeLibraryModel::clearSoundSettings() {
 
 
 } // namespace zav
+
+namespace zav {
+
+void NativeLibraryModel::toggleAnalysis() {}
+
+void NativeLibraryModel::returnFromSimilar() {}
+
+} // namespace zav
