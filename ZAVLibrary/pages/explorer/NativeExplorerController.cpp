@@ -53,18 +53,23 @@ constexpr int kGroupCellPool = kExplorerColumnCount;
 
 const char* const kSortValues[] = {"relevance", "az", "za"};
 
-// Records the row under a pressed mouse button before the table acts on the press, so that the
-// selection handler knows which row was clicked.
-class PressWatcher final : public QObject {
+// Watches the table's viewport: records the row under a pressed mouse button before the table acts on
+// the press (so that the selection handler knows which row was clicked), and reports size changes.
+class ViewportWatcher final : public QObject {
 public:
-    PressWatcher(QTableView& table, std::function<void(std::optional<int>)> record)
+    ViewportWatcher(QTableView& table, std::function<void(std::optional<int>)> record,
+                    std::function<void()> resized)
         : QObject(&table)
         , table_(table)
-        , record_(std::move(record)) {}
+        , record_(std::move(record))
+        , resized_(std::move(resized)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::Resize) {
+            resized_();
+        } else if (event->type() == QEvent::MouseButtonPress ||
+                   event->type() == QEvent::MouseButtonDblClick) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const int row = table_.rowAt(mouse->position().toPoint().y());
             record_(row >= 0 ? std::optional<int>(row) : std::nullopt);
@@ -77,6 +82,7 @@ protected:
 private:
     QTableView& table_;
     std::function<void(std::optional<int>)> record_;
+    std::function<void()> resized_;
 };
 
 } // namespace
@@ -189,6 +195,11 @@ void NativeExplorerController::buildInterface() {
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setItemDelegate(new NativeRowDelegate(table_));
+    // Like every list of the kit, the table scrolls without visible scroll bars that would take room.
+    table_->setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical));
+    table_->setHorizontalScrollBar(new NativeHiddenScroller(Qt::Horizontal));
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listScroll_ = new NativeTableScrollView(*table_, QString(), mainQueue_);
     listScroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     emptyView_ = new NativeExplorerEmptyView(listScroll_);
@@ -204,11 +215,18 @@ void NativeExplorerController::buildInterface() {
             weak->viewportChanged();
         }
     });
-    table_->viewport()->installEventFilter(new PressWatcher(*table_, [weak](std::optional<int> row) {
-        if (weak) {
-            weak->clickedRow_ = row;
-        }
-    }));
+    table_->viewport()->installEventFilter(new ViewportWatcher(
+        *table_,
+        [weak](std::optional<int> row) {
+            if (weak) {
+                weak->clickedRow_ = row;
+            }
+        },
+        [weak] {
+            if (weak) {
+                weak->viewportChanged();
+            }
+        }));
 
     // 3–4: the columns and the name column's header inset.
     buildColumns();
@@ -274,10 +292,11 @@ void NativeExplorerController::buildColumns() {
     auto* nativeHeader = dynamic_cast<NativeTableHeaderView*>(&header);
     for (int column = 0; column < kExplorerColumnCount; ++column) {
         const ExplorerColumnSpec& spec = columns[static_cast<std::size_t>(column)];
-        header.resizeSection(column, static_cast<int>(spec.width));
+        // The Explorer's own minimum widths replace those the table style derives from the titles.
         if (nativeHeader != nullptr) {
             nativeHeader->setColumnMinimumWidth(column, static_cast<int>(spec.minWidth));
         }
+        header.resizeSection(column, static_cast<int>(spec.width));
         table_->setColumnHidden(column, spec.hiddenAtStart);
     }
     if (nativeHeader != nullptr) {

@@ -69,6 +69,13 @@ protected:
         page->placeCells();
         test::runPostedEvents();
         test::advanceAnimations(600);
+        // The columns fit the list: nothing hangs over its right edge.
+        int total = 0;
+        for (int column = 0; column < kExplorerColumnCount; ++column) {
+            total += page->table()->isColumnHidden(column) ? 0 : page->table()->columnWidth(column);
+        }
+        EXPECT_LE(total, page->table()->viewport()->width()) << width;
+        EXPECT_GE(total, page->table()->viewport()->width() - 2) << width;
         return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 

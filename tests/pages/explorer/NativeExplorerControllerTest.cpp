@@ -122,6 +122,12 @@ TEST_F(Explorer, columnsFollowTheWidthWithoutReloadingTheTable) {
         if (expected.wave) {
             EXPECT_NEAR(page->table()->columnWidth(kWaveColumn), expected.waveWidth, 1);
         }
+        // Hidden columns take no room: the actions column follows the shown ones directly.
+        int before = 0;
+        for (int column = 0; column < kActionsColumn; ++column) {
+            before += page->table()->isColumnHidden(column) ? 0 : page->table()->columnWidth(column);
+        }
+        EXPECT_EQ(page->table()->columnViewportPosition(kActionsColumn), before);
     }
     EXPECT_EQ(page->tableReloads(), reloads);
 
