@@ -152,6 +152,29 @@ Qt::ItemFlags NativeExplorerTableModel::flags(const QModelIndex& index) const {
 
 // ---- Construction -------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether two reason maps differ; none is the empty map.
+bool reasonsChanged(const std::shared_ptr<const NativeExplorerController::Reasons>& a,
+                    const std::shared_ptr<const NativeExplorerController::Reasons>& b) {
+    if (a == b) {
+        return false;
+    }
+    const bool aEmpty = a == nullptr || a->empty();
+    const bool bEmpty = b == nullptr || b->empty();
+    if (aEmpty || bEmpty) {
+        return aEmpty != bEmpty;
+    }
+    return *a != *b;
+}
+
+} // namespace
+
+const NativeExplorerController::Reasons& NativeExplorerController::rowReasons() const {
+    static const Reasons none;
+    return rowReasons_ ? *rowReasons_ : none;
+}
+
 NativeExplorerController::NativeExplorerController(NativeLibraryModel& model, MainQueue& mainQueue)
     : model_(model)
     , mainQueue_(mainQueue) {}
@@ -556,11 +579,11 @@ void NativeExplorerController::refresh() {
                                        : model_.interactiveResults(sortKey, ascending, nameKind);
     if (searchOrdered) {
         if (rows != nullptr) {
-            rowReasons_ = rows->reasons;
+            rowReasons_ = std::make_shared<const Reasons>(rows->reasons);
             displayed_ = rows->rows;
             insertExplorerGroupRows(displayed_, rows->matchCount, rows->similarCount);
         } else if (!pending) {
-            rowReasons_.clear();
+            rowReasons_.reset();
             displayed_.clear();
         } else {
             // Stale rows stay while the search runs, each as the library has it now.
@@ -576,7 +599,7 @@ void NativeExplorerController::refresh() {
             displayed_ = std::move(kept);
         }
     } else {
-        rowReasons_.clear();
+        rowReasons_.reset();
         displayed_ = model_.orderedResults();
     }
     // 13.
@@ -610,7 +633,8 @@ void NativeExplorerController::refresh() {
         newIDs.push_back(item.id);
     }
     std::string content = explorerContentSignature(fields);
-    if (newIDs != renderedIDs_ || content != renderedContent_ || rowReasons_ != renderedReasons_) {
+    if (newIDs != renderedIDs_ || content != renderedContent_ ||
+        reasonsChanged(rowReasons_, renderedReasons_)) {
         reloadTable(newIDs);
     }
     // 20–21.
@@ -1041,7 +1065,7 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
     const auto peakFound = model_.peaks().find(id);
     const PeakSnapshot* peak = peakFound == model_.peaks().end() ? nullptr : &peakFound->second;
     const std::vector<std::string>* reasons = nullptr;
-    if (const auto found = rowReasons_.find(id); found != rowReasons_.end()) {
+    if (const auto found = rowReasons().find(id); found != rowReasons().end()) {
         reasons = &found->second;
     }
     QPointer<NativeExplorerController> weak(this);

@@ -94,9 +94,8 @@ public:
     NativeLibraryModel& model() const { return model_; }
     const std::vector<LibrarySnapshot::Item>& displayed() const { return displayed_; }
     const std::unordered_map<std::string, int>& positionsByID() const { return positionsByID_; }
-    const std::unordered_map<std::string, std::vector<std::string>>& rowReasons() const {
-        return rowReasons_;
-    }
+    using Reasons = std::unordered_map<std::string, std::vector<std::string>>;
+    const Reasons& rowReasons() const;
     const std::map<std::string, DownloadRecord>& downloadRecords() const { return downloadRecords_; }
     const std::string& renderSignature() const { return renderSignature_; }
     const std::string& renderedContent() const { return renderedContent_; }
@@ -178,8 +177,9 @@ private:
     std::string renderSignature_;
     std::string renderedContent_;
     std::vector<std::string> renderedIDs_;
-    std::unordered_map<std::string, std::vector<std::string>> renderedReasons_;
-    std::unordered_map<std::string, std::vector<std::string>> rowReasons_;
+    // Shared between the two, so keeping what the last reload showed copies nothing.
+    std::shared_ptr<const Reasons> renderedReasons_;
+    std::shared_ptr<const Reasons> rowReasons_;
     std::unordered_map<std::string, int> positionsByID_;
     std::int64_t renderedPeaks_ = -1;
     std::int64_t downloadsRevision_ = -1;
