@@ -119,7 +119,7 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
         fillAndStroke(painter, continuousCornerPath(tileCardRect(bounds), 22),
                       NativePalette::surfaceFill().resolve(appearance),
                       NativePalette::separator().resolve(appearance));
-    } else if (!style_.sidebar) {
+    } else if (!style_.sidebar && !style_.noRule) {
         drawHairline(painter, bounds, appearance);
     }
     // Selection: the sidebar's accent pill comes before the tile card.
@@ -135,7 +135,9 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
             painter.fillRect(bounds, NativePalette::selectionFill().resolve(appearance));
             painter.fillPath(continuousCornerPath(selectionBarRect(bounds), 1.5),
                              NativePalette::primaryFill().resolve(appearance));
-            drawHairline(painter, bounds, appearance);
+            if (!style_.noRule) {
+                drawHairline(painter, bounds, appearance);
+            }
         }
     }
     if (hoverPresented_ > 0) {

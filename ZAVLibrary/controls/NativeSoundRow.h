@@ -30,6 +30,7 @@ public:
         bool sidebar = false; // a row of a sidebar-style list
         bool group = false;   // a group heading: no hover, no background, no selection
         bool tile = false;    // a card (the pool board's rows)
+        bool noRule = false;  // a plain row that draws no hairline along its bottom edge
         friend bool operator==(const Style&, const Style&) = default;
     };
 

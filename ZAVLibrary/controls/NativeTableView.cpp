@@ -187,8 +187,10 @@ NativeTableHeaderView::NativeTableHeaderView(QWidget* parent)
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(this, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        // Hiding a column first sizes it to 0: that is not a width to correct (the column would keep
+        // taking its room while hidden).
         const int minimum = columnMinimumWidth(section);
-        if (size < minimum) {
+        if (size > 0 && !isSectionHidden(section) && size < minimum) {
             resizeSection(section, minimum);
         }
     });

@@ -510,3 +510,11 @@ void NativeLibraryModel::clearSoundSettings() {
 
 
 } // namespace zav
+
+namespace zav {
+
+void NativeLibraryModel::toggleAnalysis() {}
+
+void NativeLibraryModel::returnFromSimilar() {}
+
+} // namespace zav

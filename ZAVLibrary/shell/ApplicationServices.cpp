@@ -2,6 +2,7 @@
 
 #include "delivery/NativeDeliveryServices.h"
 #include "model/tasks/NativeModelTasks.h"
+#include "pages/explorer/NativeExplorerController.h"
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
@@ -36,6 +37,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.maintenance = std::make_shared<UnavailableMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
     services.pages = placeholderPageFactory();
+    services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
+        return std::make_unique<NativeExplorerController>(model, mainQueue);
+    };
     return services;
 }
 

@@ -73,8 +73,11 @@ protected:
     ApplicationServices makeServices() {
         auto fake = std::make_unique<FakeNotificationSink>();
         sink = fake.get();
-        return makeApplicationServices(queue,
-                                       std::make_unique<NativeSystemNotifications>(std::move(fake), true));
+        ApplicationServices services =
+            makeApplicationServices(queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
+        // The window's own tests count the Explorer's calls on its stand-in.
+        services.pages.explorer = placeholderPageFactory().explorer;
+        return services;
     }
 
     NativeWindowController::Options windowOptions() {

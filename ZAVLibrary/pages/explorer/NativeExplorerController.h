@@ -1,0 +1,221 @@
+#pragma once
+
+#include "controls/NativeTableScrollView.h"
+#include "pages/explorer/ExplorerColumns.h"
+#include "pages/explorer/ExplorerRows.h"
+#include "search/NativeSearchRanking.h"
+#include "shell/WorkspacePages.h"
+#include "storage/files/Provenance.h"
+#include "storage/library/LibrarySnapshot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QSplitter;
+
+namespace zav {
+
+class MainQueue;
+class NativeActionBar;
+class NativeButton;
+class NativeExplorerController;
+class NativeExplorerEmptyView;
+class NativeInformationBadge;
+class NativeLabel;
+class NativeLibraryModel;
+class NativePanelSplitView;
+class NativePopup;
+class NativeSearchKindSwitch;
+class NativeSurface;
+class NativeTableView;
+
+// The rows of the Explorer's table as Qt sees them: one per item of the page's `displayed` list, eleven
+// columns; group rows are not selectable. The cells themselves are views the page places (see
+// `NativeExplorerController`), so the model answers only headers, flags and accessible texts.
+class NativeExplorerTableModel final : public NativeRowSyncModel {
+public:
+    explicit NativeExplorerTableModel(const NativeExplorerController& page, QObject* parent = nullptr);
+
+    std::optional<int> wantedRowCount() const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const NativeExplorerController& page_;
+};
+
+// The Explorer page: the options bar over the results table and the details inspector, in one card.
+// The table shows the model's current search as rows with result groups; the selection lives in the
+// model; `refresh` is the page's one way of catching up with the model and costs almost nothing when
+// nothing changed. Main thread only; everything that may outlive the page holds it by `QPointer`.
+class NativeExplorerController final : public QObject, public ExplorerPage {
+    Q_OBJECT
+
+public:
+    NativeExplorerController(NativeLibraryModel& model, MainQueue& mainQueue);
+    ~NativeExplorerController() override;
+
+    // ---- ExplorerPage ----------------------------------------------------------------------------
+    QWidget& view() override;
+    bool isViewLoaded() const override { return root_ != nullptr; }
+    void refresh() override;
+    void setSidebarVisible(bool visible) override;
+
+    // ---- Layout, rows and selection -------------------------------------------------------------
+    void layoutColumns();
+    int resultRowCount() const { return explorerSoundRowCount(displayed_); }
+    void syncSelection();
+    void updateWaveformAccents();
+    void clearSelection();
+    void clearFilterPressed();
+    void toggleInspector();
+    bool inspectorIsCollapsed() const;
+
+    // The table's column sort (at most one); setting it is what a header click does, then a refresh.
+    const std::optional<ExplorerColumnSort>& columnSort() const { return sort_; }
+    void setColumnSort(std::optional<ExplorerColumnSort> sort);
+    // A click on the header of column `column`.
+    void headerClicked(int column);
+
+    // ---- What the page shows (read by its cells, menus, drags and tests) -------------------------
+    NativeLibraryModel& model() const { return model_; }
+    const std::vector<LibrarySnapshot::Item>& displayed() const { return displayed_; }
+    const std::unordered_map<std::string, int>& positionsByID() const { return positionsByID_; }
+    using Reasons = std::unordered_map<std::string, std::vector<std::string>>;
+    const Reasons& rowReasons() const;
+    const std::map<std::string, DownloadRecord>& downloadRecords() const { return downloadRecords_; }
+    const std::string& renderSignature() const { return renderSignature_; }
+    const std::string& renderedContent() const { return renderedContent_; }
+    bool sidebarVisible() const { return sidebarVisible_; }
+    const std::optional<std::optional<ExplorerColumnSort>>& sortBeforeSimilarity() const {
+        return sortBeforeSimilarity_;
+    }
+    bool isGroupRow(int row) const;
+    bool isSoundRow(int row) const;
+
+    // Where refresh takes the published search rows and whether a search is still running: the model's
+    // interactive search unless replaced (tests and benchmarks stand in for the search with it).
+    struct SearchSource {
+        std::function<const NativeSearchRows*(const std::optional<std::string>& sortKey, bool ascending,
+                                              bool byName)>
+            results;
+        std::function<bool()> pending;
+    };
+    void setSearchSource(SearchSource source) { searchSource_ = std::move(source); }
+
+    // Counters of the work refresh did: table reloads and reloads of the rows in view only.
+    int tableReloads() const { return tableReloads_; }
+    int visibleReloads() const { return visibleReloads_; }
+    int downloadListings() const { return downloadListings_; }
+
+    // ---- Views (none before the view is loaded) --------------------------------------------------
+    NativeTableView* table() const { return table_; }
+    NativeExplorerTableModel* tableModel() const { return tableModel_; }
+    NativeTableScrollView* listScroll() const { return listScroll_; }
+    NativeExplorerEmptyView* emptyView() const { return emptyView_; }
+    NativeSearchKindSwitch* searchKind() const { return searchKind_; }
+    NativePopup* searchSort() const { return searchSort_; }
+    NativeInformationBadge* resultCount() const { return resultCount_; }
+    NativeInformationBadge* selectionCount() const { return selectionCount_; }
+    NativeButton* detailsButton() const { return detailsButton_; }
+    NativeButton* clearFilter() const { return clearFilter_; }
+    NativeButton* audioIndexButton() const { return audioIndexButton_; }
+    NativeButton* addSoundsButton() const { return addSoundsButton_; }
+    NativeActionBar* optionsBar() const { return optionsBar_; }
+    NativePanelSplitView* splitView() const { return split_; }
+    // The cell view standing on (row, column) now, if any; column -1 is a group row's header.
+    QWidget* cellAt(int row, int column) const;
+
+    // Places the cell views over the rows in view and fills them (after scrolling, resizing and
+    // reloads; also callable directly).
+    void placeCells();
+
+private:
+    void buildInterface();
+    void buildColumns();
+    void buildOptionsBar();
+    void buildSplit();
+    void updateClearFilterTitle(bool similarView);
+    void updateStatus(bool pending, bool rowsPresent, bool closeMatch, std::optional<int> matchCount);
+    void updateInspector();
+    void reloadTable(const std::vector<std::string>& newIDs);
+    void updateRowRules();
+    void selectRows(const std::vector<int>& rows);
+    std::vector<int> rowsForSelection() const;
+    std::vector<int> tableSelectedRows() const;
+    void tableSelectionDidChange(int newestSelectedRow);
+    void viewportChanged();
+    void startDownloadListing(std::int64_t revision);
+    QWidget* makeCell(int column);
+    void fillCell(QWidget& cell, int row, int column,
+                  const std::map<std::string, std::vector<std::string>>& tags);
+    void fillGroupCell(QWidget& cell, int row);
+    void playRow(const LibrarySnapshot::Item& item, std::optional<double> start);
+    void selectOnly(const std::string& id);
+    void showEmptyViewAction();
+
+    NativeLibraryModel& model_;
+    MainQueue& mainQueue_;
+
+    // Rows and what the last refresh showed.
+    std::vector<LibrarySnapshot::Item> displayed_;
+    bool updating_ = false;
+    bool layingOutColumns_ = false;
+    std::string renderSignature_;
+    std::string renderedContent_;
+    std::vector<std::string> renderedIDs_;
+    // Shared between the two, so keeping what the last reload showed copies nothing.
+    std::shared_ptr<const Reasons> renderedReasons_;
+    std::shared_ptr<const Reasons> rowReasons_;
+    std::unordered_map<std::string, int> positionsByID_;
+    std::int64_t renderedPeaks_ = -1;
+    std::int64_t downloadsRevision_ = -1;
+    std::map<std::string, DownloadRecord> downloadRecords_;
+    std::optional<ExplorerColumnSort> sort_;
+    std::optional<std::optional<ExplorerColumnSort>> sortBeforeSimilarity_;
+    bool sidebarVisible_ = true;
+    std::optional<int> clickedRow_;
+    SearchSource searchSource_;
+    int tableReloads_ = 0;
+    int visibleReloads_ = 0;
+    int downloadListings_ = 0;
+
+    // Views: the root owns the rest.
+    std::unique_ptr<QWidget> root_;
+    NativeTableView* table_ = nullptr;
+    NativeExplorerTableModel* tableModel_ = nullptr;
+    NativeTableScrollView* listScroll_ = nullptr;
+    NativeExplorerEmptyView* emptyView_ = nullptr;
+    NativeSearchKindSwitch* searchKind_ = nullptr;
+    NativePopup* searchSort_ = nullptr;
+    NativeInformationBadge* resultCount_ = nullptr;
+    NativeInformationBadge* selectionCount_ = nullptr;
+    NativeButton* detailsButton_ = nullptr;
+    NativeButton* clearFilter_ = nullptr;
+    NativeButton* audioIndexButton_ = nullptr;
+    NativeButton* optionsButton_ = nullptr;
+    NativeButton* addSoundsButton_ = nullptr;
+    NativeActionBar* optionsBar_ = nullptr;
+    NativePanelSplitView* split_ = nullptr;
+    NativeSurface* inspectorPane_ = nullptr;
+    NativeLabel* inspectorTitle_ = nullptr;
+
+    // Cell views: those standing on cells now, and spare ones per column (index 11: group headers).
+    std::map<std::pair<int, int>, QWidget*> placedCells_;
+    std::array<std::vector<QWidget*>, kExplorerColumnCount + 1> spareCells_;
+};
+
+} // namespace zav
