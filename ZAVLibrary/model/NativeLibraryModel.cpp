@@ -510,11 +510,3 @@ void NativeLibraryModel::clearSoundSettings() {
 
 
 } // namespace zav
-
-namespace zav {
-
-void NativeLibraryModel::toggleAnalysis() {}
-
-void NativeLibraryModel::returnFromSimilar() {}
-
-} // namespace zav

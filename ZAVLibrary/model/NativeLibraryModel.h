@@ -634,10 +634,6 @@ public:
     // ---- Operations built with later components ----------------------------------------------------
 
     void poolsDidChange() override { pools_->poolsDidChange(); }
-    // The analysis button and the way back from similar sounds; their bodies come with the analysis
-    // tasks (until then they change nothing).
-    void toggleAnalysis();
-    void returnFromSimilar();
 
 private:
     // LibraryModelContext: the preview transport
