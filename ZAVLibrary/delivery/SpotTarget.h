@@ -101,7 +101,8 @@ struct SpotComp {
 using SpotCompReading = std::variant<SpotComp, SpotResult>;
 
 // What a run needs of its surroundings. Empty paths take the defaults; the clock and the workspace
-// must outlive every task that is given them.
+// must outlive every task that is given them. The workspace's running applications are read from the
+// run's own thread (the Linux workspace only reads the process table, which any thread may).
 struct SpotContext {
     MainQueue* clock = nullptr;            // timers of the waits (its monotonic clock sets deadlines)
     const Workspace* workspace = nullptr;  // running applications: `send` and runs with a process id

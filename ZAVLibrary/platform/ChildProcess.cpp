@@ -366,6 +366,9 @@ ChildProcessResult ChildProcess::wait(std::optional<Seconds> timeout, std::stop_
     if (reaped_) {
         throw std::logic_error("ChildProcess::wait called twice");
     }
+    // What earlier polls took from the streams comes first.
+    result.standardOutput = std::move(polledOutput_);
+    result.standardError = std::move(polledError_);
 
     const auto start = std::chrono::steady_clock::now();
     FileDescriptor processFd(openProcessDescriptor(pid_));
@@ -454,6 +457,51 @@ ChildProcessResult ChildProcess::wait(std::optional<Seconds> timeout, std::stop_
             result.ending = ChildProcessEnding::signalled;
             result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         }
+    }
+    closeIfOpen(inputFd_);
+    closeIfOpen(outputFd_);
+    closeIfOpen(errorFd_);
+    return result;
+}
+
+std::optional<ChildProcessResult> ChildProcess::poll() {
+    if (reaped_) {
+        throw std::logic_error("ChildProcess::poll called after the child ended");
+    }
+    feedInput();
+    if (outputFd_ >= 0 && !drain(outputFd_, &polledOutput_, captureLimit_)) {
+        closeIfOpen(outputFd_);
+    }
+    if (errorFd_ >= 0 && !drain(errorFd_, &polledError_, captureLimit_)) {
+        closeIfOpen(errorFd_);
+    }
+    int status = 0;
+    pid_t done = -1;
+    do {
+        done = ::waitpid(pid_, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == 0) {
+        return std::nullopt;
+    }
+    if (done < 0) {
+        throwErrno(errno, "cannot wait for a child process");
+    }
+    reaped_ = true;
+    ChildProcessResult result;
+    if (outputFd_ >= 0) {
+        drain(outputFd_, &polledOutput_, captureLimit_);
+    }
+    if (errorFd_ >= 0) {
+        drain(errorFd_, &polledError_, captureLimit_);
+    }
+    result.standardOutput = std::move(polledOutput_);
+    result.standardError = std::move(polledError_);
+    if (WIFEXITED(status)) {
+        result.ending = ChildProcessEnding::exited;
+        result.exitStatus = WEXITSTATUS(status);
+    } else {
+        result.ending = ChildProcessEnding::signalled;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     closeIfOpen(inputFd_);
     closeIfOpen(outputFd_);

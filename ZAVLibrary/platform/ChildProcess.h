@@ -70,6 +70,11 @@ public:
     // Call once.
     ChildProcessResult wait(std::optional<Seconds> timeout = std::nullopt, std::stop_token stop = {});
 
+    // Looks once without waiting, for callers that wait on timers of their own: feeds input, takes what
+    // the captured streams hold and, when the child has ended, reaps it and gives its result with all of
+    // its captured output. None while it runs. Once it gave a result, neither it nor `wait` may be called.
+    std::optional<ChildProcessResult> poll();
+
     // Sends `signal` to the child, or to its whole group when it has one. Harmless after it ended.
     void sendSignal(int signal);
 
@@ -83,6 +88,8 @@ private:
     std::size_t captureLimit_ = 0;
     std::string input_;
     std::size_t inputOffset_ = 0;
+    std::string polledOutput_;
+    std::string polledError_;
     int inputFd_ = -1;
     int outputFd_ = -1;
     int errorFd_ = -1;

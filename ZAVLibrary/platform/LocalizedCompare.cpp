@@ -4,6 +4,7 @@
 #include <memory>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
 
@@ -65,6 +66,33 @@ std::string localizedStandardSortKey(std::string_view text) {
         }
     }
     return std::string(text);
+}
+
+namespace {
+
+// The folded, composed form that containment compares.
+icu::UnicodeString foldedForContainment(std::string_view text, bool turkic) {
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && composition != nullptr) {
+        icu::UnicodeString composed = composition->normalize(unicode, status);
+        if (U_SUCCESS(status)) {
+            unicode = composed;
+        }
+    }
+    unicode.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    return unicode;
+}
+
+} // namespace
+
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part) {
+    const std::string_view language = icu::Locale::getDefault().getLanguage();
+    const bool turkic = language == "tr" || language == "az";
+    const icu::UnicodeString wanted = foldedForContainment(part, turkic);
+    return wanted.isEmpty() || foldedForContainment(text, turkic).indexOf(wanted) >= 0;
 }
 
 } // namespace zav

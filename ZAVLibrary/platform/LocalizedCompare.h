@@ -16,4 +16,9 @@ int localizedStandardCompare(std::string_view a, std::string_view b);
 // than a collation per comparison. Safe from any thread.
 std::string localizedStandardSortKey(std::string_view text);
 
+// Whether `text` contains `part`, ignoring case as the user's language does (full Unicode case folding,
+// with the Turkic rules for the dotted and dotless i when the user's locale is Turkish or Azerbaijani),
+// after canonical composition of both. An empty part is contained in every text. Safe from any thread.
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part);
+
 } // namespace zav

@@ -253,5 +253,39 @@ TEST(ChildProcess, aTaskIsSuspendedWhileTheChildRunsAndCancellingTheTaskKillsIt)
     EXPECT_EQ(sleeping.result().ending, ChildProcessEnding::cancelled);
 }
 
+TEST(ChildProcess, pollingNeverWaitsAndKeepsEverythingTheChildWrote) {
+    // More than a pipe holds: a poller that stopped draining would leave the child blocked forever.
+    ChildProcess child("sh", {"-c", "read go; head -c 200000 /dev/zero | tr '\\0' e >&2; echo done"},
+                       [] {
+                           auto options = capturing();
+                           options.standardInput = std::string("go\n");
+                           return options;
+                       }());
+    std::optional<ChildProcessResult> result;
+    for (int round = 0; round < 1000 && !result; ++round) {
+        result = child.poll();
+        if (!result) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->succeeded());
+    EXPECT_EQ(result->standardOutput, "done\n");
+    EXPECT_EQ(result->standardError, std::string(200000, 'e'));
+    EXPECT_THROW(child.poll(), std::logic_error);
+}
+
+TEST(ChildProcess, aPolledChildThatIsDroppedWhileRunningIsKilled) {
+    pid_t pid = -1;
+    {
+        ChildProcess child("sleep", {"30"});
+        pid = child.pid();
+        EXPECT_FALSE(child.poll().has_value());
+        child.sendSignal(SIGSTOP); // still there, not ended: polling says so
+        EXPECT_FALSE(child.poll().has_value());
+    }
+    EXPECT_TRUE(waitForEnd(pid));
+}
+
 } // namespace
 } // namespace zav

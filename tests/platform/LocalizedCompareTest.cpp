@@ -60,5 +60,28 @@ TEST(LocalizedCompare, sortsTheSameOnEveryThread) {
     }
 }
 
+TEST(LocalizedCaseInsensitiveContains, ignoresCaseAndCompositionButNotAccents) {
+    struct Case {
+        std::string text;
+        std::string part;
+        bool contained;
+    };
+    const std::vector<Case> cases{
+        {"Adobe After Effects 2026", "after effects", true},
+        {"com.adobe.AfterEffects.application", "aftereffects", true},
+        {"STRASSE", "stra\xc3\x9f" "e", true},   // ß folds to ss
+        {"Cafe\xcc\x81 Premiere", "caf\xc3\xa9", true}, // decomposed é meets composed é
+        {"Cafe Premiere", "caf\xc3\xa9", false},        // accents count
+        {"Premiere Rush", "rush", true},
+        {"Premiere", "Premiere Pro", false},
+        {"", "premiere", false},
+        {"anything", "", true},
+        {"\xff\xfe Premiere", "premiere", true}, // ill-formed bytes elsewhere do not hide a match
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(localizedCaseInsensitiveContains(c.text, c.part), c.contained) << c.text << " / " << c.part;
+    }
+}
+
 } // namespace
 } // namespace zav

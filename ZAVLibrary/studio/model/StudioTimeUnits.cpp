@@ -1,0 +1,77 @@
+#include "studio/model/StudioTimeUnits.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace zav {
+namespace {
+
+std::string fixed(double value, int decimals) {
+    std::array<char, 400> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::fixed, decimals);
+    return std::string(buffer.data(), written.ptr);
+}
+
+// printf's "%g": six significant digits, exponent form outside 1e-4 … 1e6, no trailing zeros.
+std::string general(double value) {
+    std::array<char, 64> buffer{};
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    return std::string(buffer.data(), written.ptr);
+}
+
+// A whole number held in a double, written without a fraction.
+std::string whole(double value) {
+    return fixed(value == 0 ? 0.0 : value, 0);
+}
+
+std::string seconds(bool fixedPrecision, double time) {
+    if (time < 10) {
+        if (fixedPrecision) {
+            return fixed(time, 2) + " s";
+        }
+        return general(std::round(time * 100) / 100) + " s";
+    }
+    return fixed(time, 1) + " s";
+}
+
+} // namespace
+
+std::string StudioTimeUnits::formatTime(bool fixedPrecision, std::optional<double> rate, double time) {
+    if (!rate || !std::isfinite(*rate)) {
+        return seconds(fixedPrecision, time);
+    }
+    const double frames = std::round(time * *rate);
+    // Past 2^53 frames are no longer whole numbers; such a time is better read in seconds.
+    if (!std::isfinite(frames) || std::fabs(frames) > 9007199254740992.0) {
+        return seconds(fixedPrecision, time);
+    }
+    const double perSecond = std::max(1.0, std::round(*rate));
+    const double second = std::trunc(frames / perSecond);
+    const double frame = frames - second * perSecond;
+    const std::string frameText = whole(frame);
+    // "%02d": at least two places, the sign counting as one.
+    const std::string padding = frameText.size() < 2 ? "0" : "";
+    return whole(second) + ":" + padding + frameText + "f";
+}
+
+std::optional<double> snapFrameRate(double rate) {
+    if (!std::isfinite(rate) || rate <= 0) {
+        return std::nullopt;
+    }
+    for (const double standard : {24000.0 / 1001.0, 30000.0 / 1001.0, 60000.0 / 1001.0}) {
+        if (std::fabs(rate - standard) <= 0.005) {
+            return standard;
+        }
+    }
+    const double nearest = std::round(rate);
+    if (std::fabs(rate - nearest) <= 0.005) {
+        return nearest;
+    }
+    return rate;
+}
+
+} // namespace zav
