@@ -1,11 +1,15 @@
 #include "shell/NativeTabs.h"
 #include "QtTestSupport.h"
 #include "controls/NativeButton.h"
+#include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -353,6 +357,38 @@ TEST_F(TabStripWidget, theMorphRunsOnlyForAnimatedChangesUnderFullMotionAndTheDi
     surface->move(0, 0);
     test::runPostedEvents();
     EXPECT_FALSE(surface->dividerShown());
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// An overflowing strip over its page, light above and dark below, for a person to look at
+// (workspace-tabs-overflow.png beside the test program).
+TEST_F(TabStripWidget, rendersAnOverflowingStrip) {
+    give(14, 12);
+    QImage sheet(window.width(), 2 * 120, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const auto mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, NativePalette::windowBackground().resolve());
+        window.setPalette(palette);
+        window.update();
+        test::runPostedEvents();
+        const QImage image = window.grab(QRect(0, 0, window.width(), 120)).toImage();
+        painter.drawImage(0, y, image);
+        y += 120;
+    }
+    painter.end();
+    NativePalette::setMode(NativePalette::Mode::system);
+    EXPECT_TRUE(strip->isOverflowing());
+    EXPECT_TRUE(
+        sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("workspace-tabs-overflow.png")));
 }
 
 } // namespace
