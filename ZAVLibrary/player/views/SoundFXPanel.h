@@ -38,8 +38,6 @@ private:
 
 // The kit's Sound FX button: "FX" with the sliders symbol, quiet.
 class NativeFXButton final : public NativeButton {
-    Q_OBJECT
-
 public:
     explicit NativeFXButton(Handler handler = {}, QWidget* parent = nullptr)
         : NativeButton(QStringLiteral("FX"), QStringLiteral("slider.horizontal.3"), std::move(handler),
