@@ -301,9 +301,10 @@ void NativeTabButton::setShownOffset(double offset) {
 
 void NativeTabButton::applyDragOffset(double offset) {
     dragOffset_ = offset;
-    if (!settle_) {
-        setShownOffset(offset);
+    if (isSettleAnimating()) {
+        settle_->stop();
     }
+    setShownOffset(offset);
     // A dragged tab floats above its neighbours.
     if (offset != 0) {
         raise();

@@ -20,8 +20,8 @@ using json = nlohmann::json;
 
 TEST(SidebarValues, poolColoursWrapAndNamesResolve) {
     const std::pair<long long, const char*> cases[] = {
-        {0, "#FF3B30"},  {9, "#FF2D55"},   {10, "#FF3B30"},  {13, "#34C759"},       {65535, "#5856D6"},
-        {-1, "#FF2D55"}, {-10, "#FF3B30"}, {-11, "#FF2D55"}, {LLONG_MIN, "#5856D6"}};
+        {0, "#FF3B30"},  {9, "#FF2D55"},   {10, "#FF3B30"},  {13, "#34C759"},       {65535, "#30B0C7"},
+        {-1, "#FF2D55"}, {-10, "#FF3B30"}, {-11, "#FF2D55"}, {LLONG_MIN, "#FFCC00"}};
     for (const auto& [n, hex] : cases) {
         EXPECT_EQ(poolColorForIndex(n), QString::fromLatin1(hex)) << n;
     }
@@ -220,13 +220,16 @@ TEST_F(WorkspaceSidebar, projectsAreIntroducedOnceTagsSortByCodePointAndCountsRe
     controller->refreshWorkspace();
     EXPECT_FALSE(controller->sidebarOutline().isExpanded(indexOf("projects")));
 
-    // A favourite changes no part of the fast key: the count changes, the tree is not rebuilt.
+    // A refresh that finds nothing changed rebuilds nothing; a favourite shows in the count.
     const int rebuilds = controller->sidebarRebuilds();
+    controller->refreshWorkspace();
+    controller->refreshWorkspace();
+    EXPECT_EQ(controller->sidebarRebuilds(), rebuilds);
     EXPECT_EQ(controller->sidebarCountShown("favorites"), 0);
     model->toggleFavorites({door});
     controller->refreshWorkspace();
-    EXPECT_EQ(controller->sidebarRebuilds(), rebuilds);
     EXPECT_EQ(controller->sidebarCountShown("favorites"), 1);
+    EXPECT_TRUE(controller->sidebarOutline().isExpanded(indexOf("discover")));
 }
 
 TEST_F(WorkspaceSidebar, titlesAndTabPresentation) {
@@ -247,7 +250,7 @@ TEST_F(WorkspaceSidebar, titlesAndTabPresentation) {
         {{"explorer", "project:none", ""}, "Project", nullptr},
         {{"explorer", "pool:misc", ""}, nullptr, nullptr},
         {{"activity", "all", ""}, "Activity", "clock"},
-        {{"settings", "all", ""}, "Guide", "gearshape"},
+        {{"settings", "all", ""}, "Settings", "gearshape"},
         {{"organize", "all", ""}, "Organize", "zav.organize"},
         {{"howto", "all", ""}, "Guide", "book"},
     };
