@@ -29,6 +29,10 @@ protected:
         services.model.player = players;
         services.model.projects = projectServices;
         model = NativeLibraryModel::make(queue, services.model, folder);
+        // Let the model's start-up reading finish before the window reads it.
+        do {
+            ThreadPool::shared().waitUntilIdle();
+        } while (queue.runPending() > 0);
         if (beforeWindow) {
             beforeWindow();
         }
