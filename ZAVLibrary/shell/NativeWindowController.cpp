@@ -16,6 +16,7 @@
 #include "platform/TestRun.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellLaunch.h"
+#include "shell/WorkspacePlayer.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <QAbstractItemView>
@@ -125,6 +126,7 @@ NativeWindowController::NativeWindowController(std::shared_ptr<NativeLibraryMode
                              : std::nullopt;
     NativePalette::setMode(mode.value_or(NativePalette::Mode::system));
     NativePalette::setColours(colours.value_or(NativePalette::Colours::vivid));
+    installChromeDefaults();
     buildWindow();
 }
 
@@ -183,9 +185,9 @@ void NativeWindowController::buildWindow() {
     pages_.emplace(QStringLiteral("projects"), std::move(projects));
 
     // Studio: its switch shows or hides its screen button.
-    model_->onStudioEnabledChange = [self](bool) {
+    model_->onStudioEnabledChange = [self](bool enabled) {
         if (self) {
-            self->updateNavigationAndTitle();
+            self->studioAvailabilityChanged(enabled);
         }
     };
     pages_.emplace(QStringLiteral("studio"), factory_.studio(*model_));
@@ -280,7 +282,9 @@ void NativeWindowController::buildWindow() {
         }
     };
     layoutOverlays();
+    model_->onTransport = weakly(&NativeWindowController::refreshTransport);
     showScreen(QStringLiteral("explorer"));
+    restoreTabs();
 }
 
 QWidget* NativeWindowController::makeSidebar() {
@@ -321,12 +325,8 @@ QWidget* NativeWindowController::makeSidebar() {
 
     stack->addWidget(makeNavigationStack());
 
-    // The sidebar's library outline stands here.
-    auto* outline = new QWidget(column);
-    outline->setObjectName(QStringLiteral("sidebarOutline"));
-    outline->setMinimumHeight(56);
-    outline->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    stack->addWidget(outline, 1);
+    // The sidebar's library outline.
+    stack->addWidget(makeSidebarOutline(), 1);
     stack->addSpacing(6);
 
     auto* separator = new QFrame(column);
@@ -434,8 +434,8 @@ QWidget* NativeWindowController::makeHeaderRow() {
 }
 
 QWidget* NativeWindowController::makeContent() {
-    auto* tabSurface = clearSurface();
-    tabSurface->setObjectName(QStringLiteral("workspaceTabs"));
+    tabSurface_ = new NativeTabSurface();
+    auto* tabSurface = tabSurface_;
     auto* column = new QVBoxLayout(tabSurface);
     column->setContentsMargins(0, 2, 0, 0);
     column->setSpacing(0);
@@ -457,7 +457,7 @@ QWidget* NativeWindowController::makeContent() {
     revealSidebar_->hide();
     tabRowLayout_->addSpacing(0);
     tabRowLayout_->addWidget(revealSidebar_);
-    tabRowLayout_->addStretch(1);
+    tabRowLayout_->addWidget(makeTabStrip(), 1);
     column->addWidget(tabRow_);
 
     pageSurface_ = clearSurface(tabSurface);
@@ -470,8 +470,10 @@ QWidget* NativeWindowController::makeContent() {
     pageHost_->setObjectName(QStringLiteral("pageHost"));
     auto* hostLayout = new QVBoxLayout(pageHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    pageColumn->addWidget(pageHost_, 1);
+    pageColumn->addWidget(wrapPageWithDock(pageHost_), 1);
     column->addWidget(pageSurface_, 1);
+    tabSurface_->setStrip(tabStrip_);
+    tabSurface_->setPage(pageSurface_);
 
     toasts_ = factory_.toasts(mainQueue_);
     toasts_->view().setParent(pageSurface_);
@@ -633,6 +635,7 @@ void NativeWindowController::refreshWorkspace() {
     if (activityCard_) {
         activityCard_->update();
     }
+    refreshPlayer();
 }
 
 bool NativeWindowController::sidebarCollapsed() const {
@@ -689,8 +692,9 @@ void NativeWindowController::updateSidebarChrome() {
     }
 }
 
-void NativeWindowController::navigate(const QString& screenID, bool) {
-    // A Ctrl-click opens a copy of the active tab first once the workspace has tabs.
+void NativeWindowController::navigate(const QString& screenID, bool commandHeld) {
+    // A Ctrl-click opens a copy of the active tab first.
+    duplicateTabForCommandClick(commandHeld);
     if (screenID == QStringLiteral("explorer") && model_->filter() != "all") {
         model_->setFilter("all");
     }
@@ -714,20 +718,6 @@ bool NativeWindowController::canShowPromptNow() const {
         return false;
     }
     return QGuiApplication::mouseButtons() == Qt::NoButton;
-}
-
-void NativeWindowController::refreshSidebar() {
-    // The sidebar is rebuilt when what it shows changed; so far that is the colour intensity its rows
-    // are drawn in.
-    const std::string signature(NativePalette::coloursName(NativePalette::colours()));
-    if (signature == sidebarSignature_) {
-        return;
-    }
-    sidebarSignature_ = signature;
-    ++sidebarRebuilds_;
-    if (sidebar_) {
-        NativePalette::refreshViewTree(*sidebar_);
-    }
 }
 
 QWidget* NativeWindowController::noticeWindow() const {

@@ -1,8 +1,15 @@
 #pragma once
 
 #include "controls/ErrorPresentation.h"
+#include "model/NativeEditorDestination.h"
+#include "model/PreviewRequest.h"
 #include "platform/MainQueue.h"
+#include "platform/Task.h"
+#include "shell/NativeTabs.h"
 #include "shell/WorkspacePages.h"
+#include "shell/WorkspaceSidebar.h"
+#include "shell/WorkspaceTabs.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,11 +20,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class QBoxLayout;
 class QCompleter;
+class QMenu;
+class QSpacerItem;
+class QVariantAnimation;
 class QHBoxLayout;
 class QKeyEvent;
 class QSplitter;
@@ -28,8 +39,18 @@ namespace zav {
 class Failure;
 class NativeButton;
 class NativeLabel;
+class NativeAlert;
 class NativeLibraryModel;
+class NativeOutlineView;
+class NativePlayerDock;
+class NativePlayerSendButton;
+class NativePlayerSurface;
 class NativeSearchField;
+class RegionFilePicker;
+class SoundFXPanel;
+struct NativeFXSettings;
+struct PlayerPanelParts;
+struct SidebarCellContent;
 class NativeSlidingSegments;
 class NativeSourceButton;
 class NativeSurface;
@@ -204,6 +225,101 @@ public:
     int appearanceRepaints() const { return appearanceRepaints_; }
     int workspaceRefreshes() const { return workspaceRefreshes_; }
 
+    // ---- Tabs (WorkspaceTabs.cpp) ------------------------------------------------------------------
+
+    const std::vector<NativeWorkspaceTab>& tabs() const { return tabs_; }
+    int activeTab() const { return activeTab_; }
+    NativeTabStrip& tabStrip() const { return *tabStrip_; }
+    NativeTabSurface& tabSurface() const { return *tabSurface_; }
+    void selectTab(int index);
+    void newTab();
+    // Closes a tab (never the last); the last Studio tab lets Studio confirm first.
+    void closeTab(int index);
+    void removeTab(int index);
+    void moveTab(int from, int to);
+    void restoreTabs();
+    // Records the current place into the active tab; writes the keys only when something changed.
+    void syncActiveTab();
+    std::vector<NativeTabStrip::Item> tabItems();
+    // With Ctrl held, copies the active tab right after itself and makes the copy active. True when copied.
+    bool duplicateTabForCommandClick(bool commandHeld);
+    void studioAvailabilityChanged(bool enabled);
+    void syncSidebarSelection();
+
+    // ---- Sidebar (WorkspaceSidebar.cpp) ---------------------------------------------------------------
+
+    NativeOutlineView& sidebarOutline() const { return *outline_; }
+    NativeSidebarModel& sidebarModel() const { return *sidebarModel_; }
+    QMenu& sidebarMenu() const { return *sidebarMenu_; }
+    void refreshSidebarCounts();
+    std::set<std::string> expandedSidebarIDs() const;
+    void saveExpandedSidebarIDs(const std::set<std::string>& ids);
+    bool sidebarPoolCountsPending() const { return sidebarPoolCountsPending_; }
+    // The count a row's cell shows; none when it shows none.
+    std::optional<std::int64_t> sidebarCountShown(const QString& id) const;
+    QString filterTitle(const QString& filter);
+    QColor projectColor(const QString& projectID);
+    std::pair<QString, QImage> tabPresentation(const NativeWorkspaceTab& tab);
+    SidebarCellContent sidebarCellContent(const NativeSidebarItem& item);
+    // A click on a row (group rows toggle unless the click hits their chevron).
+    void sidebarClicked(const QModelIndex& index, QPoint viewportPoint);
+    void sidebarExpansionChanged(const QModelIndex& index, bool expanded);
+    void sidebarSelectionChanged(bool commandHeld);
+    // Sounds dropped on a project row: adds the ones in the library as its cues.
+    bool dropSoundsOnProject(const NativeSidebarItem& project, const std::vector<std::string>& ids);
+    void rebuildSidebarMenu(QMenu& menu);
+    void toggleWorkingProject(const QVariant& object);
+    void openProjectPage(const QVariant& object);
+    void changePoolView(const QVariant& object);
+    void colourSidebarPool(const QVariant& object);
+    void newSidebarPool(const QVariant& object);
+    void deleteSidebarPool(const QVariant& object);
+    void editSidebarPool(const QVariant& object);
+    void renameSidebarTag(const QVariant& object);
+    void deleteSidebarTag(const QVariant& object);
+
+    // ---- Player dock (WorkspacePlayer.cpp) -------------------------------------------------------------
+
+    NativePlayerDock* playerDock() const { return dock_; }
+    const PlayerPanelParts& playerParts() const { return *playerParts_; }
+    bool playerVisible() const { return playerVisible_; }
+    int transportTimeWrites() const { return transportTimeWrites_; }
+    void refreshPlayer();
+    void refreshTransport();
+    void updatePlayerVisibility();
+    void setPlayerExpanded(bool expanded, bool animated, double duration);
+    void configureSendButton(NativeEditorDestination destination, NativePlayerSendButton& button);
+    void setLoop(bool on);
+    void setPreviewVolume(double value);
+    void sendFromPlayer();
+    void sendToDestination(NativeEditorDestination destination);
+    // Entry 0 is all channels, entry k channel k − 1.
+    void chooseChannel(int entry);
+    void seekFromWaveform(double seconds);
+    void setRegionFromWaveform(std::optional<SoundRegion> region);
+    void clearRegion();
+    void saveRegion();
+    void showSoundFX();
+    void addTagFromPlayer();
+    const std::vector<Job<void>>& regionSaves() const { return saveTasks_; }
+
+    // ---- Seams the commands ask through (tests replace them) --------------------------------------------
+
+    std::function<std::optional<QString>(const QString& message, const QString& initial)> askForText;
+    std::function<int(const NativeAlert&)> askAlert;
+    std::function<void(const Failure&)> presentFailure;
+    std::function<void(int sound)> onFeedback; // the feedback sound a command played (for tests)
+    std::shared_ptr<RegionFilePicker> regionPicker;
+    std::shared_ptr<SoundFXPanel> soundFX;
+    // The pool board's edit and delete dialogs.
+    class PoolBoard {
+    public:
+        virtual ~PoolBoard() = default;
+        virtual void editPool(const QString& poolID) = 0;
+        virtual void confirmDeletePool(const QString& poolID) = 0;
+    };
+    std::shared_ptr<PoolBoard> poolBoard;
+
     // ---- Hooks -------------------------------------------------------------------------------------
 
     std::function<void()> onStartOver;
@@ -310,6 +426,56 @@ private:
     bool shuttingDown_ = false;
     int aiServerStops_ = 0;
     bool keyMonitorInstalled_ = false;
+
+    // Tabs, sidebar and player dock.
+    QWidget* wrapPageWithDock(QWidget* pageHost);
+    QWidget* makeTabStrip();
+    QWidget* makeSidebarOutline();
+    void installChromeDefaults();
+    void writeTabs();
+    void restoreSidebarExpansion(const SidebarItems& items);
+    void installSidebarCells(const QModelIndex& parent);
+    std::optional<std::int64_t> sidebarCount(const QString& id);
+    void playFeedback(int sound);
+    NativePlayerSurface* makePlayerPanel();
+    std::optional<QString> transportIdentity() const;
+    std::vector<LibrarySnapshot::Item> soundsToSend() const;
+    std::optional<LibrarySnapshot::Item> playerSound() const;
+    std::function<void()> weaklyDo(std::function<void(NativeWindowController&)> work);
+    static Task<void> runRegionSave(QPointer<NativeWindowController> self, LibrarySnapshot::Item sound,
+                                    SoundRegion region, NativeFXSettings settings, std::filesystem::path file,
+                                    std::string activityID);
+
+    std::vector<NativeWorkspaceTab> tabs_{NativeWorkspaceTab::defaultTab()};
+    int activeTab_ = 0;
+    bool restoringTabs_ = false;
+    NativeTabStrip* tabStrip_ = nullptr;
+    NativeTabSurface* tabSurface_ = nullptr;
+
+    NativeOutlineView* outline_ = nullptr;
+    NativeSidebarModel* sidebarModel_ = nullptr;
+    QMenu* sidebarMenu_ = nullptr;
+    std::string sidebarStructureRevision_;
+    std::map<std::string, std::int64_t> sidebarCounts_;
+    bool sidebarPoolCountsPending_ = false;
+    std::optional<std::pair<std::string, std::map<std::string, std::int64_t>>> automaticSidebarCounts_;
+    bool refreshingSidebar_ = false;
+
+    NativePlayerSurface* player_ = nullptr;
+    NativePlayerDock* dock_ = nullptr;
+    QWidget* dockContainer_ = nullptr;
+    QSpacerItem* dockGap_ = nullptr;
+    QSpacerItem* dockBottom_ = nullptr;
+    QPointer<QVariantAnimation> dockAnimation_;
+    std::unique_ptr<PlayerPanelParts> playerParts_;
+    bool playerVisible_ = false;
+    TimerHandle playerHideTask_;
+    std::optional<QString> transportID_;
+    bool transportInitialized_ = false;
+    std::optional<bool> transportPlaying_;
+    QString transportTime_;
+    int transportTimeWrites_ = 0;
+    std::vector<Job<void>> saveTasks_;
 };
 
 } // namespace zav

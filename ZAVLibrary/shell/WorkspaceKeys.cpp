@@ -97,11 +97,12 @@ bool NativeWindowController::handleWorkspaceKey(QKeyEvent& event, QObject* recei
         const bool loop = !model_->loop();
         model_->transport().setLoop(loop);
         model_->setStateValue("native:loop", loop);
+        refreshPlayer();
         return true;
     }
     if (text == QStringLiteral("s")) {
-        // Sending from the player comes with the player dock; until then the key passes on.
-        return false;
+        sendFromPlayer();
+        return true;
     }
     if (text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9')) {
         const auto position = static_cast<std::size_t>(text.at(0).digitValue());

@@ -68,6 +68,8 @@ public:
     virtual void shareProject() = 0;
     // Imports a project package (a .zavproj file) as an activity of its own.
     virtual void openPackage(const QString& path) = 0;
+    // Makes the project the page's selected one.
+    virtual void selectProject(const QString& projectID) { (void)projectID; }
 
     std::function<void(const QString& projectID)> onOpenSounds;
 };
@@ -101,6 +103,9 @@ public:
     virtual void studioDidShow() = 0;
     // True when Studio handled the key.
     virtual bool handleKeyDown(QKeyEvent& event) = 0;
+    // Asks, when Studio holds unsaved work, whether its last tab may close; `done` gets the answer
+    // (at once when there is nothing to ask).
+    virtual void confirmCloseStudio(std::function<void(bool proceed)> done) { done(true); }
     // Stops everything Studio runs and keeps its draft.
     virtual void leaveStudio() = 0;
 };

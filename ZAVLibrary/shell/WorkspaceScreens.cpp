@@ -182,8 +182,7 @@ void NativeWindowController::updateNavigationAndTitle() {
     }
     QString title;
     if (screen_ == QStringLiteral("explorer")) {
-        // The filter's own title comes with the sidebar model; the whole library reads "All sounds".
-        title = model_->filter() == "all" ? QStringLiteral("All sounds") : QStringLiteral("Explorer");
+        title = filterTitle(QString::fromStdString(model_->filter()));
     } else if (const auto found = std::find_if(visibleScreens().begin(), visibleScreens().end(),
                                                [&](const ScreenRow& row) { return row.id == key; });
                found != visibleScreens().end()) {
@@ -225,6 +224,9 @@ NativeButton* NativeWindowController::navigationButton(const QString& screenID) 
 
 void NativeWindowController::refreshCurrentScreen() {
     updateNavigationAndTitle();
+    syncActiveTab();
+    syncSidebarSelection();
+    updatePlayerVisibility();
     const auto folder = model_->library().sourceRootURL();
     sourceButton_->setSource(folder ? std::optional(QString::fromStdString(folder->string())) : std::nullopt,
                              static_cast<qint64>(model_->items().size()));
