@@ -99,7 +99,7 @@ public:
     // The texts of the release list, top to bottom (headings, section titles, items).
     const QStringList& listTexts() const { return texts_; }
 
-protected:
+    // Escape, and Done: ends the sheet through its owner.
     void reject() override;
 
 private:
