@@ -112,8 +112,9 @@ void SetupHost::showFirstRunSetup() {
     }
     for (QObject* child : workspace->children()) {
         auto* view = qobject_cast<QWidget*>(child);
-        if (view && !view->isWindow() && !view->isHidden() &&
-            view->objectName() != QStringLiteral("windowMaterial")) {
+        // Hidden means hidden on purpose: a child of a window not shown yet counts as visible.
+        const bool hidden = view && view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (view && !view->isWindow() && !hidden && view->objectName() != QStringLiteral("windowMaterial")) {
             view->hide();
             hidden_.emplace_back(view);
         }

@@ -179,8 +179,9 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
     for (const char* title : {"New Tab", "Check for Updates…", "New Project…"}) {
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title;
     }
-    for (const char* title : {"About ZAV Vorlek", "Add Sounds…", "Import Folder…", "Copy Sounds into the Library Folder…",
-                              "Auto-organize Sounds…", "What’s New", "Run Self-check", "Check Audio Preview"}) {
+    for (const char* title :
+         {"About ZAV Vorlek", "Add Sounds…", "Import Folder…", "Copy Sounds into the Library Folder…",
+          "Auto-organize Sounds…", "What’s New", "Run Self-check", "Check Audio Preview"}) {
         EXPECT_TRUE(menu.action(title)->isEnabled()) << title;
     }
 }

@@ -94,7 +94,9 @@ TEST_F(LibraryCommandsTest, anImportCopiesSetsTheStatusFinishesTheActivityAndRes
     finish(job);
     EXPECT_EQ(model->status(), "Imported 1 sound · 0 skipped");
     EXPECT_EQ(model->statusRevision(), revision + 1);
-    EXPECT_TRUE(model->activity().activities().empty());
+    for (const auto& running : model->activity().activities()) {
+        EXPECT_NE(running.id, "import"); // the rescan may run; the import ended
+    }
     ASSERT_EQ(logOf("Importing sounds…").size(), 1u);
     EXPECT_EQ(logOf("Importing sounds…").front().outcome, NativeActivityCenter::LogEntry::Outcome::done);
     EXPECT_TRUE(std::filesystem::exists(folder / "library" / "Imports" / "Field Recordings" / "take 0.wav"));

@@ -238,6 +238,8 @@ TEST_F(StartOverTest, startOverKeepsABackupAndShowsSetupAgain) {
     NativeWindowController* before = delegate->native();
     QMenuBar* bar = before->window().menuBar();
 
+    NativeLibraryModel& first = delegate->native()->model();
+    ASSERT_TRUE(queue.runUntil([&first] { return first.activity().activities().empty() && !first.busy(); }));
     prompts.answer(alertResponse(1));
     delegate->life()->quit.confirmStartOver();
     ASSERT_NE(delegate->native(), nullptr);

@@ -23,6 +23,7 @@ std::vector<QWidget*> visibleChildren(QWidget& host) {
 
 TEST_F(SetupHostTest, setupCoversTheWorkspaceAndFinishingRestoresExactlyWhatShowed) {
     WorkspaceLife& life = openLife(nlohmann::json::object());
+    test::showActive(controller->window());
     QWidget& host = *controller->window().centralWidget();
     // A view that was hidden before stays hidden, and the window material stays.
     auto* hiddenBefore = new QWidget(&host);

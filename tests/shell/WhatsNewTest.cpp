@@ -175,7 +175,13 @@ TEST_F(WhatsNewTest, anUpdatedPersonSeesTheNewReleasesOnceWhenPromptsAreAllowed)
 }
 
 TEST_F(WhatsNewTest, onDemandShowsTheNewestReleaseTheRunningBuildContains) {
-    auto whatsNew = start(310, {release(320), release(305), release(300)});
+    // 305 is short: every section but Fixes says nothing new.
+    nlohmann::json shortRelease = releaseJSON(305, "1.305");
+    for (const char* title : {"New features", "Improvements", "Studio", "Security"}) {
+        shortRelease["sections"][title] = {"None."};
+    }
+    auto whatsNew =
+        start(310, {release(320), *NativeReleaseNotes::decode(shortRelease.dump()), release(300)});
     whatsNew->present(false);
     ASSERT_NE(whatsNew->sheet(), nullptr);
     EXPECT_EQ(whatsNew->sheet()->subtitle(), "ZAV Vorlek 1.305 · March 3, 2025");
