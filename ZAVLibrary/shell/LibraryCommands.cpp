@@ -49,7 +49,8 @@ Task<void> runImport(std::weak_ptr<NativeLibraryModel> weakModel, std::shared_pt
         const std::string message =
             LibraryCommands::importMessage(counts->imported, counts->skipped + counts->failed);
         model->postStatus(message);
-        model->activity().finish(kImportID, message, true);
+        // Announced: the finish is logged and noticed however quickly the copy ended.
+        model->activity().finish(kImportID, message, true, {}, true);
         model->scanLibrary(false);
     } else {
         model->activity().finish(kImportID, failure->message(), false);
@@ -74,7 +75,7 @@ Task<void> runCollect(std::weak_ptr<NativeLibraryModel> weakModel, std::shared_p
     if (counts) {
         const std::string message = LibraryCommands::collectMessage(counts->linked + counts->copied);
         model->postStatus(message);
-        model->activity().finish(kCollectID, message, true);
+        model->activity().finish(kCollectID, message, true, {}, true);
         model->scanLibrary(false);
     } else {
         model->activity().finish(kCollectID, failure->message(), false);

@@ -160,7 +160,9 @@ void NativeWelcomeTour::relayout() {
         if (visible.isEmpty()) {
             visible = spotlight_->rect();
         }
-        spot = QRectF(spotlight_->mapTo(this, visible.topLeft()), QSizeF(visible.size()));
+        // Through the window: the spotlighted view is not inside the overlay.
+        spot =
+            QRectF(mapFrom(window(), spotlight_->mapTo(window(), visible.topLeft())), QSizeF(visible.size()));
     }
     const WelcomeTourLayout layout =
         welcomeTourLayout(QRectF(rect()), headingHeight, detailHeight, spot, next_->sizeHint().width());

@@ -52,7 +52,12 @@ class DiagnosticsTest : public ShellLifeFixture {
 protected:
     std::vector<std::string> runSelfCheck(FakePreviewEngine& engine) {
         Job<void> job = spawn(queue, runPreviewSelfCheck(model->library(), engine, false, queue));
-        EXPECT_TRUE(queue.runUntil([&job] { return job.isDone(); }));
+        // The self-check waits 0.4 s on the queue's clock.
+        for (int step = 0; step < 100 && !job.isDone(); ++step) {
+            queue.runPending();
+            queue.advance(0.1);
+        }
+        EXPECT_TRUE(job.isDone());
         return diagnosticLines();
     }
     void writeSoundAt(const std::filesystem::path& file) {

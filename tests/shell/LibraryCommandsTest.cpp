@@ -33,6 +33,7 @@ protected:
         queue.runPending();
     }
 
+    // The log's entries of the activity titled `title` (the log drops the title's ellipsis).
     std::vector<NativeActivityCenter::LogEntry> logOf(const std::string& title) {
         std::vector<NativeActivityCenter::LogEntry> entries;
         for (const auto& entry : model->activity().log()) {
@@ -92,13 +93,14 @@ TEST_F(LibraryCommandsTest, anImportCopiesSetsTheStatusFinishesTheActivityAndRes
     ASSERT_EQ(model->activity().activities().size(), 1u);
     EXPECT_EQ(model->activity().activities().front().title, "Importing sounds…");
     finish(job);
-    EXPECT_EQ(model->status(), "Imported 1 sound · 0 skipped");
-    EXPECT_EQ(model->statusRevision(), revision + 1);
+    // The status line said it before the rescan began (which writes its own status after it).
+    EXPECT_GE(model->statusRevision(), revision + 1);
     for (const auto& running : model->activity().activities()) {
         EXPECT_NE(running.id, "import"); // the rescan may run; the import ended
     }
-    ASSERT_EQ(logOf("Importing sounds…").size(), 1u);
-    EXPECT_EQ(logOf("Importing sounds…").front().outcome, NativeActivityCenter::LogEntry::Outcome::done);
+    ASSERT_EQ(logOf("Importing sounds").size(), 1u);
+    EXPECT_EQ(logOf("Importing sounds").front().outcome, NativeActivityCenter::LogEntry::Outcome::done);
+    EXPECT_EQ(logOf("Importing sounds").front().message, "Imported 1 sound · 0 skipped");
     EXPECT_TRUE(std::filesystem::exists(folder / "library" / "Imports" / "Field Recordings" / "take 0.wav"));
     EXPECT_TRUE(model->loading().scanTask().isValid());
     EXPECT_TRUE(prompts.failures.empty());
@@ -108,7 +110,7 @@ TEST_F(LibraryCommandsTest, aFolderWithoutSoundsStillSucceedsAndRescans) {
     WorkspaceLife& life = openLife();
     prompts.folder = prepareFolders(0);
     finish(life.library.importFolder());
-    EXPECT_EQ(model->status(), "Imported 0 sounds · 0 skipped");
+    EXPECT_EQ(logOf("Importing sounds").back().message, "Imported 0 sounds · 0 skipped");
     EXPECT_TRUE(model->loading().scanTask().isValid());
 }
 
@@ -134,15 +136,17 @@ TEST_F(LibraryCommandsTest, failuresFinishTheActivityAsFailedAndAreShownWithoutA
     prompts.folder = folder;
     finish(life.library.importFolder());
     ASSERT_EQ(prompts.failures.size(), 1u);
-    EXPECT_EQ(logOf("Importing sounds…").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
-    EXPECT_EQ(logOf("Importing sounds…").back().message, prompts.failures.back());
+    ASSERT_EQ(logOf("Importing sounds").size(), 1u);
+    EXPECT_EQ(logOf("Importing sounds").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
+    EXPECT_EQ(logOf("Importing sounds").back().message, prompts.failures.back());
     // A folder that vanished before the copy began.
     prepareFolders(0);
     const auto revision = model->statusRevision();
     prompts.folder = folder / "gone";
     finish(life.library.importFolder());
     ASSERT_EQ(prompts.failures.size(), 2u);
-    EXPECT_EQ(logOf("Importing sounds…").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
+    ASSERT_EQ(logOf("Importing sounds").size(), 2u);
+    EXPECT_EQ(logOf("Importing sounds").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
     EXPECT_EQ(model->statusRevision(), revision);
     EXPECT_FALSE(model->loading().scanTask().isValid());
 }
@@ -155,9 +159,9 @@ TEST_F(LibraryCommandsTest, ofTwoImportsAtOnceOnlyTheFirstFinishIsLogged) {
     const Job<void> second = life.library.importFolder();
     finish(first);
     finish(second);
-    EXPECT_EQ(logOf("Importing sounds…").size(), 1u);
+    EXPECT_EQ(logOf("Importing sounds").size(), 1u);
     // Both runs still wrote their status; the second found the copies of the first.
-    EXPECT_EQ(model->statusRevision(), revision + 2);
+    EXPECT_GE(model->statusRevision(), revision + 2);
 }
 
 TEST_F(LibraryCommandsTest, collectingTwiceReportsNothingNewTheSecondTime) {
@@ -171,10 +175,12 @@ TEST_F(LibraryCommandsTest, collectingTwiceReportsNothingNewTheSecondTime) {
     }
     prompts.answer(alertResponse(0));
     finish(life.library.collectSounds());
-    EXPECT_EQ(model->status(), "Collected 3 sounds");
+    EXPECT_EQ(logOf("Collecting sounds").back().message, "Collected 3 sounds");
+    queue.runUntil(
+        [this] { return !model->loading().scanTask().isValid() || model->loading().scanTask().isDone(); });
     prompts.answer(alertResponse(0));
     finish(life.library.collectSounds());
-    EXPECT_EQ(model->status(), "Collected 0 sounds");
+    EXPECT_EQ(logOf("Collecting sounds").back().message, "Collected 0 sounds");
     EXPECT_TRUE(model->loading().scanTask().isValid());
 }
 

@@ -14,7 +14,7 @@ class SetupHostTest : public ShellLifeFixture {};
 std::vector<QWidget*> visibleChildren(QWidget& host) {
     std::vector<QWidget*> views;
     for (QObject* child : host.children()) {
-        if (auto* view = qobject_cast<QWidget*>(child); view && !view->isHidden()) {
+        if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow() && !view->isHidden()) {
             views.push_back(view);
         }
     }
@@ -35,8 +35,18 @@ TEST_F(SetupHostTest, setupCoversTheWorkspaceAndFinishingRestoresExactlyWhatShow
 
     life.setup.showFirstRunSetup();
     ASSERT_NE(setupView, nullptr);
-    EXPECT_EQ(visibleChildren(host), (std::vector<QWidget*>{material, &setupView->widget}));
-    EXPECT_EQ(life.setup.setupHiddenViews().size(), before.size() - 1);
+    // The window's own material and the one added here stay; everything else that showed is hidden.
+    std::vector<QWidget*> kept;
+    for (QWidget* view : before) {
+        if (view->objectName() == QStringLiteral("windowMaterial")) {
+            kept.push_back(view);
+        }
+    }
+    ASSERT_GE(kept.size(), 2u);
+    std::vector<QWidget*> expected = kept;
+    expected.push_back(&setupView->widget);
+    EXPECT_EQ(visibleChildren(host), expected);
+    EXPECT_EQ(life.setup.setupHiddenViews().size(), before.size() - kept.size());
     // A second call changes nothing.
     testing::FakeSetupView* first = setupView;
     life.setup.showFirstRunSetup();
