@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 namespace zav {
 namespace {
@@ -127,6 +128,10 @@ TEST_F(ShellDialogsLook, rendersTheShellsDialogsLightAndDark) {
     }
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("shell-dialogs.png");
     ASSERT_TRUE(sheet.save(path));
+    // The window ignores typed keys for a moment after a dialog ends; let that pass for the tests after.
+    for (int wait = 0; wait < 30 && NativeInlineDialog::isWithinKeyPauseAfterDismissal(); ++wait) {
+        QThread::msleep(50);
+    }
     // Each picture differs from the plain window (something was drawn over it), light from dark.
     for (std::size_t i = 0; i + 1 < 6; ++i) {
         EXPECT_NE(light[i], light[5]) << i;
