@@ -74,6 +74,11 @@ protected:
         images.push_back(withDialog(prompts.alerts.back()));
         QPointer<NativeCheck> remember;
         images.push_back(withDialog(QuitQuestions::makeQuitQuestion(QStringLiteral("Alt+Space"), remember)));
+        // Start Over asks only while nothing runs (the library's own analysis may have begun).
+        const auto running = model->activity().activities();
+        for (const auto& activity : running) {
+            model->activity().cancel(activity.id);
+        }
         prompts.answer(alertResponse(0));
         life->quit.confirmStartOver();
         images.push_back(withDialog(prompts.alerts.back()));
