@@ -51,6 +51,11 @@ void logDiagnostic(std::string_view line, bool ok) {
         auto& shared = state();
         std::lock_guard lock(shared.mutex);
         shared.lines.emplace_back(line);
+        if (shared.lines.size() > kDiagnosticLineLimit) {
+            shared.lines.erase(shared.lines.begin(),
+                               shared.lines.begin() +
+                                   static_cast<std::ptrdiff_t>(shared.lines.size() - kDiagnosticLineLimit));
+        }
         if (shared.writer) {
             snapshot = shared.lines;
             writer = shared.writer;
@@ -71,6 +76,12 @@ std::vector<std::string> diagnosticLines() {
     auto& shared = state();
     std::lock_guard lock(shared.mutex);
     return shared.lines;
+}
+
+void clearDiagnosticLines() {
+    auto& shared = state();
+    std::lock_guard lock(shared.mutex);
+    shared.lines.clear();
 }
 
 void setDiagnosticReportWriter(std::function<void(const std::vector<std::string>&)> writer) {

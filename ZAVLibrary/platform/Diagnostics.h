@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,8 +19,13 @@ namespace zav {
 // is installed, with every line so far.
 void logDiagnostic(std::string_view line, bool ok);
 
-// The lines logged so far in this run, oldest first.
+// The lines logged so far in this run (the newest `kDiagnosticLineLimit`), oldest first.
 std::vector<std::string> diagnosticLines();
+
+// Forgets the lines logged so far (a self-check starts its report afresh).
+void clearDiagnosticLines();
+
+inline constexpr std::size_t kDiagnosticLineLimit = 2000;
 
 // Installs (or with an empty function removes) the writer of the self-check report. It is called after
 // every new line, outside any lock of ours, and must not throw.

@@ -123,7 +123,19 @@ void appendLogLine(std::string_view fileName, std::string_view line) {
         std::string text(line);
         text.push_back('\n');
         const std::lock_guard lock(fileMutex());
-        const int fd = ::open((folder / fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const std::filesystem::path file = folder / fileName;
+        if (fileName == "quick-search.log" || fileName == "memory.log") {
+            // These two grow for the life of an installation: past the limit the file becomes ".1"
+            // (replacing the older one) and a new file starts.
+            const auto size = std::filesystem::file_size(file, ignored);
+            if (!ignored && size + text.size() > kRotatedLogLimit) {
+                std::filesystem::path older = file;
+                older += ".1";
+                std::filesystem::rename(file, older, ignored);
+            }
+            ignored.clear();
+        }
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0) {
             return;
         }

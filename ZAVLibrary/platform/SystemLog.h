@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,7 +33,10 @@ std::filesystem::path logsFolder();
 
 // Appends `line` and a line break to the file `fileName` ("frames.log", "memory.log", …) in
 // `logsFolder()`, creating the folder when missing. Every failure is ignored. Lines written from
-// several threads never interleave.
+// several threads never interleave. "quick-search.log" and "memory.log" are moved to "<name>.1" (an
+// older ".1" replaced) before a line would take them past `kRotatedLogLimit` bytes.
 void appendLogLine(std::string_view fileName, std::string_view line);
+
+inline constexpr std::uintmax_t kRotatedLogLimit = 1'000'000;
 
 } // namespace zav

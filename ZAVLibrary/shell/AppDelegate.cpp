@@ -1,8 +1,13 @@
 #include "shell/AppDelegate.h"
 
+#include "controls/NativeAboutController.h"
 #include "controls/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
+#include "platform/BundleInfo.h"
 #include "platform/Places.h"
+#include "platform/UserDefaults.h"
+#include "shell/Diagnostics.h"
+#include "shell/ShellPrompts.h"
 #include "shell/NativeMainMenu.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/ShellLaunch.h"
@@ -47,8 +52,15 @@ void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
 AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
     : mainQueue_(mainQueue)
     , services_(std::move(services))
-    , options_(std::move(options)) {
+    , options_(std::move(options))
+    , environment_(options_.environment ? *options_.environment : makeDesktopShellEnvironment()) {
     QPointer<AppDelegate> self(this);
+    termination_ = std::make_unique<OrderlyTermination>(mainQueue_, *environment_.speech);
+    termination_->reply = [self] {
+        if (self) {
+            self->quitApplication();
+        }
+    };
     services_.notifications->activate = [self] {
         if (self) {
             self->showWorkspace();
@@ -62,6 +74,9 @@ AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Opt
 
 AppDelegate::~AppDelegate() {
     willTerminate();
+    removeSelfCheckLogWriter();
+    life_.reset();
+    whatsNew_.reset();
 }
 
 void AppDelegate::buildMainMenu() {
@@ -74,6 +89,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The repository key is kept: this program always runs outside an application bundle.
     const std::filesystem::path frames = privateTemporaryFolder() / "zav-ai-frames";
     pruneOldEntries(frames, kAIFrameAge);
+    installSelfCheckLogWriter(mainQueue_);
     std::weak_ptr<int> alive = alive_;
     mainQueue_.every(MainQueue::Seconds(kAIFramePurgeInterval), [alive, frames] {
         if (!alive.expired()) {
@@ -96,11 +112,27 @@ std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
         }
     };
     controller->onWindowClose = [self] {
-        if (self && self->shouldTerminateAfterLastWindowClosed()) {
-            self->quitApplication();
+        if (!self) {
+            return;
+        }
+        if (self->life_) {
+            self->life_->background.windowWillClose();
+        }
+        if (self->shouldTerminateAfterLastWindowClosed()) {
+            self->requestTermination();
         }
     };
     return controller;
+}
+
+void AppDelegate::attachLife() {
+    life_ = std::make_unique<WorkspaceLife>(*native_, environment_);
+    QPointer<AppDelegate> self(this);
+    life_->quit.onStartOver = [self] {
+        if (self) {
+            self->restartSetup();
+        }
+    };
 }
 
 void AppDelegate::openMainWindow() {
@@ -108,6 +140,7 @@ void AppDelegate::openMainWindow() {
         return;
     }
     native_ = makeWindowController();
+    attachLife();
     if (menu_ && menu_->menuBar()) {
         native_->window().setMenuBar(menu_->takeMenuBar());
     }
@@ -122,6 +155,16 @@ void AppDelegate::openMainWindow() {
         native_->window().activateWindow();
     }
     native_->beginLibraryWork();
+    if (needsFirstRunSetup(model.state())) {
+        life_->setup.showFirstRunSetup();
+    }
+    whatsNew_ = std::make_unique<NativeWhatsNew>(
+        mainQueue_, options_.window.defaults ? *options_.window.defaults : UserDefaults::standard(),
+        options_.releaseNotes ? *options_.releaseNotes
+                              : NativeReleaseNotes::loadCatalog(NativeReleaseNotes::shippedFolder()),
+        options_.build.value_or(currentBuildNumber(mainBundleInfo())));
+    whatsNew_->start(*native_);
+    life_->background.registerQuickSearchHotKey();
     std::vector<std::filesystem::path> pending;
     pending.swap(pendingProjectURLs_);
     if (!pending.empty()) {
@@ -190,6 +233,9 @@ void AppDelegate::willTerminate() {
     if (native_) {
         native_->shutdown();
     }
+    if (life_) {
+        life_->shutdown();
+    }
     std::error_code error;
     std::filesystem::remove_all(privateTemporaryFolder() / "zav-ai-frames", error);
 }
@@ -217,6 +263,52 @@ void AppDelegate::showSettings() {
     }
 }
 
+void AppDelegate::showAbout() {
+    NativeAboutController::shared().show();
+}
+
+void AppDelegate::addSounds() {
+    if (native_) {
+        native_->addSounds();
+    }
+}
+
+void AppDelegate::importFolder() {
+    if (life_) {
+        life_->library.importFolder();
+    }
+}
+
+void AppDelegate::consolidate() {
+    if (life_) {
+        life_->library.collectSounds();
+    }
+}
+
+void AppDelegate::autoOrganize() {
+    if (life_) {
+        life_->library.autoOrganizeFromMenu();
+    }
+}
+
+void AppDelegate::showWhatsNew() {
+    if (whatsNew_) {
+        whatsNew_->present(false);
+    }
+}
+
+void AppDelegate::runSelfCheck() {
+    if (life_) {
+        life_->diagnostics.runSelfCheck();
+    }
+}
+
+void AppDelegate::auditPreview() {
+    if (life_) {
+        life_->diagnostics.auditPreview();
+    }
+}
+
 void AppDelegate::closeTabOrWindow() {
     // The workspace has one tab until tabs are built: Close Tab closes its window.
     QWidget* key = QApplication::activeWindow();
@@ -234,17 +326,96 @@ void AppDelegate::closeWindow() {
 }
 
 void AppDelegate::terminate() {
-    // Background mode keeps the process with its window closed; otherwise the application quits.
-    if (native_ && keepsRunningInBackground(native_->model().state())) {
-        native_->window().hide();
-        native_->model().setTransportSuspended(true);
+    if (!life_) {
+        requestTermination();
         return;
     }
-    quitApplication();
+    QPointer<AppDelegate> self(this);
+    life_->background.quitOrContinueInBackground(
+        [self] {
+            if (self) {
+                self->requestTermination();
+            }
+        },
+        [self] {
+            if (self && self->native_) {
+                self->native_->window().activateWindow();
+            }
+        });
 }
 
 void AppDelegate::quitCompletely() {
-    quitApplication();
+    requestTermination();
+}
+
+void AppDelegate::requestTermination(const std::optional<QuitRequester>& requester) {
+    if (requester && !termination_->requested()) {
+        const std::string name = !requester->localizedName.empty()    ? requester->localizedName
+                                 : !requester->bundleIdentifier.empty() ? requester->bundleIdentifier
+                                                                        : std::string("another app");
+        logQuickSearch("Quit requested by " + name);
+        if (life_ && life_->quit.shouldQuestionQuit(*requester)) {
+            QPointer<AppDelegate> self(this);
+            life_->quit.questionQuit(*requester, [self](bool quit) {
+                if (self && quit) {
+                    self->beginTermination();
+                }
+            });
+            return;
+        }
+    }
+    beginTermination();
+}
+
+void AppDelegate::beginTermination() {
+    if (termination_->requested()) {
+        return;
+    }
+    if (life_) {
+        life_->shutdown();
+    }
+    termination_->begin(native_.get());
+}
+
+void AppDelegate::restartSetup() {
+    if (!native_) {
+        return;
+    }
+    restartingSetup_ = true;
+    native_->shutdown();
+    life_->shutdown();
+    try {
+        native_->model().startOver();
+    } catch (const Failure& failure) {
+        shellPrompts().presentError(failure);
+    } catch (const std::exception& error) {
+        shellPrompts().presentError(Failure(error.what()));
+    }
+    // The menu bar outlives the window it sits in.
+    QMenuBar* bar = native_->window().menuBar();
+    if (bar) {
+        bar->setParent(nullptr);
+    }
+    native_->window().hide();
+    whatsNew_.reset();
+    life_.reset();
+    std::unique_ptr<NativeWindowController> old = std::move(native_);
+    native_ = makeWindowController();
+    attachLife();
+    if (bar) {
+        native_->window().setMenuBar(bar);
+    }
+    native_->window().show();
+    native_->window().raise();
+    native_->window().activateWindow();
+    native_->beginLibraryWork();
+    if (needsFirstRunSetup(native_->model().state())) {
+        life_->setup.showFirstRunSetup();
+    }
+    life_->background.registerQuickSearchHotKey();
+    old.reset();
+    restartingSetup_ = false;
+    validateMenu();
 }
 
 void AppDelegate::findInPage() {

@@ -2,7 +2,9 @@
 
 #include "model/NativeLibraryModel.h"
 #include "shell/ApplicationServices.h"
+#include "shell/NativeUpdates.h"
 #include "shell/NativeWindowController.h"
+#include "shell/WorkspaceLife.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,12 @@ public:
         NativeWindowController::Options window;
         // Ends the event loop; none: QApplication::quit.
         std::function<void()> quit;
+        // The pieces of other subsystems the workspace stands on; none: the desktop's.
+        std::optional<ShellEnvironment> environment;
+        // The release notes and the running build What's new compares them with; none: the shipped
+        // notes and this program's build.
+        std::optional<std::vector<NativeReleaseNotes>> releaseNotes;
+        std::optional<std::int64_t> build;
     };
 
     AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options);
@@ -69,8 +78,30 @@ public:
     // Brings the workspace window forward (shown, raised, activated; the transport resumed).
     void showWorkspace();
 
+    // ---- Quitting, termination and Start Over --------------------------------------------------
+
+    WorkspaceLife* life() const { return life_.get(); }
+    NativeWhatsNew* whatsNew() const { return whatsNew_.get(); }
+    OrderlyTermination& termination() { return *termination_; }
+    // A request to end the process: from another application (`requester`) it may be questioned in
+    // background mode; without one (SIGTERM, the session, this application's own commands) it never is.
+    void requestTermination(const std::optional<QuitRequester>& requester = std::nullopt);
+    // The orderly shutdown; the process ends once file work and speech are done (at most 10 s).
+    void beginTermination();
+    // Start Over: resets the settings and rebuilds the workspace with first-run setup.
+    void restartSetup();
+    bool restartingSetup() const { return restartingSetup_; }
+
     // ---- Menu commands ----------------------------------------------------------------------------
     void showSettings();
+    void showAbout();
+    void addSounds();
+    void importFolder();
+    void consolidate();
+    void autoOrganize();
+    void showWhatsNew();
+    void runSelfCheck();
+    void auditPreview();
     void closeTabOrWindow();
     void closeWindow();
     void terminate();
@@ -100,11 +131,17 @@ public:
 private:
     bool workspaceIsKeyWindow() const;
     void quitApplication();
+    // Makes the window's companions (library commands, background mode, setup, guide, AI, diagnostics).
+    void attachLife();
 
     MainQueue& mainQueue_;
     ApplicationServices services_;
     Options options_;
     std::unique_ptr<NativeWindowController> native_;
+    ShellEnvironment environment_;
+    std::unique_ptr<WorkspaceLife> life_;
+    std::unique_ptr<NativeWhatsNew> whatsNew_;
+    std::unique_ptr<OrderlyTermination> termination_;
     std::unique_ptr<NativeMainMenu> menu_;
     std::vector<std::filesystem::path> pendingProjectURLs_;
     bool terminationRequested_ = false;

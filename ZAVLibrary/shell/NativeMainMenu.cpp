@@ -40,7 +40,7 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     const QString name = QString::fromStdString(applicationName());
 
     QMenu* app = bar_->addMenu(name);
-    addUnavailable(*app, QStringLiteral("About ") + name);
+    add(*app, QStringLiteral("About ") + name, {}, &AppDelegate::showAbout);
     addUnavailable(*app, QStringLiteral("Check for Updates…"));
     app->addSeparator();
     add(*app, QStringLiteral("Settings…"), keys(Qt::CTRL | Qt::Key_Comma), &AppDelegate::showSettings);
@@ -50,10 +50,9 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
 
     QMenu* file = bar_->addMenu(QStringLiteral("File"));
     addUnavailable(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N));
-    QAction* addSounds = addUnavailable(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O));
-    addSounds->setEnabled(NativeWindowController::canAddSounds());
+    add(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O), &AppDelegate::addSounds);
     addUnavailable(*file, QStringLiteral("Discover & Centralize Sounds…"));
-    addUnavailable(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
     addUnavailable(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I));
     addUnavailable(*file, QStringLiteral("Share Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
@@ -109,8 +108,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     addUnavailable(*view, QStringLiteral("New Tab"), keys(Qt::CTRL | Qt::Key_T));
     add(*view, QStringLiteral("Reload Library"), keys(Qt::CTRL | Qt::Key_R), &AppDelegate::reload);
     add(*view, QStringLiteral("Rebuild Waveforms"), {}, &AppDelegate::rebuildWaveforms);
-    addUnavailable(*view, QStringLiteral("Auto-organize Sounds…"));
-    addUnavailable(*view, QStringLiteral("Copy Sounds into the Library Folder…"));
+    add(*view, QStringLiteral("Auto-organize Sounds…"), {}, &AppDelegate::autoOrganize);
+    add(*view, QStringLiteral("Copy Sounds into the Library Folder…"), {}, &AppDelegate::consolidate);
 
     QMenu* window = bar_->addMenu(QStringLiteral("Window"));
     add(*window, QStringLiteral("Minimize"), keys(Qt::CTRL | Qt::Key_M), &AppDelegate::minimize);
@@ -120,11 +119,11 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
 
     QMenu* help = bar_->addMenu(QStringLiteral("Help"));
     add(*help, name + QStringLiteral(" Help"), QKeySequence(Qt::Key_F1), &AppDelegate::showHelp);
-    addUnavailable(*help, QStringLiteral("What’s New"));
+    add(*help, QStringLiteral("What’s New"), {}, &AppDelegate::showWhatsNew);
     help->addSeparator();
     QMenu* troubleshooting = help->addMenu(QStringLiteral("Troubleshooting"));
-    addUnavailable(*troubleshooting, QStringLiteral("Check Audio Preview"));
-    addUnavailable(*troubleshooting, QStringLiteral("Run Self-check"));
+    add(*troubleshooting, QStringLiteral("Check Audio Preview"), {}, &AppDelegate::auditPreview);
+    add(*troubleshooting, QStringLiteral("Run Self-check"), {}, &AppDelegate::runSelfCheck);
 
     // Enabling follows the workspace; it is also brought up to date whenever a menu opens.
     for (QMenu* menu : bar_->findChildren<QMenu*>()) {

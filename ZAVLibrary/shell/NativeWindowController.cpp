@@ -196,7 +196,8 @@ void NativeWindowController::buildWindow() {
     guideBar_->setObjectName(QStringLiteral("guideBar"));
     guideBar_->setAccessibleName(QStringLiteral("Guide pages"));
     guideBar_->setAction([self] {
-        if (self) {
+        // Segment 0 shows the guide, 1 the how-to page; anything else (no selection) nothing.
+        if (self && (self->guideBar_->selectedSegment() == 0 || self->guideBar_->selectedSegment() == 1)) {
             self->showScreen(self->guideBar_->selectedSegment() == 1 ? QStringLiteral("howto")
                                                                      : QStringLiteral("guide"));
         }
@@ -582,9 +583,17 @@ bool NativeWindowController::eventFilter(QObject* watched, QEvent* event) {
 // ---- Small operations beside construction ----------------------------------------------------------
 
 void NativeWindowController::addSounds() {
-    // The library cannot import sounds yet; the command stays off until it can.
-    if (!canAddSounds()) {
-        return;
+    if (onAddSoundsCommand) {
+        onAddSoundsCommand();
+    }
+}
+
+void NativeWindowController::setGatherButton(NativeButton* button) {
+    gatherButton_ = button;
+    if (button && screen_ == QStringLiteral("explorer") && currentPage_ && !currentPage_->providesHeaderActions()) {
+        headerAccessoryLayout_->addWidget(button);
+        button->show();
+        headerAccessory_->setHidden(false);
     }
 }
 

@@ -132,7 +132,7 @@ public:
     // The Add sounds command: an open panel for sound files, handed to the library's import. Off until
     // the library can import sounds (`canAddSounds`).
     void addSounds();
-    static bool canAddSounds() { return false; }
+    static bool canAddSounds() { return true; }
     void showAllSounds();
     void followSimilarNavigation();
     // Refreshes everything the workspace shows.
@@ -173,6 +173,10 @@ public:
     NativeButton& revealSidebarButton() const { return *revealSidebar_; }
     int tabStripLeading() const { return tabStripLeading_; }
     const std::vector<QString>& prewarmQueue() const { return prewarmQueue_; }
+    NativeSourceButton& sourceButton() const { return *sourceButton_; }
+    // The header's "Gather sounds…" button, shown on the Explorer screen.
+    void setGatherButton(NativeButton* button);
+    MainQueue& mainQueue() const { return mainQueue_; }
     void setWelcomeTourShowing(bool showing) { welcomeTourShowing_ = showing; }
 
     // ---- Start-up and shutdown --------------------------------------------------------------------
@@ -323,6 +327,8 @@ public:
     // ---- Hooks -------------------------------------------------------------------------------------
 
     std::function<void()> onStartOver;
+    // The Add sounds command's work (an open panel for sound files, then the library's import).
+    std::function<void()> onAddSoundsCommand;
     // Something menu items depend on changed (screen, search field, selection, key window).
     std::function<void()> onCommandStateChange;
     // The user closed the workspace window.

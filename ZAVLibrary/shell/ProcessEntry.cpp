@@ -6,6 +6,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShellLaunch.h"
 #include "shell/SingleInstance.h"
+#include "shell/TerminationSignals.h"
 #include "storage/app/ApplicationFolders.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int runApplication(int argc, char** argv) {
         delegate.receiveActivation(message.files);
     };
     delegate.openProjectFiles(files);
+    TerminationSignals terminationSignals([&delegate] { delegate.requestTermination(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.willTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });

@@ -175,10 +175,14 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
          {"Services", "Hide ZAV Vorlek", "Hide Others", "Show All", "Bring All to Front", "AI Voice"}) {
         EXPECT_EQ(menu.action(title), nullptr) << title;
     }
-    // Commands whose subsystems are not built yet are there but off.
-    for (const char* title :
-         {"Add Sounds…", "New Tab", "Check for Updates…", "Run Self-check", "New Project…"}) {
+    // Commands whose subsystems are not built yet are there but off; there is no updater on this desktop.
+    for (const char* title : {"New Tab", "Check for Updates…", "New Project…"}) {
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title;
+    }
+    for (const char* title :
+         {"About ZAV Vorlek", "Add Sounds…", "Import Folder…", "Copy Sounds into the Library Folder…",
+          "Auto-organize Sounds…", "What’s New", "Run Self-check", "Check Audio Preview"}) {
+        EXPECT_TRUE(menu.action(title)->isEnabled()) << title;
     }
 }
 

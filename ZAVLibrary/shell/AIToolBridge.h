@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Task.h"
+
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The handler of the AI application's tool calls: it gates each call on Studio, brings the Studio
+// screen forward, takes the undo checkpoint before the first changing call, runs the tool in Studio,
+// writes a short line into the AI panel, shows or hides its Keep / Undo decision and hands over the
+// messages the person typed. Studio's AI side, the panel and the connection's server are interfaces
+// here (their subsystems fill them). Main thread only.
+namespace zav {
+
+class NativeWindowController;
+
+// Studio's side of AI tool calls.
+class StudioAIController {
+public:
+    virtual ~StudioAIController() = default;
+    virtual void ensureAICheckpoint() = 0;
+    virtual Task<nlohmann::json> runAITool(std::string name, nlohmann::json arguments) = 0;
+    virtual bool aiChangedSound() const = 0;
+    virtual void revertAIChanges() = 0;
+    virtual void clearAICheckpoint() = 0;
+    // The id of the open mix (its AI frames folder is named after it); none without one.
+    virtual std::optional<std::string> openMixID() const = 0;
+};
+
+// The AI activity panel.
+class AIPanel {
+public:
+    virtual ~AIPanel() = default;
+    virtual void clientConnected(const std::optional<std::string>& client) = 0;
+    virtual void clientDisconnected() = 0;
+    virtual void beginWorking() = 0;
+    virtual void restartIdleTimer() = 0;
+    // The person's messages since the last call, now marked as seen by the AI.
+    virtual std::vector<std::string> takeOutbox() = 0;
+    virtual void addActivity(const std::string& text, const std::optional<std::string>& layerID,
+                             bool succeeded) = 0;
+    virtual void setHasChanges(bool changed) = 0;
+    virtual void setDecisionVisible(bool visible) = 0;
+};
+
+// `studioMCPToolResult`: {"content": [{"type": "text", "text": text}], "isError": isError}.
+nlohmann::json toolResult(const std::string& text, bool isError);
+
+// The read-only tools, for which no checkpoint is taken.
+const std::vector<std::string>& readOnlyAITools();
+
+// The activity line of a finished call: text, layer id and success; none for tools that write none.
+struct AIActivityLine {
+    std::string text;
+    std::optional<std::string> layerID;
+    bool succeeded = true;
+    friend bool operator==(const AIActivityLine&, const AIActivityLine&) = default;
+};
+std::optional<AIActivityLine> aiActivityLine(const std::string& tool, const nlohmann::json& arguments,
+                                             const nlohmann::json& result);
+
+// Text from another program shown in the panel: control and format characters removed, at most
+// `longest` characters kept.
+std::string shownAIText(const std::string& text, std::size_t longest);
+
+class AIToolBridge {
+public:
+    // `studio` answers the Studio page's AI side (none while there is no Studio page); `panel` is the
+    // shared AI panel.
+    AIToolBridge(NativeWindowController& window, std::function<StudioAIController*()> studio, AIPanel& panel);
+    ~AIToolBridge() { memoryReturn_.cancel(); }
+    AIToolBridge(const AIToolBridge&) = delete;
+    AIToolBridge& operator=(const AIToolBridge&) = delete;
+
+    Task<nlohmann::json> handleAIToolCall(std::string name, nlohmann::json arguments);
+
+    void aiClientsChanged(int count);
+    void undoAIChanges();
+    void keepAIChanges();
+    void feedbackNotify(const std::string& message, bool succeeded);
+    // After a Studio tab closed (`proceeded`): rebuilds the Studio page unless Studio shows again.
+    void recycleStudioPage();
+    // Makes the Studio page anew and installs its hooks again (the window's page setup).
+    std::function<void()> rebuildStudioPage;
+    // Deletes the AI frames of a mix (`removeAIFrameFolder`).
+    std::function<void(const std::string& mixID)> removeAIFrames;
+
+    int memoryReturns() const { return memoryReturns_; }
+
+private:
+    QPointer<NativeWindowController> window_;
+    std::function<StudioAIController*()> studio_;
+    AIPanel& panel_;
+    int memoryReturns_ = 0;
+    TimerHandle memoryReturn_;
+};
+
+} // namespace zav

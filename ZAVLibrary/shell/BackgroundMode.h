@@ -1,0 +1,172 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Background mode: after the person chose "Continue in Background" at the first Quit, closing the
+// window and Quit leave the process running with a tray icon and the quick-search shortcut, and the
+// application opens at login without a window. This file holds the policy over the state, the shortcut
+// value, the small interfaces behind which the desktop's pieces sit (global shortcut, tray icon, login
+// item, quick search panel), and the window's side of quitting and stepping into the background.
+// Main thread only.
+namespace zav {
+
+class NativeLibraryModel;
+class NativeWindowController;
+
+// A shortcut as stored: a key code of the original keyboard table and modifier bits (control 0x1000,
+// option 0x800, shift 0x200, command 0x100). Shown in this desktop's words: Ctrl, Alt, Shift, Super.
+struct NativeHotKey {
+    static constexpr std::uint32_t kCommand = 0x100;
+    static constexpr std::uint32_t kShift = 0x200;
+    static constexpr std::uint32_t kOption = 0x800;
+    static constexpr std::uint32_t kControl = 0x1000;
+    static constexpr std::uint32_t kSpaceKey = 49;
+
+    std::uint32_t keyCode = kSpaceKey;
+    std::uint32_t modifiers = kOption;
+
+    static NativeHotKey optionSpace() { return {kSpaceKey, kOption}; }
+    static NativeHotKey controlOptionSpace() { return {kSpaceKey, kControl | kOption}; }
+    // "native:quick-search-shortcut" as "<key code>:<modifiers>" (two unsigned decimal numbers); anything
+    // else, or nothing, gives Alt+Space.
+    static NativeHotKey fromState(const nlohmann::json& state);
+    std::string stateValue() const;
+
+    // "Ctrl+Alt+" style prefix in the order Ctrl, Alt, Shift, Super.
+    QString modifierSymbols() const;
+    // "Space", "A", "F5", "Return", …; "Key <code>" for a code without a name.
+    QString keyName() const;
+    QString shown() const { return modifierSymbols() + keyName(); }
+    // The desktop's key symbol (X11 keysym) of the key code; 0 when it has none.
+    std::uint32_t keySymbol() const;
+
+    friend bool operator==(const NativeHotKey&, const NativeHotKey&) = default;
+};
+
+// The system-wide shortcut: one registration at a time. `onPressed` runs on the main thread.
+class GlobalShortcut {
+public:
+    virtual ~GlobalShortcut() = default;
+    // Registers `hotKey`, replacing the previous one; an unchanged one succeeds at once. False when the
+    // desktop refuses it (another application holds it, or the desktop has no global shortcuts).
+    virtual bool registerHotKey(const NativeHotKey& hotKey) = 0;
+    virtual void unregisterHotKey() = 0;
+    virtual std::optional<NativeHotKey> active() const = 0;
+    // Why this desktop cannot have global shortcuts at all (one finished sentence); none where it can.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
+    std::function<void()> onPressed;
+};
+
+// The quick search panel as the shell uses it.
+class QuickSearchPanel {
+public:
+    virtual ~QuickSearchPanel() = default;
+    virtual void show() = 0;
+    // Hides the panel, stops its preview and logs `reason`.
+    virtual void close(const std::string& reason) = 0;
+    virtual GlobalShortcut& registration() = 0;
+    // Asked when the shortcut fires: whether the normal quick search opens.
+    std::function<bool()> shortcutOverride;
+};
+
+// The tray icon: shows or removes itself; its menu searches, opens the workspace and names the
+// shortcut the quick search holds.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+    virtual void setVisible(bool visible) = 0;
+    virtual bool isVisible() const = 0;
+};
+
+// Opening at login (an XDG autostart entry here).
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    virtual bool isEnabled() const = 0;
+    // Registers or unregisters; the failure, if any.
+    virtual std::optional<Failure> setEnabled(bool enabled) = 0;
+};
+
+// What background mode is built from; each factory is asked on first need.
+struct BackgroundServices {
+    std::function<std::unique_ptr<QuickSearchPanel>(NativeLibraryModel&)> makeQuickSearch;
+    std::function<std::unique_ptr<StatusItem>(std::function<void()> search, std::function<void()> open,
+                                              std::function<std::optional<NativeHotKey>()> shortcut)>
+        makeStatusItem;
+    std::shared_ptr<LoginItem> loginItem;
+};
+
+// The desktop's own pieces: the X11 key grab (refusing with its own sentence without X11), the tray
+// icon, the autostart entry, and a quick search panel that is a placeholder until that panel exists.
+BackgroundServices makeDesktopBackgroundServices();
+
+namespace NativeBackgroundPolicy {
+// "native:background-consent" an integer above 0 and "native:keep-running" true.
+bool keepsRunning(const nlohmann::json& state);
+// The first Quit asks: no positive consent and the question not yet seen.
+bool shouldAskBeforeQuit(const nlohmann::json& state);
+// Records the choice (consent 1, keep-running, login migrated) and registers or unregisters the login
+// item; the login item's failure, if any (the choice stays stored).
+std::optional<Failure> setKeepRunning(bool on, NativeLibraryModel& model, LoginItem& loginItem);
+} // namespace NativeBackgroundPolicy
+
+// The window's side of background mode and of the quick-search shortcut.
+class BackgroundMode {
+public:
+    BackgroundMode(NativeWindowController& window, BackgroundServices services);
+    ~BackgroundMode();
+    BackgroundMode(const BackgroundMode&) = delete;
+    BackgroundMode& operator=(const BackgroundMode&) = delete;
+
+    // The Quit command: the one-time question, then quit (`terminate`) or step into the background;
+    // when stepping back is refused, `activate` brings the blocking dialog forward.
+    void quitOrContinueInBackground(const std::function<void()>& terminate,
+                                    const std::function<void()>& activate);
+    // Hides the workspace and shows the tray icon; false (nothing changed) under a modal window or an
+    // in-window dialog.
+    bool continueInBackground();
+    void showWorkspace();
+    // The workspace window closed.
+    void windowWillClose();
+    // Applies the quick-search setting: registers the chosen shortcut or a fallback, or unregisters;
+    // the tray icon follows background mode.
+    void registerQuickSearchHotKey();
+    // While a new shortcut is recorded in Settings: true only unregisters, false applies the setting.
+    void setShortcutPaused(bool paused);
+    bool isQuickSearchEnabled() const;
+
+    // The quick search panel, made on first need.
+    QuickSearchPanel& quickSearch();
+    QuickSearchPanel* existingQuickSearch() const { return quickSearch_.get(); }
+    StatusItem& statusItem();
+    StatusItem* existingStatusItem() const { return statusItem_.get(); }
+    LoginItem& loginItem() const { return *services_.loginItem; }
+    const std::optional<QString>& quickSearchProblem() const { return problem_; }
+
+    // Closes the practice panel of first-run setup (set by the setup host).
+    std::function<void()> closeSetupPractice;
+    // Other visible windows of the application besides the workspace (tests replace it).
+    std::function<bool()> otherWindowVisible;
+    // Hides every window of the application (tests replace it).
+    std::function<void()> hideApplication;
+
+private:
+    QPointer<NativeWindowController> window_;
+    BackgroundServices services_;
+    std::unique_ptr<QuickSearchPanel> quickSearch_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::optional<QString> problem_;
+};
+
+} // namespace zav

@@ -1,0 +1,59 @@
+#include "shell/ShellPrompts.h"
+
+#include "controls/ErrorPresentation.h"
+#include "design/NativeWindowStyle.h"
+
+#include <QFileDialog>
+
+namespace zav {
+namespace {
+
+class DesktopPrompts final : public ShellPrompts {
+public:
+    int present(const NativeAlert& alert) override { return presentAlert(alert); }
+
+    std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title) override {
+        QFileDialog panel(parent, title);
+        styleNativeWindow(panel);
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly, true);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(panel.selectedFiles().constFirst().toStdString());
+    }
+
+    std::vector<std::filesystem::path> chooseSoundFiles(QWidget* parent) override {
+        QFileDialog panel(parent, QStringLiteral("Add sounds"));
+        panel.setFileMode(QFileDialog::ExistingFiles);
+        panel.setNameFilter(QStringLiteral(
+            "Sounds (*.wav *.aif *.aiff *.mp3 *.m4a *.caf *.flac *.ogg *.opus);;All files (*)"));
+        std::vector<std::filesystem::path> files;
+        if (panel.exec() == QDialog::Accepted) {
+            for (const QString& file : panel.selectedFiles()) {
+                files.emplace_back(file.toStdString());
+            }
+        }
+        return files;
+    }
+
+    void presentError(const Failure& failure) override { zav::presentError(failure); }
+};
+
+ShellPrompts*& override() {
+    static ShellPrompts* prompts = nullptr;
+    return prompts;
+}
+
+} // namespace
+
+ShellPrompts& shellPrompts() {
+    static DesktopPrompts desktop;
+    return override() ? *override() : desktop;
+}
+
+void setShellPrompts(ShellPrompts* prompts) {
+    override() = prompts;
+}
+
+} // namespace zav

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/AIToolBridge.h"
+#include "shell/BackgroundMode.h"
+#include "shell/Diagnostics.h"
+#include "shell/GuideActions.h"
+#include "shell/LibraryCommands.h"
+#include "shell/QuitRequests.h"
+#include "shell/SetupHost.h"
+
+#include <memory>
+
+// Everything the workspace window does beyond its pages: the library commands, background mode and the
+// quick-search shortcut, quit questions and Start Over, the first-run setup host, the guide's actions,
+// the AI tool bridge and the troubleshooting tasks, made together over one window and wired into it.
+// Main thread only.
+namespace zav {
+
+// The pieces of other subsystems these stand on, each behind its interface; the desktop's are made by
+// `makeDesktopShellEnvironment`, tests pass fakes.
+struct ShellEnvironment {
+    BackgroundServices background;
+    SetupViewFactory setupView;
+    LibraryCommands::Hooks library;
+    GuideActions::Hooks guide;
+    std::function<StudioAIController*()> studioAI;
+    std::shared_ptr<AIPanel> aiPanel;
+    std::shared_ptr<SpeechQueue> speech;
+};
+
+ShellEnvironment makeDesktopShellEnvironment();
+
+class WorkspaceLife {
+public:
+    WorkspaceLife(NativeWindowController& window, ShellEnvironment& environment);
+    ~WorkspaceLife();
+    WorkspaceLife(const WorkspaceLife&) = delete;
+    WorkspaceLife& operator=(const WorkspaceLife&) = delete;
+
+    // Shuts down what the window's own shutdown does not reach: the shortcut, the tray icon, setup and
+    // the tour.
+    void shutdown();
+
+    NativeWindowController& window;
+    LibraryCommands library;
+    BackgroundMode background;
+    QuitQuestions quit;
+    SetupHost setup;
+    GuideActions guide;
+    AIToolBridge ai;
+    DiagnosticTasks diagnostics;
+};
+
+} // namespace zav

@@ -1,0 +1,158 @@
+#include "ShellLifeFixture.h"
+
+namespace zav {
+namespace {
+
+using testing::ShellLifeFixture;
+
+class AIToolBridgeTest : public ShellLifeFixture {
+protected:
+    nlohmann::json call(WorkspaceLife& life, const std::string& name,
+                        nlohmann::json arguments = nlohmann::json::object()) {
+        Job<nlohmann::json> job = spawn(queue, life.ai.handleAIToolCall(name, std::move(arguments)));
+        EXPECT_TRUE(queue.runUntil([&job] { return job.isDone(); }));
+        return job.result();
+    }
+};
+
+TEST_F(AIToolBridgeTest, withStudioOffEveryCallIsRefusedAndNothingChanges) {
+    WorkspaceLife& life = openLife({{"native:setup-version", 2}, {"native:studio-beta-enabled", false}});
+    for (const char* tool : {"_hello", "add_layer", "get_project"}) {
+        const nlohmann::json result = call(life, tool);
+        EXPECT_EQ(
+            result,
+            toolResult(
+                "Studio is turned off in ZAV Vorlek (Settings ▸ General). Ask the person to turn it on.",
+                true));
+    }
+    EXPECT_EQ(controller->screen(), "explorer");
+    EXPECT_TRUE(studio.ran.empty());
+    // No Studio page answers the same.
+    closeLife();
+    studioPresent = false;
+    WorkspaceLife& again = openLife();
+    EXPECT_EQ(call(again, "add_layer")["isError"], true);
+}
+
+TEST_F(AIToolBridgeTest, theGreetingNamesTheClientAndShowsStudio) {
+    WorkspaceLife& life = openLife();
+    EXPECT_EQ(call(life, "_hello", {{"client", "Claude\x07 Desktop"}}), toolResult("Hello.", false));
+    EXPECT_EQ(controller->screen(), "studio");
+    EXPECT_EQ(call(life, "_hello", {{"client", 42}}), toolResult("Hello.", false));
+    EXPECT_EQ(panel->connected, (std::vector<std::optional<std::string>>{"Claude Desktop", std::nullopt}));
+    EXPECT_EQ(panel->working, 0);
+    EXPECT_TRUE(panel->lines.empty());
+}
+
+TEST_F(AIToolBridgeTest, readOnlyToolsTakeNoCheckpointAndWriteTheirLines) {
+    WorkspaceLife& life = openLife();
+    for (const std::string& tool : readOnlyAITools()) {
+        call(life, tool, {{"query", std::string(80, 'q')}});
+    }
+    EXPECT_EQ(studio.checkpoints, 0);
+    std::vector<std::string> texts;
+    for (const auto& line : panel->lines) {
+        texts.push_back(line.text);
+        EXPECT_TRUE(line.succeeded);
+    }
+    const std::string searched = "Searched your library for “" + std::string(60, 'q') + "”.";
+    EXPECT_EQ(texts, (std::vector<std::string>{searched, searched, "Listened to a sound.", "Checked the mix.",
+                                               "Watched the video."}));
+    call(life, "set_volume");
+    EXPECT_EQ(studio.checkpoints, 1);
+    EXPECT_EQ(panel->lines.back().text, "Done.");
+}
+
+TEST_F(AIToolBridgeTest, activityLinesFollowTheResult) {
+    struct Case {
+        std::string tool;
+        nlohmann::json arguments;
+        nlohmann::json result;
+        std::optional<AIActivityLine> line;
+    };
+    const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    const std::vector<Case> cases = {
+        {"add_layer",
+         {},
+         toolResult("Added a whoosh. Layer id: " + id, false),
+         AIActivityLine{"Added a whoosh. Layer id: " + id, id, true}},
+        {"duplicate_layer",
+         {},
+         toolResult("Copied. Layer id: not-a-uuid", false),
+         AIActivityLine{"Copied. Layer id: not-a-uuid", std::nullopt, true}},
+        {"set_pan",
+         {},
+         toolResult("Panned. Layer id: " + id, false),
+         AIActivityLine{"Panned. Layer id: " + id, std::nullopt, true}},
+        {"add_layer",
+         {},
+         toolResult("No such block.", true),
+         AIActivityLine{"A step didn't work; your AI was told why.", std::nullopt, false}},
+        {"get_project",
+         {},
+         toolResult("{}", true),
+         AIActivityLine{"A step didn't work; your AI was told why.", std::nullopt, false}},
+        {"set_tempo",
+         {},
+         nlohmann::json{{"content", nlohmann::json::array()}, {"isError", false}},
+         AIActivityLine{"set_tempo", std::nullopt, true}},
+        {"search_library",
+         {{"query", 7}},
+         toolResult("ok", false),
+         AIActivityLine{"Searched your library for “”.", std::nullopt, true}},
+        {"show_plan", {}, toolResult("plan", false), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(aiActivityLine(c.tool, c.arguments, c.result), c.line) << c.tool;
+    }
+}
+
+TEST_F(AIToolBridgeTest, thePersonsMessagesReachTheAIAsOneMoreTextAndTheDecisionFollowsTheSound) {
+    WorkspaceLife& life = openLife();
+    studio.changed = true;
+    panel->outbox = {"a", "b"};
+    nlohmann::json result = call(life, "add_layer");
+    ASSERT_EQ(result["content"].size(), 2u);
+    EXPECT_EQ(result["content"][1],
+              (nlohmann::json{{"type", "text"}, {"text", "The person wrote to you in Studio: “a” “b”"}}));
+    EXPECT_TRUE(panel->hasChanges);
+    EXPECT_TRUE(panel->decisionVisible);
+    EXPECT_EQ(panel->idleRestarts, 1);
+    // A result of another shape keeps its form; the messages are taken all the same.
+    panel->outbox = {"c"};
+    studio.nextResult = {{"content", "text"}, {"isError", false}};
+    result = call(life, "add_layer");
+    EXPECT_EQ(result["content"], "text");
+    EXPECT_TRUE(panel->outbox.empty());
+
+    std::vector<std::string> removed;
+    life.ai.removeAIFrames = [&](const std::string& mix) { removed.push_back(mix); };
+    life.ai.keepAIChanges();
+    EXPECT_EQ(studio.clears, 1);
+    EXPECT_EQ(removed, std::vector<std::string>{"mix-1"});
+    EXPECT_FALSE(panel->decisionVisible);
+    life.ai.undoAIChanges();
+    EXPECT_EQ(studio.reverts, 1);
+    life.ai.aiClientsChanged(2);
+    EXPECT_EQ(panel->disconnects, 0);
+    life.ai.aiClientsChanged(0);
+    EXPECT_EQ(panel->disconnects, 1);
+}
+
+TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShows) {
+    WorkspaceLife& life = openLife();
+    int rebuilds = 0;
+    life.ai.rebuildStudioPage = [&] { ++rebuilds; };
+    controller->showScreen("studio");
+    life.ai.recycleStudioPage();
+    EXPECT_EQ(rebuilds, 0);
+    controller->showScreen("explorer");
+    life.ai.recycleStudioPage();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(life.ai.memoryReturns(), 0);
+    queue.advance(0.6);
+    EXPECT_EQ(life.ai.memoryReturns(), 1);
+}
+
+} // namespace
+} // namespace zav
