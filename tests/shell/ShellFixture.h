@@ -2,6 +2,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/NativeLibraryModel.h"
+#include "search/NativeSemanticIndex.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/ThreadPool.h"
@@ -108,6 +109,10 @@ protected:
         }
         if (model) {
             EXPECT_TRUE(queue.runUntil([this] { return backgroundWorkEnded(); }));
+            // A meaning search started by the last refresh runs on the index's own queue and comes back
+            // through this fixture's queue: a status read queued behind it ends once it has.
+            Job<NativeSemanticIndex::Status> drained = spawn(queue, model->semanticIndex()->status());
+            EXPECT_TRUE(queue.runUntil([&drained] { return drained.isDone(); }));
             model.reset();
         }
         // Work left on the shared pool resumes on this fixture's queue: let it end while the queue lives.
