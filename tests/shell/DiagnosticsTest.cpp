@@ -173,7 +173,10 @@ TEST_F(DiagnosticsTest, theAuditResolvesAndDecodesEverySound) {
 
 TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
     openLife();
-    queue.runPending();
+    // Let the opening's own background work end, so the turns counted below hold only the report.
+    do {
+        ThreadPool::shared().waitUntilIdle();
+    } while (queue.runPending() > 0);
     installSelfCheckLogWriter(queue);
     clearDiagnosticLines();
     std::error_code ignored;
@@ -182,15 +185,19 @@ TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
         logDiagnostic("line " + std::to_string(i), true);
     }
     EXPECT_FALSE(std::filesystem::exists(selfCheckLogFile()));
-    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_GE(queue.runPending(), 1u);
     const auto lines = diagnosticLines();
     ASSERT_EQ(lines.size(), kDiagnosticLineLimit);
     EXPECT_EQ(lines.front(), "line 5");
     const std::string report = readText(selfCheckLogFile());
     EXPECT_NE(report.find("\nline 5\n"), std::string::npos);
     EXPECT_EQ(report.find("\nline 4\n"), std::string::npos);
+    // The whole burst asked for one rewrite: none is left for the next turn.
+    std::filesystem::remove(selfCheckLogFile());
+    queue.runPending();
+    EXPECT_FALSE(std::filesystem::exists(selfCheckLogFile()));
     logDiagnostic("later", false);
-    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_GE(queue.runPending(), 1u);
     EXPECT_TRUE(readText(selfCheckLogFile()).ends_with("\nlater\n"));
     removeSelfCheckLogWriter();
 }

@@ -33,12 +33,13 @@ make_sound "anoisesrc=color=brown:amplitude=0.5" 3 "$sounds/Ambience/Rumble low.
 make_sound "sine=frequency=80,volume=0.9" 0.5 "$sounds/Impacts/Thump.wav"
 make_sound "anoisesrc=color=white:amplitude=0.8" 0.15 "$sounds/Impacts/Snap.wav"
 
-# The library folder as the program keeps it (path, device and inode), and setup done.
+# The library folder as the program keeps it (path, device and inode), setup done, and the first
+# Quit's question about background mode already seen (Ctrl+Q then quits at once).
 device="$(stat -c %d "$sounds")"
 inode="$(stat -c %i "$sounds")"
 printf '{"zav.library.securityScopedBookmark": "{\\"device\\":%s,\\"inode\\":%s,\\"path\\":\\"%s\\"}"}\n' \
     "$device" "$inode" "$sounds" > "$XDG_CONFIG_HOME/ZAV Library/user-defaults.json"
-printf '{"native:setup-version": 2}\n' > "$XDG_DATA_HOME/ZAV Library/native-state.json"
+printf '{"native:setup-version": 2, "native:background-prompt-seen": true}\n' > "$XDG_DATA_HOME/ZAV Library/native-state.json"
 
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
