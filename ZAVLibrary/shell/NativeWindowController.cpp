@@ -284,7 +284,10 @@ void NativeWindowController::buildWindow() {
     };
     layoutOverlays();
     model_->onTransport = weakly(&NativeWindowController::refreshTransport);
+    // The first screen is shown before the stored tabs are read: it must not write its own tab over them.
+    restoringTabs_ = true;
     showScreen(QStringLiteral("explorer"));
+    restoringTabs_ = false;
     restoreTabs();
 }
 

@@ -86,7 +86,7 @@ TEST_F(WorkspaceTabs, aFirstLaunchOrTabsWithoutPagesGiveTheDefaultTab) {
     }
 }
 
-TEST_F(WorkspaceTabs, DISABLED_restoreKeepsSurvivingTabsClampsTheIndexAndBringsTheQueryBack) {
+TEST_F(WorkspaceTabs, restoreKeepsSurvivingTabsClampsTheIndexAndBringsTheQueryBack) {
     openChrome(
         {{"native:tabs", json::array({{{"screen", "organize"}, {"query", "dropped"}},
                                       {{"screen", "voice"}},
@@ -208,7 +208,7 @@ TEST_F(WorkspaceTabs, ctrlNavigationCopiesTheActiveTabFirst) {
     EXPECT_EQ(controller->tabs().size(), 4u);
 }
 
-TEST_F(WorkspaceTabs, DISABLED_switchingStudioOffRemovesItsTabsAndKeepsTheActiveOne) {
+TEST_F(WorkspaceTabs, switchingStudioOffRemovesItsTabsAndKeepsTheActiveOne) {
     openChrome({{"native:setup-version", 2},
                 {"native:tabs",
                  json::array({{{"screen", "studio"}}, {{"screen", "settings"}}, {{"screen", "explorer"}}})},
@@ -224,7 +224,7 @@ TEST_F(WorkspaceTabs, DISABLED_switchingStudioOffRemovesItsTabsAndKeepsTheActive
     EXPECT_EQ(storedTabs().size(), 2u);
 }
 
-TEST_F(WorkspaceTabs, DISABLED_onlyStudioTabsLeaveTheDefaultTabAndAStudioTabWhileOffShowsTheExplorer) {
+TEST_F(WorkspaceTabs, onlyStudioTabsLeaveTheDefaultTabAndAStudioTabWhileOffShowsTheExplorer) {
     openChrome({{"native:setup-version", 2},
                 {"native:tabs", json::array({{{"screen", "studio"}}, {{"screen", "studio"}}})},
                 {"native:active-tab", 1}});
