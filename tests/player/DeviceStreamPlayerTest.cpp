@@ -1,15 +1,11 @@
 #include "player/DeviceStreamPlayer.h"
+#include "LoopbackServer.h"
 #include "PlayerTestSupport.h"
 #include "TestAudioSink.h"
 #include "platform/ManualMainQueue.h"
 #include "player/StreamFetch.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,114 +20,43 @@ using player_test::ScratchFolder;
 using namespace test_sounds;
 using namespace std::chrono_literals;
 
-// A small web server on the loopback interface, one connection at a time, for the fetch's answers:
-// a sound, a missing page, bodies far over the cap (announced or not), redirects to other schemes and
-// a body that trickles.
-class LocalServer {
+// The loopback server's answers for the fetch: a sound, a missing page, bodies far over the cap
+// (announced or not), redirects to other schemes and a body that trickles.
+class LocalServer : public testing::LoopbackServer {
 public:
     explicit LocalServer(std::string sound)
-        : sound_(std::move(sound)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LocalServer() {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    LocalServer(const LocalServer&) = delete;
-    LocalServer& operator=(const LocalServer&) = delete;
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int requests() const { return requests_.load(); }
-    std::uint64_t bytesSent() const { return sent_.load(); }
+        : LoopbackServer([sound = std::move(sound)](const std::string& path, const Send& send,
+                                                    const std::atomic<bool>& stopping) {
+            answer(sound, path, send, stopping);
+        }) {}
 
 private:
-    void serve() {
-        while (!stopping_) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                return;
-            }
-            answer(client);
-            ::close(client);
-        }
-    }
-
-    bool send(int client, const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t wrote = ::send(client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (wrote <= 0) {
-                return false;
-            }
-            done += static_cast<std::size_t>(wrote);
-            sent_ += static_cast<std::uint64_t>(wrote);
-        }
-        return true;
-    }
-
-    void answer(int client) {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                return;
-            }
-            request.append(buffer, static_cast<std::size_t>(got));
-        }
-        ++requests_;
-        const auto start = request.find(' ') + 1;
-        const std::string path = request.substr(start, request.find(' ', start) - start);
+    static void answer(const std::string& sound, const std::string& path, const Send& send,
+                       const std::atomic<bool>& stopping) {
         const std::uint64_t hundredMB = 100'000'000;
         if (path == "/tone.wav" || path == "/text.wav") {
-            const std::string body = path == "/tone.wav" ? sound_ : std::string("no sound in here");
-            send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
+            const std::string body = path == "/tone.wav" ? sound : std::string("no sound in here");
+            send(response("200 OK", "", body));
         } else if (path == "/huge" || path == "/huge-unannounced") {
-            send(client,
-                 std::string("HTTP/1.1 200 OK\r\n") +
-                     (path == "/huge" ? "Content-Length: " + std::to_string(hundredMB) + "\r\n" : "") +
-                     "Connection: close\r\n\r\n");
+            send(std::string("HTTP/1.1 200 OK\r\n") +
+                 (path == "/huge" ? "Content-Length: " + std::to_string(hundredMB) + "\r\n" : "") +
+                 "Connection: close\r\n\r\n");
             const std::string chunk(1 << 16, '\0');
-            for (std::uint64_t done = 0; done < hundredMB && send(client, chunk); done += chunk.size()) {
+            for (std::uint64_t done = 0; done < hundredMB && send(chunk); done += chunk.size()) {
             }
         } else if (path == "/to-file") {
-            send(client, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n"
-                         "Connection: close\r\n\r\n");
+            send(response("302 Found", "Location: file:///etc/hostname\r\n", ""));
         } else if (path == "/to-ftp") {
-            send(client, "HTTP/1.1 301 Moved\r\nLocation: ftp://127.0.0.1/tone.wav\r\nContent-Length: 0\r\n"
-                         "Connection: close\r\n\r\n");
+            send(response("301 Moved", "Location: ftp://127.0.0.1/tone.wav\r\n", ""));
         } else if (path == "/slow") {
-            send(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
-            for (int i = 0; i < 300 && !stopping_ && send(client, std::string(10, '\0')); ++i) {
+            send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < 300 && !stopping && send(std::string(10, '\0')); ++i) {
                 std::this_thread::sleep_for(10ms);
             }
         } else {
-            send(client,
-                 "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n");
+            send(response("404 Not Found", "", "not here\n"));
         }
     }
-
-    std::string sound_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> requests_{0};
-    std::atomic<std::uint64_t> sent_{0};
-    std::thread thread_;
 };
 
 std::size_t filesIn(const std::filesystem::path& folder) {

@@ -1,6 +1,6 @@
 #include "../../TestSounds.h"
 #include "../ModelTestSupport.h"
-#include "LoopbackServer.h"
+#include "../../LoopbackServer.h"
 #include "model/tasks/PreviewTasks.h"
 #include "storage/library/WaveformPeaks.h"
 
