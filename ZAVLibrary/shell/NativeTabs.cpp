@@ -459,8 +459,9 @@ NativeTabStrip::NativeTabStrip(QWidget* parent)
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     document_ = new QWidget();
     document_->setObjectName(QStringLiteral("workspaceTabDocument"));
-    document_->setAutoFillBackground(false);
     scroll_->setWidget(document_);
+    // The scroll area turns filling on for the widget it is given; the strip shows the surface beneath.
+    document_->setAutoFillBackground(false);
     QPointer<NativeTabStrip> self(this);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
         if (self) {
