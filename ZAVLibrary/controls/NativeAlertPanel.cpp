@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zav {
 namespace {
@@ -141,7 +142,14 @@ NativeAlertPanel::NativeAlertPanel(const NativeAlert& alert)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(surface);
-    resize(static_cast<int>(width), static_cast<int>(height));
+    // The estimate above counts characters; the panel grows to what its text and buttons need at this
+    // width (three stacked buttons under a long message would otherwise cut both), up to the screen.
+    const int inner = static_cast<int>(width) - 48;
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+    const double needed = 24.0 + contentHeight + 24 + actions->heightForWidth(inner) + 24;
+    const double fitted = std::min(std::max(height, needed), std::max(height, area.height() - 80));
+    resize(static_cast<int>(width), static_cast<int>(std::ceil(fitted)));
 
     QWidget* wanted = alert.initialFocus.data();
     if (wanted != nullptr && wanted->window() == this)

@@ -190,9 +190,18 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
         }
         metrics.accessorySize = QSizeF(accessory->size());
     }
-    for (const QString& title : titles) {
-        const NativeButton measuring(title);
-        metrics.buttonWidths.push_back(measuring.preferredSize().width());
+    // Measured as the buttons below are made (treatment and least width), or the row is planned narrower
+    // than it lays out, stacks, and the dialog is too short for the stacked buttons.
+    for (std::size_t index = 0; index < titles.size(); ++index) {
+        if (index == 0 && startsHoldTitle(titles[index])) {
+            const NativeHoldButton measuring(titles[index], [] {});
+            metrics.buttonWidths.push_back(std::max(88.0, static_cast<double>(measuring.sizeHint().width())));
+            continue;
+        }
+        NativeButton measuring(titles[index]);
+        measuring.setTreatment(index == 0 ? ButtonTreatment::brand : ButtonTreatment::quiet);
+        measuring.setPill(true);
+        metrics.buttonWidths.push_back(std::max(88.0, static_cast<double>(measuring.sizeHint().width())));
     }
     const double width = inlineDialogSize(metrics).width;
     const double textWidth = std::max(width - pad, 1.0);

@@ -40,7 +40,10 @@ public:
                                              "folder button, then search it by name, meaning or sound."),
                               TextStyle::body, true);
         body->setAlignment(Qt::AlignHCenter);
-        body->setMaximumWidth(420);
+        // A centred item is laid out at its own width, so the wrapped text takes its width and the
+        // height it needs there, or its second line is cut.
+        body->setFixedWidth(420);
+        body->setMinimumHeight(body->heightForWidth(420));
         auto* start = new NativeButton(QStringLiteral("Get started"), std::nullopt, [this] {
             model_.setStateValue("native:setup-version", 2);
             if (finish) {

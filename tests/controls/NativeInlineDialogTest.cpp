@@ -177,6 +177,30 @@ TEST_F(InlineDialogTest, aFullDialogIsCentredOverItsBackdropWithBrandAndQuietPil
     EXPECT_EQ(dialog.backdrop(), nullptr);
 }
 
+// Three long titles under a long message: the dialog is planned with the widths its buttons lay out at,
+// so every button and the message's last line are inside it, whether the row fits or stacks.
+TEST_F(InlineDialogTest, longButtonTitlesAllFitInsideTheDialog) {
+    NativeAlert alert;
+    alert.messageText = "Keep quick search ready in the background?";
+    alert.informativeText = "Closing the window will leave an icon in the tray, and the app will open at login "
+                            "without a window, so Quick search is always ready. You can change this in Settings.";
+    alert.addButton("Continue in Background");
+    alert.addButton("Quit Completely");
+    alert.addButton("Cancel");
+    NativeInlineDialog dialog(alert, window, anchor);
+    dialog.open();
+    test::runPostedEvents();
+    NativeDropdownSurface* dropdown = dialog.dropdown();
+    ASSERT_NE(dropdown, nullptr);
+    const QRect inside = dropdown->rect();
+    for (NativeButton* button : dialog.actions()) {
+        const QRect placed(button->mapTo(dropdown, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(placed)) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    dialog.finish(2);
+}
+
 TEST_F(InlineDialogTest, aDestructiveFirstButtonIsHeldAndTheKeyboardStartsOnCancel) {
     NativeInlineDialog dialog(confirmation({"Move to Trash", "Cancel"}), window, anchor);
     NativeHoldButton* hold = dialog.holdButton();
