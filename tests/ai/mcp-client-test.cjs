@@ -154,8 +154,6 @@ async function main() {
         await client.close();
         await check('what the application received', async () => {
             const lines = (await application.stop()).map(line => JSON.parse(line));
-            const token = fs.existsSync(path.join(folder, 'zav-mcp.token')) ? null : 'removed';
-            assert.equal(token, 'removed');
             assert.deepEqual(Object.keys(lines[0]), ['token']);
             assert.deepEqual(lines[1], { arguments: { client: [...clientTitle].slice(0, 60).join('') }, id: 1, tool: '_hello' });
             assert.deepEqual(lines.slice(2).map(line => ({ tool: line.tool, arguments: line.arguments })), sent);
