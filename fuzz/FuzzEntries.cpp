@@ -1,5 +1,7 @@
 #include "FuzzEntries.h"
 
+#include "ai/StudioMCPJSON.h"
+#include "ai/StudioMCPRelay.h"
 #include "platform/AudioFileReader.h"
 #include "platform/MappedFile.h"
 #include "platform/TestRun.h"
@@ -290,7 +292,38 @@ void studioRender(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 10> kEntries = {{
+// The AI relay's handling of its standard input, line by line, with no application to reach: every
+// answer must be one JSON object on one line, and every line it accepts must survive its own encoding.
+void mcpRelay(std::span<const std::uint8_t> bytes) {
+    static const fs::path folder = [] {
+        fs::path made = scratch() / "mcp";
+        fs::create_directories(made);
+        return made;
+    }();
+    StudioMCPRelay relay([] { return std::optional<fs::path>(folder); }, [](std::string_view line) {
+        if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1 ||
+            !parseStudioMCPLine(line.substr(0, line.size() - 1))) {
+            brokenPromise("a relay answer that is not one JSON object on one line");
+        }
+    });
+    std::string_view text = textOf(bytes);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        if (const auto value = parseStudioMCPLine(line)) {
+            // Numbers past the double range read as infinite, which only "{}" can stand for.
+            const std::string encoded = studioMCPJSONData(*value);
+            const auto again = parseStudioMCPLine(encoded);
+            if (!again || (*again != *value && encoded != "{}")) {
+                brokenPromise("a line that does not read back the same after encoding");
+            }
+        }
+        relay.handleLine(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+constexpr std::array<NamedEntry, 11> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -301,6 +334,7 @@ constexpr std::array<NamedEntry, 10> kEntries = {{
     {"provenance", provenance},
     {"audio-file", audioFile},
     {"studio-render", studioRender},
+    {"mcp-relay", mcpRelay},
 }};
 
 } // namespace

@@ -259,6 +259,20 @@ void audioFileSeeds() {
 
 } // namespace
 
+void mcpRelaySeeds() {
+    seed("mcp-relay", "session.jsonl",
+         "{\"jsonrpc\":\"2.0\",\"id\":0,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"2025-06-18\","
+         "\"capabilities\":{},\"clientInfo\":{\"name\":\"fuzz\",\"title\":\"Fuzz client\",\"version\":\"1\"}}}\n"
+         "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/list\"}\n"
+         "{\"jsonrpc\":\"2.0\",\"id\":\"2\",\"method\":\"resources/read\",\"params\":{\"uri\":\"studio://playbook/words\"}}\n"
+         "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"prompts/get\",\"params\":{\"name\":\"sound-designer\","
+         "\"arguments\":{\"brief\":\"A door.\"}}}\n"
+         "{\"jsonrpc\":\"2.0\",\"id\":4.5,\"method\":\"tools/call\",\"params\":{\"name\":\"set_layer\","
+         "\"arguments\":{\"layer_id\":\"A\",\"pitch_curve\":[[0,0.5],[1,0.75]]}}}\n"
+         "{\"jsonrpc\":\"2.0\",\"id\":{\"a\":[null,true]},\"method\":\"ping\"}\n");
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zav-fuzz-seeds <folder>\n");
@@ -273,6 +287,7 @@ int main(int argc, char** argv) {
     studioSeeds();
     provenanceSeeds();
     audioFileSeeds();
+    mcpRelaySeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }

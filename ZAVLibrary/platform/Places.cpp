@@ -153,11 +153,22 @@ std::filesystem::path privateTemporaryFolder() {
             return *runtime;
         }
     }
+    const std::filesystem::path session =
+        std::filesystem::path("/run/user") / std::to_string(static_cast<unsigned long>(::getuid()));
+    if (isPrivateFolder(session)) {
+        return session;
+    }
     const std::filesystem::path folder =
         std::filesystem::path("/tmp") /
         ("zav-library-" + std::to_string(static_cast<unsigned long>(::getuid())));
     makePrivateFolder(folder);
     return folder;
+}
+
+bool isPrivateFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 07777) == 0700;
 }
 
 void makePrivateFolder(const std::filesystem::path& folder) {

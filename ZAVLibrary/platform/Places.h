@@ -31,10 +31,15 @@ std::filesystem::path xdgConfigHome();
 std::filesystem::path xdgDownloadFolder();
 
 // A folder only this user can reach, for sockets and token files: $XDG_RUNTIME_DIR when it names an
-// existing folder, else "/tmp/zav-library-<uid>" (a fixed place, so that every process of the user
-// finds the same one whatever its TMPDIR), made by `makePrivateFolder`.
+// existing folder; else the login session's "/run/user/<uid>" when it is a private folder of ours (a
+// process started with a stripped environment, such as the AI relay, still meets the application
+// there); else "/tmp/zav-library-<uid>" (a fixed place, so that every process of the user finds the
+// same one whatever its TMPDIR), made by `makePrivateFolder`.
 // Throws std::filesystem::filesystem_error when that folder cannot be made private.
 std::filesystem::path privateTemporaryFolder();
+
+// Whether `folder` is a real folder (not a symbolic link) owned by this user with mode 0700.
+bool isPrivateFolder(const std::filesystem::path& folder);
 
 // Creates `folder` with mode 0700 when it is missing; when it exists it must be a real folder (not a
 // symbolic link) owned by this user, and its mode is then tightened to 0700. The parent must exist.

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace zav {
@@ -64,6 +67,32 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text) {
         end = previous;
     }
     return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::string firstCharacters(std::string_view text, std::size_t count) {
+    const std::string wellFormed = wellFormedUtf8(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(wellFormed);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t cut = 0;
+    for (std::size_t counted = 0; counted < count && cut < unicode.length(); ++counted) {
+        // Without break rules, code points stand in for characters.
+        int32_t next = cut + U16_LENGTH(unicode.char32At(cut));
+        if (U_SUCCESS(status) && breaks) {
+            if (counted == 0) {
+                breaks->setText(unicode);
+            }
+            next = breaks->following(cut);
+        }
+        cut = next == icu::BreakIterator::DONE || next > unicode.length() ? unicode.length() : next;
+    }
+    if (cut >= unicode.length()) {
+        return wellFormed;
+    }
+    std::string prefix;
+    icu::UnicodeString(unicode, 0, cut).toUTF8String(prefix);
+    return prefix;
 }
 
 } // namespace zav

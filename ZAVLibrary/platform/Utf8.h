@@ -13,4 +13,8 @@ std::string wellFormedUtf8(std::string_view text);
 // and stay as they are.
 std::string trimmedWhitespaceAndNewlines(std::string_view text);
 
+// The first `count` user-perceived characters (extended grapheme clusters) of UTF-8 `text`; all of it
+// when it has no more.
+std::string firstCharacters(std::string_view text, std::size_t count);
+
 } // namespace zav

@@ -1,5 +1,6 @@
 #include "shell/ProcessEntry.h"
 
+#include "ai/StudioMCPRelay.h"
 #include "controls/QtMainQueue.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
@@ -38,8 +39,7 @@ std::vector<std::string> fileArguments(const std::vector<std::string>& arguments
 int runApplication(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     if (argumentsAskForRelay(arguments)) {
-        std::fputs("ZAV Library: the AI connection (--mcp) is not part of this build yet.\n", stderr);
-        return 2;
+        runMCPRelay(); // before anything of Qt exists; ends the process
     }
     // Before anything is written: private folders, and no temporary files left by an earlier crash.
     prepareApplicationFolders();

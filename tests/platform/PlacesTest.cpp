@@ -3,6 +3,7 @@
 #include "platform/TestRun.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -154,8 +155,12 @@ TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderWhenItExists) {
     EXPECT_EQ(privateTemporaryFolder(), runtime);
 }
 
-TEST_F(PlacesTest, privateTemporaryFolderFallsBackToAPrivatePerUserFolderInTmp) {
-    const fs::path expected = fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+TEST_F(PlacesTest, privateTemporaryFolderFallsBackToTheSessionFolderThenAPrivatePerUserFolderInTmp) {
+    // The login session's runtime folder comes first when it is ours and private (not on every machine).
+    const fs::path session = fs::path("/run/user") / std::to_string(::getuid());
+    const fs::path expected = isPrivateFolder(session)
+                                  ? session
+                                  : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
     const bool existed = fs::exists(fs::symlink_status(expected));
     for (const char* runtime :
          {static_cast<const char*>(nullptr), "", "relative/run", "/nonexistent/zav/run"}) {
@@ -176,6 +181,28 @@ TEST_F(PlacesTest, privateTemporaryFolderFallsBackToAPrivatePerUserFolderInTmp) 
     if (!existed) {
         ::rmdir(expected.c_str()); // only when empty: a running application may have put its socket there
     }
+}
+
+TEST_F(PlacesTest, onlyARealFolderOfOurOwnWithMode0700CountsAsPrivate) {
+    const fs::path folder = scratch_ / "session";
+    fs::create_directories(folder);
+    struct Case {
+        mode_t mode;
+        bool isPrivate;
+    };
+    for (const Case c : {Case{0700, true}, Case{0750, false}, Case{0711, false}, Case{0777, false}}) {
+        ::chmod(folder.c_str(), c.mode);
+        EXPECT_EQ(isPrivateFolder(folder), c.isPrivate) << std::oct << c.mode;
+    }
+    ::chmod(folder.c_str(), 0700);
+    const fs::path link = scratch_ / "link-to-session";
+    fs::create_directory_symlink(folder, link);
+    EXPECT_FALSE(isPrivateFolder(link)) << "a link to a private folder is not one";
+    EXPECT_FALSE(isPrivateFolder(scratch_ / "missing"));
+    const fs::path file = scratch_ / "file";
+    std::ofstream(file) << "x";
+    ::chmod(file.c_str(), 0700);
+    EXPECT_FALSE(isPrivateFolder(file));
 }
 
 TEST_F(PlacesTest, makePrivateFolderCreatesOrTightensOnlyARealFolderOfOurOwn) {

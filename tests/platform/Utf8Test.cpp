@@ -46,5 +46,26 @@ TEST(Utf8Test, trimmingRemovesUnicodeWhiteSpaceAndLineBreaksAtBothEndsOnly) {
     }
 }
 
+TEST(Utf8Test, firstCharactersCountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Claude Desktop", 6, "Claude"},
+        {"short", 60, "short"},
+        {"", 3, ""},
+        {"abc", 0, ""},
+        {"e\xCC\x81" "e\xCC\x81" "x", 2, "e\xCC\x81" "e\xCC\x81"},                 // e with a combining accent is one
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ok", 1, "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // thumbs up with skin tone
+        {"\r\nab", 1, "\r\n"},
+        {"a\xFF" "b", 2, "a\xEF\xBF\xBD"}, // ill-formed bytes become U+FFFD first
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(firstCharacters(each.text, each.count), each.expected) << each.text;
+    }
+}
+
 } // namespace
 } // namespace zav

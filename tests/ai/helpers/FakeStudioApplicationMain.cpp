@@ -1,0 +1,51 @@
+// The application's side of the AI socket for the MCP client test: serves in the folder given until its
+// standard input ends. Every call is answered with its tool and arguments as a text result; the
+// greeting with "Hello."; `video_frames` with a text and a picture item, so that a result with several
+// items of several kinds is seen to pass the relay unchanged. Prints "ready" once it listens, and
+// each line it receives to the log file given.
+#include "FakeStudioApplication.h"
+
+#include "ai/StudioMCPJSON.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+using nlohmann::json;
+using zav::testing::FakeStudioApplication;
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: mcp-fake-application <folder> <log file>\n", stderr);
+        return 2;
+    }
+    FakeStudioApplication application(argv[1], [](const json& call) {
+        const std::string tool = call.value("tool", std::string());
+        if (tool == "_hello") {
+            return FakeStudioApplication::Answer{
+                FakeStudioApplication::replyLine(call, zav::studioMCPToolResult("Hello.", false))};
+        }
+        if (tool == "video_frames") {
+            json result = zav::studioMCPToolResult("Frames 0.00 to 0.10 s.", false);
+            result["content"].push_back(
+                json{{"type", "image"}, {"mimeType", "image/jpeg"}, {"data", "/9j/4AAQSkZJRg=="}});
+            return FakeStudioApplication::Answer{FakeStudioApplication::replyLine(call, result)};
+        }
+        return FakeStudioApplication::echo(call);
+    });
+    if (!application.start()) {
+        std::fputs("mcp-fake-application: cannot listen\n", stderr);
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    application.stop();
+    std::ofstream log(argv[2]);
+    for (const std::string& line : application.received()) {
+        log << line << '\n';
+    }
+    return 0;
+}
