@@ -200,7 +200,8 @@ Place placeOf(const fs::path& path) {
 }
 
 // Publishes the finished temporary file under the first free name `nextName` offers.
-std::string publishUnderFreeName(TemporaryFile& temporary, const NextFreeName& nextName, const fs::path& folder) {
+std::string publishUnderFreeName(TemporaryFile& temporary, const NextFreeName& nextName,
+                                 const fs::path& folder) {
     while (const auto name = nextName()) {
         if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
             fail(EINVAL, "not a file name", folder / *name);
@@ -232,7 +233,8 @@ std::string writeFileUnderFreeName(const fs::path& folder, std::span<const std::
     return publishUnderFreeName(temporary, nextName, folder);
 }
 
-std::string copyFileUnderFreeName(const fs::path& source, const fs::path& folder, const NextFreeName& nextName) {
+std::string copyFileUnderFreeName(const fs::path& source, const fs::path& folder,
+                                  const NextFreeName& nextName) {
     const Place from = placeOf(source);
     std::error_code error;
     const FolderDescriptor open = openFolder(folder, error);

@@ -21,7 +21,9 @@ std::string Provenance::creditLine() const {
 }
 
 std::string Provenance::shortLicenseName(std::string_view licence) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::string_view rest = licence;
     while (!rest.empty() && isBlank(rest.front())) {
         rest.remove_prefix(1);
@@ -30,7 +32,8 @@ std::string Provenance::shortLicenseName(std::string_view licence) {
         rest.remove_suffix(1);
     }
     std::string t(rest);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(t.begin(), t.end(), t.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const auto contains = [&](std::string_view part) { return t.find(part) != std::string::npos; };
     if (t.empty()) {
         return "unknown";
@@ -167,7 +170,8 @@ std::optional<DownloadRecord> DownloadRecord::fromJSON(const nlohmann::json& val
     record.file = file->get<std::string>();
     record.name = name->get<std::string>();
     record.sizeKb = sizeKb->get<std::int64_t>();
-    if (const auto provenance = value.find("provenance"); provenance != value.end() && !provenance->is_null()) {
+    if (const auto provenance = value.find("provenance");
+        provenance != value.end() && !provenance->is_null()) {
         record.provenance = Provenance::fromJSON(*provenance);
         if (!record.provenance) {
             return std::nullopt;

@@ -108,7 +108,8 @@ TEST(ProvenanceTest, aDownloadRecordIsCodedWithItsFourKeysAndReadBack) {
     row.provenance.reset();
     EXPECT_EQ(row.toJSON().dump(), "{\"file\":\"Rain.wav\",\"name\":\"Rain\",\"sizeKb\":4}");
     EXPECT_EQ(DownloadRecord::fromJSON(nlohmann::json::parse(row.toJSON().dump())), row);
-    EXPECT_EQ(DownloadRecord::fromJSON(nlohmann::json::parse(R"({"file":"a.wav","name":"a","sizeKb":0,"provenance":null})")),
+    EXPECT_EQ(DownloadRecord::fromJSON(
+                  nlohmann::json::parse(R"({"file":"a.wav","name":"a","sizeKb":0,"provenance":null})")),
               (DownloadRecord{"a.wav", "a", 0, std::nullopt}));
     for (const char* wrong : {R"({"file":"a.wav","name":"a"})", R"({"file":"a.wav","name":"a","sizeKb":"1"})",
                               R"({"file":"a.wav","name":"a","sizeKb":1,"provenance":{"schema":1}})", "[]"}) {
