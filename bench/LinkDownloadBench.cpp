@@ -43,7 +43,8 @@ void serve(const std::string& path, const LoopbackServer::Send& send, const std:
               "\r\nConnection: close\r\n\r\n")) {
         return;
     }
-    for (std::int64_t sent = 0; sent < kBodyBytes && !stopping; sent += static_cast<std::int64_t>(block.size())) {
+    for (std::int64_t sent = 0; sent < kBodyBytes && !stopping;
+         sent += static_cast<std::int64_t>(block.size())) {
         if (!send(block)) {
             return;
         }
@@ -77,7 +78,8 @@ void BM_EndlessAnswerStopsAtTheLimit(benchmark::State& state) {
             state.SkipWithError("an endless answer was saved");
         } catch (const zav::DownloadManager::Failure&) {
         }
-        pastLimitMB = static_cast<double>(static_cast<std::int64_t>(server.bytesSent()) - kBodyBytes) / 1048576.0;
+        pastLimitMB =
+            static_cast<double>(static_cast<std::int64_t>(server.bytesSent()) - kBodyBytes) / 1048576.0;
     }
     state.counters["sentPastLimitMB"] = pastLimitMB;
     state.counters["peakMB"] = peakMegabytes();
