@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,6 +51,11 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
     int requests() const { return requests_.load(); }
+    // The head of the last request, as it arrived (request line and headers).
+    std::string lastRequest() const {
+        std::lock_guard lock(requestMutex_);
+        return lastRequest_;
+    }
     std::uint64_t bytesSent() const { return sent_.load(); }
 
     // A whole response with a Content-Length.
@@ -81,6 +87,10 @@ private:
             }
             request.append(buffer, static_cast<std::size_t>(got));
         }
+        {
+            std::lock_guard lock(requestMutex_);
+            lastRequest_ = request.substr(0, request.find("\r\n\r\n"));
+        }
         ++requests_;
         const auto start = request.find(' ') + 1;
         const std::string path = request.substr(start, request.find(' ', start) - start);
@@ -105,6 +115,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
     std::atomic<std::uint64_t> sent_{0};
+    mutable std::mutex requestMutex_;
+    std::string lastRequest_;
     std::thread thread_;
 };
 

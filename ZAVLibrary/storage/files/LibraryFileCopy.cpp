@@ -199,7 +199,52 @@ Place placeOf(const fs::path& path) {
     return place;
 }
 
+// Publishes the finished temporary file under the first free name `nextName` offers.
+std::string publishUnderFreeName(TemporaryFile& temporary, const NextFreeName& nextName,
+                                 const fs::path& folder) {
+    while (const auto name = nextName()) {
+        if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
+            fail(EINVAL, "not a file name", folder / *name);
+        }
+        if (publishExclusive(temporary, *name, folder / *name)) {
+            return *name;
+        }
+    }
+    fail(EEXIST, "no free name for the file", folder);
+}
+
 } // namespace
+
+std::string writeFileUnderFreeName(const fs::path& folder, std::span<const std::string> pieces,
+                                   const NextFreeName& nextName) {
+    std::error_code error;
+    const FolderDescriptor open = openFolder(folder, error);
+    if (error) {
+        fail(error.value(), "cannot open the folder", folder);
+    }
+    TemporaryFile temporary(open.get(), folder);
+    for (const std::string& piece : pieces) {
+        if (!writeAll(temporary.fd(), piece.data(), piece.size())) {
+            fail(errno, "cannot write the file", temporary.path());
+        }
+    }
+    ::fchmod(temporary.fd(), 0644);
+    temporary.finish();
+    return publishUnderFreeName(temporary, nextName, folder);
+}
+
+std::string copyFileUnderFreeName(const fs::path& source, const fs::path& folder,
+                                  const NextFreeName& nextName) {
+    const Place from = placeOf(source);
+    std::error_code error;
+    const FolderDescriptor open = openFolder(folder, error);
+    if (error) {
+        fail(error.value(), "cannot open the folder", folder);
+    }
+    TemporaryFile temporary(open.get(), folder);
+    fillFrom(from.folder.get(), from.name, source, temporary);
+    return publishUnderFreeName(temporary, nextName, folder);
+}
 
 bool copyFileExclusiveAt(int sourceFolder, const std::string& sourceName, int targetFolder,
                          const std::string& targetName, const fs::path& shownSource, const fs::path& shownTarget) {

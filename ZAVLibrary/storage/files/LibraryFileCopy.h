@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,19 @@ void copyFileReplacingAt(int sourceFolder, const std::string& sourceName,
                          const std::filesystem::path& shownSource, const std::filesystem::path& target);
 bool writeFileExclusiveAt(int folder, const std::string& name, std::string_view bytes,
                           const std::filesystem::path& shownTarget);
+
+// The next name to try in a folder, or none when there is none left.
+using NextFreeName = std::function<std::optional<std::string>()>;
+
+// Writes `pieces` one after another into one temporary file in `folder`, once, then gives it the first
+// name from `nextName` that no file holds, each try one exclusive step; the name it got. Throws the
+// write's error, or "file exists" when `nextName` runs out (nothing is left behind either way).
+std::string writeFileUnderFreeName(const std::filesystem::path& folder, std::span<const std::string> pieces,
+                                   const NextFreeName& nextName);
+
+// The same for a copy of `source` (a regular file; a symbolic link is refused).
+std::string copyFileUnderFreeName(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                  const NextFreeName& nextName);
 
 // Moves `from` to `to` only when nothing exists at `to` (one exclusive rename). False when `to` is taken.
 bool moveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,5 +1,7 @@
 #include "storage/files/Provenance.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace zav {
@@ -16,6 +18,53 @@ std::string Provenance::creditLine() const {
         line += " — " + sourcePage;
     }
     return line;
+}
+
+std::string Provenance::shortLicenseName(std::string_view licence) {
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    std::string_view rest = licence;
+    while (!rest.empty() && isBlank(rest.front())) {
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty() && isBlank(rest.back())) {
+        rest.remove_suffix(1);
+    }
+    std::string t(rest);
+    std::transform(t.begin(), t.end(), t.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto contains = [&](std::string_view part) { return t.find(part) != std::string::npos; };
+    if (t.empty()) {
+        return "unknown";
+    }
+    if (contains("publicdomain/zero") || contains("cc0")) {
+        return "CC0";
+    }
+    if (contains("by-nc")) {
+        return "CC-BY-NC";
+    }
+    if (contains("sampling")) {
+        return "Sampling+";
+    }
+    if (contains("/by/") || contains("attribution")) {
+        return "CC-BY";
+    }
+    std::string_view last;
+    std::size_t start = 0;
+    while (start <= licence.size()) {
+        const auto slash = licence.find('/', start);
+        const std::string_view piece =
+            licence.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!piece.empty()) {
+            last = piece;
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return last.empty() ? std::string("licensed") : std::string(last);
 }
 
 nlohmann::ordered_json Provenance::toJSON() const {
@@ -100,8 +149,35 @@ nlohmann::ordered_json DownloadRecord::toJSON() const {
     value["file"] = file;
     value["name"] = name;
     value["sizeKb"] = sizeKb;
-    value["provenance"] = provenance ? provenance->toJSON() : nlohmann::ordered_json(nullptr);
+    if (provenance) {
+        value["provenance"] = provenance->toJSON();
+    }
     return value;
+}
+
+std::optional<DownloadRecord> DownloadRecord::fromJSON(const nlohmann::json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    const auto file = value.find("file");
+    const auto name = value.find("name");
+    const auto sizeKb = value.find("sizeKb");
+    if (file == value.end() || !file->is_string() || name == value.end() || !name->is_string() ||
+        sizeKb == value.end() || !sizeKb->is_number_integer()) {
+        return std::nullopt;
+    }
+    DownloadRecord record;
+    record.file = file->get<std::string>();
+    record.name = name->get<std::string>();
+    record.sizeKb = sizeKb->get<std::int64_t>();
+    if (const auto provenance = value.find("provenance");
+        provenance != value.end() && !provenance->is_null()) {
+        record.provenance = Provenance::fromJSON(*provenance);
+        if (!record.provenance) {
+            return std::nullopt;
+        }
+    }
+    return record;
 }
 
 } // namespace zav

@@ -33,6 +33,12 @@ struct Provenance {
     // the source page when there is one.
     std::string creditLine() const;
 
+    // The short name of a licence URL or text: "unknown" for blank text, then by the first substring of the
+    // trimmed, lower-cased text that matches: "publicdomain/zero" or "cc0" → "CC0", "by-nc" → "CC-BY-NC",
+    // "sampling" → "Sampling+", "/by/" or "attribution" → "CC-BY"; otherwise the last non-empty piece
+    // between slashes of the text as given, and "licensed" when it is slashes only.
+    static std::string shortLicenseName(std::string_view licence);
+
     // The JSON object with exactly the thirteen keys, and back: `fromJSON` accepts only an object that
     // holds every key with a value of the right kind (integers for the three numbers, text for the rest)
     // and answers none for anything else. `decode` does the same from bytes and never throws.
@@ -54,8 +60,11 @@ struct DownloadRecord {
     std::int64_t sizeKb = 0;
     std::optional<Provenance> provenance; // none when the sidecar is missing or cannot be decoded
 
-    // Coded with the keys "file", "name", "sizeKb" and "provenance" (null when none).
+    // Coded with the keys "file", "name", "sizeKb" and "provenance" in that order, "provenance" left out
+    // when none. Reading needs the first three with their kinds and takes a missing (or null) provenance as
+    // none; a provenance that is there but unreadable, like anything else wrong, makes the whole row none.
     nlohmann::ordered_json toJSON() const;
+    static std::optional<DownloadRecord> fromJSON(const nlohmann::json& value);
 
     friend bool operator==(const DownloadRecord&, const DownloadRecord&) = default;
 };

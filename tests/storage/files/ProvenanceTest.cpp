@@ -99,13 +99,59 @@ TEST(ProvenanceTest, theSidecarIsNamedAfterTheStem) {
     EXPECT_EQ(Provenance::sidecarName("hit.01.flac"), "hit.01.provenance.json");
 }
 
-TEST(ProvenanceTest, aDownloadRecordIsCodedWithItsFourKeys) {
+TEST(ProvenanceTest, aDownloadRecordIsCodedWithItsFourKeysAndReadBack) {
     DownloadRecord row{"Rain.wav", "Rain", 4, sample()};
     const auto value = row.toJSON();
     EXPECT_EQ(value.dump(), "{\"file\":\"Rain.wav\",\"name\":\"Rain\",\"sizeKb\":4,\"provenance\":" +
                                 sample().toJSON().dump() + "}");
+    EXPECT_EQ(DownloadRecord::fromJSON(nlohmann::json::parse(value.dump())), row);
     row.provenance.reset();
-    EXPECT_TRUE(row.toJSON()["provenance"].is_null());
+    EXPECT_EQ(row.toJSON().dump(), "{\"file\":\"Rain.wav\",\"name\":\"Rain\",\"sizeKb\":4}");
+    EXPECT_EQ(DownloadRecord::fromJSON(nlohmann::json::parse(row.toJSON().dump())), row);
+    EXPECT_EQ(DownloadRecord::fromJSON(
+                  nlohmann::json::parse(R"({"file":"a.wav","name":"a","sizeKb":0,"provenance":null})")),
+              (DownloadRecord{"a.wav", "a", 0, std::nullopt}));
+    for (const char* wrong : {R"({"file":"a.wav","name":"a"})", R"({"file":"a.wav","name":"a","sizeKb":"1"})",
+                              R"({"file":"a.wav","name":"a","sizeKb":1,"provenance":{"schema":1}})", "[]"}) {
+        EXPECT_FALSE(DownloadRecord::fromJSON(nlohmann::json::parse(wrong)).has_value()) << wrong;
+    }
+}
+
+TEST(ProvenanceTest, shortLicenceNamesFollowTheFirstMatchingRule) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "unknown"},
+        {"  \n\t ", "unknown"},
+        {"https://creativecommons.org/publicdomain/zero/1.0/", "CC0"},
+        {"CC0 1.0 Universal", "CC0"},
+        {"https://creativecommons.org/licenses/by-nc/4.0/", "CC-BY-NC"},
+        {"https://creativecommons.org/licenses/sampling+/1.0/", "Sampling+"},
+        {"https://creativecommons.org/licenses/by/3.0/", "CC-BY"},
+        {"Attribution 4.0", "CC-BY"},
+        {"Custom licence", "Custom licence"},
+        {"https://example.org/terms/v2/", "v2"},
+        {" Some/Thing ", "Thing "},
+        {"/", "licensed"},
+        {"///", "licensed"},
+    };
+    for (const auto& [licence, expected] : cases) {
+        EXPECT_EQ(Provenance::shortLicenseName(licence), expected) << licence;
+    }
+}
+
+TEST(ProvenanceTest, sidecarsWithTheWrongShapeOrSizeReadAsNothingOrWhole) {
+    // An array, numbers held as text, and a large but well-formed record.
+    EXPECT_FALSE(Provenance::decode("[" + sample().encode() + "]").has_value());
+    auto text = nlohmann::json::parse(sample().encode());
+    text["schema"] = "1";
+    EXPECT_FALSE(Provenance::decode(text.dump()).has_value());
+    Provenance large = sample();
+    large.title = std::string(1 << 20, 'x');
+    EXPECT_EQ(Provenance::decode(large.encode()), large);
+    auto newer = nlohmann::json::parse(sample().encode());
+    newer["schema"] = 2;
+    newer["note"] = "kept for later";
+    ASSERT_TRUE(Provenance::decode(newer.dump()).has_value());
+    EXPECT_EQ(Provenance::decode(newer.dump())->schema, 2);
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+#include "repository/RepositoryFileNames.h"
+
+#include <vector>
+
+namespace zav::repositoryNames {
+namespace {
+
+// One UTF-8 sequence at `i`: its length, or 0 when the bytes there are not UTF-8.
+std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t& value) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+        value = byte;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t lowest = 0;
+    if ((byte & 0xE0) == 0xC0) {
+        length = 2;
+        lowest = 0x80;
+    } else if ((byte & 0xF0) == 0xE0) {
+        length = 3;
+        lowest = 0x800;
+    } else if ((byte & 0xF8) == 0xF0) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    value = byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+bool isBlankOrLineBreak(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 ||
+           c == 0xA0 || c == 0x1680 || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
+
+bool isControlOrFormat(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x600 && c <= 0x605) || c == 0x61C ||
+           c == 0x6DD || c == 0x70F || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+bool isSeparator(char32_t c, bool numberSign) {
+    switch (c) {
+    case '/':
+    case ':':
+    case '\\':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
+        return true;
+    case '#':
+        return numberSign;
+    default:
+        return isControlOrFormat(c);
+    }
+}
+
+struct Character {
+    char32_t value = 0;
+    std::string_view bytes; // empty for a byte that is not UTF-8
+};
+
+std::vector<Character> characters(std::string_view text) {
+    std::vector<Character> result;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t value = 0;
+        const std::size_t length = sequenceLength(text, i, value);
+        if (length == 0) {
+            result.push_back({0xFFFD, {}});
+            ++i;
+            continue;
+        }
+        result.push_back({value, text.substr(i, length)});
+        i += length;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string cleanedStem(std::string_view text, bool numberSign) {
+    const std::vector<Character> all = characters(text);
+    std::size_t first = 0;
+    std::size_t last = all.size();
+    while (first < last && isBlankOrLineBreak(all[first].value)) {
+        ++first;
+    }
+    while (last > first && isBlankOrLineBreak(all[last - 1].value)) {
+        --last;
+    }
+    std::vector<Character> joined;
+    bool pieceOpen = false;
+    for (std::size_t i = first; i < last; ++i) {
+        const Character& c = all[i];
+        if (c.bytes.empty() || isSeparator(c.value, numberSign)) {
+            pieceOpen = false;
+            continue;
+        }
+        if (!pieceOpen && !joined.empty()) {
+            joined.push_back({'-', "-"});
+        }
+        pieceOpen = true;
+        joined.push_back(c);
+    }
+    // Dots and blanks both go from the front until neither leads, so ". . name" cannot stay hidden.
+    std::size_t start = 0;
+    while (start < joined.size() && (joined[start].value == '.' || isBlankOrLineBreak(joined[start].value))) {
+        ++start;
+    }
+    std::size_t end = joined.size();
+    while (end > start && isBlankOrLineBreak(joined[end - 1].value)) {
+        --end;
+    }
+    std::string stem;
+    std::size_t count = 0;
+    for (std::size_t i = start; i < end && count < kMostStemCharacters; ++i, ++count) {
+        if (stem.size() + joined[i].bytes.size() > kMostStemBytes) {
+            break;
+        }
+        stem += joined[i].bytes;
+    }
+    return stem;
+}
+
+std::string percentDecoded(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            result += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+} // namespace zav::repositoryNames
