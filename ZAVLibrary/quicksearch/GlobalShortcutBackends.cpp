@@ -113,16 +113,26 @@ public:
             return false;
         }
         auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_KEY_PRESS) {
+        const std::uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_KEY_RELEASE) {
+            auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+            if (release->detail == keycode_) {
+                lastRelease_ = release->time;
+            }
+            return false;
+        }
+        if (kind != XCB_KEY_PRESS) {
             return false;
         }
         auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
         const std::uint16_t relevant =
             press->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-        if (press->detail != keycode_ || relevant != mask_ || press->event != root_) {
+        // The event window is ours rather than the root when one of our windows has the focus.
+        if (press->detail != keycode_ || relevant != mask_) {
             return false;
         }
-        if (onPress) {
+        // A held key repeats as a release and a press at the same moment: one press per stroke.
+        if (onPress && press->time != lastRelease_) {
             onPress();
         }
         return true;
@@ -133,6 +143,7 @@ private:
     xcb_window_t root_;
     xcb_keycode_t keycode_ = 0;
     std::uint16_t mask_ = 0;
+    xcb_timestamp_t lastRelease_ = 0;
     bool held_ = false;
 };
 
