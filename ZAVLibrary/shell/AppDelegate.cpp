@@ -133,6 +133,11 @@ void AppDelegate::attachLife() {
             self->restartSetup();
         }
     };
+    life_->background.quitCompletely = [self] {
+        if (self) {
+            self->quitCompletely();
+        }
+    };
 }
 
 void AppDelegate::openMainWindow() {
@@ -164,6 +169,7 @@ void AppDelegate::openMainWindow() {
                               : NativeReleaseNotes::loadCatalog(NativeReleaseNotes::shippedFolder()),
         options_.build.value_or(currentBuildNumber(mainBundleInfo())));
     whatsNew_->start(*native_);
+    NativeBackgroundPolicy::migrateLoginItem(model, life_->background.loginItem());
     life_->background.registerQuickSearchHotKey();
     std::vector<std::filesystem::path> pending;
     pending.swap(pendingProjectURLs_);

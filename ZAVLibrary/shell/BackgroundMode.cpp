@@ -10,157 +10,26 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <charconv>
 #include <malloc.h>
 
 namespace zav {
-namespace {
 
-std::optional<std::uint32_t> unsignedNumber(std::string_view text) {
-    std::uint32_t value = 0;
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-struct KeyName {
-    std::uint32_t code;
-    const char* name;
-    std::uint32_t keysym;
-};
-
-// The key codes of the original keyboard table, their names and the X11 key symbols they stand for.
-const std::vector<KeyName>& keyTable() {
-    static const std::vector<KeyName> table = {
-        {0, "A", 'a'},          {1, "S", 's'},         {2, "D", 'd'},
-        {3, "F", 'f'},          {4, "H", 'h'},         {5, "G", 'g'},
-        {6, "Z", 'z'},          {7, "X", 'x'},         {8, "C", 'c'},
-        {9, "V", 'v'},          {11, "B", 'b'},        {12, "Q", 'q'},
-        {13, "W", 'w'},         {14, "E", 'e'},        {15, "R", 'r'},
-        {16, "Y", 'y'},         {17, "T", 't'},        {18, "1", '1'},
-        {19, "2", '2'},         {20, "3", '3'},        {21, "4", '4'},
-        {22, "6", '6'},         {23, "5", '5'},        {24, "=", '='},
-        {25, "9", '9'},         {26, "7", '7'},        {27, "-", '-'},
-        {28, "8", '8'},         {29, "0", '0'},        {30, "]", ']'},
-        {31, "O", 'o'},         {32, "U", 'u'},        {33, "[", '['},
-        {34, "I", 'i'},         {35, "P", 'p'},        {36, "Return", 0xff0d},
-        {37, "L", 'l'},         {38, "J", 'j'},        {39, "'", '\''},
-        {40, "K", 'k'},         {41, ";", ';'},        {42, "\\", '\\'},
-        {43, ",", ','},         {44, "/", '/'},        {45, "N", 'n'},
-        {46, "M", 'm'},         {47, ".", '.'},        {48, "Tab", 0xff09},
-        {49, "Space", ' '},     {50, "`", '`'},        {51, "Backspace", 0xff08},
-        {53, "Escape", 0xff1b}, {96, "F5", 0xffc2},    {97, "F6", 0xffc3},
-        {98, "F7", 0xffc4},     {99, "F3", 0xffc0},    {100, "F8", 0xffc5},
-        {101, "F9", 0xffc6},    {103, "F11", 0xffc8},  {109, "F10", 0xffc7},
-        {111, "F12", 0xffc9},   {118, "F4", 0xffc1},   {120, "F2", 0xffbf},
-        {122, "F1", 0xffbe},    {123, "Left", 0xff51}, {124, "Right", 0xff53},
-        {125, "Down", 0xff54},  {126, "Up", 0xff52},
-    };
-    return table;
-}
-
-const KeyName* keyEntry(std::uint32_t code) {
-    for (const KeyName& entry : keyTable()) {
-        if (entry.code == code) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
-NativeHotKey NativeHotKey::fromState(const nlohmann::json& state) {
-    const auto found = state.is_object() ? state.find("native:quick-search-shortcut") : state.end();
-    if (!state.is_object() || found == state.end() || !found->is_string()) {
-        return optionSpace();
-    }
-    const std::string text = found->get<std::string>();
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) {
-        return optionSpace();
-    }
-    const auto code = unsignedNumber(std::string_view(text).substr(0, colon));
-    const auto modifiers = unsignedNumber(std::string_view(text).substr(colon + 1));
-    if (!code || !modifiers) {
-        return optionSpace();
-    }
-    return {*code, *modifiers};
-}
-
-std::string NativeHotKey::stateValue() const {
-    return std::to_string(keyCode) + ":" + std::to_string(modifiers);
-}
-
-QString NativeHotKey::modifierSymbols() const {
+QString shortcutText(const NativeHotKey& hotKey) {
     QString text;
-    if (modifiers & kControl) {
+    if (hotKey.modifiers & NativeHotKey::kControl) {
         text += QStringLiteral("Ctrl+");
     }
-    if (modifiers & kOption) {
+    if (hotKey.modifiers & NativeHotKey::kOption) {
         text += QStringLiteral("Alt+");
     }
-    if (modifiers & kShift) {
+    if (hotKey.modifiers & NativeHotKey::kShift) {
         text += QStringLiteral("Shift+");
     }
-    if (modifiers & kCommand) {
+    if (hotKey.modifiers & NativeHotKey::kCommand) {
         text += QStringLiteral("Super+");
     }
-    return text;
+    return text + QString::fromStdString(hotKey.keyName());
 }
-
-QString NativeHotKey::keyName() const {
-    if (const KeyName* entry = keyEntry(keyCode)) {
-        return QString::fromUtf8(entry->name);
-    }
-    return QStringLiteral("Key %1").arg(keyCode);
-}
-
-std::uint32_t NativeHotKey::keySymbol() const {
-    const KeyName* entry = keyEntry(keyCode);
-    return entry ? entry->keysym : 0;
-}
-
-// ---- The policy -------------------------------------------------------------------------------------
-
-namespace NativeBackgroundPolicy {
-
-namespace {
-bool positiveConsent(const nlohmann::json& state) {
-    const auto found = state.find("native:background-consent");
-    return found != state.end() && found->is_number_integer() && found->get<std::int64_t>() > 0;
-}
-} // namespace
-
-bool keepsRunning(const nlohmann::json& state) {
-    if (!state.is_object() || !positiveConsent(state)) {
-        return false;
-    }
-    const auto found = state.find("native:keep-running");
-    return found != state.end() && found->is_boolean() && found->get<bool>();
-}
-
-bool shouldAskBeforeQuit(const nlohmann::json& state) {
-    if (!state.is_object()) {
-        return true;
-    }
-    const auto seen = state.find("native:background-prompt-seen");
-    return !positiveConsent(state) && !(seen != state.end() && seen->is_boolean() && seen->get<bool>());
-}
-
-std::optional<Failure> setKeepRunning(bool on, NativeLibraryModel& model, LoginItem& loginItem) {
-    model.setStateValue("native:keep-running", on);
-    model.setStateValue("native:background-consent", 1);
-    model.setStateValue("native:background-login-v1", true);
-    return loginItem.setEnabled(on);
-}
-
-} // namespace NativeBackgroundPolicy
 
 // ---- The window's side ------------------------------------------------------------------------------
 
@@ -219,6 +88,11 @@ StatusItem& BackgroundMode::statusItem() {
             [this]() -> std::optional<NativeHotKey> {
                 return quickSearch_ ? quickSearch_->registration().active() : std::nullopt;
             });
+        statusItem_->setQuitCompletely([this] {
+            if (quitCompletely) {
+                quitCompletely();
+            }
+        });
     }
     return *statusItem_;
 }
@@ -230,7 +104,7 @@ void BackgroundMode::quitOrContinueInBackground(const std::function<void()>& ter
         return;
     }
     NativeLibraryModel& model = window_->model();
-    if (NativeBackgroundPolicy::shouldAskBeforeQuit(model.state())) {
+    if (NativeBackgroundPolicy::shouldAskOnQuit(model.state())) {
         model.setStateValue("native:background-prompt-seen", true);
         NativeAlert alert;
         alert.messageText = QStringLiteral("Keep quick search ready in the background?");
@@ -343,11 +217,11 @@ void BackgroundMode::registerQuickSearchHotKey() {
             if (unavailable) {
                 problem_ = QString::fromStdString(*unavailable);
             } else if (fallback) {
-                problem_ = chosen.shown() + QStringLiteral(" is used by another app, so quick search uses ") +
-                           fallback->shown() +
+                problem_ = shortcutText(chosen) + QStringLiteral(" is used by another app, so quick search uses ") +
+                           shortcutText(*fallback) +
                            QStringLiteral(" for now. You can change it in Settings > Shortcuts.");
             } else {
-                problem_ = chosen.shown() +
+                problem_ = shortcutText(chosen) +
                            QStringLiteral(
                                " is used by another app. Choose another shortcut in Settings > Shortcuts.");
             }

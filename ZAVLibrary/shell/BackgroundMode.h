@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/LoginItem.h"
+#include "quicksearch/NativeBackgroundPolicy.h"
+#include "quicksearch/NativeHotKey.h"
 
 #include <QPointer>
 #include <QString>
@@ -24,35 +27,8 @@ namespace zav {
 class NativeLibraryModel;
 class NativeWindowController;
 
-// A shortcut as stored: a key code of the original keyboard table and modifier bits (control 0x1000,
-// option 0x800, shift 0x200, command 0x100). Shown in this desktop's words: Ctrl, Alt, Shift, Super.
-struct NativeHotKey {
-    static constexpr std::uint32_t kCommand = 0x100;
-    static constexpr std::uint32_t kShift = 0x200;
-    static constexpr std::uint32_t kOption = 0x800;
-    static constexpr std::uint32_t kControl = 0x1000;
-    static constexpr std::uint32_t kSpaceKey = 49;
-
-    std::uint32_t keyCode = kSpaceKey;
-    std::uint32_t modifiers = kOption;
-
-    static NativeHotKey optionSpace() { return {kSpaceKey, kOption}; }
-    static NativeHotKey controlOptionSpace() { return {kSpaceKey, kControl | kOption}; }
-    // "native:quick-search-shortcut" as "<key code>:<modifiers>" (two unsigned decimal numbers); anything
-    // else, or nothing, gives Alt+Space.
-    static NativeHotKey fromState(const nlohmann::json& state);
-    std::string stateValue() const;
-
-    // "Ctrl+Alt+" style prefix in the order Ctrl, Alt, Shift, Super.
-    QString modifierSymbols() const;
-    // "Space", "A", "F5", "Return", …; "Key <code>" for a code without a name.
-    QString keyName() const;
-    QString shown() const { return modifierSymbols() + keyName(); }
-    // The desktop's key symbol (X11 keysym) of the key code; 0 when it has none.
-    std::uint32_t keySymbol() const;
-
-    friend bool operator==(const NativeHotKey&, const NativeHotKey&) = default;
-};
+// The shortcut in this desktop's words for the shell's own texts: "Ctrl+Alt+Space", "Super+Key 200".
+QString shortcutText(const NativeHotKey& hotKey);
 
 // The system-wide shortcut: one registration at a time. `onPressed` runs on the main thread.
 class GlobalShortcut {
@@ -87,15 +63,8 @@ public:
     virtual ~StatusItem() = default;
     virtual void setVisible(bool visible) = 0;
     virtual bool isVisible() const = 0;
-};
-
-// Opening at login (an XDG autostart entry here).
-class LoginItem {
-public:
-    virtual ~LoginItem() = default;
-    virtual bool isEnabled() const = 0;
-    // Registers or unregisters; the failure, if any.
-    virtual std::optional<Failure> setEnabled(bool enabled) = 0;
+    // What the menu's "Quit Completely" runs (nothing until set).
+    virtual void setQuitCompletely(std::function<void()> quit) { (void)quit; }
 };
 
 // What background mode is built from; each factory is asked on first need.
@@ -107,19 +76,10 @@ struct BackgroundServices {
     std::shared_ptr<LoginItem> loginItem;
 };
 
-// The desktop's own pieces: the X11 key grab (refusing with its own sentence without X11), the tray
-// icon, the autostart entry, and a quick search panel that is a placeholder until that panel exists.
+// The desktop's own pieces: the global shortcut of this desktop (refusing with its own sentence where
+// there is none), the tray icon, the autostart entry, and a quick search panel that is a placeholder
+// until that panel exists.
 BackgroundServices makeDesktopBackgroundServices();
-
-namespace NativeBackgroundPolicy {
-// "native:background-consent" an integer above 0 and "native:keep-running" true.
-bool keepsRunning(const nlohmann::json& state);
-// The first Quit asks: no positive consent and the question not yet seen.
-bool shouldAskBeforeQuit(const nlohmann::json& state);
-// Records the choice (consent 1, keep-running, login migrated) and registers or unregisters the login
-// item; the login item's failure, if any (the choice stays stored).
-std::optional<Failure> setKeepRunning(bool on, NativeLibraryModel& model, LoginItem& loginItem);
-} // namespace NativeBackgroundPolicy
 
 // The window's side of background mode and of the quick-search shortcut.
 class BackgroundMode {
@@ -154,6 +114,8 @@ public:
     LoginItem& loginItem() const { return *services_.loginItem; }
     const std::optional<QString>& quickSearchProblem() const { return problem_; }
 
+    // Ends the process even in background mode (the tray menu's "Quit Completely").
+    std::function<void()> quitCompletely;
     // Closes the practice panel of first-run setup (set by the setup host).
     std::function<void()> closeSetupPractice;
     // Other visible windows of the application besides the workspace (tests replace it).

@@ -161,7 +161,7 @@ void QuitQuestions::showQuitQuestion(const std::string& id, const std::string& n
     const std::optional<NativeHotKey> held = quick ? quick->registration().active() : std::nullopt;
     const NativeHotKey shortcut = held.value_or(NativeHotKey::fromState(window_->model().state()));
     QPointer<NativeCheck> remember;
-    NativeAlert alert = makeQuitQuestion(shortcut.shown(), remember);
+    NativeAlert alert = makeQuitQuestion(shortcutText(shortcut), remember);
     window_->window().activateWindow();
     const int response = shellPrompts().present(alert);
     questioning_ = false;

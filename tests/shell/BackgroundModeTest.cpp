@@ -30,13 +30,13 @@ TEST(NativeHotKeyTest, theStoredShortcutReadsTwoUnsignedNumbersElseAltSpace) {
 }
 
 TEST(NativeHotKeyTest, shortcutsShowInThisDesktopsWords) {
-    EXPECT_EQ(NativeHotKey::optionSpace().shown(), "Alt+Space");
-    EXPECT_EQ(NativeHotKey::controlOptionSpace().shown(), "Ctrl+Alt+Space");
-    EXPECT_EQ((NativeHotKey{3, 0x1000 | 0x800 | 0x200 | 0x100}).shown(), "Ctrl+Alt+Shift+Super+F");
-    EXPECT_EQ((NativeHotKey{96, 0}).shown(), "F5");
-    EXPECT_EQ((NativeHotKey{200, 0x100}).shown(), "Super+Key 200");
-    EXPECT_EQ((NativeHotKey{49, 0x800}).keySymbol(), 0x20u);
-    EXPECT_EQ((NativeHotKey{200, 0}).keySymbol(), 0u);
+    EXPECT_EQ(shortcutText(NativeHotKey::optionSpace()), "Alt+Space");
+    EXPECT_EQ(shortcutText(NativeHotKey::controlOptionSpace()), "Ctrl+Alt+Space");
+    EXPECT_EQ(shortcutText(NativeHotKey{3, 0x1000 | 0x800 | 0x200 | 0x100}), "Ctrl+Alt+Shift+Super+F");
+    EXPECT_EQ(shortcutText(NativeHotKey{96, 0}), "F5");
+    EXPECT_EQ(shortcutText(NativeHotKey{200, 0x100}), "Super+Key 200");
+    EXPECT_EQ((NativeHotKey{49, 0x800}).evdevCode(), 57u);
+    EXPECT_FALSE((NativeHotKey{200, 0}).evdevCode());
     EXPECT_EQ((NativeHotKey{0, 0x1100}).stateValue(), "0:4352");
 }
 
@@ -56,7 +56,7 @@ TEST(NativeBackgroundPolicyTest, backgroundModeNeedsPositiveConsentAndKeepRunnin
              Case{{{"native:background-prompt-seen", true}}, false, false},
          }) {
         EXPECT_EQ(NativeBackgroundPolicy::keepsRunning(c.state), c.keeps) << c.state.dump();
-        EXPECT_EQ(NativeBackgroundPolicy::shouldAskBeforeQuit(c.state), c.asks) << c.state.dump();
+        EXPECT_EQ(NativeBackgroundPolicy::shouldAskOnQuit(c.state), c.asks) << c.state.dump();
     }
 }
 
