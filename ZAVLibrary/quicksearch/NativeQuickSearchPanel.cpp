@@ -76,8 +76,10 @@ bool NativeQuickSearchPanel::routeKey(QKeyEvent& event) {
 }
 
 bool NativeQuickSearchPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
+    // A key press is routed once, where it first arrives: an ignored key travels on to the parents of
+    // the focus widget and passes this filter again for each of them.
+    const bool firstReceiver = watched == focusWidget() || (focusWidget() == nullptr && watched == this);
+    if (event->type() == QEvent::KeyPress && firstReceiver) {
         return routeKey(static_cast<QKeyEvent&>(*event));
     }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&

@@ -97,6 +97,11 @@ TEST(NativeQuickSearchPanel, theChooserSeesKeysFirstAndTypingPassesWhenItDecline
     EXPECT_EQ(field.text(), QStringLiteral("rain"));
     EXPECT_EQ(seen, 4);
 
+    // A key the field ignores travels on to its parents, yet the chooser sees it once.
+    seen = 0;
+    test::pressKey(field, Qt::Key_Down);
+    EXPECT_EQ(seen, 1);
+
     int drops = 0;
     fixture.panel.onCommandReturn = [&] { ++drops; };
     fixture.panel.onDropChooserKey = [&](const QKeyEvent& event) { return event.key() == Qt::Key_Return; };
