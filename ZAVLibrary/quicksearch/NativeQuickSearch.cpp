@@ -1,0 +1,308 @@
+#include "quicksearch/NativeQuickSearch.h"
+
+#include "model/QuickSearchLog.h"
+#include "quicksearch/NativeQuickSearchCard.h"
+#include "quicksearch/NativeQuickSearchPanel.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace zav {
+namespace {
+
+using namespace QuickSearchLayout;
+
+constexpr const char* kPlacementKey = "native:quick-placement";
+constexpr int kHandBackFollowUpMs = 250;
+
+// Forwards the panel's moves to the controller.
+class MoveWatcher final : public QObject {
+public:
+    MoveWatcher(QObject* parent, std::function<void()> moved)
+        : QObject(parent)
+        , moved_(std::move(moved)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move) {
+            moved_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> moved_;
+};
+
+} // namespace
+
+NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<QuickSearchDesktop> desktop)
+    : model_(std::move(model))
+    , desktop_(std::move(desktop))
+    , panel_(std::make_unique<NativeQuickSearchPanel>()) {
+    auto* root = new NativeQuickRoot();
+    card_ = new NativeQuickSearchCard();
+    root->setContent(card_);
+    halo_ = new NativeQuickHalo(*root, panel_.get());
+    card_->setListHeight(0);
+
+    QPointer<NativeQuickSearch> self(this);
+    panel_->onCancel = [self] {
+        if (self) {
+            self->close("Escape");
+        }
+    };
+    panel_->onResign = [self] {
+        if (self && !self->handingBack_) {
+            self->recoverFocus();
+        }
+    };
+    panel_->onCommandReturn = [] {};
+    panel_->buttonsHeld = [self] { return self && self->desktop_->buttonHeld(); };
+    halo_->onMarginClick = [self] {
+        if (self) {
+            self->close("clicked outside");
+        }
+    };
+    card_->onDismissNotice = [self] {
+        if (self) {
+            self->dismissNotice();
+        }
+    };
+    panel_->installEventFilter(new MoveWatcher(this, [self] {
+        if (self) {
+            self->trackMove();
+        }
+    }));
+    const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
+    panel_->resize(static_cast<int>(kPanelWidth), height);
+    halo_->setGeometry(panel_->rect());
+}
+
+NativeQuickSearch::~NativeQuickSearch() = default;
+
+void NativeQuickSearch::log(const std::string& text) {
+    QuickSearchLog::write(text);
+}
+
+bool NativeQuickSearch::isOpen() const {
+    return panel_->isVisible() && panel_->windowOpacity() > 0.5;
+}
+
+UpFrame NativeQuickSearch::frame() const {
+    const QRect geometry = panel_->geometry();
+    return UpFrame::fromDown(geometry.x(), geometry.y(), geometry.width(), geometry.height(),
+                             desktop_->desktopTop());
+}
+
+void NativeQuickSearch::setFrame(const UpFrame& frame) {
+    settingFrame_ = true;
+    panel_->setGeometry(static_cast<int>(std::lround(frame.x)),
+                        static_cast<int>(std::lround(frame.downTop(desktop_->desktopTop()))),
+                        static_cast<int>(std::lround(frame.width)),
+                        static_cast<int>(std::lround(frame.height)));
+    halo_->setGeometry(panel_->rect());
+    settingFrame_ = false;
+}
+
+void NativeQuickSearch::place(const UpFrame& screen) {
+    const CardOrigin origin = defaultCardOrigin(readPlacement(model_.stateValue(kPlacementKey)), screen);
+    placement_.placed(origin, screen);
+    const double height = frame().height;
+    const auto [x, y] = panelOrigin(origin, height);
+    setFrame({x, y, kPanelWidth, height});
+}
+
+void NativeQuickSearch::trackMove() {
+    placement_.track(frame(), desktop_->screenUnderPointer(), settingFrame_, desktop_->buttonHeld());
+}
+
+void NativeQuickSearch::updateHeight() {
+    HeightInput input;
+    input.rows = 0;
+    input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
+                                                : std::nullopt);
+    input.screen = placement_.screen;
+    input.top = placement_.top;
+    input.frame = frame();
+    const HeightPlan plan = planHeight(input);
+    card_->setListHeight(plan.list);
+    if (plan.top) {
+        placement_.top = plan.top;
+    }
+    if (plan.changed) {
+        setFrame(plan.frame);
+    }
+}
+
+void NativeQuickSearch::updateNotice() {
+    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, std::nullopt, false, recovery_.keyboardFought());
+}
+
+void NativeQuickSearch::show() {
+    const auto front = desktop_->frontmostApplication();
+    const bool wasVisible = panel_->isVisible();
+    if (!wasVisible) {
+        previousApp_ = front && front->process != desktop_->ownProcess() ? front : std::nullopt;
+    }
+    if (model_.setTransportSuspended) {
+        model_.setTransportSuspended(false);
+    }
+    if (model_.warmUp) {
+        model_.warmUp();
+    }
+    updateNotice();
+    if (!wasVisible) {
+        if (const auto screen = desktop_->screenUnderPointer()) {
+            place(*screen);
+        }
+    }
+    updateHeight();
+    const bool wasActive = desktop_->isApplicationActive();
+    panel_->setWindowOpacity(1);
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+    QWidget& field = static_cast<QWidget&>(card_->field());
+    field.setFocus(Qt::OtherFocusReason);
+    card_->field().selectAll();
+    halo_->setLit(true);
+    log(QuickSearchFocus::shownLine(wasActive, desktop_->isApplicationActive(), false,
+                                    panel_->isActiveWindow(),
+                                    field.hasFocus() || panel_->focusWidget() == &field));
+}
+
+void NativeQuickSearch::close(const std::string& reason) {
+    const bool visible = panel_->isVisible();
+    if (visible) {
+        log("Closed: " + reason);
+    }
+    if (sendProblem_) {
+        sendProblem_.reset();
+        updateNotice();
+    }
+    if (startedPlayback && model_.isPlaying && model_.isPlaying() && model_.stopPlayback) {
+        model_.stopPlayback();
+    }
+    startedPlayback = false;
+    if (auto stored = placement_.takeStoredValue(); stored && model_.setStateValue) {
+        model_.setStateValue(kPlacementKey, *stored);
+    }
+    if (model_.isPlaying && !model_.isPlaying() && !desktop_->otherWindowVisible() &&
+        model_.setTransportSuspended) {
+        model_.setTransportSuspended(true);
+    }
+    if (visible) {
+        panel_->hide();
+        halo_->setLit(false);
+    }
+}
+
+void NativeQuickSearch::toggleFromHotKey() {
+    if (shortcutOverride && shortcutOverride()) {
+        return;
+    }
+    const bool open = isOpen();
+    const auto front = desktop_->frontmostApplication();
+    log(QuickSearchFocus::shortcutLine(front ? front->name : std::string(), open));
+    if (open) {
+        close("shortcut");
+    } else {
+        show();
+    }
+}
+
+void NativeQuickSearch::recoverFocus() {
+    if (!panel_->isVisible() || panel_->windowOpacity() <= 0.01) {
+        return;
+    }
+    const auto front = desktop_->frontmostApplication();
+    QuickSearchFocus::KeyboardLoss loss;
+    loss.now = QuickSearchFocus::Clock::now();
+    loss.isSwitch = QuickSearchFocus::isSwitch(
+        front ? std::optional<long long>(front->process) : std::nullopt, desktop_->ownProcess(),
+        previousApp_ ? std::optional<long long>(previousApp_->process) : std::nullopt);
+    loss.switchedTo = front ? front->name : std::string();
+    loss.buttonHeld = desktop_->buttonHeld();
+    const QuickSearchFocus::LossOutcome outcome = recovery_.keyboardLost(loss);
+    switch (outcome.action) {
+    case QuickSearchFocus::LossOutcome::Action::close:
+        close(outcome.reason);
+        return;
+    case QuickSearchFocus::LossOutcome::Action::retake: {
+        log(outcome.logLine);
+        QPointer<NativeQuickSearch> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->panel_->isVisible() && !self->panel_->isActiveWindow()) {
+                self->panel_->raise();
+                self->panel_->activateWindow();
+            }
+        });
+        return;
+    }
+    case QuickSearchFocus::LossOutcome::Action::stopFighting:
+        if (outcome.firstFight) {
+            log(outcome.logLine);
+            if (model_.failActivity) {
+                const std::string sentence = "Another app kept taking the keyboard from quick search";
+                model_.failActivity("interference", sentence, sentence);
+            }
+        }
+        updateNotice();
+        updateHeight();
+        return;
+    }
+}
+
+void NativeQuickSearch::handleAppActivation(std::optional<int> eventType, bool eventInPanel,
+                                            bool pointerOverContent) {
+    QuickSearchFocus::ActivationInput input;
+    input.isDragging = isDragging;
+    input.panelVisible = panel_->isVisible();
+    input.alpha = panel_->windowOpacity();
+    input.previousAppAlive = previousApp_ && desktop_->isRunning(previousApp_->process);
+    input.eventInPanel = eventInPanel;
+    input.pointerOverContent = pointerOverContent;
+    switch (QuickSearchFocus::decideActivation(input)) {
+    case QuickSearchFocus::Activation::waitForDrop:
+        log("App activated during a drag; waiting for the drop");
+        return;
+    case QuickSearchFocus::Activation::ignore:
+        return;
+    case QuickSearchFocus::Activation::handBack:
+        break;
+    }
+    log(QuickSearchFocus::handBackLogLine(eventType, previousApp_->name));
+    handingBack_ = true;
+    desktop_->handBack(*previousApp_);
+    QPointer<NativeQuickSearch> self(this);
+    QTimer::singleShot(kHandBackFollowUpMs, this, [self] {
+        if (!self) {
+            return;
+        }
+        self->handingBack_ = false;
+        if (self->isOpen()) {
+            self->panel_->raise();
+            self->panel_->activateWindow();
+            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void NativeQuickSearch::dismissNotice() {
+    if (sendProblem_) {
+        sendProblem_.reset();
+    } else {
+        recovery_.dismissAdvice();
+    }
+    updateNotice();
+    updateHeight();
+    static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace zav

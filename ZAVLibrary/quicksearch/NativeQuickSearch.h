@@ -1,0 +1,116 @@
+#pragma once
+
+#include "quicksearch/QuickSearchFocus.h"
+#include "quicksearch/QuickSearchLayout.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The quick search controller: it owns the panel and its card, opens it over the application in front
+// on the screen under the pointer where the user last left it, closes it with a reason, logs both, and
+// decides what a loss of the keyboard means. The desktop and the library model are reached through the
+// two small interfaces below, so the whole sequence runs headless in tests. Main thread only.
+namespace zav {
+
+class NativeQuickSearchPanel;
+class NativeQuickHalo;
+class NativeQuickSearchCard;
+
+// The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
+class QuickSearchDesktop {
+public:
+    struct Application {
+        long long process = 0;
+        std::string name;
+        std::string identifier;
+    };
+
+    virtual ~QuickSearchDesktop() = default;
+    // The application in front; none when the desktop does not tell (Wayland).
+    virtual std::optional<Application> frontmostApplication() const = 0;
+    virtual long long ownProcess() const = 0;
+    virtual bool isApplicationActive() const = 0;
+    virtual bool isRunning(long long process) const = 0;
+    // Whether a mouse button is held anywhere on the desktop.
+    virtual bool buttonHeld() const = 0;
+    // The visible frame of the screen under the pointer, else of the main screen; none without screens.
+    virtual std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const = 0;
+    // The y-up coordinate of the desktop's y-down 0.
+    virtual double desktopTop() const = 0;
+    // Whether a window of this application other than the panel shows.
+    virtual bool otherWindowVisible() const = 0;
+    // Gives activation back to `application`.
+    virtual void handBack(const Application& application) = 0;
+};
+
+// What the controller needs of the library model.
+struct QuickSearchModel {
+    std::function<const nlohmann::json*(const std::string&)> stateValue;
+    std::function<void(const std::string&, const nlohmann::json&)> setStateValue;
+    std::function<bool()> isPlaying;
+    std::function<void()> stopPlayback;
+    std::function<void(bool)> setTransportSuspended;
+    std::function<void()> warmUp;
+    // Begins and at once fails an activity (id, title, message).
+    std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
+};
+
+class NativeQuickSearch final : public QObject {
+    Q_OBJECT
+
+public:
+    NativeQuickSearch(QuickSearchModel model, std::unique_ptr<QuickSearchDesktop> desktop);
+    ~NativeQuickSearch() override;
+
+    void show();
+    void close(const std::string& reason);
+    void toggleFromHotKey();
+    // Appends one entry to the quick search log.
+    static void log(const std::string& text);
+
+    // The loss of the keyboard (the panel's `onResign`) and this application becoming active.
+    void recoverFocus();
+    void handleAppActivation(std::optional<int> eventType, bool eventInPanel, bool pointerOverContent);
+    void dismissNotice();
+    void updateHeight();
+
+    NativeQuickSearchPanel& panel() const { return *panel_; }
+    NativeQuickHalo& halo() const { return *halo_; }
+    NativeQuickSearchCard& card() const { return *card_; }
+    bool isOpen() const;
+    bool handingBack() const { return handingBack_; }
+    const QuickSearchLayout::Placement& placement() const { return placement_; }
+    const std::optional<std::string>& noticeText() const { return noticeText_; }
+
+    std::function<bool()> shortcutOverride;
+    bool startedPlayback = false;
+    bool isDragging = false;
+
+private:
+    void place(const QuickSearchLayout::UpFrame& screen);
+    void setFrame(const QuickSearchLayout::UpFrame& frame);
+    QuickSearchLayout::UpFrame frame() const;
+    void updateNotice();
+    void trackMove();
+
+    QuickSearchModel model_;
+    std::unique_ptr<QuickSearchDesktop> desktop_;
+    std::unique_ptr<NativeQuickSearchPanel> panel_;
+    NativeQuickHalo* halo_;
+    NativeQuickSearchCard* card_;
+    QuickSearchLayout::Placement placement_;
+    QuickSearchFocus::Recovery recovery_;
+    std::optional<QuickSearchDesktop::Application> previousApp_;
+    std::optional<std::string> sendProblem_;
+    std::optional<std::string> noticeText_;
+    bool settingFrame_ = false;
+    bool handingBack_ = false;
+};
+
+} // namespace zav

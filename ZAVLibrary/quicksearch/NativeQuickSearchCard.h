@@ -1,0 +1,111 @@
+#pragma once
+
+#include "quicksearch/QuickSearchLayout.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QAbstractButton;
+
+// The views on the quick search card, top to bottom: the header (magnifier, field, shortcut chip), a
+// divider, the empty box or the list, the notice bar, the footer divider and the footer (key hints, the
+// Meaning / Name control, Auto-play and help). Heights follow `QuickSearchLayout`. Main thread only.
+namespace zav {
+
+class NativeButton;
+class NativeQuickField;
+class NativeQuickKeycap;
+
+// The Meaning / Name control: two segments over a track, the selected one under an accent well that
+// moves only when the selection changed.
+class NativeQuickSearchKindControl final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NativeQuickSearchKindControl(QWidget* parent = nullptr);
+
+    // True when Name was chosen.
+    std::function<void(bool)> onChange;
+    int selectedSegment() const { return selected_; }
+    void setSelectedSegment(int segment);
+    const QuickSearchLayout::KindSegments& segments() const { return segments_; }
+    const QuickSearchLayout::KindWell& well() const { return well_; }
+    int wellMoves() const { return wellMoves_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void choose(int segment);
+    void morphSelection();
+
+    QuickSearchLayout::KindSegments segments_;
+    QuickSearchLayout::KindWell well_;
+    int selected_ = 0;
+    int wellMoves_ = 0;
+};
+
+// A small on/off switch.
+class NativeQuickSwitch final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NativeQuickSwitch(QWidget* parent = nullptr);
+    bool isOn() const { return on_; }
+    void setOn(bool on);
+    std::function<void(bool)> onToggle;
+    QSize sizeHint() const override { return {30, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool on_ = false;
+};
+
+class NativeQuickSearchCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NativeQuickSearchCard(QWidget* parent = nullptr);
+
+    NativeQuickField& field() const { return *field_; }
+    NativeQuickKeycap& shortcutChip() const { return *shortcutChip_; }
+    NativeQuickSearchKindControl& searchKind() const { return *searchKind_; }
+    NativeQuickSwitch& autoplaySwitch() const { return *autoplaySwitch_; }
+    QLabel& emptyLabel() const { return *empty_; }
+    QLabel& noticeLabel() const { return *noticeLabel_; }
+    QAbstractButton& noticeButton() const;
+
+    void setEmptyText(const QString& text);
+    // Shows the notice bar with `text`, or hides it; answers the bar's height.
+    double setNotice(const std::optional<QString>& text);
+    // The list area's height (0 shows the empty box instead).
+    void setListHeight(double list);
+    // "Got it" on the notice.
+    std::function<void()> onDismissNotice;
+
+    double cardHeight() const;
+
+private:
+    NativeQuickField* field_;
+    NativeQuickKeycap* shortcutChip_;
+    QWidget* emptyBox_;
+    QLabel* empty_;
+    QWidget* noticeBar_;
+    QLabel* noticeLabel_;
+    NativeButton* noticeButton_;
+    QWidget* listArea_;
+    NativeQuickSearchKindControl* searchKind_;
+    NativeQuickSwitch* autoplaySwitch_;
+    double notice_ = 0;
+    double list_ = 0;
+};
+
+} // namespace zav
