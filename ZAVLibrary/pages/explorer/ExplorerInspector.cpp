@@ -262,9 +262,16 @@ void NativeExplorerInspector::show(const ExplorerInspectorContent& content) {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(captionLabel(qt(name), NativePalette::textSecondary(), row));
-        line->addStretch(1);
-        line->addWidget(captionLabel(qt(value), NativePalette::textPrimary(), row));
+        for (NativeLabel* label : {captionLabel(qt(name), NativePalette::textSecondary(), row),
+                                   captionLabel(qt(value), NativePalette::textPrimary(), row)}) {
+            // Facts are short: each keeps its one line at its own width.
+            label->setMaximumNumberOfLines(1);
+            label->setMinimumWidth(label->sizeHint().width());
+            line->addWidget(label);
+            if (line->count() == 1) {
+                line->addStretch(1);
+            }
+        }
         factsLayout_->addWidget(row);
     }
     tags_->setText(qt(content.tags));

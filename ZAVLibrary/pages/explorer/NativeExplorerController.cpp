@@ -546,10 +546,17 @@ void NativeExplorerController::toggleInspector() {
     const bool collapsed = inspectorIsCollapsed();
     QPointer<NativeExplorerController> weak(this);
     animateLayoutChange(*split_, NativeMotionPolicy::resolve(split_, NativeMotionKind::layout), [weak, collapsed] {
-        if (weak) {
-            weak->inspectorPane_->setVisible(collapsed);
-            weak->split_->refreshDivider();
+        if (!weak) {
+            return;
         }
+        weak->inspectorPane_->setVisible(collapsed);
+        if (collapsed) {
+            // The pane opens at its narrowest comfortable width; the list keeps the rest.
+            const int total = weak->split_->width();
+            const int pane = std::clamp(total / 3, 260, 320);
+            weak->split_->setSizes({std::max(total - pane, 0), pane});
+        }
+        weak->split_->refreshDivider();
     });
     updateInspector();
     layoutColumns();

@@ -65,6 +65,7 @@ protected:
     }
 
     QImage grab() {
+        queue.advance(1); // delayed states and title changes settle
         test::runPostedEvents();
         test::advanceAnimations(600);
         return page->view().grab().toImage().convertToFormat(QImage::Format_RGB32);
