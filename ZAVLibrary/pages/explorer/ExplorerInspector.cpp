@@ -198,11 +198,11 @@ NativeExplorerInspector::NativeExplorerInspector(MainQueue& queue, QWidget* pare
     actionsLayout->addLayout(sendRow);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    preview_ = new NativeButton(QStringLiteral("Preview"), QStringLiteral("play.fill"));
+    preview_ = new NativeButton(QStringLiteral("Preview"));
     preview_->setToolTip(QStringLiteral("Play the selected sound (Space)"));
-    reveal_ = new NativeButton(QStringLiteral("Reveal"), QStringLiteral("folder"));
+    reveal_ = new NativeButton(QStringLiteral("Reveal"));
     reveal_->setToolTip(QStringLiteral("Show the file in Files"));
-    similar_ = new NativeButton(QStringLiteral("Similar"), QStringLiteral("zav.similar"));
+    similar_ = new NativeButton(QStringLiteral("Similar"));
     similar_->setToolTip(QStringLiteral("Find similar sounds"));
     for (NativeButton* button : {preview_, reveal_, similar_}) {
         buttons->addWidget(button, 1); // equal widths

@@ -144,7 +144,10 @@ void NativeExplorerController::rebuildSoundMenu() {
         table_->selectionModel()->select(tableModel_->index(row, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    // 2–3.
+    // 2–3. The submenus of the last build go with its items.
+    for (QMenu* submenu : soundMenu_->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        submenu->deleteLater();
+    }
     soundMenu_->clear();
     styleMenu(*soundMenu_);
     const std::set<std::string>& selected = model_.selectedIDs();
