@@ -66,6 +66,7 @@ struct Page {
     fs::path root = makeFolder("explorer-actions-source");
     std::shared_ptr<zav::NativeLibraryModel> model;
     std::unique_ptr<zav::NativeExplorerController> page;
+    zav::NativeSearchRows rows;
 
     Page(int sounds, int selected, int pools) {
         fakes.queue = &queue;
@@ -84,6 +85,15 @@ struct Page {
         }
         model->setSelection(order, std::set<std::string>(order.begin(), order.end()));
         page = std::make_unique<zav::NativeExplorerController>(*model, queue);
+        // The rows come published in the search's place, as the library is large enough to be searched.
+        rows.rows = items;
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            rows.positionsByID[items[index].id] = static_cast<int>(index);
+        }
+        rows.closeMatch = true;
+        model->setQuery("door");
+        page->setSearchSource(
+            {[this](const std::optional<std::string>&, bool, bool) { return &rows; }, [] { return false; }});
         zav::NativeExplorerController::Prompts prompts;
         prompts.runDrag = [](std::unique_ptr<QMimeData>) { return Qt::IgnoreAction; };
         page->setPrompts(prompts);
@@ -118,6 +128,9 @@ void BM_DragOf500SelectedSounds(benchmark::State& state) {
         return rows;
     }());
     state.counters["files"] = payload ? static_cast<double>(payload->urls().size()) : 0;
+    if (!payload || payload->urls().size() != 500) {
+        state.SkipWithError("the drag did not carry the 500 files");
+    }
 }
 BENCHMARK(BM_DragOf500SelectedSounds)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <map>
 
 namespace zav {
 
@@ -33,10 +34,16 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Menu icons by symbol, made once: a pool submenu repeats one symbol a hundred times.
 QIcon menuIcon(const QString& symbol, const QString& title) {
-    QIcon icon(QPixmap::fromImage(symbolImage(symbol, title)));
-    icon.setIsMask(true);
-    return icon;
+    static std::map<QString, QIcon> icons;
+    auto found = icons.find(symbol);
+    if (found == icons.end()) {
+        QIcon icon(QPixmap::fromImage(symbolImage(symbol, title)));
+        icon.setIsMask(true);
+        found = icons.emplace(symbol, std::move(icon)).first;
+    }
+    return found->second;
 }
 
 void styleMenu(QMenu& menu) {

@@ -439,10 +439,9 @@ TEST_F(ExplorerActions, trashAsksFirstUnlessTurnedOffAndDirectDropItemsSendByDes
     page->sendEditor(QVariant(QStringLiteral("capcut")));
     page->sendAE();
     page->sendPremiere();
-    EXPECT_EQ(sent, (std::vector<NativeEditorDestination>{NativeEditorDestination::finalCut,
-                                                          NativeEditorDestination::capCut,
-                                                          NativeEditorDestination::afterEffects,
-                                                          NativeEditorDestination::premiere}));
+    EXPECT_EQ(sent, (std::vector<NativeEditorDestination>{
+                        NativeEditorDestination::finalCut, NativeEditorDestination::capCut,
+                        NativeEditorDestination::afterEffects, NativeEditorDestination::premiere}));
 }
 
 TEST_F(ExplorerActions, aDuplicateThatPartlyFailsShowsWhatFailed) {
