@@ -171,9 +171,14 @@ bool LibrarySending::sendInARow() const {
 
 std::pair<NativeFXSettings, std::optional<SoundRegion>>
 LibrarySending::soundEdit(const LibrarySnapshot::Item& sound) const {
+    return soundEdit(sound, model_.currentItem());
+}
+
+std::pair<NativeFXSettings, std::optional<SoundRegion>>
+LibrarySending::soundEdit(const LibrarySnapshot::Item& sound,
+                          const std::optional<LibrarySnapshot::Item>& current) const {
     NativeFXSettings settings = model_.storedEffects(sound.id).value_or(NativeFXSettings{});
     std::optional<SoundRegion> region;
-    const auto current = model_.currentItem();
     if (current && current->id == sound.id) {
         region = model_.selectedRegion();
     }
@@ -207,6 +212,7 @@ LibrarySending::dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
 
     std::vector<NativeDragRequest> requests;
     requests.reserve(sounds.size());
+    const std::optional<LibrarySnapshot::Item> current = model_.currentItem();
     for (const auto& sound : sounds) {
         NativeDragRequest request;
         request.id = sound.id;
@@ -216,7 +222,7 @@ LibrarySending::dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
             return unavailable();
         }
         request.source = *source;
-        std::tie(request.settings, request.region) = soundEdit(sound);
+        std::tie(request.settings, request.region) = soundEdit(sound, current);
         requests.push_back(std::move(request));
     }
 

@@ -101,6 +101,10 @@ public:
     // region when it is the current sound.
     std::pair<NativeFXSettings, std::optional<SoundRegion>>
     soundEdit(const LibrarySnapshot::Item& sound) const;
+    // The same with the current sound already known (`currentItem` copies the selection, so a caller
+    // asking for many sounds reads it once).
+    std::pair<NativeFXSettings, std::optional<SoundRegion>>
+    soundEdit(const LibrarySnapshot::Item& sound, const std::optional<LibrarySnapshot::Item>& current) const;
 
     // The file to hand over for each sound, or none when no drag starts now (the status line says why;
     // variations not ready yet are prepared in the background).

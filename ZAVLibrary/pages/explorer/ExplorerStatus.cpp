@@ -1,7 +1,10 @@
 #include "pages/explorer/ExplorerStatus.h"
 
 #include "model/SearchResultKind.h"
-#include "platform/NumberFormat.h"
+#include "pages/explorer/ExplorerRows.h"
+#include <QLocale>
+
+#include <set>
 
 namespace zav {
 
@@ -26,6 +29,72 @@ std::string queryHint(const ExplorerStatusInput& in) {
 
 } // namespace
 
+std::string explorerDecimal(std::int64_t value) {
+    return QLocale().toString(static_cast<qlonglong>(value)).toStdString();
+}
+
+ExplorerOverlay explorerOverlay(const ExplorerStatusInput& in) {
+    if (in.pending) {
+        return {ExplorerOverlay::Kind::loading, in.query.empty() ? "Preparing sounds" : "Searching sounds",
+                in.displayedRows > 0};
+    }
+    if (in.searchStatus.starts_with("Could not search:")) {
+        return {ExplorerOverlay::Kind::error, in.searchStatus, false};
+    }
+    if (in.displayedRows > 0) {
+        return {ExplorerOverlay::Kind::ready, "Sounds ready", false};
+    }
+    return {};
+}
+
+int explorerPackCount(bool query, std::size_t librarySize, int rowsPackCount,
+                      const std::vector<LibrarySnapshot::Item>& displayed) {
+    if (query || librarySize >= 256) {
+        return rowsPackCount;
+    }
+    std::set<std::string_view> packs;
+    for (const LibrarySnapshot::Item& item : displayed) {
+        if (!isExplorerGroupID(item.id)) {
+            packs.insert(item.pack);
+        }
+    }
+    return static_cast<int>(packs.size());
+}
+
+std::string explorerResultCountTooltip(const ExplorerStatusInput& in) {
+    std::string suffix;
+    if (in.analysedCount < in.librarySize) {
+        suffix += " Still analyzing your sounds: " + explorerDecimal(in.analysedCount) + " of " +
+                  explorerDecimal(in.librarySize) + " done.";
+    }
+    if (in.missingTranslationLanguage) {
+        const std::string& language = *in.missingTranslationLanguage;
+        suffix += " To search in " + language + " by meaning and sound, add " + language +
+                  " in Settings \u25B8 General \u25B8 Language & Region \u25B8 Translation Languages.";
+    }
+    if (noCloseMatch(in)) {
+        return "Nothing is named, tagged, filed or sounds like \u201C" + in.query +
+               "\u201D closely. These share a word with it or sound clearly close." + suffix;
+    }
+    std::string text = std::to_string(in.packCount) + (in.packCount == 1 ? " pack" : " packs");
+    if (!in.query.empty()) {
+        std::string kind;
+        if (in.nameKind) {
+            kind = "By name";
+        } else if (in.keywordMode) {
+            kind = "Keywords";
+        } else {
+            kind = in.searchStatus;
+            static constexpr std::string_view smart = "Smart search \u00B7 ";
+            for (std::size_t at = kind.find(smart); at != std::string::npos; at = kind.find(smart, at)) {
+                kind.erase(at, smart.size());
+            }
+        }
+        text += " \u00B7 " + kind + suffix;
+    }
+    return text;
+}
+
 std::string explorerResultCountText(const ExplorerStatusInput& in) {
     const int r = in.soundRows;
     if (!in.query.empty()) {
@@ -39,10 +108,10 @@ std::string explorerResultCountText(const ExplorerStatusInput& in) {
             return "No close match \u00B7 " + std::to_string(r) + " similar";
         }
         if (!in.rowsPresent || !in.matchCount) {
-            return formatDecimal(r) + (r == 1 ? " result" : " results");
+            return explorerDecimal(r) + (r == 1 ? " result" : " results");
         }
         const int m = *in.matchCount;
-        std::string text = formatDecimal(m) + (m == 1 ? " match" : " matches");
+        std::string text = explorerDecimal(m) + (m == 1 ? " match" : " matches");
         if (m < r) {
             text += " \u00B7 " + std::to_string(r - m) + " more to try";
         }
@@ -51,7 +120,7 @@ std::string explorerResultCountText(const ExplorerStatusInput& in) {
     if (in.pending) {
         return "Preparing\u2026";
     }
-    return formatDecimal(r) + (in.displayedRows == 1 ? " sound" : " sounds");
+    return explorerDecimal(r) + (in.displayedRows == 1 ? " sound" : " sounds");
 }
 
 bool explorerResultCountHidden(const ExplorerStatusInput& in) {

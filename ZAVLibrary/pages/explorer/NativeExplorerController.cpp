@@ -4,6 +4,8 @@
 #include "controls/NativeActionBar.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
+#include "controls/NativeLoadingView.h"
+#include "delivery/views/SoundDragData.h"
 #include "controls/NativeControlCluster.h"
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
@@ -18,7 +20,14 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/SearchResultKind.h"
+#include "controls/ErrorPresentation.h"
+#include "controls/LayoutMorph.h"
+#include "controls/NativeAlert.h"
+#include "controls/NativeMotionPolicy.h"
+#include "pages/explorer/ExplorerActions.h"
 #include "pages/explorer/ExplorerCellTexts.h"
+#include "pages/explorer/ExplorerInspector.h"
+#include "pages/explorer/ExplorerSearchOptions.h"
 #include "pages/explorer/ExplorerStatus.h"
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerEmptyView.h"
@@ -29,7 +38,10 @@
 #include "platform/ThreadPool.h"
 #include "storage/library/LibraryStore.h"
 
+#include <QDrag>
 #include <QEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -51,7 +63,6 @@ QString qt(const std::string& text) {
 
 constexpr int kGroupCellPool = kExplorerColumnCount;
 
-const char* const kSortValues[] = {"relevance", "az", "za"};
 
 // Watches the table's viewport: records the row under a pressed mouse button before the table acts on
 // the press (so that the selection handler knows which row was clicked), and reports size changes.
@@ -150,6 +161,43 @@ Qt::ItemFlags NativeExplorerTableModel::flags(const QModelIndex& index) const {
                                          : Qt::ItemIsEnabled;
 }
 
+QStringList NativeExplorerTableModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list"), QString::fromLatin1(kSoundIDsMimeType)};
+}
+
+QMimeData* NativeExplorerTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return makeDragData ? makeDragData(rows) : nullptr;
+}
+
+Qt::DropActions NativeExplorerTableModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::LinkAction;
+}
+
+Qt::DropActions NativeExplorerTableModel::supportedDropActions() const {
+    return Qt::CopyAction;
+}
+
+bool NativeExplorerTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+                                               const QModelIndex&) const {
+    return data != nullptr && acceptsDrops && acceptsDrops();
+}
+
+bool NativeExplorerTableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) {
+    return data != nullptr && acceptDrop && acceptDrop(*data);
+}
+
+void NativeExplorerTableView::startDrag(Qt::DropActions) {
+    if (onStartDrag) {
+        onStartDrag();
+    }
+}
+
 // ---- Construction -------------------------------------------------------------------------------------
 
 namespace {
@@ -207,7 +255,7 @@ void NativeExplorerController::buildInterface() {
     root_->setObjectName(QStringLiteral("explorerPage"));
 
     // 1–2: the table and its scroll view.
-    table_ = new NativeTableView();
+    table_ = new NativeExplorerTableView();
     tableModel_ = new NativeExplorerTableModel(*this, this);
     table_->setModel(tableModel_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -253,6 +301,29 @@ void NativeExplorerController::buildInterface() {
 
     // 3–4: the columns and the name column's header inset.
     buildColumns();
+
+    // 5: double-click previews; drags offer copy and link outside and copy inside; drops of sound ids
+    // and files; the "Sound actions" menu.
+    connect(table_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { tableDoubleClicked(index.row()); });
+    table_->setDragEnabled(true);
+    table_->setAcceptDrops(true);
+    table_->viewport()->setAcceptDrops(true);
+    table_->setDragDropMode(QAbstractItemView::DragDrop);
+    table_->setDefaultDropAction(Qt::CopyAction);
+    table_->setDropIndicatorShown(false);
+    tableModel_->makeDragData = [weak](const std::vector<int>& rows) -> QMimeData* {
+        return weak ? weak->dragData(rows).release() : nullptr;
+    };
+    tableModel_->acceptsDrops = [weak] { return weak && weak->validateDrop(); };
+    tableModel_->acceptDrop = [weak](const QMimeData& data) { return weak && weak->acceptDrop(data); };
+    table_->onStartDrag = [weak] {
+        if (weak) {
+            const std::optional<int> pressed = weak->clickedRow_;
+            weak->startDrag(pressed ? *pressed : weak->table_->currentIndex().row());
+        }
+    };
+    buildSoundMenu();
 
     // 5: previewing a double-clicked sound comes with the sound actions; the menu is the page's.
     table_->rows().setStyleFor([weak](const QModelIndex& index) {
@@ -337,14 +408,28 @@ void NativeExplorerController::buildSplit() {
     inspectorPane_->setObjectName(QStringLiteral("explorerInspector"));
     inspectorPane_->setMinimumWidth(260);
     inspectorPane_->setMaximumWidth(520);
-    auto* stack = new QVBoxLayout(inspectorPane_);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(16);
-    inspectorTitle_ = new NativeLabel(QStringLiteral("Select a sound"), inspectorPane_);
-    inspectorTitle_->setFont(fontForTextStyle(TextStyle::headline));
-    inspectorTitle_->setTextColour(NativePalette::textPrimary());
-    stack->addWidget(inspectorTitle_);
-    stack->addStretch(1);
+    auto* paneLayout = new QVBoxLayout(inspectorPane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    inspector_ = new NativeExplorerInspector(mainQueue_);
+    paneLayout->addWidget(makeVerticalScrollView(*inspector_).release());
+    QPointer<NativeExplorerController> page(this);
+    const auto onPage = [page](void (NativeExplorerController::*action)()) {
+        return [page, action] {
+            if (page) {
+                (page.data()->*action)();
+            }
+        };
+    };
+    inspector_->preview().setHandler(onPage(&NativeExplorerController::previewSelected));
+    inspector_->reveal().setHandler(onPage(&NativeExplorerController::reveal));
+    inspector_->similar().setHandler(onPage(&NativeExplorerController::findSimilar));
+    inspector_->send().setHandler(onPage(&NativeExplorerController::sendSelectedToDefaultEditor));
+    inspector_->onDestination = [page](NativeEditorDestination destination) {
+        if (page) {
+            page->sendSelectedToDestination(destination);
+        }
+    };
+    inspector_->show(ExplorerInspectorContent{});
     split_->addWidget(inspectorPane_);
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 0);
@@ -379,13 +464,9 @@ void NativeExplorerController::buildOptionsBar() {
     searchSort_->setAccessibleName(QStringLiteral("Sort sounds"));
     searchSort_->setToolTip(QStringLiteral("Order matching sounds"));
     searchSort_->setHandler([weak](NativePopup& popup) {
-        if (!weak) {
-            return;
+        if (weak) {
+            weak->sortPopupChanged(popup.indexOfSelectedItem());
         }
-        weak->setColumnSort(std::nullopt);
-        const int index = std::clamp(popup.indexOfSelectedItem(), 0, 2);
-        weak->model_.setStateValue("native:search-sort", kSortValues[index]);
-        weak->refresh();
     });
 
     detailsButton_ = new NativeButton(QStringLiteral("Details"), QStringLiteral("sidebar.right"),
@@ -402,8 +483,8 @@ void NativeExplorerController::buildOptionsBar() {
     audioIndexButton_->setObjectName(QStringLiteral("audioSearchIndex"));
     audioIndexButton_->setAccessibleName(
         QStringLiteral("Analyze your sounds so search and Similar sounds know how they sound"));
-    // The search options dialog comes with the search settings; until then the button does nothing.
-    optionsButton_ = new NativeButton(QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"));
+    optionsButton_ = new NativeButton(QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"),
+                                      onPage(&NativeExplorerController::showSearchOptions));
     addSoundsButton_ = new NativeButton(QStringLiteral("Add sounds"), QStringLiteral("plus"), [weak] {
         if (weak && weak->onAddSounds) {
             weak->onAddSounds();
@@ -462,15 +543,86 @@ void NativeExplorerController::toggleInspector() {
     if (inspectorPane_ == nullptr) {
         return;
     }
-    inspectorPane_->setVisible(inspectorIsCollapsed());
-    split_->refreshDivider();
-    layoutColumns();
+    const bool collapsed = inspectorIsCollapsed();
+    QPointer<NativeExplorerController> weak(this);
+    animateLayoutChange(*split_, NativeMotionPolicy::resolve(split_, NativeMotionKind::layout), [weak, collapsed] {
+        if (!weak) {
+            return;
+        }
+        weak->inspectorPane_->setVisible(collapsed);
+        if (collapsed) {
+            // The pane opens at its narrowest comfortable width; the list keeps the rest.
+            const int total = weak->split_->width();
+            const int pane = std::clamp(total / 3, 260, 320);
+            weak->split_->setSizes({std::max(total - pane, 0), pane});
+        }
+        weak->split_->refreshDivider();
+    });
     updateInspector();
+    layoutColumns();
 }
 
 void NativeExplorerController::updateInspector() {
-    // The inspector's content follows the selection once the details pane is built; the collapsed pane
-    // shows its title only.
+    if (!root_) {
+        return;
+    }
+    // The selection badge.
+    const QString badge = qt(explorerSelectionBadgeText(model_.selectedIDs().size()));
+    if (selectionCount_->text() != badge) {
+        selectionCount_->setText(badge);
+        selectionCount_->setAccessibleName(badge);
+        selectionCount_->setHidden(badge.isEmpty());
+        optionsBar_->barLayout().invalidate();
+    }
+    // The Details button.
+    const bool collapsed = inspectorIsCollapsed();
+    detailsButton_->setActive(!collapsed);
+    detailsButton_->setProperty("expanded", !collapsed);
+    detailsButton_->setAccessibleDescription(collapsed ? QStringLiteral("collapsed") : QStringLiteral("expanded"));
+    detailsButton_->setToolTip(collapsed ? QStringLiteral("Show sound details") : QStringLiteral("Hide sound details"));
+    if (collapsed) {
+        return; // a collapsed pane catches up when it opens
+    }
+    const std::vector<LibrarySnapshot::Item> selected = model_.selectedItems();
+    const LibrarySnapshot::Item* sound = selected.empty() ? nullptr : &selected.front();
+    const PeakSnapshot* peak = nullptr;
+    std::vector<std::string> tags;
+    ExplorerInspectorSignatureFields fields;
+    fields.destination = std::string(toString(model_.defaultEditor()));
+    fields.libraryRevision = model_.libraryRevision();
+    fields.listRevision = model_.listRevision();
+    if (sound != nullptr) {
+        if (const auto found = model_.peaks().find(sound->id); found != model_.peaks().end()) {
+            peak = &found->second;
+        }
+        const auto allTags = model_.tagsBySound();
+        if (const auto found = allTags.find(sound->id); found != allTags.end()) {
+            tags = found->second;
+        }
+        fields.id = sound->id;
+        fields.name = model_.displayName(*sound);
+        fields.duration = peak != nullptr ? peak->d : 0;
+        fields.tags = tags;
+    }
+    std::string signature = explorerInspectorSignature(fields);
+    if (signature == inspectorSignature_) {
+        return;
+    }
+    inspectorSignature_ = std::move(signature);
+    ++inspectorUpdates_;
+    ExplorerInspectorContent content;
+    content.destination = model_.defaultEditor();
+    if (sound != nullptr) {
+        content.sound = true;
+        content.title = fields.name;
+        content.subtitle = explorerInspectorSubtitle(model_.poolName(model_.poolID(*sound)), sound->pack);
+        content.peak = peak != nullptr ? std::optional<PeakSnapshot>(*peak) : std::nullopt;
+        content.facts = explorerInspectorFacts(*sound, peak);
+        content.tags = explorerInspectorTags(tags);
+        content.path = sound->rel;
+        content.licence = explorerInspectorLicence(downloadRecords_, sound->rel);
+    }
+    inspector_->show(content);
 }
 
 void NativeExplorerController::setColumnSort(std::optional<ExplorerColumnSort> sort) {
@@ -537,14 +689,7 @@ void NativeExplorerController::refresh() {
     searchKind_->setPrefersName(nameKind);
     // 8.
     int sortIndex = 0;
-    if (const nlohmann::json* stored = model_.stateValue("native:search-sort");
-        stored && stored->is_string()) {
-        for (int index = 0; index < 3; ++index) {
-            if (stored->get_ref<const std::string&>() == kSortValues[index]) {
-                sortIndex = index;
-            }
-        }
-    }
+    sortIndex = explorerOptionIndex(model_.stateValue("native:search-sort"), kExplorerSortValues);
     if (searchSort_->indexOfSelectedItem() != sortIndex) {
         searchSort_->selectItem(sortIndex);
     }
@@ -604,7 +749,7 @@ void NativeExplorerController::refresh() {
     }
     // 13.
     updateStatus(pending, rows != nullptr && searchOrdered, rows != nullptr && rows->closeMatch,
-                 rows != nullptr ? rows->matchCount : std::nullopt);
+                 rows != nullptr ? rows->matchCount : std::nullopt, rows != nullptr ? rows->packCount : 0);
     // 14.
     if (!searchOrdered && sort_ && !sort_->key.empty()) {
         sortExplorerRows(displayed_, *sort_, model_);
@@ -661,7 +806,7 @@ void NativeExplorerController::updateClearFilterTitle(bool similarView) {
 }
 
 void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool closeMatch,
-                                            std::optional<int> matchCount) {
+                                            std::optional<int> matchCount, int rowsPackCount) {
     ExplorerStatusInput input;
     input.query = model_.query();
     input.filter = model_.filter();
@@ -678,11 +823,41 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     input.similarStatus = model_.smartSearch().similarStatus();
     input.missingTranslationLanguage = model_.missingTranslationLanguage();
     input.audioIndexing = model_.analysisTask().isValid();
+    input.librarySize = static_cast<int>(model_.items().size());
+    input.analysedCount = static_cast<int>(model_.content().audioValidIDs.size());
+    input.packCount =
+        explorerPackCount(!input.query.empty(), model_.items().size(), rowsPackCount, displayed_);
+    const nlohmann::json* mode = model_.stateValue("native:search-mode");
+    input.keywordMode = mode != nullptr && mode->is_string() && mode->get_ref<const std::string&>() == "keyword";
+
+    // The loading overlay.
+    const ExplorerOverlay overlay = explorerOverlay(input);
+    NativeLoadingView::State state;
+    switch (overlay.kind) {
+    case ExplorerOverlay::Kind::loading:
+        state = NativeLoadingView::State::loading(qt(overlay.text), overlay.contentShown);
+        break;
+    case ExplorerOverlay::Kind::error:
+        state = NativeLoadingView::State::error(qt(overlay.text));
+        break;
+    case ExplorerOverlay::Kind::ready:
+        state = NativeLoadingView::State::ready(qt(overlay.text));
+        break;
+    case ExplorerOverlay::Kind::empty:
+        state = NativeLoadingView::State::empty();
+        break;
+    }
+    listScroll_->loadingView().setState(state, 0.18);
 
     const QString count = qt(explorerResultCountText(input));
     if (resultCount_->text() != count) {
         resultCount_->setText(count);
         resultCount_->setAccessibleName(count);
+    }
+    const QString tooltip = qt(explorerResultCountTooltip(input));
+    if (resultCount_->toolTip() != tooltip) {
+        resultCount_->setToolTip(tooltip);
+        resultCount_->setAccessibleDescription(tooltip);
     }
     const bool badgeHidden = explorerResultCountHidden(input);
     const bool clearHidden = input.filter == "all";

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "controls/NativeTableScrollView.h"
+#include "controls/NativeTableView.h"
+#include "model/NativeEditorDestination.h"
+#include "platform/FolderBookmark.h"
 #include "pages/explorer/ExplorerColumns.h"
 #include "pages/explorer/ExplorerRows.h"
 #include "search/NativeSearchRanking.h"
@@ -11,6 +14,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QTableView>
+#include <QVariant>
+
+class QMenu;
+class QMimeData;
 
 #include <array>
 #include <cstdint>
@@ -38,7 +45,10 @@ class NativePanelSplitView;
 class NativePopup;
 class NativeSearchKindSwitch;
 class NativeSurface;
+class NativeAlert;
+class NativeExplorerInspector;
 class NativeTableView;
+class Failure;
 
 // The rows of the Explorer's table as Qt sees them: one per item of the page's `displayed` list, eleven
 // columns; group rows are not selectable. The cells themselves are views the page places (see
@@ -53,8 +63,32 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Drags out and drops in: the page answers through these.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    std::function<QMimeData*(const std::vector<int>& rows)> makeDragData;
+    std::function<bool()> acceptsDrops;
+    std::function<bool(const QMimeData& data)> acceptDrop;
+
 private:
     const NativeExplorerController& page_;
+};
+
+// The Explorer's table: a drag starts through the page, which decides the rows and runs it.
+class NativeExplorerTableView final : public NativeTableView {
+public:
+    using NativeTableView::NativeTableView;
+    std::function<void()> onStartDrag;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 };
 
 // The Explorer page: the options bar over the results table and the details inspector, in one card.
@@ -122,7 +156,7 @@ public:
     int downloadListings() const { return downloadListings_; }
 
     // ---- Views (none before the view is loaded) --------------------------------------------------
-    NativeTableView* table() const { return table_; }
+    NativeExplorerTableView* table() const { return table_; }
     NativeExplorerTableModel* tableModel() const { return tableModel_; }
     NativeTableScrollView* listScroll() const { return listScroll_; }
     NativeExplorerEmptyView* emptyView() const { return emptyView_; }
@@ -143,13 +177,73 @@ public:
     // reloads; also callable directly).
     void placeCells();
 
+    // ---- Search options ------------------------------------------------------------------------
+    // The "Options" button: the "Search options" dialog; Apply and Reset store and refresh.
+    void showSearchOptions();
+    // The sort pop-up's choice: clears the column sort, stores the sort, refreshes.
+    void sortPopupChanged(int index);
+
+    // ---- Inspector -----------------------------------------------------------------------------
+    NativeExplorerInspector* inspector() const { return inspector_; }
+    const std::string& inspectorSignature() const { return inspectorSignature_; }
+    int inspectorUpdates() const { return inspectorUpdates_; }
+
+    // ---- Sound actions (the "Sound actions" menu, the inspector's buttons, double-click) --------
+    QMenu* soundMenu() const { return soundMenu_; }
+    // Brings the menu up to date for the row under it and the selection (its `aboutToShow`).
+    void rebuildSoundMenu();
+    void previewSelected();
+    void findSimilar();
+    void editInStudio();
+    void rename();
+    void duplicate();
+    void tag();
+    void removeTag();
+    void addProject();
+    void removeFromProject();
+    // The represented object of a pool item: a pool id as text; anything else does nothing.
+    void movePool(const QVariant& object);
+    void moveToNewPool();
+    void sendAE();
+    void sendPremiere();
+    // The represented object of a Direct Drop item: Final Cut Pro, CapCut and DaVinci Resolve send.
+    void sendEditor(const QVariant& object);
+    void reveal();
+    void copyPath();
+    void trash();
+    void sendSelectedToDefaultEditor();
+    void sendSelectedToDestination(NativeEditorDestination destination);
+
+    // What the page asks and shows through; tests answer in the user's place.
+    struct Prompts {
+        std::function<int(const NativeAlert& alert)> presentAlert;
+        std::function<std::optional<QString>(const QString& message, const QString& value)> promptForText;
+        std::function<void(const Failure& failure)> presentError;
+        std::function<void(const std::vector<LibrarySnapshot::Item>& items)> addToProject;
+        // Runs a drag of `data` and answers the operation it ended with.
+        std::function<Qt::DropAction(std::unique_ptr<QMimeData> data)> runDrag;
+    };
+    void setPrompts(Prompts prompts);
+
+    // ---- Drag and drop -------------------------------------------------------------------------
+    // A drag from `row` (the pressed row): the rows it takes, their files, the folder access held and
+    // the drag run; at its end the access is let go 10 s later and the drag recorded.
+    void startDrag(int row);
+    // The payload of a drag of `rows`; none when no row can give a file.
+    std::unique_ptr<QMimeData> dragData(const std::vector<int>& rows);
+    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return draggedItems_; }
+    // Browsing a folder takes no drop; any other view takes copies.
+    bool validateDrop() const;
+    bool acceptDrop(const QMimeData& data);
+
 private:
     void buildInterface();
     void buildColumns();
     void buildOptionsBar();
     void buildSplit();
     void updateClearFilterTitle(bool similarView);
-    void updateStatus(bool pending, bool rowsPresent, bool closeMatch, std::optional<int> matchCount);
+    void updateStatus(bool pending, bool rowsPresent, bool closeMatch, std::optional<int> matchCount,
+                      int rowsPackCount);
     void updateInspector();
     void reloadTable(const std::vector<std::string>& newIDs);
     void updateRowRules();
@@ -166,6 +260,12 @@ private:
     void playRow(const LibrarySnapshot::Item& item, std::optional<double> start);
     void selectOnly(const std::string& id);
     void showEmptyViewAction();
+    void buildSoundMenu();
+    void runFileAction(bool trash);
+    std::optional<QString> askText(const QString& message, const QString& value);
+    int askAlert(const NativeAlert& alert);
+    void tableDoubleClicked(int row);
+    void endDrag(Qt::DropAction action);
 
     NativeLibraryModel& model_;
     MainQueue& mainQueue_;
@@ -195,7 +295,7 @@ private:
 
     // Views: the root owns the rest.
     std::unique_ptr<QWidget> root_;
-    NativeTableView* table_ = nullptr;
+    NativeExplorerTableView* table_ = nullptr;
     NativeExplorerTableModel* tableModel_ = nullptr;
     NativeTableScrollView* listScroll_ = nullptr;
     NativeExplorerEmptyView* emptyView_ = nullptr;
@@ -211,7 +311,15 @@ private:
     NativeActionBar* optionsBar_ = nullptr;
     NativePanelSplitView* split_ = nullptr;
     NativeSurface* inspectorPane_ = nullptr;
-    NativeLabel* inspectorTitle_ = nullptr;
+    NativeExplorerInspector* inspector_ = nullptr;
+    std::string inspectorSignature_;
+    int inspectorUpdates_ = 0;
+    QMenu* soundMenu_ = nullptr;
+    Prompts prompts_;
+    // The drag under way: its sounds and the source folder's access (ended 10 s after the drag).
+    std::vector<LibrarySnapshot::Item> draggedItems_;
+    std::vector<LibrarySnapshot::Item> dragPayloadItems_;
+    std::optional<FolderAccessScope> dragRoot_;
 
     // Cell views: those standing on cells now, and spare ones per column (index 11: group headers).
     std::map<std::pair<int, int>, QWidget*> placedCells_;

@@ -85,3 +85,82 @@ TEST_F(ExplorerStatus, theEmptyViewExplainsWhy) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+TEST(ExplorerOverlayState, followsThePendingSearchItsFailureAndTheRows) {
+    struct Case {
+        const char* query;
+        bool pending;
+        const char* status;
+        int rows;
+        ExplorerOverlay expected;
+    };
+    const std::vector<Case> cases = {
+        {"door", true, "", 0, {ExplorerOverlay::Kind::loading, "Searching sounds", false}},
+        {"door", true, "", 5, {ExplorerOverlay::Kind::loading, "Searching sounds", true}},
+        {"", true, "", 3, {ExplorerOverlay::Kind::loading, "Preparing sounds", true}},
+        {"door", false, "Could not search: disk", 0,
+         {ExplorerOverlay::Kind::error, "Could not search: disk", false}},
+        {"door", true, "Could not search: disk", 0, {ExplorerOverlay::Kind::loading, "Searching sounds", false}},
+        {"", false, "", 4, {ExplorerOverlay::Kind::ready, "Sounds ready", false}},
+        {"door", false, "", 0, {ExplorerOverlay::Kind::empty, "", false}},
+    };
+    for (const Case& c : cases) {
+        ExplorerStatusInput input;
+        input.query = c.query;
+        input.pending = c.pending;
+        input.searchStatus = c.status;
+        input.displayedRows = c.rows;
+        EXPECT_EQ(explorerOverlay(input), c.expected) << c.query << " " << c.pending << " " << c.rows;
+    }
+}
+
+TEST(ExplorerBadgeTooltip, namesPacksAndKindAndAddsAnalysisAndTranslationNotes) {
+    ExplorerStatusInput input = searched(12, 3);
+    input.packCount = 2;
+    input.librarySize = 1000;
+    input.analysedCount = 400;
+    input.searchStatus = "Smart search \u00B7 Meaning and names \u00B7 Smart search \u00B7 ready";
+    EXPECT_EQ(explorerResultCountTooltip(input),
+              "2 packs \u00B7 Meaning and names \u00B7 ready Still analyzing your sounds: 400 of 1,000 done.");
+    input.keywordMode = true;
+    input.analysedCount = 1000;
+    input.packCount = 1;
+    EXPECT_EQ(explorerResultCountTooltip(input), "1 pack \u00B7 Keywords");
+    input.nameKind = true;
+    input.missingTranslationLanguage = "Japanese";
+    EXPECT_EQ(explorerResultCountTooltip(input),
+              "1 pack \u00B7 By name To search in Japanese by meaning and sound, add Japanese in Settings "
+              "\u25B8 General \u25B8 Language & Region \u25B8 Translation Languages.");
+    // Without a query only the packs are named, with no notes.
+    input.query.clear();
+    input.packCount = 3;
+    EXPECT_EQ(explorerResultCountTooltip(input), "3 packs");
+    // No close match: the sentence about the query, then the notes.
+    ExplorerStatusInput loose = searched(12, 3, false);
+    loose.librarySize = 10;
+    loose.analysedCount = 9;
+    EXPECT_EQ(explorerResultCountTooltip(loose),
+              "Nothing is named, tagged, filed or sounds like \u201Cdoor\u201D closely. These share a word with it "
+              "or sound clearly close. Still analyzing your sounds: 9 of 10 done.");
+}
+
+TEST(ExplorerBadgeTooltip, packsComeFromTheSearchOrFromTheRowsShown) {
+    auto item = [](const char* id, const char* pack) {
+        LibrarySnapshot::Item entry;
+        entry.id = id;
+        entry.pack = pack;
+        return entry;
+    };
+    const std::vector<LibrarySnapshot::Item> shown = {item("a", "Foley"), item("__explorer-also__", ""),
+                                                      item("b", "Foley"), item("c", "Impacts")};
+    EXPECT_EQ(explorerPackCount(false, 10, 7, shown), 2); // the page's own list: its packs
+    EXPECT_EQ(explorerPackCount(true, 10, 7, shown), 7);  // a query: the search's count
+    EXPECT_EQ(explorerPackCount(false, 256, 7, shown), 7);
+    EXPECT_EQ(explorerPackCount(false, 255, 0, {}), 0);
+}
+
+} // namespace
+} // namespace zav
