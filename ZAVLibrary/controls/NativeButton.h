@@ -277,8 +277,9 @@ public:
     // colours; none without an image.
     std::optional<QImage> tintedIcon(const QColor& colour);
 
-    // Where the icon and title go for the present size and title.
-    ButtonContentLayout contentLayout() const;
+    // Where the icon and title go for the present size and title; a derived button may place them
+    // its own way.
+    virtual ButtonContentLayout contentLayout() const;
     QFont buttonFont() const;
 
     NativeButtonTextView& titleView() { return *titleView_; }

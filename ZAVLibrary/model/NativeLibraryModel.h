@@ -257,6 +257,8 @@ public:
     void setSavedEffects(const std::string& id, NativeFXSettings settings) {
         effects_[id] = std::move(settings);
     }
+    void removeSavedEffects(const std::string& id) { effects_.erase(id); }
+    const std::map<std::string, NativeFXSettings>& effects() const { return effects_; }
 
     // ---- The state dictionary (see LibraryModelState) ----------------------------------------------
 

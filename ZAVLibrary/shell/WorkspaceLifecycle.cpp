@@ -3,6 +3,7 @@
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "model/NativeLibraryModel.h"
+#include "player/views/NativeFXController.h"
 #include "shell/NativeWindowController.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ void NativeWindowController::applyAppearance() {
         refreshWorkspace(); // runs this again, which stops at the check above
     }
     NativePalette::repaintAllWindows();
+    NativeFXController::applyAppearanceToOpenPanels(NativePalette::currentAppearance());
     ++appearanceRepaints_;
     lastSystemAppearance_ = systemAppearance();
     if (!observingSystemAppearance_) {
@@ -113,6 +115,7 @@ void NativeWindowController::systemAppearanceChanged() {
     }
     lastSystemAppearance_ = current;
     NativePalette::repaintAllWindows();
+    NativeFXController::applyAppearanceToOpenPanels(NativePalette::currentAppearance());
     ++appearanceRepaints_;
 }
 

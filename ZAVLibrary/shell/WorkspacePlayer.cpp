@@ -377,8 +377,7 @@ NativePlayerSurface* NativeWindowController::makePlayerPanel() {
     p.panel->prepareWidth = [raw](int width) {
         NativePlayerSendButton& send = *raw->defaultSendButton;
         const bool compact = sendButtonIsCompact(width, raw->sendThreshold, send.fullWidth());
-        if (compact != send.compact()) {
-            send.setCompact(compact);
+        if (send.setCompact(compact)) {
             send.updateGeometry();
             raw->actionBar->barLayout().invalidate();
             raw->actionBar->updateGeometry();
@@ -395,18 +394,7 @@ NativePlayerSurface* NativeWindowController::makePlayerPanel() {
 
 void NativeWindowController::configureSendButton(NativeEditorDestination destination,
                                                  NativePlayerSendButton& button) {
-    if (button.destination() == destination) {
-        return;
-    }
     button.setDestination(destination);
-    button.setAnimatesTitleChanges(false);
-    button.setDestinationIcon(editorDestinationIcon(destination));
-    button.setDestinationBadge(editorBadge(QString::fromStdString(std::string(toString(destination)))));
-    const QString title = QString::fromStdString(actionTitle(destination));
-    button.setTitle(button.compact() ? QString() : title);
-    button.setToolTip(title + QStringLiteral(" (S)"));
-    button.setAccessibleName(title);
-    button.notePresentationChanged();
 }
 
 // ---- Refreshing ------------------------------------------------------------------------------------
@@ -809,7 +797,7 @@ void NativeWindowController::installChromeDefaults() {
     askAlert = [](const NativeAlert& alert) { return presentAlert(alert); };
     presentFailure = [](const Failure& failure) { presentError(failure); };
     regionPicker = std::make_shared<DialogRegionFilePicker>();
-    soundFX = std::make_shared<PlaceholderSoundFXPanel>();
+    soundFX = std::make_shared<NativeSoundFXPanel>(mainQueue_);
 }
 
 QWidget* NativeWindowController::wrapPageWithDock(QWidget* pageHost) {

@@ -5,11 +5,14 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
-// The player dock's send button: it shows the editor the dock sends to, its badge drawn on the editor's
-// icon, and turns icon-only (64 wide) when the dock is narrow. Main thread only.
+// The player dock's send button: it sends the sound in the player to the default editor and says which
+// editor that is. When the dock is narrow it turns compact (64 wide, no title): its own symbol with the
+// editor application's icon, or the editor's two-letter badge when the application is not found, beside
+// it. Main thread only.
 namespace zav {
 
 class NativePlayerSendButton final : public NativeButton {
@@ -19,39 +22,54 @@ public:
     static constexpr int kCompactWidth = 64;
     static constexpr int kHeight = 32;
 
-    explicit NativePlayerSendButton(Handler handler = {}, QWidget* parent = nullptr);
+    // How the button finds the editor's application and its icon. Empty members: `resolveSendTarget`
+    // over the desktop's workspace, and the desktop's icon for the application's path.
+    struct Lookup {
+        std::function<std::optional<std::filesystem::path>(NativeEditorDestination)> application;
+        std::function<std::optional<QImage>(const std::filesystem::path&)> icon;
+    };
+
+    explicit NativePlayerSendButton(Handler handler = {}, QWidget* parent = nullptr, Lookup lookup = {});
 
     bool compact() const { return compact_; }
-    void setCompact(bool compact);
+    // Stores the arrangement; whether it changed.
+    bool setCompact(bool compact);
 
     const std::optional<NativeEditorDestination>& destination() const { return destination_; }
-    void setDestination(std::optional<NativeEditorDestination> destination) { destination_ = destination; }
+    // Shows `destination`: its application's icon, badge, title, tooltip and accessibility label. A
+    // repeated call with the destination the button has changes nothing.
+    void setDestination(NativeEditorDestination destination);
     const std::optional<QImage>& destinationIcon() const { return destinationIcon_; }
-    void setDestinationIcon(std::optional<QImage> icon) { destinationIcon_ = std::move(icon); }
     const QString& destinationBadge() const { return destinationBadge_; }
-    void setDestinationBadge(const QString& badge) { destinationBadge_ = badge; }
 
-    // The width with the destination's action title: the title in the button's font, rounded up, + 48,
-    // at least 32.
+    // The action title in the button's font (13 medium without one), rounded up, + 48, at least 32.
     int fullWidth() const;
     // The width it takes now: 64 when compact, else `fullWidth`.
     int currentWidth() const { return compact_ ? kCompactWidth : fullWidth(); }
+    // Where the editor's icon or badge goes in the compact arrangement.
+    QRectF badgeRect() const { return QRectF(10, (height() - 18) / 2.0, 18, 18); }
 
-    // Called whenever its look changes.
+    // Called after the destination changed, so that the dock can lay out again.
     std::function<void()> presentationChanged;
-    void notePresentationChanged();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    ButtonContentLayout contentLayout() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString actionTitleText() const;
+
+    Lookup lookup_;
     bool compact_ = false;
     std::optional<NativeEditorDestination> destination_;
     std::optional<QImage> destinationIcon_;
-    QString destinationBadge_;
+    QString destinationBadge_ = QStringLiteral("Ae");
 };
+
+// The editor's two-letter badge: "Ae", "Pr", "Fc", "Cc", "Dr".
+QString destinationBadge(NativeEditorDestination destination);
 
 } // namespace zav

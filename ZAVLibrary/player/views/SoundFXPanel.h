@@ -12,6 +12,7 @@ class QWidget;
 // next to the Sound FX button, or to close it when it already shows that sound. Main thread only.
 namespace zav {
 
+class MainQueue;
 class NativeLibraryModel;
 
 class SoundFXPanel {
@@ -36,13 +37,36 @@ private:
     std::optional<std::string> shown_;
 };
 
-// The kit's Sound FX button: "FX" with the sliders symbol, quiet.
+// The Sound FX panel beside the dock's Sound FX button: one panel per model, toggled per sound.
+class NativeSoundFXPanel final : public SoundFXPanel {
+public:
+    explicit NativeSoundFXPanel(MainQueue& queue)
+        : queue_(queue) {}
+    void showPanel(NativeLibraryModel& model, const LibrarySnapshot::Item& sound, QWidget& window,
+                   QWidget& anchor) override;
+    std::optional<std::string> shownSoundID() const override;
+
+private:
+    MainQueue& queue_;
+    const void* model_ = nullptr;
+};
+
+// The kit's Sound FX button: "FX" with the sliders symbol, quiet. The first click on an inactive window
+// acts at once (Qt delivers it); an accessibility press clicks it when it is enabled.
 class NativeFXButton final : public NativeButton {
 public:
     explicit NativeFXButton(Handler handler = {}, QWidget* parent = nullptr)
         : NativeButton(QStringLiteral("FX"), QStringLiteral("slider.horizontal.3"), std::move(handler),
                        parent) {
         setTreatment(ButtonTreatment::quiet);
+    }
+    // Whether it acted: only when enabled.
+    bool accessibilityPerformPress() {
+        if (!isEnabled()) {
+            return false;
+        }
+        click();
+        return true;
     }
 };
 
