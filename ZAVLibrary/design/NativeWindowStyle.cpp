@@ -82,7 +82,14 @@ void styleNativeWindow(QWidget& window) {
         return;
     }
     window.setAttribute(Qt::WA_TranslucentBackground, true);
-    auto* keeper = window.findChild<WindowColourKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // The keeper has no meta-object of its own, so `findChild` would take any child object for it.
+    WindowColourKeeper* keeper = nullptr;
+    for (QObject* child : window.children()) {
+        if (auto* found = dynamic_cast<WindowColourKeeper*>(child)) {
+            keeper = found;
+            break;
+        }
+    }
     if (look.background == NativeWindowLook::Background::clear) {
         delete keeper;
         window.setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 #include "design/NativeWindowStyle.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -125,9 +126,13 @@ TEST_F(NativeWindowStyleTest, windowsWithFullSizeContentOrNoTitleBarAreClear) {
     EXPECT_FALSE(fullSize.autoFillBackground());
 
     QWidget frameless(nullptr, Qt::FramelessWindowHint);
+    QPointer<QObject> helper = new QObject(&frameless); // the window's own objects are not followers
+    QPointer<QWidget> child = new QWidget(&frameless);
     styleNativeWindow(frameless);
     EXPECT_TRUE(frameless.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(frameless.autoFillBackground());
+    EXPECT_FALSE(helper.isNull());
+    EXPECT_FALSE(child.isNull());
 
     // A window that gains full-size content later drops its colour follower.
     QWidget later;
