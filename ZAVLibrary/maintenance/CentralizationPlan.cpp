@@ -50,17 +50,7 @@ SoundCentralization::Plan SoundCentralization::makePlan(const Discovery& discove
     validateRoots(discovery.roots, discovery.destination);
     const std::filesystem::path& central = discovery.destination;
     std::set<std::string> reserved;
-    const auto exists = [this](const std::filesystem::path& path) {
-        try {
-            fs_.stat(path);
-            return true;
-        } catch (const std::filesystem::filesystem_error& error) {
-            // Anything but "not there" (a folder we may not search) counts as taken: never overwrite.
-            return error.code() != std::errc::no_such_file_or_directory &&
-                   error.code() != std::errc::not_a_directory;
-        }
-    };
-    const auto isFree = [&](const std::filesystem::path& candidate) {
+    const auto isFree = [&, this](const std::filesystem::path& candidate) {
         const std::filesystem::path sidecar = sidecarOf(candidate);
         return !reserved.contains(nameKey(candidate.native())) &&
                !reserved.contains(nameKey(sidecar.native())) && !exists(candidate) && !exists(sidecar);

@@ -23,15 +23,6 @@ const char* const notVerified = "The copied audio could not be verified; origina
 
 SoundCentralization::Report SoundCentralization::execute(const Plan& plan, const Cancellation& cancellation,
                                                          const RunProgress& progress) const {
-    const auto exists = [this](const std::filesystem::path& path) {
-        try {
-            fs_.stat(path);
-            return true;
-        } catch (const std::filesystem::filesystem_error& error) {
-            return error.code() != std::errc::no_such_file_or_directory &&
-                   error.code() != std::errc::not_a_directory;
-        }
-    };
     const auto ignoringErrors = [](auto&& step) {
         try {
             step();

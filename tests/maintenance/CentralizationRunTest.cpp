@@ -348,5 +348,25 @@ TEST_F(CentralizationRun, aRecordThatCannotBeSavedStopsTheRunAfterTheSoundInHand
     EXPECT_FALSE(std::filesystem::exists(central / "Drive/b.wav")) << "no further sound is taken";
 }
 
+TEST_F(CentralizationRun, namesThatAreNotUTF8OrNearTheLengthLimitTravelAndKeepTheRecordValid) {
+    const std::string invalid = std::string("bad\xFF\xFE name") + ".wav";
+    const std::string longName = std::string(251, 'n') + ".wav";
+    const std::string first = sound("Pack/" + invalid);
+    const std::string second = sound("Pack/" + longName);
+    sound("Other/" + longName);
+    const SC::Plan made = plan(SC::Policy::moveUnprotected, true, SC::Layout::category);
+    const SC::Report report = run(made);
+    EXPECT_THAT(report.failures, IsEmpty());
+    EXPECT_EQ(report.movedCount(), 3u);
+    EXPECT_EQ(readBytes(central / "Misc" / invalid), first);
+    EXPECT_TRUE(std::filesystem::exists(central / "Misc" / (std::string(180, 'n') + " (2).wav")));
+    const nlohmann::json result = resultFile(made);
+    EXPECT_EQ(result["receipts"].size(), 3u);
+    // The URL keeps the bytes percent-encoded; the text shows them as replacement characters.
+    const nlohmann::json& odd = result["receipts"][1];
+    EXPECT_NE(odd["source"].get<std::string>().find("bad%FF%FE%20name.wav"), std::string::npos);
+    EXPECT_EQ(odd["relative"], "Misc/bad\uFFFD\uFFFD name.wav");
+}
+
 } // namespace
 } // namespace zav

@@ -72,7 +72,8 @@ const DuplicateFinder finder;
 TEST(DuplicateFinder, tooShortTooFewPeaksAndUnmeasurableLengthsAreNeverGrouped) {
     std::vector<DuplicateCandidate> candidates;
     const std::vector<std::pair<double, std::size_t>> unusable = {
-        {0.02, 120}, {0.0, 120}, {std::numeric_limits<double>::quiet_NaN(), 120}, {1.0, 3}, {-1.0, 120}};
+        {0.02, 120}, {0.0, 120}, {std::numeric_limits<double>::quiet_NaN(), 120},
+        {1.0, 3},    {1.0, 1},   {-1.0, 120}};
     for (std::size_t i = 0; i < unusable.size(); ++i) {
         for (const char* copy : {"a", "b"}) {
             DuplicateCandidate candidate = sound("u" + std::to_string(i) + copy, "wav", 100,
