@@ -45,17 +45,6 @@ std::filesystem::path SoundCentralization::sidecarOf(const std::filesystem::path
     return sidecar;
 }
 
-bool SoundCentralization::exists(const std::filesystem::path& path) const {
-    try {
-        fs_.stat(path);
-        return true;
-    } catch (const std::filesystem::filesystem_error& error) {
-        // A name too long for the file system cannot be taken either.
-        return error.code() != std::errc::no_such_file_or_directory &&
-               error.code() != std::errc::not_a_directory && error.code() != std::errc::filename_too_long;
-    }
-}
-
 std::filesystem::path SoundCentralization::resolvedFolderURL(const std::filesystem::path& folder) const {
     if (std::optional<std::filesystem::path> real = fs_.realPath(folder)) {
         return standardized(*real);

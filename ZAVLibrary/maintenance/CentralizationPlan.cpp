@@ -50,10 +50,11 @@ SoundCentralization::Plan SoundCentralization::makePlan(const Discovery& discove
     validateRoots(discovery.roots, discovery.destination);
     const std::filesystem::path& central = discovery.destination;
     std::set<std::string> reserved;
-    const auto isFree = [&, this](const std::filesystem::path& candidate) {
+    const auto isFree = [&](const std::filesystem::path& candidate) {
         const std::filesystem::path sidecar = sidecarOf(candidate);
         return !reserved.contains(nameKey(candidate.native())) &&
-               !reserved.contains(nameKey(sidecar.native())) && !exists(candidate) && !exists(sidecar);
+               !reserved.contains(nameKey(sidecar.native())) && !itemExists(fs_, candidate) &&
+               !itemExists(fs_, sidecar);
     };
 
     Plan plan;

@@ -12,6 +12,7 @@
 namespace zav {
 
 using centralization::describe;
+using centralization::itemExists;
 using centralization::nameKey;
 
 namespace {
@@ -64,7 +65,7 @@ SoundCentralization::Report SoundCentralization::execute(const Plan& plan, const
         if (fileStamp(file.source) != file.stamp) {
             throw Failure("A sound changed since review. Scan again: " + file.source.string());
         }
-        if (exists(entry.destination) || exists(sidecarOf(entry.destination))) {
+        if (itemExists(fs_, entry.destination) || itemExists(fs_, sidecarOf(entry.destination))) {
             throw Failure("A destination is now occupied. Review again: " + entry.destination.string());
         }
     }
@@ -110,7 +111,7 @@ SoundCentralization::Report SoundCentralization::execute(const Plan& plan, const
             if (fileDigest(temporary, &cancellation) != digest || fileStamp(file.source) != stamp0) {
                 throw Failure(notVerified);
             }
-            if (exists(sourceSidecar)) {
+            if (itemExists(fs_, sourceSidecar)) {
                 checkContainment(sourceSidecar, file.root);
                 const Stamp sidecarStamp = fileStamp(sourceSidecar);
                 const std::filesystem::path sidecarCopy = folder / (".zav-sidecar-" + Uuid::random().text());

@@ -1,5 +1,6 @@
 #include "maintenance/CentralizationText.h"
 
+#include "maintenance/Fs.h"
 #include "platform/Failure.h"
 #include "search/SearchText.h"
 
@@ -121,6 +122,17 @@ std::string cutText(std::string_view text, std::size_t characters, std::size_t b
         ++count;
     }
     return out;
+}
+
+bool itemExists(const Fs& fs, const std::filesystem::path& path) {
+    try {
+        fs.stat(path);
+        return true;
+    } catch (const std::filesystem::filesystem_error& error) {
+        // A name too long for the file system cannot be taken either.
+        return error.code() != std::errc::no_such_file_or_directory &&
+               error.code() != std::errc::not_a_directory && error.code() != std::errc::filename_too_long;
+    }
 }
 
 std::string describe(const std::exception& error) {

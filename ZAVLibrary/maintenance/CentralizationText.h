@@ -6,7 +6,15 @@
 #include <string_view>
 
 // Text helpers the centralization engine shares between its steps. Pure; any thread.
+namespace zav {
+class Fs;
+}
+
 namespace zav::centralization {
+
+// The system's existence test (links followed). An item that cannot be examined for any other reason
+// than being absent counts as existing, so that nothing is ever overwritten on a guess.
+bool itemExists(const Fs& fs, const std::filesystem::path& path);
 
 // The lower-cased (ASCII) extension of the last path component, without the dot; "" for none.
 std::string lowerExtension(const std::filesystem::path& path);

@@ -193,10 +193,6 @@ public:
     static std::string encode(const Report& report);
 
 private:
-    // The system's existence test (links followed). An item that cannot be examined for any other reason
-    // than being absent counts as existing, so that nothing is ever overwritten on a guess.
-    bool exists(const std::filesystem::path& path) const;
-
     const Fs& fs_;
 };
 
