@@ -1,6 +1,7 @@
 #include "shell/ApplicationServices.h"
 
 #include "delivery/NativeDeliveryServices.h"
+#include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/AudioDevice.h"
@@ -34,7 +35,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.projects = makeProjectServices(mainQueue);
     services.model.delivery = makeDeliveryServices();
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
-    services.model.maintenance = std::make_shared<UnavailableMaintenanceServices>();
+    services.model.maintenance = std::make_shared<LocalMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
