@@ -18,49 +18,6 @@ using nlohmann::json;
 // Thrown inside the writer when a value cannot be encoded; the caller then gives "{}".
 struct NotEncodable {};
 
-void writeString(std::string& out, std::string_view raw) {
-    const std::string text = wellFormedUtf8(raw);
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[(c >> 4) & 0xF];
-                out += kHex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 template <typename Number>
 void writeNumber(std::string& out, Number number) {
     std::array<char, 64> digits{};
@@ -95,7 +52,7 @@ void writeValue(std::string& out, const json& value) {
         break;
     }
     case json::value_t::string:
-        writeString(out, value.get_ref<const std::string&>());
+        appendJSONString(out, value.get_ref<const std::string&>());
         break;
     case json::value_t::array: {
         out += '[';
@@ -132,7 +89,7 @@ void writeValue(std::string& out, const json& value) {
                 out += ',';
             }
             first = false;
-            writeString(out, key);
+            appendJSONString(out, key);
             out += ':';
             writeValue(out, *member);
         }

@@ -50,51 +50,6 @@ struct Json {
     Json& operator[](const std::string& key) { return std::get<Object>(value)[key]; }
 };
 
-// Names on disk may hold bytes that are not UTF-8; the record stays valid JSON (such bytes become U+FFFD
-// in texts, and are percent-encoded in URLs).
-void writeString(std::string& out, std::string_view raw) {
-    const std::string text = wellFormedUtf8(raw);
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char digits[] = "0123456789abcdef";
-                out += "\\u00";
-                out += digits[(c >> 4) & 0xF];
-                out += digits[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 void write(std::string& out, const Json& json, int depth) {
     const std::string indent(static_cast<std::size_t>(depth + 1) * 2, ' ');
     const std::string closing(static_cast<std::size_t>(depth) * 2, ' ');
@@ -107,7 +62,7 @@ void write(std::string& out, const Json& json, int depth) {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, *real);
         out.append(buffer, result.ptr);
     } else if (const std::string* text = std::get_if<std::string>(&json.value)) {
-        writeString(out, *text);
+        appendJSONString(out, *text);
     } else if (const Json::Array* array = std::get_if<Json::Array>(&json.value)) {
         if (array->empty()) {
             out += "[]";
@@ -130,7 +85,7 @@ void write(std::string& out, const Json& json, int depth) {
         std::size_t i = 0;
         for (const auto& [key, member] : object) {
             out += indent;
-            writeString(out, key);
+            appendJSONString(out, key);
             out += " : ";
             write(out, member, depth + 1);
             out += ++i < object.size() ? ",\n" : "\n";

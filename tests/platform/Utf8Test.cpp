@@ -67,5 +67,26 @@ TEST(Utf8Test, firstCharactersCountsUserPerceivedCharacters) {
     }
 }
 
+TEST(Utf8, appendJSONStringEscapesAsTheSystemWrites) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "\"plain\""},
+        {"a/b \"q\" \\", "\"a\\/b \\\"q\\\" \\\\\""},
+        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+        {std::string("nul\0", 4), "\"nul\\u0000\""},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+    };
+    for (const auto& each : cases) {
+        std::string out = "x";
+        appendJSONString(out, each.text);
+        EXPECT_EQ(out, "x" + each.expected) << each.text;
+    }
+}
+
 } // namespace
 } // namespace zav
