@@ -1,5 +1,6 @@
 #include "model/tasks/SendingTasks.h"
 #include "../../TestSounds.h"
+#include "../../delivery/PremiereDropFixture.h"
 #include "../ModelFixture.h"
 #include "delivery/EditDescription.h"
 #include "model/tasks/NativeModelTasks.h"
@@ -105,7 +106,7 @@ protected:
     // `batch` false: no batch sender, so sounds are placed one at a time.
     void openModel(bool batch = true) {
         SendingServices sending;
-        sending.workspace = &workspace;
+        sending.workspace = editorWorkspace;
         sending.log = [this](const std::string& line) { logLines.push_back(line); };
         sending.spotSender = [this](SpotTarget target, fs::path file, std::optional<NativeAdobeEdit> edit,
                                     std::optional<SpotAnchor> anchor, std::optional<std::string> keepAs) {
@@ -137,12 +138,17 @@ protected:
         } else {
             sending.spotBatchSender = SpotBatchSender{};
         }
-        sending.premiereDrop = [this](int count, std::function<void(int)>, std::optional<std::int32_t>,
-                                      std::function<bool()>, NativePremiereHandoff::StatusPoster,
-                                      NativePremiereHandoff::ExportStep exportSounds) {
-            premiereCounts.push_back(count);
-            return exportThenPlace(std::move(exportSounds), premiereExported);
-        };
+        if (plugInStorage) {
+            sending.premiereStorage = plugInStorage;
+            sending.premiereWallClock = [this] { return queue.date(); };
+        } else {
+            sending.premiereDrop = [this](int count, std::function<void(int)>, std::optional<std::int32_t>,
+                                          std::function<bool()>, NativePremiereHandoff::StatusPoster,
+                                          NativePremiereHandoff::ExportStep exportSounds) {
+                premiereCounts.push_back(count);
+                return exportThenPlace(std::move(exportSounds), premiereExported);
+            };
+        }
         sending.editorSend.applicationFolder = folder;
         sending.background = &queue;
 
@@ -251,6 +257,9 @@ protected:
     ThreadPool pool{2};
     fs::path library = makeTemporaryFolder("library");
     FakeWorkspace workspace;
+    Workspace* editorWorkspace = &workspace;
+    // Set: Premiere Pro is reached through its plug-in exchange in these folders.
+    std::optional<NativePremiereHandoff::Storage> plugInStorage;
     std::vector<LibrarySnapshot::Item> items;
     PeaksByID scanPeaks;
 
@@ -826,6 +835,41 @@ TEST_F(SendingTasksTest, premiereAlwaysGoesToThePlugInAndOtherTargetsMayBeUnavai
 }
 
 // ---- Direct Drop -----------------------------------------------------------------------------------------
+
+TEST_F(SendingTasksTest, aDropToPremiereGoesThroughThePlugInWithTheModelsExportAndStatus) {
+    testing::TemporaryFolder root{"premiere-plug-in"};
+    testing::PremiereWorkspace premiere;
+    const fs::path bundle = root.path() / "Applications" / "Adobe Premiere Pro 2025.app";
+    testing::writeText(bundle / "Contents" / "Info.plist", testing::infoPlist("25.1.0"));
+    RunningApplication application;
+    application.localizedName = "Adobe Premiere Pro 2025";
+    application.bundleIdentifier = "com.adobe.PremierePro.25";
+    application.pid = 4242;
+    application.location = bundle;
+    premiere.applications = {application};
+    plugInStorage =
+        NativePremiereHandoff::Storage{root.path() / "Support", root.path() / "Support" / "ZAV Library"};
+    const auto places = NativePremiereHandoff::folders(*plugInStorage, 25);
+    testing::writeText(places.installedMarker, "{}");
+    testing::FakePremierePlugin plugin(queue, places.pluginData);
+    editorWorkspace = &premiere;
+    openModel();
+    plugin.start();
+
+    const std::vector<LibrarySnapshot::Item> two = {addSound("A.wav"), addSound("B.wav")};
+    model->sendToEditor(NativeEditorDestination::premiere, two, std::nullopt, {});
+    for (int step = 0; step < 2000 && logLines.empty(); ++step) {
+        queue.runPending();
+        ThreadPool::shared().waitUntilIdle();
+        queue.advance(0.25);
+    }
+    plugin.stop();
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_TRUE(logLines[0].starts_with("Send result (Premiere Pro, 2): ok \u2014 ")) << logLines[0];
+    ASSERT_EQ(plugin.requests.size(), 1u);
+    EXPECT_EQ(plugin.requests[0].files.size(), 2u);
+    EXPECT_EQ(collectedSends(), 1u);
+}
 
 TEST_F(SendingTasksTest, aPlacedDropIsLoggedCollectedCountedAndFinished) {
     openModel();
