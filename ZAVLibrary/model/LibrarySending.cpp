@@ -5,6 +5,7 @@
 #include "model/LibraryModelTasks.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
+#include "model/SentCopies.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
 #include "platform/FolderBookmark.h"
