@@ -5,6 +5,7 @@
 #include "model/LibraryModelTasks.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"
+#include "model/SentCopies.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
 #include "platform/FolderBookmark.h"
@@ -35,6 +36,49 @@ std::optional<std::string> resolvedExistingPath(const std::string& path) {
         return std::nullopt;
     }
     return std::string(resolved.get());
+}
+
+// A file beside `destination` that no one else names, for writing before the copy is published.
+std::filesystem::path partialFileBeside(const std::filesystem::path& destination) {
+    return destination.parent_path() / ("." + newUuidText() + ".partial.wav");
+}
+
+// Publishes a finished `partial` file at `destination` unless a file is there already; `partial` goes
+// either way. A hard link fails on an existing name, so a copy never replaces another file.
+void publishExclusively(const std::filesystem::path& partial, const std::filesystem::path& destination) {
+    std::error_code error;
+    std::filesystem::create_hard_link(partial, destination, error);
+    if (error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported) {
+        // A file system without hard links: move, after checking the name is free.
+        error.clear();
+        if (std::filesystem::exists(destination, error) || error) {
+            error = error ? error : std::make_error_code(std::errc::file_exists);
+        } else {
+            std::filesystem::rename(partial, destination, error);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    if (error) {
+        throw std::filesystem::filesystem_error("Could not create the sent copy", destination, error);
+    }
+}
+
+// Copies `source` to a new file at `destination`; an existing file there is a failure and is kept.
+void copyExclusively(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    if (fileExists(destination)) {
+        throw std::filesystem::filesystem_error("Could not create the sent copy", destination,
+                                                std::make_error_code(std::errc::file_exists));
+    }
+    const std::filesystem::path partial = partialFileBeside(destination);
+    try {
+        std::filesystem::copy_file(source, partial);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw;
+    }
+    publishExclusively(partial, destination);
 }
 
 // The model when it still exists and is not shutting down; otherwise the export ends as cancelled.
@@ -326,9 +370,16 @@ void LibrarySending::removeExpiredCapCutCopies() {
     }
 }
 
-bool LibrarySending::isGeneratedVoice(const LibrarySnapshot::Item&) const {
-    // This build makes no voices, so no library sound is one.
-    return false;
+bool LibrarySending::isGeneratedVoice(const LibrarySnapshot::Item& sound) const {
+    if (sound.rel.starts_with("Imports/Voice Designer/")) {
+        return true;
+    }
+    const nlohmann::json* voices = model_.stateStore().value("native:generated-voices");
+    if (voices == nullptr || !voices->is_object()) {
+        return false;
+    }
+    const auto found = voices->find(sound.id);
+    return found != voices->end() && found->is_boolean() && found->get<bool>();
 }
 
 void LibrarySending::recordCopy(const std::filesystem::path& copy, const std::string& token,
@@ -431,12 +482,7 @@ Task<std::filesystem::path> LibrarySending::exportAudio(std::weak_ptr<LibraryMod
         const std::filesystem::path cached = sending.renderCache_ / (token + ".wav");
         const std::stop_token stop = co_await currentStopToken();
         auto produce = [player, source = playable.url, effective, region, copy, cached, stop] {
-            std::filesystem::create_directories(copy.parent_path());
-            if (fileExists(cached)) {
-                std::filesystem::copy_file(cached, copy, std::filesystem::copy_options::overwrite_existing);
-            } else {
-                player->renderFXEdit(source, effective, region, copy, stop);
-            }
+            writeSentCopy(copy, cached, source, effective, region, *player, stop);
         };
         model.reset();
         co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(produce));
@@ -499,6 +545,29 @@ Task<void> prepareSelectedVariations(std::weak_ptr<LibraryModelContext> weakMode
     model->notifyChange();
 }
 
+void writeSentCopy(const std::filesystem::path& destination, const std::filesystem::path& cachedRender,
+                   const std::filesystem::path& source, const NativeFXSettings& settings,
+                   const std::optional<SoundRegion>& region, PlayerServices& player, std::stop_token stop) {
+    std::filesystem::create_directories(destination.parent_path());
+    if (fileExists(cachedRender)) {
+        copyExclusively(cachedRender, destination);
+        return;
+    }
+    if (fileExists(destination)) {
+        throw std::filesystem::filesystem_error("Could not create the sent copy", destination,
+                                                std::make_error_code(std::errc::file_exists));
+    }
+    const std::filesystem::path partial = partialFileBeside(destination);
+    try {
+        player.renderFXEdit(source, settings, region, partial, stop);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw;
+    }
+    publishExclusively(partial, destination);
+}
+
 std::filesystem::path sentCopyForPreparedEdit(LibraryModelContext& model, const LibrarySnapshot::Item& sound,
                                               const std::filesystem::path& render,
                                               const NativeFXSettings& settings,
@@ -515,7 +584,7 @@ std::filesystem::path sentCopyForPreparedEdit(LibraryModelContext& model, const 
     }
     const std::filesystem::path copy = store.newCopyURL(token, model.displayName(sound), editText);
     std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(render, copy, std::filesystem::copy_options::overwrite_existing);
+    copyExclusively(render, copy);
     sending.recordCopy(copy, token, sound, editText, std::nullopt);
     return copy;
 }

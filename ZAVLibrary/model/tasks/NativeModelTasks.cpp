@@ -19,10 +19,11 @@
 namespace zav {
 
 NativeModelTasks::NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers,
-                                   PreviewFolders previewFolders)
+                                   PreviewFolders previewFolders, SendingServices sending)
     : model_(model)
     , workers_(std::move(workers))
-    , previews_(std::make_unique<PreviewTasks>(model, std::move(previewFolders))) {}
+    , previews_(std::make_unique<PreviewTasks>(model, std::move(previewFolders)))
+    , sending_(std::make_unique<SendingTasks>(model, std::move(sending))) {}
 
 std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model) {
     return std::make_unique<NativeModelTasks>(model);
@@ -35,6 +36,10 @@ std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& m
 std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model,
                                                           PreviewFolders previewFolders) {
     return std::make_unique<NativeModelTasks>(model, AnalysisWorkers{}, std::move(previewFolders));
+}
+
+std::unique_ptr<LibraryModelTasks> NativeModelTasks::make(LibraryModelContext& model, SendingServices sending) {
+    return std::make_unique<NativeModelTasks>(model, AnalysisWorkers{}, PreviewFolders{}, std::move(sending));
 }
 
 Task<void> NativeModelTasks::preparePreview(PreviewRequest request) {
@@ -57,14 +62,7 @@ std::vector<DuplicateCandidate> NativeModelTasks::digestDuplicateCandidates(
 }
 
 Task<void> NativeModelTasks::runDirectDrop(DirectDropRequest request) {
-    if (model_.isShuttingDown()) {
-        co_return;
-    }
-    const std::string name(displayName(request.destination));
-    const std::string sentence = "Direct Drop to " + name + " is not part of this build yet. Drag the sounds instead.";
-    model_.setStatus(sentence);
-    model_.activityCenter().finish(request.activityID, sentence, false);
-    model_.notifyChange();
+    return sending_->runDirectDrop(std::move(request));
 }
 
 Task<void> NativeModelTasks::prepareDragVariations(std::vector<LibrarySnapshot::Item> sounds,
@@ -76,7 +74,7 @@ std::filesystem::path NativeModelTasks::exportPreparedEdit(const LibrarySnapshot
                                                            const std::filesystem::path& render,
                                                            const NativeFXSettings& settings,
                                                            const std::optional<SoundRegion>& region) {
-    return sentCopyForPreparedEdit(model_, sound, render, settings, region);
+    return sending_->exportPreparedEdit(sound, render, settings, region);
 }
 
 std::string importedSoundsSentence(std::int64_t count) {

@@ -3,6 +3,7 @@
 #include "model/LibraryModelTasks.h"
 #include "model/tasks/AnalysisTasks.h"
 #include "model/tasks/PreviewTasks.h"
+#include "model/tasks/SendingTasks.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,20 +20,22 @@ std::string importedSoundsSentence(std::int64_t count);
 // application hands `make` to the model's `Services::makeTasks`.
 //
 // Built so far: the folder pool tree, the duplicate candidates' content digests, imports, the preparation
-// of dragged variations, the copies of prepared edits, previews and the playback waveform (`PreviewTasks`).
-// Delivering a Direct Drop is filled in with the
-// editor destinations: until then it ends its activity as failed and says so.
+// of dragged variations, the copies of prepared edits, previews and the playback waveform (`PreviewTasks`),
+// and Direct Drop to the running editors (`SendingTasks`, with `sending` services; the desktop's own
+// unless a test gives others).
 // Listening to the library (measuring, tagging, the audio index and similar sounds) is `AnalysisTasks`,
 // run with `workers` (the application's own unless a test gives others).
 class NativeModelTasks final : public LibraryModelTasks {
 public:
     explicit NativeModelTasks(LibraryModelContext& model, AnalysisWorkers workers = {},
-                              PreviewFolders previewFolders = {});
+                              PreviewFolders previewFolders = {}, SendingServices sending = {});
 
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model);
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, AnalysisWorkers workers);
     // With the preview files kept elsewhere (tests).
     static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, PreviewFolders previewFolders);
+    // With the editors, senders and logs a test gives.
+    static std::unique_ptr<LibraryModelTasks> make(LibraryModelContext& model, SendingServices sending);
 
     Task<void> preparePreview(PreviewRequest request) override;
     Task<std::optional<PeakSnapshot>> playbackWaveform(std::filesystem::path file) override;
@@ -59,11 +62,13 @@ public:
                      std::optional<std::filesystem::path> folder) override;
 
     PreviewTasks& previews() { return *previews_; }
+    SendingTasks& sending() { return *sending_; }
 
 private:
     LibraryModelContext& model_;
     AnalysisWorkers workers_;
     std::unique_ptr<PreviewTasks> previews_;
+    std::unique_ptr<SendingTasks> sending_;
 };
 
 } // namespace zav
