@@ -919,7 +919,8 @@ TEST_F(SendingTasksTest, anOutcomeAfterTheActivityWentStillReachesStatusLogAndDi
     onBatch = [this] {
         for (const auto& activity : model->activity().activities()) {
             if (activity.id.starts_with("task:")) {
-                model->activity().cancel(activity.id);
+                const std::string id = activity.id; // the entry goes while `cancel` still reads its id
+                model->activity().cancel(id);
                 return;
             }
         }
