@@ -37,52 +37,6 @@ std::optional<std::string> optionalText(const nlohmann::json& object, const char
     return found->get<std::string>();
 }
 
-// `text` as a JSON string; text that is not UTF-8 is written with U+FFFD in place of the bad bytes.
-void appendJSONString(std::string& out, std::string_view text) {
-    std::string repaired;
-    const bool ascii =
-        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        repaired = wellFormedUtf8(text);
-        text = repaired;
-    }
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 std::optional<NativeSentRecord> decodeRecord(const nlohmann::json& object) {
     if (!object.is_object()) {
         return std::nullopt;
@@ -187,22 +141,22 @@ std::string encodeSentRecords(const std::vector<NativeSentRecord>& records) {
     for (std::size_t index = 0; index < records.size(); ++index) {
         const NativeSentRecord& record = records[index];
         out += "  {\n    \"created\": ";
-        appendJSONString(out, formatSentDate(record.created));
+        appendJSONString(out, formatSentDate(record.created), false);
         out += ",\n    \"edit\": ";
-        appendJSONString(out, record.edit);
+        appendJSONString(out, record.edit, false);
         out += ",\n    \"lastUsed\": ";
-        appendJSONString(out, formatSentDate(record.lastUsed));
+        appendJSONString(out, formatSentDate(record.lastUsed), false);
         out += ",\n    \"path\": ";
-        appendJSONString(out, record.path);
+        appendJSONString(out, record.path, false);
         if (record.soundID) {
             out += ",\n    \"soundID\": ";
-            appendJSONString(out, *record.soundID);
+            appendJSONString(out, *record.soundID, false);
         }
         out += ",\n    \"title\": ";
-        appendJSONString(out, record.title);
+        appendJSONString(out, record.title, false);
         if (record.token) {
             out += ",\n    \"token\": ";
-            appendJSONString(out, *record.token);
+            appendJSONString(out, *record.token, false);
         }
         out += ",\n    \"uses\": ";
         if (record.uses.empty()) {
@@ -211,7 +165,7 @@ std::string encodeSentRecords(const std::vector<NativeSentRecord>& records) {
             out += "[\n";
             for (std::size_t use = 0; use < record.uses.size(); ++use) {
                 out += "      ";
-                appendJSONString(out, record.uses[use]);
+                appendJSONString(out, record.uses[use], false);
                 out += use + 1 < record.uses.size() ? ",\n" : "\n";
             }
             out += "    ]";

@@ -95,8 +95,13 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
     return prefix;
 }
 
-void appendJSONString(std::string& out, std::string_view raw) {
-    const std::string text = wellFormedUtf8(raw);
+void appendJSONString(std::string& out, std::string_view raw, bool escapeSlash) {
+    std::string repaired;
+    std::string_view text = raw;
+    if (!std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        repaired = wellFormedUtf8(raw);
+        text = repaired;
+    }
     out += '"';
     for (const char c : text) {
         switch (c) {
@@ -107,7 +112,7 @@ void appendJSONString(std::string& out, std::string_view raw) {
             out += "\\\\";
             break;
         case '/':
-            out += "\\/";
+            out += escapeSlash ? "\\/" : "/";
             break;
         case '\b':
             out += "\\b";

@@ -17,9 +17,9 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text);
 // when it has no more.
 std::string firstCharacters(std::string_view text, std::size_t count);
 
-// Appends `raw` to `out` as a JSON string literal in the system's writing: ill-formed UTF-8 replaced as
-// `wellFormedUtf8` does, `"`, `\\` and `/` escaped, the short escapes for \b \f \n \r \t, other control
-// characters as `\u00XX`, everything else as it is.
-void appendJSONString(std::string& out, std::string_view raw);
+// Appends `raw` to `out` as a JSON string literal: ill-formed UTF-8 replaced as `wellFormedUtf8` does, `"`
+// and `\\` escaped (and `/`, as the system's JSON writer does, unless `escapeSlash` is false), the short
+// escapes for \b \f \n \r \t, other control characters as `\u00XX`, everything else as it is.
+void appendJSONString(std::string& out, std::string_view raw, bool escapeSlash = true);
 
 } // namespace zav

@@ -86,6 +86,9 @@ TEST(Utf8, appendJSONStringEscapesAsTheSystemWrites) {
         appendJSONString(out, each.text);
         EXPECT_EQ(out, "x" + each.expected) << each.text;
     }
+    std::string plain;
+    appendJSONString(plain, "a/b\n", false);
+    EXPECT_EQ(plain, "\"a/b\\n\"");
 }
 
 } // namespace

@@ -211,8 +211,10 @@ void NativeActivityCenter::deliverProgress() {
     notifyObservers();
 }
 
-void NativeActivityCenter::finish(const std::string& id, const std::string& message, bool succeeded,
+void NativeActivityCenter::finish(const std::string& requested, const std::string& message, bool succeeded,
                                   std::vector<std::string> details, bool announce, bool sounds) {
+    // A copy: the caller may pass the entry's own id, which the removal below frees.
+    const std::string id = requested;
     const auto found = findActivity(id);
     if (found == activities_.end()) {
         return;
@@ -239,7 +241,9 @@ void NativeActivityCenter::finish(const std::string& id, const std::string& mess
     notifyObservers();
 }
 
-void NativeActivityCenter::cancel(const std::string& id) {
+void NativeActivityCenter::cancel(const std::string& requested) {
+    // A copy: the caller may pass the entry's own id, which the removal below frees.
+    const std::string id = requested;
     const auto found = findActivity(id);
     if (found == activities_.end()) {
         return;

@@ -103,6 +103,27 @@ TEST_F(ActivityCenterTest, progressStoresCountsNeverBelowZeroAndMarksTheActivity
     }
 }
 
+// A caller may end an activity with the id it reads from the list itself: the entry goes away while its
+// id is still in use, and the right entries must go.
+TEST_F(ActivityCenterTest, endingAnActivityByItsOwnListedIdRemovesJustThatOne) {
+    center.begin("first", "One…", 0);
+    center.begin("second", "Two…", 0);
+    center.begin("third", "Three…", 0);
+    const auto ids = [this] {
+        std::vector<std::string> listed;
+        for (const auto& activity : center.activities())
+            listed.push_back(activity.id);
+        return listed;
+    };
+    std::vector<std::string> expected = ids();
+    center.cancel(center.activities()[0].id);
+    expected.erase(expected.begin());
+    EXPECT_EQ(ids(), expected);
+    center.finish(center.activities()[0].id, "Done", true);
+    expected.erase(expected.begin());
+    EXPECT_EQ(ids(), expected);
+}
+
 TEST_F(ActivityCenterTest, progressOfWorkThatIsNotRunningChangesNothing) {
     center.begin("library", "Scanning…", 0);
     const auto before = center.activities();
