@@ -143,4 +143,42 @@ void appendJSONString(std::string& out, std::string_view raw, bool escapeSlash) 
     out += '"';
 }
 
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& value) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+        value = byte;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t lowest = 0;
+    if ((byte & 0xE0) == 0xC0) {
+        length = 2;
+        lowest = 0x80;
+    } else if ((byte & 0xF0) == 0xE0) {
+        length = 3;
+        lowest = 0x800;
+    } else if ((byte & 0xF8) == 0xF0) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    value = byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+
 } // namespace zav

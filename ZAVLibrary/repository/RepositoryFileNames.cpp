@@ -1,47 +1,11 @@
 #include "repository/RepositoryFileNames.h"
 
+#include "platform/Utf8.h"
+
 #include <vector>
 
 namespace zav::repositoryNames {
 namespace {
-
-// One UTF-8 sequence at `i`: its length, or 0 when the bytes there are not UTF-8.
-std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t& value) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-        value = byte;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t lowest = 0;
-    if ((byte & 0xE0) == 0xC0) {
-        length = 2;
-        lowest = 0x80;
-    } else if ((byte & 0xF0) == 0xE0) {
-        length = 3;
-        lowest = 0x800;
-    } else if ((byte & 0xF8) == 0xF0) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    value = byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 bool isBlankOrLineBreak(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 ||
@@ -85,7 +49,7 @@ std::vector<Character> characters(std::string_view text) {
     std::vector<Character> result;
     for (std::size_t i = 0; i < text.size();) {
         char32_t value = 0;
-        const std::size_t length = sequenceLength(text, i, value);
+        const std::size_t length = utf8SequenceAt(text, i, value);
         if (length == 0) {
             result.push_back({0xFFFD, {}});
             ++i;

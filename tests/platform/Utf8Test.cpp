@@ -91,5 +91,32 @@ TEST(Utf8, appendJSONStringEscapesAsTheSystemWrites) {
     EXPECT_EQ(plain, "\"a/b\\n\"");
 }
 
+TEST(Utf8, utf8SequenceAtReadsOneWellFormedSequence) {
+    struct Case {
+        std::string text;
+        std::size_t length;
+        char32_t value;
+    };
+    const std::vector<Case> cases = {
+        {"A", 1, U'A'},
+        {"\xC3\xA9", 2, U'\u00E9'},
+        {"\xE2\x82\xAC", 3, U'\u20AC'},
+        {"\xF0\x9F\x8E\xB5", 4, U'\U0001F3B5'},
+        {"\xC0\xAF", 0, 0},             // overlong
+        {"\xED\xA0\x80", 0, 0},         // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},     // past U+10FFFF
+        {"\xE2\x82", 0, 0},             // cut short
+        {"\x80", 0, 0},                 // a lone continuation byte
+    };
+    for (const auto& each : cases) {
+        char32_t value = 0;
+        const std::size_t length = utf8SequenceAt(each.text, 0, value);
+        EXPECT_EQ(length, each.length) << each.text;
+        if (length > 0) {
+            EXPECT_EQ(value, each.value) << each.text;
+        }
+    }
+}
+
 } // namespace
 } // namespace zav

@@ -5,6 +5,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
+#include "platform/Utf8.h"
 #include "storage/files/LibraryFileCopy.h"
 #include "storage/library/LibraryPaths.h"
 #include "storage/library/LibraryStore.h"
@@ -87,44 +88,6 @@ void setSidecarAside(const fs::path& sidecar, std::string_view why) {
     logDiagnostic("download sidecar " + name + (removed ? " removed" : " left in place") + " (" +
                       std::string(why) + "; it could not be set aside: " + problem + ")",
                   false);
-}
-
-// Decodes one UTF-8 sequence at `i`; its length, or 0 when the bytes are not UTF-8.
-std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t& value) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-        value = byte;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t lowest = 0;
-    if ((byte & 0xE0) == 0xC0) {
-        length = 2;
-        lowest = 0x80;
-    } else if ((byte & 0xF0) == 0xE0) {
-        length = 3;
-        lowest = 0x800;
-    } else if ((byte & 0xF8) == 0xF0) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    value = byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
 }
 
 bool isSeparator(char32_t c) {
@@ -212,7 +175,7 @@ std::optional<std::string> LibraryStore::cleanDownloadName(std::string_view newN
     std::vector<std::pair<char32_t, std::string_view>> characters;
     for (std::size_t i = 0; i < newName.size();) {
         char32_t value = 0;
-        const std::size_t length = sequenceLength(newName, i, value);
+        const std::size_t length = utf8SequenceAt(newName, i, value);
         if (length == 0) {
             return std::nullopt; // not UTF-8: no name can be made of it safely
         }
@@ -252,7 +215,7 @@ std::optional<std::string> LibraryStore::cleanDownloadName(std::string_view newN
     std::size_t count = 0;
     for (std::size_t i = 0; i < joined.size() && count < kMostNameCharacters;) {
         char32_t value = 0;
-        const std::size_t length = sequenceLength(joined, i, value);
+        const std::size_t length = utf8SequenceAt(joined, i, value);
         if (cut.size() + length > kMostNameBytes) {
             break;
         }
