@@ -180,5 +180,4 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& value
     return length;
 }
 
-
 } // namespace zav

@@ -19,7 +19,8 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text);
 std::string firstCharacters(std::string_view text, std::size_t count);
 
 // The UTF-8 sequence starting at byte `i` of `text`: its length in bytes with its code point in `value`, or 0
-// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF
+// included).
 std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& value);
 
 // Appends `raw` to `out` as a JSON string literal: ill-formed UTF-8 replaced as `wellFormedUtf8` does, `"`

@@ -36,10 +36,16 @@ TEST(Utf8Test, trimmingRemovesUnicodeWhiteSpaceAndLineBreaksAtBothEndsOnly) {
         {"  Boom \n", "Boom"},
         {"\t\r\n", ""},
         {"", ""},
-        {"\xC2\xA0" "Door" "\xE2\x80\xA8\xC2\x85", "Door"}, // no-break space, line separator, next line
+        {"\xC2\xA0"
+         "Door"
+         "\xE2\x80\xA8\xC2\x85",
+         "Door"}, // no-break space, line separator, next line
         {" Big  Door ", "Big  Door"},
-        {" \xFF" "bad\xFE ", "\xFF" "bad\xFE"}, // ill-formed bytes are not white space
-        {"\xE3\x80\x80x", "x"},              // ideographic space
+        {" \xFF"
+         "bad\xFE ",
+         "\xFF"
+         "bad\xFE"},            // ill-formed bytes are not white space
+        {"\xE3\x80\x80x", "x"}, // ideographic space
     };
     for (const auto& each : cases) {
         EXPECT_EQ(trimmedWhitespaceAndNewlines(each.text), each.expected);
@@ -57,10 +63,19 @@ TEST(Utf8Test, firstCharactersCountsUserPerceivedCharacters) {
         {"short", 60, "short"},
         {"", 3, ""},
         {"abc", 0, ""},
-        {"e\xCC\x81" "e\xCC\x81" "x", 2, "e\xCC\x81" "e\xCC\x81"},                 // e with a combining accent is one
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "ok", 1, "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // thumbs up with skin tone
+        {"e\xCC\x81"
+         "e\xCC\x81"
+         "x",
+         2,
+         "e\xCC\x81"
+         "e\xCC\x81"}, // e with a combining accent is one
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+         "ok",
+         1, "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // thumbs up with skin tone
         {"\r\nab", 1, "\r\n"},
-        {"a\xFF" "b", 2, "a\xEF\xBF\xBD"}, // ill-formed bytes become U+FFFD first
+        {"a\xFF"
+         "b",
+         2, "a\xEF\xBF\xBD"}, // ill-formed bytes become U+FFFD first
     };
     for (const auto& each : cases) {
         EXPECT_EQ(firstCharacters(each.text, each.count), each.expected) << each.text;
@@ -79,7 +94,10 @@ TEST(Utf8, appendJSONStringEscapesAsTheSystemWrites) {
         {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
         {std::string("nul\0", 4), "\"nul\\u0000\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
-        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+        {"a\xFF"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},
     };
     for (const auto& each : cases) {
         std::string out = "x";
@@ -102,11 +120,11 @@ TEST(Utf8, utf8SequenceAtReadsOneWellFormedSequence) {
         {"\xC3\xA9", 2, U'\u00E9'},
         {"\xE2\x82\xAC", 3, U'\u20AC'},
         {"\xF0\x9F\x8E\xB5", 4, U'\U0001F3B5'},
-        {"\xC0\xAF", 0, 0},             // overlong
-        {"\xED\xA0\x80", 0, 0},         // a surrogate
-        {"\xF4\x90\x80\x80", 0, 0},     // past U+10FFFF
-        {"\xE2\x82", 0, 0},             // cut short
-        {"\x80", 0, 0},                 // a lone continuation byte
+        {"\xC0\xAF", 0, 0},         // overlong
+        {"\xED\xA0\x80", 0, 0},     // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0}, // past U+10FFFF
+        {"\xE2\x82", 0, 0},         // cut short
+        {"\x80", 0, 0},             // a lone continuation byte
     };
     for (const auto& each : cases) {
         char32_t value = 0;
