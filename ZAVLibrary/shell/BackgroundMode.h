@@ -77,8 +77,7 @@ struct BackgroundServices {
 };
 
 // The desktop's own pieces: the global shortcut of this desktop (refusing with its own sentence where
-// there is none), the tray icon, the autostart entry, and a quick search panel that is a placeholder
-// until that panel exists.
+// there is none), the tray icon, the autostart entry, and the quick search panel.
 BackgroundServices makeDesktopBackgroundServices();
 
 // The window's side of background mode and of the quick-search shortcut.

@@ -1,17 +1,20 @@
 // The desktop's pieces of background mode: the global shortcut, the tray icon, the autostart entry,
-// and the quick search panel's stand-in until that panel exists.
+// and the quick search panel.
 
 #include "shell/BackgroundMode.h"
 
 #include "controls/QtMainQueue.h"
+#include "model/NativeLibraryModel.h"
 #include "platform/LoginItem.h"
-#include "platform/SystemLog.h"
 #include "quicksearch/NativeHotKeyRegistration.h"
+#include "quicksearch/NativeQuickSearch.h"
 #include "quicksearch/NativeStatusItem.h"
 #include "shell/ShellLaunch.h"
+#include "shell/ShellQuickSearchDesktop.h"
+#include "storage/app/NativeActivityCenter.h"
 
-#include <chrono>
-#include <ctime>
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 namespace zav {
@@ -43,33 +46,39 @@ private:
     NativeHotKeyRegistration registration_;
 };
 
-// The quick search panel until it exists: it holds the shortcut and logs what it is asked.
-class PlaceholderQuickSearch final : public QuickSearchPanel {
+// The shell's quick search panel: the controller on this desktop and the library model, opened and
+// closed by the shortcut it registers.
+class ShellQuickSearch final : public QuickSearchPanel {
 public:
-    PlaceholderQuickSearch() {
-        shortcut_.onPressed = [this] {
-            if (!shortcutOverride || shortcutOverride()) {
-                show();
-            }
-        };
+    explicit ShellQuickSearch(NativeLibraryModel& model)
+        : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
+        search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
+        shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
     }
-    void show() override {
-        appendLogLine("quick-search.log", stamp() + " shown (quick search is not part of this build)");
-    }
-    void close(const std::string& reason) override {
-        appendLogLine("quick-search.log", stamp() + " " + reason);
-    }
+    void show() override { search_.show(); }
+    void close(const std::string& reason) override { search_.close(reason); }
     GlobalShortcut& registration() override { return shortcut_; }
 
 private:
-    static std::string stamp() {
-        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm parts{};
-        ::gmtime_r(&now, &parts);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-        return text;
+    static QuickSearchModel hooks(NativeLibraryModel& model) {
+        QuickSearchModel hooks;
+        hooks.stateValue = [&model](const std::string& key) { return model.stateValue(key); };
+        hooks.setStateValue = [&model](const std::string& key, const nlohmann::json& value) {
+            model.setStateValue(key, value);
+        };
+        hooks.isPlaying = [&model] { return model.isPlaying(); };
+        hooks.stopPlayback = [&model] { model.stopPlayback(); };
+        hooks.setTransportSuspended = [&model](bool suspended) { model.setTransportSuspended(suspended); };
+        hooks.warmUp = [&model] { model.warmUpSmartSearch(); };
+        hooks.failActivity = [&model](const std::string& id, const std::string& title,
+                                      const std::string& message) {
+            model.activity().begin(id, title, 0);
+            model.activity().finish(id, message, false);
+        };
+        return hooks;
     }
+
+    NativeQuickSearch search_;
     DesktopShortcut shortcut_;
 };
 
@@ -98,7 +107,9 @@ private:
 
 BackgroundServices makeDesktopBackgroundServices() {
     BackgroundServices services;
-    services.makeQuickSearch = [](NativeLibraryModel&) { return std::make_unique<PlaceholderQuickSearch>(); };
+    services.makeQuickSearch = [](NativeLibraryModel& model) {
+        return std::make_unique<ShellQuickSearch>(model);
+    };
     services.makeStatusItem = [](std::function<void()> search, std::function<void()> open,
                                  std::function<std::optional<NativeHotKey>()> shortcut) {
         return std::make_unique<TrayStatusItem>(std::move(search), std::move(open), std::move(shortcut));
