@@ -6,9 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -19,6 +22,8 @@ using namespace QuickSearchLayout;
 
 constexpr const char* kPlacementKey = "native:quick-placement";
 constexpr int kHandBackFollowUpMs = 250;
+// An activation this long after the panel asked for one is taken as its answer.
+constexpr auto kOwnActivationGrace = std::chrono::milliseconds(500);
 
 // Forwards the panel's moves to the controller.
 class MoveWatcher final : public QObject {
@@ -166,8 +171,7 @@ void NativeQuickSearch::show() {
     const bool wasActive = desktop_->isApplicationActive();
     panel_->setWindowOpacity(1);
     panel_->show();
-    panel_->raise();
-    panel_->activateWindow();
+    activatePanel();
     QWidget& field = static_cast<QWidget&>(card_->field());
     field.setFocus(Qt::OtherFocusReason);
     card_->field().selectAll();
@@ -239,8 +243,7 @@ void NativeQuickSearch::recoverFocus() {
         QPointer<NativeQuickSearch> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->panel_->isVisible() && !self->panel_->isActiveWindow()) {
-                self->panel_->raise();
-                self->panel_->activateWindow();
+                self->activatePanel();
             }
         });
         return;
@@ -287,11 +290,30 @@ void NativeQuickSearch::handleAppActivation(std::optional<int> eventType, bool e
         }
         self->handingBack_ = false;
         if (self->isOpen()) {
-            self->panel_->raise();
-            self->panel_->activateWindow();
+            self->activatePanel();
             static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
         }
     });
+}
+
+void NativeQuickSearch::activatePanel() {
+    ownActivation_ = QuickSearchFocus::Clock::now();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void NativeQuickSearch::applicationActivated(std::optional<int> eventType) {
+    if (handingBack_ ||
+        (ownActivation_ && QuickSearchFocus::Clock::now() - *ownActivation_ < kOwnActivationGrace)) {
+        return;
+    }
+    const QWindow* window = panel_->windowHandle();
+    const bool eventInPanel = window && QGuiApplication::focusWindow() == window;
+    const QRect card = halo_->cardRect();
+    const bool pointerOverContent =
+        panel_->isVisible() &&
+        QRect(halo_->mapToGlobal(card.topLeft()), card.size()).contains(QCursor::pos());
+    handleAppActivation(eventType, eventInPanel, pointerOverContent);
 }
 
 void NativeQuickSearch::dismissNotice() {

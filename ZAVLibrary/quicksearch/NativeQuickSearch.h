@@ -77,6 +77,10 @@ public:
     // The loss of the keyboard (the panel's `onResign`) and this application becoming active.
     void recoverFocus();
     void handleAppActivation(std::optional<int> eventType, bool eventInPanel, bool pointerOverContent);
+    // This application became active: unless the panel itself asked for it (showing, taking the keyboard
+    // back, or after a hand-back) within the last half second, or a hand-back is under way, the
+    // activation is weighed with the focus window and the pointer as they are now.
+    void applicationActivated(std::optional<int> eventType = std::nullopt);
     void dismissNotice();
     void updateHeight();
 
@@ -98,6 +102,7 @@ private:
     QuickSearchLayout::UpFrame frame() const;
     void updateNotice();
     void trackMove();
+    void activatePanel();
 
     QuickSearchModel model_;
     std::unique_ptr<QuickSearchDesktop> desktop_;
@@ -111,6 +116,7 @@ private:
     std::optional<std::string> noticeText_;
     bool settingFrame_ = false;
     bool handingBack_ = false;
+    std::optional<QuickSearchFocus::Clock::time_point> ownActivation_;
 };
 
 } // namespace zav

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QGuiApplication>
+
 #include <memory>
 
 namespace zav {
@@ -54,6 +56,12 @@ public:
         : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
         search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
         shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &search_,
+                         [this](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive) {
+                                 search_.applicationActivated();
+                             }
+                         });
     }
     void show() override { search_.show(); }
     void close(const std::string& reason) override { search_.close(reason); }

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -250,6 +252,23 @@ TEST_F(NativeQuickSearchTest, activationHandsBackToTheEditorUnlessItQuit) {
     search->isDragging = true;
     search->handleAppActivation(std::nullopt, true, true);
     EXPECT_EQ(logTexts().back(), "App activated during a drag; waiting for the drop");
+}
+
+TEST_F(NativeQuickSearchTest, anActivationThePanelAskedForIsNotHandedBack) {
+    search->show();
+    const QRect card = search->halo().cardRect();
+    QCursor::setPos(search->halo().mapToGlobal(card.center()));
+    search->applicationActivated();
+    EXPECT_TRUE(desktop.handedBack.empty()) << "the answer to showing the panel";
+    QTest::qWait(600);
+    search->applicationActivated();
+    EXPECT_EQ(desktop.handedBack, (std::vector<std::string>{"Kdenlive"}));
+    search->applicationActivated();
+    EXPECT_EQ(desktop.handedBack.size(), 1u) << "while handing back";
+    QTest::qWait(300);
+    ASSERT_FALSE(search->handingBack());
+    search->applicationActivated();
+    EXPECT_EQ(desktop.handedBack.size(), 1u) << "the answer to the follow-up's own activation";
 }
 
 TEST_F(NativeQuickSearchTest, aScreenTooSmallAndNoScreenAtAll) {
