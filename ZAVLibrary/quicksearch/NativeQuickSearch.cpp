@@ -63,7 +63,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
         }
     };
     panel_->onResign = [self] {
-        if (self && !self->handingBack_) {
+        if (self && !self->handingBack_ && !self->hiding_) {
             self->recoverFocus();
         }
     };
@@ -202,7 +202,10 @@ void NativeQuickSearch::close(const std::string& reason) {
         model_.setTransportSuspended(true);
     }
     if (visible) {
+        // Under X11 the window system reports the loss of the keyboard while the panel hides.
+        hiding_ = true;
         panel_->hide();
+        hiding_ = false;
         halo_->setLit(false);
     }
 }

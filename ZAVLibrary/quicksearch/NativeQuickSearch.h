@@ -116,6 +116,7 @@ private:
     std::optional<std::string> noticeText_;
     bool settingFrame_ = false;
     bool handingBack_ = false;
+    bool hiding_ = false;
     std::optional<QuickSearchFocus::Clock::time_point> ownActivation_;
 };
 

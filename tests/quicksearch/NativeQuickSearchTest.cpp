@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,37 @@ TEST_F(NativeQuickSearchTest, anActivationThePanelAskedForIsNotHandedBack) {
     ASSERT_FALSE(search->handingBack());
     search->applicationActivated();
     EXPECT_EQ(desktop.handedBack.size(), 1u) << "the answer to the follow-up's own activation";
+}
+
+// Reports the loss of the keyboard while the panel's window hides, before the panel counts as hidden,
+// as happens under X11.
+class ResignOnHide final : public QObject {
+public:
+    explicit ResignOnHide(NativeQuickSearchPanel& panel)
+        : panel_(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && panel_.onResign) {
+            panel_.onResign();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    NativeQuickSearchPanel& panel_;
+};
+
+TEST_F(NativeQuickSearchTest, theKeyboardLostWhileClosingIsNoInterference) {
+    ResignOnHide resign(search->panel());
+    search->show();
+    ASSERT_NE(search->panel().windowHandle(), nullptr);
+    search->panel().windowHandle()->installEventFilter(&resign);
+    search->close("Escape");
+    EXPECT_EQ(logTexts().back(), "Closed: Escape");
+    test::runPostedEvents();
+    EXPECT_FALSE(search->panel().isVisible()) << "not taken back";
+    search->panel().windowHandle()->removeEventFilter(&resign);
 }
 
 TEST_F(NativeQuickSearchTest, aScreenTooSmallAndNoScreenAtAll) {
