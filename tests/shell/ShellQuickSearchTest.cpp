@@ -110,7 +110,9 @@ TEST(ShellQuickSearchDesktop, otherWindowsAreThoseBesideThePanel) {
 class ShellQuickSearch : public ShellFixture {};
 
 TEST_F(ShellQuickSearch, theDesktopsQuickSearchIsThePanelItShowsAndCloses) {
-    open();
+    // The model alone: the panel needs no workspace window.
+    services = makeServices();
+    model = NativeLibraryModel::make(queue, services.model, folder);
     BackgroundServices services = makeDesktopBackgroundServices();
     std::unique_ptr<QuickSearchPanel> quick = services.makeQuickSearch(*model);
     ASSERT_NE(quick, nullptr);
