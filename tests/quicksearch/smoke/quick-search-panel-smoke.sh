@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Starts the built program under a virtual X server with a window manager, background mode and the quick
+# search shortcut on; Alt+Space must show the panel's window and write "Shown:" to the quick search log,
+# Escape must hide it and write "Closed: Escape". Skipped (77) when the X server, the key sender, the
+# window manager or ffmpeg is missing.
+# Usage: quick-search-panel-smoke.sh <zav-library>
+set -euo pipefail
+program="$1"
+for tool in xvfb-run xdotool openbox ffmpeg; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (scripts/setup installs it)"
+        exit 77
+    fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_DATA_HOME/ZAV Library" "$XDG_CONFIG_HOME/ZAV Library" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset ZAV_TEST_RUN QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11 LANG=C.UTF-8
+
+# A library of one sound the test makes; setup done, background mode and the quick search on.
+sounds="$work/Sounds"
+mkdir -p "$sounds/Interface"
+ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440" -t 0.5 -ar 44100 "$sounds/Interface/Beep 440.wav"
+device="$(stat -c %d "$sounds")"
+inode="$(stat -c %i "$sounds")"
+printf '{"zav.library.securityScopedBookmark": "{\\"device\\":%s,\\"inode\\":%s,\\"path\\":\\"%s\\"}"}\n' \
+    "$device" "$inode" "$sounds" > "$XDG_CONFIG_HOME/ZAV Library/user-defaults.json"
+printf '{"native:setup-version": 2, "native:background-prompt-seen": true, "native:background-consent": 1, "native:keep-running": true, "native:quick-search": true}\n' \
+    > "$XDG_DATA_HOME/ZAV Library/native-state.json"
+
+cat > "$work/session.sh" <<'SESSION'
+set -euo pipefail
+program="$1"
+log="$XDG_STATE_HOME/ZAV-Library/logs/quick-search.log"
+# Openbox without key bindings: its own take Alt+Space for the window menu.
+printf '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard></keyboard></openbox_config>\n' \
+    > "$XDG_STATE_HOME/openbox.xml"
+openbox --config-file "$XDG_STATE_HOME/openbox.xml" > "$XDG_STATE_HOME/openbox.log" 2>&1 &
+wm=$!
+"$program" > "$XDG_STATE_HOME/program.log" 2>&1 &
+pid=$!
+finish() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    kill "$wm" 2>/dev/null || true
+}
+trap finish EXIT
+fail() { echo "$1"; echo "--- quick search log:"; cat "$log" 2>/dev/null || true; exit 1; }
+# Waits up to 6 s for `$1` (a command) to succeed.
+waitFor() {
+    for _ in $(seq 1 30); do
+        if eval "$1"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+panelShows() { [[ -n "$(xdotool search --onlyvisible --name '^Quick search$' 2>/dev/null || true)" ]]; }
+
+window=""
+for _ in $(seq 1 300); do
+    window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed: $(cat "$XDG_STATE_HOME/program.log")"
+    sleep 0.2
+done
+[[ -n "$window" ]] || fail "no window named \"ZAV Vorlek\" appeared"
+sleep 3
+panelShows && fail "the panel showed before the shortcut"
+
+xdotool key --clearmodifiers alt+space
+waitFor panelShows || fail "Alt+Space did not show the panel"
+waitFor "grep -q ' Shown: ' '$log' 2>/dev/null" || fail "no \"Shown:\" line"
+
+xdotool key Escape
+waitFor "! panelShows" || fail "Escape did not hide the panel"
+waitFor "grep -q ' Closed: Escape$' '$log'" || fail "no \"Closed: Escape\" line"
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+echo "--- quick search log:"
+cat "$log"
+SESSION
+
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$work/session.sh" "$program"
