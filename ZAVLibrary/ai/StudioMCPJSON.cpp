@@ -1,5 +1,6 @@
 #include "ai/StudioMCPJSON.h"
 
+#include "platform/JSONShape.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -102,36 +103,6 @@ void writeValue(std::string& out, const json& value) {
     }
 }
 
-// Whether the arrays and objects of `line` nest deeper than `deepest`, counted outside strings. Only
-// a rough look before parsing: the parser refuses whatever else is wrong.
-bool nestsDeeperThan(std::string_view line, std::size_t deepest) {
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : line) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) {
-                return true;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 std::string studioMCPJSONData(const json& value) {
@@ -151,7 +122,7 @@ json studioMCPToolResult(std::string_view text, bool isError) {
 
 std::optional<json> parseStudioMCPLine(std::string_view line) {
     // JSON has no room for a raw NUL byte, and the parser would take one for the end of the input.
-    if (line.find('\0') != std::string_view::npos || nestsDeeperThan(line, kDeepestStudioMCPNesting)) {
+    if (line.find('\0') != std::string_view::npos || nestsDeeperThan(line, static_cast<int>(kDeepestStudioMCPNesting))) {
         return std::nullopt;
     }
     json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/JSONShape.h"
 #include "platform/Failure.h"
 #include "storage/app/NativeJSONSnapshot.h"
 
@@ -73,34 +74,6 @@ void checkWritable(const nlohmann::json& value, int depth) {
 }
 
 } // namespace
-
-bool nestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 NativeStateFileContent readStateFile(const std::filesystem::path& file,
                                      std::chrono::system_clock::time_point now) {

@@ -29,9 +29,6 @@ struct NativeStateFileContent {
 NativeStateFileContent readStateFile(const std::filesystem::path& file,
                                      std::chrono::system_clock::time_point now);
 
-// Whether JSON brackets in `text` nest more than `limit` levels deep (brackets inside strings do not count).
-bool nestsDeeperThan(std::string_view text, int limit);
-
 // The state as compact JSON with its members sorted by key; invalid UTF-8 in texts becomes U+FFFD. Throws
 // `Failure` when a value has no JSON form (not finite, nested too deep), as the background writer does.
 std::string encodeCompactState(const nlohmann::json& state);

@@ -3,6 +3,7 @@
 #include "model/NativeStateFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/JSONShape.h"
 #include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 

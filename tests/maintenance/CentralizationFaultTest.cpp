@@ -126,7 +126,7 @@ private:
 
 // A 3 MiB sound with a sidecar in nested folders, a protected copy, moves and a folder to clean up.
 struct Fixture {
-    testing::TemporaryFolder folder{testing::memoryBackedFolder()};
+    testing::TemporaryFolder folder{"zav-maintenance", testing::memoryBackedFolder()};
     std::filesystem::path root = folder / "Drive";
     std::filesystem::path central = folder / "Central";
     std::map<std::filesystem::path, std::string> originals;

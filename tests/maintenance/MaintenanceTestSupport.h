@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryFolder.h"
+
 #include "maintenance/Fs.h"
 #include "maintenance/SoundCentralization.h"
 #include "platform/TestRun.h"
@@ -21,37 +23,6 @@
 
 namespace zav::testing {
 
-// A private folder (mode 0700) in the test run's folder, resolved, removed with everything in it.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::filesystem::path& base = testRunFolder()) {
-        std::string pattern = (base / "zav-maintenance-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = std::filesystem::canonical(pattern);
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 path_, std::filesystem::directory_options::skip_permission_denied, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) {
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, error);
-            }
-        }
-        std::filesystem::remove_all(path_, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A folder in memory where the system has one (syncs cost nothing there), else the test run's folder:
 // for tests that repeat a whole run hundreds of times.

@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Failure.h"
+#include "platform/JSONShape.h"
 
 #include <chrono>
 #include <cmath>
@@ -118,6 +119,8 @@ TEST(NativeStateFileTest, bracketsInsideTextsDoNotCountAsNesting) {
     EXPECT_FALSE(nestsDeeperThan(R"({"a": "[[[[[[", "b": "\"[[[["})", 2));
     EXPECT_TRUE(nestsDeeperThan(R"({"a": [[1]]})", 2));
     EXPECT_FALSE(nestsDeeperThan(R"({"a": [1], "b": {"c": 2}})", 2));
+    // A closing bracket with nothing open does not lower the depth of what follows.
+    EXPECT_TRUE(nestsDeeperThan("]]]][[[", 2));
 }
 
 TEST(NativeStateFileTest, aLargeStateIsReadWhole) {

@@ -16,7 +16,7 @@ using test_sounds::Channels;
 
 constexpr int kRate = 8000; // a 50 ms window is 400 frames
 
-class ZeroCrossingsTest : public testing::Test {
+class ZeroCrossingsTest : public ::testing::Test {
 protected:
     std::filesystem::path write(const std::string& name, const Channels& channels) {
         const auto file = scratch_ / name;

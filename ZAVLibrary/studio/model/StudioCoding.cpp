@@ -1,5 +1,6 @@
 #include "studio/model/StudioCoding.h"
 
+#include "platform/JSONShape.h"
 #include "studio/model/StudioLimits.h"
 
 #include <algorithm>
@@ -26,67 +27,11 @@ StudioDecodeError StudioDecodeError::within(std::string_view place) const {
     return StudioDecodeError(reason_, std::move(joined));
 }
 
-namespace {
-
-// What a text would build, found without building it: the deepest nesting of arrays and objects and a
-// count of the values (every container and every value after a comma; a text of n values counts
-// between n / 2 and n). Brackets and commas inside strings do not count. The scan stops early once
-// either passes its limit, so a hostile text never reaches the parser.
-struct TextShape {
-    int depth = 0;
-    std::size_t values = 0;
-};
-
-TextShape scanText(std::string_view text, int depthLimit, std::size_t valueLimit) {
-    TextShape shape;
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            ++depth;
-            ++shape.values;
-            shape.depth = std::max(shape.depth, depth);
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        case ',':
-            ++shape.values;
-            break;
-        default:
-            break;
-        }
-        if (shape.depth > depthLimit || shape.values > valueLimit) {
-            break;
-        }
-    }
-    return shape;
-}
-
-} // namespace
-
 nlohmann::json parseStudioJson(std::string_view text) {
     if (text.size() > kStudioMaxDocumentBytes) {
         throw StudioDecodeError("document too large");
     }
-    const TextShape shape = scanText(text, kStudioMaxJsonDepth, kStudioMaxJsonValues);
+    const JSONTextShape shape = scanJSONText(text, kStudioMaxJsonDepth, kStudioMaxJsonValues);
     if (shape.depth > kStudioMaxJsonDepth) {
         throw StudioDecodeError("document nested too deeply");
     }

@@ -17,7 +17,7 @@ using Control = NativeFXController::Control;
 using fx_test::FakeSoundFXModel;
 using fx_test::sound;
 
-class NativeFXControllerTest : public testing::Test {
+class NativeFXControllerTest : public ::testing::Test {
 protected:
     NativeFXControllerTest() { model_->storedPeaks["a"] = fx_test::peaksOf(2.0); }
 

@@ -61,7 +61,7 @@ TEST(FXPanelPlacementTest, ThePanelSitsAboveTheAnchorWhenThereIsRoomElseBelowIns
 
 // ---- The panel ---------------------------------------------------------------------------------------
 
-class NativeFXPanelTest : public testing::Test {
+class NativeFXPanelTest : public ::testing::Test {
 protected:
     NativeFXPanelTest() {
         model_->storedPeaks["a"] = fx_test::peaksOf(2.0);

@@ -19,7 +19,7 @@ namespace {
 
 // ---- Finding the editor's application ----------------------------------------------------------------
 
-class SendTargetTest : public testing::Test {
+class SendTargetTest : public ::testing::Test {
 protected:
     // An application folder `name` in `root`, with or without its bundle's Info.plist.
     std::filesystem::path app(const std::filesystem::path& root, const std::string& entry,
@@ -91,7 +91,7 @@ TEST_F(SendTargetTest, OtherEditorsNeverConsultRunningApplications) {
 
 // ---- The button --------------------------------------------------------------------------------------
 
-class NativePlayerSendButtonTest : public testing::Test {
+class NativePlayerSendButtonTest : public ::testing::Test {
 protected:
     NativePlayerSendButton::Lookup lookup() {
         NativePlayerSendButton::Lookup lookup;

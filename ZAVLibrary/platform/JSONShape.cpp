@@ -1,0 +1,57 @@
+#include "platform/JSONShape.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zav {
+
+JSONTextShape scanJSONText(std::string_view text, int depthLimit, std::size_t valueLimit) {
+    JSONTextShape shape;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            ++shape.values;
+            shape.depth = std::max(shape.depth, depth);
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) {
+                --depth;
+            }
+            break;
+        case ',':
+            ++shape.values;
+            break;
+        default:
+            break;
+        }
+        if (shape.depth > depthLimit || shape.values > valueLimit) {
+            break;
+        }
+    }
+    return shape;
+}
+
+bool nestsDeeperThan(std::string_view text, int limit) {
+    return scanJSONText(text, limit, std::numeric_limits<std::size_t>::max()).depth > limit;
+}
+
+} // namespace zav

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zav {
+
+// What a JSON text would build, found without building it: the deepest nesting of arrays and objects
+// and a count of the values (every container and every value after a comma, so a text of n values
+// counts between n / 2 and n). Brackets and commas inside strings do not count; a closing bracket with
+// nothing open is ignored. The scan stops as soon as either passes its limit, so a hostile text never
+// reaches the parser. Only a rough look before parsing: the parser refuses whatever else is wrong.
+struct JSONTextShape {
+    int depth = 0;
+    std::size_t values = 0;
+};
+
+JSONTextShape scanJSONText(std::string_view text, int depthLimit, std::size_t valueLimit);
+
+// Whether JSON brackets in `text` nest more than `limit` levels deep (brackets inside strings do not count).
+bool nestsDeeperThan(std::string_view text, int limit);
+
+} // namespace zav
