@@ -122,7 +122,8 @@ json studioMCPToolResult(std::string_view text, bool isError) {
 
 std::optional<json> parseStudioMCPLine(std::string_view line) {
     // JSON has no room for a raw NUL byte, and the parser would take one for the end of the input.
-    if (line.find('\0') != std::string_view::npos || nestsDeeperThan(line, static_cast<int>(kDeepestStudioMCPNesting))) {
+    if (line.find('\0') != std::string_view::npos ||
+        nestsDeeperThan(line, static_cast<int>(kDeepestStudioMCPNesting))) {
         return std::nullopt;
     }
     json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);

@@ -2,8 +2,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
-#include "platform/JSONShape.h"
 #include "platform/Failure.h"
+#include "platform/JSONShape.h"
 #include "storage/app/NativeJSONSnapshot.h"
 
 #include <cmath>

@@ -35,10 +35,6 @@ std::string resultText(const std::string& tool, const nlohmann::json& result) {
 
 } // namespace
 
-nlohmann::json toolResult(const std::string& text, bool isError) {
-    return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
-}
-
 const std::vector<std::string>& readOnlyAITools() {
     static const std::vector<std::string> tools = {
         "get_project",    "list_blocks", "list_instruments", "list_effects", "search_library", "find_sounds",
@@ -116,7 +112,7 @@ AIToolBridge::AIToolBridge(NativeWindowController& window, std::function<StudioA
 Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::json arguments) {
     StudioAIController* studio = window_ && studio_ ? studio_() : nullptr;
     if (!window_ || !window_->model().studioBetaEnabled() || !studio) {
-        co_return toolResult(kUnavailable, true);
+        co_return studioMCPToolResult(kUnavailable, true);
     }
     if (window_->screen() != QStringLiteral("studio")) {
         window_->showScreen(QStringLiteral("studio"));
@@ -130,7 +126,7 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
             }
         }
         panel_.clientConnected(client);
-        co_return toolResult("Hello.", false);
+        co_return studioMCPToolResult("Hello.", false);
     }
     panel_.beginWorking();
     const auto& readOnly = readOnlyAITools();

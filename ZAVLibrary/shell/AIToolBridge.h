@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/StudioMCPJSON.h"
 #include "platform/Task.h"
 
 #include <QPointer>
@@ -48,9 +49,6 @@ public:
     virtual void setHasChanges(bool changed) = 0;
     virtual void setDecisionVisible(bool visible) = 0;
 };
-
-// `studioMCPToolResult`: {"content": [{"type": "text", "text": text}], "isError": isError}.
-nlohmann::json toolResult(const std::string& text, bool isError);
 
 // The read-only tools, for which no checkpoint is taken.
 const std::vector<std::string>& readOnlyAITools();

@@ -12,7 +12,6 @@
 
 namespace zav::testing {
 
-
 // Writes `text` to `file`, creating its folders.
 inline void writeText(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());

@@ -23,7 +23,6 @@
 
 namespace zav::testing {
 
-
 // A folder in memory where the system has one (syncs cost nothing there), else the test run's folder:
 // for tests that repeat a whole run hundreds of times.
 inline std::filesystem::path memoryBackedFolder() {

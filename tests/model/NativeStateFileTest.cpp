@@ -86,8 +86,9 @@ TEST(NativeStateFileTest, aSecondUnreadableFileInTheSameSecondGetsItsOwnName) {
     writeFileAtomically(file, "[2]");
     auto second = readStateFile(file, kNow);
     ASSERT_TRUE(second.keptAside);
-    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"native-state.json.unreadable-20250301T140509Z",
-                                                             "native-state.json.unreadable-20250301T140509Z-2"}));
+    EXPECT_EQ(folderNames(folder),
+              (std::vector<std::string>{"native-state.json.unreadable-20250301T140509Z",
+                                        "native-state.json.unreadable-20250301T140509Z-2"}));
     EXPECT_EQ(readFile(*second.keptAside), "[2]");
 }
 

@@ -13,7 +13,6 @@
 
 namespace zav::testing {
 
-
 // The names in a folder, sorted; empty when it does not exist.
 inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;

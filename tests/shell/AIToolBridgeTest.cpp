@@ -21,7 +21,7 @@ TEST_F(AIToolBridgeTest, withStudioOffEveryCallIsRefusedAndNothingChanges) {
         const nlohmann::json result = call(life, tool);
         EXPECT_EQ(
             result,
-            toolResult(
+            studioMCPToolResult(
                 "Studio is turned off in ZAV Vorlek (Settings ▸ General). Ask the person to turn it on.",
                 true));
     }
@@ -36,9 +36,9 @@ TEST_F(AIToolBridgeTest, withStudioOffEveryCallIsRefusedAndNothingChanges) {
 
 TEST_F(AIToolBridgeTest, theGreetingNamesTheClientAndShowsStudio) {
     WorkspaceLife& life = openLife();
-    EXPECT_EQ(call(life, "_hello", {{"client", "Claude\x07 Desktop"}}), toolResult("Hello.", false));
+    EXPECT_EQ(call(life, "_hello", {{"client", "Claude\x07 Desktop"}}), studioMCPToolResult("Hello.", false));
     EXPECT_EQ(controller->screen(), "studio");
-    EXPECT_EQ(call(life, "_hello", {{"client", 42}}), toolResult("Hello.", false));
+    EXPECT_EQ(call(life, "_hello", {{"client", 42}}), studioMCPToolResult("Hello.", false));
     EXPECT_EQ(panel->connected, (std::vector<std::optional<std::string>>{"Claude Desktop", std::nullopt}));
     EXPECT_EQ(panel->working, 0);
     EXPECT_TRUE(panel->lines.empty());
@@ -74,23 +74,23 @@ TEST_F(AIToolBridgeTest, activityLinesFollowTheResult) {
     const std::vector<Case> cases = {
         {"add_layer",
          {},
-         toolResult("Added a whoosh. Layer id: " + id, false),
+         studioMCPToolResult("Added a whoosh. Layer id: " + id, false),
          AIActivityLine{"Added a whoosh. Layer id: " + id, id, true}},
         {"duplicate_layer",
          {},
-         toolResult("Copied. Layer id: not-a-uuid", false),
+         studioMCPToolResult("Copied. Layer id: not-a-uuid", false),
          AIActivityLine{"Copied. Layer id: not-a-uuid", std::nullopt, true}},
         {"set_pan",
          {},
-         toolResult("Panned. Layer id: " + id, false),
+         studioMCPToolResult("Panned. Layer id: " + id, false),
          AIActivityLine{"Panned. Layer id: " + id, std::nullopt, true}},
         {"add_layer",
          {},
-         toolResult("No such block.", true),
+         studioMCPToolResult("No such block.", true),
          AIActivityLine{"A step didn't work; your AI was told why.", std::nullopt, false}},
         {"get_project",
          {},
-         toolResult("{}", true),
+         studioMCPToolResult("{}", true),
          AIActivityLine{"A step didn't work; your AI was told why.", std::nullopt, false}},
         {"set_tempo",
          {},
@@ -98,9 +98,9 @@ TEST_F(AIToolBridgeTest, activityLinesFollowTheResult) {
          AIActivityLine{"set_tempo", std::nullopt, true}},
         {"search_library",
          {{"query", 7}},
-         toolResult("ok", false),
+         studioMCPToolResult("ok", false),
          AIActivityLine{"Searched your library for “”.", std::nullopt, true}},
-        {"show_plan", {}, toolResult("plan", false), std::nullopt},
+        {"show_plan", {}, studioMCPToolResult("plan", false), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(aiActivityLine(c.tool, c.arguments, c.result), c.line) << c.tool;

@@ -2,11 +2,11 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/NativeLibraryModel.h"
-#include "search/NativeSemanticIndex.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
+#include "search/NativeSemanticIndex.h"
 #include "shell/ApplicationServices.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/NativeWindowController.h"
@@ -74,8 +74,8 @@ protected:
     ApplicationServices makeServices() {
         auto fake = std::make_unique<FakeNotificationSink>();
         sink = fake.get();
-        ApplicationServices services =
-            makeApplicationServices(queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
+        ApplicationServices services = makeApplicationServices(
+            queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
         // The window's own tests count the Explorer's calls on its stand-in.
         services.pages.explorer = placeholderPageFactory().explorer;
         return services;
@@ -107,18 +107,27 @@ protected:
             controller->shutdown();
             controller.reset();
         }
+        std::shared_ptr<NativeSemanticIndex> index;
         if (model) {
             EXPECT_TRUE(queue.runUntil([this] { return backgroundWorkEnded(); }));
-            // A meaning search started by the last refresh runs on the index's own queue and comes back
-            // through this fixture's queue: a status read queued behind it ends once it has.
-            Job<NativeSemanticIndex::Status> drained = spawn(queue, model->semanticIndex()->status());
-            EXPECT_TRUE(queue.runUntil([&drained] { return drained.isDone(); }));
+            index = model->semanticIndex();
             model.reset();
         }
-        // Work left on the shared pool resumes on this fixture's queue: let it end while the queue lives.
-        do {
+        // Work left on the shared pool, and a meaning search on the index's own queue (started by the last
+        // refresh, perhaps still copying its documents on the pool), resume on this fixture's queue: let
+        // them end while the queue lives. The index counts a search in flight as an odd number of uses;
+        // the drain ends after two rounds in a row with nothing run and no search in flight.
+        for (int quietRounds = 0; quietRounds < 2;) {
             ThreadPool::shared().waitUntilIdle();
-        } while (queue.runPending() > 0);
+            bool searching = false;
+            if (index) {
+                Job<NativeSemanticIndex::Status> status = spawn(queue, index->status());
+                EXPECT_TRUE(queue.runUntil([&status] { return status.isDone(); }));
+                searching = status.result().uses % 2 != 0;
+            }
+            const bool ran = queue.runPending() > 0;
+            quietRounds = (ran || searching) ? 0 : quietRounds + 1;
+        }
     }
 
     bool backgroundWorkEnded() const {

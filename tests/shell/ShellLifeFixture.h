@@ -168,7 +168,7 @@ public:
 
 class FakeStudioAI final : public StudioAIController {
 public:
-    nlohmann::json nextResult = toolResult("Done.", false);
+    nlohmann::json nextResult = studioMCPToolResult("Done.", false);
     bool changed = false;
     int checkpoints = 0;
     int reverts = 0;
