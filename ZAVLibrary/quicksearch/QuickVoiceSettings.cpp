@@ -1,5 +1,6 @@
 #include "quicksearch/QuickVoiceSettings.h"
 
+#include "model/NativeStateValues.h"
 #include "platform/Utf8.h"
 #include "search/SearchText.h"
 
@@ -30,10 +31,26 @@ const nlohmann::json* member(const nlohmann::json* dictionary, const char* key) 
 }
 
 std::optional<std::string> storedText(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_string()) {
+    return storedString(value);
+}
+
+// A voice number is a stored integer that fits in 32 bits; a larger one names no voice.
+std::optional<std::int32_t> storedVoiceNumber(const nlohmann::json* value) {
+    const auto number = storedInteger(value);
+    if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
+        *number > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    return value->get<std::string>();
+    return static_cast<std::int32_t>(*number);
+}
+
+// A pace or pitch is a stored number that is finite.
+std::optional<double> storedFiniteNumber(const nlohmann::json* value) {
+    const auto number = storedNumber(value);
+    if (!number || !std::isfinite(*number)) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 std::size_t roomPosition(std::string_view place) {
@@ -53,8 +70,8 @@ int clampedPosition(std::size_t position, int step, std::size_t count) {
 VoicePreset presetFrom(const nlohmann::json& entry, const std::vector<SpeechVoice>& voices) {
     VoicePreset preset;
     preset.settings.voice = storedVoiceNumber(member(&entry, "voice")).value_or(0);
-    preset.settings.speed = storedNumber(member(&entry, "speed")).value_or(1.0);
-    preset.settings.pitch = storedNumber(member(&entry, "pitch")).value_or(0.0);
+    preset.settings.speed = storedFiniteNumber(member(&entry, "speed")).value_or(1.0);
+    preset.settings.pitch = storedFiniteNumber(member(&entry, "pitch")).value_or(0.0);
     preset.settings.place = storedText(member(&entry, "place")).value_or("dry");
     preset.name = storedText(member(&entry, "name")).value_or("Preset");
     const auto values = tileValues(preset.settings, voices);
@@ -118,36 +135,6 @@ std::array<std::string, 4> tileValues(const VoiceSettings& settings, const std::
             placeName(settings.place)};
 }
 
-std::optional<std::int32_t> storedVoiceNumber(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_number_integer()) {
-        return std::nullopt;
-    }
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(number);
-    }
-    const auto number = value->get<std::int64_t>();
-    if (number < std::numeric_limits<std::int32_t>::min() ||
-        number > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(number);
-}
-
-std::optional<double> storedNumber(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_number()) {
-        return std::nullopt;
-    }
-    const double number = value->get<double>();
-    if (!std::isfinite(number)) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 VoiceSettings restoredVoiceSettings(const nlohmann::json* form, const std::vector<SpeechVoice>& voices) {
     VoiceSettings settings;
     if (const auto voice = storedVoiceNumber(member(form, "voice"))) {
@@ -155,8 +142,8 @@ VoiceSettings restoredVoiceSettings(const nlohmann::json* form, const std::vecto
     } else {
         settings.voice = voices.empty() ? 0 : voices.front().sid;
     }
-    settings.speed = storedNumber(member(form, "speed")).value_or(1.0);
-    settings.pitch = storedNumber(member(form, "pitch")).value_or(0.0);
+    settings.speed = storedFiniteNumber(member(form, "speed")).value_or(1.0);
+    settings.pitch = storedFiniteNumber(member(form, "pitch")).value_or(0.0);
     settings.place = storedText(member(form, "place")).value_or("dry");
     return settings;
 }

@@ -100,13 +100,10 @@ std::string placeName(std::string_view place);
 // The value texts of the four tiles, in tile order.
 std::array<std::string, 4> tileValues(const VoiceSettings& settings, const std::vector<SpeechVoice>& voices);
 
-// Stored values. A voice number must be a JSON integer inside the 32-bit range; a pace or pitch a finite
-// number; a room a text. Anything else counts as absent.
-std::optional<std::int32_t> storedVoiceNumber(const nlohmann::json* value);
-std::optional<double> storedNumber(const nlohmann::json* value);
-
 // The settings Quick Voice starts with: those of the stored voice form (`form` may be null or of any
-// kind), the voice falling back to the first voice of the list, then 0.
+// kind), read as the state's typed readers read (a voice number must also fit in 32 bits, a pace or
+// pitch be finite; anything else counts as absent), the voice falling back to the first voice of the
+// list, then 0.
 VoiceSettings restoredVoiceSettings(const nlohmann::json* form, const std::vector<SpeechVoice>& voices);
 
 // The stored voice form with the four settings written into it and its other keys kept; a form that is

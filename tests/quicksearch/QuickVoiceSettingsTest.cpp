@@ -25,7 +25,7 @@ TEST(QuickVoiceSettings, tileTextsFollowTheTables) {
     };
     for (const Case& c :
          {Case{1.0, "Natural"}, Case{1.01, "Natural"}, Case{1.05, "1.05×"}, Case{1.08, "1.08×"},
-          Case{0.75, "Much slower"}, Case{0.92, "Slower"}, Case{1.3, "Much faster"}, Case{2.0, "2.00×"}}) {
+          Case{0.75, "Much slower"}, Case{0.91, "Slower"}, Case{1.3, "Much faster"}, Case{2.0, "2.00×"}}) {
         EXPECT_EQ(speedLabel(c.speed), c.label) << c.speed;
     }
     struct PitchCase {
@@ -68,6 +68,8 @@ TEST(QuickVoiceSettings, storedFormsOfWrongKindsFallBack) {
     EXPECT_EQ(restoredVoiceSettings(&hugeUnsigned, {}).voice, 0);
     const json fraction = {{"voice", 12.5}};
     EXPECT_EQ(restoredVoiceSettings(&fraction, {}).voice, 0);
+    const json whole = {{"voice", 12.0}};
+    EXPECT_EQ(restoredVoiceSettings(&whole, {}).voice, 12) << "as the state's integer reader reads it";
     const json negative = {{"voice", -2147483648LL}};
     EXPECT_EQ(restoredVoiceSettings(&negative, {}).voice, std::numeric_limits<std::int32_t>::min());
 
@@ -113,8 +115,10 @@ TEST(QuickVoiceSettings, steppingFindsTheNearestAndStopsAtTheEnds) {
          with(base, [](auto& s) { s.speed = 1.3; })},
         {"Up on Much slower stays", with(base, [](auto& s) { s.speed = 0.75; }), 1, -1,
          with(base, [](auto& s) { s.speed = 0.75; })},
-        {"1.08 is nearest Natural; Down gives Faster", with(base, [](auto& s) { s.speed = 1.08; }), 1, 1,
+        {"1.06 is nearest Natural; Down gives Faster", with(base, [](auto& s) { s.speed = 1.06; }), 1, 1,
          with(base, [](auto& s) { s.speed = 1.15; })},
+        {"1.08 is 0.07 from Faster and 0.08 from Natural; Down gives Much faster",
+         with(base, [](auto& s) { s.speed = 1.08; }), 1, 1, with(base, [](auto& s) { s.speed = 1.3; })},
         {"Up on Natural pitch gives -2", base, 2, -1, with(base, [](auto& s) { s.pitch = -2; })},
         {"pitch 1 ties 0 and 2, the earlier wins; Down gives +2", with(base, [](auto& s) { s.pitch = 1; }), 2,
          1, with(base, [](auto& s) { s.pitch = 2; })},

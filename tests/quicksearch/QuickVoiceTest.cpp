@@ -4,6 +4,7 @@
 #include "quicksearch/QuickVoice.h"
 
 #include "platform/ManualMainQueue.h"
+#include "quicksearch/QuickSearchFocus.h"
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,10 @@ struct FakeHost final : QuickVoiceHost {
     std::optional<std::string> selected;
     std::string emptyText;
     int notices = 0;
+    // What the notice bar shows, worked out as the panel does from the voice problem and a send problem.
+    const QuickVoice* voice = nullptr;
+    std::optional<std::string> sendProblem;
+    std::optional<std::string> notice;
     int heights = 0;
     int focused = 0;
     int openedFolders = 0;
@@ -147,7 +152,11 @@ struct FakeHost final : QuickVoiceHost {
         selected = chosen;
         emptyText = empty;
     }
-    void updateNotice() override { ++notices; }
+    void updateNotice() override {
+        ++notices;
+        notice = QuickSearchFocus::noticeText(sendProblem, voice ? voice->voiceProblem() : std::nullopt,
+                                              voiceScope, false);
+    }
     void updateHeight() override { ++heights; }
     void focusField() override { ++focused; }
     bool inVoiceScope() const override { return voiceScope; }
@@ -180,6 +189,8 @@ struct QuickVoiceFixture : ::testing::Test {
     const LibrarySnapshot::Item take = sound("take-1", "Imports/Voice Designer/Hello there.wav");
 
     // An engine that knows one voice and saves `take` one second after it was asked.
+    void SetUp() override { host.voice = &*quick; }
+
     void speakingEngine() {
         quick->voices = {{5, "Nova", "English", "en-US", std::nullopt}};
         quick->prepareVoices = [] { return preparedVoices({{5, "Nova", "English", "en-US", std::nullopt}}); };
@@ -330,6 +341,7 @@ TEST_F(QuickVoiceFixture, anEmptyLineAsksForOneAndALongOneIsCut) {
     quick->showVoiceLine("");
     quick->generateVoiceLine(" \n\t", false);
     EXPECT_EQ(quick->voiceProblem(), "Type a line to speak.");
+    EXPECT_EQ(host.notice, "Type a line to speak.");
     EXPECT_TRUE(host.activities.empty());
     EXPECT_FALSE(quick->makingVoice());
     quick->showVoiceLine("x");
@@ -372,6 +384,7 @@ TEST_F(QuickVoiceFixture, withoutAnEngineTheGenerationFailsAndSaysWhy) {
 
     queue.runPending();
     EXPECT_EQ(quick->voiceProblem(), std::string(kNoVoiceEngineMessage));
+    EXPECT_EQ(host.notice, std::string(kNoVoiceEngineMessage)) << "the failure is shown in the notice bar";
     ASSERT_TRUE(host.activities[0].finished.has_value());
     EXPECT_EQ(*host.activities[0].finished, std::make_pair(std::string(kNoVoiceEngineMessage), false));
     EXPECT_TRUE(host.activities[0].cancelled);
@@ -394,8 +407,14 @@ TEST_F(QuickVoiceFixture, withoutAnEngineTheGenerationFailsAndSaysWhy) {
     EXPECT_EQ(*host.activities[1].finished,
               std::make_pair(std::string("The voice could not be saved."), false));
     EXPECT_TRUE(quick->voicesReady());
+    EXPECT_EQ(host.notice, "The voice could not be saved.");
+    host.sendProblem = "Open an editor to use Direct Drop";
+    host.updateNotice();
+    EXPECT_EQ(host.notice, host.sendProblem) << "a Direct Drop problem comes first";
+    host.sendProblem.reset();
     quick->dismissProblem();
     EXPECT_EQ(quick->voiceProblem(), std::nullopt);
+    EXPECT_EQ(host.notice, std::nullopt);
 }
 
 TEST_F(QuickVoiceFixture, aSavedTakeComesFirstAndPlaysOrIsSent) {
@@ -469,6 +488,38 @@ TEST_F(QuickVoiceFixture, aNewLineAbandonsTheGeneration) {
     EXPECT_EQ(quick->voiceProblem(), std::nullopt);
     EXPECT_EQ(host.barShown, false);
     EXPECT_FALSE(quick->makingVoice());
+}
+
+TEST_F(QuickVoiceFixture, aFailedPreparationIsTriedAgainAndFailsTheGeneration) {
+    int preparations = 0;
+    quick->prepareVoices = [&preparations] {
+        ++preparations;
+        return voicesProblem("The voices are still downloading.");
+    };
+    int generations = 0;
+    quick->generateVoice = [this, &generations](NativeVoiceRecipe) {
+        ++generations;
+        return takeAfter(&queue, take, 1);
+    };
+    host.voiceScope = false;
+    quick->showVoiceLine("Hi");
+    const int notices = host.notices;
+    queue.runPending();
+    EXPECT_EQ(quick->voiceProblem(), "The voices are still downloading.");
+    EXPECT_EQ(host.notices, notices) << "outside the voice scope the notice is left alone";
+    host.voiceScope = true;
+    quick->showVoiceLine("Hi");
+    queue.runPending();
+    EXPECT_EQ(preparations, 2) << "a failed preparation is tried again at the next refresh";
+
+    quick->generateVoiceLine("Hi", false);
+    queue.advance(2);
+    EXPECT_EQ(preparations, 3);
+    EXPECT_EQ(generations, 0) << "nothing is spoken without voices";
+    EXPECT_EQ(quick->voiceProblem(), "The voices are still downloading.");
+    EXPECT_EQ(*host.activities.at(0).finished,
+              std::make_pair(std::string("The voices are still downloading."), false));
+    EXPECT_FALSE(quick->voicesReady());
 }
 
 TEST_F(QuickVoiceFixture, theControllerGoingAwayEndsItsTaskQuietly) {
