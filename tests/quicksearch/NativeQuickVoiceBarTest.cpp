@@ -6,6 +6,7 @@
 #include "QtTestSupport.h"
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
+#include "quicksearch/QuickSearchLayout.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -152,7 +153,7 @@ TEST(NativeQuickVoiceBar, menusCarryTheirChoices) {
 }
 
 TEST(NativeQuickVoiceBar, looksRightInLightAndDark) {
-    BarFixture fixture(760);
+    BarFixture fixture(static_cast<int>(QuickSearchLayout::kCardWidth)); // as wide as the card
     NativeQuickVoiceBar& bar = *fixture.bar;
     const int width = fixture.window.width();
     const int height = fixture.window.height();
@@ -193,9 +194,25 @@ TEST(NativeQuickVoiceBar, looksRightInLightAndDark) {
             EXPECT_GT(ink, 20) << side << " " << view;
         }
     }
+    // The same at twice the density, for a look at the edges and the chevron on a sharp screen.
+    QImage sharp(width * 2, height * 4, QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    for (int side = 0; side < 2; ++side) {
+        NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
+        NativePalette::repaintAllWindows();
+        bar.apply(barState(1, false, "Hello"));
+        test::runPostedEvents();
+        const QPoint origin(0, side * height);
+        QPainter painter(&sharp);
+        painter.fillRect(QRect(origin, fixture.window.size()),
+                         side == 0 ? QColor(250, 250, 251) : QColor(40, 40, 44));
+        fixture.window.render(&painter, origin, QRegion(), QWidget::DrawChildren);
+    }
     NativePalette::setMode(savedMode);
     NativePalette::repaintAllWindows();
-    EXPECT_TRUE(sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("quick-voice-bar.png")));
+    const QDir folder(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(sheet.save(folder.filePath("quick-voice-bar.png")));
+    EXPECT_TRUE(sharp.copy(0, 0, width * 2, height * 4).save(folder.filePath("quick-voice-bar@2x.png")));
 }
 
 } // namespace
