@@ -134,6 +134,13 @@ void NativeQuickRoot::setContent(QWidget* content) {
     }
 }
 
+void NativeQuickRoot::setSolid(bool solid) {
+    if (solid_ != solid) {
+        solid_ = solid;
+        update();
+    }
+}
+
 void NativeQuickRoot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -142,7 +149,7 @@ void NativeQuickRoot::paintEvent(QPaintEvent*) {
     // The veil over the glass; a solid surface while Reduce Transparency is on.
     QColor veil = isDark() ? QColor(0x1C, 0x1C, 0x1F) : QColor(255, 255, 255);
     veil.setAlphaF(isDark() ? 0.70F : 0.60F);
-    if (SystemAccessibility::shared().reduceTransparency()) {
+    if (solid_ || SystemAccessibility::shared().reduceTransparency()) {
         veil = NativePalette::surfaceFill().resolve();
     }
     painter.fillPath(card, veil);

@@ -55,6 +55,9 @@ public:
     explicit NativeQuickRoot(QWidget* parent = nullptr);
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+    // A solid card instead of the veil, where nothing shows through it (no compositor).
+    void setSolid(bool solid);
+    bool isSolid() const { return solid_; }
 
     static constexpr double kRadius = 20;
 
@@ -63,6 +66,7 @@ protected:
 
 private:
     QWidget* content_ = nullptr;
+    bool solid_ = false;
 };
 
 // The panel's content view: the card inset 84 on every side, its soft shadow in the margin, and clicks:
