@@ -152,6 +152,10 @@ void NativeQuickRoot::paintEvent(QPaintEvent*) {
     if (solid_ || SystemAccessibility::shared().reduceTransparency()) {
         veil = NativePalette::surfaceFill().resolve();
     }
+    if (solid_) {
+        // The window's shape cuts the corners; pixels the round edge only partly covers stay opaque.
+        painter.fillRect(rect(), veil);
+    }
     painter.fillPath(card, veil);
     painter.setPen(QPen(hairlineBorder(), 1));
     painter.drawPath(card);
