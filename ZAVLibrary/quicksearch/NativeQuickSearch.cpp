@@ -1,10 +1,12 @@
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/QuickSearchClicks.h"
+#include "quicksearch/QuickSearchMotion.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
@@ -98,6 +100,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     halo_->setGeometry(panel_->rect());
 
     clicks_ = std::make_unique<NativeQuickSearchClicks>(*panel_);
+    motion_ = std::make_unique<NativeQuickSearchMotion>(*panel_, *halo_);
     card_->searchKind().onChange = [self](bool byName) {
         if (self && self->model_.setResultKind) {
             self->model_.setResultKind(byName);
@@ -138,6 +141,24 @@ void NativeQuickSearch::setFrame(const UpFrame& frame) {
         applySurface();
     }
     settingFrame_ = false;
+}
+
+bool NativeQuickSearch::animates() const {
+    return windowMotionEnabled() && desktop_->compositing();
+}
+
+bool NativeQuickSearch::isAnimating() const {
+    return motion_->isRunning();
+}
+
+void NativeQuickSearch::orderOut() {
+    // Under X11 the window system reports the loss of the keyboard while the panel hides.
+    hiding_ = true;
+    panel_->hide();
+    hiding_ = false;
+    panel_->setWindowOpacity(1);
+    halo_->setCardDrop(0);
+    halo_->setLit(false);
 }
 
 void NativeQuickSearch::applySurface() {
@@ -265,7 +286,14 @@ void NativeQuickSearch::show() {
     }
     updateHeight();
     const bool wasActive = desktop_->isApplicationActive();
-    panel_->setWindowOpacity(1);
+    const bool animateIn = animates() && (!wasVisible || panel_->windowOpacity() < 1);
+    if (!animateIn) {
+        motion_->stop();
+        panel_->setWindowOpacity(1);
+        halo_->setCardDrop(0);
+    } else if (!wasVisible) {
+        panel_->setWindowOpacity(0);
+    }
     if (!wasVisible) {
         // The window manager forgets the state of a window it unmapped: asked before every showing.
         placeOnEveryDesktop(*panel_);
@@ -276,6 +304,9 @@ void NativeQuickSearch::show() {
     field.setFocus(Qt::OtherFocusReason);
     card_->field().selectAll();
     halo_->setLit(true);
+    if (animateIn) {
+        motion_->animateIn();
+    }
     QPointer<NativeQuickSearch> self(this);
     clicks_->install([self](const ClickPress& press) {
         if (self) {
@@ -321,11 +352,19 @@ void NativeQuickSearch::close(const std::string& reason) {
         model_.setTransportSuspended(true);
     }
     if (visible) {
-        // Under X11 the window system reports the loss of the keyboard while the panel hides.
-        hiding_ = true;
-        panel_->hide();
-        hiding_ = false;
-        halo_->setLit(false);
+        // A hidden application's windows are gone from the screen: nothing to watch fade.
+        if (animates() && !panel_->isMinimized() &&
+            QGuiApplication::applicationState() != Qt::ApplicationHidden) {
+            QPointer<NativeQuickSearch> self(this);
+            motion_->animateOut([self] {
+                if (self && self->panel_->windowOpacity() < 0.01) {
+                    self->orderOut();
+                }
+            });
+        } else {
+            motion_->stop();
+            orderOut();
+        }
     }
 }
 

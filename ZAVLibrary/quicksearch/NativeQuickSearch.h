@@ -22,6 +22,7 @@ class NativeQuickSearchPanel;
 class NativeQuickHalo;
 class NativeQuickSearchCard;
 class QuickSearchClickMonitor;
+class NativeQuickSearchMotion;
 struct ClickPress;
 struct NativeHotKey;
 
@@ -109,6 +110,8 @@ public:
     void handleClick(const ClickPress& press);
     // Whether the panel shows its card alone, without the transparent margin and the shadow.
     bool showsCardAlone() const { return cardAlone_; }
+    // Whether the panel is fading in or out.
+    bool isAnimating() const;
     bool startedPlayback = false;
     bool isDragging = false;
 
@@ -146,6 +149,10 @@ private:
     int shownGeneration_ = 0;
     std::optional<PendingShown> pendingShown_;
     std::unique_ptr<QuickSearchClickMonitor> clicks_;
+    // Opening and closing fade the window, which needs a compositor; test runs show and hide at once.
+    bool animates() const;
+    void orderOut();
+    std::unique_ptr<NativeQuickSearchMotion> motion_;
 };
 
 } // namespace zav

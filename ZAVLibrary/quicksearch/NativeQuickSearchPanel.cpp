@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
+
 namespace zav {
 namespace {
 
@@ -178,9 +180,18 @@ void NativeQuickHalo::setLit(bool lit) {
     lit_ = lit;
 }
 
+void NativeQuickHalo::setCardDrop(double drop) {
+    if (drop_ == drop) {
+        return;
+    }
+    drop_ = drop;
+    root_->setGeometry(cardRect().translated(0, static_cast<int>(std::lround(drop_))));
+    update();
+}
+
 void NativeQuickHalo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    root_->setGeometry(cardRect());
+    root_->setGeometry(cardRect().translated(0, static_cast<int>(std::lround(drop_))));
 }
 
 void NativeQuickHalo::paintEvent(QPaintEvent*) {
@@ -188,7 +199,7 @@ void NativeQuickHalo::paintEvent(QPaintEvent*) {
     // before the window's edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = cardRect();
+    const QRectF card = QRectF(cardRect()).translated(0, drop_);
     QPainterPath outside;
     outside.addRect(rect());
     outside.addPath(roundedPath(card, NativeQuickRoot::kRadius));

@@ -82,6 +82,9 @@ public:
     std::function<void()> onMarginClick;
     bool isLit() const { return lit_; }
     void setLit(bool lit);
+    // How far the card sits below its place while it settles or sinks (the opening and closing motion).
+    double cardDrop() const { return drop_; }
+    void setCardDrop(double drop);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +94,7 @@ protected:
 private:
     NativeQuickRoot* root_;
     bool lit_ = false;
+    double drop_ = 0;
 };
 
 // A key on the footer or the header: 20 high, at least 22 wide, the text inset 6 at each side.

@@ -4,6 +4,8 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "QtTestSupport.h"
+#include "controls/NativeWindowMotion.h"
+#include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemLog.h"
@@ -11,6 +13,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/QuickSearchClicks.h"
+#include "quicksearch/QuickSearchMotion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -258,6 +262,95 @@ TEST_F(NativeQuickSearchDesktopTest, theShownLineWaitsForTheKeyboardAndPrecedesT
     EXPECT_EQ(texts[1], "Closed: Escape");
     EXPECT_TRUE(texts[2].starts_with("Shown: app was inactive")) << texts[2];
     EXPECT_EQ(texts[3], "Closed: shortcut");
+}
+
+TEST(QuickSearchMotion, closingIsShorterThanOpeningAndReduceMotionOnlyFades) {
+    using QuickSearchMotion::Motion;
+    EXPECT_EQ(QuickSearchMotion::opening(false), (Motion{0.18, 0.25}));
+    EXPECT_EQ(QuickSearchMotion::closing(false), (Motion{0.15, 0.15}));
+    EXPECT_EQ(QuickSearchMotion::opening(true), (Motion{0.1, 0}));
+    EXPECT_EQ(QuickSearchMotion::closing(true), (Motion{0.1, 0}));
+}
+
+class NativeQuickSearchMotionTest : public NativeQuickSearchDesktopTest {
+protected:
+    void TearDown() override {
+        SystemAccessibility::shared().setReduceMotion(false);
+        NativeQuickSearchDesktopTest::TearDown();
+    }
+    double opacity() const { return search->panel().windowOpacity(); }
+    double drop() const { return search->halo().cardDrop(); }
+
+    ScopedWindowMotion motion{true};
+};
+
+TEST_F(NativeQuickSearchMotionTest, thePanelFadesInWhileTheCardSettlesAndFadesOutBeforeItHides) {
+    search->show();
+    EXPECT_TRUE(search->isAnimating());
+    EXPECT_EQ(opacity(), 0);
+    EXPECT_EQ(drop(), QuickSearchMotion::kCardDrop);
+    test::advanceAnimations(90);
+    EXPECT_GT(opacity(), 0);
+    EXPECT_LT(opacity(), 1);
+    EXPECT_GT(drop(), 0);
+    EXPECT_LT(drop(), QuickSearchMotion::kCardDrop);
+    test::advanceAnimations(300);
+    EXPECT_EQ(opacity(), 1);
+    EXPECT_EQ(drop(), 0);
+    EXPECT_FALSE(search->isAnimating());
+
+    search->close("Escape");
+    EXPECT_TRUE(search->panel().isVisible()) << "the panel fades out first";
+    EXPECT_EQ(logTexts().back(), "Closed: Escape");
+    test::advanceAnimations(200);
+    EXPECT_FALSE(search->panel().isVisible());
+    EXPECT_EQ(opacity(), 1) << "ready for the next showing";
+    EXPECT_EQ(drop(), 0);
+}
+
+TEST_F(NativeQuickSearchMotionTest, theShortcutDuringTheFadeOutOpensAgainWhereItIs) {
+    search->show();
+    test::advanceAnimations(300);
+    const QRect frame = search->panel().geometry();
+    search->close("Escape");
+    for (int step = 0; step < 20 && search->isOpen(); ++step) {
+        test::advanceAnimations(10, 10);
+    }
+    ASSERT_TRUE(search->panel().isVisible());
+    ASSERT_LE(opacity(), 0.5);
+    search->toggleFromHotKey();
+    test::advanceAnimations(400);
+    EXPECT_TRUE(search->panel().isVisible()) << "the closing fade did not hide the reopened panel";
+    EXPECT_EQ(opacity(), 1);
+    EXPECT_EQ(drop(), 0);
+    EXPECT_EQ(search->panel().geometry(), frame);
+    const auto texts = logTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Shortcut pressed over Kdenlive; panel closed, opening"),
+              texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Closed: Escape"), 1);
+}
+
+TEST_F(NativeQuickSearchMotionTest, underReduceMotionOnlyAShortFadeAndWithoutACompositorNone) {
+    SystemAccessibility::shared().setReduceMotion(true);
+    search->show();
+    EXPECT_EQ(opacity(), 0);
+    EXPECT_EQ(drop(), 0) << "the card does not move";
+    test::advanceAnimations(50);
+    EXPECT_GT(opacity(), 0);
+    EXPECT_EQ(drop(), 0);
+    test::advanceAnimations(60);
+    EXPECT_EQ(opacity(), 1);
+    search->close("Escape");
+    test::advanceAnimations(110);
+    EXPECT_FALSE(search->panel().isVisible());
+
+    // Without a compositor a window cannot fade: it shows and hides at once.
+    *compositor = false;
+    search->show();
+    EXPECT_EQ(opacity(), 1);
+    EXPECT_FALSE(search->isAnimating());
+    search->close("Escape");
+    EXPECT_FALSE(search->panel().isVisible());
 }
 
 } // namespace
