@@ -39,11 +39,10 @@ X11RawPresses::X11RawPresses(std::function<void()> pressed)
 }
 
 X11RawPresses::~X11RawPresses() {
-    if (connection_) {
+    // The connection belongs to the application: without it there is nothing left to undo.
+    if (connection_ && QCoreApplication::instance()) {
         setWatching(false);
-        if (QCoreApplication::instance()) {
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-        }
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 }
 
