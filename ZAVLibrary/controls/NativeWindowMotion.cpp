@@ -318,6 +318,10 @@ bool hasWindowMotion(const QWidget& window) {
     return state != nullptr && state->isRunning();
 }
 
+bool windowMotionEnabled() {
+    return motionAllowed();
+}
+
 ScopedWindowMotion::ScopedWindowMotion(bool allowed)
     : previous_(motionOverride) {
     motionOverride = allowed;

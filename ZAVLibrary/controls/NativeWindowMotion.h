@@ -74,6 +74,9 @@ bool windowIgnoresMouseEvents(const QWidget& window);
 // Whether a present or dismiss animation runs on the window.
 bool hasWindowMotion(const QWidget& window);
 
+// Whether windows animate now: `windowMotionAllowed`, unless a `ScopedWindowMotion` says otherwise.
+bool windowMotionEnabled();
+
 // Lets a test run the window motion as outside tests, for the life of the object.
 class ScopedWindowMotion {
 public:

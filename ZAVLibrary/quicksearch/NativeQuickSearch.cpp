@@ -1,6 +1,12 @@
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeWindowMotion.h"
+#include "delivery/views/EveryDesktop.h"
 #include "model/QuickSearchLog.h"
+#include "model/SearchResultKind.h"
+#include "quicksearch/NativeHotKey.h"
+#include "quicksearch/QuickSearchClicks.h"
+#include "quicksearch/QuickSearchMotion.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
@@ -9,7 +15,9 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -24,6 +32,9 @@ constexpr const char* kPlacementKey = "native:quick-placement";
 constexpr int kHandBackFollowUpMs = 250;
 // An activation this long after the panel asked for one is taken as its answer.
 constexpr auto kOwnActivationGrace = std::chrono::milliseconds(500);
+// How long the "Shown:" line waits for the window system to give the panel the keyboard.
+constexpr int kShownWaitMs = 300;
+constexpr const char* kShortcutKey = "native:quick-search-shortcut";
 
 // Forwards the panel's moves to the controller.
 class MoveWatcher final : public QObject {
@@ -87,6 +98,20 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
+
+    clicks_ = std::make_unique<NativeQuickSearchClicks>(*panel_);
+    motion_ = std::make_unique<NativeQuickSearchMotion>(*panel_, *halo_);
+    card_->searchKind().onChange = [self](bool byName) {
+        if (self && self->model_.setResultKind) {
+            self->model_.setResultKind(byName);
+        }
+    };
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* window) {
+        if (self && window != nullptr && window == self->panel_->windowHandle()) {
+            self->writeShownLine();
+        }
+    });
+    updateHeader();
 }
 
 NativeQuickSearch::~NativeQuickSearch() = default;
@@ -112,7 +137,97 @@ void NativeQuickSearch::setFrame(const UpFrame& frame) {
                         static_cast<int>(std::lround(frame.width)),
                         static_cast<int>(std::lround(frame.height)));
     halo_->setGeometry(panel_->rect());
+    if (cardAlone_) {
+        applySurface();
+    }
     settingFrame_ = false;
+}
+
+bool NativeQuickSearch::animates() const {
+    return windowMotionEnabled() && desktop_->compositing();
+}
+
+bool NativeQuickSearch::isAnimating() const {
+    return motion_->isRunning();
+}
+
+void NativeQuickSearch::orderOut() {
+    // Under X11 the window system reports the loss of the keyboard while the panel hides.
+    hiding_ = true;
+    panel_->hide();
+    hiding_ = false;
+    panel_->setWindowOpacity(1);
+    halo_->setCardDrop(0);
+    halo_->setLit(false);
+}
+
+void NativeQuickSearch::applySurface() {
+    // Without a compositor the transparent margin shows black: the window is cut to the card, which
+    // is drawn solid, and the shadow has nowhere to fall.
+    cardAlone_ = !desktop_->compositing();
+    halo_->root().setSolid(cardAlone_);
+    if (!cardAlone_) {
+        panel_->clearMask();
+        return;
+    }
+    QPainterPath card;
+    card.addRoundedRect(QRectF(halo_->cardRect()), NativeQuickRoot::kRadius, NativeQuickRoot::kRadius);
+    panel_->setMask(QRegion(card.toFillPolygon().toPolygon()));
+}
+
+void NativeQuickSearch::updateHeader() {
+    nlohmann::json state = nlohmann::json::object();
+    if (model_.stateValue) {
+        for (const char* key : {kSearchResultKindKey, kShortcutKey}) {
+            if (const nlohmann::json* value = model_.stateValue(key)) {
+                state[key] = *value;
+            }
+        }
+    }
+    card_->searchKind().setSelectedSegment(prefersNameResults(state) ? 1 : 0);
+    std::optional<NativeHotKey> hotKey = activeShortcut ? activeShortcut() : std::nullopt;
+    if (!hotKey) {
+        hotKey = NativeHotKey::fromState(state);
+    }
+    card_->shortcutChip().setText(QString::fromStdString(hotKey->glyphs()));
+}
+
+void NativeQuickSearch::setClickMonitor(std::unique_ptr<QuickSearchClickMonitor> monitor) {
+    const bool installed = clicks_ && clicks_->isInstalled();
+    if (clicks_) {
+        clicks_->remove();
+    }
+    clicks_ = std::move(monitor);
+    if (installed) {
+        QPointer<NativeQuickSearch> self(this);
+        clicks_->install([self](const ClickPress& press) {
+            if (self) {
+                self->handleClick(press);
+            }
+        });
+    }
+}
+
+void NativeQuickSearch::handleClick(const ClickPress& press) {
+    const QRect card = halo_->cardRect();
+    const bool overContent = QRect(halo_->mapToGlobal(card.topLeft()), card.size()).contains(press.position);
+    if (const auto reason = clickCloseReason(press.source, panel_->isVisible(), isDragging, overContent)) {
+        close(*reason);
+    }
+}
+
+void NativeQuickSearch::writeShownLine() {
+    if (!pendingShown_) {
+        return;
+    }
+    const PendingShown pending = *pendingShown_;
+    pendingShown_.reset();
+    const QWidget& field = static_cast<QWidget&>(card_->field());
+    const QWindow* window = panel_->windowHandle();
+    const bool hasKeyboard =
+        panel_->isActiveWindow() || (window != nullptr && QGuiApplication::focusWindow() == window);
+    log(QuickSearchFocus::shownLine(pending.wasActive, desktop_->isApplicationActive(), false, hasKeyboard,
+                                    field.hasFocus() || panel_->focusWidget() == &field));
 }
 
 void NativeQuickSearch::place(const UpFrame& screen) {
@@ -162,27 +277,61 @@ void NativeQuickSearch::show() {
         model_.warmUp();
     }
     updateNotice();
+    updateHeader();
     if (!wasVisible) {
+        applySurface();
         if (const auto screen = desktop_->screenUnderPointer()) {
             place(*screen);
         }
     }
     updateHeight();
     const bool wasActive = desktop_->isApplicationActive();
-    panel_->setWindowOpacity(1);
+    const bool animateIn = animates() && (!wasVisible || panel_->windowOpacity() < 1);
+    if (!animateIn) {
+        motion_->stop();
+        panel_->setWindowOpacity(1);
+        halo_->setCardDrop(0);
+    } else if (!wasVisible) {
+        panel_->setWindowOpacity(0);
+    }
+    if (!wasVisible) {
+        // The window manager forgets the state of a window it unmapped: asked before every showing.
+        placeOnEveryDesktop(*panel_);
+    }
     panel_->show();
     activatePanel();
     QWidget& field = static_cast<QWidget&>(card_->field());
     field.setFocus(Qt::OtherFocusReason);
     card_->field().selectAll();
     halo_->setLit(true);
-    log(QuickSearchFocus::shownLine(wasActive, desktop_->isApplicationActive(), false,
-                                    panel_->isActiveWindow(),
-                                    field.hasFocus() || panel_->focusWidget() == &field));
+    if (animateIn) {
+        motion_->animateIn();
+    }
+    QPointer<NativeQuickSearch> self(this);
+    clicks_->install([self](const ClickPress& press) {
+        if (self) {
+            self->handleClick(press);
+        }
+    });
+    // Under X11 the activation is answered later: the line says whether the panel holds the keyboard
+    // once it does, or after a short wait.
+    writeShownLine();
+    pendingShown_ = PendingShown{wasActive, ++shownGeneration_};
+    const QWindow* window = panel_->windowHandle();
+    if (panel_->isActiveWindow() || (window != nullptr && QGuiApplication::focusWindow() == window)) {
+        writeShownLine();
+    } else {
+        QTimer::singleShot(kShownWaitMs, this, [self, generation = shownGeneration_] {
+            if (self && self->pendingShown_ && self->pendingShown_->generation == generation) {
+                self->writeShownLine();
+            }
+        });
+    }
 }
 
 void NativeQuickSearch::close(const std::string& reason) {
     const bool visible = panel_->isVisible();
+    writeShownLine();
     if (visible) {
         log("Closed: " + reason);
     }
@@ -190,6 +339,7 @@ void NativeQuickSearch::close(const std::string& reason) {
         sendProblem_.reset();
         updateNotice();
     }
+    clicks_->remove();
     if (startedPlayback && model_.isPlaying && model_.isPlaying() && model_.stopPlayback) {
         model_.stopPlayback();
     }
@@ -202,11 +352,19 @@ void NativeQuickSearch::close(const std::string& reason) {
         model_.setTransportSuspended(true);
     }
     if (visible) {
-        // Under X11 the window system reports the loss of the keyboard while the panel hides.
-        hiding_ = true;
-        panel_->hide();
-        hiding_ = false;
-        halo_->setLit(false);
+        // A hidden application's windows are gone from the screen: nothing to watch fade.
+        if (animates() && !panel_->isMinimized() &&
+            QGuiApplication::applicationState() != Qt::ApplicationHidden) {
+            QPointer<NativeQuickSearch> self(this);
+            motion_->animateOut([self] {
+                if (self && self->panel_->windowOpacity() < 0.01) {
+                    self->orderOut();
+                }
+            });
+        } else {
+            motion_->stop();
+            orderOut();
+        }
     }
 }
 
@@ -214,6 +372,7 @@ void NativeQuickSearch::toggleFromHotKey() {
     if (shortcutOverride && shortcutOverride()) {
         return;
     }
+    writeShownLine();
     const bool open = isOpen();
     const auto front = desktop_->frontmostApplication();
     log(QuickSearchFocus::shortcutLine(front ? front->name : std::string(), open));
@@ -228,6 +387,7 @@ void NativeQuickSearch::recoverFocus() {
     if (!panel_->isVisible() || panel_->windowOpacity() <= 0.01) {
         return;
     }
+    writeShownLine();
     const auto front = desktop_->frontmostApplication();
     QuickSearchFocus::KeyboardLoss loss;
     loss.now = QuickSearchFocus::Clock::now();
@@ -283,6 +443,7 @@ void NativeQuickSearch::handleAppActivation(std::optional<int> eventType, bool e
     case QuickSearchFocus::Activation::handBack:
         break;
     }
+    writeShownLine();
     log(QuickSearchFocus::handBackLogLine(eventType, previousApp_->name));
     handingBack_ = true;
     desktop_->handBack(*previousApp_);

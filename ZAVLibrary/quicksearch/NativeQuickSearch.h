@@ -21,6 +21,10 @@ namespace zav {
 class NativeQuickSearchPanel;
 class NativeQuickHalo;
 class NativeQuickSearchCard;
+class QuickSearchClickMonitor;
+class NativeQuickSearchMotion;
+struct ClickPress;
+struct NativeHotKey;
 
 // The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
 class QuickSearchDesktop {
@@ -47,6 +51,8 @@ public:
     virtual bool otherWindowVisible() const = 0;
     // Gives activation back to `application`.
     virtual void handBack(const Application& application) = 0;
+    // Whether a compositing manager draws the windows, so transparent pixels show what lies beneath.
+    virtual bool compositing() const { return true; }
 };
 
 // What the controller needs of the library model.
@@ -59,6 +65,8 @@ struct QuickSearchModel {
     std::function<void()> warmUp;
     // Begins and at once fails an activity (id, title, message).
     std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
+    // Stores the result kind the Meaning / Name control chose (true: file-name matches).
+    std::function<void(bool)> setResultKind;
 };
 
 class NativeQuickSearch final : public QObject {
@@ -93,6 +101,17 @@ public:
     const std::optional<std::string>& noticeText() const { return noticeText_; }
 
     std::function<bool()> shortcutOverride;
+    // The combination the global shortcut holds now; none when nothing is registered.
+    std::function<std::optional<NativeHotKey>()> activeShortcut;
+    // The monitors of presses outside the panel (this desktop's by default).
+    void setClickMonitor(std::unique_ptr<QuickSearchClickMonitor> monitor);
+    QuickSearchClickMonitor& clickMonitor() const { return *clicks_; }
+    // A press the monitors saw: outside the card it closes the panel.
+    void handleClick(const ClickPress& press);
+    // Whether the panel shows its card alone, without the transparent margin and the shadow.
+    bool showsCardAlone() const { return cardAlone_; }
+    // Whether the panel is fading in or out.
+    bool isAnimating() const;
     bool startedPlayback = false;
     bool isDragging = false;
 
@@ -118,6 +137,22 @@ private:
     bool handingBack_ = false;
     bool hiding_ = false;
     std::optional<QuickSearchFocus::Clock::time_point> ownActivation_;
+    void updateHeader();
+    void applySurface();
+    void writeShownLine();
+    bool cardAlone_ = false;
+    // The "Shown:" line waits for the window system's answer to the activation.
+    struct PendingShown {
+        bool wasActive = false;
+        int generation = 0;
+    };
+    int shownGeneration_ = 0;
+    std::optional<PendingShown> pendingShown_;
+    std::unique_ptr<QuickSearchClickMonitor> clicks_;
+    // Opening and closing fade the window, which needs a compositor; test runs show and hide at once.
+    bool animates() const;
+    void orderOut();
+    std::unique_ptr<NativeQuickSearchMotion> motion_;
 };
 
 } // namespace zav

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
+
 namespace zav {
 namespace {
 
@@ -134,6 +136,13 @@ void NativeQuickRoot::setContent(QWidget* content) {
     }
 }
 
+void NativeQuickRoot::setSolid(bool solid) {
+    if (solid_ != solid) {
+        solid_ = solid;
+        update();
+    }
+}
+
 void NativeQuickRoot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -142,8 +151,12 @@ void NativeQuickRoot::paintEvent(QPaintEvent*) {
     // The veil over the glass; a solid surface while Reduce Transparency is on.
     QColor veil = isDark() ? QColor(0x1C, 0x1C, 0x1F) : QColor(255, 255, 255);
     veil.setAlphaF(isDark() ? 0.70F : 0.60F);
-    if (SystemAccessibility::shared().reduceTransparency()) {
+    if (solid_ || SystemAccessibility::shared().reduceTransparency()) {
         veil = NativePalette::surfaceFill().resolve();
+    }
+    if (solid_) {
+        // The window's shape cuts the corners; pixels the round edge only partly covers stay opaque.
+        painter.fillRect(rect(), veil);
     }
     painter.fillPath(card, veil);
     painter.setPen(QPen(hairlineBorder(), 1));
@@ -167,9 +180,18 @@ void NativeQuickHalo::setLit(bool lit) {
     lit_ = lit;
 }
 
+void NativeQuickHalo::setCardDrop(double drop) {
+    if (drop_ == drop) {
+        return;
+    }
+    drop_ = drop;
+    root_->setGeometry(cardRect().translated(0, static_cast<int>(std::lround(drop_))));
+    update();
+}
+
 void NativeQuickHalo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    root_->setGeometry(cardRect());
+    root_->setGeometry(cardRect().translated(0, static_cast<int>(std::lround(drop_))));
 }
 
 void NativeQuickHalo::paintEvent(QPaintEvent*) {
@@ -177,7 +199,7 @@ void NativeQuickHalo::paintEvent(QPaintEvent*) {
     // before the window's edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = cardRect();
+    const QRectF card = QRectF(cardRect()).translated(0, drop_);
     QPainterPath outside;
     outside.addRect(rect());
     outside.addPath(roundedPath(card, NativeQuickRoot::kRadius));

@@ -55,6 +55,9 @@ public:
     explicit NativeQuickRoot(QWidget* parent = nullptr);
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+    // A solid card instead of the veil, where nothing shows through it (no compositor).
+    void setSolid(bool solid);
+    bool isSolid() const { return solid_; }
 
     static constexpr double kRadius = 20;
 
@@ -63,6 +66,7 @@ protected:
 
 private:
     QWidget* content_ = nullptr;
+    bool solid_ = false;
 };
 
 // The panel's content view: the card inset 84 on every side, its soft shadow in the margin, and clicks:
@@ -78,6 +82,9 @@ public:
     std::function<void()> onMarginClick;
     bool isLit() const { return lit_; }
     void setLit(bool lit);
+    // How far the card sits below its place while it settles or sinks (the opening and closing motion).
+    double cardDrop() const { return drop_; }
+    void setCardDrop(double drop);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +94,7 @@ protected:
 private:
     NativeQuickRoot* root_;
     bool lit_ = false;
+    double drop_ = 0;
 };
 
 // A key on the footer or the header: 20 high, at least 22 wide, the text inset 6 at each side.

@@ -5,6 +5,7 @@
 
 #include "controls/QtMainQueue.h"
 #include "model/NativeLibraryModel.h"
+#include "model/SearchResultKind.h"
 #include "platform/LoginItem.h"
 #include "quicksearch/NativeHotKeyRegistration.h"
 #include "quicksearch/NativeQuickSearch.h"
@@ -56,6 +57,7 @@ public:
         : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
         search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
         shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
+        search_.activeShortcut = [this] { return shortcut_.active(); };
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &search_,
                          [this](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive) {
@@ -78,6 +80,7 @@ private:
         hooks.stopPlayback = [&model] { model.stopPlayback(); };
         hooks.setTransportSuspended = [&model](bool suspended) { model.setTransportSuspended(suspended); };
         hooks.warmUp = [&model] { model.warmUpSmartSearch(); };
+        hooks.setResultKind = [&model](bool byName) { setSearchResultKind(byName, model); };
         hooks.failActivity = [&model](const std::string& id, const std::string& title,
                                       const std::string& message) {
             model.activity().begin(id, title, 0);

@@ -4,7 +4,9 @@
 #include "controls/NativeCheck.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "model/QuickSearchLog.h"
 #include "platform/SystemLog.h"
+#include "quicksearch/NativeInterference.h"
 #include "shell/BackgroundMode.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellLaunch.h"
@@ -13,21 +15,11 @@
 #include <QApplication>
 
 #include <chrono>
-#include <ctime>
 
 namespace zav {
 namespace {
 
 constexpr const char* kAnswersKey = "native:quit-answers";
-
-std::string isoNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 // Names and identifiers come from other processes: control characters go and the length is capped, so
 // a hostile name cannot fill the dialog or break a log line.
@@ -68,13 +60,9 @@ NativeAlert singleButtonAlert(const QString& message, const QString& informative
 
 } // namespace
 
-bool isSystemOrSelf(const std::string& bundleIdentifier) {
-    return bundleIdentifier.empty() || bundleIdentifier.starts_with("com.apple.") ||
-           bundleIdentifier == "com.zavlib.mac";
-}
-
 void logQuickSearch(const std::string& text) {
-    appendLogLine("quick-search.log", isoNow() + " " + text);
+    // One writer for the file, so entries keep the order they were logged in.
+    QuickSearchLog::write(text);
 }
 
 QuitQuestions::QuitQuestions(NativeWindowController& window, BackgroundMode& background)
@@ -83,7 +71,7 @@ QuitQuestions::QuitQuestions(NativeWindowController& window, BackgroundMode& bac
 
 bool QuitQuestions::shouldQuestionQuit(const QuitRequester& requester) const {
     if (!window_ || !NativeBackgroundPolicy::keepsRunning(window_->model().state()) ||
-        isSystemOrSelf(requester.bundleIdentifier)) {
+        NativeInterference::isSystemOrSelf(requester.bundleIdentifier)) {
         return false;
     }
     const auto answers = readAnswers(window_->model());

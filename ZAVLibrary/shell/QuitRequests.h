@@ -45,10 +45,6 @@ public:
     bool isDrained() const override { return true; }
 };
 
-// True for an empty identifier, one of the system's ("com.apple." kept from stored answers) or this
-// application's own.
-bool isSystemOrSelf(const std::string& bundleIdentifier);
-
 // Appends "<ISO 8601> <text>" to quick-search.log.
 void logQuickSearch(const std::string& text);
 

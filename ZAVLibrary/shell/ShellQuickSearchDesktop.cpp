@@ -182,4 +182,18 @@ void ShellQuickSearchDesktop::handBack(const Application& application) {
     xcb_flush(connection_);
 }
 
+bool ShellQuickSearchDesktop::compositing() const {
+    if (!connection_) {
+        return true;
+    }
+    const xcb_atom_t selection = internAtom(connection_, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE) {
+        // Nobody ever named the selection, so nobody owns it.
+        return false;
+    }
+    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> reply(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 } // namespace zav

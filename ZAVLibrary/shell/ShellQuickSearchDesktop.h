@@ -26,6 +26,9 @@ public:
     double desktopTop() const override;
     bool otherWindowVisible() const override;
     void handBack(const Application& application) override;
+    // Under X11: whether a compositing manager owns the screen's _NET_WM_CM_S selection. Elsewhere
+    // (Wayland) the compositor is the display server itself.
+    bool compositing() const override;
 
     // The client message asking the window manager to activate `window`, sent by a pager (source 2)
     // from no window of its own.

@@ -5,6 +5,7 @@
 
 #include "QtTestSupport.h"
 #include "design/NativePalette.h"
+#include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeInterference.h"
 #include "quicksearch/QuickSearchFocus.h"
 
@@ -191,7 +192,7 @@ TEST(NativeQuickSearchPanel, keycapsAndTheKindControl) {
 TEST(NativeQuickSearchPanel, rendersTheCardInBothAppearances) {
     PanelFixture fixture;
     fixture.card->field().setPlaceholderText(QStringLiteral("Search 1,284 sounds"));
-    fixture.card->shortcutChip().setText(QStringLiteral("Alt+Space"));
+    fixture.card->shortcutChip().setText(QString::fromStdString(NativeHotKey::optionSpace().glyphs()));
     fixture.card->setEmptyText(QStringLiteral("Type to search your sounds. Recent sounds appear here."));
     fixture.panel.show();
     const QString advice =

@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
+#include "model/QuickSearchLog.h"
 #include "platform/SystemLog.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeMainMenu.h"
@@ -18,6 +19,7 @@ const nlohmann::json kBackground = {
     {"native:background-consent", 1}, {"native:keep-running", true}, {"native:setup-version", 2}};
 
 std::vector<std::string> quickSearchLogLines() {
+    QuickSearchLog::flush();
     std::ifstream file(logsFolder() / "quick-search.log");
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {

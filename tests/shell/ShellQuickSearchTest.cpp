@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,8 @@ TEST_F(ShellQuickSearch, theDesktopsQuickSearchIsThePanelItShowsAndCloses) {
     quick->show();
     NativeQuickSearchPanel* panel = shownPanel();
     ASSERT_NE(panel, nullptr);
+    // The "Shown:" line waits for the window system to give the panel the keyboard.
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return QGuiApplication::focusWindow() == panel->windowHandle(); }));
     EXPECT_TRUE(lastLogText().starts_with("Shown:")) << lastLogText();
     quick->close("Escape");
     EXPECT_FALSE(panel->isVisible());

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the built program under a virtual X server with a window manager, background mode and the quick
 # search shortcut on; Alt+Space must show the panel's window and write "Shown:" to the quick search log,
-# Escape must hide it and write "Closed: Escape". Skipped (77) when the X server, the key sender, the
+# Escape must hide it and write "Closed: Escape"; shown again it must be sticky and cut to its card (no
+# compositor runs), and a press on the desktop must hide it with "Closed: clicked outside". Skipped (77) when the X server, the key sender, the
 # window manager or ffmpeg is missing.
 # Usage: quick-search-panel-smoke.sh <zav-library>
 set -euo pipefail
 program="$1"
-for tool in xvfb-run xdotool openbox ffmpeg; do
+for tool in xvfb-run xdotool xprop openbox ffmpeg; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is not installed (scripts/setup installs it)"
         exit 77
@@ -79,6 +80,23 @@ waitFor "grep -q ' Shown: ' '$log' 2>/dev/null" || fail "no \"Shown:\" line"
 xdotool key Escape
 waitFor "! panelShows" || fail "Escape did not hide the panel"
 waitFor "grep -q ' Closed: Escape$' '$log'" || fail "no \"Closed: Escape\" line"
+
+# Shown again: on every desktop, cut to the card (openbox composites nothing), and a press on the
+# desktop beside it, a program other than this one, closes it.
+xdotool key --clearmodifiers alt+space
+waitFor panelShows || fail "Alt+Space did not show the panel again"
+panel="$(xdotool search --onlyvisible --name '^Quick search$' | head -n 1)"
+# Openbox answers with the window's desktop "all" (it keeps no sticky state of its own).
+xprop -id "$panel" _NET_WM_DESKTOP | grep -q "= 4294967295$" ||
+    fail "the panel is not on every desktop: $(xprop -id "$panel" _NET_WM_STATE _NET_WM_DESKTOP)"
+if command -v xwininfo >/dev/null 2>&1; then
+    xwininfo -id "$panel" -shape | grep -q "shape extents: *680x" ||
+        fail "without a compositor the window is not cut to the card: $(xwininfo -id "$panel" -shape | grep -i shape)"
+fi
+sleep 0.5
+xdotool mousemove 5 5 click 1
+waitFor "! panelShows" || fail "a press on the desktop did not hide the panel"
+waitFor "grep -q ' Closed: clicked outside$' '$log'" || fail "no \"Closed: clicked outside\" line"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "--- quick search log:"
 cat "$log"
