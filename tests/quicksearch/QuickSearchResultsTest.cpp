@@ -111,7 +111,7 @@ TEST(QuickSearchResults, selectedSoundsComeInRowOrderWithoutDividers) {
     for (const auto& item : items) {
         ids.push_back(item.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"id0", "id3", "id8"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"id0", "id3", "id9"}));
 }
 
 } // namespace
