@@ -90,6 +90,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
+    listInstalled();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
@@ -135,7 +136,7 @@ void NativeQuickSearch::trackMove() {
 
 void NativeQuickSearch::updateHeight() {
     HeightInput input;
-    input.rows = 0;
+    input.rows = table_->model()->rowCount();
     input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
                                                 : std::nullopt);
     input.screen = placement_.screen;
@@ -182,6 +183,8 @@ void NativeQuickSearch::show() {
     field.setFocus(Qt::OtherFocusReason);
     card_->field().selectAll();
     halo_->setLit(true);
+    updatePlaceholder();
+    startTicker();
     log(QuickSearchFocus::shownLine(wasActive, desktop_->isApplicationActive(), false,
                                     panel_->isActiveWindow(),
                                     field.hasFocus() || panel_->focusWidget() == &field));
@@ -210,6 +213,7 @@ void NativeQuickSearch::close(const std::string& reason) {
     if (visible) {
         // Under X11 the window system reports the loss of the keyboard while the panel hides.
         hiding_ = true;
+        stopTicker();
         panel_->hide();
         hiding_ = false;
         halo_->setLit(false);
@@ -357,8 +361,9 @@ void NativeQuickSearch::showContent(QuickSearchContent content, const std::strin
     reloadList(query);
 }
 
-void NativeQuickSearch::reloadList(const std::string& /*query*/) {
-    table_->setWindowOpacity(1);
+void NativeQuickSearch::reloadList(const std::string& query) {
+    table_->setAlpha(1);
+    table_->dropCells();
     syncTableRowsAndReloadVisible(*table_);
     const QuickRows map = rows();
     if (map.count() > 0) {
@@ -374,6 +379,23 @@ void NativeQuickSearch::reloadList(const std::string& /*query*/) {
     if (map.count() > 0) {
         table_->scrollToTop();
     }
+    QuickEmptyStateInput empty;
+    empty.soundCount = library_->soundCount();
+    empty.isSuggesting = content_.isSuggesting;
+    empty.suggestionKind = content_.suggestionKind;
+    empty.hasProjects = library_->hasProjects();
+    empty.scope = content_.scope;
+    empty.query = query;
+    const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;
+    empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
+    empty.audioIndexing = library_->audioIndexing();
+    empty.missingTranslationLanguage = library_->missingTranslationLanguage();
+    empty.comparisonBuildTag = library_->comparisonBuildTag();
+    card_->setEmptyText(QString::fromStdString(emptyStateText(empty)));
+    showSearching();
+    updateFooterHints();
+    updateHeight();
+    refreshPlaybackStates();
 }
 
 } // namespace zav

@@ -2,7 +2,11 @@
 
 #include "quicksearch/QuickSearchFocus.h"
 #include "quicksearch/QuickSearchLayout.h"
+#include "quicksearch/QuickSearchKeys.h"
+#include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchResults.h"
+#include "quicksearch/QuickSearchScopes.h"
+#include "platform/MainQueue.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -61,6 +65,10 @@ struct QuickSearchModel {
     std::function<void()> warmUp;
     // Begins and at once fails an activity (id, title, message).
     std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
+    // The library, its projects and playback as the list reads them; none reads as an empty library.
+    std::shared_ptr<QuickSearchLibrary> library;
+    // Where the refresh, autoplay and ticker timers run; none: the application's event loop.
+    MainQueue* queue = nullptr;
 };
 
 class NativeQuickSearch final : public QObject {
@@ -109,6 +117,42 @@ public:
     void showContent(QuickSearchContent content, const std::string& query);
     void reloadList(const std::string& query);
 
+    // Searching: typing refreshes 50 ms after the last key; the refresh lists, suggests or searches.
+    static constexpr double kRefreshDelay = 0.05;
+    static constexpr double kAutoplayDelay = 0.11;
+    static constexpr int kListLimit = 40;
+    void scheduleRefresh();
+    void refresh(const std::string& text);
+    void switchResultKind(bool toName);
+    void setScope(std::optional<Scope> scope);
+    void acceptSuggestion(int row);
+    void insertScopeSymbol(const std::string& symbol);
+    void updatePlaceholder();
+    std::vector<QuickSuggestion> poolSuggestions(const std::string& query);
+    std::optional<int> firstResultRow() const { return rows().firstResultRow(); }
+    const std::optional<std::string>& searchingFor() const { return searchingFor_; }
+    bool isSearching() const { return searchRunning_; }
+    const std::optional<NativeSearchResultSets>& preparedResults() const { return preparedResults_; }
+    QString emptyText() const;
+    // Keys and clicks.
+    bool handleFieldKey(QuickFieldKey key, bool commandHeld);
+    void moveSelection(int delta, bool extend);
+    void previewSelection();
+    void clicked(int row, Qt::KeyboardModifiers modifiers);
+    bool isAutoplayOn() const;
+    void setAutoplay(bool on);
+    std::vector<std::string> helpMenuTitles() const;
+    void showHelpMenu();
+    // The footer and the playback marks.
+    void updateFooterHints();
+    void refreshPlaybackStates();
+    void startTicker();
+    void stopTicker();
+    bool tickerRuns() const { return !ticker_.isCancelled(); }
+    QuickSearchLibrary& library() const { return *library_; }
+    // Direct Drop of the selected sounds (Ctrl+Return); none does nothing.
+    std::function<void(const std::vector<LibrarySnapshot::Item>&)> startDirectDrop;
+
     std::function<bool()> shortcutOverride;
     bool startedPlayback = false;
     bool isDragging = false;
@@ -137,6 +181,31 @@ private:
     std::optional<QuickSearchFocus::Clock::time_point> ownActivation_;
     QuickSearchContent content_;
     NativeQuickTable* table_ = nullptr;
+
+    MainQueue& queue();
+    void runSearch(const std::string& query, std::optional<std::string> pool,
+                   std::optional<std::set<std::string>> members, std::optional<Scope> scope);
+    void finishSearch(std::uint64_t generation, const std::optional<Scope>& scope, const std::string& query,
+                      QuickSearchLibrary::Answer answer);
+    void cancelSearch();
+    void applyPreparedResults();
+    void showSearching();
+    void scheduleAutoplay();
+    void playOrPause(const LibrarySnapshot::Item& item);
+    bool suggestPoolsOrLoad(const std::string& rest);
+    void listInstalled();
+    std::string scopeName(const Scope& scope) const;
+    std::shared_ptr<QuickSearchLibrary> library_;
+    std::unique_ptr<MainQueue> ownQueue_;
+    TimerHandle pending_;
+    TimerHandle autoplayTask_;
+    TimerHandle ticker_;
+    std::uint64_t searchGeneration_ = 0;
+    bool searchRunning_ = false;
+    std::optional<NativeSearchResultSets> preparedResults_;
+    std::string preparedQuery_;
+    std::optional<std::string> searchingFor_;
+    std::optional<QuickCategoryCounts> categoryCounts_;
 };
 
 } // namespace zav

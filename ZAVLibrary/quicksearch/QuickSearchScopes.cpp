@@ -247,7 +247,7 @@ std::string chipText(const std::optional<QuickSearchScope>& scope, const std::st
     return {};
 }
 
-std::string emptyStateText(const EmptyStateInput& input) {
+std::string emptyStateText(const QuickEmptyStateInput& input) {
     if (input.soundCount <= 0) {
         const std::string name = input.comparisonBuildTag ? "ZAV Vorlek A-251" : "ZAV Vorlek";
         return "Choose a sound folder in " + name + " to search it here.";

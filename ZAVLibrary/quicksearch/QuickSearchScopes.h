@@ -96,7 +96,7 @@ std::string fieldToolTip(const NativePanelSymbols& symbols);
 std::string chipText(const std::optional<QuickSearchScope>& scope, const std::string& name);
 
 // What decides the text of an empty list.
-struct EmptyStateInput {
+struct QuickEmptyStateInput {
     std::int64_t soundCount = 0;
     bool isSuggesting = false;
     QuickSuggestionKind suggestionKind = QuickSuggestionKind::category;
@@ -110,7 +110,7 @@ struct EmptyStateInput {
 };
 
 // The first rule that applies, from the empty library down to the no-match message.
-std::string emptyStateText(const EmptyStateInput& input);
+std::string emptyStateText(const QuickEmptyStateInput& input);
 // "Searching for “query”…", "Could not search for “query”. Try again.", "Loading pools…".
 std::string searchingText(const std::string& query);
 std::string searchFailedText(const std::string& query);

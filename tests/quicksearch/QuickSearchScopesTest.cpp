@@ -150,12 +150,12 @@ TEST(QuickSearchScopes, placeholderChipAndToolTip) {
 }
 
 TEST(QuickSearchScopes, emptyTextsFollowTheirRuleOrder) {
-    EmptyStateInput base;
+    QuickEmptyStateInput base;
     base.soundCount = 10;
     base.query = "glass";
     struct Case {
         const char* name;
-        std::function<void(EmptyStateInput&)> set;
+        std::function<void(QuickEmptyStateInput&)> set;
         std::string expected;
     };
     const std::vector<Case> cases = {
@@ -215,7 +215,7 @@ TEST(QuickSearchScopes, emptyTextsFollowTheirRuleOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EmptyStateInput input = base;
+        QuickEmptyStateInput input = base;
         c.set(input);
         EXPECT_EQ(emptyStateText(input), c.expected);
     }
