@@ -238,7 +238,12 @@ NativeQuickTable::NativeQuickTable(const QuickSearchContent& content, QWidget* p
     setMouseTracking(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
+    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; "
+                                 "selection-background-color: transparent; }"));
+    // The row's selection is drawn by the row painter alone.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(colours);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { dropCells(); });
     connect(model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) {

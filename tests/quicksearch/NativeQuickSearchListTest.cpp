@@ -4,6 +4,7 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "QtTestSupport.h"
+#include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/NumberFormat.h"
 #include "quicksearch/NativeQuickSearchCard.h"
@@ -12,8 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -499,6 +503,104 @@ TEST_F(NativeQuickSearchListTest, playbackMarksRepaintOnlyVisibleCellsThatChange
     EXPECT_GT(search->table().repaintsRequested(), before);
     search->close("Escape");
     EXPECT_FALSE(search->tickerRuns());
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// quick-search-results.png: Meaning results in a pool (the chip) with both dividers, a selected and a
+// playing row and the dimmer rows below the first divider, and under them the pool suggestions with
+// their counts; light left, dark right. quick-search-loading-pools.png: the list while pools are counted.
+TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsAndLoadingPools) {
+    for (int i = 0; i < 6; ++i) {
+        std::vector<std::uint8_t> peaks;
+        for (int p = 0; p < 90; ++p) {
+            peaks.push_back(static_cast<std::uint8_t>(10 + (p * (37 + i * 11)) % 90));
+        }
+        library->peaks["m" + std::to_string(i)] = PeakSnapshot{1.4 + i * 37.3, 48000, 1, peaks, std::nullopt};
+    }
+    showPanel();
+    const int width = search->panel().width();
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    std::vector<QImage> frames;
+    const auto capture = [&] {
+        test::runPostedEvents();
+        search->updateHeight();
+        test::runPostedEvents();
+        QImage frame(search->panel().size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(NativePalette::mode() == NativePalette::Mode::dark ? QColor(0x24, 0x25, 0x29)
+                                                                      : QColor(0xE4, 0xE6, 0xEB));
+        QPainter painter(&frame);
+        search->panel().render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return frame;
+    };
+    const auto showResults = [&] {
+        search->setScope(QuickSearchScope::pool("Doors"));
+        field().setText(QStringLiteral("door"));
+        search->refresh("door");
+        library->answer(NativeSearchResultSets{rowsOf(6, 2, 2, "m"), rowsOf(6, 0, 0, "n")});
+        search->table().selectRows({1});
+        library->state = {"m3", true, 2, 0.8};
+        search->refreshPlaybackStates();
+    };
+    QImage sheet;
+    QImage loading;
+    for (int side = 0; side < 2; ++side) {
+        NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
+        NativePalette::repaintAllWindows();
+        showResults();
+        const QImage results = capture();
+        const QuickRows rows = search->rows();
+        ASSERT_EQ(rows.dividers(), (QuickDividerRows{2, 5}));
+        // The selected row is tinted, the playing row lights its played part in the accent colour.
+        const QRect selected = search->table().visualRect(search->table().model()->index(1, 0));
+        const QPoint tableOrigin = search->table().mapTo(&search->panel(), QPoint());
+        const QColor inSelection = results.pixelColor(tableOrigin + QPoint(12, selected.center().y()));
+        const QColor outside = results.pixelColor(tableOrigin + QPoint(12, selected.center().y() + 52));
+        EXPECT_NE(inSelection, outside) << side;
+        EXPECT_EQ(search->table().cell(4)->playback.glyph, QuickGlyphState::playing);
+        EXPECT_TRUE(search->table().cell(4)->dimTitle);
+        EXPECT_FALSE(search->table().cell(1)->dimTitle);
+
+        search->setScope(std::nullopt);
+        field().setText(QStringLiteral("/"));
+        search->refresh("/");
+        const QImage pools = capture();
+        ASSERT_EQ(search->rows().count(), 2);
+
+        if (side == 0) {
+            sheet = QImage(width * 2, results.height() + pools.height(), QImage::Format_ARGB32_Premultiplied);
+            sheet.fill(Qt::transparent);
+        }
+        QPainter painter(&sheet);
+        painter.drawImage(side * width, 0, results);
+        painter.drawImage(side * width, results.height(), pools);
+        painter.end();
+
+        for (int i = 0; i < 300; ++i) {
+            library->items.push_back(sound("L" + std::to_string(side) + "-" + std::to_string(i), "Rain"));
+        }
+        ++library->revision;
+        search->refresh("/");
+        EXPECT_EQ(empty(), "Loading pools\u2026");
+        const QImage wait = capture();
+        if (side == 0) {
+            loading = QImage(width * 2, wait.height(), QImage::Format_ARGB32_Premultiplied);
+        }
+        QPainter loadingPainter(&loading);
+        loadingPainter.drawImage(side * width, 0, wait);
+        loadingPainter.end();
+        library->items.resize(50);
+        ++library->revision;
+    }
+    NativePalette::setMode(savedMode);
+    NativePalette::repaintAllWindows();
+    const QDir folder(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(sheet.save(folder.filePath("quick-search-results.png")));
+    EXPECT_TRUE(loading.save(folder.filePath("quick-search-loading-pools.png")));
 }
 
 } // namespace
