@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,6 +175,8 @@ void NativeQuickSearch::show() {
             place(*screen);
         }
     }
+    card_->autoplaySwitch().setOn(isAutoplayOn());
+    refresh(static_cast<QLineEdit&>(card_->field()).text().toStdString());
     updateHeight();
     const bool wasActive = desktop_->isApplicationActive();
     panel_->setWindowOpacity(1);
@@ -383,7 +386,9 @@ void NativeQuickSearch::reloadList(const std::string& query) {
     empty.soundCount = library_->soundCount();
     empty.isSuggesting = content_.isSuggesting;
     empty.suggestionKind = content_.suggestionKind;
-    empty.hasProjects = library_->hasProjects();
+    // Only project suggestions ask (the project store opens on first use).
+    empty.hasProjects = content_.isSuggesting && content_.suggestionKind == QuickSuggestionKind::project &&
+                        library_->hasProjects();
     empty.scope = content_.scope;
     empty.query = query;
     const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;

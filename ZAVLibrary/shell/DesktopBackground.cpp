@@ -11,6 +11,7 @@
 #include "quicksearch/NativeStatusItem.h"
 #include "shell/ShellLaunch.h"
 #include "shell/ShellQuickSearchDesktop.h"
+#include "shell/ShellQuickSearchLibrary.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <nlohmann/json.hpp>
@@ -83,6 +84,7 @@ private:
             model.activity().begin(id, title, 0);
             model.activity().finish(id, message, false);
         };
+        hooks.library = std::make_shared<ShellQuickSearchLibrary>(model);
         return hooks;
     }
 

@@ -105,6 +105,15 @@ TEST(QuickSearchScopes, theGrammarScopesOnlyOnceAWordAndABlankFollowTheSymbol) {
     EXPECT_EQ(euro.scope, QuickSearchScope::pool("doors"));
     EXPECT_EQ(parseScopeText("/do x", mine, projects, pools).kind, K::none);
 
+    // Long and odd texts: only the first character decides, line breaks stay in the text.
+    const std::string longWord(10'000, 'x');
+    const auto longPool = parseScopeText("/" + longWord, symbols, projects, pools);
+    EXPECT_EQ(longPool.kind, K::suggestPools);
+    EXPECT_EQ(longPool.rest.size(), 10'000u);
+    EXPECT_EQ(parseScopeText("\n/do x", symbols, projects, pools).kind, K::none);
+    EXPECT_EQ(parseScopeText(".*[/do x", symbols, projects, pools).kind, K::none);
+    EXPECT_EQ(firstCharacter(std::string(300, '\xCC')), "\xEF\xBF\xBD");
+
     EXPECT_EQ(trimBlanksAndTabs(" \t wood \t"), "wood");
     EXPECT_EQ(trimBlanksAndTabs("\nwood\n "), "\nwood\n");
     EXPECT_EQ(trimBlanksAndTabs(" \t "), "");
