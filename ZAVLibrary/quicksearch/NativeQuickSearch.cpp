@@ -9,6 +9,7 @@
 #include "quicksearch/QuickSearchMotion.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
+#include "quicksearch/NativeQuickTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -66,6 +69,10 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     root->setContent(card_);
     halo_ = new NativeQuickHalo(*root, panel_.get());
     card_->setListHeight(0);
+    auto* listLayout = new QVBoxLayout(&card_->listArea());
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    table_ = new NativeQuickTable(content_, &card_->listArea());
+    listLayout->addWidget(table_);
 
     QPointer<NativeQuickSearch> self(this);
     panel_->onCancel = [self] {
@@ -95,17 +102,13 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
+    listInstalled();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
 
     clicks_ = std::make_unique<NativeQuickSearchClicks>(*panel_);
     motion_ = std::make_unique<NativeQuickSearchMotion>(*panel_, *halo_);
-    card_->searchKind().onChange = [self](bool byName) {
-        if (self && self->model_.setResultKind) {
-            self->model_.setResultKind(byName);
-        }
-    };
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* window) {
         if (self && window != nullptr && window == self->panel_->windowHandle()) {
             self->writeShownLine();
@@ -244,7 +247,7 @@ void NativeQuickSearch::trackMove() {
 
 void NativeQuickSearch::updateHeight() {
     HeightInput input;
-    input.rows = 0;
+    input.rows = table_->model()->rowCount();
     input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
                                                 : std::nullopt);
     input.screen = placement_.screen;
@@ -284,6 +287,8 @@ void NativeQuickSearch::show() {
             place(*screen);
         }
     }
+    card_->autoplaySwitch().setOn(isAutoplayOn());
+    refresh(static_cast<QLineEdit&>(card_->field()).text().toStdString());
     updateHeight();
     const bool wasActive = desktop_->isApplicationActive();
     const bool animateIn = animates() && (!wasVisible || panel_->windowOpacity() < 1);
@@ -304,6 +309,8 @@ void NativeQuickSearch::show() {
     field.setFocus(Qt::OtherFocusReason);
     card_->field().selectAll();
     halo_->setLit(true);
+    updatePlaceholder();
+    startTicker();
     if (animateIn) {
         motion_->animateIn();
     }
@@ -352,6 +359,7 @@ void NativeQuickSearch::close(const std::string& reason) {
         model_.setTransportSuspended(true);
     }
     if (visible) {
+        stopTicker();
         // A hidden application's windows are gone from the screen: nothing to watch fade.
         if (animates() && !panel_->isMinimized() &&
             QGuiApplication::applicationState() != Qt::ApplicationHidden) {
@@ -489,6 +497,66 @@ void NativeQuickSearch::dismissNotice() {
     updateNotice();
     updateHeight();
     static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<int> NativeQuickSearch::selectedRows() const {
+    return table_->selectedRows();
+}
+
+std::vector<LibrarySnapshot::Item> NativeQuickSearch::selectedItems() const {
+    return itemsAtRows(content_, selectedRows());
+}
+
+std::vector<std::string> NativeQuickSearch::selectedSoundIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& item : selectedItems()) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+void NativeQuickSearch::showContent(QuickSearchContent content, const std::string& query) {
+    content_ = std::move(content);
+    reloadList(query);
+}
+
+void NativeQuickSearch::reloadList(const std::string& query) {
+    table_->setAlpha(1);
+    table_->dropCells();
+    syncTableRowsAndReloadVisible(*table_);
+    const QuickRows map = rows();
+    if (map.count() > 0) {
+        table_->updateRowHeights();
+    }
+    if (content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({0});
+    } else if (!content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({map.firstResultRow().value_or(0)});
+    } else {
+        table_->clearSelection();
+    }
+    if (map.count() > 0) {
+        table_->scrollToTop();
+    }
+    QuickEmptyStateInput empty;
+    empty.soundCount = library_->soundCount();
+    empty.isSuggesting = content_.isSuggesting;
+    empty.suggestionKind = content_.suggestionKind;
+    // Only project suggestions ask (the project store opens on first use).
+    empty.hasProjects = content_.isSuggesting && content_.suggestionKind == QuickSuggestionKind::project &&
+                        library_->hasProjects();
+    empty.scope = content_.scope;
+    empty.query = query;
+    const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;
+    empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
+    empty.audioIndexing = library_->audioIndexing();
+    empty.missingTranslationLanguage = library_->missingTranslationLanguage();
+    empty.comparisonBuildTag = library_->comparisonBuildTag();
+    card_->setEmptyText(QString::fromStdString(emptyStateText(empty)));
+    showSearching();
+    updateFooterHints();
+    updateHeight();
+    refreshPlaybackStates();
 }
 
 } // namespace zav

@@ -2,6 +2,11 @@
 
 #include "quicksearch/QuickSearchFocus.h"
 #include "quicksearch/QuickSearchLayout.h"
+#include "quicksearch/QuickSearchKeys.h"
+#include "quicksearch/QuickSearchLibrary.h"
+#include "quicksearch/QuickSearchResults.h"
+#include "quicksearch/QuickSearchScopes.h"
+#include "platform/MainQueue.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -25,6 +30,7 @@ class QuickSearchClickMonitor;
 class NativeQuickSearchMotion;
 struct ClickPress;
 struct NativeHotKey;
+class NativeQuickTable;
 
 // The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
 class QuickSearchDesktop {
@@ -65,8 +71,10 @@ struct QuickSearchModel {
     std::function<void()> warmUp;
     // Begins and at once fails an activity (id, title, message).
     std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
-    // Stores the result kind the Meaning / Name control chose (true: file-name matches).
-    std::function<void(bool)> setResultKind;
+    // The library, its projects and playback as the list reads them; none reads as an empty library.
+    std::shared_ptr<QuickSearchLibrary> library;
+    // Where the refresh, autoplay and ticker timers run; none: the application's event loop.
+    MainQueue* queue = nullptr;
 };
 
 class NativeQuickSearch final : public QObject {
@@ -99,6 +107,57 @@ public:
     bool handingBack() const { return handingBack_; }
     const QuickSearchLayout::Placement& placement() const { return placement_; }
     const std::optional<std::string>& noticeText() const { return noticeText_; }
+
+    // The list: what it shows, its rows and their selection.
+    using Scope = QuickSearchScope;
+    using SuggestionKind = QuickSuggestionKind;
+    const QuickSearchContent& content() const { return content_; }
+    QuickRows rows() const { return QuickRows(content_); }
+    NativeQuickTable& table() const { return *table_; }
+    // The selected rows, ascending.
+    std::vector<int> selectedRows() const;
+    // The sounds of the selected rows in row order, dividers skipped; empty while suggesting.
+    std::vector<LibrarySnapshot::Item> selectedItems() const;
+    std::vector<std::string> selectedSoundIDs() const;
+    // Shows `content` as the list for `query` (rows, selection, empty text, footer, height).
+    void showContent(QuickSearchContent content, const std::string& query);
+    void reloadList(const std::string& query);
+
+    // Searching: typing refreshes 50 ms after the last key; the refresh lists, suggests or searches.
+    static constexpr double kRefreshDelay = 0.05;
+    static constexpr double kAutoplayDelay = 0.11;
+    static constexpr int kListLimit = 40;
+    void scheduleRefresh();
+    void refresh(const std::string& text);
+    void switchResultKind(bool toName);
+    void setScope(std::optional<Scope> scope);
+    void acceptSuggestion(int row);
+    void insertScopeSymbol(const std::string& symbol);
+    void updatePlaceholder();
+    std::vector<QuickSuggestion> poolSuggestions(const std::string& query);
+    std::optional<int> firstResultRow() const { return rows().firstResultRow(); }
+    const std::optional<std::string>& searchingFor() const { return searchingFor_; }
+    bool isSearching() const { return searchRunning_; }
+    const std::optional<NativeSearchResultSets>& preparedResults() const { return preparedResults_; }
+    QString emptyText() const;
+    // Keys and clicks.
+    bool handleFieldKey(QuickFieldKey key, bool commandHeld);
+    void moveSelection(int delta, bool extend);
+    void previewSelection();
+    void clicked(int row, Qt::KeyboardModifiers modifiers);
+    bool isAutoplayOn() const;
+    void setAutoplay(bool on);
+    std::vector<std::string> helpMenuTitles() const;
+    void showHelpMenu();
+    // The footer and the playback marks.
+    void updateFooterHints();
+    void refreshPlaybackStates();
+    void startTicker();
+    void stopTicker();
+    bool tickerRuns() const { return !ticker_.isCancelled(); }
+    QuickSearchLibrary& library() const { return *library_; }
+    // Direct Drop of the selected sounds (Ctrl+Return); none does nothing.
+    std::function<void(const std::vector<LibrarySnapshot::Item>&)> startDirectDrop;
 
     std::function<bool()> shortcutOverride;
     // The combination the global shortcut holds now; none when nothing is registered.
@@ -153,6 +212,33 @@ private:
     bool animates() const;
     void orderOut();
     std::unique_ptr<NativeQuickSearchMotion> motion_;
+    QuickSearchContent content_;
+    NativeQuickTable* table_ = nullptr;
+
+    MainQueue& queue();
+    void runSearch(const std::string& query, std::optional<std::string> pool,
+                   std::optional<std::set<std::string>> members, std::optional<Scope> scope);
+    void finishSearch(std::uint64_t generation, const std::optional<Scope>& scope, const std::string& query,
+                      QuickSearchLibrary::Answer answer);
+    void cancelSearch();
+    void applyPreparedResults();
+    void showSearching();
+    void scheduleAutoplay();
+    void playOrPause(const LibrarySnapshot::Item& item);
+    bool suggestPoolsOrLoad(const std::string& rest);
+    void listInstalled();
+    std::string scopeName(const Scope& scope) const;
+    std::shared_ptr<QuickSearchLibrary> library_;
+    std::unique_ptr<MainQueue> ownQueue_;
+    TimerHandle pending_;
+    TimerHandle autoplayTask_;
+    TimerHandle ticker_;
+    std::uint64_t searchGeneration_ = 0;
+    bool searchRunning_ = false;
+    std::optional<NativeSearchResultSets> preparedResults_;
+    std::string preparedQuery_;
+    std::optional<std::string> searchingFor_;
+    std::optional<QuickCategoryCounts> categoryCounts_;
 };
 
 } // namespace zav

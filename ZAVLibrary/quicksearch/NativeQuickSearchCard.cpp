@@ -252,6 +252,10 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     headerRow->setContentsMargins(22, 0, 18, 0);
     headerRow->setSpacing(12);
     headerRow->addWidget(new Magnifier(header), 0, Qt::AlignVCenter);
+    scopeChip_ = new NativeQuickKeycap(QString(), header);
+    scopeChip_->setObjectName(QStringLiteral("quickSearchScope"));
+    scopeChip_->hide();
+    headerRow->addWidget(scopeChip_, 0, Qt::AlignVCenter);
     field_ = new NativeQuickField();
     field_->setParent(header);
     headerRow->addWidget(field_, 1, Qt::AlignVCenter);
@@ -306,19 +310,27 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(22, 0, 16, 0);
     footerRow->setSpacing(8);
-    footerRow->addWidget(hintGroup(new NativeQuickKeycap(QStringLiteral("\u2191\u2193"), footer),
-                                   new ToneLabel(QStringLiteral("Browse"), 12, true), footer));
-    footerRow->addWidget(hintGroup(new NativeQuickKeycap(QStringLiteral("\u21A9"), footer),
-                                   new ToneLabel(QStringLiteral("Play"), 12, true), footer));
-    footerRow->addWidget(hintGroup(new NativeQuickKeycap(QStringLiteral("Ctrl+\u21A9"), footer),
-                                   new ToneLabel(QStringLiteral("Direct Drop"), 12, true), footer));
+    footer_.browseHint = new ToneLabel(QStringLiteral("Browse"), 12, true);
+    footer_.browse = hintGroup(new NativeQuickKeycap(QStringLiteral("\u2191\u2193"), footer), footer_.browseHint, footer);
+    footerRow->addWidget(footer_.browse);
+    footer_.playHint = new ToneLabel(QStringLiteral("Play"), 12, true);
+    footer_.play = hintGroup(new NativeQuickKeycap(QStringLiteral("\u21A9"), footer), footer_.playHint, footer);
+    footerRow->addWidget(footer_.play);
+    footer_.sendHint = new ToneLabel(QStringLiteral("Direct Drop"), 12, true);
+    footer_.send = hintGroup(new NativeQuickKeycap(QStringLiteral("Ctrl+\u21A9"), footer), footer_.sendHint, footer);
+    footerRow->addWidget(footer_.send);
+    footer_.selectionHint = new ToneLabel(QString(), 12, true, footer);
+    footer_.selectionHint->setObjectName(QStringLiteral("quickSearchSelectionHint"));
+    footer_.selectionHint->hide();
+    footerRow->addWidget(footer_.selectionHint, 0, Qt::AlignVCenter);
     searchKind_ = new NativeQuickSearchKindControl(footer);
     footerRow->addWidget(searchKind_, 0, Qt::AlignVCenter);
     footerRow->addStretch(1);
     autoplaySwitch_ = new NativeQuickSwitch(footer);
-    footerRow->addWidget(
-        hintGroup(new ToneLabel(QStringLiteral("Auto-play"), 12, true), autoplaySwitch_, footer));
-    footerRow->addWidget(new HelpButton(footer), 0, Qt::AlignVCenter);
+    footer_.autoplay = hintGroup(new ToneLabel(QStringLiteral("Auto-play"), 12, true), autoplaySwitch_, footer);
+    footerRow->addWidget(footer_.autoplay);
+    footer_.help = new HelpButton(footer);
+    footerRow->addWidget(footer_.help, 0, Qt::AlignVCenter);
     body->addWidget(footer);
 }
 

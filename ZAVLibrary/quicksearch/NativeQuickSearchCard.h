@@ -77,11 +77,28 @@ public:
 
     NativeQuickField& field() const { return *field_; }
     NativeQuickKeycap& shortcutChip() const { return *shortcutChip_; }
+    // The scope left of the field ("/Doors", "#Trailer"); hidden without a scope.
+    NativeQuickKeycap& scopeChip() const { return *scopeChip_; }
     NativeQuickSearchKindControl& searchKind() const { return *searchKind_; }
     NativeQuickSwitch& autoplaySwitch() const { return *autoplaySwitch_; }
     QLabel& emptyLabel() const { return *empty_; }
     QLabel& noticeLabel() const { return *noticeLabel_; }
     QAbstractButton& noticeButton() const;
+    // The footer's hint groups and texts.
+    struct FooterViews {
+        QWidget* browse = nullptr;
+        QWidget* play = nullptr;
+        QWidget* send = nullptr;
+        QWidget* autoplay = nullptr;
+        QLabel* browseHint = nullptr;
+        QLabel* playHint = nullptr;
+        QLabel* sendHint = nullptr;
+        QLabel* selectionHint = nullptr;
+        QAbstractButton* help = nullptr;
+    };
+    const FooterViews& footer() const { return footer_; }
+    // The area the result list fills.
+    QWidget& listArea() const { return *listArea_; }
 
     void setEmptyText(const QString& text);
     // Shows the notice bar with `text`, or hides it; answers the bar's height.
@@ -96,6 +113,7 @@ public:
 private:
     NativeQuickField* field_;
     NativeQuickKeycap* shortcutChip_;
+    NativeQuickKeycap* scopeChip_ = nullptr;
     QWidget* emptyBox_;
     QLabel* empty_;
     QWidget* noticeBar_;
@@ -106,6 +124,7 @@ private:
     NativeQuickSwitch* autoplaySwitch_;
     double notice_ = 0;
     double list_ = 0;
+    FooterViews footer_;
 };
 
 } // namespace zav

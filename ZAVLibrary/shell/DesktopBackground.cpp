@@ -12,6 +12,7 @@
 #include "quicksearch/NativeStatusItem.h"
 #include "shell/ShellLaunch.h"
 #include "shell/ShellQuickSearchDesktop.h"
+#include "shell/ShellQuickSearchLibrary.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <nlohmann/json.hpp>
@@ -80,12 +81,12 @@ private:
         hooks.stopPlayback = [&model] { model.stopPlayback(); };
         hooks.setTransportSuspended = [&model](bool suspended) { model.setTransportSuspended(suspended); };
         hooks.warmUp = [&model] { model.warmUpSmartSearch(); };
-        hooks.setResultKind = [&model](bool byName) { setSearchResultKind(byName, model); };
         hooks.failActivity = [&model](const std::string& id, const std::string& title,
                                       const std::string& message) {
             model.activity().begin(id, title, 0);
             model.activity().finish(id, message, false);
         };
+        hooks.library = std::make_shared<ShellQuickSearchLibrary>(model);
         return hooks;
     }
 

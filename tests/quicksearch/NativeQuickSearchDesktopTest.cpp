@@ -13,6 +13,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/QuickSearchClicks.h"
+#include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchMotion.h"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,17 @@ private:
     Handler handler_;
 };
 
+// A library that only records the result kinds stored through it.
+class KindRecorder final : public QuickSearchLibrary {
+public:
+    explicit KindRecorder(std::vector<bool>& kinds)
+        : kinds_(kinds) {}
+    void setSearchResultKind(bool byName) override { kinds_.push_back(byName); }
+
+private:
+    std::vector<bool>& kinds_;
+};
+
 class NativeQuickSearchDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +98,7 @@ protected:
             state[key] = value;
         };
         hooks.isPlaying = [] { return false; };
-        hooks.setResultKind = [this](bool byName) { kinds.push_back(byName); };
+        hooks.library = std::make_shared<KindRecorder>(kinds);
         auto desktop = std::make_unique<Desktop>();
         compositor = desktop->compositor;
         search = std::make_unique<NativeQuickSearch>(hooks, std::move(desktop));

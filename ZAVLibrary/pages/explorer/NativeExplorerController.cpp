@@ -32,7 +32,7 @@
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerEmptyView.h"
 #include "pages/explorer/NativeSearchKindSwitch.h"
-#include "pages/explorer/NativeSimilarDivider.h"
+#include "controls/NativeSimilarDivider.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"

@@ -13,7 +13,7 @@
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerEmptyView.h"
 #include "pages/explorer/NativeSearchKindSwitch.h"
-#include "pages/explorer/NativeSimilarDivider.h"
+#include "controls/NativeSimilarDivider.h"
 #include "platform/AtomicFile.h"
 
 #include <QAccessible>

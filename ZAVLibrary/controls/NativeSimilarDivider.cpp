@@ -1,4 +1,4 @@
-#include "pages/explorer/NativeSimilarDivider.h"
+#include "controls/NativeSimilarDivider.h"
 
 #include "controls/NativeLabel.h"
 #include "design/NativePalette.h"

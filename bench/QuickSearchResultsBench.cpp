@@ -1,0 +1,185 @@
+// The quick search list over a library of 50,000 sounds, headless: a refresh to the recent sounds, a
+// refresh to pool suggestions from cached counts, a reload of 40 rows, and one pass of the playback
+// ticker over the visible rows when nothing changed (the repaints it asked for are counted).
+#include "PrivateFolderBenchMain.h"
+#include "model/QuickSearchLog.h"
+#include "quicksearch/NativeQuickSearch.h"
+#include "quicksearch/NativeQuickTable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+namespace zav {
+namespace {
+
+constexpr int kSounds = 50'000;
+constexpr int kPools = 200;
+
+class BenchLibrary final : public QuickSearchLibrary {
+public:
+    BenchLibrary() {
+        for (int i = 0; i < kSounds; ++i) {
+            LibrarySnapshot::Item item;
+            item.id = "sound-" + std::to_string(i);
+            item.name = "Sound number " + std::to_string(i);
+            item.file = item.name + ".wav";
+            item.category = "Pool " + std::to_string(i % kPools);
+            item.pack = item.category;
+            item.rel = item.category + "/" + item.file;
+            index_[item.id] = items_.size();
+            items_.push_back(std::move(item));
+            if (i % 3 == 0) {
+                PeakSnapshot peak{3.5, 48000, 1,
+                                  std::vector<std::uint8_t>(90, static_cast<std::uint8_t>(i % 100)),
+                                  std::nullopt};
+                peaks_[items_.back().id] = std::move(peak);
+            }
+        }
+        for (int i = 0; i < 60; ++i) {
+            recent_.push_back("sound-" + std::to_string((i * 797) % kSounds));
+        }
+    }
+    std::int64_t soundCount() const override { return kSounds; }
+    std::int64_t listRevision() const override { return 1; }
+    std::vector<std::string> recentSoundIDs() const override { return recent_; }
+    std::optional<LibrarySnapshot::Item> soundWithID(const std::string& id) const override {
+        const auto found = index_.find(id);
+        return found == index_.end() ? std::nullopt : std::optional(items_[found->second]);
+    }
+    const PeakSnapshot* peak(const std::string& id) const override {
+        const auto found = peaks_.find(id);
+        return found == peaks_.end() ? nullptr : &found->second;
+    }
+    std::optional<int> poolMatchRank(const std::string& pool, const std::string& query) const override {
+        if (query.empty()) {
+            return 3;
+        }
+        return pool.find(query) != std::string::npos ? std::optional(1) : std::nullopt;
+    }
+    std::unordered_map<std::string, int> countPoolsNow() const override {
+        std::unordered_map<std::string, int> counts;
+        for (const auto& item : items_) {
+            ++counts[item.category];
+        }
+        return counts;
+    }
+    void
+    loadPoolCounts(std::function<void(std::optional<std::unordered_map<std::string, int>>)> done) override {
+        done(countPoolsNow());
+    }
+    QuickPlaybackState playback() const override { return {std::string("sound-0"), false, 3.5, 0}; }
+
+    const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
+
+private:
+    std::vector<LibrarySnapshot::Item> items_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, PeakSnapshot> peaks_;
+    std::vector<std::string> recent_;
+};
+
+class BenchDesktop final : public QuickSearchDesktop {
+public:
+    std::optional<Application> frontmostApplication() const override { return std::nullopt; }
+    long long ownProcess() const override { return 7; }
+    bool isApplicationActive() const override { return true; }
+    bool isRunning(long long) const override { return true; }
+    bool buttonHeld() const override { return false; }
+    std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const override {
+        return QuickSearchLayout::UpFrame{0, 0, 1920, 1080};
+    }
+    double desktopTop() const override { return 1080; }
+    bool otherWindowVisible() const override { return false; }
+    void handBack(const Application&) override {}
+};
+
+struct Fixture {
+    Fixture() {
+        model.stateValue = [this](const std::string& key) -> const nlohmann::json* {
+            const auto found = values.find(key);
+            return found == values.end() ? nullptr : &found->second;
+        };
+        model.setStateValue = [this](const std::string& key, const nlohmann::json& value) {
+            values[key] = value;
+        };
+        model.isPlaying = [] { return false; };
+        model.setTransportSuspended = [](bool) {};
+        model.library = library;
+        search = std::make_unique<NativeQuickSearch>(model, std::make_unique<BenchDesktop>());
+        search->show();
+        QCoreApplication::processEvents();
+    }
+    ~Fixture() {
+        search->close("Escape");
+        QCoreApplication::processEvents();
+        QuickSearchLog::flush();
+    }
+    std::map<std::string, nlohmann::json> values;
+    std::shared_ptr<BenchLibrary> library = std::make_shared<BenchLibrary>();
+    QuickSearchModel model;
+    std::unique_ptr<NativeQuickSearch> search;
+};
+
+void BM_RefreshToRecentSounds(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        fixture.search->refresh("");
+    }
+    state.counters["rows"] = fixture.search->rows().count();
+}
+BENCHMARK(BM_RefreshToRecentSounds)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshToCachedPoolSuggestions(benchmark::State& state) {
+    Fixture fixture;
+    fixture.search->refresh("/"); // counts the pools once
+    for (auto _ : state) {
+        fixture.search->refresh("/Pool");
+    }
+    state.counters["rows"] = fixture.search->rows().count();
+}
+BENCHMARK(BM_RefreshToCachedPoolSuggestions)->Unit(benchmark::kMillisecond);
+
+void BM_ReloadFortyRows(benchmark::State& state) {
+    Fixture fixture;
+    QuickSearchContent content;
+    for (int i = 0; i < 40; ++i) {
+        content.results.push_back(fixture.library->items()[static_cast<std::size_t>(i * 1'000)]);
+    }
+    content.matchCount = 10;
+    content.similarCount = 20;
+    for (auto _ : state) {
+        fixture.search->showContent(content, "door");
+    }
+    state.counters["rows"] = fixture.search->rows().count();
+}
+BENCHMARK(BM_ReloadFortyRows)->Unit(benchmark::kMillisecond);
+
+void BM_TickerPassWhenNothingChanged(benchmark::State& state) {
+    Fixture fixture;
+    fixture.search->refresh("");
+    (void)fixture.search->table().grab(); // the visible rows get their cells
+    fixture.search->refreshPlaybackStates();
+    const int before = fixture.search->table().repaintsRequested();
+    for (auto _ : state) {
+        fixture.search->refreshPlaybackStates();
+    }
+    state.counters["visibleCells"] = static_cast<double>(visibleTableRows(fixture.search->table()).second);
+    state.counters["repaints"] = fixture.search->table().repaintsRequested() - before;
+}
+BENCHMARK(BM_TickerPassWhenNothingChanged)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace zav
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
+}

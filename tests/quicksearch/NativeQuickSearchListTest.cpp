@@ -1,0 +1,607 @@
+// The quick search list on a fake library and a virtual clock: the refresh after typing, recent sounds,
+// searches with their retries and stale answers, the two result kinds, scopes and suggestions, the keys,
+// autoplay, the footer and the playback marks.
+#include "quicksearch/NativeQuickSearch.h"
+
+#include "QtTestSupport.h"
+#include "design/NativePalette.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/NumberFormat.h"
+#include "quicksearch/NativeQuickSearchCard.h"
+#include "quicksearch/NativeQuickSearchPanel.h"
+#include "quicksearch/NativeQuickTable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+namespace zav {
+namespace {
+
+LibrarySnapshot::Item sound(const std::string& id, const std::string& pool = "Doors") {
+    LibrarySnapshot::Item item;
+    item.id = id;
+    item.name = "Sound " + id;
+    item.file = item.name + ".wav";
+    item.pack = pool;
+    item.category = pool;
+    item.rel = pool + "/" + item.file;
+    return item;
+}
+
+// A library whose searches and pool counts answer when the test says so.
+class FakeLibrary final : public QuickSearchLibrary {
+public:
+    struct Search {
+        std::string expanded;
+        std::string query;
+        std::optional<std::string> pool;
+        std::optional<std::set<std::string>> members;
+        int limit = 0;
+        std::function<void(Answer)> done;
+    };
+
+    std::vector<LibrarySnapshot::Item> items;
+    std::vector<std::string> recent;
+    std::map<std::string, std::vector<LibrarySnapshot::Item>> projects; // id -> resolved cues
+    std::deque<Search> searches;
+    std::vector<std::function<void(std::optional<std::unordered_map<std::string, int>>)>> poolLoads;
+    int searchCalls = 0;
+    int prepareCalls = 0;
+    bool restarts = false;
+    bool shuttingDown = false;
+    QuickPlaybackState state;
+    std::vector<std::string> played;
+    int toggles = 0;
+    std::int64_t revision = 1;
+    std::map<std::string, PeakSnapshot> peaks;
+
+    std::int64_t soundCount() const override { return static_cast<std::int64_t>(items.size()); }
+    std::int64_t listRevision() const override { return revision; }
+    std::vector<std::string> recentSoundIDs() const override { return recent; }
+    std::optional<LibrarySnapshot::Item> soundWithID(const std::string& id) const override {
+        for (const auto& item : items) {
+            if (item.id == id) {
+                return item;
+            }
+        }
+        return std::nullopt;
+    }
+    const PeakSnapshot* peak(const std::string& id) const override {
+        const auto it = peaks.find(id);
+        return it == peaks.end() ? nullptr : &it->second;
+    }
+    bool isShuttingDown() const override { return shuttingDown; }
+    std::optional<int> poolMatchRank(const std::string& pool, const std::string& query) const override {
+        if (query.empty()) {
+            return 3;
+        }
+        return pool.rfind(query, 0) == 0 ? std::optional<int>(0) : std::nullopt;
+    }
+    std::unordered_map<std::string, int> countPoolsNow() const override {
+        std::unordered_map<std::string, int> counts;
+        for (const auto& item : items) {
+            ++counts[item.category];
+        }
+        return counts;
+    }
+    void
+    loadPoolCounts(std::function<void(std::optional<std::unordered_map<std::string, int>>)> done) override {
+        poolLoads.push_back(std::move(done));
+    }
+    bool hasProjects() const override { return !projects.empty(); }
+    std::vector<QuickProjectMatch> matchingProjects(const std::string& word) const override {
+        std::vector<QuickProjectMatch> out;
+        for (const auto& [id, cues] : projects) {
+            if (id.rfind(word, 0) == 0) {
+                out.push_back({id, "Project " + id, static_cast<int>(cues.size())});
+            }
+        }
+        return out;
+    }
+    std::string projectName(const std::string& id) const override { return "Project " + id; }
+    std::vector<LibrarySnapshot::Item> resolvedCues(const std::string& id) const override {
+        const auto it = projects.find(id);
+        return it == projects.end() ? std::vector<LibrarySnapshot::Item>{} : it->second;
+    }
+    void prepareSearch(const std::string&, std::function<void()> done) override {
+        ++prepareCalls;
+        done();
+    }
+    std::string expandedQuery(const std::string& query) const override { return query + " +"; }
+    void search(const std::string& expanded, const std::string& query, const std::optional<std::string>& pool,
+                const std::optional<std::set<std::string>>& members, int limit,
+                std::function<void(Answer)> done) override {
+        ++searchCalls;
+        searches.push_back({expanded, query, pool, members, limit, std::move(done)});
+    }
+    bool searchRestarts() const override { return restarts; }
+    void setSearchResultKind(bool byName) override { kindWrites.push_back(byName); }
+    QuickPlaybackState playback() const override { return state; }
+    void playSound(const LibrarySnapshot::Item& item) override {
+        played.push_back(item.id);
+        state.playingID = item.id;
+        state.playing = true;
+        state.duration = 2;
+        state.position = 0;
+    }
+    void togglePlayback() override {
+        ++toggles;
+        state.playing = !state.playing;
+    }
+
+    // Answers the oldest waiting search.
+    void answer(Answer answer) {
+        ASSERT_FALSE(searches.empty());
+        auto done = std::move(searches.front().done);
+        searches.pop_front();
+        done(std::move(answer));
+    }
+
+    std::vector<bool> kindWrites;
+};
+
+class NoDesktop final : public QuickSearchDesktop {
+public:
+    std::optional<Application> frontmostApplication() const override { return std::nullopt; }
+    long long ownProcess() const override { return 7; }
+    bool isApplicationActive() const override { return true; }
+    bool isRunning(long long) const override { return false; }
+    bool buttonHeld() const override { return false; }
+    std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const override {
+        return QuickSearchLayout::UpFrame{0, 0, 1440, 900};
+    }
+    double desktopTop() const override { return 900; }
+    bool otherWindowVisible() const override { return false; }
+    void handBack(const Application&) override {}
+};
+
+NativeSearchRows rowsOf(int count, std::optional<int> matches, std::optional<int> similar,
+                        const std::string& prefix) {
+    NativeSearchRows rows;
+    for (int i = 0; i < count; ++i) {
+        rows.rows.push_back(sound(prefix + std::to_string(i)));
+    }
+    rows.matchCount = matches;
+    rows.similarCount = similar;
+    rows.closeMatch = matches.value_or(1) > 0;
+    return rows;
+}
+
+class NativeQuickSearchListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setFormattingLocale("en_US");
+        library = std::make_shared<FakeLibrary>();
+        for (int i = 0; i < 50; ++i) {
+            library->items.push_back(sound("s" + std::to_string(i), i < 30 ? "Doors" : "Glass"));
+        }
+        QuickSearchModel hooks;
+        hooks.stateValue = [this](const std::string& key) -> const nlohmann::json* {
+            const auto found = state.find(key);
+            return found == state.end() ? nullptr : &found->second;
+        };
+        hooks.setStateValue = [this](const std::string& key, const nlohmann::json& value) {
+            state[key] = value;
+        };
+        hooks.library = library;
+        hooks.queue = &queue;
+        search = std::make_unique<NativeQuickSearch>(hooks, std::make_unique<NoDesktop>());
+    }
+    void TearDown() override {
+        search.reset();
+        queue.runPending();
+        test::runPostedEvents();
+        setFormattingLocale("");
+    }
+
+    QLineEdit& field() { return static_cast<QLineEdit&>(static_cast<QWidget&>(search->card().field())); }
+    void type(const QString& text) { QTest::keyClicks(&field(), text); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&field(), key, modifiers);
+    }
+    std::string empty() { return search->emptyText().toStdString(); }
+    std::vector<std::string> resultIDs() {
+        std::vector<std::string> ids;
+        for (const auto& item : search->content().results) {
+            ids.push_back(item.id);
+        }
+        return ids;
+    }
+    void showPanel() {
+        search->show();
+        test::runPostedEvents();
+    }
+
+    ManualMainQueue queue;
+    std::map<std::string, nlohmann::json> state;
+    std::shared_ptr<FakeLibrary> library;
+    std::unique_ptr<NativeQuickSearch> search;
+};
+
+TEST_F(NativeQuickSearchListTest, typingWithin50msRefreshesOnceAndALaterKeyCancelsTheSearch) {
+    type("d");
+    queue.advance(0.02);
+    type("o");
+    queue.advance(0.02);
+    type("o ");
+    queue.advance(0.049);
+    EXPECT_EQ(library->searchCalls, 0);
+    queue.advance(0.002);
+    ASSERT_EQ(library->searchCalls, 1);
+    EXPECT_EQ(library->searches.front().query, "doo") << "trailing blanks are trimmed";
+    EXPECT_EQ(library->searches.front().expanded, "doo +");
+    EXPECT_EQ(library->searches.front().limit, 40);
+    EXPECT_FALSE(library->searches.front().pool);
+    EXPECT_EQ(empty(), "Searching for \u201Cdoo\u201D\u2026");
+    EXPECT_EQ(search->searchingFor(), "doo");
+
+    type("r");
+    queue.advance(0.06);
+    ASSERT_EQ(library->searchCalls, 2);
+    library->answer(NativeSearchResultSets{rowsOf(3, 3, 0, "old"), {}});
+    EXPECT_TRUE(search->content().results.empty()) << "the cancelled search's answer is dropped";
+    library->answer(NativeSearchResultSets{rowsOf(2, 2, 0, "new"), {}});
+    EXPECT_EQ(resultIDs(), (std::vector<std::string>{"new0", "new1"}));
+    EXPECT_FALSE(search->searchingFor());
+}
+
+TEST_F(NativeQuickSearchListTest, anEmptyFieldListsTheRecentSoundsWithoutSearching) {
+    library->recent = {"s3", "gone", "s1"};
+    for (int i = 0; i < 45; ++i) {
+        library->recent.push_back("s" + std::to_string(i + 5));
+    }
+    search->refresh(" \t ");
+    EXPECT_EQ(library->searchCalls, 0);
+    const auto ids = resultIDs();
+    ASSERT_EQ(ids.size(), 40u);
+    EXPECT_EQ(ids[0], "s3");
+    EXPECT_EQ(ids[1], "s1");
+    EXPECT_EQ(ids[39], "s42");
+    EXPECT_EQ(search->rows().count(), 40) << "no groups for an empty query";
+    EXPECT_EQ(search->selectedRows(), std::vector<int>{0});
+
+    library->recent.clear();
+    search->refresh("");
+    EXPECT_EQ(empty(), "Type to search your sounds. Recent sounds appear here.");
+    EXPECT_TRUE(search->card().footer().selectionHint->isVisibleTo(&search->card()));
+    EXPECT_EQ(search->card().footer().selectionHint->text(), "Try another search or scope");
+}
+
+TEST_F(NativeQuickSearchListTest, resultsStandUnderDividersAndSwitchingTheKindReSortsWithoutSearching) {
+    search->refresh("glass");
+    library->answer(NativeSearchResultSets{rowsOf(10, 3, 5, "m"), rowsOf(10, 0, 0, "n")});
+    EXPECT_EQ(search->rows().count(), 12);
+    EXPECT_EQ(search->selectedRows(), std::vector<int>{0});
+    EXPECT_FALSE(search->table().isRowHidden(3));
+
+    state["native:search-result-kind"] = "name";
+    search->switchResultKind(true);
+    EXPECT_EQ(library->kindWrites, std::vector<bool>{true});
+    EXPECT_EQ(library->searchCalls, 1) << "re-sorted without a new search";
+    EXPECT_EQ(resultIDs().front(), "n0");
+    EXPECT_EQ(search->rows().count(), 11);
+    EXPECT_EQ(search->rows().row(0)->kind, QuickRow::Kind::divider);
+    EXPECT_EQ(search->selectedRows(), std::vector<int>{1});
+
+    // While a search runs, the kind waits for its answer.
+    search->refresh("wood");
+    state["native:search-result-kind"] = "meaning";
+    search->switchResultKind(false);
+    EXPECT_EQ(resultIDs().front(), "n0");
+    EXPECT_DOUBLE_EQ(search->table().alpha(), 0.45) << "the old rows stay, dimmed";
+    library->answer(NativeSearchResultSets{rowsOf(4, 4, 0, "w"), rowsOf(1, 0, 0, "x")});
+    EXPECT_EQ(resultIDs().front(), "w0");
+    EXPECT_DOUBLE_EQ(search->table().alpha(), 1);
+}
+
+TEST_F(NativeQuickSearchListTest, theModelIsAskedAtMostFourTimesThenTheFailureShows) {
+    library->restarts = true;
+    search->refresh("metal");
+    for (int i = 0; i < 3; ++i) {
+        library->answer(std::nullopt);
+        EXPECT_EQ(library->searchCalls, i + 2);
+    }
+    library->answer(std::nullopt);
+    EXPECT_EQ(library->searchCalls, 4);
+    EXPECT_TRUE(library->searches.empty());
+    EXPECT_EQ(empty(), "Could not search for \u201Cmetal\u201D. Try again.");
+    EXPECT_FALSE(search->isSearching());
+
+    // Without the restart flag one empty answer is final; a library shutting down is not searched.
+    library->restarts = false;
+    search->refresh("stone");
+    library->answer(std::nullopt);
+    EXPECT_EQ(library->searchCalls, 5);
+    library->shuttingDown = true;
+    search->refresh("sand");
+    EXPECT_EQ(library->searchCalls, 5);
+    EXPECT_EQ(empty(), "Could not search for \u201Csand\u201D. Try again.");
+}
+
+TEST_F(NativeQuickSearchListTest, anAnswerForAnotherScopeChangesNothingAndAGoneControllerIsLeftAlone) {
+    search->refresh("/Doo slam");
+    ASSERT_EQ(search->content().scope, QuickSearchScope::pool("Doors"));
+    EXPECT_EQ(field().text(), "slam");
+    ASSERT_EQ(library->searches.size(), 1u);
+    EXPECT_EQ(library->searches.front().pool, "Doors");
+    auto waiting = std::move(library->searches.front().done);
+    library->searches.clear();
+
+    // Backspace in the emptied field leaves the pool.
+    field().clear();
+    key(Qt::Key_Backspace);
+    EXPECT_FALSE(search->content().scope);
+    const auto recent = resultIDs();
+    waiting(NativeSearchResultSets{rowsOf(5, 5, 0, "p"), {}});
+    EXPECT_EQ(resultIDs(), recent);
+    EXPECT_FALSE(search->preparedResults());
+
+    search->refresh("late");
+    auto orphan = std::move(library->searches.front().done);
+    library->searches.clear();
+    type("x");
+    search.reset();
+    orphan(NativeSearchResultSets{rowsOf(1, 1, 0, "z"), {}});
+    queue.advance(1); // the delayed refresh of the gone controller does nothing
+    SUCCEED();
+}
+
+TEST_F(NativeQuickSearchListTest, poolSymbolListsPoolsAndLoadsTheirCountsInTheBackgroundFrom256Sounds) {
+    search->refresh("/");
+    ASSERT_TRUE(search->content().isSuggesting);
+    ASSERT_EQ(search->content().suggestions.size(), 2u);
+    EXPECT_EQ(search->content().suggestions[0], (QuickSuggestion{"Doors", "Doors", 30}));
+    EXPECT_EQ(search->table().cell(1)->title, "/Glass");
+    EXPECT_EQ(search->table().cell(1)->detail, "Pool \u00B7 20 sounds");
+    EXPECT_FALSE(search->card().searchKind().isVisibleTo(&search->card()));
+    EXPECT_EQ(search->card().footer().playHint->text(), "Choose");
+
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(search->content().scope, QuickSearchScope::pool("Glass"));
+    EXPECT_EQ(search->card().scopeChip().text(), "/Glass");
+    EXPECT_EQ(field().placeholderText(), "Search in Glass");
+    EXPECT_EQ(library->searches.back().pool, "Glass") << "an empty field in a pool searches the pool";
+    EXPECT_EQ(library->searches.back().query, "");
+
+    search->setScope(std::nullopt);
+    EXPECT_EQ(field().placeholderText(), "Search 50 sounds");
+    for (int i = 0; i < 250; ++i) {
+        library->items.push_back(sound("b" + std::to_string(i), "Birds"));
+    }
+    ++library->revision;
+    field().setText("/");
+    search->refresh("/");
+    EXPECT_EQ(empty(), "Loading pools\u2026");
+    EXPECT_TRUE(search->content().suggestions.empty());
+    ASSERT_EQ(library->poolLoads.size(), 1u);
+    type("B"); // typing during the load cancels it and loads again
+    queue.advance(0.06);
+    ASSERT_EQ(library->poolLoads.size(), 2u);
+    const std::unordered_map<std::string, int> counts = {{"Birds", 250}, {"Doors", 30}, {"Glass", 20}};
+    library->poolLoads[0](counts);
+    EXPECT_EQ(empty(), "Loading pools\u2026") << "the cancelled load's answer is dropped";
+    EXPECT_TRUE(search->content().suggestions.empty());
+    library->poolLoads[1](counts);
+    ASSERT_EQ(search->content().suggestions.size(), 1u);
+    EXPECT_EQ(search->content().suggestions[0], (QuickSuggestion{"Birds", "Birds", 250}));
+    search->refresh("/");
+    ASSERT_EQ(search->content().suggestions.size(), 3u);
+    EXPECT_EQ(search->content().suggestions[0].id, "Birds") << "most sounds first";
+    search->refresh("/zz");
+    EXPECT_EQ(library->poolLoads.size(), 2u) << "the cached counts are used";
+    EXPECT_EQ(empty(), "No pool matches \u201Czz\u201D.");
+}
+
+TEST_F(NativeQuickSearchListTest, aProjectScopeListsItsFirst40CuesWithoutSearching) {
+    std::vector<LibrarySnapshot::Item> cues;
+    for (int i = 0; i < 45; ++i) {
+        cues.push_back(library->items[static_cast<std::size_t>(i)]);
+    }
+    library->projects["trailer"] = cues;
+    library->projects["empty"] = {};
+    search->refresh("#");
+    ASSERT_EQ(search->content().suggestionKind, QuickSuggestionKind::project);
+    ASSERT_EQ(search->content().suggestions.size(), 2u);
+    search->acceptSuggestion(1);
+    EXPECT_EQ(search->content().scope, QuickSearchScope::project("trailer"));
+    EXPECT_TRUE(field().text().isEmpty());
+    EXPECT_EQ(search->card().scopeChip().text(), "#Project trailer");
+    EXPECT_EQ(field().placeholderText(), "Search in Project trailer");
+    EXPECT_EQ(resultIDs().size(), 40u);
+    EXPECT_EQ(library->searchCalls, 0);
+
+    search->refresh("door");
+    ASSERT_EQ(library->searches.size(), 1u);
+    EXPECT_EQ(library->searches.front().members->size(), 45u);
+
+    search->setScope(QuickSearchScope::project("empty"));
+    search->refresh("");
+    EXPECT_EQ(empty(), "This project has no sounds yet.");
+}
+
+TEST_F(NativeQuickSearchListTest, arrowsBrowseAndAutoplayWhereTheSelectionRests) {
+    library->recent = {"s0", "s1", "s2"};
+    search->refresh("");
+    ASSERT_EQ(search->selectedRows(), std::vector<int>{0});
+    key(Qt::Key_Down);
+    queue.advance(0.05);
+    key(Qt::Key_Down);
+    queue.advance(0.109);
+    EXPECT_TRUE(library->played.empty());
+    queue.advance(0.002);
+    EXPECT_EQ(library->played, std::vector<std::string>{"s2"});
+    EXPECT_TRUE(search->startedPlayback);
+
+    key(Qt::Key_Down); // the last row: no restart
+    queue.advance(0.2);
+    EXPECT_EQ(library->played.size(), 1u);
+
+    key(Qt::Key_Return); // pauses the sound that plays
+    EXPECT_EQ(library->toggles, 1);
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(search->selectedRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(search->card().footer().selectionHint->text(), "2 selected");
+    EXPECT_EQ(search->selectedSoundIDs(), (std::vector<std::string>{"s1", "s2"}));
+    queue.advance(0.2);
+    EXPECT_EQ(library->played.size(), 1u) << "extending never autoplays";
+
+    // A Ctrl-click only selects; a plain click plays.
+    search->clicked(0, Qt::ControlModifier);
+    EXPECT_EQ(library->played.size(), 1u);
+    search->clicked(0, Qt::NoModifier);
+    EXPECT_EQ(library->played.back(), "s0");
+
+    state["native:quick-autoplay"] = false;
+    key(Qt::Key_Up);
+    queue.advance(0.2);
+    EXPECT_EQ(library->played.size(), 2u);
+    state["native:quick-autoplay"] = 0;
+    EXPECT_TRUE(search->isAutoplayOn());
+
+    std::vector<std::vector<LibrarySnapshot::Item>> drops;
+    search->startDirectDrop = [&drops](const std::vector<LibrarySnapshot::Item>& items) {
+        drops.push_back(items);
+    };
+    EXPECT_TRUE(search->handleFieldKey(QuickFieldKey::enter, true));
+    ASSERT_EQ(drops.size(), 1u);
+    ASSERT_EQ(drops[0].size(), 1u);
+    EXPECT_EQ(drops[0][0].id, search->selectedSoundIDs().front());
+}
+
+TEST_F(NativeQuickSearchListTest, playbackMarksRepaintOnlyVisibleCellsThatChanged) {
+    library->recent = {"s0", "s1", "s2"};
+    library->peaks["s1"] = PeakSnapshot{125.9, 48000, 1, {10, 80, 40}, std::nullopt};
+    showPanel();
+    search->refresh("");
+    test::runPostedEvents();
+    (void)search->table().grab(); // draws the rows, which makes their cells
+    ASSERT_TRUE(search->table().hasCell(1));
+    EXPECT_EQ(search->table().cell(1)->detail, "Doors \u00B7 2:05 \u00B7 WAV");
+    EXPECT_EQ(search->table().cell(0)->detail, "Doors \u00B7 WAV");
+    EXPECT_EQ(search->table().cell(0)->playback.glyph, QuickGlyphState::ready);
+
+    const int before = search->table().repaintsRequested();
+    queue.advance(0.2); // six ticks, nothing changed
+    EXPECT_EQ(search->table().repaintsRequested(), before);
+
+    library->state = {"s1", true, 2, 0.5};
+    queue.advance(1.0 / 30);
+    EXPECT_EQ(search->table().cell(1)->playback.glyph, QuickGlyphState::playing);
+    EXPECT_DOUBLE_EQ(search->table().cell(1)->playback.progress, 0.25);
+    EXPECT_GT(search->table().repaintsRequested(), before);
+    search->close("Escape");
+    EXPECT_FALSE(search->tickerRuns());
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// quick-search-results.png: Meaning results in a pool (the chip) with both dividers, a selected and a
+// playing row and the dimmer rows below the first divider, and under them the pool suggestions with
+// their counts; light left, dark right. quick-search-loading-pools.png: the list while pools are counted.
+TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsAndLoadingPools) {
+    for (int i = 0; i < 6; ++i) {
+        std::vector<std::uint8_t> peaks;
+        for (int p = 0; p < 90; ++p) {
+            peaks.push_back(static_cast<std::uint8_t>(10 + (p * (37 + i * 11)) % 90));
+        }
+        library->peaks["m" + std::to_string(i)] = PeakSnapshot{1.4 + i * 37.3, 48000, 1, peaks, std::nullopt};
+    }
+    showPanel();
+    const int width = search->panel().width();
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    std::vector<QImage> frames;
+    const auto capture = [&] {
+        test::runPostedEvents();
+        search->updateHeight();
+        test::runPostedEvents();
+        QImage frame(search->panel().size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(NativePalette::mode() == NativePalette::Mode::dark ? QColor(0x24, 0x25, 0x29)
+                                                                      : QColor(0xE4, 0xE6, 0xEB));
+        QPainter painter(&frame);
+        search->panel().render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return frame;
+    };
+    const auto showResults = [&] {
+        search->setScope(QuickSearchScope::pool("Doors"));
+        field().setText(QStringLiteral("door"));
+        search->refresh("door");
+        library->answer(NativeSearchResultSets{rowsOf(6, 2, 2, "m"), rowsOf(6, 0, 0, "n")});
+        search->table().selectRows({1});
+        library->state = {"m3", true, 2, 0.8};
+        search->refreshPlaybackStates();
+    };
+    QImage sheet;
+    QImage loading;
+    for (int side = 0; side < 2; ++side) {
+        NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
+        NativePalette::repaintAllWindows();
+        showResults();
+        const QImage results = capture();
+        const QuickRows rows = search->rows();
+        ASSERT_EQ(rows.dividers(), (QuickDividerRows{2, 5}));
+        // The selected row is tinted, the playing row lights its played part in the accent colour.
+        const QRect selected = search->table().visualRect(search->table().model()->index(1, 0));
+        const QPoint tableOrigin = search->table().mapTo(&search->panel(), QPoint());
+        const QColor inSelection = results.pixelColor(tableOrigin + QPoint(12, selected.center().y()));
+        const QColor outside = results.pixelColor(tableOrigin + QPoint(12, selected.center().y() + 52));
+        EXPECT_NE(inSelection, outside) << side;
+        EXPECT_EQ(search->table().cell(4)->playback.glyph, QuickGlyphState::playing);
+        EXPECT_TRUE(search->table().cell(4)->dimTitle);
+        EXPECT_FALSE(search->table().cell(1)->dimTitle);
+
+        search->setScope(std::nullopt);
+        field().setText(QStringLiteral("/"));
+        search->refresh("/");
+        const QImage pools = capture();
+        ASSERT_EQ(search->rows().count(), 2);
+
+        if (side == 0) {
+            sheet = QImage(width * 2, results.height() + pools.height(), QImage::Format_ARGB32_Premultiplied);
+            sheet.fill(Qt::transparent);
+        }
+        QPainter painter(&sheet);
+        painter.drawImage(side * width, 0, results);
+        painter.drawImage(side * width, results.height(), pools);
+        painter.end();
+
+        for (int i = 0; i < 300; ++i) {
+            library->items.push_back(sound("L" + std::to_string(side) + "-" + std::to_string(i), "Rain"));
+        }
+        ++library->revision;
+        search->refresh("/");
+        EXPECT_EQ(empty(), "Loading pools\u2026");
+        const QImage wait = capture();
+        if (side == 0) {
+            loading = QImage(width * 2, wait.height(), QImage::Format_ARGB32_Premultiplied);
+        }
+        QPainter loadingPainter(&loading);
+        loadingPainter.drawImage(side * width, 0, wait);
+        loadingPainter.end();
+        library->items.resize(50);
+        ++library->revision;
+    }
+    NativePalette::setMode(savedMode);
+    NativePalette::repaintAllWindows();
+    const QDir folder(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(sheet.save(folder.filePath("quick-search-results.png")));
+    EXPECT_TRUE(loading.save(folder.filePath("quick-search-loading-pools.png")));
+}
+
+} // namespace
+} // namespace zav
