@@ -3,6 +3,7 @@
 #include "model/QuickSearchLog.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
+#include "quicksearch/NativeQuickTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -55,6 +57,10 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     root->setContent(card_);
     halo_ = new NativeQuickHalo(*root, panel_.get());
     card_->setListHeight(0);
+    auto* listLayout = new QVBoxLayout(&card_->listArea());
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    table_ = new NativeQuickTable(content_, &card_->listArea());
+    listLayout->addWidget(table_);
 
     QPointer<NativeQuickSearch> self(this);
     panel_->onCancel = [self] {
@@ -328,6 +334,46 @@ void NativeQuickSearch::dismissNotice() {
     updateNotice();
     updateHeight();
     static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<int> NativeQuickSearch::selectedRows() const {
+    return table_->selectedRows();
+}
+
+std::vector<LibrarySnapshot::Item> NativeQuickSearch::selectedItems() const {
+    return itemsAtRows(content_, selectedRows());
+}
+
+std::vector<std::string> NativeQuickSearch::selectedSoundIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& item : selectedItems()) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+void NativeQuickSearch::showContent(QuickSearchContent content, const std::string& query) {
+    content_ = std::move(content);
+    reloadList(query);
+}
+
+void NativeQuickSearch::reloadList(const std::string& /*query*/) {
+    table_->setWindowOpacity(1);
+    syncTableRowsAndReloadVisible(*table_);
+    const QuickRows map = rows();
+    if (map.count() > 0) {
+        table_->updateRowHeights();
+    }
+    if (content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({0});
+    } else if (!content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({map.firstResultRow().value_or(0)});
+    } else {
+        table_->clearSelection();
+    }
+    if (map.count() > 0) {
+        table_->scrollToTop();
+    }
 }
 
 } // namespace zav

@@ -2,6 +2,7 @@
 
 #include "quicksearch/QuickSearchFocus.h"
 #include "quicksearch/QuickSearchLayout.h"
+#include "quicksearch/QuickSearchResults.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -21,6 +22,7 @@ namespace zav {
 class NativeQuickSearchPanel;
 class NativeQuickHalo;
 class NativeQuickSearchCard;
+class NativeQuickTable;
 
 // The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
 class QuickSearchDesktop {
@@ -92,6 +94,21 @@ public:
     const QuickSearchLayout::Placement& placement() const { return placement_; }
     const std::optional<std::string>& noticeText() const { return noticeText_; }
 
+    // The list: what it shows, its rows and their selection.
+    using Scope = QuickSearchScope;
+    using SuggestionKind = QuickSuggestionKind;
+    const QuickSearchContent& content() const { return content_; }
+    QuickRows rows() const { return QuickRows(content_); }
+    NativeQuickTable& table() const { return *table_; }
+    // The selected rows, ascending.
+    std::vector<int> selectedRows() const;
+    // The sounds of the selected rows in row order, dividers skipped; empty while suggesting.
+    std::vector<LibrarySnapshot::Item> selectedItems() const;
+    std::vector<std::string> selectedSoundIDs() const;
+    // Shows `content` as the list for `query` (rows, selection, empty text, footer, height).
+    void showContent(QuickSearchContent content, const std::string& query);
+    void reloadList(const std::string& query);
+
     std::function<bool()> shortcutOverride;
     bool startedPlayback = false;
     bool isDragging = false;
@@ -118,6 +135,8 @@ private:
     bool handingBack_ = false;
     bool hiding_ = false;
     std::optional<QuickSearchFocus::Clock::time_point> ownActivation_;
+    QuickSearchContent content_;
+    NativeQuickTable* table_ = nullptr;
 };
 
 } // namespace zav

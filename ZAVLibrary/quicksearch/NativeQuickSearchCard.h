@@ -82,6 +82,8 @@ public:
     QLabel& emptyLabel() const { return *empty_; }
     QLabel& noticeLabel() const { return *noticeLabel_; }
     QAbstractButton& noticeButton() const;
+    // The area the result list fills.
+    QWidget& listArea() const { return *listArea_; }
 
     void setEmptyText(const QString& text);
     // Shows the notice bar with `text`, or hides it; answers the bar's height.
