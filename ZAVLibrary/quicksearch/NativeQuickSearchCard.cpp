@@ -310,8 +310,9 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
                                    new ToneLabel(QStringLiteral("Browse"), 12, true), footer));
     footerRow->addWidget(hintGroup(new NativeQuickKeycap(QStringLiteral("\u21A9"), footer),
                                    new ToneLabel(QStringLiteral("Play"), 12, true), footer));
-    footerRow->addWidget(hintGroup(new NativeQuickKeycap(QStringLiteral("Ctrl+\u21A9"), footer),
-                                   new ToneLabel(QStringLiteral("Direct Drop"), 12, true), footer));
+    dropTrigger_ = hintGroup(new NativeQuickKeycap(QStringLiteral("Ctrl+\u21A9"), footer),
+                             new ToneLabel(QStringLiteral("Direct Drop"), 12, true), footer);
+    footerRow->addWidget(dropTrigger_);
     searchKind_ = new NativeQuickSearchKindControl(footer);
     footerRow->addWidget(searchKind_, 0, Qt::AlignVCenter);
     footerRow->addStretch(1);
@@ -320,6 +321,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
         hintGroup(new ToneLabel(QStringLiteral("Auto-play"), 12, true), autoplaySwitch_, footer));
     footerRow->addWidget(new HelpButton(footer), 0, Qt::AlignVCenter);
     body->addWidget(footer);
+    dropAnchor_ = footer;
 }
 
 QAbstractButton& NativeQuickSearchCard::noticeButton() const {

@@ -95,6 +95,10 @@ public:
 
     double cardHeight() const;
 
+    // The footer and its Direct Drop hint: the chooser stands above the one, centred on the other.
+    QWidget* dropAnchor() const { return dropAnchor_; }
+    QWidget* dropTrigger() const { return dropTrigger_; }
+
 private:
     NativeQuickField* field_;
     NativeQuickKeycap* shortcutChip_;
@@ -108,6 +112,8 @@ private:
     NativeQuickSwitch* autoplaySwitch_;
     double notice_ = 0;
     double list_ = 0;
+    QWidget* dropAnchor_ = nullptr;
+    QWidget* dropTrigger_ = nullptr;
 };
 
 } // namespace zav
