@@ -566,18 +566,15 @@ bool NativeQuickSearch::showResultMenu(int row, QWidget& view, QPoint windowPoin
 
 void NativeQuickSearch::quickSaveToDownloads(std::vector<LibrarySnapshot::Item> sounds,
                                              std::function<void(std::vector<std::filesystem::path>)> done) {
-    const std::size_t count = sounds.size();
     std::optional<LibrarySending::Paths> paths;
     if (sending.dragFileURLs && !sounds.empty()) {
         paths = sending.dragFileURLs(sounds);
     }
-    std::vector<std::filesystem::path> files = filesOf(sounds, paths);
     Executor& background =
         copyExecutor != nullptr ? *copyExecutor : ThreadPool::shared().executor(TaskPriority::userInitiated);
-    QPointer<NativeQuickSearch> self(this);
     auto report = sending.reportActivity;
-    saveInBackground(std::move(files), count, sending.downloadsFolder, sending.fallbackFolder, background,
-                     queueForSending(), [report, done = std::move(done)](SaveOutcome outcome) {
+    saveInBackground(std::move(sounds), std::move(paths), sending.downloadsFolder, sending.fallbackFolder,
+                     background, queueForSending(), [report, done = std::move(done)](SaveOutcome outcome) {
                          if (report) {
                              report(kSaveActivity, kSaveTitle, outcome.message, outcome.succeeded,
                                     outcome.details);

@@ -290,12 +290,15 @@ std::vector<std::filesystem::path> filesOf(const std::vector<LibrarySnapshot::It
     return files;
 }
 
-void saveInBackground(std::vector<std::filesystem::path> files, std::size_t count,
+void saveInBackground(std::vector<LibrarySnapshot::Item> sounds, std::optional<LibrarySending::Paths> paths,
                       std::function<std::filesystem::path()> downloadsFolder,
                       std::function<std::filesystem::path()> fallbackFolder, Executor& background,
                       MainQueue& main, std::function<void(SaveOutcome)> done) {
-    background.execute([files = std::move(files), count, downloadsFolder = std::move(downloadsFolder),
+    background.execute([sounds = std::move(sounds), paths = std::move(paths),
+                        downloadsFolder = std::move(downloadsFolder),
                         fallbackFolder = std::move(fallbackFolder), &main, done = std::move(done)]() mutable {
+        const std::vector<std::filesystem::path> files = filesOf(sounds, paths);
+        const std::size_t count = sounds.size();
         SaveOutcome outcome;
         outcome.count = count;
         std::string problem;

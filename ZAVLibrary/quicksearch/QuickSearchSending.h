@@ -146,8 +146,9 @@ struct SaveOutcome {
     std::vector<std::string> details;
 };
 
-// Resolves the folder and copies on `background`; `done` runs on `main` with the outcome.
-void saveInBackground(std::vector<std::filesystem::path> files, std::size_t count,
+// Takes the sounds' files, resolves the folder and copies, all on `background`; `done` runs on `main`
+// with the outcome. The main thread only hands the values over.
+void saveInBackground(std::vector<LibrarySnapshot::Item> sounds, std::optional<LibrarySending::Paths> paths,
                       std::function<std::filesystem::path()> downloadsFolder,
                       std::function<std::filesystem::path()> fallbackFolder, Executor& background,
                       MainQueue& main, std::function<void(SaveOutcome)> done);

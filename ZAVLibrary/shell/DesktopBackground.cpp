@@ -11,6 +11,7 @@
 #include "quicksearch/NativeStatusItem.h"
 #include "shell/ShellLaunch.h"
 #include "shell/ShellQuickSearchDesktop.h"
+#include "shell/ShellQuickSearchSending.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,7 @@ public:
     explicit ShellQuickSearch(NativeLibraryModel& model)
         : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
         search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
+        search_.sending = quickSearchSendModel(model);
         shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &search_,
                          [this](Qt::ApplicationState state) {

@@ -259,8 +259,18 @@ TEST(QuickSearchSendingTest, savingInTheBackgroundReportsOnTheMainQueue) {
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
         writeFile(sources.path() / name, name);
     }
-    std::vector<std::filesystem::path> files = {sources.path() / "a.wav", sources.path() / "b.wav",
-                                                sources.path() / "c.wav"};
+    // Sounds a–c have files; a fourth sound, when asked for, has none.
+    LibrarySending::Paths paths = {
+        {"a", sources.path() / "a.wav"}, {"b", sources.path() / "b.wav"}, {"c", sources.path() / "c.wav"}};
+    const auto soundsOf = [](std::size_t count) {
+        std::vector<LibrarySnapshot::Item> sounds;
+        for (const char* id : {"a", "b", "c", "none"}) {
+            if (sounds.size() < count) {
+                sounds.push_back(item(id));
+            }
+        }
+        return sounds;
+    };
     ThreadPool pool(1);
     ManualMainQueue main;
 
@@ -284,7 +294,7 @@ TEST(QuickSearchSendingTest, savingInTheBackgroundReportsOnTheMainQueue) {
     for (const Case& c : cases) {
         std::optional<SaveOutcome> outcome;
         saveInBackground(
-            files, c.count, c.downloadsFolder, [&] { return fallback.path(); },
+            soundsOf(c.count), paths, c.downloadsFolder, [&] { return fallback.path(); },
             pool.executor(TaskPriority::utility), main, [&](SaveOutcome o) { outcome = std::move(o); });
         ASSERT_TRUE(main.runUntil([&] { return outcome.has_value(); })) << c.name;
         EXPECT_EQ(outcome->written.size(), c.written) << c.name;
@@ -309,7 +319,7 @@ TEST(QuickSearchSendingTest, savingInTheBackgroundReportsOnTheMainQueue) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::optional<SaveOutcome> outcome;
     saveInBackground(
-        files, 3, [&] { return readOnly.path(); }, {}, pool.executor(TaskPriority::utility), main,
+        soundsOf(3), paths, [&] { return readOnly.path(); }, {}, pool.executor(TaskPriority::utility), main,
         [&](SaveOutcome o) { outcome = std::move(o); });
     ASSERT_TRUE(main.runUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->written.empty());
