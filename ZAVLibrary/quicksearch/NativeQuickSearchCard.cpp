@@ -2,6 +2,7 @@
 
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
+#include "quicksearch/NativeQuickNoticeIcon.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
 #include <QApplication>
@@ -292,6 +293,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     });
     noticeButton_->setParent(noticeBar_);
     noticeButton_->setFocusPolicy(Qt::NoFocus);
+    noticeRow->addWidget(new NativeQuickNoticeIcon(noticeBar_), 0, Qt::AlignVCenter);
     noticeRow->addWidget(noticeLabel_, 1);
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     noticeBar_->setFixedHeight(0);
