@@ -454,8 +454,12 @@ bool NativeQuickSearch::startRowDrag(int row, QWidget& source) {
     auto* drag = new QDrag(&source);
     drag->setMimeData(payload->data.release());
     dragWillBegin(std::move(payload->sounds));
+    // The drag runs its own event loop; the controller may be gone when it returns.
+    QPointer<NativeQuickSearch> self(this);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    dragEnded(QCursor::pos(), dragOperationOf(action));
+    if (self) {
+        self->dragEnded(QCursor::pos(), dragOperationOf(action));
+    }
     return true;
 }
 

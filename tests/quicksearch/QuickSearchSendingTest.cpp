@@ -309,22 +309,26 @@ TEST(QuickSearchSendingTest, savingInTheBackgroundReportsOnTheMainQueue) {
         }
     }
 
-    // A read-only Downloads: nothing is written, and the outcome says so (root writes anywhere).
-    if (::geteuid() == 0) {
-        pool.waitUntilIdle();
-        return;
-    }
+    // A Downloads that cannot take files (a plain file in its place; for other users also a read-only
+    // folder): nothing is written, and the outcome says so.
+    writeFile(sources.path() / "not a folder", "x");
+    std::vector<std::filesystem::path> unusable = {sources.path() / "not a folder"};
     TempFolder readOnly;
-    std::filesystem::permissions(readOnly.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    std::optional<SaveOutcome> outcome;
-    saveInBackground(
-        soundsOf(3), paths, [&] { return readOnly.path(); }, {}, pool.executor(TaskPriority::utility), main,
-        [&](SaveOutcome o) { outcome = std::move(o); });
-    ASSERT_TRUE(main.runUntil([&] { return outcome.has_value(); }));
-    EXPECT_TRUE(outcome->written.empty());
-    EXPECT_FALSE(outcome->succeeded);
-    EXPECT_EQ(outcome->message, "Saved 0 of 3 to Downloads");
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(readOnly.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        unusable.push_back(readOnly.path());
+    }
+    for (const std::filesystem::path& target : unusable) {
+        std::optional<SaveOutcome> outcome;
+        saveInBackground(
+            soundsOf(3), paths, [&] { return target; }, {}, pool.executor(TaskPriority::utility), main,
+            [&](SaveOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(main.runUntil([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(outcome->written.empty()) << target;
+        EXPECT_FALSE(outcome->succeeded);
+        EXPECT_EQ(outcome->message, "Saved 0 of 3 to Downloads");
+    }
     pool.waitUntilIdle();
 }
 
