@@ -7,6 +7,7 @@
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/QuickSearchClicks.h"
 #include "quicksearch/QuickSearchMotion.h"
+#include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
@@ -76,7 +77,9 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
 
     QPointer<NativeQuickSearch> self(this);
     panel_->onCancel = [self] {
-        if (self) {
+        if (self && self->dropChooser_) {
+            self->dismissDropChooser(true);
+        } else if (self) {
             self->close("Escape");
         }
     };
@@ -85,7 +88,12 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->recoverFocus();
         }
     };
-    panel_->onCommandReturn = [] {};
+    panel_->onCommandReturn = [self] {
+        if (self && !self->dropChooser_) {
+            self->startDirectDrop(self->selectedItems());
+        }
+    };
+    panel_->onDropChooserKey = [self](const QKeyEvent& event) { return self && self->handleChooserKey(event); };
     panel_->buttonsHeld = [self] { return self && self->desktop_->buttonHeld(); };
     halo_->onMarginClick = [self] {
         if (self) {
@@ -103,6 +111,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
         }
     }));
     listInstalled();
+    installRowGestures();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
@@ -272,6 +281,8 @@ void NativeQuickSearch::show() {
     const bool wasVisible = panel_->isVisible();
     if (!wasVisible) {
         previousApp_ = front && front->process != desktop_->ownProcess() ? front : std::nullopt;
+        frontmostDropID_ = front && !front->identifier.empty() ? std::optional(front->identifier) : std::nullopt;
+        dropProcesses_ = runningDropProcessesNow();
     }
     if (model_.setTransportSuspended) {
         model_.setTransportSuspended(false);
@@ -341,6 +352,9 @@ void NativeQuickSearch::close(const std::string& reason) {
     writeShownLine();
     if (visible) {
         log("Closed: " + reason);
+    }
+    if (dropChooser_) {
+        dismissDropChooser(false);
     }
     if (sendProblem_) {
         sendProblem_.reset();

@@ -7,15 +7,24 @@
 #include "quicksearch/QuickSearchResults.h"
 #include "quicksearch/QuickSearchScopes.h"
 #include "platform/MainQueue.h"
+#include "quicksearch/QuickSearchSending.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+class QKeyEvent;
+class QMenu;
+class QMimeData;
+class QWidget;
 
 // The quick search controller: it owns the panel and its card, opens it over the application in front
 // on the screen under the pointer where the user last left it, closes it with a reason, logs both, and
@@ -31,6 +40,7 @@ class NativeQuickSearchMotion;
 struct ClickPress;
 struct NativeHotKey;
 class NativeQuickTable;
+class NativeQuickDropChooser;
 
 // The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
 class QuickSearchDesktop {
@@ -156,8 +166,6 @@ public:
     void stopTicker();
     bool tickerRuns() const { return !ticker_.isCancelled(); }
     QuickSearchLibrary& library() const { return *library_; }
-    // Direct Drop of the selected sounds (Ctrl+Return); none does nothing.
-    std::function<void(const std::vector<LibrarySnapshot::Item>&)> startDirectDrop;
 
     std::function<bool()> shortcutOverride;
     // The combination the global shortcut holds now; none when nothing is registered.
@@ -173,6 +181,52 @@ public:
     bool isAnimating() const;
     bool startedPlayback = false;
     bool isDragging = false;
+
+    // ---- Sounds out of the panel: Direct Drop, dragging, the result menu, Save to Downloads ----
+    QuickSearchSendModel sending;
+    // The queue of delayed work (the release of a drag's folder access, the hand-back's follow-up) and
+    // where copies are made; none: the application's main queue and the shared pool.
+    MainQueue* sendQueue = nullptr;
+    Executor* copyExecutor = nullptr;
+
+    // Ctrl+Return: sends to the one running editor, opens the chooser when several run.
+    void startDirectDrop(std::vector<LibrarySnapshot::Item> sounds);
+    void directDrop(NativeEditorDestination destination, std::vector<LibrarySnapshot::Item> sounds);
+    std::vector<NativeEditorDestination> dropDestinations() const;
+    void chooseDropDestination(NativeEditorDestination destination);
+    void dismissDropChooser(bool refocus);
+    // The chooser's keys; true when the key was used.
+    bool handleChooserKey(const QKeyEvent& event);
+    NativeQuickDropChooser* dropChooser() const;
+    const std::optional<std::string>& sendProblem() const { return sendProblem_; }
+    const std::vector<RunningEditor>& dropProcesses() const { return dropProcesses_; }
+    const std::optional<std::string>& frontmostDropID() const { return frontmostDropID_; }
+    std::optional<std::size_t> chosenDropIndex() const { return chosenDropIndex_; }
+    const std::vector<LibrarySnapshot::Item>& dropSelection() const { return dropSelection_; }
+
+    // Dragging rows out: the payload of a drag from `row` (none: the row is not dragged), its start and
+    // end (`point` in screen coordinates), and the whole drag as a `QDrag` from `source`.
+    struct DragPayload {
+        std::unique_ptr<QMimeData> data;
+        std::vector<LibrarySnapshot::Item> sounds;
+    };
+    std::optional<DragPayload> dragPayload(int row);
+    void dragWillBegin(std::vector<LibrarySnapshot::Item> sounds);
+    void dragEnded(QPointF point, NativeDragOperation operation);
+    bool startRowDrag(int row, QWidget& source);
+    bool holdsDragRoot() const { return dragRoot_ != nullptr; }
+    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return draggedItems_; }
+
+    // The result menu for a secondary click on `row`: fills `menu` (false, and empty, when the row shows
+    // no sound) and, from a view, shows it as the application's command menu at `windowPoint`.
+    bool fillResultMenu(QMenu& menu, int row);
+    bool showResultMenu(int row, QWidget& view, QPoint windowPoint);
+    // Copies the sounds' files into Downloads off the main thread; `done` gets the written files.
+    void quickSaveToDownloads(std::vector<LibrarySnapshot::Item> sounds,
+                              std::function<void(std::vector<std::filesystem::path>)> done = {});
+    void quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds);
+    // Secondary clicks and drags on the list's rows open the result menu and drag sounds out.
+    void installRowGestures();
 
 private:
     void place(const QuickSearchLayout::UpFrame& screen);
@@ -239,6 +293,25 @@ private:
     std::string preparedQuery_;
     std::optional<std::string> searchingFor_;
     std::optional<QuickCategoryCounts> categoryCounts_;
+
+    // Sounds out of the panel.
+    MainQueue& queueForSending() const;
+    void showDropChooser(std::vector<LibrarySnapshot::Item> sounds);
+    void setChosenDropIndex(std::optional<std::size_t> index);
+    void showSendProblem(std::string problem);
+    void handBackAfterDrag();
+    std::optional<LibrarySnapshot::Item> soundAtRow(int row) const;
+    bool resultListHasFocus() const;
+    void focusAfterChooser();
+    std::vector<RunningEditor> runningDropProcessesNow() const;
+    std::optional<std::string> frontmostDropID_;
+    std::vector<RunningEditor> dropProcesses_;
+    QPointer<NativeQuickDropChooser> dropChooser_;
+    std::optional<std::size_t> chosenDropIndex_;
+    std::vector<LibrarySnapshot::Item> dropSelection_;
+    bool dropStartedInTable_ = false;
+    std::shared_ptr<FolderAccessScope> dragRoot_;
+    std::vector<LibrarySnapshot::Item> draggedItems_;
 };
 
 } // namespace zav

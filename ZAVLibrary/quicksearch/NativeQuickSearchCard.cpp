@@ -2,6 +2,7 @@
 
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
+#include "quicksearch/NativeQuickNoticeIcon.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
 #include <QApplication>
@@ -296,6 +297,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     });
     noticeButton_->setParent(noticeBar_);
     noticeButton_->setFocusPolicy(Qt::NoFocus);
+    noticeRow->addWidget(new NativeQuickNoticeIcon(noticeBar_), 0, Qt::AlignVCenter);
     noticeRow->addWidget(noticeLabel_, 1);
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     noticeBar_->setFixedHeight(0);
@@ -323,6 +325,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     footer_.selectionHint->setObjectName(QStringLiteral("quickSearchSelectionHint"));
     footer_.selectionHint->hide();
     footerRow->addWidget(footer_.selectionHint, 0, Qt::AlignVCenter);
+    dropTrigger_ = footer_.send;
     searchKind_ = new NativeQuickSearchKindControl(footer);
     footerRow->addWidget(searchKind_, 0, Qt::AlignVCenter);
     footerRow->addStretch(1);
@@ -332,6 +335,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     footer_.help = new HelpButton(footer);
     footerRow->addWidget(footer_.help, 0, Qt::AlignVCenter);
     body->addWidget(footer);
+    dropAnchor_ = footer;
 }
 
 QAbstractButton& NativeQuickSearchCard::noticeButton() const {

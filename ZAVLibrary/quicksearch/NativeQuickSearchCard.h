@@ -110,6 +110,10 @@ public:
 
     double cardHeight() const;
 
+    // The footer and its Direct Drop hint: the chooser stands above the one, centred on the other.
+    QWidget* dropAnchor() const { return dropAnchor_; }
+    QWidget* dropTrigger() const { return dropTrigger_; }
+
 private:
     NativeQuickField* field_;
     NativeQuickKeycap* shortcutChip_;
@@ -125,6 +129,8 @@ private:
     double notice_ = 0;
     double list_ = 0;
     FooterViews footer_;
+    QWidget* dropAnchor_ = nullptr;
+    QWidget* dropTrigger_ = nullptr;
 };
 
 } // namespace zav

@@ -521,9 +521,7 @@ bool NativeQuickSearch::handleFieldKey(QuickFieldKey key, bool commandHeld) {
         previewSelection();
         return true;
     case QuickCommand::startDirectDrop:
-        if (startDirectDrop) {
-            startDirectDrop(selectedItems());
-        }
+        startDirectDrop(selectedItems());
         return true;
     case QuickCommand::clearScope:
         setScope(std::nullopt);

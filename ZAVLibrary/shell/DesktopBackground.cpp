@@ -13,6 +13,7 @@
 #include "shell/ShellLaunch.h"
 #include "shell/ShellQuickSearchDesktop.h"
 #include "shell/ShellQuickSearchLibrary.h"
+#include "shell/ShellQuickSearchSending.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,7 @@ public:
     explicit ShellQuickSearch(NativeLibraryModel& model)
         : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
         search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
+        search_.sending = quickSearchSendModel(model);
         shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
         search_.activeShortcut = [this] { return shortcut_.active(); };
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &search_,

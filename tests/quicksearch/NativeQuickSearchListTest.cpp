@@ -470,14 +470,9 @@ TEST_F(NativeQuickSearchListTest, arrowsBrowseAndAutoplayWhereTheSelectionRests)
     state["native:quick-autoplay"] = 0;
     EXPECT_TRUE(search->isAutoplayOn());
 
-    std::vector<std::vector<LibrarySnapshot::Item>> drops;
-    search->startDirectDrop = [&drops](const std::vector<LibrarySnapshot::Item>& items) {
-        drops.push_back(items);
-    };
+    // Ctrl+Return asks for a Direct Drop of the selection: with no editor running, the notice says so.
     EXPECT_TRUE(search->handleFieldKey(QuickFieldKey::enter, true));
-    ASSERT_EQ(drops.size(), 1u);
-    ASSERT_EQ(drops[0].size(), 1u);
-    EXPECT_EQ(drops[0][0].id, search->selectedSoundIDs().front());
+    EXPECT_EQ(search->sendProblem(), std::optional<std::string>("Open an editor to use Direct Drop"));
 }
 
 TEST_F(NativeQuickSearchListTest, playbackMarksRepaintOnlyVisibleCellsThatChanged) {
