@@ -214,6 +214,7 @@ void NativeQuickSearch::directDrop(NativeEditorDestination destination,
         showSendProblem(std::move(plan.problem));
         return;
     }
+    writeShownLine();
     log(requestedLine(destination, sounds.size()));
     if (sending.sendToEditor) {
         auto running = sending.runningDropProcesses;
@@ -384,6 +385,7 @@ void NativeQuickSearch::dragWillBegin(std::vector<LibrarySnapshot::Item> sounds)
         }
     }
     draggedItems_ = std::move(sounds);
+    writeShownLine();
     log(dragBeganLine(draggedItems_.size()));
 }
 
@@ -396,6 +398,7 @@ void NativeQuickSearch::dragEnded(QPointF point, NativeDragOperation operation) 
         dragRoot_.reset();
     }
     const bool dropped = operation != NativeDragOperation::none;
+    writeShownLine();
     log(dragEndedLine(dropped));
     if (sending.recordDraggedSounds) {
         std::vector<std::string> ids;
@@ -593,6 +596,7 @@ void NativeQuickSearch::quickCopyFiles(const std::vector<LibrarySnapshot::Item>&
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setMimeData(copiedFilesData(files));
+    writeShownLine();
     log("Copied " + std::to_string(files.size()) + " to the clipboard");
 }
 
