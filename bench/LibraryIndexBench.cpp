@@ -1,11 +1,13 @@
-// Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON),
-// against a bare simdjson pass over the same file that touches every value and builds nothing.
+// Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON), in
+// this process and, as the program does, first thing in a new one, against a bare simdjson pass over the
+// same file in the same process that touches every value and builds nothing.
 
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
 #include "storage/library/LibraryIndex.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kItemCount = 250000;
 const std::string kRoot = "/home/user/Sound Effects";
 
-// 250,000 sounds in 400 packs, two thirds of them stereo, with 90 heights per channel.
+// 250,000 sounds in 400 packs, all stereo, with 90 heights for the mix and per channel: about 320 MB.
 zav::LibraryIndex makeIndex() {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> height(1, 100);
@@ -36,7 +38,7 @@ zav::LibraryIndex makeIndex() {
         zav::LibraryIndex::IndexedItem item;
         item.pack = "Pack " + std::to_string(i % 400);
         item.category = item.pack;
-        item.name = "Impact metal hit " + std::to_string(i);
+        item.name = "Impact metal hit close heavy " + std::to_string(i);
         item.file = item.name + ".wav";
         item.rel = item.pack + "/Layer " + std::to_string(i % 7) + "/" + item.file;
         item.id = zav::hexEncodeDigest(zav::sha256(item.rel));
@@ -46,7 +48,7 @@ zav::LibraryIndex makeIndex() {
         zav::PeakSnapshot peak;
         peak.d = seconds(random);
         peak.r = 48000;
-        peak.c = i % 3 == 0 ? 1 : 2;
+        peak.c = 2;
         for (int slice = 0; slice < 90; ++slice) {
             peak.p.push_back(static_cast<std::uint8_t>(height(random)));
         }
@@ -117,6 +119,35 @@ void BM_IndexLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     reportFile(state);
+}
+
+// The first load in a new process: a child forked for every run loads the index once and exits, so the
+// allocator starts empty as in the program. Wall time from the fork to the child's exit; the peak memory
+// is the child's own.
+void BM_IndexLoadNewProcess(benchmark::State& state) {
+    auto& shared = fixture();
+    double peakMegabytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto result = zav::LibraryIndex::load(shared.file, kRoot);
+            ::_exit(result.index && result.index->items.size() == kItemCount ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        const auto end = std::chrono::steady_clock::now();
+        if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the index did not load");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        peakMegabytes = std::max(peakMegabytes, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    state.counters["fileMB"] = static_cast<double>(fs::file_size(fixture().file)) / 1e6;
+    state.counters["childPeakRSS_MB"] = peakMegabytes;
+    state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 void BM_IndexSave(benchmark::State& state) {
@@ -190,6 +221,7 @@ void BM_BareSimdjsonPass(benchmark::State& state) {
 
 BENCHMARK(BM_BareSimdjsonPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexLoadNewProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
