@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <simdjson.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -121,18 +122,22 @@ void BM_IndexLoad(benchmark::State& state) {
     reportFile(state);
 }
 
-// The first load in a new process: a child forked for every run loads the index once and exits, so the
-// allocator starts empty as in the program. Wall time from the fork to the child's exit; the peak memory
-// is the child's own.
+// The first load in a new process: the benchmark starts itself again for every run with the file to load
+// (a forked copy would inherit a thread pool without its threads), so the allocator starts empty as in
+// the program. Wall time from the start to the child's exit; the peak memory is the child's own.
+constexpr const char* kLoadArgument = "--load-index-once=";
+std::string selfPath;
+
 void BM_IndexLoadNewProcess(benchmark::State& state) {
     auto& shared = fixture();
     double peakMegabytes = 0;
+    const std::string argument = kLoadArgument + shared.file.string();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         if (child == 0) {
-            const auto result = zav::LibraryIndex::load(shared.file, kRoot);
-            ::_exit(result.index && result.index->items.size() == kItemCount ? 0 : 1);
+            ::execl(selfPath.c_str(), selfPath.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
         }
         int status = 0;
         rusage usage{};
@@ -224,4 +229,18 @@ BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexLoadNewProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kLoadArgument)) {
+        const fs::path file(std::string_view(argv[1]).substr(std::string_view(kLoadArgument).size()));
+        const auto result = zav::LibraryIndex::load(file, kRoot);
+        return result.index && result.index->items.size() == kItemCount ? 0 : 1;
+    }
+    selfPath = fs::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
