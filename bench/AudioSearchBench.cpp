@@ -1,7 +1,7 @@
 // Search by sound over a large library: one query scored against 250,000 sounds of three 512-value
 // windows (exact, on 1 and on 8 threads), the same vectors in FAISS's exact inner-product index as the
-// reference, a whole `search` over a mapped cache file of that size, and indexing throughput in sounds
-// per second with the shipped models.
+// reference, a whole `search` and a whole `similarSounds` over a mapped cache file of that size, and
+// indexing throughput in sounds per second with the shipped models.
 
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
@@ -219,13 +219,19 @@ T runOn(zav::ManualMainQueue& main, zav::Task<T> task) {
     return job.result();
 }
 
-// `search` over every sound of a 250,000-sound index read from its mapped cache file (1.5 GB): the
-// selection, the scoring in place and the two assessments. The text embedding comes from the query cache.
-void BM_SearchMappedIndex(benchmark::State& state) {
-    static zav::ManualMainQueue main;
-    static std::shared_ptr<NativeAudioSearch> index;
-    static std::unordered_set<std::string> within;
-    if (!index) {
+// A 250,000-sound index read from its mapped cache file (1.5 GB), with every key as the scope; built once.
+struct MappedIndex {
+    zav::ManualMainQueue main;
+    std::shared_ptr<NativeAudioSearch> index;
+    std::unordered_set<std::string> within;
+
+    static MappedIndex& shared() {
+        static MappedIndex mapped;
+        return mapped;
+    }
+
+private:
+    MappedIndex() {
         Library& library = Library::shared();
         const fs::path folder = Scratch::shared().folder / "mapped";
         const fs::path cacheURL = folder / "audio-search-v1.plist";
@@ -251,6 +257,12 @@ void BM_SearchMappedIndex(benchmark::State& state) {
         index = NativeAudioSearch::create(std::move(configuration));
         runOn(main, index->search("warm up", within));
     }
+};
+
+// `search` over every sound of the mapped index: the scope, the scoring in place and the two
+// assessments. The text embedding comes from the query cache.
+void BM_SearchMappedIndex(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
     // The set of ids is the caller's to build; the index's part starts when it is handed over.
     const auto counted = [](std::shared_ptr<NativeAudioSearch> index,
                             std::unordered_set<std::string> ids) -> zav::Task<std::size_t> {
@@ -260,13 +272,32 @@ void BM_SearchMappedIndex(benchmark::State& state) {
     };
     for (auto _ : state) {
         state.PauseTiming();
-        std::unordered_set<std::string> ids = within;
+        std::unordered_set<std::string> ids = mapped.within;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(runOn(main, counted(index, std::move(ids))));
+        benchmark::DoNotOptimize(runOn(mapped.main, counted(mapped.index, std::move(ids))));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// `similarSounds` of one sound of three windows against every other sound of the mapped index: the
+// scope, every pair of windows scored, the best sixty kept.
+void BM_SimilarSoundsMappedIndex(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const auto counted = [](std::shared_ptr<NativeAudioSearch> index,
+                            std::unordered_set<std::string> ids) -> zav::Task<std::size_t> {
+        const auto similar = co_await index->similarSounds("sound-1234", std::move(ids));
+        co_return similar.size();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_set<std::string> ids = mapped.within;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runOn(mapped.main, counted(mapped.index, std::move(ids))));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SimilarSoundsMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // Indexing with the shipped models: 24 sounds of 12 s at 44.1 kHz stereo (three windows each, resampled)
 // or 24 of 3 s at 48 kHz mono (one window each), from a fresh index every time.

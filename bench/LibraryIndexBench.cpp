@@ -1,16 +1,19 @@
-// Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON),
-// against a bare simdjson pass over the same file that touches every value and builds nothing.
+// Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON), in
+// this process and, as the program does, first thing in a new one, against a bare simdjson pass over the
+// same file in the same process that touches every value and builds nothing.
 
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
 #include "storage/library/LibraryIndex.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <simdjson.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kItemCount = 250000;
 const std::string kRoot = "/home/user/Sound Effects";
 
-// 250,000 sounds in 400 packs, two thirds of them stereo, with 90 heights per channel.
+// 250,000 sounds in 400 packs, all stereo, with 90 heights for the mix and per channel: about 320 MB.
 zav::LibraryIndex makeIndex() {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> height(1, 100);
@@ -36,7 +39,7 @@ zav::LibraryIndex makeIndex() {
         zav::LibraryIndex::IndexedItem item;
         item.pack = "Pack " + std::to_string(i % 400);
         item.category = item.pack;
-        item.name = "Impact metal hit " + std::to_string(i);
+        item.name = "Impact metal hit close heavy " + std::to_string(i);
         item.file = item.name + ".wav";
         item.rel = item.pack + "/Layer " + std::to_string(i % 7) + "/" + item.file;
         item.id = zav::hexEncodeDigest(zav::sha256(item.rel));
@@ -46,7 +49,7 @@ zav::LibraryIndex makeIndex() {
         zav::PeakSnapshot peak;
         peak.d = seconds(random);
         peak.r = 48000;
-        peak.c = i % 3 == 0 ? 1 : 2;
+        peak.c = 2;
         for (int slice = 0; slice < 90; ++slice) {
             peak.p.push_back(static_cast<std::uint8_t>(height(random)));
         }
@@ -117,6 +120,39 @@ void BM_IndexLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     reportFile(state);
+}
+
+// The first load in a new process: the benchmark starts itself again for every run with the file to load
+// (a forked copy would inherit a thread pool without its threads), so the allocator starts empty as in
+// the program. Wall time from the start to the child's exit; the peak memory is the child's own.
+constexpr const char* kLoadArgument = "--load-index-once=";
+std::string selfPath;
+
+void BM_IndexLoadNewProcess(benchmark::State& state) {
+    auto& shared = fixture();
+    double peakMegabytes = 0;
+    const std::string argument = kLoadArgument + shared.file.string();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(selfPath.c_str(), selfPath.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        const auto end = std::chrono::steady_clock::now();
+        if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the index did not load");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        peakMegabytes = std::max(peakMegabytes, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    state.counters["fileMB"] = static_cast<double>(fs::file_size(fixture().file)) / 1e6;
+    state.counters["childPeakRSS_MB"] = peakMegabytes;
+    state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 void BM_IndexSave(benchmark::State& state) {
@@ -190,6 +226,21 @@ void BM_BareSimdjsonPass(benchmark::State& state) {
 
 BENCHMARK(BM_BareSimdjsonPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexLoadNewProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kLoadArgument)) {
+        const fs::path file(std::string_view(argv[1]).substr(std::string_view(kLoadArgument).size()));
+        const auto result = zav::LibraryIndex::load(file, kRoot);
+        return result.index && result.index->items.size() == kItemCount ? 0 : 1;
+    }
+    selfPath = fs::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

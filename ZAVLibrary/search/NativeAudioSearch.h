@@ -309,6 +309,13 @@ private:
     Candidate candidate(const Heard& record) const;
     // The records as a flat list for scoring, rebuilt after the records change.
     const std::vector<std::pair<const std::string*, const Heard*>>& flatRecords();
+    // One bit per flat record: set when `within` holds its key and it is not `excluded`.
+    std::vector<std::uint64_t> scopeOf(const std::unordered_set<std::string>& within,
+                                       const std::string* excluded);
+    // The best pair of windows of each record in `scope` against the query windows, by flat position;
+    // -1 elsewhere. Throws `CancellationError` when `stop` is requested.
+    std::vector<float> scoreScope(std::span<const float* const> queries,
+                                  const std::vector<std::uint64_t>& scope, std::stop_token stop);
     void recordsChanged() { flat_.reset(); }
 
     // Counts a query's start, and its end with the idle release armed, on every way out.

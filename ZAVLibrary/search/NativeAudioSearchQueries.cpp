@@ -73,6 +73,32 @@ namespace {
     }
 }
 
+// The best pair of windows of each chunk sound against up to three query windows, each sound's
+// vectors read once: the query windows stay in the first-level cache while the sound's windows stream
+// past. Sounds outside `scope` (one bit each, from `begin`) are not read and keep their score.
+[[gnu::target_clones("avx2", "default")]] void
+scorePairsRange(const float* const* queries, std::size_t queryCount,
+                const NativeAudioSearch::Candidate* candidates, const std::uint64_t* scope, float* scores,
+                std::size_t begin, std::size_t end, const std::stop_token& stop) {
+    for (std::size_t i = begin; i < end; ++i) {
+        if (((scope[i / 64] >> (i % 64)) & 1u) == 0) {
+            continue;
+        }
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+        const NativeAudioSearch::Candidate& candidate = candidates[i];
+        float best = -1;
+        for (std::size_t w = 0; w < candidate.count; ++w) {
+            const float* window = candidate.windows + w * NativeAudioSearch::kDimensions;
+            for (std::size_t q = 0; q < queryCount; ++q) {
+                best = std::max(best, dotKernel(queries[q], window));
+            }
+        }
+        scores[i] = best;
+    }
+}
+
 } // namespace
 
 float NativeAudioSearch::dot(const float* a, const float* b) {
@@ -229,6 +255,131 @@ std::unordered_map<std::string, double> NativeAudioSearch::assess(const std::vec
 
 // ---- The queries ------------------------------------------------------------------------------------
 
+namespace {
+
+using FlatRecords = std::vector<std::pair<const std::string*, const NativeAudioSearch::Heard*>>;
+
+// The flat records are worked on in chunks of whole 64-bit scope words, a few chunks per pool thread so
+// that uneven threads even out; each chunk writes only its own words, scores and partial results.
+struct Chunks {
+    std::size_t size = 0;  // records per chunk, a multiple of 64
+    std::size_t count = 0; // chunks
+
+    Chunks(std::size_t records, const ThreadPool& pool) {
+        constexpr std::size_t kSmallest = 1024;
+        const std::size_t wanted = std::max<std::size_t>(1, 4 * (pool.threadCount() + 1));
+        size = std::max(kSmallest, (records / wanted + 63) / 64 * 64);
+        count = std::max<std::size_t>(1, (records + size - 1) / size);
+    }
+    std::size_t begin(std::size_t chunk) const { return chunk * size; }
+    std::size_t end(std::size_t chunk, std::size_t records) const {
+        return std::min(records, (chunk + 1) * size);
+    }
+};
+
+bool selected(const std::vector<std::uint64_t>& scope, std::size_t i) {
+    return ((scope[i / 64] >> (i % 64)) & 1u) != 0;
+}
+
+// The ordering of results that decides which ones a limit keeps: the higher value, then the smaller key.
+template <class Value>
+struct Better {
+    const FlatRecords* flat;
+    bool operator()(const std::pair<Value, std::size_t>& a, const std::pair<Value, std::size_t>& b) const {
+        return a.first != b.first ? a.first > b.first : *(*flat)[a.second].first < *(*flat)[b.second].first;
+    }
+};
+
+// The best `limit` values seen, worst on top; at most `limit` + 1 entries at any time.
+template <class Value>
+class BoundedBest {
+public:
+    BoundedBest(std::optional<std::size_t> limit, Better<Value> better)
+        : limit_(limit)
+        , better_(better) {}
+
+    void offer(Value value, std::size_t index) {
+        if (limit_ && *limit_ == 0) {
+            return;
+        }
+        if (limit_ && kept_.size() == *limit_ && !better_({value, index}, kept_.front())) {
+            return;
+        }
+        kept_.emplace_back(value, index);
+        std::push_heap(kept_.begin(), kept_.end(), better_);
+        if (limit_ && kept_.size() > *limit_) {
+            std::pop_heap(kept_.begin(), kept_.end(), better_);
+            kept_.pop_back();
+        }
+    }
+    std::vector<std::pair<Value, std::size_t>>& kept() { return kept_; }
+
+private:
+    std::optional<std::size_t> limit_;
+    Better<Value> better_;
+    std::vector<std::pair<Value, std::size_t>> kept_;
+};
+
+// The chunks' best lists merged, best first, cut to `limit`.
+template <class Value>
+std::vector<std::pair<Value, std::size_t>> mergeBest(std::vector<BoundedBest<Value>>& lists,
+                                                     std::optional<std::size_t> limit, Better<Value> better) {
+    std::vector<std::pair<Value, std::size_t>> all;
+    for (auto& list : lists) {
+        all.insert(all.end(), list.kept().begin(), list.kept().end());
+    }
+    std::sort(all.begin(), all.end(), better);
+    if (limit && all.size() > *limit) {
+        all.resize(*limit);
+    }
+    return all;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> NativeAudioSearch::scopeOf(const std::unordered_set<std::string>& within,
+                                                      const std::string* excluded) {
+    const auto& flat = flatRecords();
+    std::vector<std::uint64_t> scope((flat.size() + 63) / 64, 0);
+    if (within.empty() || flat.empty()) {
+        return scope;
+    }
+    const Chunks chunks(flat.size(), *pool_);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, flat.size());
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            const std::string& key = *flat[i].first;
+            if (within.contains(key) && (excluded == nullptr || key != *excluded)) {
+                scope[i / 64] |= std::uint64_t{1} << (i % 64);
+            }
+        }
+    });
+    return scope;
+}
+
+std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> queries,
+                                                 const std::vector<std::uint64_t>& scope,
+                                                 std::stop_token stop) {
+    const auto& flat = flatRecords();
+    std::vector<float> scores(flat.size(), -1.0f);
+    std::vector<Candidate> candidates(flat.size());
+    const Chunks chunks(flat.size(), *pool_);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t begin = chunks.begin(chunk);
+        const std::size_t end = chunks.end(chunk, flat.size());
+        for (std::size_t i = begin; i < end; ++i) {
+            if (selected(scope, i)) {
+                candidates[i] = candidate(*flat[i].second);
+            }
+        }
+        scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(), begin,
+                        end, stop);
+    });
+    return scores;
+}
+
+// ---- The queries ------------------------------------------------------------------------------------
+
 Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
                                                               std::unordered_set<std::string> within) {
     auto self = shared_from_this();
@@ -241,31 +392,89 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     }
     const std::vector<float> embedding = textEmbeddingNow(query);
 
-    // Which records may be returned, looked up in parallel chunks; each chunk writes only its own flags.
+    // The scope is taken once as one bit per record; everything after works on record positions, and
+    // keys are copied only into the answer.
     const auto& flat = flatRecords();
-    std::vector<std::uint8_t> selected(within.empty() ? 0 : flat.size(), 0);
-    if (!selected.empty()) {
-        constexpr std::size_t kChunk = 4096;
-        const std::size_t chunks = (flat.size() + kChunk - 1) / kChunk;
-        pool_->parallelFor(chunks, [&](std::size_t chunk) {
-            const std::size_t end = std::min(flat.size(), (chunk + 1) * kChunk);
-            for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                selected[i] = within.contains(*flat[i].first) ? 1 : 0;
+    const std::size_t n = flat.size();
+    const std::vector<std::uint64_t> scope = scopeOf(within, nullptr);
+    within = {};
+    const float* queries[] = {embedding.data()};
+    const std::vector<float> scores = scoreScope(queries, scope, stop);
+
+    const Chunks chunks(n, *pool_);
+    std::vector<std::size_t> counts(chunks.count, 0);
+    std::vector<double> sums(chunks.count, 0);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, n);
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (selected(scope, i)) {
+                ++counts[chunk];
+                sums[chunk] += static_cast<double>(scores[i]);
             }
-        });
+        }
+    });
+    std::size_t count = 0;
+    double sum = 0;
+    for (std::size_t chunk = 0; chunk < chunks.count; ++chunk) {
+        count += counts[chunk];
+        sum += sums[chunk];
     }
-    std::vector<const std::string*> keys;
-    std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (selected[i] != 0) {
-            keys.push_back(flat[i].first);
-            candidates.push_back(candidate(*flat[i].second));
+
+    Assessment assessment;
+    if (count < kFewestForStatistics) {
+        // Too few for statistics: every score at the floor counts, scaled, in both answers.
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto score = static_cast<double>(scores[i]);
+            if (selected(scope, i) && score >= kLowestFewScore) {
+                assessment.standing.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
+                assessment.z.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
+            }
+        }
+        co_return assessment;
+    }
+
+    const double mean = sum / static_cast<double>(count);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, n);
+        double squares = 0;
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (selected(scope, i)) {
+                const double difference = static_cast<double>(scores[i]) - mean;
+                squares += difference * difference;
+            }
+        }
+        sums[chunk] = squares;
+    });
+    double squares = 0;
+    for (const double part : sums) {
+        squares += part;
+    }
+    const double deviation = std::max(std::sqrt(squares / static_cast<double>(count)), kSmallestDeviation);
+
+    // Each chunk keeps its own best hundred of those standing out; the lists are merged after.
+    const Better<double> better{&flat};
+    std::vector<BoundedBest<double>> standing(chunks.count, BoundedBest<double>(kStandingLimit, better));
+    std::vector<double> z(n, 0);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, n);
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (selected(scope, i)) {
+                z[i] = (static_cast<double>(scores[i]) - mean) / deviation;
+                if (z[i] >= kStandingThreshold) {
+                    standing[chunk].offer(z[i], i);
+                }
+            }
+        }
+    });
+    for (const auto& [value, i] : mergeBest(standing, kStandingLimit, better)) {
+        assessment.standing.insert_or_assign(*flat[i].first, value);
+    }
+    assessment.z.reserve(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (selected(scope, i) && z[i] >= -std::numeric_limits<double>::infinity()) {
+            assessment.z.emplace(*flat[i].first, z[i]);
         }
     }
-    const std::vector<float> best = bestScores(embedding, candidates, *pool_, stop);
-    Assessment assessment;
-    assessment.standing = assessScores<float>(keys, best, kStandingLimit, kStandingThreshold);
-    assessment.z = assessScores<float>(keys, best, std::nullopt, -std::numeric_limits<double>::infinity());
     co_return assessment;
 }
 
@@ -332,35 +541,36 @@ NativeAudioSearch::similarSounds(std::string key, std::unordered_set<std::string
     }
     const std::vector<std::vector<float>> windows =
         NativeAudioSearch::windows(reference->second.vectors, mapping_.get());
-    std::vector<const std::string*> keys;
-    std::vector<Candidate> candidates;
-    for (const auto& [other, heard] : flatRecords()) {
-        if (*other != key && within.contains(*other)) {
-            keys.push_back(other);
-            candidates.push_back(candidate(*heard));
-        }
-    }
-    std::vector<float> best(keys.size(), -std::numeric_limits<float>::infinity());
+    std::vector<const float*> queries;
     for (const auto& window : windows) {
-        if (window.size() != kDimensions) {
-            continue;
-        }
-        const std::vector<float> scores = bestScores(window, candidates, *pool_, stop);
-        for (std::size_t i = 0; i < scores.size(); ++i) {
-            best[i] = std::max(best[i], scores[i]);
+        if (window.size() == kDimensions) {
+            queries.push_back(window.data());
         }
     }
+    if (queries.empty()) {
+        co_return kept;
+    }
+    const auto& flat = flatRecords();
+    const std::vector<std::uint64_t> scope = scopeOf(within, &key);
+    within = {};
+    // Every window of the reference against every window of each sound, in one pass over the vectors.
+    const std::vector<float> scores = scoreScope(queries, scope, stop);
+    const Chunks chunks(flat.size(), *pool_);
+    const Better<float> better{&flat};
+    std::vector<BoundedBest<float>> best(chunks.count, BoundedBest<float>(kSimilarLimit, better));
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, flat.size());
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (selected(scope, i) && scores[i] >= kSimilarThreshold) {
+                best[chunk].offer(scores[i], i);
+            }
+        }
+    });
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (best[i] >= kSimilarThreshold) {
-            kept.emplace_back(*keys[i], best[i]);
-        }
-    }
-    sortByScoreThenKey(kept);
-    if (kept.size() > kSimilarLimit) {
-        kept.resize(kSimilarLimit);
+    for (const auto& [score, i] : mergeBest(best, kSimilarLimit, better)) {
+        kept.emplace_back(*flat[i].first, score);
     }
     co_return kept;
 }

@@ -278,6 +278,90 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
     EXPECT_EQ(index.models.textLoads, 0) << "no model is needed";
 }
 
+// Three thousand sounds of up to three windows (some alike, some without any, which the cache does not
+// keep), scored in several parallel chunks, against the plain reading: every scoped sound's best window
+// scored one by one and assessed, or sorted and cut, as one list in key order.
+TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSoundAlone) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> spread(-1.0, 1.0);
+    std::uniform_int_distribution<std::size_t> direction(1, 5);
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::vector<float>> windows;
+        const int count = i % 97 == 5 ? 0 : 1 + i % 3;
+        for (int w = 0; w < count; ++w) {
+            // One sound in twelve stands out for "bright", its loudness repeated to give ties; the
+            // windows differ in their other direction, so sounds are alike when they share it.
+            const double score = i % 12 == 3 ? 0.8 + 0.001 * ((i + w) % 5) : 0.05 * spread(random);
+            windows.push_back(withScore(score, direction(random)));
+        }
+        if (i % 50 == 20) {
+            windows = sounds[7].second; // a sound alike another: equal scores, ordered by key
+        }
+        sounds.push_back({keyOf(i), std::move(windows)});
+    }
+    Scored index("many", sounds);
+
+    std::unordered_set<std::string> within{"not indexed"};
+    std::bernoulli_distribution taken(0.7);
+    for (const auto& sound : sounds) {
+        if (taken(random) || sound.first == keyOf(7)) {
+            within.insert(sound.first);
+        }
+    }
+    const auto bestPair = [](const std::vector<std::vector<float>>& queries,
+                             const std::vector<std::vector<float>>& windows) {
+        float best = -1;
+        for (const auto& query : queries) {
+            for (const auto& window : windows) {
+                best = std::max(best, NativeAudioSearch::dot(query.data(), window.data()));
+            }
+        }
+        return best;
+    };
+
+    // A search by description.
+    Scores scores; // in key order, as the index holds its records
+    for (const auto& [key, windows] : sounds) {
+        if (within.contains(key) && !windows.empty()) {
+            scores.emplace_back(key, bestPair({axis(0)}, windows));
+        }
+    }
+    const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
+    const Values z =
+        NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
+    ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
+    const auto assessment = index.run(index.index->search("bright", within));
+    ASSERT_EQ(assessment.z.size(), z.size());
+    for (const auto& [key, value] : z) {
+        ASSERT_TRUE(assessment.z.contains(key)) << key;
+        EXPECT_NEAR(assessment.z.at(key), value, 1e-9) << key;
+    }
+    ASSERT_EQ(assessment.standing.size(), standing.size());
+    for (const auto& [key, value] : standing) {
+        ASSERT_TRUE(assessment.standing.contains(key)) << key;
+        EXPECT_NEAR(assessment.standing.at(key), value, 1e-9) << key;
+    }
+
+    // Sounds like a few references: with three windows, one, and the one that others repeat.
+    for (const int reference : {1, 3, 7}) {
+        const auto& queries = sounds[static_cast<std::size_t>(reference)].second;
+        Scores expected;
+        for (const auto& [key, windows] : sounds) {
+            if (key != keyOf(reference) && within.contains(key) && !windows.empty()) {
+                const float best = bestPair(queries, windows);
+                if (best >= NativeAudioSearch::kSimilarThreshold) {
+                    expected.emplace_back(key, best);
+                }
+            }
+        }
+        NativeAudioSearch::sortByScoreThenKey(expected);
+        ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
+        expected.resize(NativeAudioSearch::kSimilarLimit);
+        EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference), within)), expected) << reference;
+    }
+}
+
 TEST(NativeAudioSearchQueriesTest, ACancelledQueryReturnsNothing) {
     std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
     for (int i = 0; i < 20; ++i) {

@@ -344,13 +344,9 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
     }
 }
 
-LibraryIndex decodeDocument(simdjson::padded_string_view json) {
-    TopLevel top;
-    {
-        simdjson::ondemand::parser parser;
-        top = readTopLevel(parser, json);
-    }
-    const char* bufferEnd = json.data() + json.capacity();
+// Decodes the pieces the top level noted: items and peaks in parallel chunks, each piece parsed as its own
+// small document by its chunk's parser.
+LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
@@ -368,6 +364,244 @@ LibraryIndex decodeDocument(simdjson::padded_string_view json) {
         index.peaks.insert_or_assign(pieces.peaks[i].first, std::move(decodedPeaks[i]));
     }
     return index;
+}
+
+// The general reading: one walk over the whole document notes the pieces.
+LibraryIndex decodeByWalk(simdjson::padded_string_view json) {
+    TopLevel top;
+    {
+        simdjson::ondemand::parser parser;
+        top = readTopLevel(parser, json);
+    }
+    return decodePieces(std::move(top), json.data() + json.capacity());
+}
+
+// ---- Splitting in parallel -------------------------------------------------------------------------
+//
+// A large index is mostly objects three levels down (items and peaks). Its bytes are split in parallel
+// chunks: one pass finds which chunks begin inside a string (by the parity of unescaped quotes before
+// them), one the nesting depth each chunk begins at, and one where each object three levels down opens
+// and closes. The document with each of those objects replaced by "{}" (the skeleton: the ids of the
+// peaks and little else) is then read like the whole document, and each object is parsed once, as its
+// own document. Replacing a span that is balanced and outside strings keeps everything around it as
+// it was, so when the skeleton and every object are valid, so is the whole, and the values are those
+// the walk would read. Anything else (an object the skeleton does not use, a bracket closed by the
+// other kind) leaves the decision to the walk.
+
+struct SplitFailure {};
+
+struct Span {
+    std::size_t begin = 0; // the opening brace
+    std::size_t end = 0;   // one past the closing brace
+};
+
+// Where the byte range [begin, end) of `text` opens and closes objects three levels down, given whether
+// it begins inside a string and at which depth. Returns the depth after it and whether it ends inside a
+// string.
+struct ChunkScan {
+    bool inString = false;
+    std::int64_t depth = 0;
+    std::vector<std::pair<std::size_t, char>> opens;  // position and bracket, depth 2 to 3
+    std::vector<std::pair<std::size_t, char>> closes; // position and bracket, depth 3 to 2
+};
+
+// The number of backslashes right before `position`.
+std::size_t backslashesBefore(const char* text, std::size_t position) {
+    std::size_t count = 0;
+    while (count < position && text[position - 1 - count] == '\\') {
+        ++count;
+    }
+    return count;
+}
+
+// Whether a chunk flips the string state: its count of unescaped quotes is odd.
+bool flipsString(const char* text, std::size_t begin, std::size_t end) {
+    std::size_t backslashes = backslashesBefore(text, begin);
+    bool flips = false;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"' && backslashes % 2 == 0) {
+            flips = !flips;
+        }
+        backslashes = 0;
+    }
+    return flips;
+}
+
+// Walks a chunk from its string state and depth; records the objects three levels down when asked.
+ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString, std::int64_t depth,
+                    bool record) {
+    ChunkScan scan;
+    std::size_t backslashes = backslashesBefore(text, begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        const bool escaped = backslashes % 2 != 0;
+        backslashes = 0;
+        if (inString) {
+            inString = !(c == '"' && !escaped);
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            if (record && depth == 3) {
+                scan.opens.emplace_back(i, c);
+            }
+            break;
+        case '}':
+        case ']':
+            if (record && depth == 3) {
+                scan.closes.emplace_back(i, c);
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    scan.inString = inString;
+    scan.depth = depth;
+    return scan;
+}
+
+std::vector<Span> splitObjects(const char* text, std::size_t length) {
+    constexpr std::size_t kSmallestChunk = 1 << 16;
+    const std::size_t byThreads = std::max<std::size_t>(1, ThreadPool::shared().threadCount() * 4);
+    const std::size_t chunks = std::clamp<std::size_t>(length / kSmallestChunk, 1, byThreads);
+    const auto begin = [&](std::size_t chunk) { return length * chunk / chunks; };
+    ThreadPool& pool = ThreadPool::shared();
+
+    std::vector<std::uint8_t> flips(chunks, 0);
+    pool.parallelFor(chunks, [&](std::size_t chunk) {
+        flips[chunk] = flipsString(text, begin(chunk), begin(chunk + 1)) ? 1 : 0;
+    });
+    std::vector<std::uint8_t> startsInString(chunks, 0);
+    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+        startsInString[chunk] = startsInString[chunk - 1] ^ flips[chunk - 1];
+    }
+    std::vector<std::int64_t> depthChange(chunks, 0);
+    pool.parallelFor(chunks, [&](std::size_t chunk) {
+        depthChange[chunk] =
+            scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0, 0, false).depth;
+    });
+    std::vector<std::int64_t> startDepth(chunks, 0);
+    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+        startDepth[chunk] = startDepth[chunk - 1] + depthChange[chunk - 1];
+    }
+    std::vector<ChunkScan> scans(chunks);
+    pool.parallelFor(chunks, [&](std::size_t chunk) {
+        scans[chunk] = scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0,
+                                 startDepth[chunk], true);
+    });
+    if (scans.back().inString || scans.back().depth != 0) {
+        throw SplitFailure{};
+    }
+    std::vector<Span> spans;
+    std::size_t close = 0;
+    std::size_t closeChunk = 0;
+    for (const ChunkScan& scan : scans) {
+        for (const auto& [position, bracket] : scan.opens) {
+            while (closeChunk < chunks && close == scans[closeChunk].closes.size()) {
+                ++closeChunk;
+                close = 0;
+            }
+            if (closeChunk == chunks) {
+                throw SplitFailure{};
+            }
+            const auto [closing, closeBracket] = scans[closeChunk].closes[close++];
+            if (closing < position || (bracket == '{') != (closeBracket == '}')) {
+                throw SplitFailure{};
+            }
+            if (bracket == '{') {
+                spans.push_back({position, closing + 1});
+            }
+        }
+    }
+    return spans;
+}
+
+// The document split into objects three levels down and the skeleton around them, then read.
+LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
+    const char* text = json.data();
+    const std::vector<Span> spans = splitObjects(text, json.size());
+    // The skeleton, every span replaced by "{}", padded for simdjson.
+    std::size_t removed = 0;
+    for (const Span& span : spans) {
+        removed += span.end - span.begin - 2;
+    }
+    const std::size_t length = json.size() - removed;
+    std::vector<char> skeleton(length + simdjson::SIMDJSON_PADDING, '\0');
+    std::vector<std::size_t> placeholders; // where each span's "{}" lies in the skeleton
+    placeholders.reserve(spans.size());
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (const Span& span : spans) {
+        std::copy(text + from, text + span.begin, skeleton.data() + to);
+        to += span.begin - from;
+        placeholders.push_back(to);
+        skeleton[to++] = '{';
+        skeleton[to++] = '}';
+        from = span.end;
+    }
+    std::copy(text + from, text + json.size(), skeleton.data() + to);
+
+    TopLevel top;
+    {
+        simdjson::ondemand::parser parser;
+        top = readTopLevel(parser, simdjson::padded_string_view(skeleton.data(), length, skeleton.size()));
+    }
+    // Every object must be one the top level took, each once: then each is parsed below.
+    if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
+        throw SplitFailure{};
+    }
+    std::vector<std::uint8_t> taken(spans.size(), 0);
+    const auto original = [&](std::string_view piece) {
+        const auto offset = static_cast<std::size_t>(piece.data() - skeleton.data());
+        const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
+        if (piece != "{}" || found == placeholders.end() || *found != offset) {
+            throw SplitFailure{};
+        }
+        const auto which = static_cast<std::size_t>(found - placeholders.begin());
+        if (taken[which] != 0) {
+            throw SplitFailure{};
+        }
+        taken[which] = 1;
+        return std::string_view(text + spans[which].begin, spans[which].end - spans[which].begin);
+    };
+    for (std::string_view& item : top.pieces.items) {
+        item = original(item);
+    }
+    for (auto& peak : top.pieces.peaks) {
+        peak.second = original(peak.second);
+    }
+    return decodePieces(std::move(top), text + json.capacity());
+}
+
+// The split reading when it applies, else the walk; both give the same index for the same text.
+LibraryIndex decodeDocument(simdjson::padded_string_view json) {
+    std::optional<LibraryIndex> split;
+    try {
+        split = decodeBySplit(json);
+    } catch (const SplitFailure&) {
+    } catch (const DecodeError&) {
+    } catch (const simdjson::simdjson_error&) {
+    }
+    if (split) {
+        return std::move(*split);
+    }
+    return decodeByWalk(json);
 }
 
 std::optional<LibraryIndex> decodePadded(simdjson::padded_string_view json) {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
@@ -389,6 +389,67 @@ TEST(LibraryIndexTest, savingAndLoadingGivesBackTheSameValuesDoublesExactly) {
     EXPECT_EQ(result.index->peaks, index.peaks);
     EXPECT_GE(result.index->savedAt, before - std::chrono::milliseconds(1)) << "the save stamps the time";
     EXPECT_EQ(std::signbit(result.index->items[4].modified), true) << "-0.0 keeps its sign";
+}
+
+// A document of several megabytes is read in parallel pieces; names full of quotes, backslashes and
+// brackets, wherever the pieces happen to be cut, must read back exactly, and a flaw anywhere must still
+// refuse the whole.
+TEST(LibraryIndexTest, aLargeDocumentReadsBackExactlyAndAnyFlawInItRefusesIt) {
+    std::mt19937 random(23);
+    const std::vector<std::string> awkward = {
+        "\"",     "\\",     "\\\"",         "{",  "}", "[",    "]", "},{",
+        "\":{\"", "\\\\\"", "\xe2\x80\x94", "\t", "/", "\"}]", "x"};
+    std::uniform_int_distribution<std::size_t> pick(0, awkward.size() - 1);
+    std::uniform_int_distribution<int> height(1, 255);
+    LibraryIndex index;
+    index.root = kRoot;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "Pack " + std::to_string(i % 13) + "/";
+        for (int part = 0; part < 6; ++part) {
+            name += awkward[pick(random)];
+        }
+        auto made = item(name + " " + std::to_string(i) + ".wav");
+        made.modified = 1.7e9 + i * 0.37;
+        PeakSnapshot wave = peak(i % 3 == 0 ? 1 : 2);
+        for (auto& value : wave.p) {
+            value = static_cast<std::uint8_t>(height(random));
+        }
+        index.peaks[made.id] = wave;
+        index.items.push_back(made);
+    }
+    const std::string text = LibraryIndex::encode(index);
+    ASSERT_GT(text.size(), std::size_t{2} << 20);
+    const auto read = LibraryIndex::decode(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->items, index.items);
+    EXPECT_EQ(read->peaks, index.peaks);
+
+    // Objects where the index keeps none, and keys given twice, are read as before.
+    const std::string extra = replaced(text, "{\"schema\"", "{\"future\":[{\"a\":{\"b\":1}}],\"schema\"");
+    const auto withExtra = LibraryIndex::decode(extra);
+    ASSERT_TRUE(withExtra);
+    EXPECT_EQ(withExtra->items, index.items);
+    const std::string twice = replaced(text, "{\"schema\"", "{\"items\":[{\"id\":\"gone\"}],\"schema\"");
+    const auto withTwice = LibraryIndex::decode(twice);
+    ASSERT_TRUE(withTwice) << "the later value of a key counts";
+    EXPECT_EQ(withTwice->items, index.items);
+
+    // One flaw in the middle of the text, or a text cut short anywhere, refuses the whole.
+    const std::size_t middle = text.find("\"peakFailures\"", text.size() / 5);
+    const std::size_t itemEnd = text.find('}', middle);
+    std::vector<std::string> flawed;
+    flawed.push_back(std::string(text).replace(itemEnd, 1, "]"));
+    flawed.push_back(std::string(text).insert(itemEnd + 1, "\\"));
+    flawed.push_back(std::string(text).insert(itemEnd + 1, "\""));
+    flawed.push_back(std::string(text).insert(itemEnd + 1, "{}"));
+    flawed.push_back(std::string(text).erase(itemEnd, 1));
+    std::uniform_int_distribution<std::size_t> cut(1, text.size() - 1);
+    for (int i = 0; i < 4; ++i) {
+        flawed.push_back(text.substr(0, cut(random)));
+    }
+    for (std::size_t i = 0; i < flawed.size(); ++i) {
+        EXPECT_FALSE(LibraryIndex::decode(flawed[i])) << i;
+    }
 }
 
 TEST(LibraryIndexTest, savingKeepsTheFirstItemsUpToTheLimitAndAllPeaks) {
