@@ -1,7 +1,9 @@
-// One keystroke of library search: computeSearchRows for a two-word query over a synthetic library of
-// 100,000 and 250,000 sounds (realistic names, pack, category and kind folders, tags), on 8 and on 2
-// threads, with text matches only and with meaning and sound scores to fuse. Also reports the memory
-// the search entries take per sound.
+// One whole keystroke of library search over a synthetic library of 100,000 and 250,000 sounds
+// (realistic names, pack, category and kind folders; 50,000 of them with the user's tags): the query read
+// with the search settings, then the ranking, scope and rows of computeSearchRows, with text matches only
+// and with meaning and sound scores to fuse. Each run takes place on a pool of exactly 8, 2 or 1
+// threads (the keystroke itself runs on one of them). Also reports the memory the search entries take
+// per sound.
 
 #include "platform/ThreadPool.h"
 #include "search/CatalogResource.h"
@@ -13,6 +15,7 @@
 #include "../tests/search/SearchLibraryFixture.h"
 
 #include <benchmark/benchmark.h>
+#include <future>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -40,6 +43,20 @@ const Library& library(std::size_t count) {
     if (!slot) {
         slot = std::make_unique<Library>();
         std::vector<NativeSearchInput> inputs = search_fixture::makeInputs(count, 42);
+        // Exactly 50,000 tagged sounds, spread over the library, with the fixture's own tag choices.
+        constexpr std::size_t kTagged = 50'000;
+        std::vector<std::vector<std::string>> tagLists;
+        for (NativeSearchInput& input : inputs) {
+            if (!input.savedTags.empty()) {
+                tagLists.push_back(std::move(input.savedTags));
+            }
+            input.savedTags.clear();
+        }
+        const std::size_t step = std::max<std::size_t>(1, count / kTagged);
+        for (std::size_t i = 0, tagged = 0; i < count && tagged < kTagged && !tagLists.empty();
+             i += step, ++tagged) {
+            inputs[i].savedTags = tagLists[tagged % tagLists.size()];
+        }
         const NativeSearchCatalog catalog = search_fixture::catalog();
         NativeSearchEntryBuild build;
         build.pool = &ThreadPool::shared();
@@ -51,27 +68,36 @@ const Library& library(std::size_t count) {
     return *slot;
 }
 
-NativeSearchPlan interpreted(const std::string& query) {
-    static const NativeSearchConfiguration configuration =
-        readSearchConfiguration(nlohmann::json::object(), loadCatalog());
-    return interpretSearchQuery(query, configuration).plan;
+const nlohmann::json& catalogue() {
+    static const nlohmann::json loaded = loadCatalog();
+    return loaded;
 }
 
 ThreadPool& poolFor(std::size_t threads) {
-    // parallelFor runs on the pool and the calling thread: threads - 1 workers make `threads` in all.
+    // The keystroke runs on one of the pool's threads, and parallelFor uses the calling thread and the
+    // pool's others: a pool of `threads` threads makes `threads` in all.
     static std::map<std::size_t, std::unique_ptr<ThreadPool>> pools;
     auto& pool = pools[threads];
     if (!pool) {
-        pool = std::make_unique<ThreadPool>(threads > 1 ? threads - 1 : 1);
+        pool = std::make_unique<ThreadPool>(threads);
     }
     return *pool;
 }
 
-void runSearch(benchmark::State& state, const std::string& query, bool withScores) {
-    const std::size_t count = static_cast<std::size_t>(state.range(0));
-    const std::size_t threads = static_cast<std::size_t>(state.range(1));
+// Runs `work` on one thread of `pool` and waits for it.
+template <class Work>
+auto onPool(ThreadPool& pool, Work work) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    pool.post(TaskPriority::userInitiated, [&task] { task(); });
+    return result.get();
+}
+
+void runSearch(benchmark::State& benchState, const std::string& query, bool withScores) {
+    const std::size_t count = static_cast<std::size_t>(benchState.range(0));
+    const std::size_t threads = static_cast<std::size_t>(benchState.range(1));
     const Library& lib = library(count);
-    const NativeSearchPlan plan = interpreted(query);
+    const nlohmann::json state = nlohmann::json::object();
 
     NativeSearchScores meaning;
     NativeAudioSearch::Assessment assessment;
@@ -92,19 +118,24 @@ void runSearch(benchmark::State& state, const std::string& query, bool withScore
         }
     }
 
+    ThreadPool& pool = poolFor(threads);
     NativeSearchRankingEnvironment environment;
-    environment.pool = &poolFor(threads);
+    environment.pool = &pool;
     environment.processors = threads;
     std::size_t rows = 0;
-    for (auto _ : state) {
-        const NativeSearchRows result =
-            computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
-                              withScores ? &assessment : nullptr, audioScope, true, {}, environment);
-        rows = result.rows.size();
-        benchmark::DoNotOptimize(result.rows.data());
+    for (auto _ : benchState) {
+        rows = onPool(pool, [&] {
+            const NativeSearchConfiguration configuration = readSearchConfiguration(state, catalogue());
+            const NativeSearchPlan plan = interpretSearchQuery(query, configuration).plan;
+            const NativeSearchRows result =
+                computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
+                                  withScores ? &assessment : nullptr, audioScope, true, {}, environment);
+            benchmark::DoNotOptimize(result.rows.data());
+            return result.rows.size();
+        });
     }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["bytes_per_entry"] = lib.bytesPerEntry;
+    benchState.counters["rows"] = static_cast<double>(rows);
+    benchState.counters["bytes_per_entry"] = lib.bytesPerEntry;
 }
 
 void BM_SearchRowsTwoWords(benchmark::State& state) {
@@ -125,11 +156,17 @@ void BM_SearchRowsTwoWordsWithTypo(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
     for (const std::int64_t count : {100'000, 250'000}) {
-        for (const std::int64_t threads : {8, 2}) {
+        for (const std::int64_t threads : {8, 2, 1}) {
             benchmark->Args({count, threads});
         }
     }
-    benchmark->ArgNames({"entries", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    // A fixed count, so that every size gets several keystrokes however slow one is; the CPU time is the
+    // whole process's, every thread of the pool included.
+    benchmark->ArgNames({"entries", "threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Iterations(8);
 }
 
 } // namespace

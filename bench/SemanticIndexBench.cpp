@@ -62,13 +62,15 @@ void BM_RepeatedSemanticSearch(benchmark::State& state) {
     environment.logFootprint = [](std::string_view) {};
     auto index =
         NativeSemanticIndex::make(main, std::nullopt, std::nullopt, std::chrono::seconds(180), environment);
-    const auto library = documents(static_cast<std::size_t>(state.range(0)));
+    // The library model keeps its document list and hands the same list in for every search.
+    const auto library = std::make_shared<const std::vector<NativeSemanticIndex::Document>>(
+        documents(static_cast<std::size_t>(state.range(0))));
     {
-        Job<NativeSemanticIndex::Result> warmUp = spawn(main, index->search("", library));
+        Job<NativeSemanticIndex::Result> warmUp = spawn(main, index->searchShared("", library));
         main.runPending();
     }
     for (auto _ : state) {
-        Job<NativeSemanticIndex::Result> job = spawn(main, index->search("glass shatter", library));
+        Job<NativeSemanticIndex::Result> job = spawn(main, index->searchShared("glass shatter", library));
         main.runPending();
         benchmark::DoNotOptimize(job.result().scores.size());
         state.PauseTiming();

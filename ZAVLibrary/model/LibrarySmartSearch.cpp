@@ -440,11 +440,9 @@ Task<void> LibrarySmartSearch::semanticSteps(std::weak_ptr<LibraryModelContext> 
 
 Task<NativeSemanticIndex::Result>
 LibrarySmartSearch::searchDocuments(std::shared_ptr<NativeSemanticIndex> index, std::string text,
-                                    SharedDocuments documents, Executor* background) {
-    // The index takes its own list: copying a large library's documents is done off the main thread.
-    auto copyDocuments = [documents] { return *documents; };
-    Documents copy = co_await runOn(*background, std::move(copyDocuments));
-    co_return co_await index->search(std::move(text), std::move(copy));
+                                    SharedDocuments documents, [[maybe_unused]] Executor* background) {
+    // The kept list itself, not a copy: the index remembers where the vectors of a list it saw are.
+    co_return co_await index->searchShared(std::move(text), std::move(documents));
 }
 
 // ---- Restore of the audio index -----------------------------------------------------------------------

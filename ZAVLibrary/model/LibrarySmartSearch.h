@@ -251,7 +251,8 @@ private:
     static Task<void> runSimilarSearch(std::weak_ptr<LibraryModelContext> model, LibrarySmartSearch* self,
                                        LibrarySnapshot::Item item, std::set<std::string> indexed,
                                        std::int64_t generation, std::optional<std::filesystem::path> folder);
-    // The index's scores of `documents` for `text`, the documents copied on `background`.
+    // The index's scores of `documents` for `text` (the list is handed over as it is; `background` is
+    // no longer needed for a copy).
     static Task<NativeSemanticIndex::Result> searchDocuments(std::shared_ptr<NativeSemanticIndex> index,
                                                              std::string text, SharedDocuments documents,
                                                              Executor* background);

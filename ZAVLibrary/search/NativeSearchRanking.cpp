@@ -376,7 +376,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
     const NativeSearchPlan prepared = markSpelledRight(plan, entries, &pool, activeProcessors(environment));
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
-    const std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+    // Each chunk below owns its entries' slots and moves their reasons out once it no longer needs them.
+    std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, prepared, stop, environment);
 
     const bool blended = prepared.mode != "keyword" && prepared.mode != "name" &&
                          !prepared.subjectWords.empty() && !selection.tableSort &&
@@ -425,11 +426,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool closeMatch = false;
         bool rejectedBySound = false;
         std::vector<std::string> reasons;
-        LibrarySnapshot::Item item; // copied here, in parallel, and moved into the pools
     };
     auto judge = [&](std::size_t index, std::vector<Kept>& kept) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
+        bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
         if (fused) {
             if (fused->score[index] == FusedScores::kAbsent) {
                 return;
@@ -438,7 +439,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         } else if (const std::optional<double> meaning = lookUp(meaningScores, entry.id())) {
             source = scorer.score(entry.fields, measurementOf(entry), *meaning, false);
         } else if (slots[index].score >= 1) {
-            source = slots[index];
+            source.score = slots[index].score;
+            fromOwnSlot = true;
         } else {
             return;
         }
@@ -461,8 +463,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             result.closeMatch = placement.tier > 1;
         }
         result.inScope = entryMatchesScope(entry, selection, recentPositions);
-        result.reasons = std::move(source.reasons);
-        result.item = entry.item;
+        result.reasons = fromOwnSlot ? std::move(slots[index].reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
     const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
@@ -493,44 +494,49 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         keptCount += kept.size();
     }
     reasons.reserve(keptCount);
-    // Each pool's list is made its final size first, so no item is moved twice.
+    // Where each kept entry's item goes: its pool's list and its place there (entry order). The lists
+    // are made their final size first and the items copied into them in parallel, once each.
+    struct Placed {
+        std::vector<LibrarySnapshot::Item>* list = nullptr;
+        std::size_t slot = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(keptCount);
     {
-        std::unordered_map<std::vector<LibrarySnapshot::Item>*, std::size_t> sizes;
         const std::string* lastPool = nullptr;
+        std::vector<LibrarySnapshot::Item>* lastList = nullptr;
+        std::unordered_map<std::vector<LibrarySnapshot::Item>*, std::size_t> sizes;
         std::size_t* lastSize = nullptr;
-        for (const std::vector<Kept>& kept : keptByChunk) {
-            for (const Kept& one : kept) {
-                const std::string& poolID = entries[one.index].pool;
-                if (lastPool == nullptr || *lastPool != poolID) {
-                    lastPool = &poolID;
-                    lastSize = &sizes[&pools[poolID]];
+        for (std::vector<Kept>& kept : keptByChunk) {
+            for (Kept& one : kept) {
+                const NativeSearchEntry& entry = entries[one.index];
+                if (lastPool == nullptr || *lastPool != entry.pool) {
+                    lastPool = &entry.pool;
+                    lastList = &pools[entry.pool];
+                    lastSize = &sizes[lastList];
                 }
-                ++*lastSize;
+                placed.push_back({lastList, (*lastSize)++, one.index});
+                reasons.insert_or_assign(entry.id(), std::move(one.reasons));
+                if (one.inScope) {
+                    candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
+                    if (one.closeMatch) {
+                        ++closeMatches;
+                    }
+                }
             }
         }
         for (const auto& [list, size] : sizes) {
-            list->reserve(size);
+            list->resize(size);
         }
     }
-    const std::string* lastPool = nullptr;
-    std::vector<LibrarySnapshot::Item>* lastList = nullptr;
-    for (std::vector<Kept>& kept : keptByChunk) {
-        for (Kept& one : kept) {
-            const NativeSearchEntry& entry = entries[one.index];
-            reasons.insert_or_assign(one.item.id, std::move(one.reasons));
-            if (lastPool == nullptr || *lastPool != entry.pool) {
-                lastPool = &entry.pool;
-                lastList = &pools[entry.pool];
-            }
-            lastList->push_back(std::move(one.item));
-            if (one.inScope) {
-                candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
-                if (one.closeMatch) {
-                    ++closeMatches;
-                }
-            }
+    constexpr std::size_t kCopyChunk = 256;
+    pool.parallelFor((placed.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min((chunk + 1) * kCopyChunk, placed.size());
+        for (std::size_t at = chunk * kCopyChunk; at < end; ++at) {
+            (*placed[at].list)[placed[at].slot] = entries[placed[at].index].item;
         }
-    }
+    });
 
     // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
     // sort before every other row (a higher tier), so rows of the rest that score below the
@@ -585,7 +591,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     stopWhenCancelled(stop);
     // The rows' items are copied in parallel, 256 at a time.
     std::vector<LibrarySnapshot::Item> items(candidates.size());
-    constexpr std::size_t kCopyChunk = 256;
     pool.parallelFor((candidates.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
         const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
         for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {

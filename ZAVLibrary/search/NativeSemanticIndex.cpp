@@ -191,6 +191,40 @@ std::vector<float> unitFloatVector(const std::vector<double>& values) {
     return unit;
 }
 
+namespace {
+
+// selectSemanticScores over (document index, score) records, reading each id from the documents.
+std::unordered_map<std::string, double>
+selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
+                    const std::vector<NativeSemanticIndex::Document>& documents, bool wordModelLoaded) {
+    std::unordered_map<std::string, double> selected;
+    if (records.empty()) {
+        return selected;
+    }
+    double best = records.front().second;
+    for (const auto& record : records) {
+        best = std::max(best, record.second);
+    }
+    const double threshold =
+        std::max(best - kThresholdWindow, wordModelLoaded ? kFloorWithWords : kFloorWithoutWords);
+    std::erase_if(records, [threshold](const auto& record) { return !(record.second >= threshold); });
+    std::sort(records.begin(), records.end(), [&documents](const auto& a, const auto& b) {
+        if (a.second != b.second) {
+            return a.second > b.second;
+        }
+        return documents[a.first].id < documents[b.first].id;
+    });
+    if (records.size() > kMaximumScores) {
+        records.resize(kMaximumScores);
+    }
+    for (const auto& [index, score] : records) {
+        selected.emplace(documents[index].id, score);
+    }
+    return selected;
+}
+
+} // namespace
+
 std::unordered_map<std::string, double>
 selectSemanticScores(std::vector<std::pair<std::string, double>> records, bool wordModelLoaded) {
     std::unordered_map<std::string, double> selected;
@@ -291,6 +325,12 @@ Task<NativeSemanticIndex::Status> NativeSemanticIndex::status() {
 
 Task<NativeSemanticIndex::Result> NativeSemanticIndex::search(std::string query,
                                                               std::vector<Document> documents) {
+    auto shared = std::make_shared<const std::vector<Document>>(std::move(documents));
+    co_return co_await searchShared(std::move(query), std::move(shared));
+}
+
+Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchShared(std::string query,
+                                                                    SharedDocuments documents) {
     auto self = shared_from_this();
     co_await resumeOn(*executor_);
     ++uses_;
@@ -316,7 +356,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::search(std::string query,
 }
 
 Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::string& query,
-                                                                   const std::vector<Document>& documents) {
+                                                                   const SharedDocuments& list) {
+    const std::vector<Document>& documents = *list;
     if (!initialized_) {
         load();
     }
@@ -328,17 +369,36 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
     const std::shared_ptr<const TextEmbedding> sentenceModel = embedding_;
     const std::shared_ptr<const TextEmbedding> wordModel = wordEmbedding_;
 
+    // The vector of every document, found once by its text. Map nodes stay where they are when others
+    // are added, so the pointers hold across the yields and from one search of the same list to the
+    // next, unless vectors were dropped meanwhile; then they are looked up again. Documents without a
+    // vector are tried again every time.
+    const bool remembered = memo_.documents == list && memo_.generation == vectorsGeneration_ &&
+                            memo_.stored.size() == documents.size();
+    std::vector<const SemanticVector*> stored;
+    if (remembered) {
+        stored = std::move(memo_.stored);
+    } else {
+        stored.assign(documents.size(), nullptr);
+    }
+    const std::size_t distinctBefore = memo_.distinct;
+    const std::uint64_t addedBefore = remembered ? memo_.added : 0;
+    memo_ = {};
+    const std::uint64_t generation = vectorsGeneration_;
     for (std::size_t k = 0; k < documents.size(); ++k) {
         co_await checkCancellation();
-        const Document& document = documents[k];
-        if (!vectors_.contains(document.text)) {
-            if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
+        if (stored[k] == nullptr) {
+            const Document& document = documents[k];
+            if (const auto found = vectors_.find(document.text); found != vectors_.end()) {
+                stored[k] = &found->second;
+            } else if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
                 std::vector<float> unit = unitFloatVector(*sentence);
                 const std::vector<float> words = wordPartOf(wordModel.get(), document.text);
                 unit.insert(unit.end(), words.begin(), words.end());
-                SemanticVector stored(unit.size());
-                std::transform(unit.begin(), unit.end(), stored.begin(), halfFromFloat);
-                vectors_.insert_or_assign(document.text, std::move(stored));
+                SemanticVector halves(unit.size());
+                std::transform(unit.begin(), unit.end(), halves.begin(), halfFromFloat);
+                stored[k] = &vectors_.insert_or_assign(document.text, std::move(halves)).first->second;
+                ++vectorsAdded_;
                 cacheDirty_ = true;
             }
         }
@@ -347,15 +407,44 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
         }
     }
     co_await checkCancellation();
-
-    if (cacheDirty_) {
-        std::unordered_set<std::string_view> texts;
-        for (const Document& document : documents) {
-            texts.insert(document.text);
+    if (generation != vectorsGeneration_) {
+        for (std::size_t k = 0; k < documents.size(); ++k) {
+            const auto found = vectors_.find(documents[k].text);
+            stored[k] = found != vectors_.end() ? &found->second : nullptr;
         }
-        std::erase_if(vectors_, [&texts](const auto& entry) { return !texts.contains(entry.first); });
+    }
+
+    // Only vectors of the current documents' texts are kept. Every text with a vector has been found
+    // above, so the map holds others exactly when it is larger than the number of distinct vectors found.
+    std::size_t distinct = distinctBefore;
+    if (!remembered || addedBefore != vectorsAdded_) {
+        std::vector<const SemanticVector*> sorted;
+        sorted.reserve(documents.size());
+        for (const SemanticVector* vector : stored) {
+            if (vector != nullptr) {
+                sorted.push_back(vector);
+            }
+        }
+        std::sort(sorted.begin(), sorted.end());
+        distinct = static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+    }
+    if (cacheDirty_) {
+        if (vectors_.size() > distinct) {
+            std::unordered_set<std::string_view> texts;
+            texts.reserve(documents.size());
+            for (const Document& document : documents) {
+                texts.insert(document.text);
+            }
+            std::erase_if(vectors_, [&texts](const auto& entry) { return !texts.contains(entry.first); });
+            ++vectorsGeneration_;
+        }
         saveCacheNow();
     }
+    memo_.documents = list;
+    memo_.generation = vectorsGeneration_;
+    memo_.added = vectorsAdded_;
+    memo_.distinct = distinct;
+    memo_.stored = stored;
 
     if (query.empty()) {
         co_return Result{true, {}};
@@ -369,25 +458,44 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
     queryVector.insert(queryVector.end(), queryWords.begin(), queryWords.end());
     const std::size_t sentenceDimension = sentenceModel->dimension();
 
-    std::vector<std::pair<std::string, double>> records;
-    for (const Document& document : documents) {
-        co_await checkCancellation();
-        const auto found = vectors_.find(document.text);
-        if (found == vectors_.end()) {
-            continue;
-        }
-        const SemanticVector& stored = found->second;
-        const std::size_t length = std::min(stored.size(), queryVector.size());
-        const std::size_t split = std::min(length, sentenceDimension);
-        const float sentenceSum = dotWithHalves(queryVector.data(), stored.data(), split);
-        const float wordSum =
-            dotWithHalves(queryVector.data() + split, stored.data() + split, length - split);
-        const double score = wordModel ? kSentenceWeight * static_cast<double>(sentenceSum) +
-                                             kWordWeight * static_cast<double>(wordSum)
-                                       : static_cast<double>(sentenceSum);
-        records.emplace_back(document.id, score);
+    // Scores by document index, in parallel chunks that each write only their own slots; ids are copied
+    // only for the few selected.
+    const std::stop_token stop = co_await currentStopToken();
+    constexpr double kNoScore = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> scores(documents.size(), kNoScore);
+    constexpr std::size_t kScoreChunk = 2048;
+    const bool withWords = wordModel != nullptr;
+    ThreadPool::shared().parallelFor(
+        (documents.size() + kScoreChunk - 1) / kScoreChunk, [&](std::size_t chunk) {
+            if (stop.stop_requested()) {
+                return;
+            }
+            const std::size_t end = std::min((chunk + 1) * kScoreChunk, documents.size());
+            for (std::size_t k = chunk * kScoreChunk; k < end; ++k) {
+                if (stored[k] == nullptr) {
+                    continue;
+                }
+                const SemanticVector& vector = *stored[k];
+                const std::size_t length = std::min(vector.size(), queryVector.size());
+                const std::size_t split = std::min(length, sentenceDimension);
+                const float sentenceSum = dotWithHalves(queryVector.data(), vector.data(), split);
+                const float wordSum =
+                    dotWithHalves(queryVector.data() + split, vector.data() + split, length - split);
+                scores[k] = withWords ? kSentenceWeight * static_cast<double>(sentenceSum) +
+                                            kWordWeight * static_cast<double>(wordSum)
+                                      : static_cast<double>(sentenceSum);
+            }
+        });
+    if (stop.stop_requested()) {
+        throw CancellationError();
     }
-    co_return Result{true, selectSemanticScores(std::move(records), wordModel != nullptr)};
+    std::vector<std::pair<std::size_t, double>> records;
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+        if (stored[k] != nullptr) {
+            records.emplace_back(k, scores[k]);
+        }
+    }
+    co_return Result{true, selectScoresByIndex(std::move(records), documents, wordModel != nullptr)};
 }
 
 void NativeSemanticIndex::load() {
@@ -413,10 +521,12 @@ void NativeSemanticIndex::load() {
             }
             if (cached) {
                 vectors_ = std::move(*cached);
+                ++vectorsGeneration_;
             } else if (legacyCacheURL_) {
                 if (auto converted =
                         readLegacySemanticCache(*legacyCacheURL_, revision, wordRevision, fileDimension)) {
                     vectors_ = std::move(*converted);
+                    ++vectorsGeneration_;
                     cacheDirty_ = true;
                 }
             }
@@ -464,6 +574,8 @@ void NativeSemanticIndex::releaseIfIdleNow(int token) {
     embedding_.reset();
     wordEmbedding_.reset();
     SemanticVectors().swap(vectors_);
+    ++vectorsGeneration_;
+    memo_ = {};
     initialized_ = false;
     environment_.relieveMemoryPressure();
     environment_.logFootprint("Smart search models released while idle");

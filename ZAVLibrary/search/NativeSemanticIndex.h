@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,6 +120,11 @@ public:
     // every other failure yields fewer or no scores. An empty query warms the index up.
     Task<Result> search(std::string query, std::vector<Document> documents);
 
+    // The same over a list the caller keeps and hands in again unchanged: a repeated search over the
+    // same list finds the documents' vectors without looking each one up by its text.
+    using SharedDocuments = std::shared_ptr<const std::vector<Document>>;
+    Task<Result> searchShared(std::string query, SharedDocuments documents);
+
     // The word part of `text` (empty without a word model; loads nothing).
     Task<std::vector<float>> wordVector(std::string text);
 
@@ -131,7 +137,7 @@ private:
                         std::optional<std::filesystem::path> legacyCacheURL,
                         std::chrono::duration<double> idleRelease, Environment environment);
 
-    Task<Result> searchSteps(const std::string& query, const std::vector<Document>& documents);
+    Task<Result> searchSteps(const std::string& query, const SharedDocuments& documents);
     void load();
     void saveCacheNow();
     void releaseIfIdleNow(int token);
@@ -149,6 +155,17 @@ private:
     std::shared_ptr<const TextEmbedding> wordEmbedding_;
     bool initialized_ = false;
     SemanticVectors vectors_;
+    std::uint64_t vectorsGeneration_ = 0; // raised whenever vectors are dropped or replaced
+    std::uint64_t vectorsAdded_ = 0;      // raised whenever a vector is added
+    // Where the vectors of the last searched list were, while no vector was dropped since.
+    struct ListMemo {
+        SharedDocuments documents;
+        std::vector<const SemanticVector*> stored; // per document; none when it has no vector
+        std::uint64_t generation = 0;
+        std::uint64_t added = 0;
+        std::size_t distinct = 0; // distinct vectors among `stored`
+    };
+    ListMemo memo_;
     bool cacheDirty_ = false;
     std::optional<std::filesystem::path> cacheURL_;
     std::optional<std::filesystem::path> legacyCacheURL_;

@@ -12,6 +12,7 @@
 #include "SearchLibraryFixture.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -374,6 +375,18 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
         const NativeSearchRows c = computeSearchRows(entries, p, {}, {}, nullptr, {}, true, {}, single);
         const NativeSearchRows d = computeSearchRows(entries, p, {}, {}, nullptr, {}, true, {}, parallel);
         EXPECT_EQ(c, d) << query;
+
+        // Text matches alone: every kept sound's reasons are its own slot's, and the pools list the
+        // kept sounds' items in entry order.
+        std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto found = d.reasons.find(entries[i].id());
+            if (found != d.reasons.end()) {
+                EXPECT_EQ(found->second, sequential[i].reasons) << query << " " << entries[i].item.name;
+                pools[entries[i].pool].push_back(entries[i].item);
+            }
+        }
+        EXPECT_EQ(d.pools, pools) << query;
     }
 }
 

@@ -518,6 +518,42 @@ TEST_F(NativeSemanticIndexTest, savingKeepsOnlyTheTextsOfTheCurrentDocuments) {
     EXPECT_TRUE(stored->contains("a1") && stored->contains("c1"));
 }
 
+TEST_F(NativeSemanticIndexTest, aKeptListSearchedAgainScoresAsAFreshIndexDoes) {
+    // Texts at spread angles, some shared by several documents; "late" has no vector at first.
+    std::vector<Document> all;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = "text" + std::to_string(i % 25);
+        sentence->set(text, direction(static_cast<double>((i * 37) % 25)));
+        all.push_back({"id" + std::to_string(i), text});
+    }
+    all.push_back({"id-late", "late"});
+    const auto list = std::make_shared<const std::vector<Document>>(all);
+    const auto fewer = std::make_shared<const std::vector<Document>>(all.begin(), all.begin() + 10);
+
+    auto fresh = [&](const std::vector<Document>& documents) {
+        auto other = makeIndex(std::nullopt);
+        return search(*other, "query", documents).scores;
+    };
+    // Without a cache file the vectors stay unsaved, so every search drops those of other texts.
+    auto index = makeIndex(std::nullopt);
+    auto kept = [&](const NativeSemanticIndex::SharedDocuments& documents) {
+        return run(index->searchShared("query", documents)).scores;
+    };
+    const auto first = kept(list);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, fresh(all));
+    EXPECT_EQ(kept(list), first) << "the same list again";
+
+    EXPECT_EQ(kept(fewer), fresh(*fewer));
+    EXPECT_EQ(run(index->status()).vectorCount, 10u) << "the other texts' vectors were dropped";
+    EXPECT_EQ(kept(list), first) << "the dropped texts are embedded again";
+
+    sentence->set("late", direction(0));
+    const auto withLate = kept(list);
+    EXPECT_TRUE(withLate.contains("id-late")) << "a document without a vector is tried again";
+    EXPECT_EQ(withLate, fresh(all));
+}
+
 TEST_F(NativeSemanticIndexTest, aFailedWriteLeavesTheVectorsUnsaved) {
     writeFileAtomically(folder / "blocker", "a file where the folder should be");
     sentence->set("rain", direction(0));
