@@ -3,108 +3,39 @@
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
 #include "platform/NumberFormat.h"
+#include "storage/files/LibraryFileCopy.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace zav::QuickSearchSending {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and answers whether closing succeeded (a late write error shows here).
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies the bytes of `source` into the open, empty `target`.
-bool copyBytes(int source, int target) {
-    std::array<char, 1 << 16> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (!writeAll(target, buffer.data(), static_cast<std::size_t>(got))) {
-            return false;
-        }
-    }
-}
-
-// Copies one file under the first free name in `folder`; the written path, or none.
+// Copies one file under the first free name in `folder` ("name", "name 2", …); the written path, or none.
+// The copy goes through a temporary file, and each name is taken in one exclusive step, so a file that
+// appears meanwhile is never replaced and nothing half-written is left. A linked sound is copied from
+// the file it names, under the link's own name.
 std::optional<std::filesystem::path> copyOne(const std::filesystem::path& file,
                                              const std::filesystem::path& folder) {
     const std::filesystem::path name = file.filename();
     if (name.empty() || name == "." || name == "..") {
         return std::nullopt;
     }
-    FileDescriptor source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (source.get() < 0 || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::error_code error;
+    const std::filesystem::path source = std::filesystem::canonical(file, error);
+    if (error || !std::filesystem::is_regular_file(source, error)) {
         return std::nullopt;
     }
-    for (int k = 1;; ++k) {
-        const std::filesystem::path target = numberedName(folder, name, k);
-        // The name is taken only by creating it: a file that appears meanwhile is never replaced.
-        FileDescriptor out(
-            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (out.get() < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (copyBytes(source.get(), out.get()) && out.close()) {
-            return target;
-        }
-        out.close();
-        std::error_code ignored;
-        std::filesystem::remove(target, ignored);
+    int k = 0;
+    const NextFreeName next = [&folder, &name, &k]() -> std::optional<std::string> {
+        return numberedName(folder, name, ++k).filename().string();
+    };
+    try {
+        return folder / copyFileUnderFreeName(source, folder, next);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
