@@ -221,6 +221,14 @@ void NativeQuickSearch::setClickMonitor(std::unique_ptr<QuickSearchClickMonitor>
 }
 
 void NativeQuickSearch::handleClick(const ClickPress& press) {
+    // A press in the panel outside the Direct Drop chooser dismisses the chooser and gives the keyboard back.
+    if (press.source == ClickSource::panelWindow && dropChooser_) {
+        const QRect chooser(dropChooser_->mapToGlobal(QPoint(0, 0)), dropChooser_->size());
+        if (!chooser.contains(press.position)) {
+            dismissDropChooser(true);
+        }
+        return;
+    }
     const QRect card = halo_->cardRect();
     const bool overContent = QRect(halo_->mapToGlobal(card.topLeft()), card.size()).contains(press.position);
     if (const auto reason = clickCloseReason(press.source, panel_->isVisible(), isDragging, overContent)) {

@@ -16,6 +16,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/QuickSearchClicks.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -394,6 +395,25 @@ TEST_F(NativeQuickSearchSendingTest, escapeDismissesOnlyTheChooserAndOtherKeysGo
     search->startDirectDrop(sounds(2));
     search->close("Escape");
     EXPECT_EQ(search->dropChooser(), nullptr);
+    EXPECT_TRUE(sends.empty());
+}
+
+TEST_F(NativeQuickSearchSendingTest, aPressInThePanelOutsideTheChooserDismissesIt) {
+    editors = {{"com.adobe.AfterEffects", 11}, {"com.apple.FinalCut", 12}};
+    showResults();
+    search->startDirectDrop(sounds(2));
+    ASSERT_NE(search->dropChooser(), nullptr);
+    const NativeQuickDropChooser& chooser = *search->dropChooser();
+    const QPoint inside = chooser.mapToGlobal(QPoint(chooser.width() / 2, chooser.height() / 2));
+    search->handleClick({ClickSource::panelWindow, inside});
+    EXPECT_EQ(search->dropChooser(), &chooser) << "a press on the chooser keeps it";
+
+    const QPoint outside = chooser.mapToGlobal(QPoint(-20, -20));
+    search->handleClick({ClickSource::panelWindow, outside});
+    EXPECT_EQ(search->dropChooser(), nullptr);
+    EXPECT_TRUE(search->panel().isVisible()) << "the panel stays open";
+    EXPECT_TRUE(search->dropSelection().empty());
+    EXPECT_EQ(search->panel().focusWidget(), &field());
     EXPECT_TRUE(sends.empty());
 }
 
