@@ -5,20 +5,20 @@
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeHotKey.h"
-#include "quicksearch/QuickSearchClicks.h"
-#include "quicksearch/QuickSearchMotion.h"
 #include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/QuickSearchClicks.h"
+#include "quicksearch/QuickSearchMotion.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -93,7 +93,9 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->startDirectDrop(self->selectedItems());
         }
     };
-    panel_->onDropChooserKey = [self](const QKeyEvent& event) { return self && self->handleChooserKey(event); };
+    panel_->onDropChooserKey = [self](const QKeyEvent& event) {
+        return self && self->handleChooserKey(event);
+    };
     panel_->buttonsHeld = [self] { return self && self->desktop_->buttonHeld(); };
     halo_->onMarginClick = [self] {
         if (self) {
@@ -289,7 +291,8 @@ void NativeQuickSearch::show() {
     const bool wasVisible = panel_->isVisible();
     if (!wasVisible) {
         previousApp_ = front && front->process != desktop_->ownProcess() ? front : std::nullopt;
-        frontmostDropID_ = front && !front->identifier.empty() ? std::optional(front->identifier) : std::nullopt;
+        frontmostDropID_ =
+            front && !front->identifier.empty() ? std::optional(front->identifier) : std::nullopt;
         dropProcesses_ = runningDropProcessesNow();
     }
     if (model_.setTransportSuspended) {

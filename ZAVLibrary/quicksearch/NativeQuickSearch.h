@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/MainQueue.h"
 #include "quicksearch/QuickSearchFocus.h"
-#include "quicksearch/QuickSearchLayout.h"
 #include "quicksearch/QuickSearchKeys.h"
+#include "quicksearch/QuickSearchLayout.h"
 #include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchResults.h"
 #include "quicksearch/QuickSearchScopes.h"
-#include "platform/MainQueue.h"
 #include "quicksearch/QuickSearchSending.h"
 
 #include <nlohmann/json_fwd.hpp>
