@@ -146,6 +146,8 @@ protected:
     void TearDown() override {
         search.reset();
         pool.waitUntilIdle();
+        // A drag's folder access is still held on the queue: let it end while the access it ends lives.
+        queue.advance(QuickSearchSending::kAccessHoldSeconds + 1);
         queue.runPending();
         test::runPostedEvents();
         std::error_code ignored;
