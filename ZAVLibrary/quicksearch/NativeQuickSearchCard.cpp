@@ -285,8 +285,9 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     noticeBar_ = new QWidget(this);
     noticeBar_->setObjectName(QStringLiteral("quickSearchNotice"));
     auto* noticeRow = new QHBoxLayout(noticeBar_);
-    noticeRow->setContentsMargins(22, 8, 16, 8);
-    noticeRow->setSpacing(12);
+    noticeRow->setContentsMargins(static_cast<int>(kNoticeInsetLeft), 8, static_cast<int>(kNoticeInsetRight),
+                                  8);
+    noticeRow->setSpacing(static_cast<int>(kNoticeSpacing));
     noticeLabel_ = new ToneLabel(QString(), 12, false, noticeBar_);
     noticeLabel_->setWordWrap(true);
     noticeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -352,11 +353,11 @@ double NativeQuickSearchCard::setNotice(const std::optional<QString>& text) {
         notice_ = 0;
     } else {
         noticeLabel_->setText(*text);
-        const double buttonWidth = noticeButton_->sizeHint().width();
-        const int width = static_cast<int>(noticeLabelWidth(buttonWidth));
-        const QRect bounds = QFontMetrics(noticeLabel_->font())
-                                 .boundingRect(QRect(0, 0, width, 10'000), Qt::TextWordWrap, *text);
-        notice_ = noticeHeight(true, bounds.height());
+        // The label is given exactly the width its text is measured at, so the bar is as tall as the
+        // lines the label draws.
+        const int width = static_cast<int>(std::floor(noticeLabelWidth(noticeButton_->sizeHint().width())));
+        noticeLabel_->setFixedWidth(width);
+        notice_ = noticeHeight(true, noticeLabel_->heightForWidth(width));
     }
     noticeBar_->setFixedHeight(static_cast<int>(notice_));
     noticeBar_->setVisible(notice_ > 0);
