@@ -2,10 +2,10 @@
 
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
+#include "design/TypeScale.h"
 #include "quicksearch/NativeQuickNoticeIcon.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,13 +23,6 @@ using namespace QuickSearchLayout;
 
 bool isDark() {
     return NativePalette::currentAppearance().dark;
-}
-
-QFont pixelFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
 }
 
 QColor footerDividerColour() {
@@ -63,7 +56,7 @@ public:
     ToneLabel(const QString& text, int pixelSize, bool secondary, QWidget* parent = nullptr)
         : QLabel(text, parent)
         , secondary_(secondary) {
-        setFont(pixelFont(pixelSize));
+        setFont(systemFont(pixelSize));
     }
 
 protected:
@@ -119,7 +112,7 @@ protected:
         const QColor tone = NativePalette::textSecondary().resolve();
         painter.setPen(QPen(tone, 1.5));
         painter.drawEllipse(QRectF(6.75, 6.75, 14.5, 14.5));
-        painter.setFont(pixelFont(11, QFont::DemiBold));
+        painter.setFont(systemFont(11, QFont::DemiBold));
         painter.drawText(QRectF(6, 6, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
     }
 };
@@ -140,7 +133,7 @@ NativeQuickSearchKindControl::NativeQuickSearchKindControl(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("quickSearchResultKind"));
     setAccessibleName(QStringLiteral("Search results"));
-    const QFontMetricsF metrics(pixelFont(12, QFont::DemiBold));
+    const QFontMetricsF metrics(systemFont(12, QFont::DemiBold));
     segments_ = KindSegments::fromTextWidths(metrics.horizontalAdvance(QStringLiteral("Meaning")),
                                              metrics.horizontalAdvance(QStringLiteral("Name")));
     setFixedSize(sizeHint());
@@ -193,7 +186,7 @@ void NativeQuickSearchKindControl::paintEvent(QPaintEvent*) {
         well.addRoundedRect(QRectF(r->x, r->y, r->width, r->height), 6, 6);
         painter.fillPath(well, NativePalette::accent().resolve());
     }
-    painter.setFont(pixelFont(12, QFont::DemiBold));
+    painter.setFont(systemFont(12, QFont::DemiBold));
     const QString captions[2] = {QStringLiteral("Meaning"), QStringLiteral("Name")};
     for (int i = 0; i < 2; ++i) {
         const UpFrame r = segments_.selectionRect(i);
