@@ -2,39 +2,21 @@
 // thread, so what counts is the longest single stretch of main-thread work (the start, which asks for
 // the files, and the report when the copies are done), next to the whole save's wall time. The start
 // includes the fake model's answer of 1,500 file paths, standing in for the model's own.
-#include "PrivateFolderBenchMain.h"
+#include "QuickSearchBenchSetup.h"
 #include "model/QuickSearchLog.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/ThreadPool.h"
 #include "quicksearch/NativeQuickSearch.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 namespace zav {
 namespace {
-
-class BenchDesktop final : public QuickSearchDesktop {
-public:
-    std::optional<Application> frontmostApplication() const override { return std::nullopt; }
-    long long ownProcess() const override { return 7; }
-    bool isApplicationActive() const override { return false; }
-    bool isRunning(long long) const override { return true; }
-    bool buttonHeld() const override { return false; }
-    std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const override {
-        return QuickSearchLayout::UpFrame{0, 0, 1920, 1080};
-    }
-    double desktopTop() const override { return 1080; }
-    bool otherWindowVisible() const override { return false; }
-    void handBack(const Application&) override {}
-};
 
 void BM_SaveToDownloads(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -54,9 +36,10 @@ void BM_SaveToDownloads(benchmark::State& state) {
 
     ManualMainQueue queue;
     ThreadPool pool(2);
+    BenchQuickState stored;
     QuickSearchModel model;
-    model.stateValue = [](const std::string&) -> const nlohmann::json* { return nullptr; };
-    NativeQuickSearch search(model, std::make_unique<BenchDesktop>());
+    stored.wire(model);
+    NativeQuickSearch search(model, std::make_unique<BenchQuickDesktop>(false));
     search.sendQueue = &queue;
     search.copyExecutor = &pool.executor(TaskPriority::userInitiated);
     search.sending.dragFileURLs = [&paths](const QuickSearchSendModel::Items&) {
@@ -118,7 +101,5 @@ BENCHMARK(BM_SaveToDownloads)->Arg(1500)->Unit(benchmark::kMillisecond);
 } // namespace zav
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
+    return zav::runQuickSearchBenchmarks(argc, argv);
 }

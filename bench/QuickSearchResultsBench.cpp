@@ -1,19 +1,13 @@
 // The quick search list over a library of 50,000 sounds, headless: a refresh to the recent sounds, a
 // refresh to pool suggestions from cached counts, a reload of 40 rows, and one pass of the playback
 // ticker over the visible rows when nothing changed (the repaints it asked for are counted).
-#include "PrivateFolderBenchMain.h"
+#include "QuickSearchBenchSetup.h"
 #include "model/QuickSearchLog.h"
 #include "quicksearch/NativeQuickSearch.h"
 #include "quicksearch/NativeQuickTable.h"
 
-#include <nlohmann/json.hpp>
-
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <map>
 #include <unordered_map>
 
 namespace zav {
@@ -85,34 +79,11 @@ private:
     std::vector<std::string> recent_;
 };
 
-class BenchDesktop final : public QuickSearchDesktop {
-public:
-    std::optional<Application> frontmostApplication() const override { return std::nullopt; }
-    long long ownProcess() const override { return 7; }
-    bool isApplicationActive() const override { return true; }
-    bool isRunning(long long) const override { return true; }
-    bool buttonHeld() const override { return false; }
-    std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const override {
-        return QuickSearchLayout::UpFrame{0, 0, 1920, 1080};
-    }
-    double desktopTop() const override { return 1080; }
-    bool otherWindowVisible() const override { return false; }
-    void handBack(const Application&) override {}
-};
-
 struct Fixture {
     Fixture() {
-        model.stateValue = [this](const std::string& key) -> const nlohmann::json* {
-            const auto found = values.find(key);
-            return found == values.end() ? nullptr : &found->second;
-        };
-        model.setStateValue = [this](const std::string& key, const nlohmann::json& value) {
-            values[key] = value;
-        };
-        model.isPlaying = [] { return false; };
-        model.setTransportSuspended = [](bool) {};
+        stored.wire(model);
         model.library = library;
-        search = std::make_unique<NativeQuickSearch>(model, std::make_unique<BenchDesktop>());
+        search = std::make_unique<NativeQuickSearch>(model, std::make_unique<BenchQuickDesktop>(true));
         search->show();
         QCoreApplication::processEvents();
     }
@@ -121,7 +92,7 @@ struct Fixture {
         QCoreApplication::processEvents();
         QuickSearchLog::flush();
     }
-    std::map<std::string, nlohmann::json> values;
+    BenchQuickState stored;
     std::shared_ptr<BenchLibrary> library = std::make_shared<BenchLibrary>();
     QuickSearchModel model;
     std::unique_ptr<NativeQuickSearch> search;
@@ -179,7 +150,5 @@ BENCHMARK(BM_TickerPassWhenNothingChanged)->Unit(benchmark::kMicrosecond);
 } // namespace zav
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
+    return zav::runQuickSearchBenchmarks(argc, argv);
 }

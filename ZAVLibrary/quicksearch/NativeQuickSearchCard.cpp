@@ -2,10 +2,10 @@
 
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
+#include "design/TypeScale.h"
 #include "quicksearch/NativeQuickNoticeIcon.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,13 +23,6 @@ using namespace QuickSearchLayout;
 
 bool isDark() {
     return NativePalette::currentAppearance().dark;
-}
-
-QFont pixelFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
 }
 
 QColor footerDividerColour() {
@@ -63,7 +56,7 @@ public:
     ToneLabel(const QString& text, int pixelSize, bool secondary, QWidget* parent = nullptr)
         : QLabel(text, parent)
         , secondary_(secondary) {
-        setFont(pixelFont(pixelSize));
+        setFont(systemFont(pixelSize));
     }
 
 protected:
@@ -119,7 +112,7 @@ protected:
         const QColor tone = NativePalette::textSecondary().resolve();
         painter.setPen(QPen(tone, 1.5));
         painter.drawEllipse(QRectF(6.75, 6.75, 14.5, 14.5));
-        painter.setFont(pixelFont(11, QFont::DemiBold));
+        painter.setFont(systemFont(11, QFont::DemiBold));
         painter.drawText(QRectF(6, 6, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
     }
 };
@@ -140,7 +133,7 @@ NativeQuickSearchKindControl::NativeQuickSearchKindControl(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("quickSearchResultKind"));
     setAccessibleName(QStringLiteral("Search results"));
-    const QFontMetricsF metrics(pixelFont(12, QFont::DemiBold));
+    const QFontMetricsF metrics(systemFont(12, QFont::DemiBold));
     segments_ = KindSegments::fromTextWidths(metrics.horizontalAdvance(QStringLiteral("Meaning")),
                                              metrics.horizontalAdvance(QStringLiteral("Name")));
     setFixedSize(sizeHint());
@@ -193,7 +186,7 @@ void NativeQuickSearchKindControl::paintEvent(QPaintEvent*) {
         well.addRoundedRect(QRectF(r->x, r->y, r->width, r->height), 6, 6);
         painter.fillPath(well, NativePalette::accent().resolve());
     }
-    painter.setFont(pixelFont(12, QFont::DemiBold));
+    painter.setFont(systemFont(12, QFont::DemiBold));
     const QString captions[2] = {QStringLiteral("Meaning"), QStringLiteral("Name")};
     for (int i = 0; i < 2; ++i) {
         const UpFrame r = segments_.selectionRect(i);
@@ -285,8 +278,9 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     noticeBar_ = new QWidget(this);
     noticeBar_->setObjectName(QStringLiteral("quickSearchNotice"));
     auto* noticeRow = new QHBoxLayout(noticeBar_);
-    noticeRow->setContentsMargins(22, 8, 16, 8);
-    noticeRow->setSpacing(12);
+    noticeRow->setContentsMargins(static_cast<int>(kNoticeInsetLeft), 8, static_cast<int>(kNoticeInsetRight),
+                                  8);
+    noticeRow->setSpacing(static_cast<int>(kNoticeSpacing));
     noticeLabel_ = new ToneLabel(QString(), 12, false, noticeBar_);
     noticeLabel_->setWordWrap(true);
     noticeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -352,11 +346,11 @@ double NativeQuickSearchCard::setNotice(const std::optional<QString>& text) {
         notice_ = 0;
     } else {
         noticeLabel_->setText(*text);
-        const double buttonWidth = noticeButton_->sizeHint().width();
-        const int width = static_cast<int>(noticeLabelWidth(buttonWidth));
-        const QRect bounds = QFontMetrics(noticeLabel_->font())
-                                 .boundingRect(QRect(0, 0, width, 10'000), Qt::TextWordWrap, *text);
-        notice_ = noticeHeight(true, bounds.height());
+        // The label is given exactly the width its text is measured at, so the bar is as tall as the
+        // lines the label draws.
+        const int width = static_cast<int>(std::floor(noticeLabelWidth(noticeButton_->sizeHint().width())));
+        noticeLabel_->setFixedWidth(width);
+        notice_ = noticeHeight(true, noticeLabel_->heightForWidth(width));
     }
     noticeBar_->setFixedHeight(static_cast<int>(notice_));
     noticeBar_->setVisible(notice_ > 0);

@@ -268,6 +268,7 @@ bool NativeQuickSearch::suggestPoolsOrLoad(const std::string& rest) {
     card_->setEmptyText(QString::fromUtf8(kLoadingPoolsText));
     const std::uint64_t generation = searchGeneration_;
     searchRunning_ = true;
+    updateFooterHints();
     QPointer<NativeQuickSearch> self(this);
     library_->loadPoolCounts([self, generation](std::optional<std::unordered_map<std::string, int>> counts) {
         if (!self || generation != self->searchGeneration_ || !counts) {
@@ -676,8 +677,7 @@ void NativeQuickSearch::updateFooterHints() {
     footer.browseHint->setText(QStringLiteral("Browse"));
     QString selection;
     if (count < 1) {
-        selection =
-            suggesting ? QStringLiteral("Try another name") : QStringLiteral("Try another search or scope");
+        selection = QString::fromStdString(emptyListHint(suggesting, suggesting && searchRunning_));
     } else if (!suggesting) {
         const std::size_t n = selectedItems().size();
         if (n >= 2) {

@@ -131,19 +131,6 @@ QMimeData* copiedFilesData(const std::vector<std::filesystem::path>& files) {
     return data;
 }
 
-NativeDragOperation dragOperationOf(Qt::DropAction action) {
-    switch (action) {
-    case Qt::CopyAction:
-        return NativeDragOperation::copy;
-    case Qt::MoveAction:
-        return NativeDragOperation::move;
-    case Qt::LinkAction:
-        return NativeDragOperation::link;
-    default:
-        return NativeDragOperation::none;
-    }
-}
-
 } // namespace
 
 NativeQuickDropChooser* NativeQuickSearch::dropChooser() const {
@@ -453,7 +440,7 @@ bool NativeQuickSearch::startRowDrag(int row, QWidget& source) {
     QPointer<NativeQuickSearch> self(this);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     if (self) {
-        self->dragEnded(QCursor::pos(), dragOperationOf(action));
+        self->dragEnded(QCursor::pos(), dragOperation(action));
     }
     return true;
 }

@@ -3,8 +3,8 @@
 #include "controls/NativeSimilarDivider.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "design/TypeScale.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -27,13 +27,6 @@ constexpr double kGlyphSize = 20;
 constexpr double kSpacing = 12;
 constexpr double kWaveWidth = 160;
 constexpr double kWaveHeight = 28;
-
-QFont quickFont(int pixels, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 bool darkNow() {
     return NativePalette::currentAppearance().dark;
@@ -164,8 +157,8 @@ public:
             textRight = wave.left() - kSpacing;
         }
         const double textLeft = glyph.right() + kSpacing;
-        const QFont titleFont = quickFont(14, QFont::Medium);
-        const QFont detailFont = quickFont(12, QFont::Normal);
+        const QFont titleFont = systemFont(14, QFont::Medium);
+        const QFont detailFont = systemFont(12);
         const QFontMetricsF titleMetrics(titleFont);
         const QFontMetricsF detailMetrics(detailFont);
         const double textHeight = titleMetrics.height() + 1 + detailMetrics.height();

@@ -3,10 +3,10 @@
 #include "controls/NativeButton.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "design/TypeScale.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -25,19 +25,12 @@ constexpr qreal kInsetBottom = 8;
 constexpr qreal kInsetRight = 10;
 constexpr qreal kChevron = 10;
 
-QFont pixelFont(int size, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
 QFont captionFont() {
-    return pixelFont(12, QFont::Normal);
+    return systemFont(12);
 }
 
 QFont valueFont() {
-    return pixelFont(14, QFont::Medium);
+    return systemFont(14, QFont::Medium);
 }
 
 class VoiceTileAccessible final : public QAccessibleWidget {

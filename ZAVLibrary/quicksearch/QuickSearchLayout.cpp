@@ -20,7 +20,11 @@ double panelHeight(double list, double empty, double notice) {
 }
 
 double noticeLabelWidth(std::optional<double> firstButtonWidth) {
-    return firstButtonWidth ? std::max(606 - *firstButtonWidth, 120.0) : 526;
+    double width = kCardWidth - kNoticeInsetLeft - kNoticeInsetRight - kNoticeSymbol - kNoticeSpacing;
+    if (firstButtonWidth) {
+        width -= kNoticeSpacing + *firstButtonWidth;
+    }
+    return std::max(width, 120.0);
 }
 
 double noticeHeight(bool hasText, double textHeight) {

@@ -47,7 +47,15 @@ struct UpFrame {
 double cardHeight(double list, double empty, double notice);
 double panelHeight(double list, double empty, double notice);
 
-// The notice label's wrapping width: 526, or beside a button max(606 − its width, 120).
+// The notice bar across the card: inset 22 on the left and 16 on the right, a 16-wide symbol, the label
+// and, when there is one, a button, 12 between neighbours.
+inline constexpr double kNoticeInsetLeft = 22;
+inline constexpr double kNoticeInsetRight = 16;
+inline constexpr double kNoticeSymbol = 16;
+inline constexpr double kNoticeSpacing = 12;
+// The width the notice bar lays its label out at, which is also the width its text is measured at: what
+// the card's width leaves beside the insets, the symbol and the button (602 − the button's width beside
+// a button, 614 without one), never below 120.
 double noticeLabelWidth(std::optional<double> firstButtonWidth);
 // The notice bar's height for a text whose wrapped height at the label width is `textHeight`: the
 // height rounded up, plus 16, at least 64; 0 without text.

@@ -287,4 +287,11 @@ std::string searchFailedText(const std::string& query) {
     return "Could not search for " + quoted(query) + ". Try again.";
 }
 
+std::string emptyListHint(bool suggesting, bool countingPools) {
+    if (!suggesting) {
+        return "Try another search or scope";
+    }
+    return countingPools ? std::string() : std::string("Try another name");
+}
+
 } // namespace zav

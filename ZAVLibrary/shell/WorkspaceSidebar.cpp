@@ -472,11 +472,12 @@ void NativeWindowController::refreshSidebar() {
     }
     std::vector<std::pair<std::string, std::string>> pools; // id, name
     if (poolList.is_array()) {
+        // Each entry is a list whose first value is the pool id: [id, name, keywords, …].
         for (const nlohmann::json& pool : poolList) {
-            if (!pool.is_object() || !pool.contains("id") || !pool["id"].is_string()) {
+            if (!pool.is_array() || pool.empty() || !pool[0].is_string()) {
                 continue;
             }
-            const std::string id = pool["id"].get<std::string>();
+            const std::string id = pool[0].get<std::string>();
             const std::string name = model_->poolName(id);
             pools.emplace_back(id, name);
             signature += id + name + model_->storedPoolColor(id);

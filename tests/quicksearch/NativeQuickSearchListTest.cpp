@@ -385,6 +385,9 @@ TEST_F(NativeQuickSearchListTest, poolSymbolListsPoolsAndLoadsTheirCountsInTheBa
     search->refresh("/");
     EXPECT_EQ(empty(), "Loading pools\u2026");
     EXPECT_TRUE(search->content().suggestions.empty());
+    const QLabel& hint = *search->card().footer().selectionHint;
+    EXPECT_FALSE(hint.isVisibleTo(&search->card())) << "no pool was compared yet: nothing to try again";
+    EXPECT_EQ(hint.text(), "");
     ASSERT_EQ(library->poolLoads.size(), 1u);
     type("B"); // typing during the load cancels it and loads again
     queue.advance(0.06);
@@ -393,6 +396,7 @@ TEST_F(NativeQuickSearchListTest, poolSymbolListsPoolsAndLoadsTheirCountsInTheBa
     library->poolLoads[0](counts);
     EXPECT_EQ(empty(), "Loading pools\u2026") << "the cancelled load's answer is dropped";
     EXPECT_TRUE(search->content().suggestions.empty());
+    EXPECT_FALSE(hint.isVisibleTo(&search->card())) << "the second load still runs";
     library->poolLoads[1](counts);
     ASSERT_EQ(search->content().suggestions.size(), 1u);
     EXPECT_EQ(search->content().suggestions[0], (QuickSuggestion{"Birds", "Birds", 250}));
@@ -402,6 +406,8 @@ TEST_F(NativeQuickSearchListTest, poolSymbolListsPoolsAndLoadsTheirCountsInTheBa
     search->refresh("/zz");
     EXPECT_EQ(library->poolLoads.size(), 2u) << "the cached counts are used";
     EXPECT_EQ(empty(), "No pool matches \u201Czz\u201D.");
+    EXPECT_TRUE(hint.isVisibleTo(&search->card()));
+    EXPECT_EQ(hint.text(), "Try another name");
 }
 
 TEST_F(NativeQuickSearchListTest, aProjectScopeListsItsFirst40CuesWithoutSearching) {

@@ -168,6 +168,42 @@ TEST(NativeQuickSearchPanel, cardHeightsFollowTheContent) {
     EXPECT_EQ(fixture.card->cardHeight(), 62 + 1 + 376 + 1 + 40);
 }
 
+// The bar is measured at the width its label is laid out at: the label is tall enough for every line it
+// wraps to, and the button stays inside the bar.
+TEST(NativeQuickSearchPanel, theNoticeLabelIsTallEnoughForItsText) {
+    const QString advice =
+        QString::fromStdString(*QuickSearchFocus::noticeText(std::nullopt, std::nullopt, false, true));
+    const struct {
+        const char* name;
+        QString text;
+        QString button;
+        int lines; // at least this many lines at the label's width
+    } cases[] = {
+        {"short", QStringLiteral("Open an editor to use Direct Drop"), QStringLiteral("Got it"), 1},
+        {"long", advice + QStringLiteral(" ") + advice, QStringLiteral("Got it"), 4},
+        {"wide button", advice, QStringLiteral("Got it, and keep the keyboard here from now on"), 3},
+    };
+    for (const auto& c : cases) {
+        PanelFixture fixture;
+        fixture.card->noticeButton().setText(c.button);
+        const double notice = fixture.card->setNotice(c.text);
+        fixture.resize();
+        fixture.panel.show();
+        test::runPostedEvents();
+        QLabel& label = fixture.card->noticeLabel();
+        const QWidget& bar = *label.parentWidget();
+        const QAbstractButton& button = fixture.card->noticeButton();
+        ASSERT_TRUE(bar.isVisible()) << c.name;
+        EXPECT_EQ(bar.height(), notice) << c.name;
+        EXPECT_EQ(label.width(), static_cast<int>(noticeLabelWidth(button.sizeHint().width()))) << c.name;
+        EXPECT_LE(label.heightForWidth(label.width()), label.height()) << c.name;
+        EXPECT_GE(label.height(), c.lines * QFontMetrics(label.font()).lineSpacing()) << c.name;
+        EXPECT_LE(button.geometry().right() + 1, bar.width() - static_cast<int>(kNoticeInsetRight)) << c.name;
+        EXPECT_GE(button.width(), button.sizeHint().width()) << c.name;
+        EXPECT_LT(label.geometry().right(), button.geometry().left()) << c.name;
+    }
+}
+
 TEST(NativeQuickSearchPanel, keycapsAndTheKindControl) {
     NativeQuickKeycap one(QStringLiteral("K"));
     EXPECT_EQ(one.sizeHint(), QSize(22, 20));

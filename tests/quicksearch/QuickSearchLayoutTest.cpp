@@ -82,8 +82,10 @@ TEST(QuickSearchLayout, aLowCardMovesUpThenShortensItsList) {
 }
 
 TEST(QuickSearchLayout, noticeHeights) {
-    EXPECT_EQ(noticeLabelWidth(std::nullopt), 526);
-    EXPECT_EQ(noticeLabelWidth(80), 526);
+    // 680 across the card: 22 and 16 of insets, the 16-wide symbol, 12 after it and 12 before a button.
+    EXPECT_EQ(noticeLabelWidth(std::nullopt), 614);
+    EXPECT_EQ(noticeLabelWidth(80), 522);
+    EXPECT_EQ(noticeLabelWidth(482), 120);
     EXPECT_EQ(noticeLabelWidth(500), 120);
     EXPECT_EQ(noticeHeight(false, 200), 0);
     EXPECT_EQ(noticeHeight(true, 15), 64);

@@ -169,6 +169,17 @@ TEST_F(WorkspaceSidebar, anEmptyLibraryShowsTheLibraryGroupAndThePools) {
     EXPECT_EQ(topIDs(), QStringList({"discover", "pools"}));
     EXPECT_EQ(item("discover")->children.size(), 3u);
     EXPECT_EQ(item("pools")->title, QStringLiteral("Pools"));
+    // One row per pool of the model's list ([id, name, keywords] entries), in its order, sounds or not.
+    QStringList listed;
+    for (const json& entry : model->poolList()) {
+        listed << QStringLiteral("pool:") + QString::fromStdString(entry.at(0).get<std::string>());
+    }
+    QStringList shown;
+    for (const auto& row : item("pools")->children) {
+        shown << row->id;
+    }
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, listed);
     // Default expansion: the Library group open.
     EXPECT_TRUE(controller->sidebarOutline().isExpanded(indexOf("discover")));
     EXPECT_FALSE(controller->sidebarOutline().isExpanded(indexOf("pools")));
@@ -314,7 +325,7 @@ TEST_F(WorkspaceSidebar, soundsDroppedOnAProjectBecomeItsCues) {
     EXPECT_FALSE(controller->dropSoundsOnProject(*item("favorites"), {model->items()[0].id}));
 }
 
-TEST_F(WorkspaceSidebar, DISABLED_menusPerRowKind) {
+TEST_F(WorkspaceSidebar, menusPerRowKind) {
     beforeWindow = [this] {
         projectStore->documentValue["projects"] = json::array({{{"id", "p"}, {"name", "Film"}}});
     };

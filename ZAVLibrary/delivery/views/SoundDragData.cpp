@@ -42,4 +42,17 @@ std::vector<std::string> soundIDsFromDragData(const QMimeData& data) {
     return ids;
 }
 
+NativeDragOperation dragOperation(Qt::DropAction action) {
+    switch (action) {
+    case Qt::CopyAction:
+        return NativeDragOperation::copy;
+    case Qt::MoveAction:
+        return NativeDragOperation::move;
+    case Qt::LinkAction:
+        return NativeDragOperation::link;
+    default:
+        return NativeDragOperation::none;
+    }
+}
+
 } // namespace zav

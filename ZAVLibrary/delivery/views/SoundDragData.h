@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery/NativeFileDragItem.h"
+#include "model/LibrarySending.h"
 
 #include <QMimeData>
 
@@ -26,5 +27,9 @@ std::unique_ptr<QMimeData> makeSoundDragData(const std::vector<NativeFileDragIte
 // The sound ids of a payload, in order, empty lines skipped (a line may end in CR LF); none without the
 // ids type.
 std::vector<std::string> soundIDsFromDragData(const QMimeData& data);
+
+// What a finished drag did with the sounds, as the sending record keeps it: copied, moved or linked, and
+// none for anything else (a cancelled drag, a drop that was ignored).
+NativeDragOperation dragOperation(Qt::DropAction action);
 
 } // namespace zav

@@ -51,19 +51,6 @@ void styleMenu(QMenu& menu) {
     menu.setMinimumWidth(240);
 }
 
-NativeDragOperation dragOperation(Qt::DropAction action) {
-    switch (action) {
-    case Qt::CopyAction:
-        return NativeDragOperation::copy;
-    case Qt::MoveAction:
-        return NativeDragOperation::move;
-    case Qt::LinkAction:
-        return NativeDragOperation::link;
-    default:
-        return NativeDragOperation::none;
-    }
-}
-
 } // namespace
 
 bool NativeExplorerController::validateDrop() const {

@@ -5,6 +5,7 @@
 #include "platform/FolderDescriptor.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
+#include "platform/Utf8.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
@@ -30,37 +31,9 @@ constexpr int kMostCandidates = 100000;
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t lowest = 0;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((byte & 0xE0) == 0xC0) {
-            length = 2;
-            lowest = 0x80;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3;
-            lowest = 0x800;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4;
-            lowest = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        char32_t value = byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        char32_t value = 0;
+        const std::size_t length = utf8SequenceAt(text, i, value);
+        if (length == 0) {
             return false;
         }
         i += length;

@@ -35,5 +35,18 @@ TEST(SoundDragDataTest, anIdWithALineBreakAndAnItemWithoutAFileAddNothingOfThems
     EXPECT_TRUE(soundIDsFromDragData(*makeSoundDragData({})).empty());
 }
 
+TEST(SoundDragDataTest, aFinishedDragIsRecordedByWhatTheDropDid) {
+    const std::pair<Qt::DropAction, NativeDragOperation> cases[] = {
+        {Qt::CopyAction, NativeDragOperation::copy},
+        {Qt::MoveAction, NativeDragOperation::move},
+        {Qt::LinkAction, NativeDragOperation::link},
+        {Qt::IgnoreAction, NativeDragOperation::none}, // cancelled or refused
+        {Qt::TargetMoveAction, NativeDragOperation::none},
+    };
+    for (const auto& [action, operation] : cases) {
+        EXPECT_EQ(dragOperation(action), operation) << action;
+    }
+}
+
 } // namespace
 } // namespace zav

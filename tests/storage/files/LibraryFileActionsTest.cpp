@@ -369,7 +369,11 @@ TEST_F(FileActionsTest, unusableImportNamesAreRefusedBeforeAnythingIsCopied) {
                                  "   ",         "",
                                  ".hidden",     std::string(300, 'n'),
                                  "bad\xff\xfe", std::string("nul\0byte", 8)};
-    for (const std::string& name : cases) {
+    // Not UTF-8 either: an overlong slash, a surrogate, a sequence cut short.
+    const std::string illFormed[] = {"a\xC0\xAF", "a\xED\xA0\x80", "a\xE2\x82"};
+    std::vector<std::string> names(std::begin(cases), std::end(cases));
+    names.insert(names.end(), std::begin(illFormed), std::end(illFormed));
+    for (const std::string& name : names) {
         try {
             (void)run(store.importFiles({outside / "One.wav"}, name));
             ADD_FAILURE() << "accepted " << name;
@@ -380,6 +384,9 @@ TEST_F(FileActionsTest, unusableImportNamesAreRefusedBeforeAnythingIsCopied) {
     EXPECT_FALSE(fs::exists(library / "Imports"));
     EXPECT_TRUE(run(store.importFiles({}, "a/b")).relativePaths.empty())
         << "no files: the name is not looked at";
+    const std::string wellFormed = "Caf\xC3\xA9 \xF0\x9F\x94\x8A"; // two- and four-byte characters
+    EXPECT_EQ(run(store.importFiles({outside / "One.wav"}, wellFormed)).relativePaths.size(), 1u);
+    EXPECT_TRUE(fs::exists(library / "Imports" / wellFormed / "One.wav"));
 }
 
 TEST_F(FileActionsTest, theBackgroundImportAndGatheringAnswerTheirCounts) {
