@@ -161,19 +161,55 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
 
 } // namespace
 
+const std::vector<std::string>* NativeSearchMatches::reasonsOf(std::uint32_t entryIndex) const {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), entryIndex);
+    if (found == entries.end() || *found != entryIndex || reasons.empty()) {
+        return nullptr;
+    }
+    return &reasons[static_cast<std::size_t>(found - entries.begin())];
+}
+
+std::vector<LibrarySnapshot::Item>
+NativeSearchRows::poolItems(std::string_view pool, std::span<const NativeSearchEntry> entries) const {
+    std::vector<LibrarySnapshot::Item> items;
+    if (!matches) {
+        return items;
+    }
+    const auto found = matches->pools.find(std::string(pool));
+    if (found == matches->pools.end()) {
+        return items;
+    }
+    items.reserve(found->second.size());
+    for (const std::uint32_t index : found->second) {
+        items.push_back(entries[index].item);
+    }
+    return items;
+}
+
+bool NativeSearchRows::operator==(const NativeSearchRows& other) const {
+    const bool sameMatches = matches == other.matches ||
+                             (matches && other.matches && *matches == *other.matches) ||
+                             (!matches && other.matches && *other.matches == NativeSearchMatches{}) ||
+                             (matches && !other.matches && *matches == NativeSearchMatches{});
+    return sameMatches && rows == other.rows && reasons == other.reasons &&
+           positionsByID == other.positionsByID && packCount == other.packCount &&
+           closeMatch == other.closeMatch && matchCount == other.matchCount &&
+           similarCount == other.similarCount;
+}
+
 NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
-                                std::map<std::string, std::vector<LibrarySnapshot::Item>> pools,
+                                std::shared_ptr<const NativeSearchMatches> matches,
                                 std::unordered_map<std::string, std::vector<std::string>> reasons) {
     NativeSearchRows result;
     result.positionsByID.reserve(items.size());
-    std::set<std::string_view> packs;
+    std::unordered_set<std::string_view> packs;
     for (std::size_t index = 0; index < items.size(); ++index) {
         result.positionsByID.try_emplace(items[index].id, static_cast<int>(index));
         packs.insert(items[index].pack);
     }
     result.packCount = static_cast<int>(packs.size());
     result.rows = std::move(items);
-    result.pools = std::move(pools);
+    result.matches = std::move(matches);
     result.reasons = std::move(reasons);
     result.closeMatch = true;
     return result;
@@ -482,61 +518,44 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
 
     struct Candidate {
         SearchRankedRow row;
-        std::size_t index = 0;
+        std::size_t index = 0;   // the entry
+        std::size_t matched = 0; // its place among the matches
         bool rejectedBySound = false;
     };
     std::vector<Candidate> candidates;
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
-    std::unordered_map<std::string, std::vector<std::string>> reasons;
     int closeMatches = 0;
     std::size_t keptCount = 0;
     for (const std::vector<Kept>& kept : keptByChunk) {
         keptCount += kept.size();
     }
-    reasons.reserve(keptCount);
-    // Where each kept entry's item goes: its pool's list and its place there (entry order). The lists
-    // are made their final size first and the items copied into them in parallel, once each.
-    struct Placed {
-        std::vector<LibrarySnapshot::Item>* list = nullptr;
-        std::size_t slot = 0;
-        std::size_t index = 0;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(keptCount);
+    // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
+    auto matches = std::make_shared<NativeSearchMatches>();
+    matches->entries.reserve(keptCount);
+    matches->reasons.reserve(keptCount);
     {
         const std::string* lastPool = nullptr;
-        std::vector<LibrarySnapshot::Item>* lastList = nullptr;
-        std::unordered_map<std::vector<LibrarySnapshot::Item>*, std::size_t> sizes;
-        std::size_t* lastSize = nullptr;
+        std::vector<std::uint32_t>* lastList = nullptr;
         for (std::vector<Kept>& kept : keptByChunk) {
             for (Kept& one : kept) {
                 const NativeSearchEntry& entry = entries[one.index];
                 if (lastPool == nullptr || *lastPool != entry.pool) {
                     lastPool = &entry.pool;
-                    lastList = &pools[entry.pool];
-                    lastSize = &sizes[lastList];
+                    lastList = &matches->pools[entry.pool];
                 }
-                placed.push_back({lastList, (*lastSize)++, one.index});
-                reasons.insert_or_assign(entry.id(), std::move(one.reasons));
+                const auto entryIndex = static_cast<std::uint32_t>(one.index);
+                lastList->push_back(entryIndex);
                 if (one.inScope) {
-                    candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
+                    candidates.push_back(
+                        {{&entry, one.sortScore}, one.index, matches->entries.size(), one.rejectedBySound});
                     if (one.closeMatch) {
                         ++closeMatches;
                     }
                 }
+                matches->entries.push_back(entryIndex);
+                matches->reasons.push_back(std::move(one.reasons));
             }
         }
-        for (const auto& [list, size] : sizes) {
-            list->resize(size);
-        }
     }
-    constexpr std::size_t kCopyChunk = 256;
-    pool.parallelFor((placed.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
-        const std::size_t end = std::min((chunk + 1) * kCopyChunk, placed.size());
-        for (std::size_t at = chunk * kCopyChunk; at < end; ++at) {
-            (*placed[at].list)[placed[at].slot] = entries[placed[at].index].item;
-        }
-    });
 
     // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
     // sort before every other row (a higher tier), so rows of the rest that score below the
@@ -589,7 +608,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // The rows' items are copied in parallel, 256 at a time.
+    // Only the rows shown get records: their items, copied in parallel 256 at a time, and their reasons.
+    constexpr std::size_t kCopyChunk = 256;
     std::vector<LibrarySnapshot::Item> items(candidates.size());
     pool.parallelFor((candidates.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
         const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
@@ -597,7 +617,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             items[index] = candidates[index].row.entry->item;
         }
     });
-    NativeSearchRows result = makeSearchRows(std::move(items), std::move(pools), std::move(reasons));
+    std::unordered_map<std::string, std::vector<std::string>> rowReasons;
+    rowReasons.reserve(candidates.size());
+    for (const Candidate& candidate : candidates) {
+        rowReasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+    }
+    NativeSearchRows result = makeSearchRows(std::move(items), std::move(matches), std::move(rowReasons));
 
     if (blended) {
         result.closeMatch = closeMatches > 0;
@@ -621,11 +646,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
 NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
                                   const NativeSearchSelection& selection, std::stop_token stop) {
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
+    auto matches = std::make_shared<NativeSearchMatches>();
+    matches->entries.reserve(entries.size());
     std::vector<SearchRankedRow> rows;
-    for (const NativeSearchEntry& entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
         stopWhenCancelled(stop);
-        pools[entry.pool].push_back(entry.item);
+        const NativeSearchEntry& entry = entries[index];
+        matches->entries.push_back(static_cast<std::uint32_t>(index));
+        matches->pools[entry.pool].push_back(static_cast<std::uint32_t>(index));
         if (entryMatchesScope(entry, selection, recentPositions)) {
             rows.push_back({&entry, 0});
         }
@@ -645,7 +673,7 @@ NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
     for (const SearchRankedRow& row : rows) {
         items.push_back(row.entry->item);
     }
-    return makeSearchRows(std::move(items), std::move(pools), {});
+    return makeSearchRows(std::move(items), std::move(matches), {});
 }
 
 } // namespace zav
