@@ -412,16 +412,23 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
     const NativeSearchPlan prepared = markSpelledRight(plan, entries, &pool, activeProcessors(environment));
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
-    // Each chunk below owns its entries' slots and moves their reasons out once it no longer needs them.
-    std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+    static const NativeSearchScores noScores;
+    const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
+    // Without standing sound scores an entry is judged on its own match alone, so each chunk below
+    // matches and judges its entries block by block, while their texts are still in the cache. With
+    // them, the fusion and the sound check need every entry's match first.
+    const bool judgeWhileMatching = standing.empty();
+    // Each chunk owns its entries' slots and moves their reasons out once it no longer needs them.
+    std::vector<SearchMatchSlot> slots;
+    if (!judgeWhileMatching) {
+        slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+    }
 
     const bool blended = prepared.mode != "keyword" && prepared.mode != "name" &&
                          !prepared.subjectWords.empty() && !selection.tableSort &&
                          selection.ordering == "relevance" && !selection.filter.starts_with("similar:") &&
                          selection.filter != "recent";
 
-    static const NativeSearchScores noScores;
-    const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
     std::optional<FusedScores> fused;
     if (!standing.empty()) {
         fused = fuseScores(entries, prepared, meaningScores, standing, blended, slots, stop, environment);
@@ -461,9 +468,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool inScope = false;
         bool closeMatch = false;
         bool rejectedBySound = false;
+        int textScore = 0; // the score of the entry's own text match
         std::vector<std::string> reasons;
     };
-    auto judge = [&](std::size_t index, std::vector<Kept>& kept) {
+    // `textSlot` is the entry's own match slot.
+    auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, std::vector<Kept>& kept) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -474,8 +483,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             source = fused->slot(index, slots);
         } else if (const std::optional<double> meaning = lookUp(meaningScores, entry.id())) {
             source = scorer.score(entry.fields, measurementOf(entry), *meaning, false);
-        } else if (slots[index].score >= 1) {
-            source.score = slots[index].score;
+        } else if (textSlot.score >= 1) {
+            source.score = textSlot.score;
             fromOwnSlot = true;
         } else {
             return;
@@ -490,7 +499,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement = placeInTier(entry, slots[index], context);
+            const Placement placement = placeInTier(entry, textSlot, context);
             if (!placement.kept) {
                 return;
             }
@@ -499,19 +508,48 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             result.closeMatch = placement.tier > 1;
         }
         result.inScope = entryMatchesScope(entry, selection, recentPositions);
-        result.reasons = fromOwnSlot ? std::move(slots[index].reasons) : std::move(source.reasons);
+        result.textScore = textSlot.score;
+        result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
     const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
+    // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
+    // joined in chunk order, which keeps every pool's list in entry order.
+    std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
     pool.parallelFor(chunking.count, [&](std::size_t chunk) {
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
-        for (std::size_t index = begin; index < end; ++index) {
-            if (index % 256 == 0 && stop.stop_requested()) {
-                return;
+        std::vector<Kept>& kept = keptByChunk[chunk];
+        constexpr std::size_t kBlock = 256;
+        // Judging while matching, the block's slots are the chunk's own, used again for every block.
+        std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
+        for (std::size_t block = begin; block < end; block += kBlock) {
+            const std::size_t blockEnd = std::min(block + kBlock, end);
+            if (judgeWhileMatching) {
+                scoreEntryChunk(0, blockEnd - block, entries.subspan(block, blockEnd - block),
+                                std::span<SearchMatchSlot>(blockSlots).first(blockEnd - block), prepared,
+                                stop);
+                if (stop.stop_requested()) {
+                    return;
+                }
             }
-            judge(index, keptByChunk[chunk]);
+            for (std::size_t index = block; index < blockEnd; ++index) {
+                if (index % 256 == 0 && stop.stop_requested()) {
+                    return;
+                }
+                judge(index, judgeWhileMatching ? blockSlots[index - block] : slots[index], kept);
+            }
+        }
+        std::string_view lastPool;
+        std::vector<std::uint32_t>* lastList = nullptr;
+        for (const Kept& one : kept) {
+            const std::string& poolID = entries[one.index].pool;
+            if (lastList == nullptr || lastPool != poolID) {
+                lastPool = poolID;
+                lastList = &poolsByChunk[chunk][poolID];
+            }
+            lastList->push_back(static_cast<std::uint32_t>(one.index));
         }
     });
     stopWhenCancelled(stop);
@@ -521,6 +559,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::size_t index = 0;   // the entry
         std::size_t matched = 0; // its place among the matches
         bool rejectedBySound = false;
+        int textScore = 0;
     };
     std::vector<Candidate> candidates;
     int closeMatches = 0;
@@ -532,28 +571,26 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     auto matches = std::make_shared<NativeSearchMatches>();
     matches->entries.reserve(keptCount);
     matches->reasons.reserve(keptCount);
-    {
-        const std::string* lastPool = nullptr;
-        std::vector<std::uint32_t>* lastList = nullptr;
-        for (std::vector<Kept>& kept : keptByChunk) {
-            for (Kept& one : kept) {
-                const NativeSearchEntry& entry = entries[one.index];
-                if (lastPool == nullptr || *lastPool != entry.pool) {
-                    lastPool = &entry.pool;
-                    lastList = &matches->pools[entry.pool];
+    for (std::vector<Kept>& kept : keptByChunk) {
+        for (Kept& one : kept) {
+            if (one.inScope) {
+                candidates.push_back({{&entries[one.index], one.sortScore},
+                                      one.index,
+                                      matches->entries.size(),
+                                      one.rejectedBySound,
+                                      one.textScore});
+                if (one.closeMatch) {
+                    ++closeMatches;
                 }
-                const auto entryIndex = static_cast<std::uint32_t>(one.index);
-                lastList->push_back(entryIndex);
-                if (one.inScope) {
-                    candidates.push_back(
-                        {{&entry, one.sortScore}, one.index, matches->entries.size(), one.rejectedBySound});
-                    if (one.closeMatch) {
-                        ++closeMatches;
-                    }
-                }
-                matches->entries.push_back(entryIndex);
-                matches->reasons.push_back(std::move(one.reasons));
             }
+            matches->entries.push_back(static_cast<std::uint32_t>(one.index));
+            matches->reasons.push_back(std::move(one.reasons));
+        }
+    }
+    for (const auto& chunkPools : poolsByChunk) {
+        for (const auto& [poolID, list] : chunkPools) {
+            std::vector<std::uint32_t>& joined = matches->pools[std::string(poolID)];
+            joined.insert(joined.end(), list.begin(), list.end());
         }
     }
 
@@ -633,7 +670,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     } else {
         result.closeMatch =
             std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
-                if (slots[candidate.index].score > 0) {
+                if (candidate.textScore > 0) {
                     return true;
                 }
                 const std::optional<double> sound = lookUp(standing, candidate.row.entry->id());

@@ -412,6 +412,31 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
     }
 }
 
+TEST(NativeSearchRanking, wordCoverageIsTheSameWithAndWithoutPairSets) {
+    // The pair sets only pass over texts that cannot hold a word; every coverage over the fixture
+    // library must be what the texts alone give.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::size_t covered = 0;
+    for (const char* query : {"metal door slam", "doors", "heavy explosoin", "foot steps", "gunshot shot",
+                              "whooshes", "dog growl"}) {
+        for (const bool keyword : {false, true}) {
+            NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
+            if (keyword) {
+                p.mode = "keyword";
+            }
+            for (const NativeSearchEntry& e : entries) {
+                ASSERT_TRUE(e.fields.pairs.computed);
+                NativeSearchFields bare = e.fields;
+                bare.pairs = {};
+                const SearchWordCoverage withPairs = wordCoverage(e.fields, p);
+                EXPECT_EQ(withPairs, wordCoverage(bare, p)) << query << " " << e.item.name;
+                covered += withPairs.matched > 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(covered, 100u) << "the queries cover many sounds";
+}
+
 TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {
     const std::vector<NativeSearchEntry> entries = fixtureLibrary(1000);
     std::stop_source stop;
