@@ -1,7 +1,7 @@
 // The next keystroke of the interactive search: entries already captured, a new query starts a run, and
 // the time to its publication is measured (key, captured inputs, both rankings off the main thread,
 // storing the rows). Beside it, the two rankings alone on the same entries, which is what the search
-// engines take without the model.
+// engines take without the model. 100,000 and 250,000 sounds, 50,000 of them with the user's tags.
 
 #include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
@@ -15,9 +15,10 @@ namespace {
 using namespace zav;
 
 const char* const kQueries[] = {"metal hit", "metal hits"};
+constexpr std::size_t kTagged = 50'000;
 
 void BM_InteractiveRun(benchmark::State& benchState) {
-    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
+    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)), {}, kTagged);
     auto& model = *library.model;
     library.finish(model.searchEntries());
     int next = 0;
@@ -37,10 +38,15 @@ void BM_InteractiveRun(benchmark::State& benchState) {
                                 ? model.interactiveResults(std::nullopt, true, false)->rows.size()
                                 : 0);
 }
-BENCHMARK(BM_InteractiveRun)->Arg(50'000)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InteractiveRun)
+    ->Arg(100'000)
+    ->Arg(250'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 void BM_RankingsAlone(benchmark::State& benchState) {
-    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
+    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)), {}, kTagged);
     auto& model = *library.model;
     const auto job = model.searchEntries();
     library.finish(job);
@@ -61,7 +67,12 @@ void BM_RankingsAlone(benchmark::State& benchState) {
     }
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
 }
-BENCHMARK(BM_RankingsAlone)->Arg(50'000)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RankingsAlone)
+    ->Arg(100'000)
+    ->Arg(250'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 } // namespace
 

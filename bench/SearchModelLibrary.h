@@ -12,11 +12,14 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zav::bench {
 
@@ -25,10 +28,27 @@ struct SearchModelLibrary {
     fakes::FakeServices fakes;
     std::shared_ptr<NativeLibraryModel> model;
 
-    // `customize` changes the fake services before the model is made.
+    // `customize` changes the fake services before the model is made. With `tagged`, exactly that many
+    // sounds carry the user's tags (the fixture's own tag lists, spread evenly over the library) instead
+    // of the fixture's share.
     explicit SearchModelLibrary(std::size_t count,
-                                const std::function<void(NativeLibraryModel::Services&)>& customize = {}) {
-        const auto inputs = search_fixture::makeInputs(count, 2026);
+                                const std::function<void(NativeLibraryModel::Services&)>& customize = {},
+                                std::optional<std::size_t> tagged = std::nullopt) {
+        auto inputs = search_fixture::makeInputs(count, 2026);
+        if (tagged) {
+            std::vector<std::vector<std::string>> tagLists;
+            for (auto& input : inputs) {
+                if (!input.savedTags.empty()) {
+                    tagLists.push_back(std::move(input.savedTags));
+                }
+                input.savedTags.clear();
+            }
+            const std::size_t step = std::max<std::size_t>(1, count / std::max<std::size_t>(1, *tagged));
+            for (std::size_t i = 0, done = 0; i < count && done < *tagged && !tagLists.empty();
+                 i += step, ++done) {
+                inputs[i].savedTags = tagLists[done % tagLists.size()];
+            }
+        }
         std::string pattern = (testRunFolder() / "search-model-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();

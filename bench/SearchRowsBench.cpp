@@ -1,9 +1,9 @@
 // One whole keystroke of library search over a synthetic library of 100,000 and 250,000 sounds
 // (realistic names, pack, category and kind folders; 50,000 of them with the user's tags): the query read
-// with the search settings, then the ranking, scope and rows of computeSearchRows, with text matches only
-// and with meaning and sound scores to fuse. Each run takes place on a pool of exactly 8, 2 or 1
-// threads (the keystroke itself runs on one of them). Also reports the memory the search entries take
-// per sound.
+// with the search settings (the translation rules kept, as the library model keeps them), then the ranking,
+// scope and rows of computeSearchRows, with text matches only and with meaning and sound scores to fuse. Each
+// run takes place on a pool of exactly 8, 2 or 1 threads (the keystroke itself runs on one of them). Also
+// reports the memory the search entries take per sound.
 
 #include "platform/ThreadPool.h"
 #include "search/CatalogResource.h"
@@ -123,18 +123,24 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
     environment.pool = &pool;
     environment.processors = threads;
     std::size_t rows = 0;
+    // The translation rules are built once and kept, as the library model keeps them.
+    static const std::vector<NativeSearchTranslationRule> rules =
+        translationRules(readSearchConfiguration(state, catalogue()).translations);
+    std::size_t matched = 0;
     for (auto _ : benchState) {
         rows = onPool(pool, [&] {
             const NativeSearchConfiguration configuration = readSearchConfiguration(state, catalogue());
-            const NativeSearchPlan plan = interpretSearchQuery(query, configuration).plan;
+            const NativeSearchPlan plan = interpretSearchQuery(query, configuration, rules).plan;
             const NativeSearchRows result =
                 computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
                                   withScores ? &assessment : nullptr, audioScope, true, {}, environment);
             benchmark::DoNotOptimize(result.rows.data());
+            matched = result.matches ? result.matches->entries.size() : 0;
             return result.rows.size();
         });
     }
     benchState.counters["rows"] = static_cast<double>(rows);
+    benchState.counters["matched"] = static_cast<double>(matched);
     benchState.counters["bytes_per_entry"] = lib.bytesPerEntry;
 }
 

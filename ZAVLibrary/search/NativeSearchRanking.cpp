@@ -161,19 +161,55 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
 
 } // namespace
 
+const std::vector<std::string>* NativeSearchMatches::reasonsOf(std::uint32_t entryIndex) const {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), entryIndex);
+    if (found == entries.end() || *found != entryIndex || reasons.empty()) {
+        return nullptr;
+    }
+    return &reasons[static_cast<std::size_t>(found - entries.begin())];
+}
+
+std::vector<LibrarySnapshot::Item>
+NativeSearchRows::poolItems(std::string_view pool, std::span<const NativeSearchEntry> entries) const {
+    std::vector<LibrarySnapshot::Item> items;
+    if (!matches) {
+        return items;
+    }
+    const auto found = matches->pools.find(std::string(pool));
+    if (found == matches->pools.end()) {
+        return items;
+    }
+    items.reserve(found->second.size());
+    for (const std::uint32_t index : found->second) {
+        items.push_back(entries[index].item);
+    }
+    return items;
+}
+
+bool NativeSearchRows::operator==(const NativeSearchRows& other) const {
+    const bool sameMatches = matches == other.matches ||
+                             (matches && other.matches && *matches == *other.matches) ||
+                             (!matches && other.matches && *other.matches == NativeSearchMatches{}) ||
+                             (matches && !other.matches && *matches == NativeSearchMatches{});
+    return sameMatches && rows == other.rows && reasons == other.reasons &&
+           positionsByID == other.positionsByID && packCount == other.packCount &&
+           closeMatch == other.closeMatch && matchCount == other.matchCount &&
+           similarCount == other.similarCount;
+}
+
 NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
-                                std::map<std::string, std::vector<LibrarySnapshot::Item>> pools,
+                                std::shared_ptr<const NativeSearchMatches> matches,
                                 std::unordered_map<std::string, std::vector<std::string>> reasons) {
     NativeSearchRows result;
     result.positionsByID.reserve(items.size());
-    std::set<std::string_view> packs;
+    std::unordered_set<std::string_view> packs;
     for (std::size_t index = 0; index < items.size(); ++index) {
         result.positionsByID.try_emplace(items[index].id, static_cast<int>(index));
         packs.insert(items[index].pack);
     }
     result.packCount = static_cast<int>(packs.size());
     result.rows = std::move(items);
-    result.pools = std::move(pools);
+    result.matches = std::move(matches);
     result.reasons = std::move(reasons);
     result.closeMatch = true;
     return result;
@@ -376,16 +412,23 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
     const NativeSearchPlan prepared = markSpelledRight(plan, entries, &pool, activeProcessors(environment));
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
-    // Each chunk below owns its entries' slots and moves their reasons out once it no longer needs them.
-    std::vector<SearchMatchSlot> slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+    static const NativeSearchScores noScores;
+    const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
+    // Without standing sound scores an entry is judged on its own match alone, so each chunk below
+    // matches and judges its entries block by block, while their texts are still in the cache. With
+    // them, the fusion and the sound check need every entry's match first.
+    const bool judgeWhileMatching = standing.empty();
+    // Each chunk owns its entries' slots and moves their reasons out once it no longer needs them.
+    std::vector<SearchMatchSlot> slots;
+    if (!judgeWhileMatching) {
+        slots = matchEntriesConcurrently(entries, prepared, stop, environment);
+    }
 
     const bool blended = prepared.mode != "keyword" && prepared.mode != "name" &&
                          !prepared.subjectWords.empty() && !selection.tableSort &&
                          selection.ordering == "relevance" && !selection.filter.starts_with("similar:") &&
                          selection.filter != "recent";
 
-    static const NativeSearchScores noScores;
-    const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
     std::optional<FusedScores> fused;
     if (!standing.empty()) {
         fused = fuseScores(entries, prepared, meaningScores, standing, blended, slots, stop, environment);
@@ -425,9 +468,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool inScope = false;
         bool closeMatch = false;
         bool rejectedBySound = false;
+        int textScore = 0; // the score of the entry's own text match
         std::vector<std::string> reasons;
     };
-    auto judge = [&](std::size_t index, std::vector<Kept>& kept) {
+    // `textSlot` is the entry's own match slot.
+    auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, std::vector<Kept>& kept) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -438,8 +483,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             source = fused->slot(index, slots);
         } else if (const std::optional<double> meaning = lookUp(meaningScores, entry.id())) {
             source = scorer.score(entry.fields, measurementOf(entry), *meaning, false);
-        } else if (slots[index].score >= 1) {
-            source.score = slots[index].score;
+        } else if (textSlot.score >= 1) {
+            source.score = textSlot.score;
             fromOwnSlot = true;
         } else {
             return;
@@ -454,7 +499,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement = placeInTier(entry, slots[index], context);
+            const Placement placement = placeInTier(entry, textSlot, context);
             if (!placement.kept) {
                 return;
             }
@@ -463,80 +508,91 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             result.closeMatch = placement.tier > 1;
         }
         result.inScope = entryMatchesScope(entry, selection, recentPositions);
-        result.reasons = fromOwnSlot ? std::move(slots[index].reasons) : std::move(source.reasons);
+        result.textScore = textSlot.score;
+        result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
     const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
+    // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
+    // joined in chunk order, which keeps every pool's list in entry order.
+    std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
     pool.parallelFor(chunking.count, [&](std::size_t chunk) {
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
-        for (std::size_t index = begin; index < end; ++index) {
-            if (index % 256 == 0 && stop.stop_requested()) {
-                return;
+        std::vector<Kept>& kept = keptByChunk[chunk];
+        constexpr std::size_t kBlock = 256;
+        // Judging while matching, the block's slots are the chunk's own, used again for every block.
+        std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
+        for (std::size_t block = begin; block < end; block += kBlock) {
+            const std::size_t blockEnd = std::min(block + kBlock, end);
+            if (judgeWhileMatching) {
+                scoreEntryChunk(0, blockEnd - block, entries.subspan(block, blockEnd - block),
+                                std::span<SearchMatchSlot>(blockSlots).first(blockEnd - block), prepared,
+                                stop);
+                if (stop.stop_requested()) {
+                    return;
+                }
             }
-            judge(index, keptByChunk[chunk]);
+            for (std::size_t index = block; index < blockEnd; ++index) {
+                if (index % 256 == 0 && stop.stop_requested()) {
+                    return;
+                }
+                judge(index, judgeWhileMatching ? blockSlots[index - block] : slots[index], kept);
+            }
+        }
+        std::string_view lastPool;
+        std::vector<std::uint32_t>* lastList = nullptr;
+        for (const Kept& one : kept) {
+            const std::string& poolID = entries[one.index].pool;
+            if (lastList == nullptr || lastPool != poolID) {
+                lastPool = poolID;
+                lastList = &poolsByChunk[chunk][poolID];
+            }
+            lastList->push_back(static_cast<std::uint32_t>(one.index));
         }
     });
     stopWhenCancelled(stop);
 
     struct Candidate {
         SearchRankedRow row;
-        std::size_t index = 0;
+        std::size_t index = 0;   // the entry
+        std::size_t matched = 0; // its place among the matches
         bool rejectedBySound = false;
+        int textScore = 0;
     };
     std::vector<Candidate> candidates;
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
-    std::unordered_map<std::string, std::vector<std::string>> reasons;
     int closeMatches = 0;
     std::size_t keptCount = 0;
     for (const std::vector<Kept>& kept : keptByChunk) {
         keptCount += kept.size();
     }
-    reasons.reserve(keptCount);
-    // Where each kept entry's item goes: its pool's list and its place there (entry order). The lists
-    // are made their final size first and the items copied into them in parallel, once each.
-    struct Placed {
-        std::vector<LibrarySnapshot::Item>* list = nullptr;
-        std::size_t slot = 0;
-        std::size_t index = 0;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(keptCount);
-    {
-        const std::string* lastPool = nullptr;
-        std::vector<LibrarySnapshot::Item>* lastList = nullptr;
-        std::unordered_map<std::vector<LibrarySnapshot::Item>*, std::size_t> sizes;
-        std::size_t* lastSize = nullptr;
-        for (std::vector<Kept>& kept : keptByChunk) {
-            for (Kept& one : kept) {
-                const NativeSearchEntry& entry = entries[one.index];
-                if (lastPool == nullptr || *lastPool != entry.pool) {
-                    lastPool = &entry.pool;
-                    lastList = &pools[entry.pool];
-                    lastSize = &sizes[lastList];
-                }
-                placed.push_back({lastList, (*lastSize)++, one.index});
-                reasons.insert_or_assign(entry.id(), std::move(one.reasons));
-                if (one.inScope) {
-                    candidates.push_back({{&entry, one.sortScore}, one.index, one.rejectedBySound});
-                    if (one.closeMatch) {
-                        ++closeMatches;
-                    }
+    // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
+    auto matches = std::make_shared<NativeSearchMatches>();
+    matches->entries.reserve(keptCount);
+    matches->reasons.reserve(keptCount);
+    for (std::vector<Kept>& kept : keptByChunk) {
+        for (Kept& one : kept) {
+            if (one.inScope) {
+                candidates.push_back({{&entries[one.index], one.sortScore},
+                                      one.index,
+                                      matches->entries.size(),
+                                      one.rejectedBySound,
+                                      one.textScore});
+                if (one.closeMatch) {
+                    ++closeMatches;
                 }
             }
-        }
-        for (const auto& [list, size] : sizes) {
-            list->resize(size);
+            matches->entries.push_back(static_cast<std::uint32_t>(one.index));
+            matches->reasons.push_back(std::move(one.reasons));
         }
     }
-    constexpr std::size_t kCopyChunk = 256;
-    pool.parallelFor((placed.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
-        const std::size_t end = std::min((chunk + 1) * kCopyChunk, placed.size());
-        for (std::size_t at = chunk * kCopyChunk; at < end; ++at) {
-            (*placed[at].list)[placed[at].slot] = entries[placed[at].index].item;
+    for (const auto& chunkPools : poolsByChunk) {
+        for (const auto& [poolID, list] : chunkPools) {
+            std::vector<std::uint32_t>& joined = matches->pools[std::string(poolID)];
+            joined.insert(joined.end(), list.begin(), list.end());
         }
-    });
+    }
 
     // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
     // sort before every other row (a higher tier), so rows of the rest that score below the
@@ -589,7 +645,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // The rows' items are copied in parallel, 256 at a time.
+    // Only the rows shown get records: their items, copied in parallel 256 at a time, and their reasons.
+    constexpr std::size_t kCopyChunk = 256;
     std::vector<LibrarySnapshot::Item> items(candidates.size());
     pool.parallelFor((candidates.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
         const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
@@ -597,7 +654,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             items[index] = candidates[index].row.entry->item;
         }
     });
-    NativeSearchRows result = makeSearchRows(std::move(items), std::move(pools), std::move(reasons));
+    std::unordered_map<std::string, std::vector<std::string>> rowReasons;
+    rowReasons.reserve(candidates.size());
+    for (const Candidate& candidate : candidates) {
+        rowReasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+    }
+    NativeSearchRows result = makeSearchRows(std::move(items), std::move(matches), std::move(rowReasons));
 
     if (blended) {
         result.closeMatch = closeMatches > 0;
@@ -608,7 +670,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     } else {
         result.closeMatch =
             std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
-                if (slots[candidate.index].score > 0) {
+                if (candidate.textScore > 0) {
                     return true;
                 }
                 const std::optional<double> sound = lookUp(standing, candidate.row.entry->id());
@@ -621,11 +683,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
 NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
                                   const NativeSearchSelection& selection, std::stop_token stop) {
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
+    auto matches = std::make_shared<NativeSearchMatches>();
+    matches->entries.reserve(entries.size());
     std::vector<SearchRankedRow> rows;
-    for (const NativeSearchEntry& entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
         stopWhenCancelled(stop);
-        pools[entry.pool].push_back(entry.item);
+        const NativeSearchEntry& entry = entries[index];
+        matches->entries.push_back(static_cast<std::uint32_t>(index));
+        matches->pools[entry.pool].push_back(static_cast<std::uint32_t>(index));
         if (entryMatchesScope(entry, selection, recentPositions)) {
             rows.push_back({&entry, 0});
         }
@@ -645,7 +710,7 @@ NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
     for (const SearchRankedRow& row : rows) {
         items.push_back(row.entry->item);
     }
-    return makeSearchRows(std::move(items), std::move(pools), {});
+    return makeSearchRows(std::move(items), std::move(matches), {});
 }
 
 } // namespace zav

@@ -8,11 +8,14 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,12 +29,28 @@ namespace zav {
 class SoundClassVocabulary;
 class ThreadPool;
 
+// Every sound one search matched, before the scope filter, as indices into the entries the search ran
+// over. Made once per search and shared read-only by every copy of its rows.
+struct NativeSearchMatches {
+    std::vector<std::uint32_t> entries; // the matched entries, ascending (entry order)
+    // The reason labels of each matched entry, parallel to `entries`; empty when the rows carry no
+    // reasons (browsing).
+    std::vector<std::vector<std::string>> reasons;
+    // Pool id -> the matched entries whose pool it is, ascending.
+    std::map<std::string, std::vector<std::uint32_t>> pools;
+
+    // The reason labels of the entry at `entryIndex`; null when it did not match or carries none.
+    const std::vector<std::string>* reasonsOf(std::uint32_t entryIndex) const;
+
+    bool operator==(const NativeSearchMatches&) const = default;
+};
+
 // The rows of one search.
 struct NativeSearchRows {
     std::vector<LibrarySnapshot::Item> rows; // the sounds to show, in display order
-    // Every sound that matched, by its pool, before the scope filter; each list in entry order.
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
-    // The reason labels of every matched sound (also those outside the scope), by sound id.
+    // Every sound that matched, by entry index (none for rows made from items alone).
+    std::shared_ptr<const NativeSearchMatches> matches;
+    // The reason labels of the sounds in `rows`, by sound id (empty when browsing).
     std::unordered_map<std::string, std::vector<std::string>> reasons;
     std::unordered_map<std::string, int> positionsByID; // index of each row in `rows`
     int packCount = 0;                                  // distinct packs among `rows`
@@ -39,7 +58,12 @@ struct NativeSearchRows {
     std::optional<int> matchCount;   // blended ranking only: leading rows that are close matches
     std::optional<int> similarCount; // blended ranking only: rows after those that are similar sounds
 
-    bool operator==(const NativeSearchRows&) const = default;
+    // The items of the matched sounds of `pool`, in entry order, from the entries the search ran over.
+    std::vector<LibrarySnapshot::Item> poolItems(std::string_view pool,
+                                                 std::span<const NativeSearchEntry> entries) const;
+
+    // Equal rows, counts and matches (compared by value, not by the shared table).
+    bool operator==(const NativeSearchRows& other) const;
 };
 
 // The two row sets kept for one query: the configured mode's rows, and the same query searched by file
@@ -64,7 +88,7 @@ struct NativeSearchRankingEnvironment {
 
 // Rows from items in display order: positions and pack count computed, close match true, no counts.
 NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
-                                std::map<std::string, std::vector<LibrarySnapshot::Item>> pools,
+                                std::shared_ptr<const NativeSearchMatches> matches,
                                 std::unordered_map<std::string, std::vector<std::string>> reasons);
 
 // One match slot per entry, in entry order (no meaning score, text required), scored in

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 
 namespace zav {
@@ -50,10 +51,26 @@ std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchF
     return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
 }
 
+// The pair set a text must hold for fieldMatchesWord to find `word` in it: that of the word in keyword
+// mode, else that of its stem.
+std::uint64_t requiredPairs(std::string_view word, const NativeSearchPlan& plan) {
+    if (plan.mode == "keyword") {
+        return searchBytePairs(word);
+    }
+    const std::string stem = searchStem(word);
+    return searchBytePairs(stem);
+}
+
 // By pattern in a searched text, or as the end of a searched word at least 2 characters longer.
 bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, const NativeSearchPlan& plan) {
-    for (const std::string* text : searchedTexts(fields)) {
-        if (fieldMatchesWord(word, *text, plan)) {
+    const std::array<const std::string*, 3> texts = searchedTexts(fields);
+    // A text lacking a byte pair of what must occur in it is passed over without a substring search.
+    const std::uint64_t needed = fields.pairs.computed ? requiredPairs(word, plan) : 0;
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+        if ((fields.pairs.texts[column] & needed) != needed) {
+            continue;
+        }
+        if (fieldMatchesWord(word, *texts[column], plan)) {
             return true;
         }
     }

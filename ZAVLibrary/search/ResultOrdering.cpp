@@ -154,7 +154,7 @@ NativeSearchRows truncateSearchRows(const NativeSearchRows& rows, int limit) {
     const std::size_t kept = limit <= 0 ? 0 : std::min(rows.rows.size(), static_cast<std::size_t>(limit));
     std::vector<LibrarySnapshot::Item> items(rows.rows.begin(),
                                              rows.rows.begin() + static_cast<std::ptrdiff_t>(kept));
-    NativeSearchRows result = makeSearchRows(std::move(items), rows.pools, rows.reasons);
+    NativeSearchRows result = makeSearchRows(std::move(items), rows.matches, rows.reasons);
     result.closeMatch = rows.closeMatch;
     const int keptCount = static_cast<int>(kept);
     if (rows.matchCount) {

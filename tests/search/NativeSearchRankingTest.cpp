@@ -11,6 +11,8 @@
 #include "RankingTestSupport.h"
 #include "SearchLibraryFixture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
 #include <stop_token>
@@ -70,7 +72,7 @@ TEST(NativeSearchRanking, noEntriesGiveEmptyRowsWithoutACloseMatch) {
         EXPECT_TRUE(rows.rows.empty());
         EXPECT_EQ(rows.packCount, 0);
         EXPECT_FALSE(rows.closeMatch);
-        EXPECT_TRUE(rows.pools.empty());
+        EXPECT_TRUE(rows.matches == nullptr || rows.matches->pools.empty());
     }
     EXPECT_EQ(rank({}, subjectPlan({"door"})).matchCount, 0) << "the subject plan is blended";
 }
@@ -89,9 +91,9 @@ TEST(NativeSearchRanking, unblendedRowsFollowTheMatchScore) {
     EXPECT_EQ(rows.positionsByID.at(named(entries, "Door").id()), 1);
     EXPECT_EQ(rows.reasons.at(named(entries, "Doorway").id()), (IDs{"Name", "Partial word"}));
     EXPECT_FALSE(rows.reasons.contains(named(entries, "Creak").id()));
-    ASSERT_TRUE(rows.pools.contains("misc"));
-    EXPECT_EQ(rows.pools.at("misc").size(), 4u);
-    EXPECT_EQ(rows.pools.at("misc")[0].name, "Doorway") << "pools keep entry order";
+    ASSERT_TRUE(rows.matches && rows.matches->pools.contains("misc"));
+    EXPECT_EQ(rows.poolItems("misc", entries).size(), 4u);
+    EXPECT_EQ(rows.poolItems("misc", entries)[0].name, "Doorway") << "pools keep entry order";
 }
 
 TEST(NativeSearchRanking, keywordModeIsNeverBlended) {
@@ -135,8 +137,12 @@ TEST(NativeSearchRanking, scopesFilterRowsButNotPoolsOrReasons) {
     selection.filter = "folder:Foley/Impacts";
     const NativeSearchRows rows = rank(entries, plan({"door"}), {}, selection);
     EXPECT_EQ(names(rows), IDs{"Door"});
-    EXPECT_EQ(rows.reasons.size(), 2u);
-    EXPECT_EQ(rows.pools.at("misc").size(), 2u);
+    ASSERT_TRUE(rows.matches);
+    EXPECT_EQ(rows.matches->entries, (std::vector<std::uint32_t>{0, 1}));
+    ASSERT_NE(rows.matches->reasonsOf(1), nullptr) << "the sound outside the scope keeps its reasons";
+    EXPECT_EQ(*rows.matches->reasonsOf(1), IDs{"Name"});
+    EXPECT_EQ(rows.reasons.size(), 1u) << "the rows' own reasons are made for the rows shown";
+    EXPECT_EQ(rows.poolItems("misc", entries).size(), 2u);
 }
 
 TEST(NativeSearchRanking, recentScopeFollowsTheRecentList) {
@@ -173,7 +179,10 @@ TEST(NativeSearchRanking, blendedWithoutCloseMatchesKeepsThirtySimilarSounds) {
     EXPECT_EQ(rows.matchCount, 0);
     EXPECT_EQ(rows.similarCount, 30);
     EXPECT_EQ(rows.rows[0].name, "Texture 49") << "the best meaning score first";
-    EXPECT_EQ(rows.reasons.size(), 50u) << "reasons for every kept sound, also those cut";
+    ASSERT_TRUE(rows.matches);
+    EXPECT_EQ(rows.matches->entries.size(), 50u) << "every kept sound, also those cut";
+    EXPECT_EQ(rows.matches->reasons.size(), 50u) << "reasons for every kept sound, also those cut";
+    EXPECT_EQ(rows.reasons.size(), 30u);
 }
 
 TEST(NativeSearchRanking, blendedCloseMatchesLeadAndThirtySimilarSoundsFollow) {
@@ -378,16 +387,54 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
 
         // Text matches alone: every kept sound's reasons are its own slot's, and the pools list the
         // kept sounds' items in entry order.
+        ASSERT_TRUE(d.matches) << query;
         std::map<std::string, std::vector<LibrarySnapshot::Item>> pools;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto found = d.reasons.find(entries[i].id());
-            if (found != d.reasons.end()) {
-                EXPECT_EQ(found->second, sequential[i].reasons) << query << " " << entries[i].item.name;
+            const std::vector<std::string>* reasons = d.matches->reasonsOf(static_cast<std::uint32_t>(i));
+            if (reasons != nullptr) {
+                EXPECT_EQ(*reasons, sequential[i].reasons) << query << " " << entries[i].item.name;
                 pools[entries[i].pool].push_back(entries[i].item);
             }
         }
-        EXPECT_EQ(d.pools, pools) << query;
+        for (const auto& [pool, items] : pools) {
+            EXPECT_EQ(d.poolItems(pool, entries), items) << query << " " << pool;
+        }
+        EXPECT_EQ(d.matches->pools.size(), pools.size()) << query;
+        // The rows' reasons are their matches' reasons.
+        for (const LibrarySnapshot::Item& item : d.rows) {
+            const auto at =
+                static_cast<std::uint32_t>(std::find_if(entries.begin(), entries.end(),
+                                                        [&](const auto& e) { return e.id() == item.id; }) -
+                                           entries.begin());
+            EXPECT_EQ(d.reasons.at(item.id), *d.matches->reasonsOf(at)) << query << " " << item.name;
+        }
+        EXPECT_EQ(d.reasons.size(), d.rows.size()) << query;
     }
+}
+
+TEST(NativeSearchRanking, wordCoverageIsTheSameWithAndWithoutPairSets) {
+    // The pair sets only pass over texts that cannot hold a word; every coverage over the fixture
+    // library must be what the texts alone give.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::size_t covered = 0;
+    for (const char* query : {"metal door slam", "doors", "heavy explosoin", "foot steps", "gunshot shot",
+                              "whooshes", "dog growl"}) {
+        for (const bool keyword : {false, true}) {
+            NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
+            if (keyword) {
+                p.mode = "keyword";
+            }
+            for (const NativeSearchEntry& e : entries) {
+                ASSERT_TRUE(e.fields.pairs.computed);
+                NativeSearchFields bare = e.fields;
+                bare.pairs = {};
+                const SearchWordCoverage withPairs = wordCoverage(e.fields, p);
+                EXPECT_EQ(withPairs, wordCoverage(bare, p)) << query << " " << e.item.name;
+                covered += withPairs.matched > 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(covered, 100u) << "the queries cover many sounds";
 }
 
 TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {
@@ -422,7 +469,7 @@ TEST(NativeSearchRanking, browsingKeepsLibraryOrderUnlessTheScopeOrdersIt) {
     folder.filter = "folder:A";
     rows = browseSearchRows(entries, folder);
     EXPECT_EQ(names(rows), (IDs{"Hit 2", "Boom"}));
-    EXPECT_EQ(rows.pools.at("misc").size(), 3u) << "pools hold every sound, in or out of scope";
+    EXPECT_EQ(rows.poolItems("misc", entries).size(), 3u) << "pools hold every sound, in or out of scope";
 }
 
 } // namespace

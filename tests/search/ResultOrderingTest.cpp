@@ -1,7 +1,7 @@
 #include "search/ResultOrdering.h"
 
-#include "platform/ThreadPool.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/ThreadPool.h"
 
 #include "RankingTestSupport.h"
 
@@ -181,12 +181,15 @@ NativeSearchRows rowsOf(int count, std::optional<int> matchCount, std::optional<
             search_fixture::makeItem("Pack" + std::to_string(i % 3) + "/Sound " + std::to_string(i) + ".wav");
         items.push_back(item);
     }
-    std::map<std::string, std::vector<LibrarySnapshot::Item>> pools{{"misc", items}};
+    auto matches = std::make_shared<NativeSearchMatches>();
     std::unordered_map<std::string, std::vector<std::string>> reasons;
-    for (const auto& item : items) {
-        reasons[item.id] = {"Name"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        matches->entries.push_back(static_cast<std::uint32_t>(i));
+        matches->reasons.push_back({"Name"});
+        matches->pools["misc"].push_back(static_cast<std::uint32_t>(i));
+        reasons[items[i].id] = {"Name"};
     }
-    NativeSearchRows rows = makeSearchRows(items, pools, reasons);
+    NativeSearchRows rows = makeSearchRows(items, matches, reasons);
     rows.closeMatch = false;
     rows.matchCount = matchCount;
     rows.similarCount = similarCount;
@@ -209,7 +212,7 @@ TEST(ResultOrdering, truncationClampsTheCounts) {
         EXPECT_EQ(cut.matchCount, c.matchCount) << c.limit;
         EXPECT_EQ(cut.similarCount, c.similarCount) << c.limit;
         EXPECT_FALSE(cut.closeMatch) << "kept as it was";
-        EXPECT_EQ(cut.pools, rows.pools);
+        EXPECT_EQ(cut.matches, rows.matches) << "the matches are shared, not copied";
         EXPECT_EQ(cut.reasons, rows.reasons);
     }
 
