@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <simdjson.h>
 #include <span>
@@ -17,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace zav {
 namespace {
@@ -73,16 +77,69 @@ private:
     char empty_[1] = {};
 };
 
-// The whole file followed by simdjson's padding; nothing when it cannot be opened or read.
+// A read-only mapping, unmapped when it goes.
+class Mapping {
+public:
+    Mapping() = default;
+    Mapping(void* address, std::size_t size)
+        : address_(address)
+        , size_(size) {}
+    ~Mapping() {
+        if (address_ != nullptr) {
+            ::munmap(address_, size_);
+        }
+    }
+    Mapping(Mapping&& other) noexcept
+        : address_(std::exchange(other.address_, nullptr))
+        , size_(std::exchange(other.size_, 0)) {}
+    Mapping& operator=(Mapping&& other) noexcept {
+        std::swap(address_, other.address_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+
+    const char* data() const { return static_cast<const char*>(address_); }
+
+private:
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The whole file followed by simdjson's padding of zero bytes.
 struct PaddedFile {
-    std::unique_ptr<LargeBuffer> buffer;
+    Mapping mapping;                     // when mapped
+    std::unique_ptr<LargeBuffer> buffer; // when read
     std::size_t length = 0;
 
+    const char* data() const { return buffer ? buffer->data() : mapping.data(); }
     simdjson::padded_string_view view() const {
-        return simdjson::padded_string_view(buffer->data(), length, length + simdjson::SIMDJSON_PADDING);
+        return simdjson::padded_string_view(data(), length, length + simdjson::SIMDJSON_PADDING);
     }
 };
 
+// The file mapped from the page cache, its padding the zero bytes after its end in its last page and
+// zero pages of an anonymous mapping behind that. A first load in a new process then reads the text
+// where it lies instead of copying 300 MB into memory that must first be cleared page by page. The
+// index is only ever replaced by renaming a new file over it, never rewritten in place, so the mapped
+// file keeps its length while it is read. Nothing when the file cannot be mapped.
+std::optional<PaddedFile> mapPadded(int fd, std::size_t size) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t total = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+    void* reserved = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) {
+        return std::nullopt;
+    }
+    PaddedFile file;
+    file.mapping = Mapping(reserved, total);
+    if (::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        return std::nullopt;
+    }
+    ::madvise(reserved, size, MADV_WILLNEED);
+    file.length = size;
+    return file;
+}
+
+// The whole file, mapped or else read; nothing when it cannot be opened or read.
 std::optional<PaddedFile> readPadded(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -97,6 +154,11 @@ std::optional<PaddedFile> readPadded(const std::filesystem::path& path) {
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > 0) {
+        if (auto mapped = mapPadded(fd, size)) {
+            return mapped;
+        }
+    }
     PaddedFile file;
     file.buffer = std::make_unique<LargeBuffer>(size + simdjson::SIMDJSON_PADDING);
     char* bytes = file.buffer->data();
@@ -414,11 +476,52 @@ std::size_t backslashesBefore(const char* text, std::size_t position) {
     return count;
 }
 
+// The first position in [from, end) holding a quote or a backslash, or (with `brackets`) a brace or
+// square bracket; `end` when there is none. Everything between says nothing about strings or depth.
+// Sixteen bytes at a time where SSE2 is there: most of a large index is digits and commas.
+template <bool brackets>
+std::size_t nextSignificant(const char* text, std::size_t from, std::size_t end) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // With bits 0x20, 0x04 and 0x02 cleared, '{', '}', '[' and ']' all read 0x59; so do 'Y', 'y', '_'
+    // and DEL, which the callers pass over like any other byte.
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(~0x26));
+    const __m128i bracket = _mm_set1_epi8(0x59);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+        if constexpr (brackets) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_and_si128(bytes, fold), bracket));
+        }
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\\' || (brackets && (c == '{' || c == '}' || c == '[' || c == ']'))) {
+            return i;
+        }
+    }
+    return end;
+}
+
 // Whether a chunk flips the string state: its count of unescaped quotes is odd.
 bool flipsString(const char* text, std::size_t begin, std::size_t end) {
     std::size_t backslashes = backslashesBefore(text, begin);
     bool flips = false;
     for (std::size_t i = begin; i < end; ++i) {
+        if (const std::size_t next = nextSignificant<false>(text, i, end); next != i) {
+            backslashes = 0; // the bytes skipped are none of them backslashes
+            if (next == end) {
+                break;
+            }
+            i = next;
+        }
         const char c = text[i];
         if (c == '\\') {
             ++backslashes;
@@ -438,6 +541,13 @@ ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool i
     ChunkScan scan;
     std::size_t backslashes = backslashesBefore(text, begin);
     for (std::size_t i = begin; i < end; ++i) {
+        if (const std::size_t next = nextSignificant<true>(text, i, end); next != i) {
+            backslashes = 0;
+            if (next == end) {
+                break;
+            }
+            i = next;
+        }
         const char c = text[i];
         if (c == '\\') {
             ++backslashes;
