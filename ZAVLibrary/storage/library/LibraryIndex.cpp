@@ -6,9 +6,11 @@
 #include "storage/library/IndexJSONWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <fcntl.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -195,6 +197,11 @@ std::string text(value field) {
 // (Reals are read with get_double: this simdjson's get_number reads a real with 19 digits or more before
 // its point as 0.)
 std::int64_t integer(value field) {
+    // Nearly every stored integer is written as one; get_int64 leaves the value unread when it fails.
+    if (const simdjson::simdjson_result<std::int64_t> plain = field.get_int64();
+        plain.error() == simdjson::SUCCESS) {
+        return plain.value_unsafe();
+    }
     const simdjson::ondemand::number_type type = field.get_number_type();
     switch (type) {
     case simdjson::ondemand::number_type::signed_integer:
@@ -267,6 +274,9 @@ PeakSnapshot decodePeak(object fields) {
                 continue;
             }
             std::vector<std::vector<std::uint8_t>> perChannel;
+            if (keys.seen & (1u << 2)) {
+                perChannel.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(peak.c, 0, 8)));
+            }
             for (auto channel : channels.get_array()) {
                 perChannel.push_back(heights(channel.value()));
             }
@@ -324,15 +334,21 @@ LibraryIndex::IndexedItem decodeItem(object fields) {
 // A piece lies inside the padded buffer, so the bytes after it serve as its padding.
 struct PieceMap {
     std::vector<std::string_view> items;
-    std::vector<std::pair<std::string, std::string_view>> peaks;
+    std::vector<std::pair<std::string_view, std::string_view>> peaks; // id and piece
 };
 
 struct TopLevel {
     LibraryIndex index; // everything but items and peaks
     PieceMap pieces;
+    std::deque<std::string> ids; // the peaks' ids when copied out of the parser
 };
 
-TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_string_view json) {
+// How the peaks' ids are kept: as views of the parser's own unescaped text, valid while the parser is
+// neither used again nor gone, or copied.
+enum class IDs { inParser, copied };
+
+TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_string_view json, IDs ids,
+                      std::size_t expectedPieces = 0) {
     simdjson::ondemand::document document = parser.iterate(json);
     TopLevel top;
     RequiredKeys<5> keys;
@@ -349,6 +365,7 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
             keys.mark(2);
         } else if (key == "items") {
             top.pieces.items.clear();
+            top.pieces.items.reserve(expectedPieces);
             for (auto item : field.value().get_array()) {
                 object fields = item.get_object();
                 top.pieces.items.push_back(fields.raw_json());
@@ -356,10 +373,14 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
             keys.mark(3);
         } else if (key == "peaks") {
             top.pieces.peaks.clear();
+            top.pieces.peaks.reserve(expectedPieces);
             for (auto entry : field.value().get_object()) {
-                std::string id(std::string_view(entry.unescaped_key()));
+                std::string_view id = entry.unescaped_key();
+                if (ids == IDs::copied) {
+                    id = top.ids.emplace_back(id);
+                }
                 object fields = entry.value().get_object();
-                top.pieces.peaks.emplace_back(std::move(id), fields.raw_json());
+                top.pieces.peaks.emplace_back(id, fields.raw_json());
             }
             keys.mark(4);
         }
@@ -395,7 +416,7 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
                 const std::string_view text = piece(i);
                 const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
                 simdjson::ondemand::document document = parser.iterate(text.data(), text.size(), capacity);
-                decode(i, document.get_object());
+                decode(chunk, i, document.get_object());
             }
         } catch (...) {
             failed = true;
@@ -406,24 +427,54 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
     }
 }
 
+// Makes the pages of [begin, begin + size) present, in parallel parts: what is then written there in
+// one thread does not stop at every page for the kernel. A hint only; nothing happens where the
+// kernel does not offer it.
+void prefault(const void* begin, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) / page * page;
+    constexpr std::uintptr_t kPart = std::uintptr_t{4} << 20;
+    if (last <= first + kPart) {
+        return;
+    }
+    const std::size_t parts = (last - first + kPart - 1) / kPart;
+    ThreadPool::shared().parallelFor(parts, [&](std::size_t part) {
+        const std::uintptr_t from = first + part * kPart;
+        const std::uintptr_t to = std::min(last, from + kPart);
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+}
+
 // Decodes the pieces the top level noted: items and peaks in parallel chunks, each piece parsed as its own
-// small document by its chunk's parser.
+// small document by its chunk's parser. The ids the pieces name must stay valid until it returns.
 LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
+    index.items.reserve(pieces.items.size());
+    prefault(index.items.data(), pieces.items.size() * sizeof(LibraryIndex::IndexedItem));
     index.items.resize(pieces.items.size());
     decodeInChunks(
         pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
+        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
 
-    std::vector<PeakSnapshot> decodedPeaks(pieces.peaks.size());
+    // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
+    // the chunks' maps are then joined in order, a later id replacing an earlier one.
+    const std::size_t count = pieces.peaks.size();
+    std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
     decodeInChunks(
-        pieces.peaks.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&decodedPeaks](std::size_t i, object fields) { decodedPeaks[i] = decodePeak(fields); });
-    index.peaks.reserve(decodedPeaks.size());
-    for (std::size_t i = 0; i < decodedPeaks.size(); ++i) {
-        index.peaks.insert_or_assign(pieces.peaks[i].first, std::move(decodedPeaks[i]));
+        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
+        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, object fields) {
+            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first), decodePeak(fields));
+        });
+    index.peaks.reserve(count);
+    for (PeaksByID& part : chunkPeaks) {
+        index.peaks.merge(part);
+        // What is left repeats an id of an earlier chunk.
+        for (auto& [id, peak] : part) {
+            index.peaks.find(id)->second = std::move(peak);
+        }
     }
     return index;
 }
@@ -433,7 +484,7 @@ LibraryIndex decodeByWalk(simdjson::padded_string_view json) {
     TopLevel top;
     {
         simdjson::ondemand::parser parser;
-        top = readTopLevel(parser, json);
+        top = readTopLevel(parser, json, IDs::copied);
     }
     return decodePieces(std::move(top), json.data() + json.capacity());
 }
@@ -667,11 +718,11 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     }
     std::copy(text + from, text + json.size(), skeleton.data() + to);
 
-    TopLevel top;
-    {
-        simdjson::ondemand::parser parser;
-        top = readTopLevel(parser, simdjson::padded_string_view(skeleton.data(), length, skeleton.size()));
-    }
+    // The skeleton's parser holds the peaks' ids until the pieces are decoded.
+    simdjson::ondemand::parser parser;
+    TopLevel top =
+        readTopLevel(parser, simdjson::padded_string_view(skeleton.data(), length, skeleton.size()),
+                     IDs::inParser, spans.size());
     // Every object must be one the top level took, each once: then each is parsed below.
     if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
         throw SplitFailure{};
@@ -728,9 +779,10 @@ std::optional<LibraryIndex> decodePadded(simdjson::padded_string_view json) {
 
 // ---- Checking --------------------------------------------------------------------------------------
 
+using TextField = std::string LibraryIndex::IndexedItem::*;
+
 // The position of the first item whose text (id or path) repeats an earlier one, or `count`.
-std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items,
-                        std::string LibraryIndex::IndexedItem::*field) {
+std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items, TextField field) {
     std::unordered_set<std::string_view, CanonicalHash, CanonicalEqual> seen;
     seen.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -739,6 +791,53 @@ std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items,
         }
     }
     return items.size();
+}
+
+// The same for both texts of many items, in parallel: texts that compare equal hash alike, so the items
+// are split by the hash of the text into parts, each walked in stored order with a set of its own; the
+// earliest repeat any part finds is the first of all.
+std::array<std::size_t, 2> firstRepeatsInParallel(std::span<const LibraryIndex::IndexedItem> items,
+                                                  std::array<TextField, 2> fields) {
+    constexpr std::size_t kParts = 16;
+    ThreadPool& pool = ThreadPool::shared();
+    std::array<std::vector<std::size_t>, 2> hashes;
+    for (auto& each : hashes) {
+        each.resize(items.size());
+    }
+    const std::size_t chunks = chunkCount(items.size());
+    pool.parallelFor(chunks * 2, [&](std::size_t task) {
+        const std::size_t which = task % 2;
+        const std::size_t chunk = task / 2;
+        for (std::size_t i = items.size() * chunk / chunks; i < items.size() * (chunk + 1) / chunks; ++i) {
+            hashes[which][i] = CanonicalHash{}(items[i].*fields[which]);
+        }
+    });
+    const auto partOf = [](std::size_t hash) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 60);
+    };
+    static_assert(kParts == 16);
+    std::array<std::array<std::size_t, kParts>, 2> firsts{};
+    pool.parallelFor(kParts * 2, [&](std::size_t task) {
+        const std::size_t which = task % 2;
+        const std::size_t part = task / 2;
+        const std::vector<std::size_t>& hash = hashes[which];
+        const TextField field = fields[which];
+        const auto byHash = [&hash](std::size_t i) { return hash[i]; };
+        const auto equal = [&items, field](std::size_t a, std::size_t b) {
+            return canonicallyEqual(items[a].*field, items[b].*field);
+        };
+        std::unordered_set<std::size_t, decltype(byHash), decltype(equal)> seen(0, byHash, equal);
+        seen.reserve(items.size() / kParts * 2);
+        firsts[which][part] = items.size();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (partOf(hash[i]) == part && !seen.insert(i).second) {
+                firsts[which][part] = i;
+                return;
+            }
+        }
+    });
+    return {*std::min_element(firsts[0].begin(), firsts[0].end()),
+            *std::min_element(firsts[1].begin(), firsts[1].end())};
 }
 
 // Walking the items in order and stopping at the first problem, with the checks of one item in the
@@ -753,18 +852,14 @@ LibraryIndex::LoadFailure validateItems(std::span<const LibraryIndex::IndexedIte
                                                   items.begin());
     std::size_t repeatedID = items.size();
     std::size_t repeatedPath = items.size();
-    const auto scan = [&](std::size_t which) {
-        if (which == 0) {
-            repeatedID = firstRepeat(items, &LibraryIndex::IndexedItem::id);
-        } else {
-            repeatedPath = firstRepeat(items, &LibraryIndex::IndexedItem::rel);
-        }
-    };
     if (items.size() >= 4096) {
-        ThreadPool::shared().parallelFor(2, scan);
+        const auto repeats =
+            firstRepeatsInParallel(items, {&LibraryIndex::IndexedItem::id, &LibraryIndex::IndexedItem::rel});
+        repeatedID = repeats[0];
+        repeatedPath = repeats[1];
     } else {
-        scan(0);
-        scan(1);
+        repeatedID = firstRepeat(items, &LibraryIndex::IndexedItem::id);
+        repeatedPath = firstRepeat(items, &LibraryIndex::IndexedItem::rel);
     }
     const std::size_t first = std::min({invalid, repeatedID, repeatedPath});
     if (first == items.size()) {

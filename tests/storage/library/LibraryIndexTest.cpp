@@ -344,6 +344,29 @@ TEST(LibraryIndexTest, validationAgreesWithTheOrderOnLargeIndexesToo) {
     EXPECT_EQ(LibraryIndex::validate(index), Failure::invalidIdentity());
 }
 
+TEST(LibraryIndexTest, onLargeIndexesTheEarliestOfManyRepeatsDecidesEvenWhenOnlyCanonicallyEqual) {
+    // Several repeats of each kind, spread so that they fall into different parts of the parallel check;
+    // the path repeat differs in its bytes (decomposed é) and is equal only canonically.
+    LibraryIndex index;
+    for (int i = 0; i < 10000; ++i) {
+        index.items.push_back(item("Pack/f" + std::to_string(i) + ".wav"));
+    }
+    index.items[100].rel = "Pack/caf\xc3\xa9.wav";
+    index.items[100].id = "precomposed";
+    for (const int position : {9000, 8000, 7000}) {
+        index.items[position].id = index.items[position - 6000 + 7 * (position / 1000)].id;
+    }
+    index.items[7500].rel = "Pack/cafe\xcc\x81.wav";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[7000].id = "once";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicatePaths());
+    index.items[7500].rel = "Pack/elsewhere.wav";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[8000].id = "twice";
+    index.items[9000].id = "thrice";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::none());
+}
+
 TEST(LibraryIndexTest, aRootThatIsCanonicallyEqualIsTheSameFolder) {
     LibraryIndex index = smallIndex();
     index.root = "/music/Caf\xc3\xa9";
