@@ -224,15 +224,77 @@ double number(value field) {
     return field.get_double();
 }
 
-std::vector<std::uint8_t> heights(value field) {
+// Heights element by element, each an integer from 0 to 255, else DecodeError.
+template <class Elements>
+std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
     std::vector<std::uint8_t> result;
     result.reserve(90);
-    for (auto element : field.get_array()) {
+    for (auto element : elements) {
         const std::int64_t height = integer(element.value());
         if (height < 0 || height > 255) {
             throw DecodeError{};
         }
         result.push_back(static_cast<std::uint8_t>(height));
+    }
+    return result;
+}
+
+// Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
+// straight from the text into `result`; false, with `result` of no use, for anything else.
+bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
+    if (raw.size() < 2 || raw.front() != '[' || raw.back() != ']') {
+        return false;
+    }
+    result.reserve(90);
+    if (raw.size() == 2) {
+        return true;
+    }
+    std::size_t i = 1;
+    while (true) {
+        unsigned height = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+        if (height > 9) {
+            return false;
+        }
+        ++i;
+        if (height != 0) { // no leading zeros
+            for (int digits = 1; digits < 3; ++digits) {
+                const unsigned digit = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+                if (digit > 9) {
+                    break;
+                }
+                height = height * 10 + digit;
+                ++i;
+            }
+        }
+        if (height > 255) {
+            return false;
+        }
+        result.push_back(static_cast<std::uint8_t>(height));
+        if (raw[i] == ']') {
+            return i + 1 == raw.size();
+        }
+        if (raw[i] != ',') {
+            return false;
+        }
+        ++i;
+    }
+}
+
+// The heights of one list: the plain form read from the text, any other read value by value on its own
+// (the list's text parsed as a document of its own), so that what is taken or refused is as before.
+std::vector<std::uint8_t> heights(value field) {
+    simdjson::ondemand::array list = field.get_array();
+    const std::string_view raw = list.raw_json();
+    std::vector<std::uint8_t> result;
+    if (plainHeights(raw, result)) {
+        return result;
+    }
+    const simdjson::padded_string padded(raw);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document = parser.iterate(padded);
+    result = heightsOneByOne(document.get_array());
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        throw DecodeError{};
     }
     return result;
 }
@@ -697,39 +759,43 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
 LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     const char* text = json.data();
     const std::vector<Span> spans = splitObjects(text, json.size());
-    // The skeleton, every span replaced by "{}", padded for simdjson.
+    // The skeleton, every span replaced by "{}", padded for simdjson. Where each span's "{}" lies is
+    // known from the lengths before it, so the text between spans is copied in parallel chunks.
+    std::vector<std::size_t> placeholders(spans.size()); // where each span's "{}" lies in the skeleton
     std::size_t removed = 0;
-    for (const Span& span : spans) {
-        removed += span.end - span.begin - 2;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        placeholders[k] = spans[k].begin - removed;
+        removed += spans[k].end - spans[k].begin - 2;
     }
     const std::size_t length = json.size() - removed;
-    std::vector<char> skeleton(length + simdjson::SIMDJSON_PADDING, '\0');
-    std::vector<std::size_t> placeholders; // where each span's "{}" lies in the skeleton
-    placeholders.reserve(spans.size());
-    std::size_t from = 0;
-    std::size_t to = 0;
-    for (const Span& span : spans) {
-        std::copy(text + from, text + span.begin, skeleton.data() + to);
-        to += span.begin - from;
-        placeholders.push_back(to);
-        skeleton[to++] = '{';
-        skeleton[to++] = '}';
-        from = span.end;
-    }
-    std::copy(text + from, text + json.size(), skeleton.data() + to);
+    const std::size_t capacity = length + simdjson::SIMDJSON_PADDING;
+    const auto skeletonBytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* skeleton = skeletonBytes.get();
+    const std::size_t chunks = spans.empty() ? 0 : chunkCount(spans.size());
+    ThreadPool::shared().parallelFor(chunks, [&](std::size_t chunk) {
+        for (std::size_t k = spans.size() * chunk / chunks; k < spans.size() * (chunk + 1) / chunks; ++k) {
+            const std::size_t from = k == 0 ? 0 : spans[k - 1].end;
+            std::copy(text + from, text + spans[k].begin,
+                      skeleton + placeholders[k] - (spans[k].begin - from));
+            skeleton[placeholders[k]] = '{';
+            skeleton[placeholders[k] + 1] = '}';
+        }
+    });
+    const std::size_t tail = spans.empty() ? 0 : spans.back().end;
+    std::copy(text + tail, text + json.size(), skeleton + (length - (json.size() - tail)));
+    std::fill(skeleton + length, skeleton + capacity, '\0');
 
     // The skeleton's parser holds the peaks' ids until the pieces are decoded.
     simdjson::ondemand::parser parser;
-    TopLevel top =
-        readTopLevel(parser, simdjson::padded_string_view(skeleton.data(), length, skeleton.size()),
-                     IDs::inParser, spans.size());
+    TopLevel top = readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
+                                IDs::inParser, spans.size());
     // Every object must be one the top level took, each once: then each is parsed below.
     if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
         throw SplitFailure{};
     }
     std::vector<std::uint8_t> taken(spans.size(), 0);
     const auto original = [&](std::string_view piece) {
-        const auto offset = static_cast<std::size_t>(piece.data() - skeleton.data());
+        const auto offset = static_cast<std::size_t>(piece.data() - skeleton);
         const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
         if (piece != "{}" || found == placeholders.end() || *found != offset) {
             throw SplitFailure{};

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace zav {
 namespace {
@@ -226,6 +228,52 @@ TEST(LibraryIndexTest, integralRealsInIntegerFieldsReadAsTheirIntegers) {
         EXPECT_EQ(wave.c, 2) << entry.what;
         EXPECT_EQ(wave.p, (std::vector<std::uint8_t>{1, 50, 100})) << entry.what;
         EXPECT_EQ((*wave.pc)[1], (std::vector<std::uint8_t>{4, 5, 6})) << entry.what;
+    }
+}
+
+TEST(LibraryIndexTest, heightListsInAnyFormReadAsTheirValuesOrRefuseTheIndex) {
+    // Lists as the index writes them and lists in every other spelling JSON allows or forbids; both
+    // the mixed heights and a channel's heights.
+    const std::string valid = validDocument();
+    const struct {
+        const char* what;
+        std::string heights;
+        std::optional<std::vector<std::uint8_t>> expected; // nothing: the index is refused
+    } cases[] = {
+        {"plain", "[0,9,10,99,100,255]", std::vector<std::uint8_t>{0, 9, 10, 99, 100, 255}},
+        {"one height", "[7]", std::vector<std::uint8_t>{7}},
+        {"empty", "[]", std::vector<std::uint8_t>{}},
+        {"spaces", "[ 1 ,\n50\t, 100 ]", std::vector<std::uint8_t>{1, 50, 100}},
+        {"space inside empty", "[ ]", std::vector<std::uint8_t>{}},
+        {"a real among them", "[1,2.0,3]", std::vector<std::uint8_t>{1, 2, 3}},
+        {"leading zero", "[1,050,100]", std::nullopt},
+        {"zero then digit", "[00]", std::nullopt},
+        {"four digits", "[1,1000,100]", std::nullopt},
+        {"256", "[256]", std::nullopt},
+        {"minus zero", "[-0]", std::vector<std::uint8_t>{0}},
+        {"plus sign", "[+1]", std::nullopt},
+        {"empty element", "[1,,100]", std::nullopt},
+        {"trailing comma", "[1,50,]", std::nullopt},
+        {"leading comma", "[,1]", std::nullopt},
+        {"text", "[1,\"2\",3]", std::nullopt},
+        {"nested", "[1,[2],3]", std::nullopt},
+        {"null", "[1,null]", std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        for (const char* list : {"[1,50,100]", "[4,5,6]"}) {
+            const fs::path file = freshFolder("heights") / "library-index.json";
+            writeFileAtomically(file, replaced(valid, list, entry.heights));
+            const auto result = LibraryIndex::load(file, kRoot);
+            if (!entry.expected) {
+                EXPECT_EQ(result.failure, Failure::corrupt()) << entry.what << " in " << list;
+                continue;
+            }
+            ASSERT_TRUE(result.index) << entry.what << " in " << list << ": " << result.failure.reason();
+            const PeakSnapshot& wave = result.index->peaks.at("a1");
+            const std::vector<std::uint8_t>& read =
+                list == std::string_view("[1,50,100]") ? wave.p : (*wave.pc)[1];
+            EXPECT_EQ(read, *entry.expected) << entry.what << " in " << list;
+        }
     }
 }
 
