@@ -794,14 +794,21 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
         throw SplitFailure{};
     }
     std::vector<std::uint8_t> taken(spans.size(), 0);
+    // The pieces come in the order of their placeholders (unless the peaks come before the items), so
+    // the one after the last found is tried first.
+    std::size_t next = 0;
     const auto original = [&](std::string_view piece) {
         const auto offset = static_cast<std::size_t>(piece.data() - skeleton);
-        const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
-        if (piece != "{}" || found == placeholders.end() || *found != offset) {
-            throw SplitFailure{};
+        std::size_t which = next;
+        if (which >= placeholders.size() || placeholders[which] != offset) {
+            const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
+            if (found == placeholders.end() || *found != offset) {
+                throw SplitFailure{};
+            }
+            which = static_cast<std::size_t>(found - placeholders.begin());
         }
-        const auto which = static_cast<std::size_t>(found - placeholders.begin());
-        if (taken[which] != 0) {
+        next = which + 1;
+        if (piece != "{}" || taken[which] != 0) {
             throw SplitFailure{};
         }
         taken[which] = 1;
