@@ -461,15 +461,26 @@ std::size_t chunkCount(std::size_t pieces) {
     return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
 }
 
+// `alongside`, when given, runs on one thread while the chunks run on the others.
 template <class Decode>
 void decodeInChunks(std::size_t count, const char* bufferEnd,
-                    const std::function<std::string_view(std::size_t)>& piece, Decode decode) {
+                    const std::function<std::string_view(std::size_t)>& piece, Decode decode,
+                    const std::function<void()>& alongside = {}) {
     if (count == 0) {
+        if (alongside) {
+            alongside();
+        }
         return;
     }
     const std::size_t chunks = chunkCount(count);
+    const std::size_t first = alongside ? 1 : 0;
     std::atomic<bool> failed{false};
-    ThreadPool::shared().parallelFor(chunks, [&](std::size_t chunk) {
+    ThreadPool::shared().parallelFor(first + chunks, [&](std::size_t task) {
+        if (task < first) {
+            alongside();
+            return;
+        }
+        const std::size_t chunk = task - first;
         const std::size_t begin = count * chunk / chunks;
         const std::size_t end = count * (chunk + 1) / chunks;
         simdjson::ondemand::parser parser;
@@ -489,48 +500,26 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
     }
 }
 
-// Makes the pages of [begin, begin + size) present, in parallel parts: what is then written there in
-// one thread does not stop at every page for the kernel. A hint only; nothing happens where the
-// kernel does not offer it.
-void prefault(const void* begin, std::size_t size) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
-    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) / page * page;
-    constexpr std::uintptr_t kPart = std::uintptr_t{4} << 20;
-    if (last <= first + kPart) {
-        return;
-    }
-    const std::size_t parts = (last - first + kPart - 1) / kPart;
-    ThreadPool::shared().parallelFor(parts, [&](std::size_t part) {
-        const std::uintptr_t from = first + part * kPart;
-        const std::uintptr_t to = std::min(last, from + kPart);
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    });
-}
-
 // Decodes the pieces the top level noted: items and peaks in parallel chunks, each piece parsed as its own
 // small document by its chunk's parser. The ids the pieces name must stay valid until it returns.
 LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
-    index.items.reserve(pieces.items.size());
-    prefault(index.items.data(), pieces.items.size() * sizeof(LibraryIndex::IndexedItem));
-    index.items.resize(pieces.items.size());
-    decodeInChunks(
-        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
-
     // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
-    // the chunks' maps are then joined in order, a later id replacing an earlier one.
+    // the chunks' maps are then joined in order, a later id replacing an earlier one. Meanwhile one
+    // thread makes the room for the items and the joined map.
     const std::size_t count = pieces.peaks.size();
     std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
     decodeInChunks(
         count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
         [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, object fields) {
             chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first), decodePeak(fields));
+        },
+        [&index, &pieces, count] {
+            index.items.resize(pieces.items.size());
+            index.peaks.reserve(count);
         });
-    index.peaks.reserve(count);
     for (PeaksByID& part : chunkPeaks) {
         index.peaks.merge(part);
         // What is left repeats an id of an earlier chunk.
@@ -538,6 +527,10 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
             index.peaks.find(id)->second = std::move(peak);
         }
     }
+
+    decodeInChunks(
+        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
+        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
     return index;
 }
 
