@@ -124,8 +124,10 @@ void BM_IndexLoad(benchmark::State& state) {
 
 // The first load in a new process: the benchmark starts itself again for every run with the file to load
 // (a forked copy would inherit a thread pool without its threads), so the allocator starts empty as in
-// the program. Wall time from the start to the child's exit; the peak memory is the child's own.
+// the program. Wall time from the start to the child's exit right after the load (it does not free
+// the index first); the peak memory is the child's own.
 constexpr const char* kLoadArgument = "--load-index-once=";
+constexpr const char* kWriteArgument = "--write-index=";
 std::string selfPath;
 
 void BM_IndexLoadNewProcess(benchmark::State& state) {
@@ -230,10 +232,18 @@ BENCHMARK(BM_IndexLoadNewProcess)->Unit(benchmark::kMillisecond)->Iterations(3)-
 BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
+    // The fixture alone, written to the given file, so that the load can be profiled on its own.
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteArgument)) {
+        const fs::path file(std::string_view(argv[1]).substr(std::string_view(kWriteArgument).size()));
+        return zav::LibraryIndex::save(makeIndex(), file) ? 0 : 1;
+    }
     if (argc == 2 && std::string_view(argv[1]).starts_with(kLoadArgument)) {
         const fs::path file(std::string_view(argv[1]).substr(std::string_view(kLoadArgument).size()));
         const auto result = zav::LibraryIndex::load(file, kRoot);
-        return result.index && result.index->items.size() == kItemCount ? 0 : 1;
+        // The user's wait ends when the load returns; the program keeps what it loaded, and a process's
+        // memory goes back to the system whole when it ends, so the run stops here instead of freeing
+        // millions of records one by one first.
+        std::_Exit(result.index && result.index->items.size() == kItemCount ? 0 : 1);
     }
     selfPath = fs::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);

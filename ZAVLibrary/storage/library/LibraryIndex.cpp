@@ -6,10 +6,15 @@
 #include "storage/library/IndexJSONWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <simdjson.h>
 #include <span>
@@ -17,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace zav {
 namespace {
@@ -73,16 +79,69 @@ private:
     char empty_[1] = {};
 };
 
-// The whole file followed by simdjson's padding; nothing when it cannot be opened or read.
+// A read-only mapping, unmapped when it goes.
+class Mapping {
+public:
+    Mapping() = default;
+    Mapping(void* address, std::size_t size)
+        : address_(address)
+        , size_(size) {}
+    ~Mapping() {
+        if (address_ != nullptr) {
+            ::munmap(address_, size_);
+        }
+    }
+    Mapping(Mapping&& other) noexcept
+        : address_(std::exchange(other.address_, nullptr))
+        , size_(std::exchange(other.size_, 0)) {}
+    Mapping& operator=(Mapping&& other) noexcept {
+        std::swap(address_, other.address_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+
+    const char* data() const { return static_cast<const char*>(address_); }
+
+private:
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The whole file followed by simdjson's padding of zero bytes.
 struct PaddedFile {
-    std::unique_ptr<LargeBuffer> buffer;
+    Mapping mapping;                     // when mapped
+    std::unique_ptr<LargeBuffer> buffer; // when read
     std::size_t length = 0;
 
+    const char* data() const { return buffer ? buffer->data() : mapping.data(); }
     simdjson::padded_string_view view() const {
-        return simdjson::padded_string_view(buffer->data(), length, length + simdjson::SIMDJSON_PADDING);
+        return simdjson::padded_string_view(data(), length, length + simdjson::SIMDJSON_PADDING);
     }
 };
 
+// The file mapped from the page cache, its padding the zero bytes after its end in its last page and
+// zero pages of an anonymous mapping behind that. A first load in a new process then reads the text
+// where it lies instead of copying 300 MB into memory that must first be cleared page by page. The
+// index is only ever replaced by renaming a new file over it, never rewritten in place, so the mapped
+// file keeps its length while it is read. Nothing when the file cannot be mapped.
+std::optional<PaddedFile> mapPadded(int fd, std::size_t size) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t total = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+    void* reserved = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) {
+        return std::nullopt;
+    }
+    PaddedFile file;
+    file.mapping = Mapping(reserved, total);
+    if (::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        return std::nullopt;
+    }
+    ::madvise(reserved, size, MADV_WILLNEED);
+    file.length = size;
+    return file;
+}
+
+// The whole file, mapped or else read; nothing when it cannot be opened or read.
 std::optional<PaddedFile> readPadded(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -97,6 +156,11 @@ std::optional<PaddedFile> readPadded(const std::filesystem::path& path) {
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > 0) {
+        if (auto mapped = mapPadded(fd, size)) {
+            return mapped;
+        }
+    }
     PaddedFile file;
     file.buffer = std::make_unique<LargeBuffer>(size + simdjson::SIMDJSON_PADDING);
     char* bytes = file.buffer->data();
@@ -133,6 +197,11 @@ std::string text(value field) {
 // (Reals are read with get_double: this simdjson's get_number reads a real with 19 digits or more before
 // its point as 0.)
 std::int64_t integer(value field) {
+    // Nearly every stored integer is written as one; get_int64 leaves the value unread when it fails.
+    if (const simdjson::simdjson_result<std::int64_t> plain = field.get_int64();
+        plain.error() == simdjson::SUCCESS) {
+        return plain.value_unsafe();
+    }
     const simdjson::ondemand::number_type type = field.get_number_type();
     switch (type) {
     case simdjson::ondemand::number_type::signed_integer:
@@ -155,15 +224,77 @@ double number(value field) {
     return field.get_double();
 }
 
-std::vector<std::uint8_t> heights(value field) {
+// Heights element by element, each an integer from 0 to 255, else DecodeError.
+template <class Elements>
+std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
     std::vector<std::uint8_t> result;
     result.reserve(90);
-    for (auto element : field.get_array()) {
+    for (auto element : elements) {
         const std::int64_t height = integer(element.value());
         if (height < 0 || height > 255) {
             throw DecodeError{};
         }
         result.push_back(static_cast<std::uint8_t>(height));
+    }
+    return result;
+}
+
+// Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
+// straight from the text into `result`; false, with `result` of no use, for anything else.
+bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
+    if (raw.size() < 2 || raw.front() != '[' || raw.back() != ']') {
+        return false;
+    }
+    result.reserve(90);
+    if (raw.size() == 2) {
+        return true;
+    }
+    std::size_t i = 1;
+    while (true) {
+        unsigned height = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+        if (height > 9) {
+            return false;
+        }
+        ++i;
+        if (height != 0) { // no leading zeros
+            for (int digits = 1; digits < 3; ++digits) {
+                const unsigned digit = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+                if (digit > 9) {
+                    break;
+                }
+                height = height * 10 + digit;
+                ++i;
+            }
+        }
+        if (height > 255) {
+            return false;
+        }
+        result.push_back(static_cast<std::uint8_t>(height));
+        if (raw[i] == ']') {
+            return i + 1 == raw.size();
+        }
+        if (raw[i] != ',') {
+            return false;
+        }
+        ++i;
+    }
+}
+
+// The heights of one list: the plain form read from the text, any other read value by value on its own
+// (the list's text parsed as a document of its own), so that what is taken or refused is as before.
+std::vector<std::uint8_t> heights(value field) {
+    simdjson::ondemand::array list = field.get_array();
+    const std::string_view raw = list.raw_json();
+    std::vector<std::uint8_t> result;
+    if (plainHeights(raw, result)) {
+        return result;
+    }
+    const simdjson::padded_string padded(raw);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document = parser.iterate(padded);
+    result = heightsOneByOne(document.get_array());
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        throw DecodeError{};
     }
     return result;
 }
@@ -205,6 +336,9 @@ PeakSnapshot decodePeak(object fields) {
                 continue;
             }
             std::vector<std::vector<std::uint8_t>> perChannel;
+            if (keys.seen & (1u << 2)) {
+                perChannel.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(peak.c, 0, 8)));
+            }
             for (auto channel : channels.get_array()) {
                 perChannel.push_back(heights(channel.value()));
             }
@@ -262,15 +396,21 @@ LibraryIndex::IndexedItem decodeItem(object fields) {
 // A piece lies inside the padded buffer, so the bytes after it serve as its padding.
 struct PieceMap {
     std::vector<std::string_view> items;
-    std::vector<std::pair<std::string, std::string_view>> peaks;
+    std::vector<std::pair<std::string_view, std::string_view>> peaks; // id and piece
 };
 
 struct TopLevel {
     LibraryIndex index; // everything but items and peaks
     PieceMap pieces;
+    std::deque<std::string> ids; // the peaks' ids when copied out of the parser
 };
 
-TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_string_view json) {
+// How the peaks' ids are kept: as views of the parser's own unescaped text, valid while the parser is
+// neither used again nor gone, or copied.
+enum class IDs { inParser, copied };
+
+TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_string_view json, IDs ids,
+                      std::size_t expectedPieces = 0) {
     simdjson::ondemand::document document = parser.iterate(json);
     TopLevel top;
     RequiredKeys<5> keys;
@@ -287,6 +427,7 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
             keys.mark(2);
         } else if (key == "items") {
             top.pieces.items.clear();
+            top.pieces.items.reserve(expectedPieces);
             for (auto item : field.value().get_array()) {
                 object fields = item.get_object();
                 top.pieces.items.push_back(fields.raw_json());
@@ -294,10 +435,14 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
             keys.mark(3);
         } else if (key == "peaks") {
             top.pieces.peaks.clear();
+            top.pieces.peaks.reserve(expectedPieces);
             for (auto entry : field.value().get_object()) {
-                std::string id(std::string_view(entry.unescaped_key()));
+                std::string_view id = entry.unescaped_key();
+                if (ids == IDs::copied) {
+                    id = top.ids.emplace_back(id);
+                }
                 object fields = entry.value().get_object();
-                top.pieces.peaks.emplace_back(std::move(id), fields.raw_json());
+                top.pieces.peaks.emplace_back(id, fields.raw_json());
             }
             keys.mark(4);
         }
@@ -316,15 +461,26 @@ std::size_t chunkCount(std::size_t pieces) {
     return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
 }
 
+// `alongside`, when given, runs on one thread while the chunks run on the others.
 template <class Decode>
 void decodeInChunks(std::size_t count, const char* bufferEnd,
-                    const std::function<std::string_view(std::size_t)>& piece, Decode decode) {
+                    const std::function<std::string_view(std::size_t)>& piece, Decode decode,
+                    const std::function<void()>& alongside = {}) {
     if (count == 0) {
+        if (alongside) {
+            alongside();
+        }
         return;
     }
     const std::size_t chunks = chunkCount(count);
+    const std::size_t first = alongside ? 1 : 0;
     std::atomic<bool> failed{false};
-    ThreadPool::shared().parallelFor(chunks, [&](std::size_t chunk) {
+    ThreadPool::shared().parallelFor(first + chunks, [&](std::size_t task) {
+        if (task < first) {
+            alongside();
+            return;
+        }
+        const std::size_t chunk = task - first;
         const std::size_t begin = count * chunk / chunks;
         const std::size_t end = count * (chunk + 1) / chunks;
         simdjson::ondemand::parser parser;
@@ -333,7 +489,7 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
                 const std::string_view text = piece(i);
                 const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
                 simdjson::ondemand::document document = parser.iterate(text.data(), text.size(), capacity);
-                decode(i, document.get_object());
+                decode(chunk, i, document.get_object());
             }
         } catch (...) {
             failed = true;
@@ -345,24 +501,36 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
 }
 
 // Decodes the pieces the top level noted: items and peaks in parallel chunks, each piece parsed as its own
-// small document by its chunk's parser.
+// small document by its chunk's parser. The ids the pieces name must stay valid until it returns.
 LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
-    index.items.resize(pieces.items.size());
+    // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
+    // the chunks' maps are then joined in order, a later id replacing an earlier one. Meanwhile one
+    // thread makes the room for the items and the joined map.
+    const std::size_t count = pieces.peaks.size();
+    std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
+    decodeInChunks(
+        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
+        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, object fields) {
+            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first), decodePeak(fields));
+        },
+        [&index, &pieces, count] {
+            index.items.resize(pieces.items.size());
+            index.peaks.reserve(count);
+        });
+    for (PeaksByID& part : chunkPeaks) {
+        index.peaks.merge(part);
+        // What is left repeats an id of an earlier chunk.
+        for (auto& [id, peak] : part) {
+            index.peaks.find(id)->second = std::move(peak);
+        }
+    }
+
     decodeInChunks(
         pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
-
-    std::vector<PeakSnapshot> decodedPeaks(pieces.peaks.size());
-    decodeInChunks(
-        pieces.peaks.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&decodedPeaks](std::size_t i, object fields) { decodedPeaks[i] = decodePeak(fields); });
-    index.peaks.reserve(decodedPeaks.size());
-    for (std::size_t i = 0; i < decodedPeaks.size(); ++i) {
-        index.peaks.insert_or_assign(pieces.peaks[i].first, std::move(decodedPeaks[i]));
-    }
+        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
     return index;
 }
 
@@ -371,7 +539,7 @@ LibraryIndex decodeByWalk(simdjson::padded_string_view json) {
     TopLevel top;
     {
         simdjson::ondemand::parser parser;
-        top = readTopLevel(parser, json);
+        top = readTopLevel(parser, json, IDs::copied);
     }
     return decodePieces(std::move(top), json.data() + json.capacity());
 }
@@ -414,11 +582,52 @@ std::size_t backslashesBefore(const char* text, std::size_t position) {
     return count;
 }
 
+// The first position in [from, end) holding a quote or a backslash, or (with `brackets`) a brace or
+// square bracket; `end` when there is none. Everything between says nothing about strings or depth.
+// Sixteen bytes at a time where SSE2 is there: most of a large index is digits and commas.
+template <bool brackets>
+std::size_t nextSignificant(const char* text, std::size_t from, std::size_t end) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // With bits 0x20, 0x04 and 0x02 cleared, '{', '}', '[' and ']' all read 0x59; so do 'Y', 'y', '_'
+    // and DEL, which the callers pass over like any other byte.
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(~0x26));
+    const __m128i bracket = _mm_set1_epi8(0x59);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+        if constexpr (brackets) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_and_si128(bytes, fold), bracket));
+        }
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\\' || (brackets && (c == '{' || c == '}' || c == '[' || c == ']'))) {
+            return i;
+        }
+    }
+    return end;
+}
+
 // Whether a chunk flips the string state: its count of unescaped quotes is odd.
 bool flipsString(const char* text, std::size_t begin, std::size_t end) {
     std::size_t backslashes = backslashesBefore(text, begin);
     bool flips = false;
     for (std::size_t i = begin; i < end; ++i) {
+        if (const std::size_t next = nextSignificant<false>(text, i, end); next != i) {
+            backslashes = 0; // the bytes skipped are none of them backslashes
+            if (next == end) {
+                break;
+            }
+            i = next;
+        }
         const char c = text[i];
         if (c == '\\') {
             ++backslashes;
@@ -438,6 +647,13 @@ ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool i
     ChunkScan scan;
     std::size_t backslashes = backslashesBefore(text, begin);
     for (std::size_t i = begin; i < end; ++i) {
+        if (const std::size_t next = nextSignificant<true>(text, i, end); next != i) {
+            backslashes = 0;
+            if (next == end) {
+                break;
+            }
+            i = next;
+        }
         const char c = text[i];
         if (c == '\\') {
             ++backslashes;
@@ -536,45 +752,56 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
 LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     const char* text = json.data();
     const std::vector<Span> spans = splitObjects(text, json.size());
-    // The skeleton, every span replaced by "{}", padded for simdjson.
+    // The skeleton, every span replaced by "{}", padded for simdjson. Where each span's "{}" lies is
+    // known from the lengths before it, so the text between spans is copied in parallel chunks.
+    std::vector<std::size_t> placeholders(spans.size()); // where each span's "{}" lies in the skeleton
     std::size_t removed = 0;
-    for (const Span& span : spans) {
-        removed += span.end - span.begin - 2;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        placeholders[k] = spans[k].begin - removed;
+        removed += spans[k].end - spans[k].begin - 2;
     }
     const std::size_t length = json.size() - removed;
-    std::vector<char> skeleton(length + simdjson::SIMDJSON_PADDING, '\0');
-    std::vector<std::size_t> placeholders; // where each span's "{}" lies in the skeleton
-    placeholders.reserve(spans.size());
-    std::size_t from = 0;
-    std::size_t to = 0;
-    for (const Span& span : spans) {
-        std::copy(text + from, text + span.begin, skeleton.data() + to);
-        to += span.begin - from;
-        placeholders.push_back(to);
-        skeleton[to++] = '{';
-        skeleton[to++] = '}';
-        from = span.end;
-    }
-    std::copy(text + from, text + json.size(), skeleton.data() + to);
+    const std::size_t capacity = length + simdjson::SIMDJSON_PADDING;
+    const auto skeletonBytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* skeleton = skeletonBytes.get();
+    const std::size_t chunks = spans.empty() ? 0 : chunkCount(spans.size());
+    ThreadPool::shared().parallelFor(chunks, [&](std::size_t chunk) {
+        for (std::size_t k = spans.size() * chunk / chunks; k < spans.size() * (chunk + 1) / chunks; ++k) {
+            const std::size_t from = k == 0 ? 0 : spans[k - 1].end;
+            std::copy(text + from, text + spans[k].begin,
+                      skeleton + placeholders[k] - (spans[k].begin - from));
+            skeleton[placeholders[k]] = '{';
+            skeleton[placeholders[k] + 1] = '}';
+        }
+    });
+    const std::size_t tail = spans.empty() ? 0 : spans.back().end;
+    std::copy(text + tail, text + json.size(), skeleton + (length - (json.size() - tail)));
+    std::fill(skeleton + length, skeleton + capacity, '\0');
 
-    TopLevel top;
-    {
-        simdjson::ondemand::parser parser;
-        top = readTopLevel(parser, simdjson::padded_string_view(skeleton.data(), length, skeleton.size()));
-    }
+    // The skeleton's parser holds the peaks' ids until the pieces are decoded.
+    simdjson::ondemand::parser parser;
+    TopLevel top = readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
+                                IDs::inParser, spans.size());
     // Every object must be one the top level took, each once: then each is parsed below.
     if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
         throw SplitFailure{};
     }
     std::vector<std::uint8_t> taken(spans.size(), 0);
+    // The pieces come in the order of their placeholders (unless the peaks come before the items), so
+    // the one after the last found is tried first.
+    std::size_t next = 0;
     const auto original = [&](std::string_view piece) {
-        const auto offset = static_cast<std::size_t>(piece.data() - skeleton.data());
-        const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
-        if (piece != "{}" || found == placeholders.end() || *found != offset) {
-            throw SplitFailure{};
+        const auto offset = static_cast<std::size_t>(piece.data() - skeleton);
+        std::size_t which = next;
+        if (which >= placeholders.size() || placeholders[which] != offset) {
+            const auto found = std::lower_bound(placeholders.begin(), placeholders.end(), offset);
+            if (found == placeholders.end() || *found != offset) {
+                throw SplitFailure{};
+            }
+            which = static_cast<std::size_t>(found - placeholders.begin());
         }
-        const auto which = static_cast<std::size_t>(found - placeholders.begin());
-        if (taken[which] != 0) {
+        next = which + 1;
+        if (piece != "{}" || taken[which] != 0) {
             throw SplitFailure{};
         }
         taken[which] = 1;
@@ -618,9 +845,10 @@ std::optional<LibraryIndex> decodePadded(simdjson::padded_string_view json) {
 
 // ---- Checking --------------------------------------------------------------------------------------
 
+using TextField = std::string LibraryIndex::IndexedItem::*;
+
 // The position of the first item whose text (id or path) repeats an earlier one, or `count`.
-std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items,
-                        std::string LibraryIndex::IndexedItem::*field) {
+std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items, TextField field) {
     std::unordered_set<std::string_view, CanonicalHash, CanonicalEqual> seen;
     seen.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -629,6 +857,53 @@ std::size_t firstRepeat(std::span<const LibraryIndex::IndexedItem> items,
         }
     }
     return items.size();
+}
+
+// The same for both texts of many items, in parallel: texts that compare equal hash alike, so the items
+// are split by the hash of the text into parts, each walked in stored order with a set of its own; the
+// earliest repeat any part finds is the first of all.
+std::array<std::size_t, 2> firstRepeatsInParallel(std::span<const LibraryIndex::IndexedItem> items,
+                                                  std::array<TextField, 2> fields) {
+    constexpr std::size_t kParts = 16;
+    ThreadPool& pool = ThreadPool::shared();
+    std::array<std::vector<std::size_t>, 2> hashes;
+    for (auto& each : hashes) {
+        each.resize(items.size());
+    }
+    const std::size_t chunks = chunkCount(items.size());
+    pool.parallelFor(chunks * 2, [&](std::size_t task) {
+        const std::size_t which = task % 2;
+        const std::size_t chunk = task / 2;
+        for (std::size_t i = items.size() * chunk / chunks; i < items.size() * (chunk + 1) / chunks; ++i) {
+            hashes[which][i] = CanonicalHash{}(items[i].*fields[which]);
+        }
+    });
+    const auto partOf = [](std::size_t hash) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 60);
+    };
+    static_assert(kParts == 16);
+    std::array<std::array<std::size_t, kParts>, 2> firsts{};
+    pool.parallelFor(kParts * 2, [&](std::size_t task) {
+        const std::size_t which = task % 2;
+        const std::size_t part = task / 2;
+        const std::vector<std::size_t>& hash = hashes[which];
+        const TextField field = fields[which];
+        const auto byHash = [&hash](std::size_t i) { return hash[i]; };
+        const auto equal = [&items, field](std::size_t a, std::size_t b) {
+            return canonicallyEqual(items[a].*field, items[b].*field);
+        };
+        std::unordered_set<std::size_t, decltype(byHash), decltype(equal)> seen(0, byHash, equal);
+        seen.reserve(items.size() / kParts * 2);
+        firsts[which][part] = items.size();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (partOf(hash[i]) == part && !seen.insert(i).second) {
+                firsts[which][part] = i;
+                return;
+            }
+        }
+    });
+    return {*std::min_element(firsts[0].begin(), firsts[0].end()),
+            *std::min_element(firsts[1].begin(), firsts[1].end())};
 }
 
 // Walking the items in order and stopping at the first problem, with the checks of one item in the
@@ -643,18 +918,14 @@ LibraryIndex::LoadFailure validateItems(std::span<const LibraryIndex::IndexedIte
                                                   items.begin());
     std::size_t repeatedID = items.size();
     std::size_t repeatedPath = items.size();
-    const auto scan = [&](std::size_t which) {
-        if (which == 0) {
-            repeatedID = firstRepeat(items, &LibraryIndex::IndexedItem::id);
-        } else {
-            repeatedPath = firstRepeat(items, &LibraryIndex::IndexedItem::rel);
-        }
-    };
     if (items.size() >= 4096) {
-        ThreadPool::shared().parallelFor(2, scan);
+        const auto repeats =
+            firstRepeatsInParallel(items, {&LibraryIndex::IndexedItem::id, &LibraryIndex::IndexedItem::rel});
+        repeatedID = repeats[0];
+        repeatedPath = repeats[1];
     } else {
-        scan(0);
-        scan(1);
+        repeatedID = firstRepeat(items, &LibraryIndex::IndexedItem::id);
+        repeatedPath = firstRepeat(items, &LibraryIndex::IndexedItem::rel);
     }
     const std::size_t first = std::min({invalid, repeatedID, repeatedPath});
     if (first == items.size()) {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace zav {
 namespace {
@@ -229,6 +231,52 @@ TEST(LibraryIndexTest, integralRealsInIntegerFieldsReadAsTheirIntegers) {
     }
 }
 
+TEST(LibraryIndexTest, heightListsInAnyFormReadAsTheirValuesOrRefuseTheIndex) {
+    // Lists as the index writes them and lists in every other spelling JSON allows or forbids; both
+    // the mixed heights and a channel's heights.
+    const std::string valid = validDocument();
+    const struct {
+        const char* what;
+        std::string heights;
+        std::optional<std::vector<std::uint8_t>> expected; // nothing: the index is refused
+    } cases[] = {
+        {"plain", "[0,9,10,99,100,255]", std::vector<std::uint8_t>{0, 9, 10, 99, 100, 255}},
+        {"one height", "[7]", std::vector<std::uint8_t>{7}},
+        {"empty", "[]", std::vector<std::uint8_t>{}},
+        {"spaces", "[ 1 ,\n50\t, 100 ]", std::vector<std::uint8_t>{1, 50, 100}},
+        {"space inside empty", "[ ]", std::vector<std::uint8_t>{}},
+        {"a real among them", "[1,2.0,3]", std::vector<std::uint8_t>{1, 2, 3}},
+        {"leading zero", "[1,050,100]", std::nullopt},
+        {"zero then digit", "[00]", std::nullopt},
+        {"four digits", "[1,1000,100]", std::nullopt},
+        {"256", "[256]", std::nullopt},
+        {"minus zero", "[-0]", std::vector<std::uint8_t>{0}},
+        {"plus sign", "[+1]", std::nullopt},
+        {"empty element", "[1,,100]", std::nullopt},
+        {"trailing comma", "[1,50,]", std::nullopt},
+        {"leading comma", "[,1]", std::nullopt},
+        {"text", "[1,\"2\",3]", std::nullopt},
+        {"nested", "[1,[2],3]", std::nullopt},
+        {"null", "[1,null]", std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        for (const char* list : {"[1,50,100]", "[4,5,6]"}) {
+            const fs::path file = freshFolder("heights") / "library-index.json";
+            writeFileAtomically(file, replaced(valid, list, entry.heights));
+            const auto result = LibraryIndex::load(file, kRoot);
+            if (!entry.expected) {
+                EXPECT_EQ(result.failure, Failure::corrupt()) << entry.what << " in " << list;
+                continue;
+            }
+            ASSERT_TRUE(result.index) << entry.what << " in " << list << ": " << result.failure.reason();
+            const PeakSnapshot& wave = result.index->peaks.at("a1");
+            const std::vector<std::uint8_t>& read =
+                list == std::string_view("[1,50,100]") ? wave.p : (*wave.pc)[1];
+            EXPECT_EQ(read, *entry.expected) << entry.what << " in " << list;
+        }
+    }
+}
+
 TEST(LibraryIndexTest, anIndexRewrittenWithEveryNumberAsARealStillLoadsWhole) {
     // A foreign tool that reads the index and writes it back with its own number formatting (every
     // number a real) must not cost the user a full rescan.
@@ -342,6 +390,29 @@ TEST(LibraryIndexTest, validationAgreesWithTheOrderOnLargeIndexesToo) {
     EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
     index.items[9400].id.clear();
     EXPECT_EQ(LibraryIndex::validate(index), Failure::invalidIdentity());
+}
+
+TEST(LibraryIndexTest, onLargeIndexesTheEarliestOfManyRepeatsDecidesEvenWhenOnlyCanonicallyEqual) {
+    // Several repeats of each kind, spread so that they fall into different parts of the parallel check;
+    // the path repeat differs in its bytes (decomposed é) and is equal only canonically.
+    LibraryIndex index;
+    for (int i = 0; i < 10000; ++i) {
+        index.items.push_back(item("Pack/f" + std::to_string(i) + ".wav"));
+    }
+    index.items[100].rel = "Pack/caf\xc3\xa9.wav";
+    index.items[100].id = "precomposed";
+    for (const int position : {9000, 8000, 7000}) {
+        index.items[position].id = index.items[position - 6000 + 7 * (position / 1000)].id;
+    }
+    index.items[7500].rel = "Pack/cafe\xcc\x81.wav";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[7000].id = "once";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicatePaths());
+    index.items[7500].rel = "Pack/elsewhere.wav";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    index.items[8000].id = "twice";
+    index.items[9000].id = "thrice";
+    EXPECT_EQ(LibraryIndex::validate(index), Failure::none());
 }
 
 TEST(LibraryIndexTest, aRootThatIsCanonicallyEqualIsTheSameFolder) {
