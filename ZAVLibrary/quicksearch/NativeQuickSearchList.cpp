@@ -686,8 +686,10 @@ void NativeQuickSearch::updateFooterHints() {
     }
     footer.selectionHint->setText(selection);
     footer.selectionHint->setVisible(!selection.isEmpty());
-    footer.sendHint->setText(QStringLiteral("Direct Drop"));
-    footer.sendHint->setToolTip(QStringLiteral("Direct Drop \u00B7 Choose an open editor"));
+    const QuickSearchSending::SendHint send = QuickSearchSending::sendHint(
+        QuickSearchSending::dropDestinations(runningDropProcessesNow(), frontmostDropID_));
+    footer.sendHint->setText(QString::fromStdString(send.text));
+    footer.sendHint->setToolTip(QString::fromStdString(send.toolTip));
     footer.sendHint->setAccessibleName(footer.sendHint->toolTip());
 }
 

@@ -53,6 +53,15 @@ std::vector<NativeEditorDestination> dropDestinations(const std::vector<RunningE
                                  frontmostID ? std::optional<std::string_view>(*frontmostID) : std::nullopt);
 }
 
+SendHint sendHint(const std::vector<NativeEditorDestination>& editors) {
+    if (editors.size() == 1) {
+        std::string title = actionTitle(editors.front());
+        std::string tip = title + " \u00B7 " + std::string(displayName(editors.front()));
+        return {std::move(title), std::move(tip)};
+    }
+    return {"Direct Drop", "Direct Drop \u00B7 Choose an open editor"};
+}
+
 std::vector<RunningEditor> matchingProcesses(const std::vector<RunningEditor>& processes,
                                              NativeEditorDestination destination) {
     std::vector<RunningEditor> matching;

@@ -69,6 +69,14 @@ inline constexpr const char* kSaveTitle = "Saving to Downloads\u2026";
 std::vector<NativeEditorDestination> dropDestinations(const std::vector<RunningEditor>& processes,
                                                       const std::optional<std::string>& frontmostID);
 
+// The footer's Direct Drop hint for the editors it can target: the one editor's action, else the
+// general one; its tool tip is also its accessibility label.
+struct SendHint {
+    std::string text;
+    std::string toolTip;
+};
+SendHint sendHint(const std::vector<NativeEditorDestination>& editors);
+
 // The processes whose bundle identifier names `destination`, in list order.
 std::vector<RunningEditor> matchingProcesses(const std::vector<RunningEditor>& processes,
                                              NativeEditorDestination destination);

@@ -253,6 +253,34 @@ TEST_F(NativeQuickSearchSendingTest, ctrlReturnSendsTheSelectionToTheOneEditorAn
     EXPECT_FALSE(sends[0].check()) << "Premiere Pro restarted";
 }
 
+TEST_F(NativeQuickSearchSendingTest, theFooterNamesTheOneEditorDirectDropWouldUse) {
+    struct Case {
+        std::vector<RunningEditor> editors;
+        QString text;
+        QString toolTip;
+    };
+    const std::vector<Case> cases = {
+        {{{"com.adobe.PremierePro.25", 4242}},
+         "Drop to Premiere Pro",
+         "Drop to Premiere Pro \u00B7 Premiere Pro"},
+        {{{"com.adobe.PremierePro.25", 4242}, {"com.apple.FinalCut", 9}},
+         "Direct Drop",
+         "Direct Drop \u00B7 Choose an open editor"},
+        {{}, "Direct Drop", "Direct Drop \u00B7 Choose an open editor"},
+        {{{"com.lveditor.draft", 7}}, "Direct Drop", "Direct Drop \u00B7 Choose an open editor"},
+    };
+    for (const Case& c : cases) {
+        editors = c.editors;
+        showResults();
+        const QLabel& hint = *search->card().footer().sendHint;
+        EXPECT_EQ(hint.text(), c.text) << c.editors.size() << " editors";
+        EXPECT_EQ(hint.toolTip(), c.toolTip);
+        EXPECT_EQ(hint.accessibleName(), c.toolTip);
+        search->close("Escape");
+        test::runPostedEvents();
+    }
+}
+
 TEST_F(NativeQuickSearchSendingTest, problemsShowInTheNoticeAndKeepThePanelOpen) {
     struct Case {
         std::string name;
