@@ -26,9 +26,9 @@ void LibrarySmartSearch::showSimilarSounds(const LibrarySnapshot::Item& shown, b
     audioSimilarResult_ = AudioSimilarResult{item.id, {}};
     content.similarLoading = true;
     similarStatus_ = "Finding sounds similar to " + model_.displayName(item) + "…";
-    content.similarTask =
-        spawn(model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs,
-                                                   content.audioIndexGeneration(), model_.libraryFolder()));
+    content.similarTask = spawn(
+        model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs.ids(),
+                                             content.audioIndexGeneration(), model_.libraryFolder()));
     LibrarySearch& search = model_.librarySearch();
     search.raiseSearchRevision();
     ++search.semanticVersion;

@@ -486,8 +486,9 @@ std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> q
 
 Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
                                                               std::unordered_set<std::string> within) {
-    auto run = search(std::move(query),
-                      SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
+    auto run =
+        search(std::move(query),
+               SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
     co_return co_await run;
 }
 
@@ -635,7 +636,8 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts) {
 Task<std::vector<NativeAudioSearch::ScoredKey>>
 NativeAudioSearch::similarSounds(std::string key, std::unordered_set<std::string> within) {
     auto run = similarSounds(
-        std::move(key), SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
+        std::move(key),
+        SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
     co_return co_await run;
 }
 
@@ -665,9 +667,9 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
     const auto& flat = flatRecords();
     // The shared scope's bits without the reference sound itself.
     std::vector<std::uint64_t> scope = scopeOf(within);
-    const auto own = std::lower_bound(flat.begin(), flat.end(), key, [](const auto& record, const std::string& k) {
-        return *record.first < k;
-    });
+    const auto own =
+        std::lower_bound(flat.begin(), flat.end(), key,
+                         [](const auto& record, const std::string& k) { return *record.first < k; });
     if (own != flat.end() && *own->first == key) {
         const auto i = static_cast<std::size_t>(own - flat.begin());
         scope[i / 64] &= ~(std::uint64_t{1} << (i % 64));
