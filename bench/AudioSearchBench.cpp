@@ -316,18 +316,21 @@ void BM_SearchMappedIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The first search after the set of analysed sounds changed: the model makes its shared hashed set
-// again (once for every search until the next change) and the index takes the new scope's bits.
+// The first search after the set of analysed sounds changed (the model's set is replaced outside the
+// timing): the model makes its shared hashed set again (once for every search until the next change),
+// and the index takes the new scope's bits.
 void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
     for (auto _ : state) {
-        zav::SoundIDSet changed = mapped.ids.ids();
-        changed.erase(mapped.reference);
-        const NativeAudioSearch::SharedScope scope(changed.shared());
+        state.PauseTiming();
+        auto changed = std::make_unique<zav::SoundIDSet>(mapped.ids.ids());
+        changed->erase(mapped.reference);
+        state.ResumeTiming();
+        const NativeAudioSearch::SharedScope scope(changed->shared());
         const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
         benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
         state.PauseTiming();
-        changed.clear();
+        changed.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));

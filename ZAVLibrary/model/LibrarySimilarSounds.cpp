@@ -27,7 +27,7 @@ void LibrarySmartSearch::showSimilarSounds(const LibrarySnapshot::Item& shown, b
     content.similarLoading = true;
     similarStatus_ = "Finding sounds similar to " + model_.displayName(item) + "…";
     content.similarTask = spawn(
-        model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs.ids(),
+        model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs.shared(),
                                              content.audioIndexGeneration(), model_.libraryFolder()));
     LibrarySearch& search = model_.librarySearch();
     search.raiseSearchRevision();
@@ -40,7 +40,7 @@ void LibrarySmartSearch::showSimilarSounds(const LibrarySnapshot::Item& shown, b
 
 Task<void> LibrarySmartSearch::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel,
                                                 LibrarySmartSearch* self, LibrarySnapshot::Item item,
-                                                std::set<std::string> indexed, std::int64_t generation,
+                                                SharedSoundIDs indexed, std::int64_t generation,
                                                 std::optional<std::filesystem::path> folder) {
     std::optional<Task<std::optional<std::vector<std::string>>>> body;
     {

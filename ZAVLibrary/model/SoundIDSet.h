@@ -10,6 +10,9 @@
 
 namespace zav {
 
+// A set of sound ids shared read-only between threads; never changed once shared.
+using SharedSoundIDs = std::shared_ptr<const std::unordered_set<std::string>>;
+
 // A set of sound ids that the searches take as their scope: read like a `std::set`, and shared as one
 // read-only hashed set made at most once per change, so that a query neither copies nor hashes the ids.
 // Threads: the owner's (the main thread); the shared set may be read on any thread.
@@ -50,7 +53,7 @@ public:
 
     // The ids as one hashed set, made on the first call after a change and shared until the next one.
     // Holders keep the set they were given, unchanged, after the ids change.
-    const std::shared_ptr<const std::unordered_set<std::string>>& shared() const {
+    const SharedSoundIDs& shared() const {
         if (!shared_) {
             shared_ = std::make_shared<const std::unordered_set<std::string>>(ids_.begin(), ids_.end());
         }
@@ -62,7 +65,7 @@ public:
 
 private:
     std::set<std::string> ids_;
-    mutable std::shared_ptr<const std::unordered_set<std::string>> shared_;
+    mutable SharedSoundIDs shared_;
 };
 
 } // namespace zav
