@@ -3,6 +3,7 @@
 // reference, a whole `search` and a whole `similarSounds` over a mapped cache file of that size, and
 // indexing throughput in sounds per second with the shipped models.
 
+#include "model/SoundIDSet.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Task.h"
@@ -19,8 +20,10 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #ifdef ZAV_HAVE_FAISS
@@ -219,11 +222,32 @@ T runOn(zav::ManualMainQueue& main, zav::Task<T> task) {
     return job.result();
 }
 
-// A 250,000-sound index read from its mapped cache file (1.5 GB), with every key as the scope; built once.
+// A sound id as the library makes them: 64 hexadecimal digits (too long to be stored inside a string).
+std::string soundID(std::size_t i) {
+    std::string id;
+    std::uint64_t x = i;
+    for (int part = 0; part < 4; ++part) {
+        // splitmix64: a different 16 digits for every i.
+        x += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        z ^= z >> 31;
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(z));
+        id += digits;
+    }
+    return id;
+}
+
+// A 250,000-sound index read from its mapped cache file (1.5 GB), with every id as the scope; built once.
+// `ids` is the scope as the library model keeps it: the set of analysed ids, shared as one hashed set
+// made once per change of the set.
 struct MappedIndex {
     zav::ManualMainQueue main;
     std::shared_ptr<NativeAudioSearch> index;
-    std::unordered_set<std::string> within;
+    zav::SoundIDSet ids;
+    std::string reference = soundID(1234);
 
     static MappedIndex& shared() {
         static MappedIndex mapped;
@@ -237,14 +261,16 @@ private:
         const fs::path cacheURL = folder / "audio-search-v1.plist";
         {
             NativeAudioSearch::Records records;
+            std::set<std::string> all;
             for (std::size_t i = 0; i < kSounds; ++i) {
                 const float* start = library.vectors.data() + i * kWindows * kDims;
-                std::string key = "sound-" + std::to_string(i);
+                std::string key = soundID(i);
                 records.emplace(key, NativeAudioSearch::Heard{"/library/" + key + ".wav", 1000, 1.5,
                                                               NativeAudioSearch::Vectors::memory(
                                                                   {start, start + kWindows * kDims})});
-                within.insert(std::move(key));
+                all.insert(std::move(key));
             }
+            ids = std::move(all);
             const auto bytes = NativeAudioSearch::encodeCache(records, nullptr);
             zav::writeFileAtomically(NativeAudioSearch::binaryCacheURL(cacheURL),
                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
@@ -255,45 +281,85 @@ private:
         configuration.clock = &main;
         configuration.loaders = fixedTextModel(library.query);
         index = NativeAudioSearch::create(std::move(configuration));
-        runOn(main, index->search("warm up", within));
+        runOn(main, index->search("warm up", NativeAudioSearch::SharedScope(ids.shared())));
     }
 };
 
-// `search` over every sound of the mapped index: the scope, the scoring in place and the two
-// assessments. The text embedding comes from the query cache.
+// `search` over every sound of the mapped index as a search of the library waits for it: the model's
+// shared scope taken as it is, the scoring in place, the two assessments and the ranking's lookup of
+// every sound's z-score. The text embedding comes from the query cache.
 void BM_SearchMappedIndex(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
-    // The set of ids is the caller's to build; the index's part starts when it is handed over.
-    const auto counted = [](std::shared_ptr<NativeAudioSearch> index,
-                            std::unordered_set<std::string> ids) -> zav::Task<std::size_t> {
-        const NativeAudioSearch::Assessment assessment =
-            co_await index->search("bright hiss", std::move(ids));
-        co_return assessment.z.size() + assessment.standing.size();
-    };
+    const std::vector<std::string> all(mapped.ids.begin(), mapped.ids.end());
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unordered_set<std::string> ids = mapped.within;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(runOn(mapped.main, counted(mapped.index, std::move(ids))));
+        const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
+        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        std::size_t found = 0;
+        constexpr std::size_t kChunk = 4096;
+        std::vector<std::size_t> counts((all.size() + kChunk - 1) / kChunk, 0);
+        zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
+            const std::size_t end = std::min(all.size(), (chunk + 1) * kChunk);
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                counts[chunk] += assessment.zOf(all[i]).has_value() ? 1 : 0;
+            }
+        });
+        for (const std::size_t count : counts) {
+            found += count;
+        }
+        if (found != kSounds) {
+            state.SkipWithError("not every sound has a z-score");
+            return;
+        }
+        benchmark::DoNotOptimize(found + assessment.standing.size());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// `similarSounds` of one sound of three windows against every other sound of the mapped index: the
-// scope, every pair of windows scored, the best sixty kept.
-void BM_SimilarSoundsMappedIndex(benchmark::State& state) {
+// The first search after the set of analysed sounds changed (the model's set is replaced outside the
+// timing): the model makes its shared hashed set again (once for every search until the next change),
+// and the index takes the new scope's bits.
+void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
-    const auto counted = [](std::shared_ptr<NativeAudioSearch> index,
-                            std::unordered_set<std::string> ids) -> zav::Task<std::size_t> {
-        const auto similar = co_await index->similarSounds("sound-1234", std::move(ids));
-        co_return similar.size();
-    };
     for (auto _ : state) {
         state.PauseTiming();
-        std::unordered_set<std::string> ids = mapped.within;
+        auto changed = std::make_unique<zav::SoundIDSet>(mapped.ids.ids());
+        changed->erase(mapped.reference);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(runOn(mapped.main, counted(mapped.index, std::move(ids))));
+        const NativeAudioSearch::SharedScope scope(changed->shared());
+        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
+        state.PauseTiming();
+        changed.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SearchMappedIndexAfterScopeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// `search` given its scope as a set of ids of its own (copied outside the timing), hashed per query.
+void BM_SearchMappedIndexHandedIDs(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const std::unordered_set<std::string> within(mapped.ids.begin(), mapped.ids.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_set<std::string> ids = within;
+        state.ResumeTiming();
+        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", std::move(ids)));
+        benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SearchMappedIndexHandedIDs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// `similarSounds` of one sound of three windows against every other sound of the mapped index, with
+// the model's shared scope: every pair of windows scored, the best sixty kept.
+void BM_SimilarSoundsMappedIndex(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    for (auto _ : state) {
+        const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
+        const auto similar = runOn(mapped.main, mapped.index->similarSounds(mapped.reference, scope));
+        benchmark::DoNotOptimize(similar.size());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SoundIDSet.h"
 #include "platform/Task.h"
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
@@ -105,7 +106,7 @@ public:
 
     // Derived state, read and written by the components that compute it.
     std::optional<std::string> audioRestoreStamp;
-    std::set<std::string> audioValidIDs;
+    SoundIDSet audioValidIDs;
     Job<void> audioIndexTask; // invalid when none runs
     bool audioIndexing = false;
     Job<void> similarTask;

@@ -32,7 +32,7 @@ struct LibrarySearch::InteractiveRun {
     std::shared_ptr<const TranslationRules> rules;
     std::shared_ptr<const NativeSearchScores> semanticScores; // none: no meaning scores
     std::shared_ptr<const NativeAudioSearch::Assessment> assessment;
-    std::set<std::string> audioValidIDs;
+    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     NativeSearchSelection selection;
     Job<SharedEntries> entries;
     Workers workers;
@@ -110,7 +110,7 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
         run->configuration.mode != "keyword" && run->configuration.mode != "name") {
         run->assessment = audioAssessment;
     }
-    run->audioValidIDs = model_.content().audioValidIDs;
+    run->audioValidIDs = model_.content().audioValidIDs.shared();
     NativeSearchSelection& selection = run->selection;
     selection.filter = model_.filter();
     for (const std::string& id : model_.favoriteIDs()) {
@@ -153,7 +153,7 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     }
     const NativeQueryInterpretation meaning =
         interpretSearchQuery(run.expandedQuery, run.configuration, *run.rules);
-    std::unordered_set<std::string> audioScope(run.audioValidIDs.begin(), run.audioValidIDs.end());
+    const std::unordered_set<std::string>& audioScope = *run.audioValidIDs;
     static const NativeSearchScores noScores;
     NativeSearchRows byMeaning =
         computeSearchRows(entries, meaning.plan, run.semanticScores ? *run.semanticScores : noScores,

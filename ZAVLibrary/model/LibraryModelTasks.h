@@ -5,6 +5,7 @@
 #include "model/NativeEditorDestination.h"
 #include "model/NativeFolderPoolIndex.h"
 #include "model/PreviewRequest.h"
+#include "model/SoundIDSet.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
 
@@ -129,8 +130,9 @@ public:
     // by sound can be made (no folder, no index, the sound not indexed). The model applies the answer
     // only while its similar list still names the sound and the audio index generation is unchanged.
     virtual Task<std::optional<std::vector<std::string>>>
-    runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
-                     std::shared_ptr<NativeAudioSearch> audioSearch, std::optional<std::filesystem::path> folder) = 0;
+    runSimilarSearch(LibrarySnapshot::Item item, SharedSoundIDs indexed,
+                     std::shared_ptr<NativeAudioSearch> audioSearch,
+                     std::optional<std::filesystem::path> folder) = 0;
 };
 
 } // namespace zav

@@ -28,7 +28,7 @@ struct LibrarySmartSearch::QuickSearch {
     int limit = 0;
     NativeSearchConfiguration configuration;
     std::shared_ptr<const LibrarySearch::TranslationRules> rules;
-    std::set<std::string> audioValidIDs;
+    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     LibrarySearch::SharedEntries entries;
 };
 
@@ -81,8 +81,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     static const LibrarySearch::TranslationRules noRules;
     const NativeQueryInterpretation byMeaningPlan =
         interpretSearchQuery(search.expandedQuery, search.configuration, noRules);
-    const std::unordered_set<std::string> audioScope(search.audioValidIDs.begin(),
-                                                     search.audioValidIDs.end());
+    const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
     NativeSearchRows byMeaning =
         computeSearchRows(entries, byMeaningPlan.plan, meaning, scope, assessment, audioScope, true, stop);
     if (stop.stop_requested()) {
@@ -118,7 +117,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
         self->quickSearchRestarts_ = false;
         search->configuration = readSearchConfiguration(model->stateStore().state(), model->catalog());
         search->rules = model->librarySearch().sharedTranslationRules();
-        search->audioValidIDs = model->content().audioValidIDs;
+        search->audioValidIDs = model->content().audioValidIDs.shared();
         search->expandedQuery = std::move(expandedQuery);
         search->query = std::move(query);
         search->pool = std::move(pool);
@@ -130,7 +129,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
         byMeaning = mode != "keyword" && mode != "name" && hasWordLongerThan(search->expandedQuery, 2);
         if (byMeaning) {
             semanticIndex = model->semanticIndex();
-            if (search->configuration.columns == "all" && !search->audioValidIDs.empty()) {
+            if (search->configuration.columns == "all" && !search->audioValidIDs->empty()) {
                 audioSearch = model->audioSearch();
             }
         }
@@ -193,8 +192,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                     try {
                         assessment = co_await audioSearch->search(
                             interpretation.semanticText,
-                            std::unordered_set<std::string>(search->audioValidIDs.begin(),
-                                                            search->audioValidIDs.end()));
+                            NativeAudioSearch::SharedScope(search->audioValidIDs));
                     } catch (const CancellationError&) {
                         throw;
                     } catch (const std::exception&) {

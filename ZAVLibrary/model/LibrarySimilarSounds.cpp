@@ -26,9 +26,9 @@ void LibrarySmartSearch::showSimilarSounds(const LibrarySnapshot::Item& shown, b
     audioSimilarResult_ = AudioSimilarResult{item.id, {}};
     content.similarLoading = true;
     similarStatus_ = "Finding sounds similar to " + model_.displayName(item) + "…";
-    content.similarTask =
-        spawn(model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs,
-                                                   content.audioIndexGeneration(), model_.libraryFolder()));
+    content.similarTask = spawn(
+        model_.mainQueue(), runSimilarSearch(model_.weakContext(), this, item, content.audioValidIDs.shared(),
+                                             content.audioIndexGeneration(), model_.libraryFolder()));
     LibrarySearch& search = model_.librarySearch();
     search.raiseSearchRevision();
     ++search.semanticVersion;
@@ -40,7 +40,7 @@ void LibrarySmartSearch::showSimilarSounds(const LibrarySnapshot::Item& shown, b
 
 Task<void> LibrarySmartSearch::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel,
                                                 LibrarySmartSearch* self, LibrarySnapshot::Item item,
-                                                std::set<std::string> indexed, std::int64_t generation,
+                                                SharedSoundIDs indexed, std::int64_t generation,
                                                 std::optional<std::filesystem::path> folder) {
     std::optional<Task<std::optional<std::vector<std::string>>>> body;
     {

@@ -37,7 +37,7 @@ struct LibrarySmartSearch::SemanticRun {
     std::optional<Job<LibrarySearch::SharedEntries>> entries; // when there are no kept documents
     std::vector<std::string> traitNames;
     NativeSearchConfiguration configuration;
-    std::set<std::string> audioValidIDs;
+    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     std::shared_ptr<NativeSemanticIndex> semanticIndex;
     std::shared_ptr<NativeAudioSearch> audioSearch; // none when no sound search can run
     bool warmUp = false;
@@ -216,9 +216,9 @@ std::optional<Job<void>> LibrarySmartSearch::startSemanticSearch(bool warmUp) {
     }
     run->mode = mode;
     run->query = query;
-    run->audioValidIDs = content.audioValidIDs;
+    run->audioValidIDs = content.audioValidIDs.shared();
     run->semanticIndex = model_.semanticIndex();
-    if (run->columns == "all" && !run->audioValidIDs.empty() && hasWordLongerThan(query, 2)) {
+    if (run->columns == "all" && !run->audioValidIDs->empty() && hasWordLongerThan(query, 2)) {
         run->audioSearch = model_.audioSearch();
     }
     run->warmUp = warmUp;
@@ -400,8 +400,7 @@ Task<void> LibrarySmartSearch::semanticSteps(std::weak_ptr<LibraryModelContext> 
     if (run->audioSearch) {
         try {
             assessment = co_await run->audioSearch->search(
-                interpretation.semanticText,
-                std::unordered_set<std::string>(run->audioValidIDs.begin(), run->audioValidIDs.end()));
+                interpretation.semanticText, NativeAudioSearch::SharedScope(run->audioValidIDs));
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {

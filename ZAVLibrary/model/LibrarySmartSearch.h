@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SoundIDSet.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
@@ -249,7 +250,7 @@ private:
     static Task<void> runAnalysisPass(std::weak_ptr<LibraryModelContext> model, LibrarySmartSearch* self,
                                       FolderAccessScope access);
     static Task<void> runSimilarSearch(std::weak_ptr<LibraryModelContext> model, LibrarySmartSearch* self,
-                                       LibrarySnapshot::Item item, std::set<std::string> indexed,
+                                       LibrarySnapshot::Item item, SharedSoundIDs indexed,
                                        std::int64_t generation, std::optional<std::filesystem::path> folder);
     // The index's scores of `documents` for `text` (the list is handed over as it is; `background` is
     // no longer needed for a copy).

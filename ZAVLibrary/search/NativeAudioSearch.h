@@ -115,11 +115,78 @@ public:
     // Kept in key order, the order the cache file is written in.
     using Records = std::map<std::string, Heard>;
 
+    // Record keys by position, with the position of each key: made once for one state of the records and
+    // shared read-only by every answer given from that state.
+    class KeyTable {
+    public:
+        explicit KeyTable(std::vector<std::string> keys);
+        KeyTable(const KeyTable&) = delete;
+        KeyTable& operator=(const KeyTable&) = delete;
+
+        std::size_t size() const { return keys_.size(); }
+        const std::string& key(std::size_t position) const { return keys_[position]; }
+        std::optional<std::size_t> position(std::string_view key) const;
+
+    private:
+        std::vector<std::string> keys_;
+        std::unordered_map<std::string_view, std::size_t> positions_; // views into `keys_`
+    };
+
+    // A value for some of the sounds, read by id. A whole library's answer is dense: one value per
+    // position of a shared key table, NaN where the sound has none, so that making it copies no key. A
+    // few values (or values set by hand) are kept by id.
+    class ScoreTable {
+    public:
+        ScoreTable() = default;
+        ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values);
+
+        std::optional<double> valueOf(std::string_view id) const;
+        bool contains(std::string_view id) const { return valueOf(id).has_value(); }
+        // Throws `std::out_of_range` when the sound has no value.
+        double at(std::string_view id) const;
+        std::size_t size() const;
+        bool empty() const { return size() == 0; }
+        // Sets one value; a dense table becomes a table by id first.
+        double& operator[](const std::string& id);
+        void insert_or_assign(const std::string& id, double value) { (*this)[id] = value; }
+        // Every value by id (copies every key).
+        std::unordered_map<std::string, double> toMap() const;
+
+    private:
+        // Hashes a view as its string, so that a lookup by view copies nothing.
+        struct IDHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+        };
+
+        std::shared_ptr<const KeyTable> keys_;
+        std::vector<double> values_;
+        std::size_t count_ = 0;
+        std::unordered_map<std::string, double, IDHash, std::equal_to<>> byID_;
+    };
+
     // The result of a search by description: the sounds that stand out with their value, and every
     // scored sound with its z-score.
     struct Assessment {
         std::unordered_map<std::string, double> standing;
-        std::unordered_map<std::string, double> z;
+        ScoreTable z;
+
+        // The sound's z-score, none when it was not scored.
+        std::optional<double> zOf(std::string_view id) const { return z.valueOf(id); }
+    };
+
+    // The ids a query may return, built once by the caller (for one revision of the library) and shared
+    // read-only, never changed after: the index keeps the scope's bits between queries given the same
+    // set, so such a query hashes no id.
+    class SharedScope {
+    public:
+        explicit SharedScope(std::shared_ptr<const std::unordered_set<std::string>> ids)
+            : ids_(std::move(ids)) {}
+        const std::shared_ptr<const std::unordered_set<std::string>>& ids() const { return ids_; }
+        bool empty() const { return !ids_ || ids_->empty(); }
+
+    private:
+        std::shared_ptr<const std::unordered_set<std::string>> ids_;
     };
 
     using ScoredKey = std::pair<std::string, double>;
@@ -221,10 +288,12 @@ public:
 
     // The sounds of `within` scored against a description: those that stand out, and every z-score.
     Task<Assessment> search(std::string query, std::unordered_set<std::string> within);
+    Task<Assessment> search(std::string query, SharedScope within);
     // Each record's z-score for each prompt, in prompt order.
     Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts);
     // The sounds of `within` that sound like the one under `key`, best first.
     Task<std::vector<ScoredKey>> similarSounds(std::string key, std::unordered_set<std::string> within);
+    Task<std::vector<ScoredKey>> similarSounds(std::string key, SharedScope within);
 
     // What the index holds now, for diagnostics and tests.
     struct Status {
@@ -309,14 +378,20 @@ private:
     Candidate candidate(const Heard& record) const;
     // The records as a flat list for scoring, rebuilt after the records change.
     const std::vector<std::pair<const std::string*, const Heard*>>& flatRecords();
-    // One bit per flat record: set when `within` holds its key and it is not `excluded`.
-    std::vector<std::uint64_t> scopeOf(const std::unordered_set<std::string>& within,
-                                       const std::string* excluded);
+    // One bit per flat record: set when `within` holds its key. Kept for the last shared set until the
+    // records change.
+    const std::vector<std::uint64_t>& scopeOf(const SharedScope& within);
+    // The flat records' keys, made once until the records change.
+    const std::shared_ptr<const KeyTable>& keyTable();
     // The best pair of windows of each record in `scope` against the query windows, by flat position;
     // -1 elsewhere. Throws `CancellationError` when `stop` is requested.
     std::vector<float> scoreScope(std::span<const float* const> queries,
                                   const std::vector<std::uint64_t>& scope, std::stop_token stop);
-    void recordsChanged() { flat_.reset(); }
+    void recordsChanged() {
+        flat_.reset();
+        scopeBits_.reset();
+        keyTable_.reset();
+    }
 
     // Counts a query's start, and its end with the idle release armed, on every way out.
     struct UseScope;
@@ -338,6 +413,12 @@ private:
     std::int64_t uses_ = 0;
     std::atomic<MainQueue::Clock::rep> holdUntil_;
     std::optional<std::vector<std::pair<const std::string*, const Heard*>>> flat_;
+    struct ScopeBits {
+        std::weak_ptr<const std::unordered_set<std::string>> ids;
+        std::vector<std::uint64_t> bits;
+    };
+    std::optional<ScopeBits> scopeBits_;
+    std::shared_ptr<const KeyTable> keyTable_;
 };
 
 } // namespace zav

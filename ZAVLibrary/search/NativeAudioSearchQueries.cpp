@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace zav {
 
@@ -170,6 +171,105 @@ NativeAudioSearch::flatRecords() {
         }
     }
     return *flat_;
+}
+
+// ---- Answers by position ----------------------------------------------------------------------------
+
+NativeAudioSearch::KeyTable::KeyTable(std::vector<std::string> keys)
+    : keys_(std::move(keys)) {
+    positions_.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        positions_.emplace(keys_[i], i);
+    }
+}
+
+std::optional<std::size_t> NativeAudioSearch::KeyTable::position(std::string_view key) const {
+    if (const auto found = positions_.find(key); found != positions_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+NativeAudioSearch::ScoreTable::ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values)
+    : keys_(std::move(keys))
+    , values_(std::move(values)) {
+    if (!keys_) {
+        values_.clear();
+        return;
+    }
+    values_.resize(keys_->size(), std::numeric_limits<double>::quiet_NaN());
+    count_ = static_cast<std::size_t>(
+        std::count_if(values_.begin(), values_.end(), [](double value) { return !std::isnan(value); }));
+}
+
+std::optional<double> NativeAudioSearch::ScoreTable::valueOf(std::string_view id) const {
+    if (keys_) {
+        if (const auto position = keys_->position(id); position && !std::isnan(values_[*position])) {
+            return values_[*position];
+        }
+        return std::nullopt;
+    }
+    if (const auto found = byID_.find(id); found != byID_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+double NativeAudioSearch::ScoreTable::at(std::string_view id) const {
+    if (const auto value = valueOf(id)) {
+        return *value;
+    }
+    throw std::out_of_range("no score for the sound");
+}
+
+std::size_t NativeAudioSearch::ScoreTable::size() const {
+    return keys_ ? count_ : byID_.size();
+}
+
+double& NativeAudioSearch::ScoreTable::operator[](const std::string& id) {
+    if (keys_) {
+        for (auto& [key, value] : toMap()) {
+            byID_.emplace(key, value);
+        }
+        keys_.reset();
+        values_ = {};
+        count_ = 0;
+    }
+    return byID_[id];
+}
+
+std::unordered_map<std::string, double> NativeAudioSearch::ScoreTable::toMap() const {
+    std::unordered_map<std::string, double> map;
+    if (keys_) {
+        map.reserve(count_);
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if (!std::isnan(values_[i])) {
+                map.emplace(keys_->key(i), values_[i]);
+            }
+        }
+        return map;
+    }
+    map.reserve(byID_.size());
+    for (const auto& [key, value] : byID_) {
+        map.emplace(key, value);
+    }
+    return map;
+}
+
+const std::shared_ptr<const NativeAudioSearch::KeyTable>& NativeAudioSearch::keyTable() {
+    if (!keyTable_) {
+        const auto& flat = flatRecords();
+        std::vector<std::string> keys(flat.size());
+        constexpr std::size_t kChunk = 16'384;
+        pool_->parallelFor((flat.size() + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+            const std::size_t end = std::min(flat.size(), (chunk + 1) * kChunk);
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                keys[i] = *flat[i].first;
+            }
+        });
+        keyTable_ = std::make_shared<const KeyTable>(std::move(keys));
+    }
+    return keyTable_;
 }
 
 // ---- Ordering and assessment ------------------------------------------------------------------------
@@ -337,24 +437,28 @@ std::vector<std::pair<Value, std::size_t>> mergeBest(std::vector<BoundedBest<Val
 
 } // namespace
 
-std::vector<std::uint64_t> NativeAudioSearch::scopeOf(const std::unordered_set<std::string>& within,
-                                                      const std::string* excluded) {
+const std::vector<std::uint64_t>& NativeAudioSearch::scopeOf(const SharedScope& within) {
     const auto& flat = flatRecords();
-    std::vector<std::uint64_t> scope((flat.size() + 63) / 64, 0);
-    if (within.empty() || flat.empty()) {
-        return scope;
-    }
-    const Chunks chunks(flat.size(), *pool_);
-    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
-        const std::size_t end = chunks.end(chunk, flat.size());
-        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            const std::string& key = *flat[i].first;
-            if (within.contains(key) && (excluded == nullptr || key != *excluded)) {
-                scope[i / 64] |= std::uint64_t{1} << (i % 64);
-            }
+    const auto& ids = within.ids();
+    if (scopeBits_ && ids) {
+        if (const auto held = scopeBits_->ids.lock(); held == ids) {
+            return scopeBits_->bits;
         }
-    });
-    return scope;
+    }
+    std::vector<std::uint64_t> scope((flat.size() + 63) / 64, 0);
+    if (ids && !ids->empty() && !flat.empty()) {
+        const Chunks chunks(flat.size(), *pool_);
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t end = chunks.end(chunk, flat.size());
+            for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+                if (ids->contains(*flat[i].first)) {
+                    scope[i / 64] |= std::uint64_t{1} << (i % 64);
+                }
+            }
+        });
+    }
+    scopeBits_ = ScopeBits{ids, std::move(scope)};
+    return scopeBits_->bits;
 }
 
 std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> queries,
@@ -382,6 +486,13 @@ std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> q
 
 Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
                                                               std::unordered_set<std::string> within) {
+    auto run =
+        search(std::move(query),
+               SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
+    co_return co_await run;
+}
+
+Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query, SharedScope within) {
     auto self = shared_from_this();
     co_await resumeOn(executor());
     const std::stop_token stop = co_await currentStopToken();
@@ -396,8 +507,7 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     // keys are copied only into the answer.
     const auto& flat = flatRecords();
     const std::size_t n = flat.size();
-    const std::vector<std::uint64_t> scope = scopeOf(within, nullptr);
-    within = {};
+    const std::vector<std::uint64_t>& scope = scopeOf(within);
     const float* queries[] = {embedding.data()};
     const std::vector<float> scores = scoreScope(queries, scope, stop);
 
@@ -454,7 +564,7 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     // Each chunk keeps its own best hundred of those standing out; the lists are merged after.
     const Better<double> better{&flat};
     std::vector<BoundedBest<double>> standing(chunks.count, BoundedBest<double>(kStandingLimit, better));
-    std::vector<double> z(n, 0);
+    std::vector<double> z(n, std::numeric_limits<double>::quiet_NaN());
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t end = chunks.end(chunk, n);
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
@@ -469,12 +579,8 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     for (const auto& [value, i] : mergeBest(standing, kStandingLimit, better)) {
         assessment.standing.insert_or_assign(*flat[i].first, value);
     }
-    assessment.z.reserve(count);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (selected(scope, i) && z[i] >= -std::numeric_limits<double>::infinity()) {
-            assessment.z.emplace(*flat[i].first, z[i]);
-        }
-    }
+    // Every scored sound's z-score stays by position (NaN outside the scope), read through the key table.
+    assessment.z = ScoreTable(keyTable(), std::move(z));
     co_return assessment;
 }
 
@@ -529,6 +635,14 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts) {
 
 Task<std::vector<NativeAudioSearch::ScoredKey>>
 NativeAudioSearch::similarSounds(std::string key, std::unordered_set<std::string> within) {
+    auto run = similarSounds(
+        std::move(key),
+        SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
+    co_return co_await run;
+}
+
+Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds(std::string key,
+                                                                                 SharedScope within) {
     auto self = shared_from_this();
     co_await resumeOn(executor());
     const std::stop_token stop = co_await currentStopToken();
@@ -551,8 +665,15 @@ NativeAudioSearch::similarSounds(std::string key, std::unordered_set<std::string
         co_return kept;
     }
     const auto& flat = flatRecords();
-    const std::vector<std::uint64_t> scope = scopeOf(within, &key);
-    within = {};
+    // The shared scope's bits without the reference sound itself.
+    std::vector<std::uint64_t> scope = scopeOf(within);
+    const auto own =
+        std::lower_bound(flat.begin(), flat.end(), key,
+                         [](const auto& record, const std::string& k) { return *record.first < k; });
+    if (own != flat.end() && *own->first == key) {
+        const auto i = static_cast<std::size_t>(own - flat.begin());
+        scope[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    }
     // Every window of the reference against every window of each sound, in one pass over the vectors.
     const std::vector<float> scores = scoreScope(queries, scope, stop);
     const Chunks chunks(flat.size(), *pool_);

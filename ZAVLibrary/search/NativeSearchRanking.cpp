@@ -107,9 +107,7 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
 
     std::optional<double> z;
     if (context.assessment != nullptr) {
-        if (const auto found = context.assessment->z.find(entry.id()); found != context.assessment->z.end()) {
-            z = found->second;
-        }
+        z = context.assessment->zOf(entry.id());
     }
     const bool inScope = context.audioScope.contains(entry.id());
     const bool heard = z.has_value() && inScope; // z exists only with an assessment

@@ -1,7 +1,10 @@
 #include "ModelFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace zav {
@@ -163,6 +166,62 @@ TEST_F(LibraryContentTest, aPartialScanAfterShutDownChangesNothing) {
     model->shutDown();
     model->applyPartialScan(scanOf(folder, 3));
     EXPECT_TRUE(model->items().empty());
+}
+
+// The analysed ids shared with the searches always hold the ids as they are now: after each way the
+// model changes them; a search that holds an earlier set keeps it unchanged; without a change every
+// search is given the same set.
+TEST(SoundIDSetTest, TheSharedSetFollowsEveryChangeAndEarlierHoldersKeepTheirs) {
+    const auto same = [](const SoundIDSet& ids) {
+        return *ids.shared() == std::unordered_set<std::string>(ids.begin(), ids.end());
+    };
+    SoundIDSet ids;
+    EXPECT_TRUE(ids.shared()->empty());
+    struct Step {
+        const char* what;
+        std::function<void(SoundIDSet&)> change;
+        std::set<std::string> expected;
+    };
+    const std::vector<Step> steps{
+        {"assigned",
+         [](SoundIDSet& s) {
+             s = {"a", "b", "c"};
+         },
+         {"a", "b", "c"}},
+        {"inserted", [](SoundIDSet& s) { s.insert("d"); }, {"a", "b", "c", "d"}},
+        {"inserted again", [](SoundIDSet& s) { s.insert("d"); }, {"a", "b", "c", "d"}},
+        {"erased", [](SoundIDSet& s) { s.erase("b"); }, {"a", "c", "d"}},
+        {"replaced by a set",
+         [](SoundIDSet& s) {
+             s = std::set<std::string>{"x", "y"};
+         },
+         {"x", "y"}},
+        {"cleared", [](SoundIDSet& s) { s.clear(); }, {}},
+        {"filled again", [](SoundIDSet& s) { s = {"z"}; }, {"z"}},
+    };
+    for (const Step& step : steps) {
+        const auto held = ids.shared();
+        const std::unordered_set<std::string> heldCopy = *held;
+        step.change(ids);
+        EXPECT_EQ(ids, step.expected) << step.what;
+        EXPECT_TRUE(same(ids)) << step.what;
+        EXPECT_EQ(*held, heldCopy) << step.what << ": an earlier holder's set changed";
+        EXPECT_EQ(ids.shared(), ids.shared()) << step.what << ": made again without a change";
+    }
+
+    const SoundIDSet copy = ids;
+    EXPECT_EQ(copy, ids);
+    EXPECT_TRUE(same(copy));
+}
+
+TEST_F(LibraryContentTest, theSharedAnalysedSetIsEmptiedWithTheDerivedState) {
+    open();
+    fillDerivedState();
+    const auto before = model->content().audioValidIDs.shared();
+    EXPECT_EQ(*before, (std::unordered_set<std::string>{"a"}));
+    model->resetDerivedState();
+    EXPECT_TRUE(model->content().audioValidIDs.shared()->empty());
+    EXPECT_EQ(*before, (std::unordered_set<std::string>{"a"}));
 }
 
 } // namespace

@@ -928,10 +928,11 @@ public:
         std::shared_ptr<FakeReply<Ranking>> reply = std::make_shared<FakeReply<Ranking>>();
     };
     std::vector<SimilarSearch> similarSearches;
-    Task<Ranking> runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+    Task<Ranking> runSimilarSearch(LibrarySnapshot::Item item, SharedSoundIDs indexed,
                                    std::shared_ptr<NativeAudioSearch>,
                                    std::optional<std::filesystem::path> folder) override {
-        SimilarSearch search{item.id, std::move(indexed), std::move(folder)};
+        SimilarSearch search{item.id, std::set<std::string>(indexed->begin(), indexed->end()),
+                             std::move(folder)};
         similarSearches.push_back(search);
         co_return co_await search.reply->wait();
     }

@@ -91,9 +91,9 @@ TEST_F(NativeAudioSearchEndToEndTest, SoundsAreFoundByDescriptionAndByEachOther)
         all.insert(document.id);
     }
     const auto high = run(index->search("high tone", all));
-    EXPECT_TRUE(best(high.z).starts_with("tone4")) << best(high.z);
-    EXPECT_EQ(best(run(index->search("low hum", all)).z), "hum");
-    EXPECT_TRUE(best(run(index->search("noise", all)).z).starts_with("noise"));
+    EXPECT_TRUE(best(high.z.toMap()).starts_with("tone4")) << best(high.z.toMap());
+    EXPECT_EQ(best(run(index->search("low hum", all)).z.toMap()), "hum");
+    EXPECT_TRUE(best(run(index->search("noise", all)).z.toMap()).starts_with("noise"));
 
     const auto similar = run(index->similarSounds("tone4k", all));
     ASSERT_FALSE(similar.empty());
@@ -112,7 +112,7 @@ TEST_F(NativeAudioSearchEndToEndTest, SoundsAreFoundByDescriptionAndByEachOther)
     EXPECT_EQ(run(index->records()), records);
     const auto again = run(index->search("high tone", all));
     EXPECT_EQ(again.z.size(), high.z.size());
-    for (const auto& [key, z] : high.z) {
+    for (const auto& [key, z] : high.z.toMap()) {
         EXPECT_NEAR(again.z.at(key), z, 1e-9) << key;
     }
 }

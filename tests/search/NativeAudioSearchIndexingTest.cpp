@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <unordered_set>
 
 namespace zav {
 namespace {
@@ -459,6 +460,68 @@ TEST(NativeAudioSearchIndexingTest, ARecordIsCurrentOnlyForTheSameFileUnchanged)
         library.harness.run(library.harness.index->currentDocumentIDs(
             {doc, second, {"copy", library.sounds / "copy.wav"}, {"gone", library.sounds / "gone.wav"}})),
         std::set<std::string>{"c"});
+}
+
+// A scope shared between queries gives the answers of the same ids handed over as a set, also after the
+// records change under it; an answer already given keeps reading its own keys.
+TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOfTheRecords) {
+    Library library("shared-scope");
+    std::vector<NativeAudioSearch::Document> documents;
+    std::unordered_set<std::string> ids{"later", "never indexed"};
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "s" + std::to_string(i);
+        documents.push_back(library.add(id, 0.05f + 0.08f * static_cast<float>(i)));
+        if (i != 3) {
+            ids.insert(id);
+        }
+    }
+    library.index(documents);
+    auto& harness = library.harness;
+    const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
+
+    const auto checkSame = [&](const std::string& when) {
+        const auto shared = harness.run(harness.index->search("bright", scope));
+        const auto handed = harness.run(harness.index->search("bright", ids));
+        EXPECT_EQ(shared.z.toMap(), handed.z.toMap()) << when;
+        EXPECT_EQ(shared.standing, handed.standing) << when;
+        EXPECT_EQ(harness.run(harness.index->similarSounds("s5", scope)),
+                  harness.run(harness.index->similarSounds("s5", ids)))
+            << when;
+        return shared;
+    };
+    const auto before = checkSame("before");
+    ASSERT_EQ(before.z.size(), 9u);
+    EXPECT_FALSE(before.zOf("s3")) << "outside the scope";
+    EXPECT_FALSE(before.zOf("later")) << "not indexed yet";
+    const auto beforeMap = before.z.toMap();
+    ASSERT_EQ(beforeMap.size(), 9u);
+
+    // The same scope again (its bits kept), then after a sound of the scope was indexed.
+    EXPECT_EQ(checkSame("again").z.toMap(), beforeMap);
+    harness.run(harness.index->indexDocument(library.add("later", 0.9f)));
+    const auto after = checkSame("after indexing");
+    EXPECT_EQ(after.z.size(), 10u);
+    EXPECT_TRUE(after.zOf("later"));
+    EXPECT_FALSE(after.zOf("s3"));
+    for (const auto& [id, z] : beforeMap) {
+        EXPECT_EQ(before.zOf(id), z) << "an earlier answer still reads its own keys: " << id;
+    }
+
+    // An answer set by hand after the search keeps every value it had.
+    NativeAudioSearch::Assessment edited = after;
+    edited.z["extra"] = 1.5;
+    EXPECT_EQ(edited.z.size(), 11u);
+    EXPECT_EQ(edited.zOf("extra"), 1.5);
+    EXPECT_EQ(edited.zOf("later"), after.zOf("later"));
+    EXPECT_EQ(after.z.size(), 10u) << "the copy changed alone";
+
+    // A removed sound leaves the scope's answers too.
+    std::erase_if(documents, [](const auto& document) { return document.id == "s7"; });
+    documents.push_back(library.add("later", 0.9f));
+    library.index(documents);
+    const auto removed = checkSame("after removing");
+    EXPECT_FALSE(removed.zOf("s7"));
+    EXPECT_EQ(removed.z.size(), 9u);
 }
 
 } // namespace

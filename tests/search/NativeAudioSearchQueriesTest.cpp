@@ -195,7 +195,7 @@ TEST(NativeAudioSearchQueriesTest, ASearchScoresOnlyTheSoundsItMayReturn) {
     EXPECT_NEAR(few.z.at(keyOf(9)), 4.5, 1e-5);
     EXPECT_NEAR(few.z.at(keyOf(4)), 2.0, 1e-5);
     EXPECT_NEAR(few.z.at("hidden"), 10.0, 1e-5);
-    EXPECT_EQ(few.standing, few.z);
+    EXPECT_EQ(few.standing, few.z.toMap());
 
     EXPECT_TRUE(index.run(index.index->search("bright", {})).z.empty()) << "an empty set selects nothing";
 }

@@ -479,12 +479,12 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
 
 Task<std::optional<std::vector<std::string>>>
 AnalysisTasks::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel, Item item,
-                                std::set<std::string> indexed, std::shared_ptr<NativeAudioSearch> index,
+                                SharedSoundIDs indexed, std::shared_ptr<NativeAudioSearch> index,
                                 std::optional<std::filesystem::path> folder) {
     if (!index) {
         co_return std::nullopt;
     }
-    if (!indexed.contains(item.id) && !indexed.empty() && folder) {
+    if (!indexed->contains(item.id) && !indexed->empty() && folder) {
         std::optional<FolderAccessScope> access;
         std::optional<std::filesystem::path> file;
         {
@@ -509,7 +509,9 @@ AnalysisTasks::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel, It
         }
         access.reset();
         if (analysedNow) {
-            indexed.insert(item.id);
+            auto grown = std::make_shared<std::unordered_set<std::string>>(*indexed);
+            grown->insert(item.id);
+            indexed = std::move(grown);
             const auto model = weakModel.lock();
             if (!model || model->isShuttingDown()) {
                 throw CancellationError();
@@ -517,13 +519,13 @@ AnalysisTasks::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel, It
             model->content().audioValidIDs.insert(item.id);
         }
     }
-    if (!indexed.contains(item.id)) {
+    if (!indexed->contains(item.id)) {
         co_return std::nullopt;
     }
     std::vector<NativeAudioSearch::ScoredKey> scored;
     try {
         Task<std::vector<NativeAudioSearch::ScoredKey>> closest =
-            index->similarSounds(item.id, std::unordered_set<std::string>(indexed.begin(), indexed.end()));
+            index->similarSounds(item.id, NativeAudioSearch::SharedScope(indexed));
         scored = co_await std::move(closest);
     } catch (const CancellationError&) {
         throw;

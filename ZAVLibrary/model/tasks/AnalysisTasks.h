@@ -8,6 +8,7 @@
 // runs on the workers' executor and on the audio search index's own executor. After every wait a body
 // first checks that the model still exists, then the counter or folder its result belongs to.
 
+#include "model/SoundIDSet.h"
 #include "platform/Executor.h"
 #include "platform/Task.h"
 #include "search/NativeAudioSearch.h"
@@ -86,7 +87,7 @@ public:
     // `CancellationError`.
     static Task<std::optional<std::vector<std::string>>>
     runSimilarSearch(std::weak_ptr<LibraryModelContext> model, LibrarySnapshot::Item item,
-                     std::set<std::string> indexed, std::shared_ptr<NativeAudioSearch> audioSearch,
+                     SharedSoundIDs indexed, std::shared_ptr<NativeAudioSearch> audioSearch,
                      std::optional<std::filesystem::path> folder);
 
     // ---- Pieces ------------------------------------------------------------------------------------

@@ -168,7 +168,7 @@ Task<std::set<std::string>> NativeModelTasks::runAudioRestore(std::filesystem::p
 }
 
 Task<std::optional<std::vector<std::string>>>
-NativeModelTasks::runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+NativeModelTasks::runSimilarSearch(LibrarySnapshot::Item item, SharedSoundIDs indexed,
                                    std::shared_ptr<NativeAudioSearch> audioSearch,
                                    std::optional<std::filesystem::path> folder) {
     return AnalysisTasks::runSimilarSearch(model_.weakContext(), std::move(item), std::move(indexed),

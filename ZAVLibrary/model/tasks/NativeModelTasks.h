@@ -57,7 +57,7 @@ public:
                                 std::vector<LibrarySnapshot::Item> items) override;
     Task<std::set<std::string>> runAudioRestore(std::filesystem::path folder) override;
     Task<std::optional<std::vector<std::string>>>
-    runSimilarSearch(LibrarySnapshot::Item item, std::set<std::string> indexed,
+    runSimilarSearch(LibrarySnapshot::Item item, SharedSoundIDs indexed,
                      std::shared_ptr<NativeAudioSearch> audioSearch,
                      std::optional<std::filesystem::path> folder) override;
 
