@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
 #include "platform/Places.h"
+#include "platform/TestRun.h"
 
 #include <array>
 #include <fstream>
@@ -61,11 +62,16 @@ std::string quotedArgument(const std::string& argument) {
     return quoted + "\"";
 }
 
+// The desktop's autostart folder; a test run keeps its entries in its own folder, never the user's.
+std::filesystem::path autostartFolder() {
+    return (isTestRun() ? testRunFolder() / "Config" : xdgConfigHome()) / "autostart";
+}
+
 } // namespace
 
 AutostartLoginItem::AutostartLoginItem(std::string applicationId, std::filesystem::path executable,
                                        std::string displayName)
-    : entry_(xdgConfigHome() / "autostart" / (applicationId + ".desktop"))
+    : entry_(autostartFolder() / (applicationId + ".desktop"))
     , executable_(std::move(executable))
     , displayName_(std::move(displayName)) {}
 

@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 #include "platform/AtomicFile.h"
 #include "platform/Places.h"
+#include "platform/TestRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ AutostartLoginItem itemFor(const std::string& name, fs::path executable = "/opt/
 
 TEST(AutostartLoginItem, turningOnWritesAnEntryThatStartsTheProgramAsALoginItem) {
     AutostartLoginItem item = itemFor("on");
-    EXPECT_EQ(item.entryFile(), xdgConfigHome() / "autostart" / "com.zavlib.test-on.desktop");
+    EXPECT_EQ(item.entryFile(), testRunFolder() / "Config" / "autostart" / "com.zavlib.test-on.desktop");
     EXPECT_FALSE(item.isEnabled());
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     ASSERT_FALSE(item.setEnabled(true));
@@ -66,7 +67,7 @@ TEST(AutostartLoginItem, aProgramPathWithQuotesAndDollarsIsQuotedForTheDesktop) 
 }
 
 TEST(AutostartLoginItem, anAutostartPathThatIsAFileOrReadOnlyFailsWithItsSentence) {
-    const fs::path folder = xdgConfigHome() / "autostart";
+    const fs::path folder = testRunFolder() / "Config" / "autostart";
     fs::create_directories(folder);
     // The entry's own path is a folder: it can be neither written nor removed as a file.
     AutostartLoginItem blocked = itemFor("blocked");
