@@ -287,11 +287,11 @@ std::string searchFailedText(const std::string& query) {
     return "Could not search for " + quoted(query) + ". Try again.";
 }
 
-std::string emptyListHint(bool suggesting, bool countingPools) {
-    if (!suggesting) {
-        return "Try another search or scope";
+std::string emptyListHint(bool suggesting, bool waiting) {
+    if (waiting) {
+        return {};
     }
-    return countingPools ? std::string() : std::string("Try another name");
+    return suggesting ? "Try another name" : "Try another search or scope";
 }
 
 } // namespace zav
