@@ -271,9 +271,8 @@ std::string emptyStateText(const QuickEmptyStateInput& input) {
             text += " Still listening to your sounds; more may be found soon.";
         }
         if (input.missingTranslationLanguage) {
-            text +=
-                " Add " + *input.missingTranslationLanguage +
-                " in System Settings \u25B8 Language & Region \u25B8 Translation Languages to search in it.";
+            text += " Add " + *input.missingTranslationLanguage +
+                    " in Settings \u25B8 Language & Region \u25B8 Translation Languages to search in it.";
         }
     }
     return text;
