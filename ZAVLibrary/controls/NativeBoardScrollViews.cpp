@@ -105,7 +105,13 @@ NativeSidebarScrollView::NativeSidebarScrollView(QWidget* parent)
 
 void NativeSidebarScrollView::setOutline(QTreeView& outline) {
     setWidget(&outline);
+    outline.setAutoFillBackground(false); // the scroll area turned it on: the sidebar shows through
+    // The outline fills the viewport and scrolls its own rows, with the kit's scroller: never drawn and
+    // taking no room, so the rows keep the sidebar's full width. Rows beyond an edge fade toward it.
+    outline.setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical)); // owned by the outline
+    outline.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outline.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new NativeEdgeFade(outline); // owned by the outline
     fitOutline();
 }
 

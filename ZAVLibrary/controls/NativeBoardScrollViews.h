@@ -50,12 +50,14 @@ private:
     std::optional<Axis> gestureAxis_;
 };
 
-// The sidebar's scroll view: the outline inside it is always exactly as wide as the sidebar and never
-// scrolls sideways. Main thread only.
+// The sidebar's scroll view: the outline inside it is always exactly as wide as the sidebar, never
+// scrolls sideways, and scrolls its rows up and down with a hidden scroller and faded edges, like every
+// other list. Main thread only.
 class NativeSidebarScrollView final : public NativeContentScrollView {
 public:
     explicit NativeSidebarScrollView(QWidget* parent = nullptr);
 
+    // Takes `outline` as its document; once.
     void setOutline(QTreeView& outline);
 
 protected:

@@ -248,6 +248,7 @@ void NativeQuickSearch::refresh(const std::string& text) {
     }
     searchingFor_ = trimmed;
     showSearching();
+    updateFooterHints();
     runSearch(trimmed, std::move(pool), std::move(members), scope);
 }
 
@@ -677,7 +678,9 @@ void NativeQuickSearch::updateFooterHints() {
     footer.browseHint->setText(QStringLiteral("Browse"));
     QString selection;
     if (count < 1) {
-        selection = QString::fromStdString(emptyListHint(suggesting, suggesting && searchRunning_));
+        // A search that has not answered yet, or pools still being counted, found nothing wanting yet.
+        const bool waiting = searchingFor_.has_value() || (suggesting && searchRunning_);
+        selection = QString::fromStdString(emptyListHint(suggesting, waiting));
     } else if (!suggesting) {
         const std::size_t n = selectedItems().size();
         if (n >= 2) {

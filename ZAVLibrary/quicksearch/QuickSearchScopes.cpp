@@ -271,9 +271,8 @@ std::string emptyStateText(const QuickEmptyStateInput& input) {
             text += " Still listening to your sounds; more may be found soon.";
         }
         if (input.missingTranslationLanguage) {
-            text +=
-                " Add " + *input.missingTranslationLanguage +
-                " in System Settings \u25B8 Language & Region \u25B8 Translation Languages to search in it.";
+            text += " Add " + *input.missingTranslationLanguage +
+                    " in Settings \u25B8 Language & Region \u25B8 Translation Languages to search in it.";
         }
     }
     return text;
@@ -287,11 +286,11 @@ std::string searchFailedText(const std::string& query) {
     return "Could not search for " + quoted(query) + ". Try again.";
 }
 
-std::string emptyListHint(bool suggesting, bool countingPools) {
-    if (!suggesting) {
-        return "Try another search or scope";
+std::string emptyListHint(bool suggesting, bool waiting) {
+    if (waiting) {
+        return {};
     }
-    return countingPools ? std::string() : std::string("Try another name");
+    return suggesting ? "Try another name" : "Try another search or scope";
 }
 
 } // namespace zav

@@ -117,8 +117,9 @@ std::string searchFailedText(const std::string& query);
 inline constexpr const char* kLoadingPoolsText = "Loading pools…";
 
 // The footer's selection hint under a list without rows: "Try another name" under suggestions that found
-// nothing, "Try another search or scope" under anything else that is empty, and nothing while the pools
-// are still being counted: no name has been compared yet, so there is nothing to try again.
-std::string emptyListHint(bool suggesting, bool countingPools);
+// nothing, "Try another search or scope" under anything else that is empty, and nothing while the list
+// is `waiting` for an answer (the pools are being counted or a search runs): nothing has been found
+// wanting yet, so there is nothing to try again.
+std::string emptyListHint(bool suggesting, bool waiting);
 
 } // namespace zav

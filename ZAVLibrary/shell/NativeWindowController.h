@@ -436,7 +436,7 @@ private:
     // Tabs, sidebar and player dock.
     QWidget* wrapPageWithDock(QWidget* pageHost);
     QWidget* makeTabStrip();
-    QWidget* makeSidebarOutline();
+    QWidget* makeSidebarOutline(); // the outline in the sidebar's scroll view
     void installChromeDefaults();
     void writeTabs();
     void restoreSidebarExpansion(const SidebarItems& items);

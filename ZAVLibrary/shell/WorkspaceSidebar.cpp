@@ -6,6 +6,7 @@
 
 #include "controls/ErrorPresentation.h"
 #include "controls/NativeAlert.h"
+#include "controls/NativeBoardScrollViews.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeOutlineView.h"
 #include "controls/NativeRowStates.h"
@@ -1137,7 +1138,12 @@ QWidget* NativeWindowController::makeSidebarOutline() {
     sidebarMenu_ = new QMenu(QStringLiteral("Library actions"), outline_);
     connect(sidebarMenu_, &QMenu::aboutToShow, this, [this] { rebuildSidebarMenu(*sidebarMenu_); });
     outline_->setContextMenu(sidebarMenu_);
-    return outline_;
+    auto* scroll = new NativeSidebarScrollView();
+    scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    scroll->setMinimumHeight(outline_->minimumHeight());
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    scroll->setOutline(*outline_);
+    return scroll;
 }
 
 } // namespace zav

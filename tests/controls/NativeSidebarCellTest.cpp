@@ -14,8 +14,10 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,76 @@ TEST_F(NativeOutlineViewTest, theOutlineTakesTheSidebarsWidthAndNeverScrollsSide
     const QRect cell = outline->visualRect(model.index(1, 0));
     EXPECT_EQ(cell.left(), 0);
     EXPECT_EQ(cell.width(), outline->viewport()->width());
+}
+
+// A plain colour painted behind other widgets, whose palette nobody inherits.
+class Backdrop final : public QWidget {
+public:
+    Backdrop(QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// The edge fade the outline carries, if any.
+const NativeEdgeFade* outlineFade(const QTreeView& outline) {
+    for (QObject* child : outline.children()) {
+        if (const auto* fade = dynamic_cast<const NativeEdgeFade*>(child)) {
+            return fade;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(NativeOutlineViewTest, rowsBeyondTheSidebarScrollWithAHiddenScrollerThatTakesNoRoom) {
+    for (int i = 0; i < 30; ++i) {
+        model.appendRow(new QStandardItem(QStringLiteral("Pool %1").arg(i)));
+    }
+    test::runPostedEvents();
+    auto* scroller = dynamic_cast<NativeHiddenScroller*>(outline->verticalScrollBar());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_GT(scroller->maximum(), 0) << "32 rows overflow a 300-high sidebar";
+    EXPECT_FALSE(scroller->isVisible());
+    // A drawn scroll bar would narrow the rows; the hidden one leaves them the sidebar's full width.
+    EXPECT_EQ(outline->viewport()->width(), sidebar->viewport()->width());
+    EXPECT_EQ(outline->visualRect(model.index(5, 0)).width(), 220);
+    // No background of its own: what lies behind the sidebar shows between the rows' contents.
+    Backdrop backdrop(QColor(0x20, 0x30, 0x40), &window);
+    backdrop.setGeometry(window.rect());
+    backdrop.lower();
+    backdrop.show();
+    const QRect middleRow = outline->visualRect(model.index(6, 0));
+    const QPoint probe = outline->viewport()->mapTo(&window, QPoint(150, middleRow.center().y()));
+    EXPECT_EQ(window.grab().toImage().pixelColor(probe), QColor(0x20, 0x30, 0x40));
+
+    const NativeEdgeFade* fade = outlineFade(*outline);
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(fade->mask().has_value());
+    EXPECT_FALSE(fade->mask()->headFades) << "nothing lies above the first row";
+    EXPECT_TRUE(fade->mask()->tailFades);
+
+    // The wheel over the rows scrolls them although the scroller takes no clicks.
+    const QPointF point = outline->viewport()->rect().center();
+    QWheelEvent down(point, outline->viewport()->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(outline->viewport(), &down);
+    test::runPostedEvents();
+    EXPECT_GT(scroller->value(), 0);
+    ASSERT_TRUE(fade->mask().has_value());
+    EXPECT_TRUE(fade->mask()->headFades);
+    EXPECT_TRUE(fade->mask()->tailFades);
+
+    // The last row in view: only the top fades.
+    scroller->setValue(scroller->maximum());
+    test::runPostedEvents();
+    ASSERT_TRUE(fade->mask().has_value());
+    EXPECT_TRUE(fade->mask()->headFades);
+    EXPECT_FALSE(fade->mask()->tailFades);
 }
 
 TEST_F(NativeOutlineViewTest, aClickOnTheChevronTogglesTheGroupOnce) {

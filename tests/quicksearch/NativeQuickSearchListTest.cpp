@@ -305,6 +305,47 @@ TEST_F(NativeQuickSearchListTest, resultsStandUnderDividersAndSwitchingTheKindRe
     EXPECT_DOUBLE_EQ(search->table().alpha(), 1);
 }
 
+TEST_F(NativeQuickSearchListTest, whileASearchRunsOverAnEmptyListTheFooterClaimsNoEmptyAnswer) {
+    const auto& footer = search->card().footer();
+    const auto hint = [&] {
+        return footer.selectionHint->isVisibleTo(&search->card()) ? footer.selectionHint->text().toStdString()
+                                                                  : std::string("(hidden)");
+    };
+    const NativeSearchResultSets nothing{rowsOf(0, 0, 0, "m"), rowsOf(0, 0, 0, "n")};
+
+    search->refresh("zzz");
+    EXPECT_EQ(hint(), "(hidden)") << "the first search has not answered";
+    library->answer(nothing);
+    EXPECT_EQ(empty(), "Nothing is named or sounds like \u201Czzz\u201D.");
+    EXPECT_EQ(hint(), "Try another search or scope");
+
+    // The next search starts over the empty list: the old answer's hint goes with it.
+    search->refresh("zzzq");
+    EXPECT_EQ(empty(), "Searching for \u201Czzzq\u201D\u2026");
+    EXPECT_EQ(hint(), "(hidden)");
+    EXPECT_TRUE(footer.selectionHint->text().isEmpty());
+    EXPECT_FALSE(footer.browse->isVisibleTo(&search->card()));
+    library->answer(nothing);
+    EXPECT_EQ(hint(), "Try another search or scope");
+
+    // A failed search is an answer too.
+    search->refresh("zzzr");
+    EXPECT_EQ(hint(), "(hidden)");
+    library->answer(std::nullopt);
+    EXPECT_EQ(empty(), "Could not search for \u201Czzzr\u201D. Try again.");
+    EXPECT_EQ(hint(), "Try another search or scope");
+
+    // Over rows the footer keeps describing them while the next search runs.
+    search->refresh("door");
+    library->answer(NativeSearchResultSets{rowsOf(3, 3, 0, "d"), {}});
+    EXPECT_TRUE(footer.browse->isVisibleTo(&search->card()));
+    search->refresh("doors");
+    EXPECT_DOUBLE_EQ(search->table().alpha(), 0.45);
+    EXPECT_TRUE(footer.browse->isVisibleTo(&search->card()));
+    EXPECT_TRUE(footer.play->isVisibleTo(&search->card()));
+    EXPECT_EQ(hint(), "(hidden)") << "one selected sound shows no selection hint";
+}
+
 TEST_F(NativeQuickSearchListTest, theModelIsAskedAtMostFourTimesThenTheFailureShows) {
     library->restarts = true;
     search->refresh("metal");
@@ -515,7 +556,7 @@ namespace {
 // quick-search-results.png: Meaning results in a pool (the chip) with both dividers, a selected and a
 // playing row and the dimmer rows below the first divider, and under them the pool suggestions with
 // their counts; light left, dark right. quick-search-loading-pools.png: the list while pools are counted.
-TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsAndLoadingPools) {
+TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunningSearch) {
     for (int i = 0; i < 6; ++i) {
         std::vector<std::uint8_t> peaks;
         for (int p = 0; p < 90; ++p) {
@@ -549,6 +590,7 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsAndLoadingPools) {
     };
     QImage sheet;
     QImage loading;
+    QImage searching;
     for (int side = 0; side < 2; ++side) {
         NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
         NativePalette::repaintAllWindows();
@@ -596,12 +638,30 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsAndLoadingPools) {
         loadingPainter.end();
         library->items.resize(50);
         ++library->revision;
+
+        // A search running after an empty answer.
+        const NativeSearchResultSets nothing{rowsOf(0, 0, 0, "m"), rowsOf(0, 0, 0, "n")};
+        field().setText(QStringLiteral("zzz"));
+        search->refresh("zzz");
+        library->answer(nothing);
+        field().setText(QStringLiteral("zzzq"));
+        search->refresh("zzzq");
+        EXPECT_EQ(empty(), "Searching for \u201Czzzq\u201D\u2026");
+        const QImage running = capture();
+        library->answer(nothing);
+        if (side == 0) {
+            searching = QImage(width * 2, running.height(), QImage::Format_ARGB32_Premultiplied);
+        }
+        QPainter searchingPainter(&searching);
+        searchingPainter.drawImage(side * width, 0, running);
+        searchingPainter.end();
     }
     NativePalette::setMode(savedMode);
     NativePalette::repaintAllWindows();
     const QDir folder(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(sheet.save(folder.filePath("quick-search-results.png")));
     EXPECT_TRUE(loading.save(folder.filePath("quick-search-loading-pools.png")));
+    EXPECT_TRUE(searching.save(folder.filePath("quick-search-searching.png")));
 }
 
 } // namespace

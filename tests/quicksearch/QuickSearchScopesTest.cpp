@@ -219,7 +219,7 @@ TEST(QuickSearchScopes, emptyTextsFollowTheirRuleOrder) {
          },
          "Nothing is named or sounds like \u201Cglass\u201D. Still listening to your sounds; more may be "
          "found soon. "
-         "Add Thai in System Settings \u25B8 Language & Region \u25B8 Translation Languages to search in "
+         "Add Thai in Settings \u25B8 Language & Region \u25B8 Translation Languages to search in "
          "it."},
     };
     for (const Case& c : cases) {

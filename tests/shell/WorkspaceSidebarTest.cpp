@@ -1,14 +1,18 @@
 #include "shell/WorkspaceSidebar.h"
 #include "ChromeFixture.h"
 #include "QtTestSupport.h"
+#include "controls/NativeBoardScrollViews.h"
 #include "controls/NativeOutlineView.h"
 #include "controls/NativeSidebarCell.h"
 #include "delivery/views/SoundDragData.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <climits>
 
@@ -183,6 +187,32 @@ TEST_F(WorkspaceSidebar, anEmptyLibraryShowsTheLibraryGroupAndThePools) {
     // Default expansion: the Library group open.
     EXPECT_TRUE(controller->sidebarOutline().isExpanded(indexOf("discover")));
     EXPECT_FALSE(controller->sidebarOutline().isExpanded(indexOf("pools")));
+}
+
+TEST_F(WorkspaceSidebar, theExpandedPoolsScrollInsideTheSidebarWithoutADrawnScrollBar) {
+    openChrome(
+        {{"native:setup-version", 2}, {"native:sidebar-expanded", json::array({"discover", "pools"})}});
+    controller->window().resize(1200, 640);
+    test::showActive(controller->window());
+    controller->refreshWorkspace();
+    test::runPostedEvents();
+    NativeOutlineView& outline = controller->sidebarOutline();
+    ASSERT_TRUE(outline.isExpanded(indexOf("pools")));
+    auto* scroll = dynamic_cast<NativeSidebarScrollView*>(outline.parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr) << "the outline lies in the sidebar's scroll view";
+    QScrollBar* scroller = outline.verticalScrollBar();
+    ASSERT_NE(dynamic_cast<NativeHiddenScroller*>(scroller), nullptr);
+    ASSERT_GT(scroller->maximum(), 0) << "the pools overflow a 640-high window";
+    EXPECT_FALSE(scroller->isVisible());
+    EXPECT_EQ(outline.viewport()->width(), scroll->width()) << "the rows keep the sidebar's width";
+    EXPECT_EQ(outline.rowRect(indexOf("pools")).width(), scroll->width());
+
+    const QPointF point = outline.viewport()->rect().center();
+    QWheelEvent down(point, outline.viewport()->mapToGlobal(point), QPoint(), QPoint(0, -240), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(outline.viewport(), &down);
+    EXPECT_GT(scroller->value(), 0);
+    EXPECT_EQ(outline.horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(WorkspaceSidebar, folderBrowsingShowsTheRootRowAndFolderGroupsWithCounts) {
