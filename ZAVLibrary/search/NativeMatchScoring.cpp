@@ -241,8 +241,11 @@ bool NativeSearchScorer::typoMatch(const Word& word, const std::vector<std::stri
 
 SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                                           const NativeSearchMeasurement* measurement, double semanticScore,
-                                          bool requireText) const {
+                                          bool requireText, SearchWordHits* hits) const {
     const NativeSearchPlan& plan = plan_;
+    if (hits != nullptr) {
+        *hits = {};
+    }
 
     // Exclusions look at all three texts whatever the columns say.
     if (!plan.exclude.empty()) {
@@ -304,9 +307,15 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     int matchedPrimary = 0;
     bool subjectHit = false;
     bool exactHit = false;
-    for (const Word& word : words_) {
+    // A word's pattern is looked for in every allowed column until it matches; with all three texts
+    // allowed, no match in them means the word is in none of them.
+    const bool allTexts = columnAllowed_[0] && columnAllowed_[1] && columnAllowed_[2];
+    SearchWordHits wordHits;
+    for (std::size_t wordIndex = 0; wordIndex < words_.size(); ++wordIndex) {
+        const Word& word = words_[wordIndex];
         int bestLevel = 0;
         std::size_t bestColumn = 0;
+        bool patternInText = false;
         for (std::size_t column = 0; column < kColumns.size() && bestLevel < 3; ++column) {
             if (!columnAllowed_[column]) {
                 continue;
@@ -317,6 +326,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             int level = 0;
             if (matchesWord(word, text, pairs[column])) {
                 level = 3;
+                patternInText = patternInText || column < 3;
             } else if (column != 3 && bestLevel < 2 &&
                        ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
                          contains(text, word.text)) ||
@@ -329,6 +339,14 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             if (level > bestLevel) {
                 bestLevel = level;
                 bestColumn = column;
+            }
+        }
+        if (wordIndex < 64) {
+            const std::uint64_t bit = std::uint64_t{1} << wordIndex;
+            if (patternInText) {
+                wordHits.found |= bit;
+            } else if (allTexts) {
+                wordHits.absent |= bit;
             }
         }
         if (bestLevel == 0) {
@@ -349,6 +367,10 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
         }
         subjectHit = subjectHit || word.subject;
         exactHit = exactHit || bestLevel == 3;
+    }
+
+    if (hits != nullptr) {
+        *hits = wordHits;
     }
 
     if (!keyword_ && !plan.subjectWords.empty() && !subjectHit && requireText && plan.traits.empty()) {
@@ -448,8 +470,9 @@ SearchMatchSlot matchReason(const NativeSearch& search, const LibrarySnapshot::I
 
 void scoreEntryChunk(std::size_t chunkIndex, std::size_t chunkSize,
                      std::span<const NativeSearchEntry> entries, std::span<SearchMatchSlot> results,
-                     const NativeSearchPlan& plan, std::stop_token stop) {
+                     const NativeSearchPlan& plan, std::stop_token stop, std::span<SearchWordHits> hits) {
     const std::size_t begin = chunkIndex * chunkSize;
+    const bool withHits = hits.size() == results.size();
     const std::size_t end = std::min(begin + chunkSize, std::min(entries.size(), results.size()));
     if (begin >= end) {
         return;
@@ -466,8 +489,8 @@ void scoreEntryChunk(std::size_t chunkIndex, std::size_t chunkSize,
             prefetchFields(entries[index + kAhead].fields);
         }
         const NativeSearchEntry& entry = entries[index];
-        results[index] =
-            scorer.score(entry.fields, entry.measurement ? &*entry.measurement : nullptr, 0, true);
+        results[index] = scorer.score(entry.fields, entry.measurement ? &*entry.measurement : nullptr, 0,
+                                      true, withHits ? &hits[index] : nullptr);
     }
 }
 

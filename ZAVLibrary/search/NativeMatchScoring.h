@@ -47,8 +47,10 @@ public:
     // Scores one sound. `measurement` is null when the sound was never measured; `semanticScore` is its
     // meaning similarity (0 when none); `requireText` is false for a sound that came in as a meaning
     // candidate, which then passes the source, subject and coverage gates without matching a word.
+    // With `hits`, also says which query words it looked for by pattern in the name, tags and category,
+    // and found or not (see SearchWordHits), so the judging after it need not search them again.
     SearchMatchSlot score(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
-                          double semanticScore, bool requireText) const;
+                          double semanticScore, bool requireText, SearchWordHits* hits = nullptr) const;
 
     const NativeSearchPlan& plan() const { return plan_; }
 
@@ -92,10 +94,12 @@ SearchMatchSlot scoreSearchFields(const NativeSearchFields& fields,
 // Scores the entries [chunkIndex x chunkSize, min((chunkIndex + 1) x chunkSize, entries.size())) with no
 // meaning score and text required, writing each into `results` at the entry's own index (and nowhere
 // else). Before every entry whose index is a multiple of 256 it looks at `stop` and returns when a stop
-// was requested; the slots it did not reach keep what they held.
+// was requested; the slots it did not reach keep what they held. When `hits` is as long as `results`,
+// each entry's word hits go into it at the same index.
 void scoreEntryChunk(std::size_t chunkIndex, std::size_t chunkSize,
                      std::span<const NativeSearchEntry> entries, std::span<SearchMatchSlot> results,
-                     const NativeSearchPlan& plan, std::stop_token stop = {});
+                     const NativeSearchPlan& plan, std::stop_token stop = {},
+                     std::span<SearchWordHits> hits = {});
 
 // Why one library item matches a prepared search, as the Explorer and the waveform view show it: the
 // item's display name (with its file name when the user did not rename it), its saved and automatic

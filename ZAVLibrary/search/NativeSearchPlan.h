@@ -3,6 +3,7 @@
 #include "search/SearchRegex.h"
 #include "search/SearchWordSet.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ struct NativeSearchPlan {
     SearchWordSet spelledRight; // typed words found literally in the library; filled by ranking
     SearchWordSet subjectWords; // content words (no stop, trait or generic words); empty in keyword mode
     std::map<std::string, SearchWordSet, std::less<>> alternatives; // subject word -> its synonyms
+};
+
+// Which words of a plan's `words` (by their place in it; the first 64 only) the scorer looked for by
+// their word pattern in one sound's name, tags and category, and what it found. A word in neither set was
+// not looked for in all three texts (the query named other columns, or the sound was turned away before
+// its words were looked at), so the answer must come from the texts.
+struct SearchWordHits {
+    std::uint64_t found = 0;  // the pattern matched one of the three texts
+    std::uint64_t absent = 0; // the pattern matched none of the three texts
+
+    bool operator==(const SearchWordHits&) const = default;
 };
 
 // A query interpreted for both text matching and the meaning search.

@@ -86,12 +86,14 @@ struct BlendContext {
     const SoundClassVocabulary& vocabulary;
 };
 
+// `hits` are the scorer's word hits for the entry, when it kept them.
 Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
-                      const BlendContext& context) {
+                      const SearchWordHits* hits, const BlendContext& context) {
     const NativeSearchPlan& plan = context.plan;
     const int textScore = textSlot.score;
     const std::vector<std::string>& textReasons = textSlot.reasons;
-    const SearchWordCoverage coverage = wordCoverage(entry.fields, plan);
+    const SearchWordCoverage coverage =
+        hits != nullptr ? wordCoverage(entry.fields, plan, *hits) : wordCoverage(entry.fields, plan);
     const bool coverageMet = coverage.matched >= coverage.total;
     // Asked at most once, and only when a rule needs it.
     std::optional<bool> anyWordAnswer;
@@ -469,8 +471,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         int textScore = 0; // the score of the entry's own text match
         std::vector<std::string> reasons;
     };
-    // `textSlot` is the entry's own match slot.
-    auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, std::vector<Kept>& kept) {
+    // `textSlot` is the entry's own match slot; `hits` its word hits, when the matching kept them.
+    auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, const SearchWordHits* hits,
+                     std::vector<Kept>& kept) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -497,7 +500,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement = placeInTier(entry, textSlot, context);
+            const Placement placement = placeInTier(entry, textSlot, hits, context);
             if (!placement.kept) {
                 return;
             }
@@ -522,12 +525,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         constexpr std::size_t kBlock = 256;
         // Judging while matching, the block's slots are the chunk's own, used again for every block.
         std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
+        std::vector<SearchWordHits> blockHits(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
             const std::size_t blockEnd = std::min(block + kBlock, end);
             if (judgeWhileMatching) {
                 scoreEntryChunk(0, blockEnd - block, entries.subspan(block, blockEnd - block),
                                 std::span<SearchMatchSlot>(blockSlots).first(blockEnd - block), prepared,
-                                stop);
+                                stop, std::span<SearchWordHits>(blockHits).first(blockEnd - block));
                 if (stop.stop_requested()) {
                     return;
                 }
@@ -536,7 +540,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 if (index % 256 == 0 && stop.stop_requested()) {
                     return;
                 }
-                judge(index, judgeWhileMatching ? blockSlots[index - block] : slots[index], kept);
+                if (judgeWhileMatching) {
+                    judge(index, blockSlots[index - block], &blockHits[index - block], kept);
+                } else {
+                    judge(index, slots[index], nullptr, kept);
+                }
             }
         }
         std::string_view lastPool;

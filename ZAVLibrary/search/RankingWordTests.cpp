@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace zav {
@@ -61,17 +62,46 @@ std::uint64_t requiredPairs(std::string_view word, const NativeSearchPlan& plan)
     return searchBytePairs(stem);
 }
 
+// What is already known of a word's pattern in the three searched texts.
+enum class PatternKnown { no, found, absent };
+
+// What `hits` (made for `plan`) say of `word`: known only for words of the plan's word list.
+PatternKnown patternKnown(std::string_view word, const NativeSearchPlan& plan, const SearchWordHits* hits) {
+    if (hits == nullptr) {
+        return PatternKnown::no;
+    }
+    const auto at = std::lower_bound(plan.words.begin(), plan.words.end(), word, std::less<>());
+    if (at == plan.words.end() || *at != word) {
+        return PatternKnown::no;
+    }
+    const auto place = static_cast<std::size_t>(at - plan.words.begin());
+    if (place >= 64) {
+        return PatternKnown::no;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << place;
+    if ((hits->found & bit) != 0) {
+        return PatternKnown::found;
+    }
+    return (hits->absent & bit) != 0 ? PatternKnown::absent : PatternKnown::no;
+}
+
 // By pattern in a searched text, or as the end of a searched word at least 2 characters longer.
-bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, const NativeSearchPlan& plan) {
-    const std::array<const std::string*, 3> texts = searchedTexts(fields);
-    // A text lacking a byte pair of what must occur in it is passed over without a substring search.
-    const std::uint64_t needed = fields.pairs.computed ? requiredPairs(word, plan) : 0;
-    for (std::size_t column = 0; column < texts.size(); ++column) {
-        if ((fields.pairs.texts[column] & needed) != needed) {
-            continue;
-        }
-        if (fieldMatchesWord(word, *texts[column], plan)) {
-            return true;
+bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, const NativeSearchPlan& plan,
+                     PatternKnown known = PatternKnown::no) {
+    if (known == PatternKnown::found) {
+        return true;
+    }
+    if (known == PatternKnown::no) {
+        const std::array<const std::string*, 3> texts = searchedTexts(fields);
+        // A text lacking a byte pair of what must occur in it is passed over without a substring search.
+        const std::uint64_t needed = fields.pairs.computed ? requiredPairs(word, plan) : 0;
+        for (std::size_t column = 0; column < texts.size(); ++column) {
+            if ((fields.pairs.texts[column] & needed) != needed) {
+                continue;
+            }
+            if (fieldMatchesWord(word, *texts[column], plan)) {
+                return true;
+            }
         }
     }
     const std::size_t characters = searchCharacterCount(word);
@@ -231,7 +261,10 @@ bool matchesAnyWord(const NativeSearchFields& fields, const NativeSearchPlan& pl
     return false;
 }
 
-SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+namespace {
+
+SearchWordCoverage coverageOf(const NativeSearchFields& fields, const NativeSearchPlan& plan,
+                              const SearchWordHits* hits) {
     const SearchWordSet& words = countedWords(plan);
 
     int total = static_cast<int>(words.size());
@@ -249,13 +282,14 @@ SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSe
     // only when some word is not covered otherwise.
     std::optional<std::vector<std::string>> compounds;
     for (const std::string& word : words) {
-        bool covered = coveredDirectly(word, fields, plan);
+        bool covered = coveredDirectly(word, fields, plan, patternKnown(word, plan, hits));
         if (!covered) {
             if (const auto alternatives = plan.alternatives.find(word);
                 alternatives != plan.alternatives.end()) {
                 covered = std::any_of(alternatives->second.begin(), alternatives->second.end(),
                                       [&](const std::string& alternative) {
-                                          return coveredDirectly(alternative, fields, plan);
+                                          return coveredDirectly(alternative, fields, plan,
+                                                                 patternKnown(alternative, plan, hits));
                                       });
             }
         }
@@ -273,6 +307,17 @@ SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSe
         }
     }
     return {std::min(matched, total), total};
+}
+
+} // namespace
+
+SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
+    return coverageOf(fields, plan, nullptr);
+}
+
+SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan,
+                                const SearchWordHits& hits) {
+    return coverageOf(fields, plan, &hits);
 }
 
 bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,

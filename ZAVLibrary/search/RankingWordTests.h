@@ -53,6 +53,11 @@ struct SearchWordCoverage {
 // longer word ("shot" in "gunshot"), through one of its alternatives, or as part of a compound of two
 // query words ("foot steps" in "footsteps").
 SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan);
+// The same, taking what the scorer already found out about the words' patterns in these fields (the
+// hits of NativeSearchScorer::score for the same fields and plan) instead of searching the texts again.
+// The answer equals the one without hits.
+SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSearchPlan& plan,
+                                const SearchWordHits& hits);
 
 // True when the sound's kind folder names another kind of sound than the query asks for: the query does
 // not speak of the kind itself, and its broad subject words share no vocabulary group with the kind.

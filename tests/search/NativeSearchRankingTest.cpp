@@ -437,6 +437,40 @@ TEST(NativeSearchRanking, wordCoverageIsTheSameWithAndWithoutPairSets) {
     EXPECT_GT(covered, 100u) << "the queries cover many sounds";
 }
 
+TEST(NativeSearchRanking, wordCoverageFromTheScorersHitsIsTheSameAsFromTheTexts) {
+    // The judging takes the pattern hits the scorer found instead of searching the texts again; over the
+    // fixture library every coverage must be what the texts alone give, in every mode and column choice,
+    // including sounds the scorer turned away and words it could not look for in all three texts.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::size_t known = 0;
+    std::size_t complete = 0;
+    for (const char* query : {"metal door slam", "doors", "heavy explosoin", "foot steps", "gunshot shot",
+                              "whooshes", "dog growl", "-metal door", "\"wooden door\" creak"}) {
+        for (const char* mode : {"", "keyword", "name"}) {
+            for (const char* columns : {"all", "name", "tags", "category"}) {
+                NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
+                if (*mode != '\0') {
+                    p.mode = mode;
+                }
+                p.columns = columns;
+                const NativeSearchScorer scorer(p);
+                for (const NativeSearchEntry& e : entries) {
+                    SearchWordHits hits;
+                    hits.found = ~std::uint64_t{0}; // must be replaced, whatever the scorer decides
+                    scorer.score(e.fields, e.measurement ? &*e.measurement : nullptr, 0, true, &hits);
+                    const SearchWordCoverage fromTexts = wordCoverage(e.fields, p);
+                    EXPECT_EQ(wordCoverage(e.fields, p, hits), fromTexts)
+                        << query << " " << mode << " " << columns << " " << e.item.name;
+                    known += (hits.found | hits.absent) != 0 ? 1 : 0;
+                    complete += fromTexts.complete() ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 10'000u) << "the scorer's hits answer most words";
+    EXPECT_GT(complete, 1'000u) << "the queries cover many sounds completely";
+}
+
 TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {
     const std::vector<NativeSearchEntry> entries = fixtureLibrary(1000);
     std::stop_source stop;
