@@ -5,6 +5,7 @@
 #include "search/NativeSearchTraits.h"
 #include "search/RankingWordTests.h"
 #include "search/ResultOrdering.h"
+#include "search/SearchPrefilter.h"
 #include "search/SearchTokenizer.h"
 #include "search/SoundClassVocabulary.h"
 
@@ -513,6 +514,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
+    const SearchPrefilter prefilter(prepared);
+    constexpr std::size_t kPairsAhead = 8;
+    constexpr std::size_t kFieldsAhead = 4;
     const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
@@ -526,25 +530,42 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         // Judging while matching, the block's slots are the chunk's own, used again for every block.
         std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
         std::vector<SearchWordHits> blockHits(judgeWhileMatching ? kBlock : 0);
+        std::vector<std::size_t> candidates;
+        candidates.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
             const std::size_t blockEnd = std::min(block + kBlock, end);
-            if (judgeWhileMatching) {
-                scoreEntryChunk(0, blockEnd - block, entries.subspan(block, blockEnd - block),
-                                std::span<SearchMatchSlot>(blockSlots).first(blockEnd - block), prepared,
-                                stop, std::span<SearchWordHits>(blockHits).first(blockEnd - block));
-                if (stop.stop_requested()) {
-                    return;
-                }
+            if (stop.stop_requested()) {
+                return;
             }
-            for (std::size_t index = block; index < blockEnd; ++index) {
-                if (index % 256 == 0 && stop.stop_requested()) {
-                    return;
-                }
-                if (judgeWhileMatching) {
-                    judge(index, blockSlots[index - block], &blockHits[index - block], kept);
-                } else {
+            if (!judgeWhileMatching) {
+                for (std::size_t index = block; index < blockEnd; ++index) {
                     judge(index, slots[index], nullptr, kept);
                 }
+                continue;
+            }
+            // The block's entries the text scorer may score, or that came in with a meaning score; the
+            // others would get no score and be left out, so neither their texts nor their slots are read.
+            candidates.clear();
+            for (std::size_t index = block; index < blockEnd; ++index) {
+                if (index + kPairsAhead < blockEnd) {
+                    __builtin_prefetch(&entries[index + kPairsAhead].fields.pairs);
+                }
+                const NativeSearchEntry& entry = entries[index];
+                if (prefilter.mayMatch(entry.fields.pairs) ||
+                    (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
+                    candidates.push_back(index);
+                }
+            }
+            for (std::size_t at = 0; at < candidates.size(); ++at) {
+                if (at + kFieldsAhead < candidates.size()) {
+                    prefetchSearchFields(entries[candidates[at + kFieldsAhead]].fields);
+                }
+                const std::size_t index = candidates[at];
+                const NativeSearchEntry& entry = entries[index];
+                blockSlots[at] = scorer.score(entry.fields, measurementOf(entry), 0, true, &blockHits[at]);
+            }
+            for (std::size_t at = 0; at < candidates.size(); ++at) {
+                judge(candidates[at], blockSlots[at], &blockHits[at], kept);
             }
         }
         std::string_view lastPool;

@@ -6,6 +6,7 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 #include "search/RankingWordTests.h"
+#include "search/SearchPrefilter.h"
 #include "search/SoundClassVocabulary.h"
 
 #include "RankingTestSupport.h"
@@ -469,6 +470,106 @@ TEST(NativeSearchRanking, wordCoverageFromTheScorersHitsIsTheSameAsFromTheTexts)
     }
     EXPECT_GT(known, 10'000u) << "the scorer's hits answer most words";
     EXPECT_GT(complete, 1'000u) << "the queries cover many sounds completely";
+}
+
+// Queries for the prefilter: plain words, plurals, a typo, an exclusion, an exact phrase, a trait,
+// one-letter and non-ASCII words, and words no sound holds.
+constexpr const char* kPrefilterQueries[] = {"metal door",  "metal door slam",
+                                             "doors",       "heavy explosoin",
+                                             "-metal door", "\"wooden door\" creak",
+                                             "loud impact", "a",
+                                             "x door",      "café door",
+                                             "über bass",   "whooshes",
+                                             "dog growl",   "zzqx",
+                                             "foot steps",  "ab"};
+
+TEST(NativeSearchRanking, thePrefilterRulesOutOnlySoundsTheScorerGivesNoScore) {
+    // Over the fixture library, in every mode and column choice: a sound the pair sets rule out gets no
+    // text score. The table must also rule out many sounds, or the test would prove nothing.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::size_t ruledOut = 0;
+    std::size_t inactive = 0;
+    for (const char* query : kPrefilterQueries) {
+        for (const char* mode : {"", "keyword", "name", "describe"}) {
+            for (const char* columns : {"all", "name", "tags", "category"}) {
+                NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
+                if (*mode != '\0') {
+                    p.mode = mode;
+                }
+                p.columns = columns;
+                const SearchPrefilter prefilter(p);
+                inactive += prefilter.active() ? 0 : 1;
+                const NativeSearchScorer scorer(p);
+                for (const NativeSearchEntry& e : entries) {
+                    ASSERT_TRUE(e.fields.pairs.computed);
+                    NativeSearchPairs notComputed = e.fields.pairs;
+                    notComputed.computed = false;
+                    EXPECT_TRUE(prefilter.mayMatch(notComputed)) << "pairs not computed are never trusted";
+                    if (prefilter.mayMatch(e.fields.pairs)) {
+                        continue;
+                    }
+                    ++ruledOut;
+                    EXPECT_EQ(
+                        scorer.score(e.fields, e.measurement ? &*e.measurement : nullptr, 0, true).score, 0)
+                        << query << " " << mode << " " << columns << " " << e.item.name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ruledOut, 300'000u) << "most sounds are ruled out for most queries";
+    EXPECT_GT(inactive, 10u) << "typos and phrases leave every sound to the scorer";
+}
+
+TEST(NativeSearchRanking, resultsAreTheSameWithAndWithoutThePrefilter) {
+    // Entries whose pair sets are not computed pass the prefilter, so the same library without them
+    // ranks every sound the long way: rows, reasons and pools must be identical, on one thread and on
+    // eight, with meaning scores for sounds the prefilter rules out too.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::vector<NativeSearchEntry> unfiltered = entries;
+    for (NativeSearchEntry& e : unfiltered) {
+        e.fields.pairs = {};
+    }
+    ThreadPool one(1);
+    ThreadPool eight(8);
+    NativeSearchRankingEnvironment single;
+    single.pool = &one;
+    single.processors = 1;
+    NativeSearchRankingEnvironment parallel;
+    parallel.pool = &eight;
+    parallel.processors = 8;
+    NativeSearchScores meaning;
+    for (std::size_t i = 0; i < entries.size(); i += 41) {
+        meaning[entries[i].id()] = 0.1 + static_cast<double>(i % 13) / 20;
+    }
+
+    std::size_t matched = 0;
+    for (const char* query : kPrefilterQueries) {
+        for (const char* mode : {"", "keyword", "name"}) {
+            for (const char* columns : {"all", "name", "tags"}) {
+                NativeSearchPlan p = interpreted(query);
+                if (*mode != '\0') {
+                    p.mode = mode;
+                }
+                p.columns = columns;
+                for (const bool withMeaning : {true, false}) {
+                    static const NativeSearchScores none;
+                    const NativeSearchScores& given = withMeaning ? meaning : none;
+                    const NativeSearchRows reference =
+                        computeSearchRows(unfiltered, p, given, {}, nullptr, {}, true, {}, single);
+                    for (const NativeSearchRankingEnvironment* environment : {&single, &parallel}) {
+                        const NativeSearchRows filtered =
+                            computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, *environment);
+                        EXPECT_EQ(filtered, reference)
+                            << query << " " << mode << " " << columns << " " << environment->processors;
+                        ASSERT_TRUE(filtered.matches);
+                        EXPECT_EQ(filtered.matches->reasons, reference.matches->reasons) << query;
+                    }
+                    matched += reference.matches->entries.size();
+                }
+            }
+        }
+    }
+    EXPECT_GT(matched, 10'000u) << "the queries match many sounds";
 }
 
 TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {

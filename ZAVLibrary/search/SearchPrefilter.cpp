@@ -1,0 +1,69 @@
+#include "search/SearchPrefilter.h"
+
+#include "search/NativeMatchScoring.h"
+#include "search/SearchWords.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace zav {
+
+SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
+    const bool keyword = plan.mode == "keyword";
+    const bool nameMode = plan.mode == "name";
+    const bool traitsAllowed = !keyword && !nameMode;
+    // Phrases and traits score a sound without any word; a word allowed typos may match a word of the
+    // sound whose pairs differ from its own.
+    if (!plan.exact.empty() || (traitsAllowed && !plan.traits.empty())) {
+        return;
+    }
+    for (const std::string& word : plan.words) {
+        if (typoAllowedForWord(word, plan)) {
+            return;
+        }
+    }
+
+    // The columns the scorer looks words up in: name, tags, category, heard (as its `columns` setting says).
+    constexpr std::array<std::string_view, 4> kColumnValues = {"name", "tag", "pool", "sounds like"};
+    std::array<bool, 4> allowed{};
+    for (std::size_t column = 0; column < allowed.size(); ++column) {
+        allowed[column] = plan.columns == "all" || plan.columns == kColumnValues[column] ||
+                          (column == 1 && plan.columns == "tags") ||
+                          (column == 2 && plan.columns == "category");
+    }
+
+    auto add = [this](std::uint64_t pairs, std::size_t column, bool firstPairs) {
+        const Need need{pairs, static_cast<std::uint8_t>(column), firstPairs};
+        const bool known = std::any_of(needs_.begin(), needs_.end(), [&need](const Need& other) {
+            return other.pairs == need.pairs && other.column == need.column &&
+                   other.firstPairs == need.firstPairs;
+        });
+        if (!known) {
+            needs_.push_back(need);
+        }
+    };
+    for (const std::string& word : plan.words) {
+        const std::uint64_t textPairs = searchBytePairs(word);
+        // A whole-word pattern needs its stem in the text; a keyword needs the word itself.
+        const std::uint64_t patternPairs = keyword ? textPairs : searchBytePairs(searchStem(word));
+        const std::uint64_t firstPair = searchBytePairs(std::string_view(word).substr(0, 2));
+        for (std::size_t column = 0; column < allowed.size(); ++column) {
+            if (!allowed[column]) {
+                continue;
+            }
+            add(patternPairs, column, false);
+            if (column == 3) {
+                continue; // the heard labels match by pattern only
+            }
+            if (nameMode) {
+                add(textPairs, column, false); // a part of a longer word
+            }
+            add(firstPair, column, true); // the start of one of the column's words
+        }
+    }
+    // A need of no pairs is met by every sound: nothing would be ruled out.
+    active_ = std::none_of(needs_.begin(), needs_.end(), [](const Need& need) { return need.pairs == 0; });
+}
+
+} // namespace zav

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "search/NativeSearchFields.h"
+#include "search/NativeSearchPlan.h"
+
+#include <cstdint>
+#include <vector>
+
+// A test on a sound's byte-pair sets alone (NativeSearchPairs) of whether the text scorer could give it
+// any score for one plan. It never turns away a sound the scorer would score: it only rules out sounds
+// none of whose allowed texts holds every byte pair of some query word (the scorer's own first test),
+// and it stands aside for plans that can score a sound without such a word (exact phrases, sound
+// traits, typo tolerance). Ranking runs it first, so that most sounds of a large library are ruled out
+// without reading their texts.
+namespace zav {
+
+class SearchPrefilter {
+public:
+    // `plan` is the plan as the scorer gets it (spelled-right words marked).
+    explicit SearchPrefilter(const NativeSearchPlan& plan);
+
+    // False when the pair sets cannot judge this plan: every sound may then match.
+    bool active() const { return active_; }
+
+    // Whether a sound whose pair sets are `pairs` (computed from its fields) may get a text score above
+    // 0. Always true when the prefilter is not active or the pairs were not computed.
+    bool mayMatch(const NativeSearchPairs& pairs) const {
+        if (!active_ || !pairs.computed) {
+            return true;
+        }
+        for (const Need& need : needs_) {
+            const std::uint64_t set =
+                need.firstPairs ? pairs.firstPairs[need.column] : pairs.texts[need.column];
+            if ((set & need.pairs) == need.pairs) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // One way some word can match: the pairs it needs in one column's text (or its words' first pairs).
+    struct Need {
+        std::uint64_t pairs = 0;
+        std::uint8_t column = 0;
+        bool firstPairs = false;
+    };
+
+    std::vector<Need> needs_;
+    bool active_ = false;
+};
+
+// Asks for the texts and word lists of `fields` to be brought into the cache.
+inline void prefetchSearchFields(const NativeSearchFields& fields) {
+    __builtin_prefetch(fields.name.data());
+    __builtin_prefetch(fields.tags.data());
+    __builtin_prefetch(fields.category.data());
+    __builtin_prefetch(fields.heard.data());
+    __builtin_prefetch(fields.nameWords.data());
+    __builtin_prefetch(fields.tagWords.data());
+    __builtin_prefetch(fields.categoryWords.data());
+    __builtin_prefetch(fields.heardWords.data());
+}
+
+} // namespace zav
