@@ -96,7 +96,9 @@ bool contains(std::string_view text, std::string_view part) {
     if (part.size() > text.size()) {
         return false;
     }
-    return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+    // The texts are short: looking for the first byte and comparing the rest is quicker than memmem,
+    // which first builds a table of the part's pairs.
+    return text.find(part) != std::string_view::npos;
 }
 
 bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {

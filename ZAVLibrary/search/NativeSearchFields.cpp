@@ -1,5 +1,6 @@
 #include "search/NativeSearchFields.h"
 
+#include "search/SearchPairBits.h"
 #include "search/SearchText.h"
 #include "search/SearchTokenizer.h"
 
@@ -7,8 +8,15 @@ namespace zav {
 
 namespace {
 
+// Pairs of ASCII bytes spread over bits 0 to 62 by a multiplicative hash (a plain fold of the two bytes
+// left most letter pairs on a few bits and most sets near full); every pair holding a byte of a
+// multi-byte character sets the one bit kSearchNonAsciiPairBit, so a text whose set lacks it is ASCII.
 std::uint64_t pairBit(unsigned char first, unsigned char second) {
-    return std::uint64_t{1} << (((first << 3) ^ second) & 63);
+    if (first >= 0x80 || second >= 0x80) {
+        return kSearchNonAsciiPairBit;
+    }
+    const std::uint32_t pair = (static_cast<std::uint32_t>(first) << 8) | second;
+    return std::uint64_t{1} << (((pair * 0x9E3779B1u) >> 26) % 63);
 }
 
 } // namespace

@@ -516,7 +516,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     const SearchPrefilter prefilter(prepared);
     constexpr std::size_t kPairsAhead = 8;
-    constexpr std::size_t kFieldsAhead = 4;
+    constexpr std::size_t kFieldsAhead = 6;
     const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
@@ -554,6 +554,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 if (prefilter.mayMatch(entry.fields.pairs) ||
                     (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
                     candidates.push_back(index);
+                    // The fields' own records, so that asking for their texts below waits for nothing.
+                    const char* record = reinterpret_cast<const char*>(&entry.fields);
+                    for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
+                        __builtin_prefetch(record + line);
+                    }
                 }
             }
             for (std::size_t at = 0; at < candidates.size(); ++at) {

@@ -33,13 +33,8 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
                           (column == 2 && plan.columns == "category");
     }
 
-    auto add = [this](std::uint64_t pairs, std::size_t column, bool firstPairs) {
-        const Need need{pairs, static_cast<std::uint8_t>(column), firstPairs};
-        const bool known = std::any_of(needs_.begin(), needs_.end(), [&need](const Need& other) {
-            return other.pairs == need.pairs && other.column == need.column &&
-                   other.firstPairs == need.firstPairs;
-        });
-        if (!known) {
+    auto add = [this](const Need& need) {
+        if (std::find(needs_.begin(), needs_.end(), need) == needs_.end()) {
             needs_.push_back(need);
         }
     };
@@ -52,18 +47,20 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
             if (!allowed[column]) {
                 continue;
             }
-            add(patternPairs, column, false);
+            const auto at = static_cast<std::uint8_t>(column);
+            add({patternPairs, 0, at, false});
             if (column == 3) {
                 continue; // the heard labels match by pattern only
             }
             if (nameMode) {
-                add(textPairs, column, false); // a part of a longer word
+                add({textPairs, 0, at, false}); // a part of a longer word
             }
-            add(firstPair, column, true); // the start of one of the column's words
+            add({textPairs, firstPair, at, true}); // the start of one of the column's words
         }
     }
     // A need of no pairs is met by every sound: nothing would be ruled out.
-    active_ = std::none_of(needs_.begin(), needs_.end(), [](const Need& need) { return need.pairs == 0; });
+    active_ = std::none_of(needs_.begin(), needs_.end(),
+                           [](const Need& need) { return need.pairs == 0 && need.firstPair == 0; });
 }
 
 } // namespace zav

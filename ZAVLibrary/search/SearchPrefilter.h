@@ -2,6 +2,7 @@
 
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchPlan.h"
+#include "search/SearchPairBits.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,9 +30,12 @@ public:
             return true;
         }
         for (const Need& need : needs_) {
-            const std::uint64_t set =
-                need.firstPairs ? pairs.firstPairs[need.column] : pairs.texts[need.column];
-            if ((set & need.pairs) == need.pairs) {
+            const std::uint64_t text = pairs.texts[need.column];
+            const bool met = need.startsWord
+                                 ? holds(pairs.firstPairs[need.column], need.firstPair) &&
+                                       (holds(text, need.pairs) || (text & kSearchNonAsciiPairBit) != 0)
+                                 : holds(text, need.pairs);
+            if (met) {
                 return true;
             }
         }
@@ -39,12 +43,19 @@ public:
     }
 
 private:
-    // One way some word can match: the pairs it needs in one column's text (or its words' first pairs).
+    // One way some word can match: the pairs it needs in one column's text; or, to begin one of the
+    // column's words, its first pair among their first pairs and, when the text is ASCII, its pairs in
+    // the text (an ASCII text's words are pieces of it; other texts' words may be folded differently).
     struct Need {
         std::uint64_t pairs = 0;
+        std::uint64_t firstPair = 0;
         std::uint8_t column = 0;
-        bool firstPairs = false;
+        bool startsWord = false;
+
+        bool operator==(const Need&) const = default;
     };
+
+    static bool holds(std::uint64_t set, std::uint64_t needed) { return (set & needed) == needed; }
 
     std::vector<Need> needs_;
     bool active_ = false;

@@ -6,6 +6,7 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 #include "search/RankingWordTests.h"
+#include "search/SearchPairBits.h"
 #include "search/SearchPrefilter.h"
 #include "search/SoundClassVocabulary.h"
 
@@ -517,6 +518,15 @@ TEST(NativeSearchRanking, thePrefilterRulesOutOnlySoundsTheScorerGivesNoScore) {
         }
     }
     EXPECT_GT(ruledOut, 300'000u) << "most sounds are ruled out for most queries";
+
+    // The prefilter tells ASCII texts by their pair sets.
+    for (const std::string_view text : {"metal door", "ab", "x", "", "door 12 b-side", "~{}|\x7f "}) {
+        EXPECT_EQ(searchBytePairs(text) & kSearchNonAsciiPairBit, 0u) << text;
+    }
+    for (const std::string_view text :
+         {"caf\u00e9", "\u00fcber", "\u00e9", "door \u2014 slam", "\u6728\u9580"}) {
+        EXPECT_NE(searchBytePairs(text) & kSearchNonAsciiPairBit, 0u) << text;
+    }
     EXPECT_GT(inactive, 10u) << "typos and phrases leave every sound to the scorer";
 }
 
