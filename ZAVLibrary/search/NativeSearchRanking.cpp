@@ -515,9 +515,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         kept.push_back(std::move(result));
     };
     const SearchPrefilter prefilter(prepared);
+    constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
-    const SearchChunking chunking = searchChunking(entries.size(), activeProcessors(environment));
+    // Small chunks that the threads take in turn: the matches of a query cluster (a library lists its
+    // sounds pack by pack and folder by folder), so a few large chunks would leave most threads waiting
+    // for the one whose chunk holds the cluster.
+    constexpr std::size_t kJudgeChunk = 4 * kBlockSize;
+    const SearchChunking chunking{std::max<std::size_t>(1, (entries.size() + kJudgeChunk - 1) / kJudgeChunk),
+                                  kJudgeChunk};
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order.
@@ -526,7 +532,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
         std::vector<Kept>& kept = keptByChunk[chunk];
-        constexpr std::size_t kBlock = 256;
+        constexpr std::size_t kBlock = kBlockSize;
         // Judging while matching, the block's slots are the chunk's own, used again for every block.
         std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
         std::vector<SearchWordHits> blockHits(judgeWhileMatching ? kBlock : 0);
