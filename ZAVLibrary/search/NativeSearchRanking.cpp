@@ -683,21 +683,38 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // Only the rows shown get records: their items, copied in parallel 256 at a time, and their reasons.
+    // Only the rows shown get records: their items (copied in parallel 256 at a time), their reasons and
+    // their positions, the last two each made by one task beside the copying (the first two tasks, so
+    // that they start first). The same records makeSearchRows makes from the items.
     constexpr std::size_t kCopyChunk = 256;
-    std::vector<LibrarySnapshot::Item> items(candidates.size());
-    pool.parallelFor((candidates.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t chunk) {
-        const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
-        for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {
-            items[index] = candidates[index].row.entry->item;
+    const std::size_t copyChunks = (candidates.size() + kCopyChunk - 1) / kCopyChunk;
+    NativeSearchRows result;
+    result.rows.resize(candidates.size());
+    pool.parallelFor(copyChunks + 2, [&](std::size_t task) {
+        if (task == 0) {
+            result.reasons.reserve(candidates.size());
+            for (const Candidate& candidate : candidates) {
+                result.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+            }
+        } else if (task == 1) {
+            result.positionsByID.reserve(candidates.size());
+            std::unordered_set<std::string_view> packs;
+            for (std::size_t index = 0; index < candidates.size(); ++index) {
+                const LibrarySnapshot::Item& item = candidates[index].row.entry->item;
+                result.positionsByID.try_emplace(item.id, static_cast<int>(index));
+                packs.insert(item.pack);
+            }
+            result.packCount = static_cast<int>(packs.size());
+        } else {
+            const std::size_t chunk = task - 2;
+            const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
+            for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {
+                result.rows[index] = candidates[index].row.entry->item;
+            }
         }
     });
-    std::unordered_map<std::string, std::vector<std::string>> rowReasons;
-    rowReasons.reserve(candidates.size());
-    for (const Candidate& candidate : candidates) {
-        rowReasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
-    }
-    NativeSearchRows result = makeSearchRows(std::move(items), std::move(matches), std::move(rowReasons));
+    result.matches = std::move(matches);
+    result.closeMatch = true;
 
     if (blended) {
         result.closeMatch = closeMatches > 0;
