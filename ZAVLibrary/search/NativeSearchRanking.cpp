@@ -599,32 +599,41 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool rejectedBySound = false;
         int textScore = 0;
     };
-    std::vector<Candidate> candidates;
+    // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
+    std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
+    std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
     int closeMatches = 0;
-    std::size_t keptCount = 0;
-    for (const std::vector<Kept>& kept : keptByChunk) {
-        keptCount += kept.size();
+    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+        std::size_t inScope = 0;
+        for (const Kept& one : keptByChunk[chunk]) {
+            inScope += one.inScope ? 1 : 0;
+            closeMatches += (one.inScope && one.closeMatch) ? 1 : 0;
+        }
+        keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
+        candidateStart[chunk + 1] = candidateStart[chunk] + inScope;
     }
+    const std::size_t keptCount = keptStart.back();
     // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
     auto matches = std::make_shared<NativeSearchMatches>();
-    matches->entries.reserve(keptCount);
-    matches->reasons.reserve(keptCount);
-    for (std::vector<Kept>& kept : keptByChunk) {
-        for (Kept& one : kept) {
+    matches->entries.resize(keptCount);
+    matches->reasons.resize(keptCount);
+    std::vector<Candidate> candidates(candidateStart.back());
+    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
+        std::size_t matched = keptStart[chunk];
+        std::size_t candidate = candidateStart[chunk];
+        for (Kept& one : keptByChunk[chunk]) {
             if (one.inScope) {
-                candidates.push_back({{&entries[one.index], one.sortScore},
-                                      one.index,
-                                      matches->entries.size(),
-                                      one.rejectedBySound,
-                                      one.textScore});
-                if (one.closeMatch) {
-                    ++closeMatches;
-                }
+                candidates[candidate++] = {{&entries[one.index], one.sortScore},
+                                           one.index,
+                                           matched,
+                                           one.rejectedBySound,
+                                           one.textScore};
             }
-            matches->entries.push_back(static_cast<std::uint32_t>(one.index));
-            matches->reasons.push_back(std::move(one.reasons));
+            matches->entries[matched] = static_cast<std::uint32_t>(one.index);
+            matches->reasons[matched] = std::move(one.reasons);
+            ++matched;
         }
-    }
+    });
     for (const auto& chunkPools : poolsByChunk) {
         for (const auto& [poolID, list] : chunkPools) {
             std::vector<std::uint32_t>& joined = matches->pools[std::string(poolID)];
