@@ -18,8 +18,12 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
     if (!plan.exact.empty() || (traitsAllowed && !plan.traits.empty())) {
         return;
     }
+    // Outside keyword mode, and without traits, the scorer keeps only a sound that matches some subject
+    // word (in any way): the other words (synonyms, plurals) cannot bring one in by themselves.
+    const bool subjectNeeded = !keyword && !plan.subjectWords.empty() && plan.traits.empty();
+    auto counts = [&](const std::string& word) { return !subjectNeeded || plan.subjectWords.contains(word); };
     for (const std::string& word : plan.words) {
-        if (typoAllowedForWord(word, plan)) {
+        if (counts(word) && typoAllowedForWord(word, plan)) {
             return;
         }
     }
@@ -39,6 +43,9 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
         }
     };
     for (const std::string& word : plan.words) {
+        if (!counts(word)) {
+            continue;
+        }
         const std::uint64_t textPairs = searchBytePairs(word);
         // A whole-word pattern needs its stem in the text; a keyword needs the word itself.
         const std::uint64_t patternPairs = keyword ? textPairs : searchBytePairs(searchStem(word));

@@ -9,10 +9,11 @@
 
 // A test on a sound's byte-pair sets alone (NativeSearchPairs) of whether the text scorer could give it
 // any score for one plan. It never turns away a sound the scorer would score: it only rules out sounds
-// none of whose allowed texts holds every byte pair of some query word (the scorer's own first test),
-// and it stands aside for plans that can score a sound without such a word (exact phrases, sound
-// traits, typo tolerance). Ranking runs it first, so that most sounds of a large library are ruled out
-// without reading their texts.
+// none of whose allowed texts holds every byte pair of some query word that could bring the sound in
+// (the scorer's own first test; outside keyword mode only the subject words can), and it stands aside
+// for plans that can score a sound without such a word (exact phrases, sound traits, typo tolerance).
+// Ranking runs it first, so that most sounds of a large library are ruled out without reading their
+// texts.
 namespace zav {
 
 class SearchPrefilter {
