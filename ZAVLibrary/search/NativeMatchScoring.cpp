@@ -5,6 +5,7 @@
 #include "search/NativeSearchModel.h"
 #include "search/NativeSearchPrepared.h"
 #include "search/NativeSearchTraits.h"
+#include "search/SearchPrefilter.h"
 #include "search/SearchRegex.h"
 #include "search/SearchText.h"
 #include "search/SearchWords.h"
@@ -120,14 +121,7 @@ bool holdsAllPairs(std::uint64_t text, std::uint64_t word) {
 }
 
 void prefetchFields(const NativeSearchFields& fields) {
-    __builtin_prefetch(fields.name.data());
-    __builtin_prefetch(fields.tags.data());
-    __builtin_prefetch(fields.category.data());
-    __builtin_prefetch(fields.heard.data());
-    __builtin_prefetch(fields.nameWords.data());
-    __builtin_prefetch(fields.tagWords.data());
-    __builtin_prefetch(fields.categoryWords.data());
-    __builtin_prefetch(fields.heardWords.data());
+    prefetchSearchFields(fields);
     __builtin_prefetch(&fields.pairs);
 }
 

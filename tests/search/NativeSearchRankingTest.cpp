@@ -339,16 +339,19 @@ NativeSearchPlan interpreted(const std::string& query) {
     return interpretSearchQuery(query, configuration).plan;
 }
 
+// Ranking environments over a pool of one thread and a pool of eight.
+struct OneAndEightThreads {
+    ThreadPool one{1};
+    ThreadPool eight{8};
+    NativeSearchRankingEnvironment single{.pool = &one, .processors = 1};
+    NativeSearchRankingEnvironment parallel{.pool = &eight, .processors = 8};
+};
+
 TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
     const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
-    ThreadPool one(1);
-    ThreadPool eight(8);
-    NativeSearchRankingEnvironment single;
-    single.pool = &one;
-    single.processors = 1;
-    NativeSearchRankingEnvironment parallel;
-    parallel.pool = &eight;
-    parallel.processors = 8;
+    OneAndEightThreads threads;
+    const NativeSearchRankingEnvironment& single = threads.single;
+    const NativeSearchRankingEnvironment& parallel = threads.parallel;
 
     NativeAudioSearch::Assessment assessment;
     NativeSearchScores meaning;
@@ -539,14 +542,9 @@ TEST(NativeSearchRanking, resultsAreTheSameWithAndWithoutThePrefilter) {
     for (NativeSearchEntry& e : unfiltered) {
         e.fields.pairs = {};
     }
-    ThreadPool one(1);
-    ThreadPool eight(8);
-    NativeSearchRankingEnvironment single;
-    single.pool = &one;
-    single.processors = 1;
-    NativeSearchRankingEnvironment parallel;
-    parallel.pool = &eight;
-    parallel.processors = 8;
+    OneAndEightThreads threads;
+    const NativeSearchRankingEnvironment& single = threads.single;
+    const NativeSearchRankingEnvironment& parallel = threads.parallel;
     NativeSearchScores meaning;
     for (std::size_t i = 0; i < entries.size(); i += 41) {
         meaning[entries[i].id()] = 0.1 + static_cast<double>(i % 13) / 20;
