@@ -72,19 +72,19 @@ public:
     void insert(std::string id) {
         settle();
         if (ids_.insert(std::move(id)).second) {
-            release(std::exchange(shared_, nullptr));
+            shared_.reset();
         }
     }
     void erase(const std::string& id) {
         settle();
         if (ids_.erase(id) > 0) {
-            release(std::exchange(shared_, nullptr));
+            shared_.reset();
         }
     }
     void clear() {
         settle();
         release(std::exchange(ids_, {}));
-        release(std::exchange(shared_, nullptr));
+        shared_.reset();
     }
 
     // The ids as one hashed set, made on the first call after a change (or ahead, on the shared pool,
@@ -120,8 +120,22 @@ private:
         std::future<SharedSoundIDs> made = promise.get_future();
     };
 
+    // A large hashed set is freed on the shared pool by whoever lets go of it last (a search run, the
+    // index's scope, this set), never on the main thread.
     static SharedSoundIDs hash(const std::set<std::string>& ids) {
-        return std::make_shared<const std::unordered_set<std::string>>(ids.begin(), ids.end());
+        using Hashed = std::unordered_set<std::string>;
+        auto made = std::make_unique<const Hashed>(ids.begin(), ids.end());
+        if (made->size() < kHashAhead) {
+            return SharedSoundIDs(std::move(made));
+        }
+        return SharedSoundIDs(made.release(), [](const Hashed* hashed) {
+            auto held = std::shared_ptr<const Hashed>(hashed);
+            try {
+                ThreadPool::shared().post(TaskPriority::utility, [held]() mutable { held.reset(); });
+            } catch (...) {
+                // Freed here after all.
+            }
+        });
     }
 
     // Frees a large set of ids on the shared pool rather than on the owner's thread.
@@ -132,14 +146,6 @@ private:
         auto held = std::make_shared<std::set<std::string>>(std::move(ids));
         ThreadPool::shared().post(TaskPriority::utility,
                                   [held = std::move(held)]() mutable { held.reset(); });
-    }
-
-    // Lets go of a large hashed set on the shared pool (where it is freed when this was its last holder).
-    static void release(SharedSoundIDs ids) {
-        if (!ids || ids->size() < kHashAhead) {
-            return;
-        }
-        ThreadPool::shared().post(TaskPriority::utility, [held = std::move(ids)]() mutable { held.reset(); });
     }
 
     // No work on the pool reads `ids_` after this: work not started is called off, started work is
@@ -156,7 +162,7 @@ private:
     void replace(std::set<std::string> ids) {
         settle();
         release(std::exchange(ids_, std::move(ids)));
-        release(std::exchange(shared_, nullptr));
+        shared_.reset();
         if (ids_.size() < kHashAhead) {
             return;
         }
