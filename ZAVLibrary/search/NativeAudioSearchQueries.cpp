@@ -568,13 +568,18 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     std::vector<std::size_t> counts(chunks.count, 0);
     std::vector<double> sums(chunks.count, 0);
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        // Summed in registers and written once: the chunks' totals share cache lines.
         const std::size_t end = chunks.end(chunk, n);
+        std::size_t chunkCount = 0;
+        double chunkSum = 0;
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
             if (selected(scope, i)) {
-                ++counts[chunk];
-                sums[chunk] += static_cast<double>(scores[i]);
+                ++chunkCount;
+                chunkSum += static_cast<double>(scores[i]);
             }
         }
+        counts[chunk] = chunkCount;
+        sums[chunk] = chunkSum;
     });
     std::size_t count = 0;
     double sum = 0;
