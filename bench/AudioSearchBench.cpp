@@ -400,16 +400,14 @@ void searchAfterScopeChange(benchmark::State& state, int wait) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
-// The user's first query a moment (300 ms) after the change.
+// The user's first query at once after the change (0), or a moment after it (300 ms, 1 s).
 void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
-    searchAfterScopeChange(state, 300);
+    searchAfterScopeChange(state, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SearchMappedIndexAfterScopeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-// The worst case: the query at once after the change.
-void BM_SearchMappedIndexRightAfterScopeChange(benchmark::State& state) {
-    searchAfterScopeChange(state, 0);
-}
-BENCHMARK(BM_SearchMappedIndexRightAfterScopeChange)
+BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
