@@ -9,16 +9,20 @@
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 #include "search/NativeAudioSearch.h"
+#include "search/NativeSearchEntry.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -285,22 +289,47 @@ private:
     }
 };
 
+// The library's search entries as the model shares them (one list per revision of the library), in
+// library order, which is not the index's key order; built once.
+const std::shared_ptr<const std::vector<zav::NativeSearchEntry>>& searchEntries() {
+    static const std::shared_ptr<const std::vector<zav::NativeSearchEntry>> entries = [] {
+        std::vector<std::size_t> order(kSounds);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        auto list = std::make_shared<std::vector<zav::NativeSearchEntry>>(kSounds);
+        for (std::size_t i = 0; i < kSounds; ++i) {
+            (*list)[i].item.id = soundID(order[i]);
+        }
+        return std::shared_ptr<const std::vector<zav::NativeSearchEntry>>(std::move(list));
+    }();
+    return entries;
+}
+
 // `search` over every sound of the mapped index as a search of the library waits for it: the model's
-// shared scope taken as it is, the scoring in place, the two assessments and the ranking's lookup of
-// every sound's z-score. The text embedding comes from the query cache.
+// shared scope taken as it is, the scoring in place, the two assessments, the answer bound to the
+// entries and the ranking's read of every entry's z-score by its position. Like the program, the entry
+// positions are made on the first query after the entries or the index's records change (here the
+// warm-up below, untimed) and every later query finds them kept. The text embedding comes from the
+// query cache.
 void BM_SearchMappedIndex(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
-    const std::vector<std::string> all(mapped.ids.begin(), mapped.ids.end());
+    const auto& entries = searchEntries();
+    {
+        const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
+        auto warm = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        warm.readFor(entries, &zav::ThreadPool::shared());
+    }
     for (auto _ : state) {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
-        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        assessment.readFor(entries, &zav::ThreadPool::shared());
         std::size_t found = 0;
         constexpr std::size_t kChunk = 4096;
-        std::vector<std::size_t> counts((all.size() + kChunk - 1) / kChunk, 0);
+        std::vector<std::size_t> counts((entries->size() + kChunk - 1) / kChunk, 0);
         zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
-            const std::size_t end = std::min(all.size(), (chunk + 1) * kChunk);
+            const std::size_t end = std::min(entries->size(), (chunk + 1) * kChunk);
             for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                counts[chunk] += assessment.zOf(all[i]).has_value() ? 1 : 0;
+                counts[chunk] += assessment.zOf((*entries)[i]).has_value() ? 1 : 0;
             }
         });
         for (const std::size_t count : counts) {
@@ -316,15 +345,51 @@ void BM_SearchMappedIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The first search after the set of analysed sounds changed (the model's set is replaced outside the
-// timing): the model makes its shared hashed set again (once for every search until the next change),
-// and the index takes the new scope's bits.
-void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
+// The same search with the answer read by each entry's id (a hash lookup per sound), as before the
+// ranking read it by position: for comparison.
+void BM_SearchMappedIndexReadByID(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
+    const auto& entries = searchEntries();
+    for (auto _ : state) {
+        const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
+        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        constexpr std::size_t kChunk = 4096;
+        std::vector<std::size_t> counts((entries->size() + kChunk - 1) / kChunk, 0);
+        zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
+            const std::size_t end = std::min(entries->size(), (chunk + 1) * kChunk);
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                counts[chunk] += assessment.zOf((*entries)[i].id()).has_value() ? 1 : 0;
+            }
+        });
+        std::size_t found = 0;
+        for (const std::size_t count : counts) {
+            found += count;
+        }
+        if (found != kSounds) {
+            state.SkipWithError("not every sound has a z-score");
+            return;
+        }
+        benchmark::DoNotOptimize(found + assessment.standing.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The first search after the set of analysed sounds changed. The model assigns its new set (outside the
+// timing), which starts hashing it on the shared pool; `wait` milliseconds pass before the user's query
+// (0: the query comes at once and finishes or takes over the hashing itself). Timed: the query taking
+// the model's shared set, and the index taking the new scope's bits.
+void searchAfterScopeChange(benchmark::State& state, int wait) {
+    MappedIndex& mapped = MappedIndex::shared();
+    std::set<std::string> smaller = mapped.ids.ids();
+    smaller.erase(mapped.reference);
     for (auto _ : state) {
         state.PauseTiming();
-        auto changed = std::make_unique<zav::SoundIDSet>(mapped.ids.ids());
-        changed->erase(mapped.reference);
+        auto changed = std::make_unique<zav::SoundIDSet>();
+        *changed = smaller;
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
         state.ResumeTiming();
         const NativeAudioSearch::SharedScope scope(changed->shared());
         const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
@@ -335,7 +400,17 @@ void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
-BENCHMARK(BM_SearchMappedIndexAfterScopeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// The user's first query at once after the change (0), or a moment after it (300 ms, 1 s).
+void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
+    searchAfterScopeChange(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // `search` given its scope as a set of ids of its own (copied outside the timing), hashed per query.
 void BM_SearchMappedIndexHandedIDs(benchmark::State& state) {

@@ -140,7 +140,8 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
     return interactiveTask_;
 }
 
-NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& run, const Entries& entries,
+NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& run,
+                                                        const SharedEntries& entries,
                                                         const std::stop_token& stop) {
     if (stop.stop_requested()) {
         throw CancellationError();
@@ -148,16 +149,23 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     NativeSearchRankingEnvironment environment;
     environment.pool = &run.workers.threadPool();
     if (run.expandedQuery.empty()) {
-        NativeSearchRows rows = browseSearchRows(entries, run.selection, stop);
+        NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop);
         return {rows, std::move(rows)};
     }
     const NativeQueryInterpretation meaning =
         interpretSearchQuery(run.expandedQuery, run.configuration, *run.rules);
     const std::unordered_set<std::string>& audioScope = *run.audioValidIDs;
     static const NativeSearchScores noScores;
-    NativeSearchRows byMeaning =
-        computeSearchRows(entries, meaning.plan, run.semanticScores ? *run.semanticScores : noScores,
-                          run.selection, run.assessment.get(), audioScope, true, stop, environment);
+    // The sound answer read by entry position: the positions are made once per entry list and state of
+    // the index and kept by the index's key table; the copy shares the answer's values.
+    std::optional<NativeAudioSearch::Assessment> bound;
+    if (run.assessment && run.assessment->z.keyTable() != nullptr) {
+        bound = *run.assessment;
+        bound->readFor(entries, &run.workers.threadPool());
+    }
+    NativeSearchRows byMeaning = computeSearchRows(
+        *entries, meaning.plan, run.semanticScores ? *run.semanticScores : noScores, run.selection,
+        bound ? &*bound : run.assessment.get(), audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
     }
@@ -165,8 +173,8 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     byNameOnly.mode = "name";
     byNameOnly.columns = "name";
     const NativeQueryInterpretation name = interpretSearchQuery(run.query, byNameOnly, *run.rules);
-    NativeSearchRows byName =
-        computeSearchRows(entries, name.plan, noScores, run.selection, nullptr, {}, false, stop, environment);
+    NativeSearchRows byName = computeSearchRows(*entries, name.plan, noScores, run.selection, nullptr, {},
+                                                false, stop, environment);
     return {std::move(byMeaning), std::move(byName)};
 }
 
@@ -186,7 +194,7 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
         const SharedEntries entries = co_await awaitShared(run->entries);
         co_await checkCancellation();
         const std::stop_token stop = co_await currentStopToken();
-        auto compute = [run, entries, stop] { return computeResultSets(*run, *entries, stop); };
+        auto compute = [run, entries, stop] { return computeResultSets(*run, entries, stop); };
         NativeSearchResultSets result = co_await runOn(run->workers.background(), std::move(compute));
 
         const auto model = weakModel.lock();

@@ -8,6 +8,7 @@
 #include "model/LibraryModelState.h"
 #include "model/LibrarySearch.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/ThreadPool.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 #include "search/ResultOrdering.h"
@@ -201,9 +202,13 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                 }
             }
             auto rank = [search, prepared, meaning = std::move(meaning), assessment = std::move(assessment),
-                         stop] {
+                         stop]() mutable {
                 const std::span<const NativeSearchEntry> entries =
                     prepared->scoped ? *prepared->scoped : *search->entries;
+                if (assessment && !prepared->scoped) {
+                    // z-scores read by entry position (made once per entry list and state of the index).
+                    assessment->readFor(search->entries, &ThreadPool::shared());
+                }
                 return computeQuickRows(*search, entries, meaning, assessment ? &*assessment : nullptr, stop);
             };
             result = co_await runOn(*background, std::move(rank));

@@ -194,7 +194,7 @@ private:
                              const std::stop_token& stop);
     static Task<void> runInteractive(std::weak_ptr<LibraryModelContext> model,
                                      std::shared_ptr<const InteractiveRun> run);
-    static NativeSearchResultSets computeResultSets(const InteractiveRun& run, const Entries& entries,
+    static NativeSearchResultSets computeResultSets(const InteractiveRun& run, const SharedEntries& entries,
                                                     const std::stop_token& stop);
     void dropInteractiveRows();
     // Whether a run's result still belongs to the current request.

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -115,9 +118,11 @@ public:
     // Kept in key order, the order the cache file is written in.
     using Records = std::map<std::string, Heard>;
 
+    class KeyPositions;
+
     // Record keys by position, with the position of each key: made once for one state of the records and
     // shared read-only by every answer given from that state.
-    class KeyTable {
+    class KeyTable : public std::enable_shared_from_this<KeyTable> {
     public:
         explicit KeyTable(std::vector<std::string> keys);
         KeyTable(const KeyTable&) = delete;
@@ -127,9 +132,54 @@ public:
         const std::string& key(std::size_t position) const { return keys_[position]; }
         std::optional<std::size_t> position(std::string_view key) const;
 
+        // Where each element of a caller's list lies in this table (see `KeyPositions`): made on the first
+        // call for a list and remembered while that list lives (one list at a time); safe from any thread.
+        // `idOf(i)` is the id of element i; the lookups run in parallel chunks on `pool` (none: here).
+        std::shared_ptr<const KeyPositions>
+        positionsOf(const std::shared_ptr<const void>& list, const void* first, std::size_t stride,
+                    std::size_t count, const std::function<std::string_view(std::size_t)>& idOf,
+                    ThreadPool* pool) const;
+
     private:
         std::vector<std::string> keys_;
         std::unordered_map<std::string_view, std::size_t> positions_; // views into `keys_`
+        // The positions made for the last list, without a hold on this table (no cycle).
+        struct ListPositions {
+            std::weak_ptr<const void> list;
+            std::uintptr_t first = 0;
+            std::size_t stride = 1;
+            std::vector<std::uint32_t> positions;
+        };
+        friend class KeyPositions;
+        mutable std::mutex listMutex_;
+        mutable std::shared_ptr<const ListPositions> listPositions_;
+    };
+
+    // The positions in one key table of the elements of a caller's list (its own order, for instance the
+    // search entries), so that the caller reads an answer by position instead of hashing an id per
+    // sound. Holds the table, and the list only weakly: an element is recognised by its address while
+    // the list lives. The list must not change while it lives.
+    class KeyPositions {
+    public:
+        static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+
+        KeyPositions(std::shared_ptr<const KeyTable> keys,
+                     std::shared_ptr<const KeyTable::ListPositions> list)
+            : keys_(std::move(keys))
+            , list_(std::move(list)) {}
+
+        const KeyTable& keys() const { return *keys_; }
+        // The key table position of each element; `kAbsent` where the table has no such key. Shared by
+        // every reader of the same list and table.
+        const std::vector<std::uint32_t>& positions() const { return list_->positions; }
+        std::uint32_t position(std::size_t index) const { return list_->positions[index]; }
+        // The index of `element` in the list, none when it is not one of the list's elements or the
+        // list is gone.
+        std::optional<std::size_t> indexOf(const void* element) const;
+
+    private:
+        std::shared_ptr<const KeyTable> keys_;
+        std::shared_ptr<const KeyTable::ListPositions> list_;
     };
 
     // A value for some of the sounds, read by id. A whole library's answer is dense: one value per
@@ -141,6 +191,15 @@ public:
         ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values);
 
         std::optional<double> valueOf(std::string_view id) const;
+        // The value at a position of `keyTable()`; none for `KeyPositions::kAbsent` or no value.
+        std::optional<double> valueAt(std::uint32_t position) const {
+            if (!values_ || position >= values_->size() || std::isnan((*values_)[position])) {
+                return std::nullopt;
+            }
+            return (*values_)[position];
+        }
+        // The key table a dense table is read through; null for a table by id.
+        const KeyTable* keyTable() const { return keys_.get(); }
         bool contains(std::string_view id) const { return valueOf(id).has_value(); }
         // Throws `std::out_of_range` when the sound has no value.
         double at(std::string_view id) const;
@@ -160,7 +219,7 @@ public:
         };
 
         std::shared_ptr<const KeyTable> keys_;
-        std::vector<double> values_;
+        std::shared_ptr<const std::vector<double>> values_; // shared by copies: never changed once made
         std::size_t count_ = 0;
         std::unordered_map<std::string, double, IDHash, std::equal_to<>> byID_;
     };
@@ -171,8 +230,37 @@ public:
         std::unordered_map<std::string, double> standing;
         ScoreTable z;
 
+        // Where the elements of the list this answer is read for lie in `z`'s key table, when the reader
+        // bound one with `readFor`; none: read by id.
+        std::shared_ptr<const KeyPositions> positions;
+
         // The sound's z-score, none when it was not scored.
         std::optional<double> zOf(std::string_view id) const { return z.valueOf(id); }
+        // The z-score of an element of a list (anything with `id()`): one array read when the answer was
+        // bound to that list, else by its id. The same value either way.
+        template <class Element>
+        requires requires(const Element& element) { std::string_view(element.id()); }
+        std::optional<double> zOf(const Element& element) const {
+            if (positions && &positions->keys() == z.keyTable()) {
+                if (const auto index = positions->indexOf(&element)) {
+                    return z.valueAt(positions->position(*index));
+                }
+            }
+            return z.valueOf(element.id());
+        }
+        // Binds the answer to `list` (made once per list and key table, kept by the key table, so that
+        // every answer from the same records reuses it). A table by id binds nothing.
+        template <class Element>
+        void readFor(const std::shared_ptr<const std::vector<Element>>& list, ThreadPool* pool = nullptr) {
+            positions.reset();
+            if (!list || z.keyTable() == nullptr) {
+                return;
+            }
+            const std::vector<Element>& elements = *list;
+            positions = z.keyTable()->positionsOf(
+                list, elements.data(), sizeof(Element), elements.size(),
+                [&elements](std::size_t i) { return std::string_view(elements[i].id()); }, pool);
+        }
     };
 
     // The ids a query may return, built once by the caller (for one revision of the library) and shared

@@ -191,21 +191,20 @@ std::optional<std::size_t> NativeAudioSearch::KeyTable::position(std::string_vie
 }
 
 NativeAudioSearch::ScoreTable::ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values)
-    : keys_(std::move(keys))
-    , values_(std::move(values)) {
+    : keys_(std::move(keys)) {
     if (!keys_) {
-        values_.clear();
         return;
     }
-    values_.resize(keys_->size(), std::numeric_limits<double>::quiet_NaN());
+    values.resize(keys_->size(), std::numeric_limits<double>::quiet_NaN());
     count_ = static_cast<std::size_t>(
-        std::count_if(values_.begin(), values_.end(), [](double value) { return !std::isnan(value); }));
+        std::count_if(values.begin(), values.end(), [](double value) { return !std::isnan(value); }));
+    values_ = std::make_shared<const std::vector<double>>(std::move(values));
 }
 
 std::optional<double> NativeAudioSearch::ScoreTable::valueOf(std::string_view id) const {
     if (keys_) {
-        if (const auto position = keys_->position(id); position && !std::isnan(values_[*position])) {
-            return values_[*position];
+        if (const auto position = keys_->position(id)) {
+            return valueAt(static_cast<std::uint32_t>(*position));
         }
         return std::nullopt;
     }
@@ -232,7 +231,7 @@ double& NativeAudioSearch::ScoreTable::operator[](const std::string& id) {
             byID_.emplace(key, value);
         }
         keys_.reset();
-        values_ = {};
+        values_.reset();
         count_ = 0;
     }
     return byID_[id];
@@ -242,9 +241,9 @@ std::unordered_map<std::string, double> NativeAudioSearch::ScoreTable::toMap() c
     std::unordered_map<std::string, double> map;
     if (keys_) {
         map.reserve(count_);
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (!std::isnan(values_[i])) {
-                map.emplace(keys_->key(i), values_[i]);
+        for (std::size_t i = 0; i < values_->size(); ++i) {
+            if (!std::isnan((*values_)[i])) {
+                map.emplace(keys_->key(i), (*values_)[i]);
             }
         }
         return map;
@@ -254,6 +253,60 @@ std::unordered_map<std::string, double> NativeAudioSearch::ScoreTable::toMap() c
         map.emplace(key, value);
     }
     return map;
+}
+
+std::shared_ptr<const NativeAudioSearch::KeyPositions> NativeAudioSearch::KeyTable::positionsOf(
+    const std::shared_ptr<const void>& list, const void* first, std::size_t stride, std::size_t count,
+    const std::function<std::string_view(std::size_t)>& idOf, ThreadPool* pool) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(first);
+    const auto made = [&]() -> std::shared_ptr<const ListPositions> {
+        {
+            const std::lock_guard lock(listMutex_);
+            // The same elements while the list lives: no other list can start at its address then.
+            if (listPositions_ && listPositions_->first == address && listPositions_->stride == stride &&
+                listPositions_->positions.size() == count && !listPositions_->list.expired()) {
+                return listPositions_;
+            }
+        }
+        // Made outside the lock: two readers of a new list may both make it, with the same result.
+        auto fresh = std::make_shared<ListPositions>();
+        fresh->list = list;
+        fresh->first = address;
+        fresh->stride = std::max<std::size_t>(1, stride);
+        fresh->positions.assign(count, KeyPositions::kAbsent);
+        const auto lookUp = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (const auto found = positions_.find(idOf(i)); found != positions_.end()) {
+                    fresh->positions[i] = static_cast<std::uint32_t>(found->second);
+                }
+            }
+        };
+        constexpr std::size_t kChunk = 8192;
+        if (pool != nullptr && count > kChunk) {
+            pool->parallelFor((count + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+                lookUp(chunk * kChunk, std::min(count, (chunk + 1) * kChunk));
+            });
+        } else {
+            lookUp(0, count);
+        }
+        const std::lock_guard lock(listMutex_);
+        listPositions_ = fresh;
+        return fresh;
+    }();
+    return std::make_shared<const KeyPositions>(shared_from_this(), made);
+}
+
+std::optional<std::size_t> NativeAudioSearch::KeyPositions::indexOf(const void* element) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(element);
+    if (address < list_->first) {
+        return std::nullopt;
+    }
+    const std::uintptr_t offset = address - list_->first;
+    if (offset % list_->stride != 0 || offset / list_->stride >= list_->positions.size() ||
+        list_->list.expired()) {
+        return std::nullopt;
+    }
+    return offset / list_->stride;
 }
 
 const std::shared_ptr<const NativeAudioSearch::KeyTable>& NativeAudioSearch::keyTable() {
@@ -515,13 +568,18 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     std::vector<std::size_t> counts(chunks.count, 0);
     std::vector<double> sums(chunks.count, 0);
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        // Summed in registers and written once: the chunks' totals share cache lines.
         const std::size_t end = chunks.end(chunk, n);
+        std::size_t chunkCount = 0;
+        double chunkSum = 0;
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
             if (selected(scope, i)) {
-                ++counts[chunk];
-                sums[chunk] += static_cast<double>(scores[i]);
+                ++chunkCount;
+                chunkSum += static_cast<double>(scores[i]);
             }
         }
+        counts[chunk] = chunkCount;
+        sums[chunk] = chunkSum;
     });
     std::size_t count = 0;
     double sum = 0;

@@ -110,10 +110,10 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
 
     std::optional<double> z;
     if (context.assessment != nullptr) {
-        z = context.assessment->zOf(entry.id());
+        z = context.assessment->zOf(entry);
     }
-    const bool inScope = context.audioScope.contains(entry.id());
-    const bool heard = z.has_value() && inScope; // z exists only with an assessment
+    // z exists only with an assessment; the scope is asked only then.
+    const bool heard = z.has_value() && context.audioScope.contains(entry.id());
     const bool strongSound = heard && *z >= 5;
     const bool soundCheck = heard && context.soundConfirmsText;
     const bool kindConflict = kindConflictsWithQuery(entry.kind, entry.kindFamily, plan, context.vocabulary);

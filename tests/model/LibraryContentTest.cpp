@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -212,6 +213,76 @@ TEST(SoundIDSetTest, TheSharedSetFollowsEveryChangeAndEarlierHoldersKeepTheirs) 
     const SoundIDSet copy = ids;
     EXPECT_EQ(copy, ids);
     EXPECT_TRUE(same(copy));
+}
+
+// A large analysed set is hashed on the shared pool as soon as it is assigned. Whatever the owner does
+// right after (a query takes the shared set, the set changes again, is copied, moved or dropped), the
+// shared set is the one of the ids as they are then, and earlier holders keep theirs.
+TEST(SoundIDSetTest, ALargeSetHashedAheadIsAlwaysTheSetAsItIsNow) {
+    const auto many = [](const std::string& prefix, std::size_t count) {
+        std::set<std::string> ids;
+        for (std::size_t i = 0; i < count; ++i) {
+            ids.insert(prefix + std::to_string(i) + std::string(56, 'f'));
+        }
+        return ids;
+    };
+    const std::size_t count = SoundIDSet::kHashAhead * 3;
+    const std::set<std::string> first = many("a", count);
+    const std::set<std::string> second = many("b", count + 1);
+    const auto hashed = [](const std::set<std::string>& ids) {
+        return std::unordered_set<std::string>(ids.begin(), ids.end());
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SoundIDSet&)> after; // right after the assignment
+        std::set<std::string> expected;
+    };
+    std::set<std::string> firstAndNew = first;
+    firstAndNew.insert("new");
+    std::set<std::string> firstWithoutOne = first;
+    firstWithoutOne.erase(*first.begin());
+    const std::vector<Case> cases{
+        {"taken at once", [](SoundIDSet&) {}, first},
+        {"taken twice", [](SoundIDSet& s) { (void)s.shared(); }, first},
+        {"an id added", [](SoundIDSet& s) { s.insert("new"); }, firstAndNew},
+        {"an id removed", [&](SoundIDSet& s) { s.erase(*first.begin()); }, firstWithoutOne},
+        {"assigned again", [&](SoundIDSet& s) { s = second; }, second},
+        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}},
+        {"cleared", [](SoundIDSet& s) { s.clear(); }, {}},
+        {"moved out and back",
+         [](SoundIDSet& s) {
+             SoundIDSet moved(std::move(s));
+             s = std::move(moved);
+         },
+         first},
+        {"copied out and back",
+         [](SoundIDSet& s) {
+             const SoundIDSet copy = s;
+             s = copy;
+         },
+         first},
+    };
+    for (const Case& c : cases) {
+        SoundIDSet ids = many("old", 10);
+        const SharedSoundIDs held = ids.shared();
+        ids = first;
+        c.after(ids);
+        EXPECT_EQ(ids, c.expected) << c.what;
+        EXPECT_EQ(*ids.shared(), hashed(c.expected)) << c.what;
+        EXPECT_EQ(ids.shared(), ids.shared()) << c.what << ": made again without a change";
+        EXPECT_EQ(*held, hashed(many("old", 10))) << c.what << ": an earlier holder's set changed";
+    }
+
+    // Dropped while its hashed set may still be in the making, and a moved-to set taken at once.
+    for (int i = 0; i < 8; ++i) {
+        auto dropped = std::make_unique<SoundIDSet>();
+        *dropped = second;
+        dropped.reset();
+        SoundIDSet source;
+        source = first;
+        const SoundIDSet target(std::move(source));
+        EXPECT_EQ(*target.shared(), hashed(first));
+    }
 }
 
 TEST_F(LibraryContentTest, theSharedAnalysedSetIsEmptiedWithTheDerivedState) {

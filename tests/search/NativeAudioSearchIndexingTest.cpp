@@ -2,9 +2,11 @@
 
 #include "../TestSounds.h"
 #include "platform/AudioFileReader.h"
+#include "search/NativeSearchEntry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 
@@ -522,6 +524,117 @@ TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOf
     const auto removed = checkSame("after removing");
     EXPECT_FALSE(removed.zOf("s7"));
     EXPECT_EQ(removed.z.size(), 9u);
+}
+
+// The ranking reads z-scores by each entry's position once the answer is bound to the entries; every
+// entry must read what its id reads, whatever the order of the entries, the state of the records, or
+// whether the sound has a z-score at all.
+TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID) {
+    Library library("entry-positions");
+    std::vector<NativeAudioSearch::Document> documents;
+    std::unordered_set<std::string> ids{"later", "never indexed"};
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "s" + std::to_string(i);
+        documents.push_back(library.add(id, 0.05f + 0.08f * static_cast<float>(i)));
+        if (i != 3) {
+            ids.insert(id);
+        }
+    }
+    library.index(documents);
+    auto& harness = library.harness;
+    const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
+
+    // Entries in an order of their own: the indexed sounds, one twice, a sound outside the scope, sounds
+    // never indexed, and enough unknown ones that the positions are looked up in parallel chunks.
+    using Entries = std::vector<NativeSearchEntry>;
+    const auto makeEntries = [](std::vector<std::string> order) {
+        for (int i = 0; i < 20'000; ++i) {
+            order.push_back("unknown-" + std::to_string(i));
+        }
+        auto list = std::make_shared<Entries>(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            (*list)[i].item.id = order[i];
+        }
+        return std::shared_ptr<const Entries>(std::move(list));
+    };
+    const std::vector<std::string> firstOrder{"s9", "later", "s1", "s3", "s0", "s5", "never indexed",
+                                              "s2", "s8",    "s4", "s7", "s6", "s5"};
+
+    // Binds a copy of `answer` to `entries` and compares every entry's value both ways; returns the copy.
+    const auto checkEvery = [](const NativeAudioSearch::Assessment& answer,
+                               const std::shared_ptr<const Entries>& entries, const std::string& when,
+                               std::size_t expectedValues) {
+        NativeAudioSearch::Assessment bound = answer;
+        bound.readFor(entries, &ThreadPool::shared());
+        EXPECT_TRUE(bound.positions) << when;
+        std::size_t values = 0;
+        for (std::size_t i = 0; i < entries->size(); ++i) {
+            const NativeSearchEntry& entry = (*entries)[i];
+            if (bound.positions) {
+                EXPECT_EQ(bound.positions->indexOf(&entry), i) << when;
+            }
+            const std::optional<double> byPosition = bound.zOf(entry);
+            EXPECT_EQ(byPosition, answer.zOf(entry.id())) << when << ": " << entry.id();
+            values += byPosition ? 1 : 0;
+        }
+        EXPECT_EQ(values, expectedValues) << when;
+        return bound;
+    };
+
+    auto entries = makeEntries(firstOrder);
+    const auto first = harness.run(harness.index->search("bright", scope));
+    ASSERT_EQ(first.z.size(), 9u);
+    // s5 is listed twice; s3 is outside the scope; "later" and "never indexed" have no record.
+    const auto firstBound = checkEvery(first, entries, "first", 10);
+    EXPECT_FALSE(firstBound.zOf((*entries)[3])) << "outside the scope";
+    EXPECT_FALSE(firstBound.zOf((*entries)[1])) << "not indexed";
+
+    // Another answer from the same records finds the positions made for these entries.
+    const auto again = checkEvery(harness.run(harness.index->search("bright", scope)), entries, "again", 10);
+    EXPECT_EQ(&again.positions->positions(), &firstBound.positions->positions())
+        << "made once per entry list and key table";
+
+    // An entry that is not one of the bound list's (a copy) is read by its id.
+    const NativeSearchEntry copy = (*entries)[0];
+    EXPECT_FALSE(firstBound.positions->indexOf(&copy));
+    EXPECT_EQ(firstBound.zOf(copy), first.zOf("s9"));
+
+    // A sound of the scope indexed: new records, new positions; the earlier bound answer still reads
+    // its own values.
+    harness.run(harness.index->indexDocument(library.add("later", 0.9f)));
+    const auto afterIndexing = harness.run(harness.index->search("bright", scope));
+    const auto laterBound = checkEvery(afterIndexing, entries, "after indexing", 11);
+    EXPECT_NE(&laterBound.positions->keys(), &firstBound.positions->keys());
+    EXPECT_TRUE(laterBound.zOf((*entries)[1]));
+    for (const auto& entry : *entries) {
+        EXPECT_EQ(firstBound.zOf(entry), first.zOf(entry.id())) << entry.id();
+    }
+
+    // The entries rebuilt in another order (the old list let go first, so the new one may take its
+    // place in memory): positions made again for the new list.
+    entries.reset();
+    std::vector<std::string> reordered(firstOrder.rbegin(), firstOrder.rend());
+    entries = makeEntries(reordered);
+    checkEvery(afterIndexing, entries, "reordered", 11);
+
+    // A removed sound has no z-score by position either.
+    std::erase_if(documents, [](const auto& document) { return document.id == "s7"; });
+    documents.push_back(library.add("later", 0.9f));
+    library.index(documents);
+    const auto removed = harness.run(harness.index->search("bright", scope));
+    const auto removedBound = checkEvery(removed, entries, "after removing", 10);
+    const NativeSearchEntry& removedEntry =
+        *std::find_if(entries->begin(), entries->end(), [](const auto& entry) { return entry.id() == "s7"; });
+    EXPECT_FALSE(removedBound.zOf(removedEntry));
+
+    // An answer changed by hand is kept by id: nothing to bind, read by id.
+    NativeAudioSearch::Assessment edited = removedBound;
+    edited.z["s7"] = 1.5;
+    EXPECT_EQ(edited.zOf(removedEntry), 1.5) << "bound to positions of a table the answer no longer uses";
+    edited.readFor(entries, &ThreadPool::shared());
+    EXPECT_FALSE(edited.positions);
+    EXPECT_EQ(edited.zOf(removedEntry), 1.5);
+    EXPECT_EQ(edited.zOf((*entries)[1]), removed.zOf((*entries)[1].id()));
 }
 
 } // namespace
