@@ -1,4 +1,5 @@
 #include "QtTestSupport.h"
+#include "CrashTrace.h"
 #include "platform/TestRun.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 // application with everything that could differ between machines fixed.
 int main(int argc, char** argv) {
     zav::markAsTestRun();
+    zav::test::installCrashTrace();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_SCALE_FACTOR", "1", 1);
     unsetenv("QT_SCREEN_SCALE_FACTORS");

@@ -1,3 +1,4 @@
+#include "CrashTrace.h"
 #include "platform/TestRun.h"
 
 #include <clocale>
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv) {
     zav::markAsTestRun();
+    zav::test::installCrashTrace();
     std::setlocale(LC_ALL, "C.UTF-8");
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
