@@ -1,8 +1,13 @@
 #include "platform/SerialQueue.h"
+#include "TemporaryFolder.h"
 #include "platform/ThreadPool.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numeric>
@@ -135,6 +140,36 @@ TEST(SerialQueue, theLastOwnerMayLetGoFromInsideTheQueue) {
     }
     EXPECT_EQ(ran.load(), 3);
     EXPECT_TRUE(weak.expired());
+}
+
+// A queue let go from inside its own work runs the rest by itself. A process that exits meanwhile waits
+// for that rest instead of cutting it off (a document still being written) or tearing down what it uses.
+TEST(SerialQueueDeathTest, anExitingProcessWaitsForTheWorkOfAQueueLetGoFromInside) {
+    // Forked, so that the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const testing::TemporaryFolder folder("serial-queue");
+    const std::filesystem::path written = folder.path() / "written";
+    EXPECT_EXIT(
+        {
+            auto queue = std::make_shared<SerialQueue>("com.zavlib.test");
+            std::promise<void> letGo;
+            queue->execute([keep = queue, &letGo]() mutable {
+                keep.reset();
+                letGo.set_value();
+            });
+            queue->execute([written] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::ofstream(written) << "all of it";
+            });
+            queue.reset();
+            letGo.get_future().wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream file(written);
+    std::string text;
+    std::getline(file, text);
+    EXPECT_EQ(text, "all of it");
 }
 
 TEST(ThreadPool, waitUntilIdleReturnsOnlyAfterRunningWorkAndWhatItPostedEnd) {
