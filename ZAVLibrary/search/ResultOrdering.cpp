@@ -9,6 +9,8 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -29,6 +31,56 @@ bool rankedFirst(const NativeSearchEntry& a, const NativeSearchEntry& b, const P
 template <typename T>
 int compareValues(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
+// the one every sort gives. On a pool, runs of at least kSortRun indices (a few per thread) are sorted
+// in parallel and then merged two by two, the merges of one round in parallel too.
+template <typename Less>
+void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool) {
+    constexpr std::size_t kSortRun = 256;
+    const std::size_t runCount = (order.size() + kSortRun - 1) / kSortRun;
+    if (pool == nullptr || runCount < 2) {
+        std::sort(order.begin(), order.end(), less);
+        return;
+    }
+    // At most a few runs per thread: fewer rounds of merging.
+    const std::size_t runs = std::min(runCount, 2 * (pool->threadCount() + 1));
+    std::vector<std::size_t> bounds(runs + 1);
+    for (std::size_t run = 0; run <= runs; ++run) {
+        bounds[run] = order.size() * run / runs;
+    }
+    pool->parallelFor(runs, [&](std::size_t run) {
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[run]),
+                  order.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]), less);
+    });
+    std::vector<std::size_t> merged(order.size());
+    while (bounds.size() > 2) {
+        const std::size_t pairs = bounds.size() / 2; // runs of this round, two by two
+        std::vector<std::size_t> next;
+        next.reserve(pairs + 1);
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            next.push_back(bounds[2 * pair]);
+        }
+        next.push_back(order.size());
+        auto mergePair = [&](std::size_t pair) {
+            const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
+                return values.begin() + static_cast<std::ptrdiff_t>(index);
+            };
+            const std::size_t begin = bounds[2 * pair];
+            const std::size_t middle = std::min(bounds[2 * pair + 1], order.size());
+            const std::size_t end = 2 * pair + 2 < bounds.size() ? bounds[2 * pair + 2] : middle;
+            std::merge(at(order, begin), at(order, middle), at(order, middle), at(order, end), at(merged, begin),
+                       less);
+        };
+        if (pairs > 1) {
+            pool->parallelFor(pairs, mergePair);
+        } else {
+            mergePair(0);
+        }
+        order.swap(merged);
+        bounds = std::move(next);
+    }
 }
 
 } // namespace
@@ -98,13 +150,35 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                 ranks[i] = found == recentPositions.end() ? std::numeric_limits<int>::max() : found->second;
             }
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+        sortIndices(
+            order, [&](std::size_t a, std::size_t b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; },
+            pool);
         return order;
     }
 
     const std::optional<NativeSearchSort>& sort = selection.tableSort;
     const bool numeric = sort && (sort->key == "duration" || sort->key == "size");
+    const bool byScore = !sort && selection.ordering == "relevance";
+    const bool descending = sort ? !sort->ascending : selection.ordering == "za";
+
+    // Under "relevance" two rows compare their texts only when their scores are equal, so only the rows
+    // that share their score with another need a collation key.
+    std::vector<char> needsKey;
+    if (!numeric) {
+        needsKey.assign(rows.size(), 1);
+        if (byScore) {
+            std::vector<std::pair<int, std::size_t>> byScores(rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                byScores[i] = {rows[i].sortScore, i};
+            }
+            std::sort(byScores.begin(), byScores.end());
+            for (std::size_t at = 0; at < byScores.size(); ++at) {
+                const bool sharedBefore = at > 0 && byScores[at - 1].first == byScores[at].first;
+                const bool sharedAfter = at + 1 < byScores.size() && byScores[at + 1].first == byScores[at].first;
+                needsKey[byScores[at].second] = (sharedBefore || sharedAfter) ? 1 : 0;
+            }
+        }
+    }
     std::vector<std::string> keys;
     if (!numeric) {
         keys.resize(rows.size());
@@ -112,8 +186,10 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             const std::size_t begin = chunk * 256;
             const std::size_t end = std::min(begin + 256, rows.size());
             for (std::size_t i = begin; i < end; ++i) {
-                const NativeSearchEntry& entry = *rows[i].entry;
-                keys[i] = localizedStandardSortKey(sort ? sortText(entry, sort->key) : entry.title);
+                if (needsKey[i] != 0) {
+                    const NativeSearchEntry& entry = *rows[i].entry;
+                    keys[i] = localizedStandardSortKey(sort ? sortText(entry, sort->key) : entry.title);
+                }
             }
         };
         const std::size_t chunks = (rows.size() + 255) / 256;
@@ -126,27 +202,34 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         }
     }
 
-    const bool byScore = !sort && selection.ordering == "relevance";
-    const bool descending = sort ? !sort->ascending : selection.ordering == "za";
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const SearchRankedRow& first = rows[a];
-        const SearchRankedRow& second = rows[b];
-        if (byScore && first.sortScore != second.sortScore) {
-            return first.sortScore > second.sortScore;
-        }
-        int compared = 0;
-        if (numeric) {
-            compared = sort->key == "duration"
-                           ? compareValues(first.entry->duration, second.entry->duration)
-                           : compareValues(first.entry->item.sizeKb, second.entry->item.sizeKb);
-        } else {
-            compared = keys[a].compare(keys[b]);
-        }
-        if (compared != 0) {
-            return descending ? compared > 0 : compared < 0;
-        }
-        return first.entry->id() < second.entry->id();
-    });
+    // The row order with the incoming position as the last tie-break: a total order, so that any sort
+    // gives what the stable sort gives.
+    sortIndices(
+        order,
+        [&](std::size_t a, std::size_t b) {
+            const SearchRankedRow& first = rows[a];
+            const SearchRankedRow& second = rows[b];
+            if (byScore && first.sortScore != second.sortScore) {
+                return first.sortScore > second.sortScore;
+            }
+            int compared = 0;
+            if (numeric) {
+                compared = sort->key == "duration"
+                               ? compareValues(first.entry->duration, second.entry->duration)
+                               : compareValues(first.entry->item.sizeKb, second.entry->item.sizeKb);
+            } else {
+                compared = keys[a].compare(keys[b]);
+            }
+            if (compared != 0) {
+                return descending ? compared > 0 : compared < 0;
+            }
+            const int ids = first.entry->id().compare(second.entry->id());
+            if (ids != 0) {
+                return ids < 0;
+            }
+            return a < b;
+        },
+        pool);
     return order;
 }
 
