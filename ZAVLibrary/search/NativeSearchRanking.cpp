@@ -634,11 +634,34 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             ++matched;
         }
     });
-    for (const auto& chunkPools : poolsByChunk) {
-        for (const auto& [poolID, list] : chunkPools) {
-            std::vector<std::uint32_t>& joined = matches->pools[std::string(poolID)];
-            joined.insert(joined.end(), list.begin(), list.end());
+    {
+        // Every pool's lists in chunk order (which is entry order), by pool id in the map's order; each
+        // pool's id is made once, and the pools' lists are joined in parallel.
+        std::map<std::string_view, std::vector<const std::vector<std::uint32_t>*>> listsByPool;
+        for (const auto& chunkPools : poolsByChunk) {
+            for (const auto& [poolID, list] : chunkPools) {
+                listsByPool[poolID].push_back(&list);
+            }
         }
+        std::vector<std::pair<std::vector<std::uint32_t>*, const std::vector<const std::vector<std::uint32_t>*>*>>
+            joins;
+        joins.reserve(listsByPool.size());
+        for (const auto& [poolID, lists] : listsByPool) {
+            const auto placed = matches->pools.emplace_hint(matches->pools.end(), std::string(poolID),
+                                                            std::vector<std::uint32_t>());
+            joins.emplace_back(&placed->second, &lists);
+        }
+        pool.parallelFor(joins.size(), [&](std::size_t at) {
+            const auto& [joined, lists] = joins[at];
+            std::size_t size = 0;
+            for (const std::vector<std::uint32_t>* list : *lists) {
+                size += list->size();
+            }
+            joined->reserve(size);
+            for (const std::vector<std::uint32_t>* list : *lists) {
+                joined->insert(joined->end(), list->begin(), list->end());
+            }
+        });
     }
 
     // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
@@ -692,34 +715,63 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // Only the rows shown get records: their items (copied in parallel 256 at a time), their reasons and
-    // their positions, the last two each made by one task beside the copying (the first two tasks, so
-    // that they start first). The same records makeSearchRows makes from the items.
-    constexpr std::size_t kCopyChunk = 256;
-    const std::size_t copyChunks = (candidates.size() + kCopyChunk - 1) / kCopyChunk;
+    // Only the rows shown get records: their items, their reasons and their positions (the same records
+    // makeSearchRows makes from the items). Each chunk of rows copies its items and makes its own map
+    // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps in row
+    // order, which allocates nothing, the reasons on one thread and the positions on another.
+    constexpr std::size_t kRowChunk = 256;
+    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
+    struct RowRecords {
+        std::unordered_map<std::string, std::vector<std::string>> reasons;
+        std::unordered_map<std::string, int> positions;
+        std::unordered_set<std::string_view> packs;
+    };
+    std::vector<RowRecords> recordsByChunk(rowChunks);
     NativeSearchRows result;
     result.rows.resize(candidates.size());
-    pool.parallelFor(copyChunks + 2, [&](std::size_t task) {
+    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
+        RowRecords& records = recordsByChunk[chunk];
+        const std::size_t begin = chunk * kRowChunk;
+        const std::size_t end = std::min(begin + kRowChunk, candidates.size());
+        records.reasons.reserve(end - begin);
+        records.positions.reserve(end - begin);
+        for (std::size_t index = begin; index < end; ++index) {
+            const Candidate& candidate = candidates[index];
+            const LibrarySnapshot::Item& item = candidate.row.entry->item;
+            result.rows[index] = item;
+            records.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+            records.positions.try_emplace(item.id, static_cast<int>(index));
+            records.packs.insert(item.pack);
+        }
+    });
+    pool.parallelFor(2, [&](std::size_t task) {
         if (task == 0) {
             result.reasons.reserve(candidates.size());
-            for (const Candidate& candidate : candidates) {
-                result.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+            for (std::size_t chunk = 0; chunk < rowChunks; ++chunk) {
+                auto& reasons = recordsByChunk[chunk].reasons;
+                const std::size_t end = std::min((chunk + 1) * kRowChunk, candidates.size());
+                for (std::size_t index = chunk * kRowChunk; index < end && !reasons.empty(); ++index) {
+                    auto node = reasons.extract(candidates[index].row.entry->id());
+                    if (!node.empty()) {
+                        result.reasons.insert(std::move(node));
+                    }
+                }
             }
-        } else if (task == 1) {
+        } else {
             result.positionsByID.reserve(candidates.size());
             std::unordered_set<std::string_view> packs;
-            for (std::size_t index = 0; index < candidates.size(); ++index) {
-                const LibrarySnapshot::Item& item = candidates[index].row.entry->item;
-                result.positionsByID.try_emplace(item.id, static_cast<int>(index));
-                packs.insert(item.pack);
+            for (std::size_t chunk = 0; chunk < rowChunks; ++chunk) {
+                auto& positions = recordsByChunk[chunk].positions;
+                const std::size_t end = std::min((chunk + 1) * kRowChunk, candidates.size());
+                for (std::size_t index = chunk * kRowChunk; index < end && !positions.empty(); ++index) {
+                    auto node = positions.extract(candidates[index].row.entry->item.id);
+                    if (!node.empty()) {
+                        result.positionsByID.insert(std::move(node));
+                    }
+                }
+                packs.insert(recordsByChunk[chunk].packs.begin(), recordsByChunk[chunk].packs.end());
             }
             result.packCount = static_cast<int>(packs.size());
-        } else {
-            const std::size_t chunk = task - 2;
-            const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
-            for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {
-                result.rows[index] = candidates[index].row.entry->item;
-            }
         }
     });
     result.matches = std::move(matches);
@@ -741,6 +793,21 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 return sound && *sound >= 5;
             });
     }
+
+    // The working records (many small blocks, some made on other threads) are freed on the pool, after
+    // the rows are handed back, rather than before.
+    struct Leftovers {
+        std::vector<SearchMatchSlot> slots;
+        std::optional<FusedScores> fused;
+        std::vector<std::vector<Kept>> keptByChunk;
+        std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk;
+        std::vector<Candidate> candidates;
+        std::vector<RowRecords> recordsByChunk;
+    };
+    auto leftovers = std::make_shared<Leftovers>(Leftovers{std::move(slots), std::move(fused),
+                                                           std::move(keptByChunk), std::move(poolsByChunk),
+                                                           std::move(candidates), std::move(recordsByChunk)});
+    pool.post(TaskPriority::utility, [leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
     return result;
 }
 
