@@ -637,14 +637,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     {
         // Every pool's lists in chunk order (which is entry order), by pool id in the map's order; each
         // pool's id is made once, and the pools' lists are joined in parallel.
-        std::map<std::string_view, std::vector<const std::vector<std::uint32_t>*>> listsByPool;
+        using Lists = std::vector<const std::vector<std::uint32_t>*>;
+        std::map<std::string_view, Lists> listsByPool;
         for (const auto& chunkPools : poolsByChunk) {
             for (const auto& [poolID, list] : chunkPools) {
                 listsByPool[poolID].push_back(&list);
             }
         }
-        std::vector<std::pair<std::vector<std::uint32_t>*, const std::vector<const std::vector<std::uint32_t>*>*>>
-            joins;
+        std::vector<std::pair<std::vector<std::uint32_t>*, const Lists*>> joins;
         joins.reserve(listsByPool.size());
         for (const auto& [poolID, lists] : listsByPool) {
             const auto placed = matches->pools.emplace_hint(matches->pools.end(), std::string(poolID),
@@ -717,8 +717,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     stopWhenCancelled(stop);
     // Only the rows shown get records: their items, their reasons and their positions (the same records
     // makeSearchRows makes from the items). Each chunk of rows copies its items and makes its own map
-    // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps in row
-    // order, which allocates nothing, the reasons on one thread and the positions on another.
+    // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps chunk
+    // by chunk, which allocates and copies nothing, the reasons on one thread and the positions on another.
     constexpr std::size_t kRowChunk = 256;
     const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
     struct RowRecords {
@@ -747,29 +747,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     pool.parallelFor(2, [&](std::size_t task) {
         if (task == 0) {
             result.reasons.reserve(candidates.size());
-            for (std::size_t chunk = 0; chunk < rowChunks; ++chunk) {
-                auto& reasons = recordsByChunk[chunk].reasons;
-                const std::size_t end = std::min((chunk + 1) * kRowChunk, candidates.size());
-                for (std::size_t index = chunk * kRowChunk; index < end && !reasons.empty(); ++index) {
-                    auto node = reasons.extract(candidates[index].row.entry->id());
-                    if (!node.empty()) {
-                        result.reasons.insert(std::move(node));
-                    }
+            for (RowRecords& records : recordsByChunk) {
+                while (!records.reasons.empty()) {
+                    // An id already there came from an earlier row, which wins as with try_emplace.
+                    result.reasons.insert(records.reasons.extract(records.reasons.begin()));
                 }
             }
         } else {
             result.positionsByID.reserve(candidates.size());
             std::unordered_set<std::string_view> packs;
-            for (std::size_t chunk = 0; chunk < rowChunks; ++chunk) {
-                auto& positions = recordsByChunk[chunk].positions;
-                const std::size_t end = std::min((chunk + 1) * kRowChunk, candidates.size());
-                for (std::size_t index = chunk * kRowChunk; index < end && !positions.empty(); ++index) {
-                    auto node = positions.extract(candidates[index].row.entry->item.id);
-                    if (!node.empty()) {
-                        result.positionsByID.insert(std::move(node));
-                    }
+            for (RowRecords& records : recordsByChunk) {
+                while (!records.positions.empty()) {
+                    result.positionsByID.insert(records.positions.extract(records.positions.begin()));
                 }
-                packs.insert(recordsByChunk[chunk].packs.begin(), recordsByChunk[chunk].packs.end());
+                packs.insert(records.packs.begin(), records.packs.end());
             }
             result.packCount = static_cast<int>(packs.size());
         }

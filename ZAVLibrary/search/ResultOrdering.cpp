@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <iterator>
 
 namespace zav {
 namespace {
@@ -34,53 +35,82 @@ int compareValues(const T& a, const T& b) {
 }
 
 // Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
-// the one every sort gives. On a pool, runs of at least kSortRun indices (a few per thread) are sorted
-// in parallel and then merged two by two, the merges of one round in parallel too.
+// the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
+// parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
+// from its pieces of every run, the parts in parallel too.
 template <typename Less>
 void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool) {
-    constexpr std::size_t kSortRun = 256;
-    const std::size_t runCount = (order.size() + kSortRun - 1) / kSortRun;
-    if (pool == nullptr || runCount < 2) {
+    constexpr std::size_t kSortRun = 512;
+    const std::size_t size = order.size();
+    const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
+    if (runs < 2) {
         std::sort(order.begin(), order.end(), less);
         return;
     }
-    // At most a few runs per thread: fewer rounds of merging.
-    const std::size_t runs = std::min(runCount, 2 * (pool->threadCount() + 1));
-    std::vector<std::size_t> bounds(runs + 1);
+    const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
+        return values.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::vector<std::size_t> runStart(runs + 1);
     for (std::size_t run = 0; run <= runs; ++run) {
-        bounds[run] = order.size() * run / runs;
+        runStart[run] = size * run / runs;
     }
     pool->parallelFor(runs, [&](std::size_t run) {
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[run]),
-                  order.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]), less);
+        std::sort(at(order, runStart[run]), at(order, runStart[run + 1]), less);
     });
-    std::vector<std::size_t> merged(order.size());
-    while (bounds.size() > 2) {
-        const std::size_t pairs = bounds.size() / 2; // runs of this round, two by two
-        std::vector<std::size_t> next;
-        next.reserve(pairs + 1);
-        for (std::size_t pair = 0; pair < pairs; ++pair) {
-            next.push_back(bounds[2 * pair]);
+
+    // Splitters: evenly spaced samples of every run, sorted, every runs-th of them. Part p holds the indices
+    // ordered before splitter p and not before splitter p - 1.
+    constexpr std::size_t kSamplesPerRun = 16;
+    std::vector<std::size_t> samples;
+    samples.reserve(runs * kSamplesPerRun);
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::size_t length = runStart[run + 1] - runStart[run];
+        for (std::size_t sample = 1; sample <= kSamplesPerRun; ++sample) {
+            samples.push_back(order[runStart[run] + length * sample / (kSamplesPerRun + 1)]);
         }
-        next.push_back(order.size());
-        auto mergePair = [&](std::size_t pair) {
-            const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
-                return values.begin() + static_cast<std::ptrdiff_t>(index);
-            };
-            const std::size_t begin = bounds[2 * pair];
-            const std::size_t middle = std::min(bounds[2 * pair + 1], order.size());
-            const std::size_t end = 2 * pair + 2 < bounds.size() ? bounds[2 * pair + 2] : middle;
-            std::merge(at(order, begin), at(order, middle), at(order, middle), at(order, end), at(merged, begin),
-                       less);
-        };
-        if (pairs > 1) {
-            pool->parallelFor(pairs, mergePair);
-        } else {
-            mergePair(0);
-        }
-        order.swap(merged);
-        bounds = std::move(next);
     }
+    std::sort(samples.begin(), samples.end(), less);
+    const std::size_t parts = runs;
+    std::vector<std::size_t> splitters;
+    for (std::size_t part = 1; part < parts; ++part) {
+        splitters.push_back(samples[part * samples.size() / parts]);
+    }
+    // cut[part * (runs + 1)... ]: where each run's piece of `part` begins, for part 0..parts.
+    std::vector<std::size_t> cut((parts + 1) * runs);
+    for (std::size_t run = 0; run < runs; ++run) {
+        cut[run] = runStart[run];
+        cut[parts * runs + run] = runStart[run + 1];
+        for (std::size_t part = 1; part < parts; ++part) {
+            const auto found = std::lower_bound(at(order, runStart[run]), at(order, runStart[run + 1]),
+                                                splitters[part - 1], less);
+            cut[part * runs + run] = static_cast<std::size_t>(found - order.begin());
+        }
+    }
+    std::vector<std::size_t> sorted(size);
+    std::vector<std::size_t> partStart(parts + 1, 0);
+    for (std::size_t part = 0; part < parts; ++part) {
+        std::size_t length = 0;
+        for (std::size_t run = 0; run < runs; ++run) {
+            length += cut[(part + 1) * runs + run] - cut[part * runs + run];
+        }
+        partStart[part + 1] = partStart[part] + length;
+    }
+    pool->parallelFor(parts, [&](std::size_t part) {
+        // The part's pieces merged two by two in a buffer of its own, then into place.
+        std::vector<std::size_t> merged;
+        std::vector<std::size_t> piece;
+        merged.reserve(partStart[part + 1] - partStart[part]);
+        piece.reserve(partStart[part + 1] - partStart[part]);
+        for (std::size_t run = 0; run < runs; ++run) {
+            const auto begin = at(order, cut[part * runs + run]);
+            const auto end = at(order, cut[(part + 1) * runs + run]);
+            piece.clear();
+            std::merge(merged.begin(), merged.end(), begin, end, std::back_inserter(piece), less);
+            merged.swap(piece);
+        }
+        std::copy(merged.begin(), merged.end(), at(sorted, partStart[part]));
+    });
+    order = std::move(sorted);
 }
 
 } // namespace
@@ -150,9 +180,10 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                 ranks[i] = found == recentPositions.end() ? std::numeric_limits<int>::max() : found->second;
             }
         }
-        sortIndices(
-            order, [&](std::size_t a, std::size_t b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; },
-            pool);
+        const auto byRank = [&](std::size_t a, std::size_t b) {
+            return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b;
+        };
+        sortIndices(order, byRank, pool);
         return order;
     }
 
@@ -167,15 +198,14 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     if (!numeric) {
         needsKey.assign(rows.size(), 1);
         if (byScore) {
-            std::vector<std::pair<int, std::size_t>> byScores(rows.size());
+            std::vector<int> scores(rows.size());
             for (std::size_t i = 0; i < rows.size(); ++i) {
-                byScores[i] = {rows[i].sortScore, i};
+                scores[i] = rows[i].sortScore;
             }
-            std::sort(byScores.begin(), byScores.end());
-            for (std::size_t at = 0; at < byScores.size(); ++at) {
-                const bool sharedBefore = at > 0 && byScores[at - 1].first == byScores[at].first;
-                const bool sharedAfter = at + 1 < byScores.size() && byScores[at + 1].first == byScores[at].first;
-                needsKey[byScores[at].second] = (sharedBefore || sharedAfter) ? 1 : 0;
+            std::sort(scores.begin(), scores.end());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const auto [first, last] = std::equal_range(scores.begin(), scores.end(), rows[i].sortScore);
+                needsKey[i] = last - first > 1 ? 1 : 0;
             }
         }
     }

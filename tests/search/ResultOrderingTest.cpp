@@ -204,13 +204,15 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
                     std::vector<NativeSearchEntry> entries;
                     std::vector<int> scores;
                     for (std::size_t i = 0; i < size; ++i) {
-                        const std::string title = titling == Titles::equal ? "Door" : titles[(i * 7) % titles.size()];
+                        const std::string title =
+                            titling == Titles::equal ? "Door" : titles[(i * 7) % titles.size()];
                         const std::size_t id = naming == IDs::distinct ? (i * 37) % 5003 : (i * 5) % 11;
                         entries.push_back(titled(title, "id" + std::to_string(id), static_cast<double>(i % 3),
                                                  static_cast<std::int64_t>((i * 13) % 5)));
-                        scores.push_back(scoring == Scores::equal      ? 7
-                                         : scoring == Scores::distinct ? static_cast<int>((i * 7919) % 100'003)
-                                                                       : static_cast<int>((i * 11) % 4));
+                        const int distinct = static_cast<int>((i * 7919) % 100'003);
+                        const int few = static_cast<int>((i * 11) % 4);
+                        scores.push_back(scoring == Scores::equal ? 7
+                                                                  : (scoring == Scores::distinct ? distinct : few));
                     }
                     std::vector<SearchRankedRow> rows;
                     for (std::size_t i = 0; i < entries.size(); ++i) {
