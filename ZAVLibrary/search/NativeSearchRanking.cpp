@@ -600,17 +600,25 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         int textScore = 0;
     };
     // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
+    // Each chunk's records are counted where they are (on the threads that made them), then summed.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
-    int closeMatches = 0;
-    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+    std::vector<int> closeByChunk(keptByChunk.size(), 0);
+    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t inScope = 0;
+        int close = 0;
         for (const Kept& one : keptByChunk[chunk]) {
             inScope += one.inScope ? 1 : 0;
-            closeMatches += (one.inScope && one.closeMatch) ? 1 : 0;
+            close += (one.inScope && one.closeMatch) ? 1 : 0;
         }
+        candidateStart[chunk + 1] = inScope;
+        closeByChunk[chunk] = close;
+    });
+    int closeMatches = 0;
+    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
-        candidateStart[chunk + 1] = candidateStart[chunk] + inScope;
+        candidateStart[chunk + 1] += candidateStart[chunk];
+        closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
     // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
