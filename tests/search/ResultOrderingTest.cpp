@@ -176,11 +176,11 @@ TEST(ResultOrdering, thePermutationIsWhatASortWithTheRowOrderGives) {
 
 TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
     // Row sets of 0, 1, 2, 257 and 5,000 rows (one sorting run, just over one, many) with all scores
-    // equal, all different, or few; all titles equal (equal keys) or a few shared ones; ids all different
+    // equal, all different, few, or each shared by exactly two rows; all titles equal (equal keys) or a few shared ones; ids all different
     // or repeated (where only the incoming order can decide).
     const std::vector<std::string> titles = {"Hit 2", "Hit 10", "hit 2", "H\xc3\xadt 3", "Boom", "boom 01",
                                              "Crash", "Zap 9", "zap 10"};
-    enum class Scores { equal, distinct, few };
+    enum class Scores { equal, distinct, few, paired };
     enum class Titles { equal, shared };
     enum class IDs { distinct, repeated };
 
@@ -198,7 +198,7 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
     ThreadPool pool(3);
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{257},
                                    std::size_t{5000}}) {
-        for (const Scores scoring : {Scores::equal, Scores::distinct, Scores::few}) {
+        for (const Scores scoring : {Scores::equal, Scores::distinct, Scores::few, Scores::paired}) {
             for (const Titles titling : {Titles::equal, Titles::shared}) {
                 for (const IDs naming : {IDs::distinct, IDs::repeated}) {
                     std::vector<NativeSearchEntry> entries;
@@ -211,8 +211,11 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
                                                  static_cast<std::int64_t>((i * 13) % 5)));
                         const int distinct = static_cast<int>((i * 7919) % 100'003);
                         const int few = static_cast<int>((i * 11) % 4);
-                        scores.push_back(scoring == Scores::equal ? 7
-                                                                  : (scoring == Scores::distinct ? distinct : few));
+                        const int paired = static_cast<int>(((i / 2) * 7919) % 100'003);
+                        scores.push_back(scoring == Scores::equal      ? 7
+                                         : scoring == Scores::distinct ? distinct
+                                         : scoring == Scores::few      ? few
+                                                                       : paired);
                     }
                     std::vector<SearchRankedRow> rows;
                     for (std::size_t i = 0; i < entries.size(); ++i) {
