@@ -216,10 +216,13 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             const std::size_t begin = chunk * 256;
             const std::size_t end = std::min(begin + 256, rows.size());
             for (std::size_t i = begin; i < end; ++i) {
-                if (needsKey[i] != 0) {
-                    const NativeSearchEntry& entry = *rows[i].entry;
-                    keys[i] = localizedStandardSortKey(sort ? sortText(entry, sort->key) : entry.title);
+                if (needsKey[i] == 0) {
+                    continue;
                 }
+                const NativeSearchEntry& entry = *rows[i].entry;
+                // The title is read where it is; only a table column's text is made.
+                keys[i] = sort ? localizedStandardSortKey(sortText(entry, sort->key))
+                               : localizedStandardSortKey(entry.title);
             }
         };
         const std::size_t chunks = (rows.size() + 255) / 256;
