@@ -727,8 +727,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     // makeSearchRows makes from the items). Each chunk of rows copies its items and makes its own map
     // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps chunk
     // by chunk, which allocates and copies nothing, the reasons on one thread and the positions on another.
-    constexpr std::size_t kRowChunk = 256;
-    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
+    // On one processor the one chunk's maps are the result's.
+    const std::size_t rowChunk =
+        activeProcessors(environment) > 1 ? 256 : std::max<std::size_t>(1, candidates.size());
+    const std::size_t rowChunks = (candidates.size() + rowChunk - 1) / rowChunk;
     struct RowRecords {
         std::unordered_map<std::string, std::vector<std::string>> reasons;
         std::unordered_map<std::string, int> positions;
@@ -739,8 +741,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     result.rows.resize(candidates.size());
     pool.parallelFor(rowChunks, [&](std::size_t chunk) {
         RowRecords& records = recordsByChunk[chunk];
-        const std::size_t begin = chunk * kRowChunk;
-        const std::size_t end = std::min(begin + kRowChunk, candidates.size());
+        const std::size_t begin = chunk * rowChunk;
+        const std::size_t end = std::min(begin + rowChunk, candidates.size());
         records.reasons.reserve(end - begin);
         records.positions.reserve(end - begin);
         for (std::size_t index = begin; index < end; ++index) {
@@ -752,7 +754,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             records.packs.insert(item.pack);
         }
     });
-    pool.parallelFor(2, [&](std::size_t task) {
+    if (rowChunks == 1) {
+        result.reasons = std::move(recordsByChunk.front().reasons);
+        result.positionsByID = std::move(recordsByChunk.front().positions);
+        result.packCount = static_cast<int>(recordsByChunk.front().packs.size());
+    }
+    pool.parallelFor(rowChunks > 1 ? 2 : 0, [&](std::size_t task) {
         if (task == 0) {
             result.reasons.reserve(candidates.size());
             for (RowRecords& records : recordsByChunk) {
@@ -793,20 +800,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             });
     }
 
-    // The working records (many small blocks, some made on other threads) are freed on the pool, after
-    // the rows are handed back, rather than before.
-    struct Leftovers {
-        std::vector<SearchMatchSlot> slots;
-        std::optional<FusedScores> fused;
-        std::vector<std::vector<Kept>> keptByChunk;
-        std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk;
-        std::vector<Candidate> candidates;
-        std::vector<RowRecords> recordsByChunk;
-    };
-    auto leftovers = std::make_shared<Leftovers>(Leftovers{std::move(slots), std::move(fused),
-                                                           std::move(keptByChunk), std::move(poolsByChunk),
-                                                           std::move(candidates), std::move(recordsByChunk)});
-    pool.post(TaskPriority::utility, [leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
     return result;
 }
 
