@@ -799,7 +799,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 return sound && *sound >= 5;
             });
     }
-
     return result;
 }
 

@@ -75,7 +75,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     for (std::size_t part = 1; part < parts; ++part) {
         splitters.push_back(samples[part * samples.size() / parts]);
     }
-    // cut[part * (runs + 1)... ]: where each run's piece of `part` begins, for part 0..parts.
+    // cut[part * runs + run]: where the piece of `run` that belongs to `part` begins (part 0..parts).
     std::vector<std::size_t> cut((parts + 1) * runs);
     for (std::size_t run = 0; run < runs; ++run) {
         cut[run] = runStart[run];
