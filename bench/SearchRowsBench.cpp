@@ -2,8 +2,9 @@
 // (realistic names, pack, category and kind folders; 50,000 of them with the user's tags): the query read
 // with the search settings (the translation rules kept, as the library model keeps them), then the ranking,
 // scope and rows of computeSearchRows, with text matches only and with meaning and sound scores to fuse. Each
-// run takes place on a pool of exactly 8, 2 or 1 threads (the keystroke itself runs on one of them). Also
-// reports the memory the search entries take per sound.
+// run takes place on a pool of exactly 8, 2 or 1 threads (the keystroke itself runs on one of them); the
+// rows it replaces are freed on the pool at low priority, as the model frees them. Also reports the memory
+// the search entries take per sound.
 
 #include "platform/ThreadPool.h"
 #include "search/CatalogResource.h"
@@ -131,12 +132,15 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
         rows = onPool(pool, [&] {
             const NativeSearchConfiguration configuration = readSearchConfiguration(state, catalogue());
             const NativeSearchPlan plan = interpretSearchQuery(query, configuration, rules).plan;
-            const NativeSearchRows result =
+            auto result = std::make_shared<NativeSearchRows>(
                 computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
-                                  withScores ? &assessment : nullptr, audioScope, true, {}, environment);
-            benchmark::DoNotOptimize(result.rows.data());
-            matched = result.matches ? result.matches->entries.size() : 0;
-            return result.rows.size();
+                                  withScores ? &assessment : nullptr, audioScope, true, {}, environment));
+            benchmark::DoNotOptimize(result->rows.data());
+            matched = result->matches ? result->matches->entries.size() : 0;
+            const std::size_t shown = result->rows.size();
+            // The rows a keystroke replaces are freed on the pool, as the library model frees them.
+            pool.post(TaskPriority::utility, [held = std::move(result)]() mutable { held.reset(); });
+            return shown;
         });
     }
     benchState.counters["rows"] = static_cast<double>(rows);

@@ -600,17 +600,25 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         int textScore = 0;
     };
     // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
+    // Each chunk's records are counted where they are (on the threads that made them), then summed.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
-    int closeMatches = 0;
-    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+    std::vector<int> closeByChunk(keptByChunk.size(), 0);
+    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t inScope = 0;
+        int close = 0;
         for (const Kept& one : keptByChunk[chunk]) {
             inScope += one.inScope ? 1 : 0;
-            closeMatches += (one.inScope && one.closeMatch) ? 1 : 0;
+            close += (one.inScope && one.closeMatch) ? 1 : 0;
         }
+        candidateStart[chunk + 1] = inScope;
+        closeByChunk[chunk] = close;
+    });
+    int closeMatches = 0;
+    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
-        candidateStart[chunk + 1] = candidateStart[chunk] + inScope;
+        candidateStart[chunk + 1] += candidateStart[chunk];
+        closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
     // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
@@ -634,11 +642,34 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             ++matched;
         }
     });
-    for (const auto& chunkPools : poolsByChunk) {
-        for (const auto& [poolID, list] : chunkPools) {
-            std::vector<std::uint32_t>& joined = matches->pools[std::string(poolID)];
-            joined.insert(joined.end(), list.begin(), list.end());
+    {
+        // Every pool's lists in chunk order (which is entry order), by pool id in the map's order; each
+        // pool's id is made once, and the pools' lists are joined in parallel.
+        using Lists = std::vector<const std::vector<std::uint32_t>*>;
+        std::map<std::string_view, Lists> listsByPool;
+        for (const auto& chunkPools : poolsByChunk) {
+            for (const auto& [poolID, list] : chunkPools) {
+                listsByPool[poolID].push_back(&list);
+            }
         }
+        std::vector<std::pair<std::vector<std::uint32_t>*, const Lists*>> joins;
+        joins.reserve(listsByPool.size());
+        for (const auto& [poolID, lists] : listsByPool) {
+            const auto placed = matches->pools.emplace_hint(matches->pools.end(), std::string(poolID),
+                                                            std::vector<std::uint32_t>());
+            joins.emplace_back(&placed->second, &lists);
+        }
+        pool.parallelFor(joins.size(), [&](std::size_t at) {
+            const auto& [joined, lists] = joins[at];
+            std::size_t size = 0;
+            for (const std::vector<std::uint32_t>* list : *lists) {
+                size += list->size();
+            }
+            joined->reserve(size);
+            for (const std::vector<std::uint32_t>* list : *lists) {
+                joined->insert(joined->end(), list->begin(), list->end());
+            }
+        });
     }
 
     // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
@@ -692,34 +723,61 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // Only the rows shown get records: their items (copied in parallel 256 at a time), their reasons and
-    // their positions, the last two each made by one task beside the copying (the first two tasks, so
-    // that they start first). The same records makeSearchRows makes from the items.
-    constexpr std::size_t kCopyChunk = 256;
-    const std::size_t copyChunks = (candidates.size() + kCopyChunk - 1) / kCopyChunk;
+    // Only the rows shown get records: their items, their reasons and their positions (the same records
+    // makeSearchRows makes from the items). Each chunk of rows copies its items and makes its own map
+    // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps chunk
+    // by chunk, which allocates and copies nothing, the reasons on one thread and the positions on another.
+    // On one processor the one chunk's maps are the result's.
+    const std::size_t rowChunk =
+        activeProcessors(environment) > 1 ? 256 : std::max<std::size_t>(1, candidates.size());
+    const std::size_t rowChunks = (candidates.size() + rowChunk - 1) / rowChunk;
+    struct RowRecords {
+        std::unordered_map<std::string, std::vector<std::string>> reasons;
+        std::unordered_map<std::string, int> positions;
+        std::unordered_set<std::string_view> packs;
+    };
+    std::vector<RowRecords> recordsByChunk(rowChunks);
     NativeSearchRows result;
     result.rows.resize(candidates.size());
-    pool.parallelFor(copyChunks + 2, [&](std::size_t task) {
+    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
+        RowRecords& records = recordsByChunk[chunk];
+        const std::size_t begin = chunk * rowChunk;
+        const std::size_t end = std::min(begin + rowChunk, candidates.size());
+        records.reasons.reserve(end - begin);
+        records.positions.reserve(end - begin);
+        for (std::size_t index = begin; index < end; ++index) {
+            const Candidate& candidate = candidates[index];
+            const LibrarySnapshot::Item& item = candidate.row.entry->item;
+            result.rows[index] = item;
+            records.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+            records.positions.try_emplace(item.id, static_cast<int>(index));
+            records.packs.insert(item.pack);
+        }
+    });
+    if (rowChunks == 1) {
+        result.reasons = std::move(recordsByChunk.front().reasons);
+        result.positionsByID = std::move(recordsByChunk.front().positions);
+        result.packCount = static_cast<int>(recordsByChunk.front().packs.size());
+    }
+    pool.parallelFor(rowChunks > 1 ? 2 : 0, [&](std::size_t task) {
         if (task == 0) {
             result.reasons.reserve(candidates.size());
-            for (const Candidate& candidate : candidates) {
-                result.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
+            for (RowRecords& records : recordsByChunk) {
+                while (!records.reasons.empty()) {
+                    // An id already there came from an earlier row, which wins as with try_emplace.
+                    result.reasons.insert(records.reasons.extract(records.reasons.begin()));
+                }
             }
-        } else if (task == 1) {
+        } else {
             result.positionsByID.reserve(candidates.size());
             std::unordered_set<std::string_view> packs;
-            for (std::size_t index = 0; index < candidates.size(); ++index) {
-                const LibrarySnapshot::Item& item = candidates[index].row.entry->item;
-                result.positionsByID.try_emplace(item.id, static_cast<int>(index));
-                packs.insert(item.pack);
+            for (RowRecords& records : recordsByChunk) {
+                while (!records.positions.empty()) {
+                    result.positionsByID.insert(records.positions.extract(records.positions.begin()));
+                }
+                packs.insert(records.packs.begin(), records.packs.end());
             }
             result.packCount = static_cast<int>(packs.size());
-        } else {
-            const std::size_t chunk = task - 2;
-            const std::size_t end = std::min((chunk + 1) * kCopyChunk, candidates.size());
-            for (std::size_t index = chunk * kCopyChunk; index < end; ++index) {
-                result.rows[index] = candidates[index].row.entry->item;
-            }
         }
     });
     result.matches = std::move(matches);

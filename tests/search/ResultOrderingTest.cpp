@@ -174,6 +174,77 @@ TEST(ResultOrdering, thePermutationIsWhatASortWithTheRowOrderGives) {
     }
 }
 
+TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
+    // Row sets of 0, 1, 2, 257 and 5,000 rows (one sorting run, just over one, many) with all scores
+    // equal, all different, few, or each shared by exactly two rows; all titles equal (equal keys) or a few shared ones; ids all different
+    // or repeated (where only the incoming order can decide).
+    const std::vector<std::string> titles = {"Hit 2", "Hit 10", "hit 2", "H\xc3\xadt 3", "Boom", "boom 01",
+                                             "Crash", "Zap 9", "zap 10"};
+    enum class Scores { equal, distinct, few, paired };
+    enum class Titles { equal, shared };
+    enum class IDs { distinct, repeated };
+
+    std::vector<NativeSearchSelection> selections(8);
+    selections[1].ordering = "za";
+    selections[2].ordering = "az";
+    selections[3].tableSort = NativeSearchSort{"duration", true};
+    selections[4].tableSort = NativeSearchSort{"size", false};
+    selections[5].tableSort = NativeSearchSort{"name", false};
+    selections[6].filter = "similar:x";
+    selections[6].similarRanks = {{"id5", 2}, {"id9", 0}, {"id77", 1}, {"id1", 1}};
+    selections[7].filter = "recent";
+    selections[7].recent = {"id3", "id1", "id400", "id9"};
+
+    ThreadPool pool(3);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{257},
+                                   std::size_t{5000}}) {
+        for (const Scores scoring : {Scores::equal, Scores::distinct, Scores::few, Scores::paired}) {
+            for (const Titles titling : {Titles::equal, Titles::shared}) {
+                for (const IDs naming : {IDs::distinct, IDs::repeated}) {
+                    std::vector<NativeSearchEntry> entries;
+                    std::vector<int> scores;
+                    for (std::size_t i = 0; i < size; ++i) {
+                        const std::string title =
+                            titling == Titles::equal ? "Door" : titles[(i * 7) % titles.size()];
+                        const std::size_t id = naming == IDs::distinct ? (i * 37) % 5003 : (i * 5) % 11;
+                        entries.push_back(titled(title, "id" + std::to_string(id), static_cast<double>(i % 3),
+                                                 static_cast<std::int64_t>((i * 13) % 5)));
+                        const int distinct = static_cast<int>((i * 7919) % 100'003);
+                        const int few = static_cast<int>((i * 11) % 4);
+                        const int paired = static_cast<int>(((i / 2) * 7919) % 100'003);
+                        scores.push_back(scoring == Scores::equal      ? 7
+                                         : scoring == Scores::distinct ? distinct
+                                         : scoring == Scores::few      ? few
+                                                                       : paired);
+                    }
+                    std::vector<SearchRankedRow> rows;
+                    for (std::size_t i = 0; i < entries.size(); ++i) {
+                        rows.push_back({&entries[i], scores[i]});
+                    }
+                    for (const NativeSearchSelection& selection : selections) {
+                        const NativeSearchRecentPositions recent = searchRecentPositions(selection);
+                        std::vector<std::size_t> expected(rows.size());
+                        for (std::size_t i = 0; i < expected.size(); ++i) {
+                            expected[i] = i;
+                        }
+                        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                            return searchRowOrder(rows[a], rows[b], selection, recent);
+                        });
+                        for (ThreadPool* sortPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
+                            EXPECT_EQ(searchRowPermutation(rows, selection, recent, sortPool), expected)
+                                << size << " rows, scores " << static_cast<int>(scoring) << ", titles "
+                                << static_cast<int>(titling) << ", ids " << static_cast<int>(naming) << ", "
+                                << selection.filter << " " << selection.ordering << " "
+                                << (selection.tableSort ? selection.tableSort->key : std::string())
+                                << (sortPool != nullptr ? " on the pool" : "");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 NativeSearchRows rowsOf(int count, std::optional<int> matchCount, std::optional<int> similarCount) {
     std::vector<LibrarySnapshot::Item> items;
     for (int i = 0; i < count; ++i) {
