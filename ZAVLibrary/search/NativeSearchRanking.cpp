@@ -523,9 +523,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::vector<Kept>& kept = keptByChunk[chunk];
         RankingWordQuery::VocabularyMemo memo;
         constexpr std::size_t kBlock = kBlockSize;
-        // Judging while matching, the block's slots are the chunk's own, used again for every block.
-        std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
-        std::vector<SearchWordHits> blockHits(judgeWhileMatching ? kBlock : 0);
         std::vector<std::size_t> candidates;
         candidates.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
@@ -563,10 +560,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 }
                 const std::size_t index = candidates[at];
                 const NativeSearchEntry& entry = entries[index];
-                blockSlots[at] = scorer.score(entry.fields, measurementOf(entry), 0, true, &blockHits[at]);
-            }
-            for (std::size_t at = 0; at < candidates.size(); ++at) {
-                judge(candidates[at], blockSlots[at], &blockHits[at], kept, memo);
+                // Judged at once, while the texts the scorer read are still in the cache.
+                SearchWordHits hits;
+                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits);
+                judge(index, slot, &hits, kept, memo);
             }
         }
         std::string_view lastPool;

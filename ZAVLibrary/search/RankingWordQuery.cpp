@@ -194,8 +194,28 @@ bool RankingWordQuery::coveredDirectly(const Probe& probe, const NativeSearchFie
 SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
                                               const SearchWordHits* hits) const {
     int matched = 0;
-    // Whether each compound stands in a word of the sound: 0 not asked yet, 1 absent, 2 present.
-    std::vector<std::uint8_t> compoundPresent;
+    // Which compounds were looked for in the sound's words, and which of them stand there; the first 64
+    // in bits, the others (a query of more than eight counted words) in a list made when needed.
+    std::uint64_t asked = 0;
+    std::uint64_t present = 0;
+    std::vector<std::uint8_t> more; // 0 not asked yet, 1 absent, 2 present
+    auto compoundPresent = [&](std::size_t compound) {
+        if (compound < 64) {
+            const std::uint64_t bit = std::uint64_t{1} << compound;
+            if ((asked & bit) == 0) {
+                asked |= bit;
+                present |= someWordContains(fields, compounds_[compound]) ? bit : 0;
+            }
+            return (present & bit) != 0;
+        }
+        if (more.empty()) {
+            more.assign(compounds_.size(), 0);
+        }
+        if (more[compound] == 0) {
+            more[compound] = someWordContains(fields, compounds_[compound]) ? 2 : 1;
+        }
+        return more[compound] == 2;
+    };
     for (const Counted& counted : counted_) {
         bool covered = coveredDirectly(counted.self, fields, known(counted.self, hits));
         if (!covered) {
@@ -204,17 +224,8 @@ SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
                                       return coveredDirectly(alternative, fields, known(alternative, hits));
                                   });
         }
-        if (!covered && !counted.compounds.empty()) {
-            if (compoundPresent.empty()) {
-                compoundPresent.assign(compounds_.size(), 0);
-            }
-            covered =
-                std::any_of(counted.compounds.begin(), counted.compounds.end(), [&](std::size_t compound) {
-                    if (compoundPresent[compound] == 0) {
-                        compoundPresent[compound] = someWordContains(fields, compounds_[compound]) ? 2 : 1;
-                    }
-                    return compoundPresent[compound] == 2;
-                });
+        if (!covered) {
+            covered = std::any_of(counted.compounds.begin(), counted.compounds.end(), compoundPresent);
         }
         if (covered) {
             ++matched;

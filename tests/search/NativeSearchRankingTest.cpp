@@ -501,9 +501,12 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
     std::size_t kindConflicts = 0;
     std::size_t kindAgreements = 0;
     std::size_t vocabularyConflicts = 0;
+    std::size_t manyWords = 0;
     for (const char* query : {"metal door slam", "doors", "heavy explosoin", "foot steps", "gunshot shot",
                               "animal growl", "impact metal", "weapon shot", "vehicle engine", "dog growl",
-                              "-metal door", "\"wooden door\" creak"}) {
+                              "-metal door", "\"wooden door\" creak",
+                              // More than eight counted words: more than 64 compounds of two of them.
+                              "door metal wood glass gun dog bird car water fire"}) {
         for (const char* mode : {"", "keyword", "name"}) {
             for (const char* columns : {"all", "name"}) {
                 NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
@@ -511,6 +514,8 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                     p.mode = mode;
                 }
                 p.columns = columns;
+                const SearchWordSet& counted = p.subjectWords.empty() ? p.primaryWords : p.subjectWords;
+                manyWords += counted.size() > 8 ? 1 : 0;
                 const NativeSearchScorer scorer(p);
                 for (const SoundClassVocabulary* vocabulary : vocabularies) {
                     const RankingWordQuery prepared(p, *vocabulary);
@@ -550,6 +555,7 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
     EXPECT_GT(kindConflicts, 1'000u);
     EXPECT_GT(kindAgreements, 1'000u);
     EXPECT_GT(vocabularyConflicts, 1'000u);
+    EXPECT_GT(manyWords, 0u);
 }
 
 // Queries for the prefilter: plain words, plurals, a typo, an exclusion, an exact phrase, a trait,
