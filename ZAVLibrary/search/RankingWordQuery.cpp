@@ -36,17 +36,6 @@ bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view p
     });
 }
 
-bool someWordContains(const NativeSearchFields& fields, std::string_view part) {
-    for (const std::vector<std::string>* list : searchedLists(fields)) {
-        for (const std::string& word : *list) {
-            if (searchTextContains(word, part)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 bool shareSome(const std::set<int>& one, const std::set<int>& other) {
     return std::any_of(one.begin(), one.end(), [&other](int group) { return other.contains(group); });
 }
@@ -96,6 +85,14 @@ RankingWordQuery::RankingWordQuery(const NativeSearchPlan& plan, const SoundClas
             const std::string_view text = compounds_[compound];
             if (text.starts_with(word) || text.ends_with(word)) {
                 counted.compounds.push_back(compound);
+            }
+        }
+        if (counted.self.characters >= 3) {
+            counted.endings.push_back(counted.self);
+        }
+        for (const Probe& alternative : counted.alternatives) {
+            if (alternative.characters >= 3) {
+                counted.endings.push_back(alternative);
             }
         }
         counted.typoAllowed = counted.self.characters > 3 && !plan.spelledRight.contains(word) &&
@@ -162,30 +159,73 @@ bool RankingWordQuery::fieldMatches(const Probe& probe, std::string_view text) c
     return searchTextContains(text, probe.stem) && probe.pattern != nullptr && probe.pattern->matches(text);
 }
 
-bool RankingWordQuery::coveredDirectly(const Probe& probe, const NativeSearchFields& fields,
-                                       Known known) const {
-    if (known == Known::found) {
-        return true;
+bool RankingWordQuery::inTexts(const Probe& probe, const NativeSearchFields& fields, Known known) const {
+    if (known != Known::no) {
+        return known == Known::found;
     }
-    if (known == Known::no) {
-        const std::array<const std::string*, 3> texts = searchedTexts(fields);
-        // A text lacking a byte pair of what must occur in it is passed over without a substring search.
-        const std::uint64_t needed = fields.pairs.computed ? probe.requiredPairs : 0;
-        for (std::size_t column = 0; column < texts.size(); ++column) {
-            if ((fields.pairs.texts[column] & needed) == needed && fieldMatches(probe, *texts[column])) {
-                return true;
+    const std::array<const std::string*, 3> texts = searchedTexts(fields);
+    // A text lacking a byte pair of what must occur in it is passed over without a substring search.
+    const std::uint64_t needed = fields.pairs.computed ? probe.requiredPairs : 0;
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+        if ((fields.pairs.texts[column] & needed) == needed && fieldMatches(probe, *texts[column])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RankingWordQuery::inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
+                               std::uint64_t& present) const {
+    // The compounds still to look for; one already found covers the word at once.
+    std::uint64_t open = 0; // bits of counted.compounds' places
+    std::size_t unkept = 0; // compounds past the first 64, looked for every time
+    for (std::size_t place = 0; place < counted.compounds.size(); ++place) {
+        const std::size_t compound = counted.compounds[place];
+        if (compound >= 64 || place >= 64) {
+            ++unkept;
+            continue;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << compound;
+        if ((present & bit) != 0) {
+            return true;
+        }
+        if ((asked & bit) == 0) {
+            open |= std::uint64_t{1} << place;
+        }
+    }
+    if (counted.endings.empty() && open == 0 && unkept == 0) {
+        return false;
+    }
+    // One walk over the words answers every ending and every open compound.
+    for (const std::vector<std::string>* list : searchedLists(fields)) {
+        for (const std::string& candidate : *list) {
+            const std::string_view text = candidate;
+            for (const Probe& ending : counted.endings) {
+                if (text.size() > ending.word.size() && text.back() == ending.word.back() &&
+                    text.ends_with(ending.word) && searchCharacterCount(text) >= ending.characters + 2) {
+                    return true;
+                }
+            }
+            for (std::size_t place = 0; place < counted.compounds.size(); ++place) {
+                const std::size_t compound = counted.compounds[place];
+                const bool kept = compound < 64 && place < 64;
+                if (kept && (open & (std::uint64_t{1} << place)) == 0) {
+                    continue;
+                }
+                if (searchTextContains(text, compounds_[compound])) {
+                    if (kept) {
+                        asked |= std::uint64_t{1} << compound;
+                        present |= std::uint64_t{1} << compound;
+                    }
+                    return true;
+                }
             }
         }
     }
-    if (probe.characters < 3) {
-        return false;
-    }
-    for (const std::vector<std::string>* list : searchedLists(fields)) {
-        for (const std::string& candidate : *list) {
-            if (candidate.size() > probe.word.size() && std::string_view(candidate).ends_with(probe.word) &&
-                searchCharacterCount(candidate) >= probe.characters + 2) {
-                return true;
-            }
+    // Every open compound stands in no word.
+    for (std::size_t place = 0; place < counted.compounds.size() && place < 64; ++place) {
+        if ((open & (std::uint64_t{1} << place)) != 0) {
+            asked |= std::uint64_t{1} << counted.compounds[place];
         }
     }
     return false;
@@ -194,39 +234,16 @@ bool RankingWordQuery::coveredDirectly(const Probe& probe, const NativeSearchFie
 SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
                                               const SearchWordHits* hits) const {
     int matched = 0;
-    // Which compounds were looked for in the sound's words, and which of them stand there; the first 64
-    // in bits, the others (a query of more than eight counted words) in a list made when needed.
+    // Which compounds (the first 64) were looked for in the sound's words, and which stand there.
     std::uint64_t asked = 0;
     std::uint64_t present = 0;
-    std::vector<std::uint8_t> more; // 0 not asked yet, 1 absent, 2 present
-    auto compoundPresent = [&](std::size_t compound) {
-        if (compound < 64) {
-            const std::uint64_t bit = std::uint64_t{1} << compound;
-            if ((asked & bit) == 0) {
-                asked |= bit;
-                present |= someWordContains(fields, compounds_[compound]) ? bit : 0;
-            }
-            return (present & bit) != 0;
-        }
-        if (more.empty()) {
-            more.assign(compounds_.size(), 0);
-        }
-        if (more[compound] == 0) {
-            more[compound] = someWordContains(fields, compounds_[compound]) ? 2 : 1;
-        }
-        return more[compound] == 2;
-    };
     for (const Counted& counted : counted_) {
-        bool covered = coveredDirectly(counted.self, fields, known(counted.self, hits));
-        if (!covered) {
-            covered = std::any_of(counted.alternatives.begin(), counted.alternatives.end(),
-                                  [&](const Probe& alternative) {
-                                      return coveredDirectly(alternative, fields, known(alternative, hits));
-                                  });
-        }
-        if (!covered) {
-            covered = std::any_of(counted.compounds.begin(), counted.compounds.end(), compoundPresent);
-        }
+        const bool covered = inTexts(counted.self, fields, known(counted.self, hits)) ||
+                             std::any_of(counted.alternatives.begin(), counted.alternatives.end(),
+                                         [&](const Probe& alternative) {
+                                             return inTexts(alternative, fields, known(alternative, hits));
+                                         }) ||
+                             inWords(counted, fields, asked, present);
         if (covered) {
             ++matched;
         }

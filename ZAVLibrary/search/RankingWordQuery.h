@@ -62,6 +62,7 @@ private:
         Probe self;
         std::vector<Probe> alternatives;
         std::vector<std::size_t> compounds; // the compounds that cover the word when present
+        std::vector<Probe> endings;         // the word and its alternatives of 3 or more characters
         bool typoAllowed = false;           // may match by beginning or typo in matchesAnyWord
         bool typoRule = false;              // typoAllowedForWord
     };
@@ -70,7 +71,12 @@ private:
     Probe probe(const std::string& word) const;
     Known known(const Probe& probe, const SearchWordHits* hits) const;
     bool fieldMatches(const Probe& probe, std::string_view text) const;
-    bool coveredDirectly(const Probe& probe, const NativeSearchFields& fields, Known known) const;
+    // By pattern in a searched text (what `known` does not settle is looked for).
+    bool inTexts(const Probe& probe, const NativeSearchFields& fields, Known known) const;
+    // As the end of a searched word at least 2 characters longer, for the word or an alternative, or
+    // through a compound; the compounds' answers are kept in `asked`/`present` (first 64).
+    bool inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
+                 std::uint64_t& present) const;
     std::uint8_t wordFacts(std::string_view word, VocabularyMemo& memo) const;
 
     const NativeSearchPlan& plan_;
