@@ -76,8 +76,7 @@ struct BlendContext {
 
 // `hits` are the scorer's word hits for the entry, when it kept them; `memo` is the calling thread's.
 Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
-                      const SearchWordHits* hits, const BlendContext& context,
-                      RankingWordQuery::VocabularyMemo& memo) {
+                      const SearchWordHits* hits, const BlendContext& context, RankingWordQuery::Memo& memo) {
     const int textScore = textSlot.score;
     const std::vector<std::string>& textReasons = textSlot.reasons;
     const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits);
@@ -103,7 +102,7 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
     const bool strongSound = heard && *z >= 5;
     const bool soundCheck = heard && context.soundConfirmsText;
     // Every rule below that reads the kind conflict asks for a heard sound first.
-    const bool kindConflict = heard && context.words.kindConflicts(entry.kind, entry.kindFamily);
+    const bool kindConflict = heard && context.words.kindConflicts(entry.kind, entry.kindFamily, memo);
 
     Placement placement;
     placement.kept = true;
@@ -463,7 +462,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     // `textSlot` is the entry's own match slot; `hits` its word hits, when the matching kept them.
     auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, const SearchWordHits* hits,
-                     std::vector<Kept>& kept, RankingWordQuery::VocabularyMemo& memo) {
+                     std::vector<Kept>& kept, RankingWordQuery::Memo& memo) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -521,7 +520,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
         std::vector<Kept>& kept = keptByChunk[chunk];
-        RankingWordQuery::VocabularyMemo memo;
+        RankingWordQuery::Memo memo;
         constexpr std::size_t kBlock = kBlockSize;
         std::vector<std::size_t> candidates;
         candidates.reserve(judgeWhileMatching ? kBlock : 0);

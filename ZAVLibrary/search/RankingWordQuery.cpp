@@ -309,7 +309,23 @@ bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind,
     return !shareSome(kindFamily, queryGroups_);
 }
 
-std::uint8_t RankingWordQuery::wordFacts(std::string_view word, VocabularyMemo& memo) const {
+bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+                                     Memo& memo) const {
+    if (!kind || !kindTested_) {
+        return false;
+    }
+    std::vector<std::pair<std::set<int>, bool>>& judged = memo.kinds[*kind];
+    for (const auto& [family, conflict] : judged) {
+        if (family == kindFamily) {
+            return conflict;
+        }
+    }
+    const bool conflict = kindConflicts(kind, kindFamily);
+    judged.emplace_back(kindFamily, conflict);
+    return conflict;
+}
+
+std::uint8_t RankingWordQuery::wordFacts(std::string_view word, Memo& memo) const {
     auto [at, added] = memo.words.try_emplace(std::string(word), std::uint8_t{0});
     if (added) {
         std::uint8_t facts = plan_.subjectWords.contains(word) ? WordFact::subjectWord : 0;
@@ -325,7 +341,7 @@ std::uint8_t RankingWordQuery::wordFacts(std::string_view word, VocabularyMemo& 
     return at->second;
 }
 
-bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, VocabularyMemo& memo) const {
+bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const {
     // No subject words, or none the vocabulary places in a group: nothing can conflict.
     if (plan_.subjectWords.empty() || subjectClasses_.empty()) {
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The ranking's questions about one sound (RankingWordTests.h) with everything that depends only on the
@@ -36,17 +37,23 @@ public:
     // kindConflictsWithQuery(kind, kindFamily, plan, vocabulary).
     bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily) const;
 
-    // What the vocabulary knows of words already seen, kept by one thread across many sounds.
-    class VocabularyMemo {
+    // What one thread learnt of the sounds it judged so far: the vocabulary facts of folder names and
+    // words, and the kinds already judged. Kept across many sounds by one thread.
+    class Memo {
     private:
         friend class RankingWordQuery;
         std::unordered_map<std::string, std::uint8_t> folders;
         std::unordered_map<std::string, std::uint8_t> words;
+        std::unordered_map<std::string, std::vector<std::pair<std::set<int>, bool>>> kinds;
     };
+
+    // kindConflicts, answered once per kind and family for the thread that owns `memo`.
+    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+                       Memo& memo) const;
 
     // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's
     // folder names followed by its name words. `memo` belongs to the calling thread.
-    bool vocabularyConflict(const NativeSearchEntry& entry, VocabularyMemo& memo) const;
+    bool vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const;
 
 private:
     // A word whose presence in a sound's texts is asked.
@@ -77,7 +84,7 @@ private:
     // through a compound; the compounds' answers are kept in `asked`/`present` (first 64).
     bool inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
                  std::uint64_t& present) const;
-    std::uint8_t wordFacts(std::string_view word, VocabularyMemo& memo) const;
+    std::uint8_t wordFacts(std::string_view word, Memo& memo) const;
 
     const NativeSearchPlan& plan_;
     const SoundClassVocabulary& vocabulary_;

@@ -519,7 +519,7 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                 const NativeSearchScorer scorer(p);
                 for (const SoundClassVocabulary* vocabulary : vocabularies) {
                     const RankingWordQuery prepared(p, *vocabulary);
-                    RankingWordQuery::VocabularyMemo memo;
+                    RankingWordQuery::Memo memo;
                     for (const NativeSearchEntry& e : entries) {
                         const std::string where =
                             std::string(query) + " " + mode + " " + columns + " " + e.item.name;
@@ -533,6 +533,7 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                         EXPECT_EQ(prepared.matchesAnyWord(e.fields, &hits), matches) << where;
                         const bool conflict = kindConflictsWithQuery(e.kind, e.kindFamily, p, *vocabulary);
                         EXPECT_EQ(prepared.kindConflicts(e.kind, e.kindFamily), conflict) << where;
+                        EXPECT_EQ(prepared.kindConflicts(e.kind, e.kindFamily, memo), conflict) << where;
                         EXPECT_EQ(prepared.kindConflicts(e.kind, {}),
                                   kindConflictsWithQuery(e.kind, {}, p, *vocabulary))
                             << where;
