@@ -517,31 +517,37 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                 const SearchWordSet& counted = p.subjectWords.empty() ? p.primaryWords : p.subjectWords;
                 manyWords += counted.size() > 8 ? 1 : 0;
                 const NativeSearchScorer scorer(p);
-                for (const SoundClassVocabulary* vocabulary : vocabularies) {
-                    const RankingWordQuery prepared(p, *vocabulary);
-                    RankingWordQuery::Memo memo;
-                    for (const NativeSearchEntry& e : entries) {
-                        const std::string where =
-                            std::string(query) + " " + mode + " " + columns + " " + e.item.name;
-                        SearchWordHits hits;
-                        scorer.score(e.fields, e.measurement ? &*e.measurement : nullptr, 0, true, &hits);
-                        const SearchWordCoverage coverage = wordCoverage(e.fields, p);
-                        EXPECT_EQ(prepared.coverage(e.fields, nullptr), coverage) << where;
-                        EXPECT_EQ(prepared.coverage(e.fields, &hits), coverage) << where;
-                        const bool matches = matchesAnyWord(e.fields, p);
-                        EXPECT_EQ(prepared.matchesAnyWord(e.fields, nullptr), matches) << where;
-                        EXPECT_EQ(prepared.matchesAnyWord(e.fields, &hits), matches) << where;
-                        const bool conflict = kindConflictsWithQuery(e.kind, e.kindFamily, p, *vocabulary);
-                        EXPECT_EQ(prepared.kindConflicts(e.kind, e.kindFamily), conflict) << where;
-                        EXPECT_EQ(prepared.kindConflicts(e.kind, e.kindFamily, memo), conflict) << where;
-                        EXPECT_EQ(prepared.kindConflicts(e.kind, {}),
-                                  kindConflictsWithQuery(e.kind, {}, p, *vocabulary))
-                            << where;
+                const RankingWordQuery prepared(p, *vocabularies[0]);
+                const RankingWordQuery preparedWithFixtureGroups(p, *vocabularies[1]);
+                const RankingWordQuery* queries[] = {&prepared, &preparedWithFixtureGroups};
+                RankingWordQuery::Memo memos[2];
+                for (const NativeSearchEntry& e : entries) {
+                    // Made only for a failure's message.
+                    auto where = [&] {
+                        return std::string(query) + " " + mode + " " + columns + " " + e.item.name;
+                    };
+                    SearchWordHits hits;
+                    scorer.score(e.fields, e.measurement ? &*e.measurement : nullptr, 0, true, &hits);
+                    const SearchWordCoverage coverage = wordCoverage(e.fields, p);
+                    EXPECT_EQ(prepared.coverage(e.fields, nullptr), coverage) << where();
+                    EXPECT_EQ(prepared.coverage(e.fields, &hits), coverage) << where();
+                    const bool matches = matchesAnyWord(e.fields, p);
+                    EXPECT_EQ(prepared.matchesAnyWord(e.fields, nullptr), matches) << where();
+                    EXPECT_EQ(prepared.matchesAnyWord(e.fields, &hits), matches) << where();
+                    anyWord += matches ? 1 : 0;
+                    incomplete += coverage.complete() ? 0 : 1;
+                    for (std::size_t v = 0; v < vocabularies.size(); ++v) {
+                        const SoundClassVocabulary& vocabulary = *vocabularies[v];
+                        const RankingWordQuery& words = *queries[v];
+                        const bool conflict = kindConflictsWithQuery(e.kind, e.kindFamily, p, vocabulary);
+                        EXPECT_EQ(words.kindConflicts(e.kind, e.kindFamily), conflict) << where();
+                        EXPECT_EQ(words.kindConflicts(e.kind, e.kindFamily, memos[v]), conflict) << where();
+                        EXPECT_EQ(words.kindConflicts(e.kind, {}),
+                                  kindConflictsWithQuery(e.kind, {}, p, vocabulary))
+                            << where();
                         const bool vocabularyConflict =
-                            vocabulary->vocabularyConflict(folderAndNameWords(e), p.subjectWords);
-                        EXPECT_EQ(prepared.vocabularyConflict(e, memo), vocabularyConflict) << where;
-                        anyWord += matches ? 1 : 0;
-                        incomplete += coverage.complete() ? 0 : 1;
+                            vocabulary.vocabularyConflict(folderAndNameWords(e), p.subjectWords);
+                        EXPECT_EQ(words.vocabularyConflict(e, memos[v]), vocabularyConflict) << where();
                         kindConflicts += conflict ? 1 : 0;
                         kindAgreements += (e.kind && !conflict) ? 1 : 0;
                         vocabularyConflicts += vocabularyConflict ? 1 : 0;
