@@ -553,6 +553,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     }
                 }
             }
+            // The first candidates' texts too, which the loop below asks for no earlier than their turn.
+            for (std::size_t at = 0; at < std::min(kFieldsAhead, candidates.size()); ++at) {
+                prefetchSearchFields(entries[candidates[at]].fields);
+            }
             for (std::size_t at = 0; at < candidates.size(); ++at) {
                 if (at + kFieldsAhead < candidates.size()) {
                     prefetchSearchFields(entries[candidates[at + kFieldsAhead]].fields);
