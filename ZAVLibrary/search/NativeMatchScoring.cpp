@@ -7,6 +7,7 @@
 #include "search/NativeSearchTraits.h"
 #include "search/SearchPrefilter.h"
 #include "search/SearchRegex.h"
+#include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 #include "search/SearchWords.h"
 #include "search/WordCloseness.h"
@@ -97,9 +98,7 @@ bool contains(std::string_view text, std::string_view part) {
     if (part.size() > text.size()) {
         return false;
     }
-    // The texts are short: looking for the first byte and comparing the rest is quicker than memmem,
-    // which first builds a table of the part's pairs.
-    return text.find(part) != std::string_view::npos;
+    return searchTextContains(text, part);
 }
 
 bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {

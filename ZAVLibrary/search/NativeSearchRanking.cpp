@@ -3,6 +3,7 @@
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 #include "search/NativeSearchTraits.h"
+#include "search/RankingWordQuery.h"
 #include "search/RankingWordTests.h"
 #include "search/ResultOrdering.h"
 #include "search/SearchPrefilter.h"
@@ -57,19 +58,6 @@ std::optional<double> lookUp(const NativeSearchScores& scores, const std::string
     return found->second;
 }
 
-// The words a weak match is checked against the query's kind of sound with: its folder names' words,
-// then its name words.
-std::vector<std::string> vocabularyWords(const NativeSearchEntry& entry) {
-    std::vector<std::string> words;
-    for (const std::string& folder : entry.folders) {
-        std::vector<std::string> folderWords = tokenizeForSearch(folder);
-        words.insert(words.end(), std::make_move_iterator(folderWords.begin()),
-                     std::make_move_iterator(folderWords.end()));
-    }
-    words.insert(words.end(), entry.fields.nameWords.begin(), entry.fields.nameWords.end());
-    return words;
-}
-
 // What the blended ranking decides for one entry.
 struct Placement {
     bool kept = false;
@@ -79,28 +67,25 @@ struct Placement {
 
 // The evidence shared by every entry of one blended ranking.
 struct BlendContext {
-    const NativeSearchPlan& plan;
     const NativeAudioSearch::Assessment* assessment;
     const std::unordered_set<std::string>& audioScope;
     bool soundConfirmsText;
     bool separatesSoundRejections;
-    const SoundClassVocabulary& vocabulary;
+    const RankingWordQuery& words; // the word tests, prepared for the plan
 };
 
-// `hits` are the scorer's word hits for the entry, when it kept them.
+// `hits` are the scorer's word hits for the entry, when it kept them; `memo` is the calling thread's.
 Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
-                      const SearchWordHits* hits, const BlendContext& context) {
-    const NativeSearchPlan& plan = context.plan;
+                      const SearchWordHits* hits, const BlendContext& context, RankingWordQuery::Memo& memo) {
     const int textScore = textSlot.score;
     const std::vector<std::string>& textReasons = textSlot.reasons;
-    const SearchWordCoverage coverage =
-        hits != nullptr ? wordCoverage(entry.fields, plan, *hits) : wordCoverage(entry.fields, plan);
+    const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits);
     const bool coverageMet = coverage.matched >= coverage.total;
     // Asked at most once, and only when a rule needs it.
     std::optional<bool> anyWordAnswer;
     auto anyWord = [&] {
         if (!anyWordAnswer) {
-            anyWordAnswer = matchesAnyWord(entry.fields, plan);
+            anyWordAnswer = context.words.matchesAnyWord(entry.fields, hits);
         }
         return *anyWordAnswer;
     };
@@ -116,7 +101,8 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
     const bool heard = z.has_value() && context.audioScope.contains(entry.id());
     const bool strongSound = heard && *z >= 5;
     const bool soundCheck = heard && context.soundConfirmsText;
-    const bool kindConflict = kindConflictsWithQuery(entry.kind, entry.kindFamily, plan, context.vocabulary);
+    // Every rule below that reads the kind conflict asks for a heard sound first.
+    const bool kindConflict = heard && context.words.kindConflicts(entry.kind, entry.kindFamily, memo);
 
     Placement placement;
     placement.kept = true;
@@ -133,8 +119,7 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
             placement.tier = 1;
         }
     } else {
-        if (!(z && *z >= 7.5) &&
-            context.vocabulary.vocabularyConflict(vocabularyWords(entry), plan.subjectWords)) {
+        if (!(z && *z >= 7.5) && context.words.vocabularyConflict(entry, memo)) {
             return {};
         }
         if (textScore > 0 || (strongSound && !kindConflict)) {
@@ -435,6 +420,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         fused = fuseScores(entries, prepared, meaningScores, standing, blended, slots, stop, environment);
     }
 
+    // The ranking's word tests, with what depends only on the query worked out once.
+    const RankingWordQuery wordQuery(prepared, vocabulary);
+
     // Does some sound that clearly sounds like the query also name every counted word?
     bool soundConfirmsText = false;
     const bool someStrongStanding =
@@ -448,7 +436,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             for (std::size_t index = begin; index < end && !confirmed.load(std::memory_order_relaxed);
                  ++index) {
                 const std::optional<double> sound = lookUp(standing, entries[index].id());
-                if (sound && *sound >= 5 && wordCoverage(entries[index].fields, prepared).complete()) {
+                if (sound && *sound >= 5 && wordQuery.coverage(entries[index].fields, nullptr).complete()) {
                     confirmed.store(true, std::memory_order_relaxed);
                 }
             }
@@ -457,8 +445,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     const NativeSearchScorer scorer(prepared);
-    const BlendContext context{prepared,  assessment, audioScope, soundConfirmsText, separatesSoundRejections,
-                               vocabulary};
+    const BlendContext context{assessment, audioScope, soundConfirmsText, separatesSoundRejections,
+                               wordQuery};
     const bool nameMode = prepared.mode == "name";
 
     // Each entry is judged on its own, so the entries are judged in the same chunks as the matching, each
@@ -474,7 +462,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     // `textSlot` is the entry's own match slot; `hits` its word hits, when the matching kept them.
     auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, const SearchWordHits* hits,
-                     std::vector<Kept>& kept) {
+                     std::vector<Kept>& kept, RankingWordQuery::Memo& memo) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -501,7 +489,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement = placeInTier(entry, textSlot, hits, context);
+            const Placement placement = placeInTier(entry, textSlot, hits, context, memo);
             if (!placement.kept) {
                 return;
             }
@@ -532,10 +520,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
         std::vector<Kept>& kept = keptByChunk[chunk];
+        RankingWordQuery::Memo memo;
         constexpr std::size_t kBlock = kBlockSize;
-        // Judging while matching, the block's slots are the chunk's own, used again for every block.
-        std::vector<SearchMatchSlot> blockSlots(judgeWhileMatching ? kBlock : 0);
-        std::vector<SearchWordHits> blockHits(judgeWhileMatching ? kBlock : 0);
         std::vector<std::size_t> candidates;
         candidates.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
@@ -545,7 +531,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             if (!judgeWhileMatching) {
                 for (std::size_t index = block; index < blockEnd; ++index) {
-                    judge(index, slots[index], nullptr, kept);
+                    judge(index, slots[index], nullptr, kept, memo);
                 }
                 continue;
             }
@@ -567,16 +553,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     }
                 }
             }
+            // The first candidates' texts too, which the loop below asks for no earlier than their turn.
+            for (std::size_t at = 0; at < std::min(kFieldsAhead, candidates.size()); ++at) {
+                prefetchSearchFields(entries[candidates[at]].fields);
+            }
             for (std::size_t at = 0; at < candidates.size(); ++at) {
                 if (at + kFieldsAhead < candidates.size()) {
                     prefetchSearchFields(entries[candidates[at + kFieldsAhead]].fields);
                 }
                 const std::size_t index = candidates[at];
                 const NativeSearchEntry& entry = entries[index];
-                blockSlots[at] = scorer.score(entry.fields, measurementOf(entry), 0, true, &blockHits[at]);
-            }
-            for (std::size_t at = 0; at < candidates.size(); ++at) {
-                judge(candidates[at], blockSlots[at], &blockHits[at], kept);
+                // Judged at once, while the texts the scorer read are still in the cache.
+                SearchWordHits hits;
+                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits);
+                judge(index, slot, &hits, kept, memo);
             }
         }
         std::string_view lastPool;

@@ -3,6 +3,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchFields.h"
+#include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 #include "search/SearchVocabulary.h"
 #include "search/SearchWords.h"
@@ -21,7 +22,7 @@ namespace zav {
 namespace {
 
 bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
+    return searchTextContains(text, part);
 }
 
 bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {

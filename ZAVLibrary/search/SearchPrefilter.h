@@ -4,7 +4,9 @@
 #include "search/NativeSearchPlan.h"
 #include "search/SearchPairBits.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A test on a sound's byte-pair sets alone (NativeSearchPairs) of whether the text scorer could give it
@@ -62,16 +64,30 @@ private:
     bool active_ = false;
 };
 
-// Asks for the texts and word lists of `fields` to be brought into the cache.
+namespace prefetch_detail {
+
+// The first cache lines of `bytes` bytes from `data` (at most four).
+inline void prefetchLines(const void* data, std::size_t bytes) {
+    const char* const start = static_cast<const char*>(data);
+    const std::size_t end = bytes < 256 ? bytes : 256;
+    for (std::size_t line = 0; line == 0 || line < end; line += 64) {
+        __builtin_prefetch(start + line);
+    }
+}
+
+} // namespace prefetch_detail
+
+// Asks for the texts and word lists of `fields` to be brought into the cache (their first four lines).
 inline void prefetchSearchFields(const NativeSearchFields& fields) {
-    __builtin_prefetch(fields.name.data());
-    __builtin_prefetch(fields.tags.data());
-    __builtin_prefetch(fields.category.data());
-    __builtin_prefetch(fields.heard.data());
-    __builtin_prefetch(fields.nameWords.data());
-    __builtin_prefetch(fields.tagWords.data());
-    __builtin_prefetch(fields.categoryWords.data());
-    __builtin_prefetch(fields.heardWords.data());
+    using prefetch_detail::prefetchLines;
+    prefetchLines(fields.name.data(), fields.name.size());
+    prefetchLines(fields.tags.data(), fields.tags.size());
+    prefetchLines(fields.category.data(), fields.category.size());
+    prefetchLines(fields.heard.data(), fields.heard.size());
+    prefetchLines(fields.nameWords.data(), fields.nameWords.size() * sizeof(std::string));
+    prefetchLines(fields.tagWords.data(), fields.tagWords.size() * sizeof(std::string));
+    prefetchLines(fields.categoryWords.data(), fields.categoryWords.size() * sizeof(std::string));
+    prefetchLines(fields.heardWords.data(), fields.heardWords.size() * sizeof(std::string));
 }
 
 } // namespace zav

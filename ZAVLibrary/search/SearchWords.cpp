@@ -1,5 +1,6 @@
 #include "search/SearchWords.h"
 
+#include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 
 #include <vector>
@@ -92,9 +93,9 @@ std::optional<std::pair<std::string, SearchRegex>> wordPattern(std::string_view 
 
 bool fieldMatchesWord(std::string_view word, std::string_view text, const NativeSearchPlan& plan) {
     if (plan.mode == "keyword") {
-        return text.find(word) != std::string_view::npos;
+        return searchTextContains(text, word);
     }
-    if (text.find(stemView(word)) == std::string_view::npos) {
+    if (!searchTextContains(text, stemView(word))) {
         return false;
     }
     const auto pattern = plan.wordPatterns.find(word);

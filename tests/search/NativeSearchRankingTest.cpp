@@ -5,9 +5,11 @@
 #include "search/CatalogResource.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
+#include "search/RankingWordQuery.h"
 #include "search/RankingWordTests.h"
 #include "search/SearchPairBits.h"
 #include "search/SearchPrefilter.h"
+#include "search/SearchTokenizer.h"
 #include "search/SoundClassVocabulary.h"
 
 #include "RankingTestSupport.h"
@@ -474,6 +476,93 @@ TEST(NativeSearchRanking, wordCoverageFromTheScorersHitsIsTheSameAsFromTheTexts)
     }
     EXPECT_GT(known, 10'000u) << "the scorer's hits answer most words";
     EXPECT_GT(complete, 1'000u) << "the queries cover many sounds completely";
+}
+
+// The words the plain vocabulary test is given for an entry: its folder names' words, then its name words.
+std::vector<std::string> folderAndNameWords(const NativeSearchEntry& e) {
+    std::vector<std::string> words;
+    for (const std::string& folder : e.folders) {
+        const std::vector<std::string> folderWords = tokenizeForSearch(folder);
+        words.insert(words.end(), folderWords.begin(), folderWords.end());
+    }
+    words.insert(words.end(), e.fields.nameWords.begin(), e.fields.nameWords.end());
+    return words;
+}
+
+TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
+    // The judging asks the word tests through a query prepared once per keystroke; over the fixture library,
+    // in every mode and column choice and with two vocabularies, every answer must be the plain function's.
+    // The vocabulary memo is kept across all sounds of one query, as one thread of the ranking keeps it.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    const std::vector<const SoundClassVocabulary*> vocabularies = {&SoundClassVocabulary::shared(),
+                                                                   &search_fixture::vocabulary()};
+    std::size_t anyWord = 0;
+    std::size_t incomplete = 0;
+    std::size_t kindConflicts = 0;
+    std::size_t kindAgreements = 0;
+    std::size_t vocabularyConflicts = 0;
+    std::size_t manyWords = 0;
+    for (const char* query : {"metal door slam", "doors", "heavy explosoin", "foot steps", "gunshot shot",
+                              "animal growl", "impact metal", "weapon shot", "vehicle engine", "dog growl",
+                              "-metal door", "\"wooden door\" creak",
+                              // More than eight counted words: more than 64 compounds of two of them.
+                              "door metal wood glass gun dog bird car water fire"}) {
+        for (const char* mode : {"", "keyword", "name"}) {
+            for (const char* columns : {"all", "name"}) {
+                NativeSearchPlan p = markSpelledRight(interpreted(query), entries);
+                if (*mode != '\0') {
+                    p.mode = mode;
+                }
+                p.columns = columns;
+                const SearchWordSet& counted = p.subjectWords.empty() ? p.primaryWords : p.subjectWords;
+                manyWords += counted.size() > 8 ? 1 : 0;
+                const NativeSearchScorer scorer(p);
+                const RankingWordQuery prepared(p, *vocabularies[0]);
+                const RankingWordQuery preparedWithFixtureGroups(p, *vocabularies[1]);
+                const RankingWordQuery* queries[] = {&prepared, &preparedWithFixtureGroups};
+                RankingWordQuery::Memo memos[2];
+                for (const NativeSearchEntry& e : entries) {
+                    // Made only for a failure's message.
+                    auto where = [&] {
+                        return std::string(query) + " " + mode + " " + columns + " " + e.item.name;
+                    };
+                    SearchWordHits hits;
+                    scorer.score(e.fields, e.measurement ? &*e.measurement : nullptr, 0, true, &hits);
+                    const SearchWordCoverage coverage = wordCoverage(e.fields, p);
+                    EXPECT_EQ(prepared.coverage(e.fields, nullptr), coverage) << where();
+                    EXPECT_EQ(prepared.coverage(e.fields, &hits), coverage) << where();
+                    const bool matches = matchesAnyWord(e.fields, p);
+                    EXPECT_EQ(prepared.matchesAnyWord(e.fields, nullptr), matches) << where();
+                    EXPECT_EQ(prepared.matchesAnyWord(e.fields, &hits), matches) << where();
+                    anyWord += matches ? 1 : 0;
+                    incomplete += coverage.complete() ? 0 : 1;
+                    for (std::size_t v = 0; v < vocabularies.size(); ++v) {
+                        const SoundClassVocabulary& vocabulary = *vocabularies[v];
+                        const RankingWordQuery& words = *queries[v];
+                        const bool conflict = kindConflictsWithQuery(e.kind, e.kindFamily, p, vocabulary);
+                        EXPECT_EQ(words.kindConflicts(e.kind, e.kindFamily), conflict) << where();
+                        EXPECT_EQ(words.kindConflicts(e.kind, e.kindFamily, memos[v]), conflict) << where();
+                        EXPECT_EQ(words.kindConflicts(e.kind, {}),
+                                  kindConflictsWithQuery(e.kind, {}, p, vocabulary))
+                            << where();
+                        const bool vocabularyConflict =
+                            vocabulary.vocabularyConflict(folderAndNameWords(e), p.subjectWords);
+                        EXPECT_EQ(words.vocabularyConflict(e, memos[v]), vocabularyConflict) << where();
+                        kindConflicts += conflict ? 1 : 0;
+                        kindAgreements += (e.kind && !conflict) ? 1 : 0;
+                        vocabularyConflicts += vocabularyConflict ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    // The table must reach both answers of every test, or it would prove nothing.
+    EXPECT_GT(anyWord, 10'000u);
+    EXPECT_GT(incomplete, 10'000u);
+    EXPECT_GT(kindConflicts, 1'000u);
+    EXPECT_GT(kindAgreements, 1'000u);
+    EXPECT_GT(vocabularyConflicts, 1'000u);
+    EXPECT_GT(manyWords, 0u);
 }
 
 // Queries for the prefilter: plain words, plurals, a typo, an exclusion, an exact phrase, a trait,

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "search/NativeSearchPlan.h"
+#include "search/RankingWordTests.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// The ranking's questions about one sound (RankingWordTests.h) with everything that depends only on the
+// query worked out once: which words count, their stems, pair sets, patterns and places in the plan,
+// the compounds of two query words, the query's vocabulary groups. A blended ranking asks them of
+// thousands of sounds per keystroke; each answer equals the one of the plain function.
+namespace zav {
+
+struct NativeSearchEntry;
+struct NativeSearchFields;
+class SearchRegex;
+class SoundClassVocabulary;
+
+class RankingWordQuery {
+public:
+    // Reads `plan` and `vocabulary`, which must outlive it. Safe to share between threads.
+    RankingWordQuery(const NativeSearchPlan& plan, const SoundClassVocabulary& vocabulary);
+
+    // wordCoverage(fields, plan), or wordCoverage(fields, plan, *hits) with hits.
+    SearchWordCoverage coverage(const NativeSearchFields& fields, const SearchWordHits* hits) const;
+
+    // matchesAnyWord(fields, plan); `hits` (when given) are the scorer's for the same fields.
+    bool matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits) const;
+
+    // kindConflictsWithQuery(kind, kindFamily, plan, vocabulary).
+    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily) const;
+
+    // What one thread learnt of the sounds it judged so far: the vocabulary facts of folder names and
+    // words, and the kinds already judged. Kept across many sounds by one thread.
+    class Memo {
+    private:
+        friend class RankingWordQuery;
+        std::unordered_map<std::string, std::uint8_t> folders;
+        std::unordered_map<std::string, std::uint8_t> words;
+        std::unordered_map<std::string, std::vector<std::pair<std::set<int>, bool>>> kinds;
+    };
+
+    // kindConflicts, answered once per kind and family for the thread that owns `memo`.
+    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+                       Memo& memo) const;
+
+    // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's
+    // folder names followed by its name words. `memo` belongs to the calling thread.
+    bool vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const;
+
+private:
+    // A word whose presence in a sound's texts is asked.
+    struct Probe {
+        std::string word;
+        std::string stem;                     // what a pattern match needs as a substring
+        std::uint64_t requiredPairs = 0;      // pairs a text must hold for the word to match in it
+        const SearchRegex* pattern = nullptr; // the word's pattern; none never matches (outside keyword)
+        int planIndex = -1;                   // its bit in SearchWordHits, or -1
+        std::size_t characters = 0;
+    };
+    struct Counted {
+        Probe self;
+        std::vector<Probe> alternatives;
+        std::vector<std::size_t> compounds; // the compounds that cover the word when present
+        std::vector<Probe> endings;         // the word and its alternatives of 3 or more characters
+        bool typoAllowed = false;           // may match by beginning or typo in matchesAnyWord
+        bool typoRule = false;              // typoAllowedForWord
+    };
+    enum class Known { no, found, absent };
+
+    Probe probe(const std::string& word) const;
+    Known known(const Probe& probe, const SearchWordHits* hits) const;
+    bool fieldMatches(const Probe& probe, std::string_view text) const;
+    // By pattern in a searched text (what `known` does not settle is looked for).
+    bool inTexts(const Probe& probe, const NativeSearchFields& fields, Known known) const;
+    // As the end of a searched word at least 2 characters longer, for the word or an alternative, or
+    // through a compound; the compounds' answers are kept in `asked`/`present` (first 64).
+    bool inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
+                 std::uint64_t& present) const;
+    std::uint8_t wordFacts(std::string_view word, Memo& memo) const;
+
+    const NativeSearchPlan& plan_;
+    const SoundClassVocabulary& vocabulary_;
+    bool keyword_ = false;
+    bool nameMode_ = false;
+    int total_ = 0;
+    std::vector<Counted> counted_;
+    std::vector<std::string> compounds_;
+    // Kind conflicts.
+    bool kindTested_ = false;
+    std::vector<std::string> speakingWords_; // query words of more than 2 characters
+    bool broad_ = false;
+    std::set<int> queryGroups_;
+    // Vocabulary conflicts.
+    std::set<int> subjectClasses_;
+};
+
+} // namespace zav
