@@ -128,8 +128,8 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
     static const std::vector<NativeSearchTranslationRule> rules =
         translationRules(readSearchConfiguration(state, catalogue()).translations);
     std::size_t matched = 0;
-    for (auto _ : benchState) {
-        rows = onPool(pool, [&] {
+    auto keystroke = [&] {
+        return onPool(pool, [&] {
             const NativeSearchConfiguration configuration = readSearchConfiguration(state, catalogue());
             const NativeSearchPlan plan = interpretSearchQuery(query, configuration, rules).plan;
             auto result = std::make_shared<NativeSearchRows>(
@@ -142,6 +142,20 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
             pool.post(TaskPriority::utility, [held = std::move(result)]() mutable { held.reset(); });
             return shown;
         });
+    };
+    // A user types many keystrokes: each pool thread the keystroke may run on has already served some,
+    // so its allocator holds the memory a keystroke takes instead of asking the system for fresh pages
+    // (which costs several milliseconds on a virtual machine).
+    for (std::size_t served = 0; served < 3 * threads; ++served) {
+        keystroke();
+        pool.waitUntilIdle();
+    }
+    for (auto _ : benchState) {
+        rows = keystroke();
+        // Keystrokes come tens of milliseconds apart at the fastest: the replaced rows are freed by then.
+        benchState.PauseTiming();
+        pool.waitUntilIdle();
+        benchState.ResumeTiming();
     }
     benchState.counters["rows"] = static_cast<double>(rows);
     benchState.counters["matched"] = static_cast<double>(matched);
