@@ -3,6 +3,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchFields.h"
+#include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 #include "search/SearchTokenizer.h"
@@ -17,24 +18,7 @@
 namespace zav {
 namespace {
 
-// The words the coverage and any-word tests count: the subject words, else the primary words.
-const SearchWordSet& countedWords(const NativeSearchPlan& plan) {
-    return plan.subjectWords.empty() ? plan.primaryWords : plan.subjectWords;
-}
-
-std::array<const std::string*, 3> searchedTexts(const NativeSearchFields& fields) {
-    return {&fields.name, &fields.tags, &fields.category};
-}
-
-std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
-    return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
-}
-
-bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
-    return std::any_of(list.begin(), list.end(), [prefix](const std::string& word) {
-        return std::string_view(word).starts_with(prefix);
-    });
-}
+using namespace ranking_words;
 
 bool shareSome(const std::set<int>& one, const std::set<int>& other) {
     return std::any_of(one.begin(), one.end(), [&other](int group) { return other.contains(group); });
@@ -289,10 +273,7 @@ bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind,
     }
     const std::string& kindText = *kind;
     const std::size_t kindCharacters = searchCharacterCount(kindText);
-    std::string_view stem = kindText;
-    if (kindText.ends_with('s') && kindCharacters > 4) {
-        stem.remove_suffix(1);
-    }
+    const std::string_view stem = kindStem(kindText, kindCharacters);
     // The query speaks of this kind itself.
     for (const std::string& word : speakingWords_) {
         if (word == kindText || word == stem || searchTextContains(kindText, word) ||

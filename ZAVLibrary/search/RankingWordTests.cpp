@@ -3,6 +3,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchFields.h"
+#include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 #include "search/SearchVocabulary.h"
@@ -21,14 +22,10 @@
 namespace zav {
 namespace {
 
+using namespace ranking_words;
+
 bool contains(std::string_view text, std::string_view part) {
     return searchTextContains(text, part);
-}
-
-bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
-    return std::any_of(list.begin(), list.end(), [prefix](const std::string& word) {
-        return std::string_view(word).starts_with(prefix);
-    });
 }
 
 bool typedOrUnrecorded(std::string_view word, const NativeSearchPlan& plan) {
@@ -38,19 +35,6 @@ bool typedOrUnrecorded(std::string_view word, const NativeSearchPlan& plan) {
 bool typoRuleHolds(std::string_view word, const std::vector<std::string>& list,
                    const NativeSearchPlan& plan) {
     return typoAllowedForWord(word, plan) && closeToSomeWord(word, list);
-}
-
-// The words the coverage and any-word tests count: the subject words, else the primary words.
-const SearchWordSet& countedWords(const NativeSearchPlan& plan) {
-    return plan.subjectWords.empty() ? plan.primaryWords : plan.subjectWords;
-}
-
-std::array<const std::string*, 3> searchedTexts(const NativeSearchFields& fields) {
-    return {&fields.name, &fields.tags, &fields.category};
-}
-
-std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
-    return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
 }
 
 // The pair set a text must hold for fieldMatchesWord to find `word` in it: that of the word in keyword
@@ -328,10 +312,7 @@ bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::s
     }
     const std::string& kindText = *kind;
     const std::size_t kindCharacters = searchCharacterCount(kindText);
-    std::string_view stem = kindText;
-    if (kindText.ends_with('s') && kindCharacters > 4) {
-        stem.remove_suffix(1);
-    }
+    const std::string_view stem = kindStem(kindText, kindCharacters);
 
     // The query speaks of this kind itself.
     auto speaksOfKind = [&](const std::string& word) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "search/NativeSearchFields.h"
+#include "search/NativeSearchPlan.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small pieces shared by the ranking's word tests and their prepared form.
+namespace zav::ranking_words {
+
+// The words the coverage and any-word tests count: the subject words, else the primary words.
+inline const SearchWordSet& countedWords(const NativeSearchPlan& plan) {
+    return plan.subjectWords.empty() ? plan.primaryWords : plan.subjectWords;
+}
+
+// The name, tag and category texts, and their word lists, in that order.
+inline std::array<const std::string*, 3> searchedTexts(const NativeSearchFields& fields) {
+    return {&fields.name, &fields.tags, &fields.category};
+}
+
+inline std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
+    return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
+}
+
+inline bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
+    return std::any_of(list.begin(), list.end(), [prefix](const std::string& word) {
+        return std::string_view(word).starts_with(prefix);
+    });
+}
+
+// A kind folder's name without its plural "s" (for names of more than 4 characters, `characters` long).
+inline std::string_view kindStem(std::string_view kind, std::size_t characters) {
+    if (kind.ends_with('s') && characters > 4) {
+        kind.remove_suffix(1);
+    }
+    return kind;
+}
+
+} // namespace zav::ranking_words
