@@ -305,6 +305,26 @@ const std::shared_ptr<const std::vector<zav::NativeSearchEntry>>& searchEntries(
     return entries;
 }
 
+// How many of `entries` have a z-score in `assessment`, read by `readZ(assessment, entry)`, counted in
+// parallel chunks as the ranking reads them.
+template <class ReadZ>
+std::size_t countWithZ(const std::vector<zav::NativeSearchEntry>& entries,
+                       const NativeAudioSearch::Assessment& assessment, const ReadZ& readZ) {
+    constexpr std::size_t kChunk = 4096;
+    std::vector<std::size_t> counts((entries.size() + kChunk - 1) / kChunk, 0);
+    zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
+        const std::size_t end = std::min(entries.size(), (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i) {
+            counts[chunk] += readZ(assessment, entries[i]).has_value() ? 1 : 0;
+        }
+    });
+    std::size_t found = 0;
+    for (const std::size_t count : counts) {
+        found += count;
+    }
+    return found;
+}
+
 // `search` over every sound of the mapped index as a search of the library waits for it: the model's
 // shared scope taken as it is, the scoring in place, the two assessments, the answer bound to the
 // entries and the ranking's read of every entry's z-score by its position. Like the program, the entry
@@ -323,18 +343,8 @@ void BM_SearchMappedIndex(benchmark::State& state) {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
         auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
         assessment.readFor(entries, &zav::ThreadPool::shared());
-        std::size_t found = 0;
-        constexpr std::size_t kChunk = 4096;
-        std::vector<std::size_t> counts((entries->size() + kChunk - 1) / kChunk, 0);
-        zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
-            const std::size_t end = std::min(entries->size(), (chunk + 1) * kChunk);
-            for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                counts[chunk] += assessment.zOf((*entries)[i]).has_value() ? 1 : 0;
-            }
-        });
-        for (const std::size_t count : counts) {
-            found += count;
-        }
+        const std::size_t found = countWithZ(
+            *entries, assessment, [](const auto& answer, const auto& entry) { return answer.zOf(entry); });
         if (found != kSounds) {
             state.SkipWithError("not every sound has a z-score");
             return;
@@ -353,18 +363,9 @@ void BM_SearchMappedIndexReadByID(benchmark::State& state) {
     for (auto _ : state) {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
         const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
-        constexpr std::size_t kChunk = 4096;
-        std::vector<std::size_t> counts((entries->size() + kChunk - 1) / kChunk, 0);
-        zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
-            const std::size_t end = std::min(entries->size(), (chunk + 1) * kChunk);
-            for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                counts[chunk] += assessment.zOf((*entries)[i].id()).has_value() ? 1 : 0;
-            }
+        const std::size_t found = countWithZ(*entries, assessment, [](const auto& answer, const auto& entry) {
+            return answer.zOf(entry.id());
         });
-        std::size_t found = 0;
-        for (const std::size_t count : counts) {
-            found += count;
-        }
         if (found != kSounds) {
             state.SkipWithError("not every sound has a z-score");
             return;

@@ -464,20 +464,32 @@ TEST(NativeAudioSearchIndexingTest, ARecordIsCurrentOnlyForTheSameFileUnchanged)
         std::set<std::string>{"c"});
 }
 
+// Indexes ten sounds "s0" … "s9" of rising brightness; the scope holds all of them but "s3", and also
+// "later" (indexed by the test later) and "never indexed".
+struct TenSounds {
+    std::vector<NativeAudioSearch::Document> documents;
+    std::unordered_set<std::string> ids;
+};
+TenSounds indexTenSounds(Library& library) {
+    TenSounds made{{}, {"later", "never indexed"}};
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "s" + std::to_string(i);
+        made.documents.push_back(library.add(id, 0.05f + 0.08f * static_cast<float>(i)));
+        if (i != 3) {
+            made.ids.insert(id);
+        }
+    }
+    library.index(made.documents);
+    return made;
+}
+
 // A scope shared between queries gives the answers of the same ids handed over as a set, also after the
 // records change under it; an answer already given keeps reading its own keys.
 TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOfTheRecords) {
     Library library("shared-scope");
-    std::vector<NativeAudioSearch::Document> documents;
-    std::unordered_set<std::string> ids{"later", "never indexed"};
-    for (int i = 0; i < 10; ++i) {
-        const std::string id = "s" + std::to_string(i);
-        documents.push_back(library.add(id, 0.05f + 0.08f * static_cast<float>(i)));
-        if (i != 3) {
-            ids.insert(id);
-        }
-    }
-    library.index(documents);
+    TenSounds ten = indexTenSounds(library);
+    std::vector<NativeAudioSearch::Document>& documents = ten.documents;
+    const std::unordered_set<std::string>& ids = ten.ids;
     auto& harness = library.harness;
     const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
 
@@ -531,16 +543,9 @@ TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOf
 // whether the sound has a z-score at all.
 TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID) {
     Library library("entry-positions");
-    std::vector<NativeAudioSearch::Document> documents;
-    std::unordered_set<std::string> ids{"later", "never indexed"};
-    for (int i = 0; i < 10; ++i) {
-        const std::string id = "s" + std::to_string(i);
-        documents.push_back(library.add(id, 0.05f + 0.08f * static_cast<float>(i)));
-        if (i != 3) {
-            ids.insert(id);
-        }
-    }
-    library.index(documents);
+    TenSounds ten = indexTenSounds(library);
+    std::vector<NativeAudioSearch::Document>& documents = ten.documents;
+    const std::unordered_set<std::string>& ids = ten.ids;
     auto& harness = library.harness;
     const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
 
