@@ -5,6 +5,23 @@ function(zav_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# Unity builds: a target's sources are compiled a few at a time as one unit, so the standard library, JSON,
+# Qt and GoogleTest headers are read and their templates made once per batch instead of once per file.
+# A batch's files share one unit: helpers in a file's unnamed namespace must not share a name with another
+# file's of the same folder. 0 compiles every file on its own (set it to find which file a fault is in).
+set(ZAV_UNITY_BATCH 0 CACHE STRING "Sources of a library compiled together in one unit (0: each on its own)")
+set(ZAV_TEST_UNITY_BATCH 0 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
+function(zav_unity target batch)
+    if(batch GREATER 0)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            # GCC takes a .cpp included by the unit for a header and warns that a type in it (a coroutine's
+            # frame, say) holds one of the file's own unnamed-namespace types; in a source file that is fine.
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 # zav_library(<name> [DEPS <targets...>])
 # One library per subsystem folder; every .cpp in the folder (not in subfolders) is a source.
 function(zav_library name)
@@ -21,6 +38,7 @@ function(zav_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/ZAVLibrary")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     zav_set_warnings(${name})
+    zav_unity(${name} ${ZAV_UNITY_BATCH})
 endfunction()
 
 # zav_qt_library(<name> [DEPS <targets...>])
@@ -47,10 +65,11 @@ function(zav_tests folder)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
     target_link_libraries(${target} PRIVATE ${test_main} ${ARG_DEPS} GTest::gtest GTest::gmock)
-    target_compile_definitions(${target} PRIVATE
-        ZAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-        ZAV_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/NativeResources")
+    # The test code itself is straight-line checks: -O1 compiles it in two thirds of the time of -O2 and
+    # runs as fast, since the work under test is in the libraries, built as every other build builds them.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
     zav_set_warnings(${target})
+    zav_unity(${target} ${ZAV_TEST_UNITY_BATCH})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ZAV_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/NativeResources")
 endfunction()

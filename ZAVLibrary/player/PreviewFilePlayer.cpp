@@ -498,4 +498,14 @@ std::uint64_t PreviewFilePlayer::framesDecoded() const {
     return shared_->writeCount.load(std::memory_order_acquire);
 }
 
+std::uint64_t PreviewFilePlayer::framesDecodedSinceSeek() const {
+    // The decoder stores the flush mark (the ring's write count when it took the seek) before it writes
+    // a frame from the new place, so a count read after the mark holds only frames from there on.
+    const std::uint64_t mark = shared_->flushMark.load(std::memory_order_acquire);
+    if (serialOf(mark) != serial_) {
+        return 0;
+    }
+    return shared_->writeCount.load(std::memory_order_acquire) - valueOf(mark);
+}
+
 } // namespace zav

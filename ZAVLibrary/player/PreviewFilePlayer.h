@@ -52,6 +52,10 @@ public:
     std::uint32_t outputRate() const { return outputRate_; }
     // Frames decoded into the ring since the player was made (for tests and benchmarks).
     std::uint64_t framesDecoded() const;
+    // Frames decoded into the ring from the place of the last seek on (for tests: the ring may still take
+    // frames from before a seek while the decoder finishes the piece it was reading). 0 while the seek is
+    // on its way to the decoding thread.
+    std::uint64_t framesDecodedSinceSeek() const;
 
     class Shared;
     class Source;

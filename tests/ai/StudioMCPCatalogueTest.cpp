@@ -1,6 +1,7 @@
 #include "ai/StudioMCPGuidance.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPTools.h"
+#include "TestPaths.h"
 #include "platform/AtomicFile.h"
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::filesystem::path kFixtures = std::filesystem::path(ZAV_FIXTURES_DIR) / "ai";
+const std::filesystem::path kFixtures = test::fixturesFolder() / "ai";
 
 // The fixtures hold the texts and the whole tool list exactly as they are to be served.
 TEST(StudioMCPCatalogue, theToolListIsServedByteForByte) {

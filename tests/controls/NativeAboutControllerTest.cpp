@@ -11,6 +11,7 @@
 #include "platform/TestRun.h"
 
 #include "QtTestSupport.h"
+#include "TestPaths.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -53,7 +54,7 @@ nlohmann::json bundle(std::optional<std::string> version, std::optional<std::str
 }
 
 std::filesystem::path shippedLicenses() {
-    return std::filesystem::path(ZAV_RESOURCES_DIR) / "Licenses";
+    return test::sourceResourcesFolder() / "Licenses";
 }
 
 QString shownText(const NativeAboutController& about) {

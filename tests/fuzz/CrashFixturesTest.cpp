@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 
+#include "TestPaths.h"
 #include "platform/AtomicFile.h"
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCrashes = fs::path(ZAV_FIXTURES_DIR) / "crashes";
+const fs::path kCrashes = test::fixturesFolder() / "crashes";
 
 // Each input that once stopped the process (an abort in a library, a hang, a sanitizer report) goes
 // through the same entry the fuzzer drove; reaching the end of the loop is the test.

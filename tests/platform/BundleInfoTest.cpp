@@ -1,4 +1,5 @@
 #include "platform/BundleInfo.h"
+#include "TestPaths.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -32,9 +33,9 @@ TEST(BundleInfo, resourcesComeFromTheVariableElseTheSourceTree) {
     EXPECT_EQ(resourcesFolder(), std::filesystem::path("/opt/zav/resources"));
 
     ::unsetenv("ZAV_RESOURCES_DIR");
-    EXPECT_EQ(resourcesFolder(), std::filesystem::path(ZAV_RESOURCES_DIR));
+    EXPECT_EQ(resourcesFolder(), test::sourceResourcesFolder());
     ::setenv("ZAV_RESOURCES_DIR", "", 1);
-    EXPECT_EQ(resourcesFolder(), std::filesystem::path(ZAV_RESOURCES_DIR)) << "an empty value is no value";
+    EXPECT_EQ(resourcesFolder(), test::sourceResourcesFolder()) << "an empty value is no value";
 
     if (saved) {
         ::setenv("ZAV_RESOURCES_DIR", saved->c_str(), 1);

@@ -39,9 +39,17 @@ bool playsToTheEnd(NullAudioDevice& device, const DevicePreviewEngine& engine) {
     return !engine.isPlaying();
 }
 
-// Waits until `frames` more frames than `before` have been decoded (after a seek, from the new place).
-bool decodedMore(const DevicePreviewEngine& engine, std::uint64_t before, std::uint64_t frames = 4'800) {
-    return decoded(engine, before + frames);
+// Waits until `frames` frames have been decoded from the place of the last seek on. (Counting from the
+// total before the seek is not enough: the decoder may still finish a piece from the old place.)
+bool decodedAfterSeek(const DevicePreviewEngine& engine, std::uint64_t frames = 4'800) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (engine.player() && engine.player()->framesDecodedSinceSeek() < frames) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return engine.player() != nullptr;
 }
 
 // The null device, keeping the render source of the last output stream so that a test can call it as
@@ -164,17 +172,15 @@ TEST_F(PreviewEngine, seeksWhilePlayingAndWhilePaused) {
     ASSERT_TRUE(decoded(engine, 48'000));
     engine.play();
     renderLeft(device, 10);
-    auto before = engine.player()->framesDecoded();
     engine.setCurrentTime(2);
     EXPECT_DOUBLE_EQ(engine.currentTime(), 2) << "the time asked for, at once";
-    ASSERT_TRUE(decodedMore(engine, before));
+    ASSERT_TRUE(decodedAfterSeek(engine));
     EXPECT_EQ(frameOf(renderLeft(device, 1)[0]), 96'000);
     EXPECT_NEAR(engine.currentTime(), 2.01, 1e-9);
 
     engine.pause();
-    before = engine.player()->framesDecoded();
     engine.setCurrentTime(0.5);
-    ASSERT_TRUE(decodedMore(engine, before));
+    ASSERT_TRUE(decodedAfterSeek(engine));
     engine.play();
     EXPECT_EQ(frameOf(renderLeft(device, 1)[0]), 24'000);
     for (const double outside : {-4.0, std::nan("")}) {
@@ -194,11 +200,10 @@ TEST_F(PreviewEngine, theEndStopsPlayingAtTheDurationAndPlayStartsOver) {
     EXPECT_EQ(left[4'800], 0.0f) << "silence after the end";
     EXPECT_TRUE(playsToTheEnd(device, engine));
     EXPECT_NEAR(engine.currentTime(), 0.1, 1e-9);
-    const auto before = engine.player()->framesDecoded();
     engine.play();
     EXPECT_TRUE(engine.isPlaying());
     EXPECT_DOUBLE_EQ(engine.currentTime(), 0);
-    ASSERT_TRUE(decodedMore(engine, before, 100));
+    ASSERT_TRUE(decodedAfterSeek(engine, 100));
     EXPECT_EQ(frameOf(renderLeft(device, 1)[10]), 10);
 }
 
