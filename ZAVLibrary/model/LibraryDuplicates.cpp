@@ -26,9 +26,6 @@ std::string lowerCased(std::string text) {
     return text;
 }
 
-std::string counted(std::int64_t count, const char* one, const char* many) {
-    return formatDecimal(count) + " " + (count == 1 ? one : many);
-}
 
 // The library folder with its access started, for as long as the scope lives; no scope without a folder
 // or when access is refused (the reads then find nothing).
@@ -157,7 +154,7 @@ LibraryDuplicates::Groups LibraryDuplicates::findExactDuplicates() {
 
 LibraryDuplicates::Summary LibraryDuplicates::summary(const Groups& groups, std::int64_t checked) {
     Summary summary;
-    const std::string checkedLine = "Checked " + counted(checked, "sound", "sounds");
+    const std::string checkedLine = "Checked " + formatCounted(checked, "sound", "sounds");
     if (groups.empty()) {
         summary.message = "No duplicates found";
         summary.details.push_back(checkedLine);
@@ -175,7 +172,7 @@ LibraryDuplicates::Summary LibraryDuplicates::summary(const Groups& groups, std:
         }
     }
     summary.details.push_back(checkedLine);
-    summary.details.push_back(counted(extras, "extra copy", "extra copies") + " · " +
+    summary.details.push_back(formatCounted(extras, "extra copy", "extra copies") + " · " +
                               formatByteCount(extraBytes));
     for (std::size_t index = 0; index < groups.size() && index < kSummaryGroupLines; ++index) {
         summary.details.push_back(groups[index].front().name + ": " + std::to_string(groups[index].size()) +

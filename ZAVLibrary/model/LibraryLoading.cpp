@@ -18,9 +18,6 @@ namespace zav {
 
 namespace {
 
-std::string counted(std::int64_t count, const char* one, const char* many) {
-    return formatDecimal(count) + " " + (count == 1 ? one : many);
-}
 
 // The last component of a folder's path, also when the path ends with a separator.
 std::string folderName(const std::filesystem::path& folder) {
@@ -123,7 +120,7 @@ void LibraryLoading::relayPartialSnapshot(const LibraryScanResult& partial, std:
 // ---- The end of a scan -----------------------------------------------------------------------------
 
 std::string LibraryLoading::librarySummary(std::int64_t sounds, std::int64_t packs) {
-    return counted(sounds, "sound", "sounds") + " · " + counted(packs, "pack", "packs");
+    return formatCounted(sounds, "sound", "sounds") + " · " + formatCounted(packs, "pack", "packs");
 }
 
 LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& result,
@@ -132,10 +129,10 @@ LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& r
     const auto& items = result.library.items;
     const auto count = static_cast<std::int64_t>(items.size());
     ScanReport report;
-    report.message = "Library ready · " + counted(count, "sound", "sounds");
+    report.message = "Library ready · " + formatCounted(count, "sound", "sounds");
     report.details.push_back(
-        counted(count, "sound", "sounds") + " in " +
-        counted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
+        formatCounted(count, "sound", "sounds") + " in " +
+        formatCounted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
     if (!current.empty()) {
         std::unordered_set<std::string_view> before;
         before.reserve(current.size());

@@ -34,7 +34,7 @@ std::string lowercased(std::string_view text) {
 }
 
 // The last component of a folder path, ignoring trailing separators.
-std::string folderName(const std::filesystem::path& folder) {
+std::string folderPathName(const std::filesystem::path& folder) {
     std::string text = folder.string();
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
@@ -319,7 +319,7 @@ void LibraryPools::setPoolBrowsingMode(BrowsingMode mode) {
 const NativeFolderPoolIndex& LibraryPools::folderPoolIndex() {
     if (!folderPoolCache_) {
         const auto folder = model_.libraryFolder();
-        std::string rootName = folder ? folderName(*folder) : std::string();
+        std::string rootName = folder ? folderPathName(*folder) : std::string();
         if (rootName.empty()) {
             rootName = "Library";
         }

@@ -26,13 +26,6 @@ namespace zav {
 
 namespace {
 
-// 0 … 1; below 0 and not-a-number give 0.
-float clampedVolume(double value) {
-    if (!(value >= 0)) {
-        return 0;
-    }
-    return static_cast<float>(std::min(value, 1.0));
-}
 
 // Pool prompts scored by the model's audio search, kept alive while it scores.
 Task<LibraryPools::PromptScores> scoreWithAudioSearch(std::weak_ptr<NativeLibraryModel> weakModel,
@@ -126,7 +119,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
                                                       services_.computeAudioPrints);
     centralCopies_ = std::make_unique<LibraryCentralCopies>(context, *loading_, *services_.maintenance);
     migration_ = std::make_unique<LibraryMigration>(context, *services_.settings);
-    transport_->setVolume(clampedVolume(doubleStateValue("native:volume", kDefaultVolume)));
+    transport_->setVolume(clampedPreviewVolume(doubleStateValue("native:volume", kDefaultVolume)));
     NativeFeedback::enabled = storedBoolean(stateValue("native:feedback-sounds")).value_or(true);
     // A stored Boolean only; the start-up's reading also takes texts.
     transport_->setLoop(storedBoolean(stateValue("native:loop")).value_or(false));
@@ -259,7 +252,7 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         if (!model) {
             co_return;
         }
-        model->transport_->setVolume(clampedVolume(
+        model->transport_->setVolume(clampedPreviewVolume(
             model->doubleStateValue("native:volume", model->doubleStateValue("zavlib:vol", kDefaultVolume))));
         model->transport_->setLoop(
             model->boolStateValue("native:loop", model->boolStateValue("zavlib:loop", false)));

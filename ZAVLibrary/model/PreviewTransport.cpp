@@ -10,15 +10,15 @@
 
 namespace zav {
 
-namespace {
-
-// 0 … 1; below 0 and not-a-number give 0.
-float clampedVolume(double value) {
+float clampedPreviewVolume(double value) {
     if (!(value >= 0)) {
         return 0;
     }
     return static_cast<float>(std::min(value, 1.0));
 }
+
+namespace {
+
 
 // A position given by a caller: below 0 and not-a-number give 0 (infinity is clamped by the caller).
 double nonNegative(double seconds) {
@@ -260,7 +260,7 @@ void PreviewTransport::finishPreview(const PreviewRequest& request, const Prepar
         failPreview(request, failure.what(), true);
         return;
     }
-    audio_.setVolume(clampedVolume(volume_));
+    audio_.setVolume(clampedPreviewVolume(volume_));
 
     double position = request.start;
     if (request.givenStart || request.resuming || pendingSeekChanged_ || !request.settings.reverse) {
@@ -416,7 +416,7 @@ void PreviewTransport::seek(double seconds) {
 }
 
 void PreviewTransport::setVolume(float value) {
-    volume_ = clampedVolume(value);
+    volume_ = clampedPreviewVolume(value);
     audio_.setVolume(volume_);
     if (stream_) {
         stream_->setVolume(volume_);
@@ -437,7 +437,7 @@ void PreviewTransport::playExternalAudio(const std::filesystem::path& file, cons
         model_.notifyChange();
         return;
     }
-    audio_.setVolume(clampedVolume(volume_));
+    audio_.setVolume(clampedPreviewVolume(volume_));
     audio_.play();
     setWantsPlayback(true);
     externalTitle_ = title;
@@ -457,7 +457,7 @@ void PreviewTransport::playStream(const std::string& url, const std::string& tit
         return;
     }
     auto stream = player_.makeStreamPlayer(url);
-    stream->setVolume(clampedVolume(volume_));
+    stream->setVolume(clampedPreviewVolume(volume_));
     setStream(std::move(stream));
     externalTitle_ = title;
     loadPlaybackWaveform(url, std::nullopt, false);

@@ -19,6 +19,9 @@
 
 namespace zav {
 
+// A preview volume as the players take it: 0 … 1; below 0 and not-a-number give 0.
+float clampedPreviewVolume(double value);
+
 class AudioPreviewEngine;
 class LibraryModelTasks;
 class PlayerServices;

@@ -1,5 +1,8 @@
 #include "platform/HttpClient.h"
 
+#include "platform/CurlSupport.h"
+#include "platform/TextCase.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,26 +16,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedHeaderText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
@@ -78,18 +68,18 @@ struct Transfer {
         if (colon == std::string_view::npos) {
             return;
         }
-        const std::string name = lowered(trimmed(line.substr(0, colon)));
-        const std::string_view value = trimmed(line.substr(colon + 1));
+        const std::string name = lowercasedBytes(trimmedHeaderText(line.substr(0, colon)));
+        const std::string_view value = trimmedHeaderText(line.substr(colon + 1));
         if (name == "content-length") {
             std::int64_t parsed = -1;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
             length =
                 (error == std::errc() && end == value.data() + value.size() && parsed >= 0) ? parsed : -1;
         } else if (name == "content-type") {
-            const std::string_view type = trimmed(value.substr(0, value.find(';')));
+            const std::string_view type = trimmedHeaderText(value.substr(0, value.find(';')));
             contentType = std::string(type);
         } else if (name == "transfer-encoding") {
-            chunked = lowered(value).find("chunked") != std::string::npos;
+            chunked = lowercasedBytes(value).find("chunked") != std::string::npos;
         } else if (name == "location") {
             hasLocation = !value.empty();
         }
@@ -135,10 +125,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
     transfer.lastActivity = Clock::now();
     const std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
-        transfer.startResponse(trimmed(line));
+        transfer.startResponse(trimmedHeaderText(line));
         return bytes;
     }
-    if (!trimmed(line).empty()) {
+    if (!trimmedHeaderText(line).empty()) {
         transfer.headerLine(line);
         return bytes;
     }
@@ -168,7 +158,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
     return bytes;
 }
 
-int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(context);
     if (transfer.stop.stop_requested()) {
         transfer.cancelled = true;
@@ -181,13 +171,6 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& word : words) {
-        text += (text.empty() ? "" : ",") + word;
-    }
-    return text;
-}
 
 class CurlHttpClient final : public HttpClient {
 public:
@@ -217,7 +200,7 @@ public:
             static_cast<void>(headers.release());
             headers.reset(grown);
         }
-        const std::string protocols = joined(request.protocols);
+        const std::string protocols = commaJoined(request.protocols);
         CURL* h = handle.get();
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols.c_str());
@@ -234,7 +217,7 @@ public:
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onTransferProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
         const CURLcode result = curl_easy_perform(h);
@@ -303,7 +286,7 @@ std::optional<HttpLink> HttpLink::parse(std::string_view text) {
         return std::nullopt;
     }
     HttpLink link;
-    link.scheme = lowered(*scheme);
+    link.scheme = lowercasedBytes(*scheme);
     link.path = urlPart(url.get(), CURLUPART_PATH).value_or(std::string());
     link.url = std::move(*whole);
     return link;

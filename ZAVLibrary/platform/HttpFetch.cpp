@@ -1,5 +1,7 @@
 #include "platform/HttpFetch.h"
 
+#include "platform/CurlSupport.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -12,7 +14,7 @@ namespace zav {
 
 namespace {
 
-struct Transfer {
+struct FetchTransfer {
     int fd = -1;
     std::uint64_t received = 0;
     std::uint64_t limit = 0;
@@ -21,8 +23,8 @@ struct Transfer {
     const std::atomic<bool>* cancelled = nullptr;
 };
 
-std::size_t onData(char* data, std::size_t size, std::size_t count, void* context) {
-    auto& transfer = *static_cast<Transfer*>(context);
+std::size_t onFetchData(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& transfer = *static_cast<FetchTransfer*>(context);
     const std::size_t bytes = size * count;
     // Counted as it arrives: whatever the server announced, nothing past the cap reaches the disk.
     if (transfer.received + bytes > transfer.limit) {
@@ -45,27 +47,13 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* contex
     return bytes;
 }
 
-int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(context);
+int onFetchProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& transfer = *static_cast<FetchTransfer*>(context);
     return transfer.cancelled->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& word : words) {
-        text += (text.empty() ? "" : ",") + word;
-    }
-    return text;
-}
 
 // The MIME type of a Content-Type value: the part before any parameter, without surrounding blanks.
 std::string mimeTypeOf(const char* contentType) {
@@ -87,7 +75,7 @@ HttpFetchResponse httpFetchToFile(const std::string& url, const std::filesystem:
                                   const HttpFetchOptions& options, const std::atomic<bool>& cancelled) {
     initialiseCurl();
     HttpFetchResponse response;
-    Transfer transfer;
+    FetchTransfer transfer;
     transfer.limit = options.maxBytes;
     transfer.cancelled = &cancelled;
     transfer.fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -99,7 +87,7 @@ HttpFetchResponse httpFetchToFile(const std::string& url, const std::filesystem:
         std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
         if (curl) {
             CURL* handle = curl.get();
-            const std::string protocols = joined(options.protocols);
+            const std::string protocols = commaJoined(options.protocols);
             curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
             curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols.c_str());
             curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols.c_str());
@@ -113,10 +101,10 @@ HttpFetchResponse httpFetchToFile(const std::string& url, const std::filesystem:
             curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeout);
             curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.totalTimeout);
-            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onData);
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onFetchData);
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
             curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+            curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onFetchProgress);
             curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
             curl_easy_setopt(handle, CURLOPT_USERAGENT, "ZAV Library");
             if (!options.caFile.empty()) {

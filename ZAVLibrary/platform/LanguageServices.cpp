@@ -221,7 +221,7 @@ private:
     std::filesystem::path path_;
 };
 
-std::string trimmed(std::string_view text) {
+std::string trimmedOutput(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\v\f";
     const std::size_t begin = text.find_first_not_of(blanks);
     if (begin == std::string_view::npos) {
@@ -306,7 +306,7 @@ Task<std::string> translateText(std::string text, std::string sourceCode, std::s
     if (!result.succeeded()) {
         throw Failure("The translator could not translate the text.");
     }
-    co_return trimmed(result.standardOutput);
+    co_return trimmedOutput(result.standardOutput);
 }
 
 std::string localizedLanguageName(std::string_view code) {

@@ -13,7 +13,7 @@
 namespace zav {
 namespace {
 
-std::string trimmed(std::string_view text) {
+std::string trimmedEntryText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) {
         return {};
@@ -27,7 +27,7 @@ bool hiddenEntry(std::istream& entry) {
     std::string line;
     bool inMainGroup = false;
     while (std::getline(entry, line)) {
-        const std::string text = trimmed(line);
+        const std::string text = trimmedEntryText(line);
         if (text.empty() || text.front() == '#') {
             continue;
         }
@@ -36,8 +36,8 @@ bool hiddenEntry(std::istream& entry) {
             continue;
         }
         const auto equals = text.find('=');
-        if (inMainGroup && equals != std::string::npos && trimmed(text.substr(0, equals)) == "Hidden") {
-            return trimmed(text.substr(equals + 1)) == "true";
+        if (inMainGroup && equals != std::string::npos && trimmedEntryText(text.substr(0, equals)) == "Hidden") {
+            return trimmedEntryText(text.substr(equals + 1)) == "true";
         }
     }
     return false;

@@ -59,6 +59,10 @@ std::string formatDecimal(std::int64_t value) {
     return formatDecimal(value, currentFormattingLocale());
 }
 
+std::string formatCounted(std::int64_t count, const char* one, const char* many) {
+    return formatDecimal(count) + " " + (count == 1 ? one : many);
+}
+
 namespace {
 
 // `value` with at most `fractionDigits` decimals (halves rounded up) in the locale's style.

@@ -14,6 +14,10 @@ std::string formatDecimal(std::int64_t value);
 // name gives the root locale's style.
 std::string formatDecimal(std::int64_t value, const std::string& localeID);
 
+// A count with its noun: "1 sound", "1,240 sounds" (`one` for exactly 1, else `many`), in the locale
+// `formatDecimal(value)` uses.
+std::string formatCounted(std::int64_t count, const char* one, const char* many);
+
 // A size in bytes as a file manager shows it, in decimal units (1 KB = 1,000 bytes): "Zero KB", "1 byte",
 // "512 bytes", "12 KB" (whole kilobytes), "1.5 MB" (one decimal), "2.35 GB" (two decimals from GB on),
 // trailing zeros dropped and the locale's separators used. Rounding that reaches 1,000 of a unit moves to

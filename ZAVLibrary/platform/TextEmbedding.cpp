@@ -139,7 +139,7 @@ std::int64_t revisionFor(std::int64_t construction, std::uint64_t sourceHash, st
     return construction * (std::int64_t{1} << 32) + static_cast<std::int64_t>(splitMix(state) & 0x7FFFFFFF);
 }
 
-char lowerAscii(char c) {
+char lowerAsciiCharacter(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -189,7 +189,7 @@ public:
 
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         std::string word(text);
-        std::transform(word.begin(), word.end(), word.begin(), lowerAscii);
+        std::transform(word.begin(), word.end(), word.begin(), lowerAsciiCharacter);
         if (word.empty() || !std::all_of(word.begin(), word.end(), isAsciiAlphanumeric)) {
             return std::nullopt;
         }
@@ -577,7 +577,7 @@ public:
             word.clear();
         };
         for (const char raw : text) {
-            const char c = lowerAscii(raw);
+            const char c = lowerAsciiCharacter(raw);
             if (isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80) {
                 word.push_back(c);
             } else {

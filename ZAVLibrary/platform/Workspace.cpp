@@ -49,7 +49,7 @@ bool spawnDetached(std::vector<std::string> arguments) {
     return true;
 }
 
-bool isExecutableFile(const std::filesystem::path& path) {
+bool isRunnableFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -146,7 +146,7 @@ std::vector<RunningApplication> LinuxWorkspace::runningApplications() const {
 std::optional<std::filesystem::path>
 LinuxWorkspace::applicationForBundleIdentifier(std::string_view bundleIdentifier) const {
     for (const KnownProgram& program : roots_.programs) {
-        if (program.bundleIdentifier == bundleIdentifier && isExecutableFile(program.executable)) {
+        if (program.bundleIdentifier == bundleIdentifier && isRunnableFile(program.executable)) {
             return program.location;
         }
     }
@@ -162,11 +162,11 @@ std::vector<std::filesystem::path> LinuxWorkspace::applicationFolders() const {
 
 bool LinuxWorkspace::openApplication(const std::filesystem::path& location) {
     for (const KnownProgram& program : roots_.programs) {
-        if (sameFile(program.location, location) && isExecutableFile(program.executable)) {
+        if (sameFile(program.location, location) && isRunnableFile(program.executable)) {
             return spawnDetached({program.executable.string()});
         }
     }
-    if (isExecutableFile(location)) {
+    if (isRunnableFile(location)) {
         return spawnDetached({location.string()});
     }
     return false;

@@ -37,7 +37,7 @@ constexpr std::uint64_t valueOf(std::uint64_t word) {
     return word & kValueMask;
 }
 
-constexpr std::size_t kReadFrames = 4096; // source frames decoded per step
+constexpr std::size_t kStepFrames = 4096; // source frames decoded per step
 constexpr double kRingSeconds = 4;        // how far the decoder reads ahead
 constexpr auto kIdleWait = std::chrono::milliseconds(5);
 
@@ -165,8 +165,8 @@ public:
         , reader_(std::move(reader))
         , fileRate_(fileRate)
         , channels_(reader_->format().channelCount)
-        , input_(channels_, std::vector<float>(kReadFrames))
-        , stereo_(kReadFrames * 2) {
+        , input_(channels_, std::vector<float>(kStepFrames))
+        , stereo_(kStepFrames * 2) {
         for (auto& buffer : input_) {
             pointers_.push_back(buffer.data());
         }
@@ -220,7 +220,7 @@ private:
                     return;
                 }
                 seek = takeRequest();
-                if (!seek && (ended_ || freeFrames() < kReadFrames)) {
+                if (!seek && (ended_ || freeFrames() < kStepFrames)) {
                     s.wake.wait_for(lock, kIdleWait);
                     continue;
                 }
@@ -245,7 +245,7 @@ private:
         if (std::abs(ratio_ - 1) > 1e-9 && src_is_valid_ratio(ratio_) != 0) {
             int error = 0;
             resampler_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 2, &error));
-            resampled_.assign((static_cast<std::size_t>(std::ceil(kReadFrames * ratio_)) + 256) * 2, 0.0f);
+            resampled_.assign((static_cast<std::size_t>(std::ceil(kStepFrames * ratio_)) + 256) * 2, 0.0f);
         }
     }
 
@@ -253,7 +253,7 @@ private:
     void step() {
         std::size_t got = 0;
         try {
-            got = reader_->read(pointers_, kReadFrames);
+            got = reader_->read(pointers_, kStepFrames);
         } catch (const AudioFileError&) {
             got = 0; // the rest cannot be decoded: the sound ends here
         }

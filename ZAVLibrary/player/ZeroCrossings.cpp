@@ -12,7 +12,7 @@ namespace zav {
 namespace {
 
 // The length in frames: as the file states it, else counted by decoding.
-std::int64_t frameLength(AudioFileReader& reader) {
+std::int64_t statedOrDecodedLength(AudioFileReader& reader) {
     if (const auto stated = reader.format().frameCount) {
         return *stated;
     }
@@ -68,7 +68,7 @@ ZeroCrossingRegion expandToZeroCrossings(const std::filesystem::path& file, doub
     const ZeroCrossingRegion unchanged{start, end};
     const auto reader = openAudioFile(file);
     const double rate = reader->format().sampleRate;
-    const std::int64_t length = frameLength(*reader);
+    const std::int64_t length = statedOrDecodedLength(*reader);
     if (length <= 0 || !(rate > 0) || !std::isfinite(start) || !std::isfinite(end)) {
         return unchanged;
     }

@@ -3,11 +3,13 @@
 #include "platform/AudioFileReader.h"
 #include "platform/FolderBookmark.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/TextCase.h"
 #include "platform/UserDefaults.h"
 #include "platform/Utf8.h"
 #include "repository/RepositoryFileNames.h"
 #include "storage/files/FormatBridge.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/library/LibraryPaths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,14 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMostCandidates = 100000;
+using libraryPaths::kMostCandidates;
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 bool isAudioExtension(const std::string& ext) {
     return std::any_of(CloudStore::audioExtensions.begin(), CloudStore::audioExtensions.end(),
@@ -35,7 +31,7 @@ bool isAudioExtension(const std::string& ext) {
 std::string extensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? std::string()
-                                                : lowered(std::string_view(name).substr(dot + 1));
+                                                : lowercasedBytes(std::string_view(name).substr(dot + 1));
 }
 
 std::optional<double> lengthInSeconds(const fs::path& file) {
@@ -202,8 +198,8 @@ std::vector<CloudStore::Entry> CloudStore::list(const fs::path& folder, std::sto
 }
 
 bool CloudStore::entryOrder(const Entry& a, const Entry& b) {
-    const std::string left = lowered(a.rel);
-    const std::string right = lowered(b.rel);
+    const std::string left = lowercasedBytes(a.rel);
+    const std::string right = lowercasedBytes(b.rel);
     const int folders = localizedStandardCompare(folderPart(left), folderPart(right));
     if (folders != 0) {
         return folders < 0;
@@ -270,7 +266,7 @@ std::pair<std::string, std::string> CloudStore::splitName(std::string_view fileN
         stem = std::string(rest);
     } else {
         stem = std::string(rest.substr(0, dot));
-        ext = lowered(rest.substr(dot + 1));
+        ext = lowercasedBytes(rest.substr(dot + 1));
     }
     return {(dotted ? "." : "") + stem, ext};
 }

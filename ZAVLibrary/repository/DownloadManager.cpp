@@ -3,8 +3,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
 #include "platform/Sha256.h"
+#include "platform/TextCase.h"
 #include "repository/RepositoryFileNames.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/library/LibraryPaths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr int kMostCandidates = 100000;
+using libraryPaths::kMostCandidates;
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 // The last piece of a URL path, as Foundation names it: trailing slashes aside, "/" for a path of slashes.
 std::string lastPathComponent(std::string_view path) {
@@ -89,7 +85,7 @@ public:
             throw DownloadManager::Failure(DownloadManager::kTooLargeMessage);
         }
         if (head.contentType) {
-            const std::string type = lowered(*head.contentType);
+            const std::string type = lowercasedBytes(*head.contentType);
             if (type.starts_with("text/") || type.find("html") != std::string::npos) {
                 throw DownloadManager::Failure(DownloadManager::kWebPageMessage);
             }
@@ -135,7 +131,7 @@ std::optional<std::string> DownloadManager::fileExtension(const std::optional<st
     if (!contentType) {
         return std::nullopt;
     }
-    const std::string type = lowered(*contentType);
+    const std::string type = lowercasedBytes(*contentType);
     static const std::pair<const char*, const char*> kTypes[] = {
         {"audio/wav", "wav"},      {"audio/x-wav", "wav"},   {"audio/wave", "wav"},
         {"audio/vnd.wave", "wav"}, {"audio/mpeg", "mp3"},    {"audio/mp3", "mp3"},
@@ -201,7 +197,7 @@ InboxEntry DownloadManager::downloadNow(const std::string& link, const fs::path&
     }
 
     const std::string linkName = repositoryNames::percentDecoded(lastPathComponent(url->path));
-    std::string extension = lowered(splitExtension(linkName).second);
+    std::string extension = lowercasedBytes(splitExtension(linkName).second);
     if (std::find(knownAudioExtensions.begin(), knownAudioExtensions.end(), extension) ==
         knownAudioExtensions.end()) {
         const auto named = fileExtension(body.response().contentType);

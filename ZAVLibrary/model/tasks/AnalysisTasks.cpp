@@ -29,9 +29,6 @@ using Document = NativeAudioSearch::Document;
 using Measurements = std::unordered_map<std::string, NativeSearchMeasurement>;
 using ClassesByID = std::unordered_map<std::string, SoundClasses>;
 
-std::string counted(std::int64_t count, const char* one, const char* many) {
-    return formatDecimal(count) + " " + (count == 1 ? one : many);
-}
 
 Executor& utilityPool() {
     return ThreadPool::shared().executor(TaskPriority::utility);
@@ -154,16 +151,16 @@ std::string AnalysisTasks::completedStatus(std::int64_t unreadable) {
 }
 
 std::vector<std::string> AnalysisTasks::completedDetails(std::int64_t documents, std::int64_t unreadable) {
-    std::vector<std::string> details{"Analyzed " + counted(documents, "sound", "sounds")};
+    std::vector<std::string> details{"Analyzed " + formatCounted(documents, "sound", "sounds")};
     if (unreadable > 0) {
-        details.push_back(counted(unreadable, "sound", "sounds") + " could not be read");
+        details.push_back(formatCounted(unreadable, "sound", "sounds") + " could not be read");
     }
     details.emplace_back(kSearchReady);
     return details;
 }
 
 std::string AnalysisTasks::taggedDetail(std::int64_t tagged) {
-    return "Tagged " + counted(tagged, "sound", "sounds") + " by how they sound";
+    return "Tagged " + formatCounted(tagged, "sound", "sounds") + " by how they sound";
 }
 
 // ---- Measuring and tagging ----------------------------------------------------------------------------

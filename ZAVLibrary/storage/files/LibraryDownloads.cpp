@@ -21,12 +21,9 @@ using libraryPaths::resolvesWithin;
 
 constexpr std::size_t kMostNameCharacters = 80;
 constexpr std::size_t kMostNameBytes = 240; // leaves room for " <n>.<ext>" in a 255-byte file name
-constexpr int kMostCandidates = 100000;
+using libraryPaths::kMostCandidates;
 
-[[noreturn]] void notPermitted(const fs::path& path) {
-    throw fs::filesystem_error("Writing there is not permitted", path,
-                               std::make_error_code(std::errc::permission_denied));
-}
+using libraryPaths::notPermitted;
 
 bool isPresent(const fs::path& path) {
     std::error_code error;

@@ -21,12 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMostCandidates = 100000;
+using libraryPaths::kMostCandidates;
 
-[[noreturn]] void notPermitted(const fs::path& path) {
-    throw fs::filesystem_error("Writing there is not permitted", path,
-                               std::make_error_code(std::errc::permission_denied));
-}
+using libraryPaths::notPermitted;
 
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;

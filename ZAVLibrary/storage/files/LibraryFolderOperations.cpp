@@ -30,12 +30,9 @@ using libraryPaths::trimmed;
 constexpr const char* kImportsFolder = "Imports";
 constexpr const char* kImportedFallback = "Imported";
 constexpr const char* kAllSoundsFolder = "All Sounds";
-constexpr int kMostCandidates = 100000;
+using libraryPaths::kMostCandidates;
 
-[[noreturn]] void notPermitted(const fs::path& path) {
-    throw fs::filesystem_error("Writing there is not permitted", path,
-                               std::make_error_code(std::errc::permission_denied));
-}
+using libraryPaths::notPermitted;
 
 bool isHidden(const fs::path& path) {
     const std::string name = path.filename().string();

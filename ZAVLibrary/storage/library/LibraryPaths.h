@@ -7,6 +7,15 @@
 // Path tests shared by the library's file operations. Any thread.
 namespace zav::libraryPaths {
 
+// How many numbered names ("Name 2", "Name 3" …) a search for a free name tries before it gives up.
+inline constexpr int kMostCandidates = 100000;
+
+// The refusal of a write outside the library folder (or through a link that leads out of it).
+[[noreturn]] inline void notPermitted(const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error("Writing there is not permitted", path,
+                                            std::make_error_code(std::errc::permission_denied));
+}
+
 // The path's text without trailing slashes ("/" stays "/").
 inline std::string trimmed(const std::filesystem::path& path) {
     std::string text = path.string();
