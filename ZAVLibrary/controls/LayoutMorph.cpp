@@ -1,6 +1,7 @@
 #include "controls/LayoutMorph.h"
 
 #include "controls/LayerAnimations.h"
+#include "controls/NativeMotionPolicy.h"
 #include "controls/NativeLayer.h"
 #include "design/NativeSurface.h"
 
@@ -26,9 +27,6 @@ const char* const kBoundsMorphProperty = "zavLayoutBoundsMorph";
 const char* const kRevealProperty = "zavLayoutReveal";
 const QString kRevealFadeKey = QStringLiteral("nativeLayoutRevealPath");
 
-int milliseconds(double seconds) {
-    return std::max(0, static_cast<int>(std::lround(seconds * 1000)));
-}
 
 template <typename Helper>
 Helper* helperOf(const QWidget& view, const char* property) {
@@ -45,7 +43,7 @@ public:
         view.setProperty(kBoundsMorphProperty, QVariant::fromValue(static_cast<QObject*>(this)));
         player_.setStartValue(from);
         player_.setEndValue(to);
-        player_.setDuration(milliseconds(policy.duration));
+        player_.setDuration(motionMilliseconds(policy.duration));
         player_.setEasingCurve(motionCurve(false)); // the morph always enters
         connect(&player_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             if (view_ == nullptr)
@@ -88,7 +86,7 @@ public:
         view.setProperty(kRevealProperty, QVariant::fromValue(static_cast<QObject*>(this)));
         player_.setStartValue(grows ? from : to);
         player_.setEndValue(to);
-        player_.setDuration(milliseconds(duration));
+        player_.setDuration(motionMilliseconds(duration));
         player_.setEasingCurve(motionCurve(exiting));
         connect(&player_, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& value) { apply(value.toRectF()); });

@@ -29,7 +29,7 @@
 namespace zav {
 namespace {
 
-std::shared_ptr<NativeCommandMenu>& currentSlot() {
+std::shared_ptr<NativeCommandMenu>& currentCommandMenu() {
     static std::shared_ptr<NativeCommandMenu> menu;
     return menu;
 }
@@ -123,15 +123,15 @@ NativeCommandMenu::~NativeCommandMenu() {
 }
 
 NativeCommandMenu* NativeCommandMenu::current() {
-    return currentSlot().get();
+    return currentCommandMenu().get();
 }
 
 void NativeCommandMenu::setCurrent(std::shared_ptr<NativeCommandMenu> menu) {
-    currentSlot() = std::move(menu);
+    currentCommandMenu() = std::move(menu);
 }
 
 void NativeCommandMenu::dismissCurrent(bool restoreFocus) {
-    if (std::shared_ptr<NativeCommandMenu> menu = currentSlot())
+    if (std::shared_ptr<NativeCommandMenu> menu = currentCommandMenu())
         menu->dismiss(restoreFocus);
 }
 
@@ -627,8 +627,8 @@ void NativeCommandMenu::dismiss(bool restoreFocus) {
             anchor->window()->activateWindow();
         anchor->setFocus(Qt::PopupFocusReason);
     }
-    if (currentSlot() == self)
-        currentSlot().reset();
+    if (currentCommandMenu() == self)
+        currentCommandMenu().reset();
 }
 
 bool presentActionsMenu(QMenu& menu, QWidget& view, QPoint windowPoint, bool anchoredBelow,

@@ -44,9 +44,6 @@ QAccessibleInterface* loadingAccessibleFactory(const QString& className, QObject
     return view != nullptr ? new LoadingAccessible(*view) : nullptr;
 }
 
-bool applicationHidden() {
-    return QGuiApplication::applicationState() == Qt::ApplicationHidden;
-}
 
 } // namespace
 

@@ -8,9 +8,19 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace zav {
+
+int motionMilliseconds(double seconds) {
+    return std::max(0, static_cast<int>(std::lround(seconds * 1000)));
+}
+
+bool applicationHidden() {
+    return QGuiApplication::applicationState() == Qt::ApplicationHidden;
+}
 
 double motionDuration(NativeMotionKind kind) {
     static constexpr std::array<double, 4> durations{0.14, 0.25, 0.15, 0.3};

@@ -19,6 +19,12 @@ enum class NativeMotionKind {
 
 double motionDuration(NativeMotionKind kind);
 
+// Seconds of an animation as whole milliseconds for Qt's animations (never below 0).
+int motionMilliseconds(double seconds);
+
+// True while the application is hidden: animations then end at once.
+bool applicationHidden();
+
 struct NativeMotionPolicy {
     enum class Mode {
         immediate, // apply the end state at once, removing running animations

@@ -25,17 +25,11 @@ bool motionAllowed() {
     return motionOverride.value_or(windowMotionAllowed());
 }
 
-bool applicationHidden() {
-    return QGuiApplication::applicationState() == Qt::ApplicationHidden;
-}
 
 bool reduceMotion() {
     return SystemAccessibility::shared().reduceMotion();
 }
 
-int milliseconds(double seconds) {
-    return std::max(0, static_cast<int>(std::lround(seconds * 1000)));
-}
 
 // What the motion keeps per window: its generation, whether it lets the pointer through, and the
 // animation running on it. A child of the window, so it goes with it (and the generation with it).
@@ -132,7 +126,7 @@ QPropertyAnimation* propertyAnimation(QWidget& window, const QByteArray& propert
                                       double duration, bool exiting) {
     auto* animation = new QPropertyAnimation(&window, property); // owned by its group
     animation->setEndValue(to);
-    animation->setDuration(milliseconds(duration));
+    animation->setDuration(motionMilliseconds(duration));
     animation->setEasingCurve(motionCurve(exiting));
     return animation;
 }
