@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace zav {
 
 // The one rate the engine renders, filters and mixes at.
 inline constexpr double kRate = StudioRenderer::kSampleRate;
+
+// One turn, in radians.
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The frames both channels of `output` hold.
 inline std::size_t frameCount(const StudioRenderer::Output& output) {
