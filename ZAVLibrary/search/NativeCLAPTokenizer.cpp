@@ -90,7 +90,7 @@ std::string wellFormed(std::string_view text) {
     return result;
 }
 
-std::string readFile(const std::filesystem::path& file) {
+std::string readVocabularyFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw Failure("The audio search vocabulary file \"" + file.filename().string() +
@@ -126,7 +126,7 @@ struct NativeCLAPTokenizer::Pattern {
 };
 
 NativeCLAPTokenizer::NativeCLAPTokenizer(const std::filesystem::path& directory) {
-    const std::string vocabularyText = readFile(directory / "vocab.json");
+    const std::string vocabularyText = readVocabularyFile(directory / "vocab.json");
     const nlohmann::json vocabulary = nlohmann::json::parse(vocabularyText, nullptr, false);
     const std::string unreadable = "The audio search vocabulary \"vocab.json\" is damaged.";
     if (vocabulary.is_discarded() || !vocabulary.is_object()) {
@@ -143,7 +143,7 @@ NativeCLAPTokenizer::NativeCLAPTokenizer(const std::filesystem::path& directory)
     }
 
     // A repeated rule keeps its first (lowest) rank; every kept line still counts towards the numbering.
-    const std::string merges = readFile(directory / "merges.txt");
+    const std::string merges = readVocabularyFile(directory / "merges.txt");
     std::size_t number = 0;
     std::size_t start = 0;
     while (start < merges.size()) {

@@ -9,6 +9,7 @@
 #include "search/SearchRegex.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 #include "search/SearchWords.h"
 #include "search/WordCloseness.h"
 
@@ -88,30 +89,6 @@ const std::vector<std::string>& columnWords(const NativeSearchFields& fields, st
     default:
         return fields.heardWords;
     }
-}
-
-// Substring and prefix tests on the short texts of one sound; the hot path of matching.
-bool contains(std::string_view text, std::string_view part) {
-    if (part.empty()) {
-        return true;
-    }
-    if (part.size() > text.size()) {
-        return false;
-    }
-    return searchTextContains(text, part);
-}
-
-bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
-    if (prefix.empty()) {
-        return !list.empty();
-    }
-    for (const std::string& word : list) {
-        if (word.size() >= prefix.size() && word[0] == prefix[0] &&
-            std::memcmp(word.data(), prefix.data(), prefix.size()) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether a text whose pair set is `text` may hold a word whose pair set is `word`.
@@ -224,10 +201,10 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) co
 
 bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const {
     if (keyword_) {
-        return holdsAllPairs(pairs, word.textPairs) && contains(text, word.text);
+        return holdsAllPairs(pairs, word.textPairs) && searchTextContains(text, word.text);
     }
-    return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) && contains(text, word.stem) &&
-           word.pattern->matches(text);
+    return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) &&
+           searchTextContains(text, word.stem) && word.pattern->matches(text);
 }
 
 bool NativeSearchScorer::typoMatch(const Word& word, const std::vector<std::string>& list) const {
@@ -248,7 +225,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
         haystack.reserve(fields.name.size() + fields.tags.size() + fields.category.size() + 2);
         haystack.append(fields.name).append(" ").append(fields.tags).append(" ").append(fields.category);
         for (const std::string& excluded : plan.exclude) {
-            if (contains(haystack, excluded)) {
+            if (searchTextContains(haystack, excluded)) {
                 return {};
             }
         }
@@ -289,7 +266,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     for (const std::string& phrase : plan.exact) {
         bool present = false;
         for (std::size_t column = 0; column < 3 && !present; ++column) {
-            present = searched[column] && contains(columnText(fields, column), phrase);
+            present = searched[column] && searchTextContains(columnText(fields, column), phrase);
         }
         if (!present) {
             return {};
@@ -324,7 +301,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                 patternInText = patternInText || column < 3;
             } else if (column != 3 && bestLevel < 2 &&
                        ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
-                         contains(text, word.text)) ||
+                         searchTextContains(text, word.text)) ||
                         (holdsAllPairs(firstPairs[column], word.firstPair) &&
                          someWordBeginsWith(list, word.text)))) {
                 level = 2;

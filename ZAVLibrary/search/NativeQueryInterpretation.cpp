@@ -1,6 +1,7 @@
 #include "search/NativeQueryInterpretation.h"
 
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 #include "search/SearchTokenizer.h"
 #include "search/SearchVocabulary.h"
 #include "search/SearchWords.h"
@@ -12,20 +13,6 @@
 
 namespace zav {
 namespace {
-
-constexpr std::string_view kNoLetterBefore = "(?<![\\p{L}\\p{N}])";
-constexpr std::string_view kNoLetterAfter = "(?![\\p{L}\\p{N}])";
-
-std::string joined(const std::vector<std::string>& words, std::string_view separator = " ") {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) {
-            text.append(separator);
-        }
-        text.append(words[i]);
-    }
-    return text;
-}
 
 // `text` without leading and trailing Unicode white space (line breaks included).
 std::string_view trimmed(std::string_view text) {
@@ -52,10 +39,6 @@ std::string_view trimmed(std::string_view text) {
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
-bool contains(const std::vector<std::string>& list, std::string_view word) {
-    return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 bool sharesAWord(const std::vector<std::string>& group, const SearchWordSet& words) {
@@ -246,7 +229,7 @@ NativeQueryInterpretation interpretSearchQuery(std::string_view query,
         bool asked = false;
         for (const std::string& trigger : triggers) {
             std::string foldedTrigger = foldSearchText(trigger);
-            asked = asked || contains(typed, foldedTrigger) || words0Set.contains(foldedTrigger);
+            asked = asked || containsWord(typed, foldedTrigger) || words0Set.contains(foldedTrigger);
             triggerWords.insert(std::move(foldedTrigger));
         }
         if (asked && !nameMode) {
@@ -319,7 +302,7 @@ NativeQueryInterpretation interpretSearchQuery(std::string_view query,
         for (const std::string& word : subject) {
             SearchWordSet others;
             for (const std::vector<std::string>& group : configuration.synonyms) {
-                if (!contains(group, word)) {
+                if (!containsWord(group, word)) {
                     continue;
                 }
                 for (const std::string& member : group) {

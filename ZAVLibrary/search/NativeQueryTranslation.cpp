@@ -24,7 +24,7 @@ bool isEnglishCode(std::string_view code) {
     return code == kEnglish || code.starts_with("en-") || code.starts_with("en_");
 }
 
-std::string lowerCased(std::string_view text) {
+std::string icuLowerCased(std::string_view text) {
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(
         text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
@@ -150,7 +150,7 @@ Task<NativeQueryTranslation::Outcome> NativeQueryTranslation::computeOutcome(std
         } catch (const std::exception&) {
             co_return Outcome::unchanged();
         }
-        if (english.empty() || lowerCased(english) == lowerCased(query)) {
+        if (english.empty() || icuLowerCased(english) == icuLowerCased(query)) {
             co_return Outcome::unchanged();
         }
         co_return Outcome::translated(std::move(english));

@@ -4,6 +4,7 @@
 #include "platform/ThreadPool.h"
 #include "search/PoolInference.h"
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 #include "search/SearchTokenizer.h"
 #include "search/SoundClassVocabulary.h"
 
@@ -21,17 +22,6 @@ void throwIfCancelled(const std::stop_token& stop) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-}
-
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string text;
-    for (const std::string& piece : pieces) {
-        if (&piece != pieces.data()) {
-            text += ' ';
-        }
-        text += piece;
-    }
-    return text;
 }
 
 // The file name without its extension (the text before the last dot; all of it without a dot).

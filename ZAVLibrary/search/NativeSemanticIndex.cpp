@@ -5,6 +5,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 
 #include <algorithm>
 #include <array>
@@ -41,15 +42,6 @@ constexpr double kFloorWithoutWords = 0.34;
 constexpr double kSentenceWeight = 0.6;
 constexpr double kWordWeight = 0.4;
 constexpr std::size_t kYieldInterval = 64;
-
-bool contains(const auto& list, std::string_view word) {
-    return std::find(list.begin(), list.end(), word) != list.end();
-}
-
-// Letters, marks and numbers: the characters that make up words.
-bool isWordCharacter(UChar32 c) {
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
 
 // The lower-cased text split at every character that is not part of a word; empty pieces dropped.
 std::vector<std::string> lowerCasedPieces(std::string_view text) {
@@ -154,7 +146,7 @@ std::vector<float> wordPartOf(const TextEmbedding* model, std::string_view text)
 std::string semanticSentenceText(std::string_view text) {
     std::string sentence;
     for (const std::string& piece : lowerCasedPieces(text)) {
-        if (contains(kDescriptorWords, piece)) {
+        if (containsWord(kDescriptorWords, piece)) {
             continue;
         }
         if (!sentence.empty()) {
@@ -168,7 +160,7 @@ std::string semanticSentenceText(std::string_view text) {
 std::vector<std::string> semanticWordPieces(std::string_view text) {
     std::vector<std::string> kept;
     for (std::string& piece : lowerCasedPieces(text)) {
-        if (searchCharacterCount(piece) > 2 && !contains(kWordStopWords, piece)) {
+        if (searchCharacterCount(piece) > 2 && !containsWord(kWordStopWords, piece)) {
             kept.push_back(std::move(piece));
         }
     }

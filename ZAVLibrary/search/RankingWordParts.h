@@ -3,7 +3,6 @@
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchPlan.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -24,12 +23,6 @@ inline std::array<const std::string*, 3> searchedTexts(const NativeSearchFields&
 
 inline std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
     return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
-}
-
-inline bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
-    return std::any_of(list.begin(), list.end(), [prefix](const std::string& word) {
-        return std::string_view(word).starts_with(prefix);
-    });
 }
 
 // A kind folder's name without its plural "s" (for names of more than 4 characters, `characters` long).

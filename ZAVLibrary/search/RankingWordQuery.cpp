@@ -6,6 +6,7 @@
 #include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 #include "search/SearchTokenizer.h"
 #include "search/SearchVocabulary.h"
 #include "search/SearchWords.h"
@@ -17,8 +18,6 @@
 
 namespace zav {
 namespace {
-
-using namespace ranking_words;
 
 bool shareSome(const std::set<int>& one, const std::set<int>& other) {
     return std::any_of(one.begin(), one.end(), [&other](int group) { return other.contains(group); });
@@ -39,7 +38,7 @@ RankingWordQuery::RankingWordQuery(const NativeSearchPlan& plan, const SoundClas
     keyword_ = plan.mode == "keyword";
     nameMode_ = plan.mode == "name";
 
-    const SearchWordSet& words = countedWords(plan);
+    const SearchWordSet& words = ranking_words::countedWords(plan);
     total_ = static_cast<int>(words.size());
     if (!plan.typedWords.empty()) {
         const auto typed = std::count_if(words.begin(), words.end(), [&](const std::string& word) {
@@ -147,7 +146,7 @@ bool RankingWordQuery::inTexts(const Probe& probe, const NativeSearchFields& fie
     if (known != Known::no) {
         return known == Known::found;
     }
-    const std::array<const std::string*, 3> texts = searchedTexts(fields);
+    const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
     // A text lacking a byte pair of what must occur in it is passed over without a substring search.
     const std::uint64_t needed = fields.pairs.computed ? probe.requiredPairs : 0;
     for (std::size_t column = 0; column < texts.size(); ++column) {
@@ -181,7 +180,7 @@ bool RankingWordQuery::inWords(const Counted& counted, const NativeSearchFields&
         return false;
     }
     // One walk over the words answers every ending and every open compound.
-    for (const std::vector<std::string>* list : searchedLists(fields)) {
+    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
         for (const std::string& candidate : *list) {
             const std::string_view text = candidate;
             for (const Probe& ending : counted.endings) {
@@ -236,8 +235,8 @@ SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
 }
 
 bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits) const {
-    const std::array<const std::string*, 3> texts = searchedTexts(fields);
-    const std::array<const std::vector<std::string>*, 3> lists = searchedLists(fields);
+    const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
+    const std::array<const std::vector<std::string>*, 3> lists = ranking_words::searchedLists(fields);
     for (const Counted& counted : counted_) {
         const Probe& word = counted.self;
         const Known answer = known(word, hits);
@@ -273,7 +272,7 @@ bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind,
     }
     const std::string& kindText = *kind;
     const std::size_t kindCharacters = searchCharacterCount(kindText);
-    const std::string_view stem = kindStem(kindText, kindCharacters);
+    const std::string_view stem = ranking_words::kindStem(kindText, kindCharacters);
     // The query speaks of this kind itself.
     for (const std::string& word : speakingWords_) {
         if (word == kindText || word == stem || searchTextContains(kindText, word) ||

@@ -6,6 +6,7 @@
 #include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 #include "search/SearchVocabulary.h"
 #include "search/SearchWords.h"
 #include "search/SoundClassVocabulary.h"
@@ -21,12 +22,6 @@
 
 namespace zav {
 namespace {
-
-using namespace ranking_words;
-
-bool contains(std::string_view text, std::string_view part) {
-    return searchTextContains(text, part);
-}
 
 bool typedOrUnrecorded(std::string_view word, const NativeSearchPlan& plan) {
     return plan.typedWords.empty() || plan.typedWords.contains(word);
@@ -77,7 +72,7 @@ bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, co
         return true;
     }
     if (known == PatternKnown::no) {
-        const std::array<const std::string*, 3> texts = searchedTexts(fields);
+        const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
         // A text lacking a byte pair of what must occur in it is passed over without a substring search.
         const std::uint64_t needed = fields.pairs.computed ? requiredPairs(word, plan) : 0;
         for (std::size_t column = 0; column < texts.size(); ++column) {
@@ -93,7 +88,7 @@ bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, co
     if (characters < 3) {
         return false;
     }
-    for (const std::vector<std::string>* list : searchedLists(fields)) {
+    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
         for (const std::string& candidate : *list) {
             if (candidate.size() > word.size() && std::string_view(candidate).ends_with(word) &&
                 searchCharacterCount(candidate) >= characters + 2) {
@@ -106,7 +101,7 @@ bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, co
 
 // True when some word of the lists contains `first` immediately followed by `second`.
 bool compoundPresent(std::string_view first, std::string_view second, const NativeSearchFields& fields) {
-    for (const std::vector<std::string>* list : searchedLists(fields)) {
+    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
         for (const std::string& candidate : *list) {
             const std::string_view text = candidate;
             for (std::size_t at = text.find(first); at != std::string_view::npos;
@@ -141,8 +136,8 @@ NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeS
         return plan;
     }
     auto holdsWord = [&plan](const NativeSearchEntry& entry, const std::string& word) {
-        const auto texts = searchedTexts(entry.fields);
-        const auto lists = searchedLists(entry.fields);
+        const auto texts = ranking_words::searchedTexts(entry.fields);
+        const auto lists = ranking_words::searchedLists(entry.fields);
         for (std::size_t column = 0; column < 3; ++column) {
             if (fieldMatchesWord(word, *texts[column], plan) || someWordBeginsWith(*lists[column], word)) {
                 return true;
@@ -199,7 +194,8 @@ NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeS
 bool matchesAllWordsInName(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
     const bool nameMode = plan.mode == "name";
     auto inName = [&](std::string_view word) {
-        return fieldMatchesWord(word, fields.name, plan) || (nameMode && contains(fields.name, word)) ||
+        return fieldMatchesWord(word, fields.name, plan) ||
+               (nameMode && searchTextContains(fields.name, word)) ||
                (!word.empty() && someWordBeginsWith(fields.nameWords, word)) ||
                typoRuleHolds(word, fields.nameWords, plan);
     };
@@ -213,7 +209,7 @@ bool matchesAllWordsInName(const NativeSearchFields& fields, const NativeSearchP
 }
 
 bool matchesAllWordsInNameOrCategory(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
-    const SearchWordSet& words = countedWords(plan);
+    const SearchWordSet& words = ranking_words::countedWords(plan);
     if (words.empty()) {
         return false;
     }
@@ -224,9 +220,9 @@ bool matchesAllWordsInNameOrCategory(const NativeSearchFields& fields, const Nat
 
 bool matchesAnyWord(const NativeSearchFields& fields, const NativeSearchPlan& plan) {
     const bool nameMode = plan.mode == "name";
-    const auto texts = searchedTexts(fields);
-    const auto lists = searchedLists(fields);
-    for (const std::string& word : countedWords(plan)) {
+    const auto texts = ranking_words::searchedTexts(fields);
+    const auto lists = ranking_words::searchedLists(fields);
+    for (const std::string& word : ranking_words::countedWords(plan)) {
         for (const std::string* text : texts) {
             if (fieldMatchesWord(word, *text, plan)) {
                 return true;
@@ -237,8 +233,8 @@ bool matchesAnyWord(const NativeSearchFields& fields, const NativeSearchPlan& pl
             continue;
         }
         for (std::size_t column = 0; column < 3; ++column) {
-            if ((nameMode && contains(*texts[column], word)) || someWordBeginsWith(*lists[column], word) ||
-                typoRuleHolds(word, *lists[column], plan)) {
+            if ((nameMode && searchTextContains(*texts[column], word)) ||
+                someWordBeginsWith(*lists[column], word) || typoRuleHolds(word, *lists[column], plan)) {
                 return true;
             }
         }
@@ -250,7 +246,7 @@ namespace {
 
 SearchWordCoverage coverageOf(const NativeSearchFields& fields, const NativeSearchPlan& plan,
                               const SearchWordHits* hits) {
-    const SearchWordSet& words = countedWords(plan);
+    const SearchWordSet& words = ranking_words::countedWords(plan);
 
     int total = static_cast<int>(words.size());
     if (!plan.typedWords.empty()) {
@@ -312,15 +308,15 @@ bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::s
     }
     const std::string& kindText = *kind;
     const std::size_t kindCharacters = searchCharacterCount(kindText);
-    const std::string_view stem = kindStem(kindText, kindCharacters);
+    const std::string_view stem = ranking_words::kindStem(kindText, kindCharacters);
 
     // The query speaks of this kind itself.
     auto speaksOfKind = [&](const std::string& word) {
         if (searchCharacterCount(word) <= 2) {
             return false;
         }
-        return word == kindText || word == stem || contains(kindText, word) ||
-               (kindCharacters >= 4 && contains(word, stem));
+        return word == kindText || word == stem || searchTextContains(kindText, word) ||
+               (kindCharacters >= 4 && searchTextContains(word, stem));
     };
     if (std::any_of(plan.words.begin(), plan.words.end(), speaksOfKind) ||
         std::any_of(plan.subjectWords.begin(), plan.subjectWords.end(), speaksOfKind)) {

@@ -1,6 +1,7 @@
 #include "search/SearchTokenizer.h"
 
 #include "search/SearchText.h"
+#include "search/SearchTextParts.h"
 
 #include <cstdint>
 #include <unicode/uchar.h>
@@ -8,10 +9,6 @@
 
 namespace zav {
 namespace {
-
-bool isWordCharacter(UChar32 c) {
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
 
 bool isAsciiWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -59,8 +59,7 @@ std::string_view stemView(std::string_view word) {
     return withoutFinalE(s).value_or(s);
 }
 
-constexpr std::string_view kNoLetterBefore = "(?<![\\p{L}\\p{N}])";
-constexpr std::string_view kNoLetterAfter = "[0-9]*(?![\\p{L}\\p{N}])";
+constexpr std::string_view kDigitsThenNoLetterAfter = "[0-9]*(?![\\p{L}\\p{N}])";
 
 } // namespace
 
@@ -78,8 +77,8 @@ std::string wordPatternSource(std::string_view word) {
         core = escaped + "(?:s|es|ing|ed)?";
     }
     std::string pattern;
-    pattern.reserve(kNoLetterBefore.size() + core.size() + kNoLetterAfter.size());
-    pattern.append(kNoLetterBefore).append(core).append(kNoLetterAfter);
+    pattern.reserve(kNoLetterBefore.size() + core.size() + kDigitsThenNoLetterAfter.size());
+    pattern.append(kNoLetterBefore).append(core).append(kDigitsThenNoLetterAfter);
     return pattern;
 }
 

@@ -11,6 +11,10 @@
 // How one query word meets one folded text. Characters, not bytes, are counted throughout.
 namespace zav {
 
+// Pattern pieces of a whole-word match: no letter or digit of any script right before, or right after.
+inline constexpr std::string_view kNoLetterBefore = "(?<![\\p{L}\\p{N}])";
+inline constexpr std::string_view kNoLetterAfter = "(?![\\p{L}\\p{N}])";
+
 // The prefilter stem of a query word: a final "s" goes when the word has at least 5 characters and
 // does not end in "ss"; then a final "e" goes when more than 3 characters remain.
 // "doors" -> "door", "glass" -> "glass", "closes" -> "clos", "tree" -> "tre", "axe" -> "axe".

@@ -1,5 +1,6 @@
 #include "studio/engine/StudioBiquad.h"
 
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioLoudness.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 
 namespace zav {
 namespace {
-
-constexpr double kRate = 48000.0;
 
 double omega(double frequency) {
     return 2.0 * std::numbers::pi * frequency / kRate;

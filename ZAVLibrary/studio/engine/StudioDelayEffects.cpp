@@ -1,6 +1,7 @@
 #include "studio/engine/StudioDelayEffects.h"
 
 #include "studio/engine/StudioBiquad.h"
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioLoudness.h"
 
 #include <algorithm>
@@ -14,17 +15,12 @@
 namespace zav {
 namespace {
 
-constexpr double kRate = 48000.0;
 constexpr std::ptrdiff_t kMaxFrames = 1'440'000;
 
 // The classic comb and all-pass tunings at 44.1 kHz, rescaled to 48 kHz.
 constexpr std::array<std::size_t, 8> kCombs{1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760};
 constexpr std::array<std::size_t, 4> kAllpasses{605, 480, 371, 244};
 constexpr std::size_t kRightSpread = 25;
-
-std::size_t frameCount(const StudioRenderer::Output& output) {
-    return std::min(output.left.size(), output.right.size());
-}
 
 // Seconds to whole frames, held within ±30 s so that no stored number overflows or asks for a huge line.
 std::ptrdiff_t framesOf(double seconds) {

@@ -1,6 +1,7 @@
 #include "studio/engine/StudioDynamicsEffects.h"
 
 #include "studio/engine/StudioBiquad.h"
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioLoudness.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 
 namespace zav {
 namespace {
-
-constexpr double kRate = 48000.0;
-
-std::size_t frameCount(const StudioRenderer::Output& output) {
-    return std::min(output.left.size(), output.right.size());
-}
 
 void scaleBoth(StudioRenderer::Output& output, double factor) {
     const auto scale = static_cast<float>(factor);

@@ -3,6 +3,7 @@
 #include "studio/engine/StudioBiquad.h"
 #include "studio/engine/StudioDelayEffects.h"
 #include "studio/engine/StudioDynamicsEffects.h"
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioLoudness.h"
 #include "studio/engine/StudioSpectralEffects.h"
 
@@ -18,12 +19,6 @@ namespace {
 
 using Kind = StudioEffect::Kind;
 using Output = StudioRenderer::Output;
-
-constexpr double kRate = StudioRenderer::kSampleRate;
-
-std::size_t frameCount(const Output& output) {
-    return std::min(output.left.size(), output.right.size());
-}
 
 // Whole frames of a fade length, held within the longest mix so that no stored number overflows.
 std::size_t fadeFrames(double seconds) {

@@ -1,6 +1,7 @@
 #include "studio/engine/StudioNoteRenderer.h"
 
 #include "studio/engine/SamplerVoice.h"
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/model/StudioLimits.h"
@@ -19,11 +20,6 @@ constexpr double kKitHoldSeconds = 30;
 constexpr double kReleaseSeconds = 0.25;
 constexpr float kPeakLimit = 0.98f;
 constexpr float kSilence = 0.0001f;
-
-std::int32_t toInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // buffers with filter states and delay lines local to the call.
 #include "studio/engine/StudioRenderer.h"
 
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioLoudness.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 
 namespace zav {
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // A delay line that reads and writes at one index which advances and wraps.
 struct FloatLine {

@@ -1,5 +1,6 @@
 #include "studio/engine/StudioRenderer.h"
 
+#include "studio/engine/StudioEngineSupport.h"
 #include "studio/engine/StudioNoteRenderer.h"
 
 #include "studio/model/StudioGenerator.h"
@@ -15,7 +16,6 @@
 namespace zav::StudioRenderer {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kLastDryFrame = kMaxSoundFrames - 1;
 constexpr double kStepSemitones = 5.0 / 12.0; // one pitch step, in octaves
 constexpr double kSourceSemitonesPerUnit = 48.0;

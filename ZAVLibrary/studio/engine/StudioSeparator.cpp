@@ -14,17 +14,16 @@
 namespace zav {
 namespace {
 
-using namespace separation;
 using Output = StudioRenderer::Output;
 
-constexpr std::size_t L = kSegmentLength;
-constexpr std::size_t H = kHop;
+constexpr std::size_t L = separation::kSegmentLength;
+constexpr std::size_t H = separation::kHop;
 constexpr std::size_t kOverlap = L - H;
-constexpr std::size_t kPlaneSize = kBins * kFrames;
+constexpr std::size_t kPlaneSize = separation::kBins * separation::kFrames;
 
 // The triangular weight of sample k of a segment: 1, 2, …, 171,990, 171,990, …, 2, 1.
 double triangle(std::size_t k) {
-    return static_cast<double>(k < kTriangleHalfWidth ? k + 1 : L - k);
+    return static_cast<double>(k < separation::kTriangleHalfWidth ? k + 1 : L - k);
 }
 
 bool sameSamples(std::span<const float> left, std::span<const float> right) {
@@ -135,9 +134,11 @@ public:
         std::vector<float> imag(kPlaneSize);
         std::vector<float> direct(L);
         for (std::size_t c = 0; c < channels; ++c) {
-            if (!readSeparationBlock(*spec, 4, kSpecFirstPlane + 2 * c, kBins, kFrames, real) ||
-                !readSeparationBlock(*spec, 4, kSpecFirstPlane + 2 * c + 1, kBins, kFrames, imag) ||
-                !readSeparationBlock(*wave, 3, kWaveFirstPlane + c, L, 1, direct)) {
+            if (!readSeparationBlock(*spec, 4, separation::kSpecFirstPlane + 2 * c, separation::kBins,
+                                     separation::kFrames, real) ||
+                !readSeparationBlock(*spec, 4, separation::kSpecFirstPlane + 2 * c + 1, separation::kBins,
+                                     separation::kFrames, imag) ||
+                !readSeparationBlock(*wave, 3, separation::kWaveFirstPlane + c, L, 1, direct)) {
                 throw StudioSeparatorFailure(StudioSeparatorFailure::Kind::noResult);
             }
             std::vector<double>& voice = voice_[c];
@@ -152,7 +153,7 @@ public:
 private:
     SeparationFeatures inputs(std::span<const float> left, std::span<const float> right, bool equal) {
         SeparationArray mix = SeparationArray::zeros({1, 2, L});
-        SeparationArray mag = SeparationArray::zeros({1, 4, kBins, kFrames});
+        SeparationArray mag = SeparationArray::zeros({1, 4, separation::kBins, separation::kFrames});
         const std::span<float> samples = mix.floats();
         const std::span<float> planes = mag.floats();
         std::copy(left.begin(), left.end(), samples.begin());
@@ -171,7 +172,7 @@ private:
     }
 
     SeparationModel& model_;
-    SeparationSpectrogram spectrogram_;
+    separation::SeparationSpectrogram spectrogram_;
     std::array<std::vector<double>, 2> voice_;
 };
 
@@ -208,8 +209,8 @@ StudioRenderer::Output StudioSeparator::separate(const Output& input, const Prog
     }
     const bool equal = sameSamples(input.left, right);
 
-    const SeparationResampler down(kSignalRate, kModelRate);
-    const SeparationResampler up(kModelRate, kSignalRate);
+    const SeparationResampler down(separation::kSignalRate, separation::kModelRate);
+    const SeparationResampler up(separation::kModelRate, separation::kSignalRate);
     SegmentReader leftReader(down, input.left);
     SegmentReader rightReader(down, right);
     const std::size_t length = leftReader.length();

@@ -22,7 +22,7 @@ constexpr std::size_t kExportChunkFrames = 48000;
 constexpr std::int32_t kFullScale = 8'388'607;
 // Samples below this magnitude at the end of an export count as silence; it is the float just above the
 // float epsilon, so a sample of exactly the epsilon is silent.
-constexpr float kSilence = 1.192093e-7f;
+constexpr float kExportSilence = 1.192093e-7f;
 
 void put16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value);
@@ -166,8 +166,8 @@ std::vector<std::uint8_t> appendWavSamples(const Output& output, std::size_t fir
 double exportWav(const Output& output, const std::filesystem::path& destination) {
     const std::size_t count = std::min(output.left.size(), output.right.size());
     std::size_t kept = count;
-    while (kept > 0 && std::abs(output.left[kept - 1]) < kSilence &&
-           std::abs(output.right[kept - 1]) < kSilence) {
+    while (kept > 0 && std::abs(output.left[kept - 1]) < kExportSilence &&
+           std::abs(output.right[kept - 1]) < kExportSilence) {
         --kept;
     }
     if (kept == 0 && count > 0) {

@@ -1,16 +1,13 @@
 #include "studio/engine/ZAVSamplerHost.h"
 
+#include "studio/engine/StudioEngineSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace zav {
 namespace {
-
-std::int32_t toInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 // The host's render callback on an output stream; it keeps the host alive as long as the stream.
 class SamplerSourceNode final : public AudioRenderSource {

@@ -19,26 +19,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string indexPlace(std::size_t index) {
-    return "[" + std::to_string(index) + "]";
-}
-
-const Json& member(const Json& object, std::string_view key) {
+// The member under `key`; throws "missing" when there is none.
+const Json& requiredMember(const Json& object, std::string_view key) {
     const auto found = object.find(key);
     if (found == object.end()) {
         throw StudioDecodeError("missing"); // callers add the key
     }
     return *found;
-}
-
-// Runs `read` on a value and adds `place` to the path of a failure inside it.
-template <typename Read>
-auto within(std::string_view place, Read&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const StudioDecodeError& error) {
-        throw error.within(place);
-    }
 }
 
 double readNumber(const Json& value) {
@@ -107,17 +94,18 @@ std::vector<StudioKey> readPitchKeys(const Json& value) {
         throw StudioDecodeError("fewer than two keys");
     }
     for (std::size_t index = 0; index < list.size(); ++index) {
-        keys.push_back(within(indexPlace(index), [&] {
+        keys.push_back(studio_json::within(studio_json::indexPlace(index), [&] {
             const Json& key = readArray(list[index], 3);
-            const auto ease = StudioKey::easeFromRawValue(within("[2]", [&] { return readText(key[2]); }));
+            const auto ease =
+                StudioKey::easeFromRawValue(studio_json::within("[2]", [&] { return readText(key[2]); }));
             if (!ease) {
                 throw StudioDecodeError("unknown ease", "[2]");
             }
-            return StudioKey{within("[0]", [&] { return readFraction(key[0]); }),
-                             within("[1]", [&] { return readFraction(key[1]); }), *ease};
+            return StudioKey{studio_json::within("[0]", [&] { return readFraction(key[0]); }),
+                             studio_json::within("[1]", [&] { return readFraction(key[1]); }), *ease};
         }));
         if (index > 0 && keys[index].t < keys[index - 1].t) {
-            throw StudioDecodeError("keys out of order", indexPlace(index));
+            throw StudioDecodeError("keys out of order", studio_json::indexPlace(index));
         }
     }
     return keys;
@@ -158,17 +146,19 @@ StudioKind readEntry(const Json& value) {
         }
     }
     StudioKind entry;
-    entry.id = within("id", [&] { return readText(member(object, "id")); });
+    entry.id = studio_json::within("id", [&] { return readText(requiredMember(object, "id")); });
     if (entry.id.empty()) {
         throw StudioDecodeError("empty id", "id");
     }
-    entry.name = within("name", [&] { return readText(member(object, "name")); });
-    entry.section = within("section", [&] { return readSection(member(object, "section")); });
+    entry.name = studio_json::within("name", [&] { return readText(requiredMember(object, "name")); });
+    entry.section =
+        studio_json::within("section", [&] { return readSection(requiredMember(object, "section")); });
 
     StudioSound& sound = entry.sound;
-    sound.character = within("character", [&] { return readCharacter(member(object, "character")); });
-    sound.length = within("length", [&] {
-        const double length = readNumber(member(object, "length"));
+    sound.character =
+        studio_json::within("character", [&] { return readCharacter(requiredMember(object, "character")); });
+    sound.length = studio_json::within("length", [&] {
+        const double length = readNumber(requiredMember(object, "length"));
         if (length <= 0) {
             throw StudioDecodeError("not above 0");
         }
@@ -180,27 +170,29 @@ StudioKind readEntry(const Json& value) {
         throw StudioDecodeError("needs either pitch or pitchKeys");
     }
     if (hasShape) {
-        within("pitch", [&] {
-            const Json& shape = readArray(member(object, "pitch"), 3);
-            sound.setPitchShape({within("[0]", [&] { return readFraction(shape[0]); }),
-                                 within("[1]", [&] { return readFraction(shape[1]); }),
-                                 within("[2]", [&] { return readFraction(shape[2]); })});
+        studio_json::within("pitch", [&] {
+            const Json& shape = readArray(requiredMember(object, "pitch"), 3);
+            sound.setPitchShape({studio_json::within("[0]", [&] { return readFraction(shape[0]); }),
+                                 studio_json::within("[1]", [&] { return readFraction(shape[1]); }),
+                                 studio_json::within("[2]", [&] { return readFraction(shape[2]); })});
         });
         if (object.contains("middle")) {
-            within("middle", [&] { sound.setPitchMiddleTime(readFraction(object["middle"])); });
+            studio_json::within("middle", [&] { sound.setPitchMiddleTime(readFraction(object["middle"])); });
         }
     } else {
         if (object.contains("middle")) {
             throw StudioDecodeError("middle needs pitch", "middle");
         }
-        sound.pitchKeys = within("pitchKeys", [&] { return readPitchKeys(member(object, "pitchKeys")); });
+        sound.pitchKeys = studio_json::within(
+            "pitchKeys", [&] { return readPitchKeys(requiredMember(object, "pitchKeys")); });
     }
 
-    within("envelope", [&] {
-        const Json& envelope = readArray(member(object, "envelope"), 3);
-        sound.loudKeys = StudioSound::envelopeKeys(within("[0]", [&] { return readFraction(envelope[0]); }),
-                                                   within("[1]", [&] { return readFraction(envelope[1]); }),
-                                                   within("[2]", [&] { return readFraction(envelope[2]); }));
+    studio_json::within("envelope", [&] {
+        const Json& envelope = readArray(requiredMember(object, "envelope"), 3);
+        sound.loudKeys =
+            StudioSound::envelopeKeys(studio_json::within("[0]", [&] { return readFraction(envelope[0]); }),
+                                      studio_json::within("[1]", [&] { return readFraction(envelope[1]); }),
+                                      studio_json::within("[2]", [&] { return readFraction(envelope[2]); }));
     });
 
     if (object.contains("reverse")) {
@@ -212,21 +204,22 @@ StudioKind readEntry(const Json& value) {
     }
     for (const auto& [key, field] : kAmounts) {
         if (const auto found = object.find(key); found != object.end()) {
-            sound.*field = within(key, [&] { return readFraction(*found); });
+            sound.*field = studio_json::within(key, [&] { return readFraction(*found); });
         }
     }
     return entry;
 }
 
 std::vector<StudioKind> readEntries(const Json& catalog, std::string_view key) {
-    return within(key, [&] {
-        const Json& list = readArray(member(catalog, key));
+    return studio_json::within(key, [&] {
+        const Json& list = readArray(requiredMember(catalog, key));
         std::vector<StudioKind> entries;
         std::set<std::string, std::less<>> ids;
         for (std::size_t index = 0; index < list.size(); ++index) {
-            entries.push_back(within(indexPlace(index), [&] { return readEntry(list[index]); }));
+            entries.push_back(
+                studio_json::within(studio_json::indexPlace(index), [&] { return readEntry(list[index]); }));
             if (!ids.insert(entries.back().id).second) {
-                throw StudioDecodeError("repeated id", indexPlace(index) + ".id");
+                throw StudioDecodeError("repeated id", studio_json::indexPlace(index) + ".id");
             }
         }
         return entries;
@@ -237,21 +230,22 @@ std::vector<std::string> readTexts(const Json& value) {
     std::vector<std::string> texts;
     const Json& list = readArray(value);
     for (std::size_t index = 0; index < list.size(); ++index) {
-        texts.push_back(within(indexPlace(index), [&] { return readText(list[index]); }));
+        texts.push_back(
+            studio_json::within(studio_json::indexPlace(index), [&] { return readText(list[index]); }));
     }
     return texts;
 }
 
 std::vector<StudioKind::BlockGroup> readBlockGroups(const Json& catalog) {
-    return within("studioBlockGroups", [&] {
-        const Json& list = readArray(member(catalog, "studioBlockGroups"));
+    return studio_json::within("studioBlockGroups", [&] {
+        const Json& list = readArray(requiredMember(catalog, "studioBlockGroups"));
         std::vector<StudioKind::BlockGroup> groups;
         for (std::size_t index = 0; index < list.size(); ++index) {
-            groups.push_back(within(indexPlace(index), [&] {
+            groups.push_back(studio_json::within(studio_json::indexPlace(index), [&] {
                 const Json& group = readObject(list[index]);
                 return StudioKind::BlockGroup{
-                    within("title", [&] { return readText(member(group, "title")); }),
-                    within("ids", [&] { return readTexts(member(group, "ids")); })};
+                    studio_json::within("title", [&] { return readText(requiredMember(group, "title")); }),
+                    studio_json::within("ids", [&] { return readTexts(requiredMember(group, "ids")); })};
             }));
         }
         return groups;
@@ -259,12 +253,12 @@ std::vector<StudioKind::BlockGroup> readBlockGroups(const Json& catalog) {
 }
 
 std::map<std::string, std::vector<std::string>, std::less<>> readKeywords(const Json& catalog) {
-    return within("studioKeywords", [&] {
-        const Json& table = readObject(member(catalog, "studioKeywords"));
+    return studio_json::within("studioKeywords", [&] {
+        const Json& table = readObject(requiredMember(catalog, "studioKeywords"));
         std::map<std::string, std::vector<std::string>, std::less<>> keywords;
         for (const auto& [id, words] : table.items()) {
             const Json& list = words; // Clang 14 cannot capture a structured binding
-            keywords.emplace(id, within(id, [&] { return readTexts(list); }));
+            keywords.emplace(id, studio_json::within(id, [&] { return readTexts(list); }));
         }
         return keywords;
     });
@@ -273,20 +267,22 @@ std::map<std::string, std::vector<std::string>, std::less<>> readKeywords(const 
 // A list of definitions with an id, a name and rows, each row read by `readRow`.
 template <class Definition, class ReadRow>
 std::vector<Definition> readRowDefinitions(const Json& catalog, const char* key, ReadRow readRow) {
-    return within(key, [&] {
-        const Json& list = readArray(member(catalog, key));
+    return studio_json::within(key, [&] {
+        const Json& list = readArray(requiredMember(catalog, key));
         std::vector<Definition> definitions;
         for (std::size_t index = 0; index < list.size(); ++index) {
-            definitions.push_back(within(indexPlace(index), [&] {
+            definitions.push_back(studio_json::within(studio_json::indexPlace(index), [&] {
                 const Json& object = readObject(list[index]);
                 Definition definition;
-                definition.id = within("id", [&] { return readText(member(object, "id")); });
-                definition.name = within("name", [&] { return readText(member(object, "name")); });
-                within("rows", [&] {
-                    const Json& rows = readArray(member(object, "rows"));
+                definition.id =
+                    studio_json::within("id", [&] { return readText(requiredMember(object, "id")); });
+                definition.name =
+                    studio_json::within("name", [&] { return readText(requiredMember(object, "name")); });
+                studio_json::within("rows", [&] {
+                    const Json& rows = readArray(requiredMember(object, "rows"));
                     for (std::size_t row = 0; row < rows.size(); ++row) {
-                        definition.rows.push_back(
-                            within(indexPlace(row), [&] { return readRow(readObject(rows[row])); }));
+                        definition.rows.push_back(studio_json::within(
+                            studio_json::indexPlace(row), [&] { return readRow(readObject(rows[row])); }));
                     }
                 });
                 return definition;
@@ -300,8 +296,8 @@ std::vector<StudioCatalog::MotionPresetDefinition> readMotionPresets(const Json&
     return readRowDefinitions<StudioCatalog::MotionPresetDefinition>(
         catalog, "studioMotionPresets", [](const Json& fields) {
             return StudioKind::MotionRow{
-                within("id", [&] { return readText(member(fields, "id")); }),
-                within("level", [&] { return readFraction(member(fields, "level")); })};
+                studio_json::within("id", [&] { return readText(requiredMember(fields, "id")); }),
+                studio_json::within("level", [&] { return readFraction(requiredMember(fields, "level")); })};
         });
 }
 
@@ -309,11 +305,12 @@ std::vector<StudioCatalog::MusicBedDefinition> readMusicBeds(const Json& catalog
     return readRowDefinitions<StudioCatalog::MusicBedDefinition>(
         catalog, "studioMusicBeds", [](const Json& fields) {
             StudioKind::BedRow bedRow;
-            bedRow.id = within("id", [&] { return readText(member(fields, "id")); });
+            bedRow.id = studio_json::within("id", [&] { return readText(requiredMember(fields, "id")); });
             if (fields.contains("pattern")) {
-                bedRow.pattern = within("pattern", [&] { return readText(fields["pattern"]); });
+                bedRow.pattern = studio_json::within("pattern", [&] { return readText(fields["pattern"]); });
             }
-            bedRow.level = within("level", [&] { return readFraction(member(fields, "level")); });
+            bedRow.level =
+                studio_json::within("level", [&] { return readFraction(requiredMember(fields, "level")); });
             return bedRow;
         });
 }
