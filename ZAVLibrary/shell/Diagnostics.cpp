@@ -1,5 +1,7 @@
 #include "shell/Diagnostics.h"
 
+#include "platform/TextCase.h"
+
 #include "model/NativeLibraryModel.h"
 #include "model/PlayerServices.h"
 #include "platform/AtomicFile.h"
@@ -36,11 +38,6 @@ std::string isoNow() {
     return text;
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string format3(double value) {
     char text[64];
@@ -90,7 +87,7 @@ std::optional<std::filesystem::path> firstAudioFile(const std::filesystem::path&
         }
         std::string extension = path.extension().string();
         if (!extension.empty()) {
-            extension = lowered(extension.substr(1));
+            extension = lowercasedBytes(extension.substr(1));
         }
         if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
             return path;

@@ -1,4 +1,5 @@
 #include "shell/ShellDesktopHost.h"
+#include "shell/ShellXcb.h"
 
 #include "controls/NativeAlert.h"
 #include "shell/NativeSystemNotifications.h"
@@ -26,17 +27,6 @@ constexpr std::array<const char*, 9> kFileManagers = {
     "nautilus", "org.gnome.nautilus", "dolphin", "thunar", "nemo", "caja", "pcmanfm", "pcmanfm-qt", "spacefm",
 };
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 // The WM_CLASS of the window that _NET_ACTIVE_WINDOW names on the first screen; none off X11.
 std::optional<QByteArray> activeWindowClass() {
@@ -56,7 +46,7 @@ std::optional<QByteArray> activeWindowClass() {
     }
     const auto activeCookie =
         xcb_get_property(connection, 0, screens.data->root, activeAtom, XCB_ATOM_WINDOW, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> active(
+    std::unique_ptr<xcb_get_property_reply_t, XcbFreeDeleter> active(
         xcb_get_property_reply(connection, activeCookie, nullptr));
     if (!active || xcb_get_property_value_length(active.get()) < static_cast<int>(sizeof(xcb_window_t))) {
         return std::nullopt;
@@ -67,7 +57,7 @@ std::optional<QByteArray> activeWindowClass() {
     }
     const auto classCookie =
         xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> wmClass(
+    std::unique_ptr<xcb_get_property_reply_t, XcbFreeDeleter> wmClass(
         xcb_get_property_reply(connection, classCookie, nullptr));
     if (!wmClass) {
         return QByteArray();

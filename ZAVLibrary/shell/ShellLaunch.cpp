@@ -1,5 +1,7 @@
 #include "shell/ShellLaunch.h"
 
+#include "platform/TextCase.h"
+
 #include "platform/BundleInfo.h"
 #include "storage/app/ApplicationFolders.h"
 
@@ -15,11 +17,6 @@ bool isInteger(const nlohmann::json& value) {
     return value.is_number_integer() || value.is_number_unsigned();
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 } // namespace
 
@@ -39,7 +36,7 @@ std::vector<std::filesystem::path> projectPackages(const std::vector<std::string
         }
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(text), error);
-        if (error || lowered(path.extension().string()) != "." + std::string(kProjectPackageExtension)) {
+        if (error || lowercasedBytes(path.extension().string()) != "." + std::string(kProjectPackageExtension)) {
             continue;
         }
         if (!std::filesystem::is_regular_file(path, error) || error) {

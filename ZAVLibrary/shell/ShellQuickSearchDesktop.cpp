@@ -1,4 +1,5 @@
 #include "shell/ShellQuickSearchDesktop.h"
+#include "shell/ShellXcb.h"
 
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "shell/ShellDesktopHost.h"
@@ -20,19 +21,8 @@
 namespace zav {
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, XcbFreeDeleter>;
 
-using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
                        uint32_t longs) {
@@ -133,7 +123,7 @@ bool ShellQuickSearchDesktop::buttonHeld() const {
     if (!connection_) {
         return QGuiApplication::mouseButtons() != Qt::NoButton;
     }
-    std::unique_ptr<xcb_query_pointer_reply_t, FreeDeleter> reply(
+    std::unique_ptr<xcb_query_pointer_reply_t, XcbFreeDeleter> reply(
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     return reply && anyButton(reply->mask);
 }
@@ -191,7 +181,7 @@ bool ShellQuickSearchDesktop::compositing() const {
         // Nobody ever named the selection, so nobody owns it.
         return false;
     }
-    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> reply(xcb_get_selection_owner_reply(
+    std::unique_ptr<xcb_get_selection_owner_reply_t, XcbFreeDeleter> reply(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, selection), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }

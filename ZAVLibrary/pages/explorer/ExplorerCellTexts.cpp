@@ -10,13 +10,14 @@
 
 namespace zav {
 
-namespace {
-
-std::string printed(const char* format, double value) {
+std::string explorerPrinted(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
+
+namespace {
+
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
@@ -33,7 +34,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 std::string explorerDurationText(const PeakSnapshot* peak) {
     const double seconds = peak != nullptr && std::isfinite(peak->d) ? peak->d : 0;
-    return printed("%.2f s", seconds);
+    return explorerPrinted("%.2f s", seconds);
 }
 
 std::string explorerChannelText(std::int64_t channels) {
@@ -54,7 +55,7 @@ std::string explorerNameTooltip(const std::string& displayName, const LibrarySna
     }
     if (peak != nullptr) {
         facts.push_back(explorerChannelText(peak->c));
-        facts.push_back(printed("%.1f kHz", static_cast<double>(peak->r) / 1000.0));
+        facts.push_back(explorerPrinted("%.1f kHz", static_cast<double>(peak->r) / 1000.0));
     }
     return displayName + '\n' + joined(facts, " \u00B7 ") + '\n' + item.rel;
 }

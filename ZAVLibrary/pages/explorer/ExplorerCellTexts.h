@@ -12,6 +12,9 @@
 // The texts the Explorer's cells show, as plain functions of the model's values.
 namespace zav {
 
+// One number through a printf format (such as "%.1f"), for the texts of cells and the inspector.
+std::string explorerPrinted(const char* format, double value);
+
 // "%.2f s" of the duration; "0.00 s" without a waveform or when the duration is not a finite number.
 std::string explorerDurationText(const PeakSnapshot* peak);
 

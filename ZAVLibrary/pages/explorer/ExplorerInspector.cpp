@@ -23,15 +23,6 @@ namespace {
 
 constexpr const char* kDash = "\u2014";
 
-std::string printed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 NativeLabel* captionLabel(const QString& text, const DynamicColour& colour, QWidget* parent) {
     auto* label = new NativeLabel(text, parent);
@@ -85,7 +76,7 @@ std::string explorerInspectorSignature(const ExplorerInspectorSignatureFields& f
         tags += fields.tags[index];
     }
     // The duration as a short number text ("1.5", "0"); any change of it changes the text.
-    std::string duration = printed("%.17g", std::isfinite(fields.duration) ? fields.duration : 0.0);
+    std::string duration = explorerPrinted("%.17g", std::isfinite(fields.duration) ? fields.duration : 0.0);
     return fields.destination + ":" + std::to_string(fields.libraryRevision) + ":" +
            std::to_string(fields.listRevision) + ":" + fields.id + ":" + fields.name + ":" + duration + ":" +
            tags;
@@ -105,9 +96,9 @@ std::vector<std::pair<std::string, std::string>> explorerInspectorFacts(const Li
     std::string rate = kDash;
     if (peak != nullptr) {
         channels = peak->c == 2 ? "Stereo" : peak->c == 1 ? "Mono" : std::to_string(peak->c);
-        rate = printed("%.1f kHz", static_cast<double>(peak->r) / 1000.0);
+        rate = explorerPrinted("%.1f kHz", static_cast<double>(peak->r) / 1000.0);
     }
-    return {{"Duration", finite            ? printed("%.2f seconds", peak->d)
+    return {{"Duration", finite            ? explorerPrinted("%.2f seconds", peak->d)
                          : peak != nullptr ? "0.00 seconds"
                                            : kDash},
             {"Format", format},
@@ -241,12 +232,12 @@ NativeExplorerInspector::NativeExplorerInspector(MainQueue& queue, QWidget* pare
 NativeExplorerInspector::~NativeExplorerInspector() = default;
 
 void NativeExplorerInspector::show(const ExplorerInspectorContent& content) {
-    title_->setText(qt(content.title));
-    title_->setToolTip(content.sound ? qt(content.title) : QString());
-    const QString sendTitle = qt(actionTitle(content.destination));
+    title_->setText(QString::fromStdString(content.title));
+    title_->setToolTip(content.sound ? QString::fromStdString(content.title) : QString());
+    const QString sendTitle = QString::fromStdString(actionTitle(content.destination));
     send_->setTitle(sendTitle);
-    send_->setToolTip(qt(explorerInspectorSendTooltip(content.destination)));
-    subtitle_->setText(qt(content.subtitle));
+    send_->setToolTip(QString::fromStdString(explorerInspectorSendTooltip(content.destination)));
+    subtitle_->setText(QString::fromStdString(content.subtitle));
     wave_->setPeak(content.peak);
     for (QWidget* view : populated_) {
         view->setHidden(!content.sound);
@@ -262,8 +253,8 @@ void NativeExplorerInspector::show(const ExplorerInspectorContent& content) {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        for (NativeLabel* label : {captionLabel(qt(name), NativePalette::textSecondary(), row),
-                                   captionLabel(qt(value), NativePalette::textPrimary(), row)}) {
+        for (NativeLabel* label : {captionLabel(QString::fromStdString(name), NativePalette::textSecondary(), row),
+                                   captionLabel(QString::fromStdString(value), NativePalette::textPrimary(), row)}) {
             // Facts are short: each keeps its one line at its own width.
             label->setMaximumNumberOfLines(1);
             label->setMinimumWidth(label->sizeHint().width());
@@ -274,10 +265,10 @@ void NativeExplorerInspector::show(const ExplorerInspectorContent& content) {
         }
         factsLayout_->addWidget(row);
     }
-    tags_->setText(qt(content.tags));
-    path_->setText(qt(content.path));
-    path_->setToolTip(content.sound ? qt(content.path) : QString());
-    licence_->setText(qt(content.licence));
+    tags_->setText(QString::fromStdString(content.tags));
+    path_->setText(QString::fromStdString(content.path));
+    path_->setToolTip(content.sound ? QString::fromStdString(content.path) : QString());
+    licence_->setText(QString::fromStdString(content.licence));
     if (content.sound) {
         licence_->setHidden(content.licence.empty());
     }

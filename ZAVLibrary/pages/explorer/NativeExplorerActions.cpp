@@ -30,10 +30,6 @@ namespace zav {
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Menu icons by symbol, made once: a pool submenu repeats one symbol a hundred times.
 QIcon menuIcon(const QString& symbol, const QString& title) {
     static std::map<QString, QIcon> icons;
@@ -249,7 +245,7 @@ void NativeExplorerController::rebuildSoundMenu() {
                     menu.addSeparator();
                     continue;
                 }
-                const QString title = qt(entry.title);
+                const QString title = QString::fromStdString(entry.title);
                 QAction* action = nullptr;
                 if (!entry.submenu.empty()) {
                     auto* submenu = new QMenu(title, &menu);
@@ -258,7 +254,7 @@ void NativeExplorerController::rebuildSoundMenu() {
                     action = menu.addMenu(submenu);
                 } else {
                     action = menu.addAction(title);
-                    const QVariant object = entry.object.empty() ? QVariant() : QVariant(qt(entry.object));
+                    const QVariant object = entry.object.empty() ? QVariant() : QVariant(QString::fromStdString(entry.object));
                     action->setData(object);
                     connect(action, &QAction::triggered, this,
                             [run, kind = entry.action, object] { run(kind, object); });
@@ -266,7 +262,7 @@ void NativeExplorerController::rebuildSoundMenu() {
                 if (entry.destination) {
                     action->setIcon(QIcon(QPixmap::fromImage(editorDestinationIcon(*entry.destination))));
                 } else if (!entry.symbol.empty()) {
-                    action->setIcon(menuIcon(qt(entry.symbol), title));
+                    action->setIcon(menuIcon(QString::fromStdString(entry.symbol), title));
                 }
                 action->setEnabled(entry.enabled);
                 if (entry.checked) {
@@ -321,7 +317,7 @@ void NativeExplorerController::rename() {
     const LibrarySnapshot::Item sound = selected.front();
     QPointer<NativeExplorerController> weak(this);
     const std::optional<QString> answer =
-        askText(QStringLiteral("Rename sound"), qt(model_.displayName(sound)));
+        askText(QStringLiteral("Rename sound"), QString::fromStdString(model_.displayName(sound)));
     if (!weak || !answer) {
         return;
     }
@@ -478,7 +474,7 @@ void NativeExplorerController::trash() {
     }
     if (model_.boolStateValue("zavlib:confirmdelete", true)) {
         NativeAlert alert;
-        alert.messageText = qt(explorerTrashQuestion(selected.size()));
+        alert.messageText = QString::fromStdString(explorerTrashQuestion(selected.size()));
         alert.informativeText = QStringLiteral("You can restore them from the Trash in Files.");
         alert.addButton(QStringLiteral("Move to Trash"));
         alert.addButton(QStringLiteral("Cancel"));

@@ -57,10 +57,6 @@ namespace zav {
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 constexpr int kGroupCellPool = kExplorerColumnCount;
 
 
@@ -119,10 +115,10 @@ QVariant NativeExplorerTableModel::data(const QModelIndex& index, int role) cons
     const LibrarySnapshot::Item& item = page_.displayed()[static_cast<std::size_t>(index.row())];
     if (role == Qt::AccessibleTextRole) {
         if (isExplorerGroupID(item.id)) {
-            return qt(explorerGroupTitle(item.id, index.row() == 0));
+            return QString::fromStdString(explorerGroupTitle(item.id, index.row() == 0));
         }
         if (index.column() == kNameColumn) {
-            return qt(page_.model().displayName(item));
+            return QString::fromStdString(page_.model().displayName(item));
         }
     }
     return {};
@@ -567,7 +563,7 @@ void NativeExplorerController::updateInspector() {
         return;
     }
     // The selection badge.
-    const QString badge = qt(explorerSelectionBadgeText(model_.selectedIDs().size()));
+    const QString badge = QString::fromStdString(explorerSelectionBadgeText(model_.selectedIDs().size()));
     if (selectionCount_->text() != badge) {
         selectionCount_->setText(badge);
         selectionCount_->setAccessibleName(badge);
@@ -670,10 +666,10 @@ void NativeExplorerController::refresh() {
         sortBeforeSimilarity_.reset();
     }
     // 3.
-    audioIndexButton_->setTitle(qt(model_.analysisActionTitle()));
+    audioIndexButton_->setTitle(QString::fromStdString(model_.analysisActionTitle()));
     audioIndexButton_->setEnabled(!model_.items().empty());
     audioIndexButton_->setToolTip(
-        qt(model_.smartSearch().audioIndexStatus()) +
+        QString::fromStdString(model_.smartSearch().audioIndexStatus()) +
         QStringLiteral("\nAnalyzes your sounds on this computer, so search and Similar "
                        "sounds understand how they sound. Nothing is uploaded. You "
                        "can pause and resume."));
@@ -835,13 +831,13 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     NativeLoadingView::State state;
     switch (overlay.kind) {
     case ExplorerOverlay::Kind::loading:
-        state = NativeLoadingView::State::loading(qt(overlay.text), overlay.contentShown);
+        state = NativeLoadingView::State::loading(QString::fromStdString(overlay.text), overlay.contentShown);
         break;
     case ExplorerOverlay::Kind::error:
-        state = NativeLoadingView::State::error(qt(overlay.text));
+        state = NativeLoadingView::State::error(QString::fromStdString(overlay.text));
         break;
     case ExplorerOverlay::Kind::ready:
-        state = NativeLoadingView::State::ready(qt(overlay.text));
+        state = NativeLoadingView::State::ready(QString::fromStdString(overlay.text));
         break;
     case ExplorerOverlay::Kind::empty:
         state = NativeLoadingView::State::empty();
@@ -849,12 +845,12 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     }
     listScroll_->loadingView().setState(state, 0.18);
 
-    const QString count = qt(explorerResultCountText(input));
+    const QString count = QString::fromStdString(explorerResultCountText(input));
     if (resultCount_->text() != count) {
         resultCount_->setText(count);
         resultCount_->setAccessibleName(count);
     }
-    const QString tooltip = qt(explorerResultCountTooltip(input));
+    const QString tooltip = QString::fromStdString(explorerResultCountTooltip(input));
     if (resultCount_->toolTip() != tooltip) {
         resultCount_->setToolTip(tooltip);
         resultCount_->setAccessibleDescription(tooltip);
@@ -868,9 +864,9 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     }
 
     const ExplorerEmptyTexts empty = explorerEmptyTexts(input);
-    emptyView_->titleLabel().setText(qt(empty.title));
-    emptyView_->detailLabel().setText(qt(empty.detail));
-    emptyView_->action().setTitle(qt(empty.action));
+    emptyView_->titleLabel().setText(QString::fromStdString(empty.title));
+    emptyView_->detailLabel().setText(QString::fromStdString(empty.detail));
+    emptyView_->action().setTitle(QString::fromStdString(empty.action));
     emptyView_->setVisible(empty.shown);
     if (empty.shown) {
         emptyView_->raise();
@@ -1230,7 +1226,7 @@ void NativeExplorerController::placeCells() {
 
 void NativeExplorerController::fillGroupCell(QWidget& cell, int row) {
     auto& divider = static_cast<NativeSimilarDivider&>(cell);
-    divider.setText(qt(explorerGroupTitle(displayed_[static_cast<std::size_t>(row)].id, row == 0)));
+    divider.setText(QString::fromStdString(explorerGroupTitle(displayed_[static_cast<std::size_t>(row)].id, row == 0)));
 }
 
 void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
@@ -1266,9 +1262,9 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
     }
     case kWaveColumn: {
         auto& wave = static_cast<NativeExplorerWaveCell&>(cell);
-        if (wave.property("soundID").toString() != qt(id) ||
+        if (wave.property("soundID").toString() != QString::fromStdString(id) ||
             wave.property("peaksRevision").toLongLong() != static_cast<qlonglong>(model_.peaksRevision())) {
-            wave.setProperty("soundID", qt(id));
+            wave.setProperty("soundID", QString::fromStdString(id));
             wave.setProperty("peaksRevision", static_cast<qlonglong>(model_.peaksRevision()));
             wave.waveform().setPeak(peak ? std::optional<PeakSnapshot>(*peak) : std::nullopt);
         }
@@ -1285,13 +1281,13 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
         const std::string name = model_.displayName(item);
         const bool anyAnalysed = !model_.content().audioValidIDs.empty();
         const NativeEditorDestination destination = model_.defaultEditor();
-        actions.preview().setToolTip(qt(explorerPreviewTooltip(name)));
-        actions.preview().setAccessibleName(qt(explorerPreviewTooltip(name)));
-        actions.similar().setToolTip(qt(explorerSimilarTooltip(name, anyAnalysed)));
-        actions.similar().setAccessibleName(qt(explorerSimilarAccessibilityLabel(name)));
-        actions.similar().setAccessibleDescription(qt(explorerSimilarExplanation(anyAnalysed)));
-        actions.send().setToolTip(qt(explorerSendTooltip(name, destination)));
-        actions.send().setAccessibleName(qt(explorerSendTooltip(name, destination)));
+        actions.preview().setToolTip(QString::fromStdString(explorerPreviewTooltip(name)));
+        actions.preview().setAccessibleName(QString::fromStdString(explorerPreviewTooltip(name)));
+        actions.similar().setToolTip(QString::fromStdString(explorerSimilarTooltip(name, anyAnalysed)));
+        actions.similar().setAccessibleName(QString::fromStdString(explorerSimilarAccessibilityLabel(name)));
+        actions.similar().setAccessibleDescription(QString::fromStdString(explorerSimilarExplanation(anyAnalysed)));
+        actions.send().setToolTip(QString::fromStdString(explorerSendTooltip(name, destination)));
+        actions.send().setAccessibleName(QString::fromStdString(explorerSendTooltip(name, destination)));
         for (NativeExplorerIconButton* button : {&actions.preview(), &actions.similar(), &actions.send()}) {
             button->actionIcon().stopAnimation();
         }
@@ -1319,38 +1315,38 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
     case kNameColumn: {
         auto& nameCell = static_cast<NativeExplorerNameCell&>(cell);
         const std::string name = model_.displayName(item);
-        nameCell.update(qt(name), qt(explorerReasonsText(model_.query(), reasons)),
+        nameCell.update(QString::fromStdString(name), QString::fromStdString(explorerReasonsText(model_.query(), reasons)),
                         explorerMadeInStudio(item));
-        nameCell.setToolTip(qt(explorerNameTooltip(name, item, peak)));
+        nameCell.setToolTip(QString::fromStdString(explorerNameTooltip(name, item, peak)));
         break;
     }
     case kLicenseColumn:
         static_cast<NativeExplorerLabelCell&>(cell).setText(
-            qt(explorerLicenseText(downloadRecords_, item.rel)));
+            QString::fromStdString(explorerLicenseText(downloadRecords_, item.rel)));
         break;
     case kWhyColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(qt(explorerReasonsText(model_.query(), reasons)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(explorerReasonsText(model_.query(), reasons)));
         break;
     case kDurationColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(qt(explorerDurationText(peak)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(explorerDurationText(peak)));
         break;
     case kPoolColumn: {
         const std::string poolID = model_.poolID(item);
-        static_cast<NativeExplorerPillCell&>(cell).update(qt(model_.poolName(poolID)),
-                                                          qt(model_.poolColorHex(poolID)));
+        static_cast<NativeExplorerPillCell&>(cell).update(QString::fromStdString(model_.poolName(poolID)),
+                                                          QString::fromStdString(model_.poolColorHex(poolID)));
         break;
     }
     case kTagsColumn: {
         const auto found = tags.find(id);
-        static_cast<NativeExplorerLabelCell&>(cell).setText(qt(explorerTagsText(
+        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(explorerTagsText(
             found == tags.end() ? std::vector<std::string>() : found->second, model_.topSoundClasses(item))));
         break;
     }
     case kFormatColumn:
-        static_cast<NativeExplorerPillCell&>(cell).update(qt(explorerFormatText(item.file)), std::nullopt);
+        static_cast<NativeExplorerPillCell&>(cell).update(QString::fromStdString(explorerFormatText(item.file)), std::nullopt);
         break;
     case kSizeColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(qt(soundSizeText(item.sizeKb)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(soundSizeText(item.sizeKb)));
         break;
     default:
         break;
