@@ -40,7 +40,7 @@ double translationX(const QWidget& view) {
 }
 
 // A shown window with one row: [first][second][third], laid out left to right without spacing.
-class LayoutMorphTest : public testing::Test {
+class LayoutMorphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.setGeometry(100, 100, 500, 200);

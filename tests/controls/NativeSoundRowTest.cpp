@@ -56,7 +56,7 @@ TEST(NativeSoundRowGeometry, rowIndexesForIDsWalksEitherSideAndSkipsUnknownIDs) 
     EXPECT_TRUE(rowIndexesForIDs({"a"}, {}).empty());
 }
 
-class NativeSoundRowTest : public testing::Test {
+class NativeSoundRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(200, 100);

@@ -50,7 +50,7 @@ TEST(QuickSearchResults, dividersStandBetweenTheGroups) {
         {10, 3, 5, true, {}, 10},                            // voice scopes have no groups
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.results << " results, " << c.matches.value_or(-99) << " close, "
+        SCOPED_TRACE(::testing::Message() << c.results << " results, " << c.matches.value_or(-99) << " close, "
                                         << c.similar.value_or(-99) << " similar");
         EXPECT_EQ(dividerRows(c.results, c.matches, c.similar, c.voice), c.expected);
         auto content = results(c.results, c.matches, c.similar);

@@ -87,7 +87,7 @@ struct WavCase {
     std::uint32_t dataSize;
 };
 
-class NativeFeedbackWav : public testing::TestWithParam<WavCase> {};
+class NativeFeedbackWav : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(NativeFeedbackWav, theHeaderAndTheClicksAreWhereTheFormatPutsThem) {
     const WavCase& expected = GetParam();
@@ -122,7 +122,7 @@ TEST_P(NativeFeedbackWav, theHeaderAndTheClicksAreWhereTheFormatPutsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SynthesizedClick, NativeFeedbackWav,
-                         testing::Values(WavCase{Sound::done, 1'440, 2'916, 2'880},
+                         ::testing::Values(WavCase{Sound::done, 1'440, 2'916, 2'880},
                                          WavCase{Sound::confirm, 1'440, 2'916, 2'880},
                                          WavCase{Sound::problem, 6'720, 13'476, 13'440}));
 

@@ -93,7 +93,7 @@ private:
     bool reached_ = false;
 };
 
-class LibraryStoreTest : public testing::Test {
+class LibraryStoreTest : public ::testing::Test {
 protected:
     LibraryStoreTest()
         : base(makeBase())
