@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = testRunFolder() / "atomic" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ =
+            testRunFolder() / "atomic" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
