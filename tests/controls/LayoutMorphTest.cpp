@@ -1,4 +1,5 @@
 #include "controls/LayoutMorph.h"
+#include "ControlsTestSupport.h"
 #include "controls/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -16,10 +17,10 @@
 namespace zav {
 namespace {
 
+using controls_test::kCrossfade;
 using Mode = NativeMotionPolicy::Mode;
 
 const NativeMotionPolicy kLayout{Mode::full, 0.3, false};
-const NativeMotionPolicy kCrossfade{Mode::crossfade, 0.1, false};
 
 // A plain widget of a fixed size in a layout.
 QWidget* block(QWidget* parent, int width, int height = 30) {
