@@ -177,7 +177,7 @@ protected:
 };
 
 // A content scroll view 300 × 200 over twenty rows of 40, in a shown window.
-class ContentScrollViewTest : public testing::Test {
+class ContentScrollViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(300, 200);

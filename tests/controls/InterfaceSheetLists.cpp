@@ -19,7 +19,7 @@
 namespace zav::test {
 namespace {
 
-constexpr int kHeight = 620;
+constexpr int kListsHeight = 620;
 constexpr int kGroupRole = Qt::UserRole + 1;
 
 QList<QStandardItem*> soundRow(const QString& name, const QString& length, const QString& pool) {
@@ -44,14 +44,14 @@ QString intensityName(NativePalette::Colours colours) {
 } // namespace
 
 int listSheetHeight() {
-    return kHeight;
+    return kListsHeight;
 }
 
 void drawListSheet(QPainter& painter, const QRect& area, std::vector<std::pair<QString, QRect>>& cells) {
     ManualMainQueue queue;
     QWidget host;
     host.setAttribute(Qt::WA_NoSystemBackground);
-    host.setGeometry(4000, 4000, area.width(), kHeight);
+    host.setGeometry(4000, 4000, area.width(), kListsHeight);
     NativePalette::paintWindowBackground(host);
     test::showActive(host);
     const auto place = [&](QWidget& view, const QRect& frame, const QString& name) {

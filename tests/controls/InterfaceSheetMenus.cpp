@@ -19,8 +19,8 @@
 namespace zav::test {
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 330;
+constexpr int kMenusWidth = 640;
+constexpr int kMenusHeight = 330;
 
 // Lets the menus' motion end.
 void settle(ManualMainQueue& queue) {
@@ -32,7 +32,7 @@ void settle(ManualMainQueue& queue) {
 } // namespace
 
 int menuSheetHeight() {
-    return kHeight;
+    return kMenusHeight;
 }
 
 void drawMenuSheet(QPainter& painter, const QRect& area, std::vector<std::pair<QString, QRect>>& cells) {
@@ -41,7 +41,7 @@ void drawMenuSheet(QPainter& painter, const QRect& area, std::vector<std::pair<Q
     // Only one menu is open at a time, so each gets a window of its own, side by side on the sheet.
     constexpr int choiceWidth = 206;
     QWidget choiceWindow;
-    choiceWindow.setGeometry(3000, 3000, choiceWidth, kHeight);
+    choiceWindow.setGeometry(3000, 3000, choiceWidth, kMenusHeight);
     NativePalette::paintWindowBackground(choiceWindow);
     auto* picker = new NativeMenuButton("Sort by Name", {"Name", "Date", "Size"}, {}, [](int) {}, &choiceWindow);
     picker->setGeometry(12, 12, 180, 32);
@@ -69,7 +69,7 @@ void drawMenuSheet(QPainter& painter, const QRect& area, std::vector<std::pair<Q
 
     // The command menu, opened from "More", with its "Send To" submenu open.
     QWidget commandWindow;
-    commandWindow.setGeometry(3000, 3000, area.width() - choiceWidth, kHeight);
+    commandWindow.setGeometry(3000, 3000, area.width() - choiceWidth, kMenusHeight);
     NativePalette::paintWindowBackground(commandWindow);
     auto* more = new NativeButton("More", QString("ellipsis"), {}, &commandWindow);
     more->setGeometry(8, 12, 100, 32);

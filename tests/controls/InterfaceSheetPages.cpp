@@ -26,7 +26,7 @@ constexpr int kCardHeight = 176;
 constexpr int kCellsHeight = 128;
 constexpr int kScriptHeight = 96;
 constexpr int kSplitHeight = 120;
-constexpr int kHeight = 8 + kCardHeight + 12 + kCellsHeight + 12 + kScriptHeight + 12 + kSplitHeight + 8;
+constexpr int kPagesHeight = 8 + kCardHeight + 12 + kCellsHeight + 12 + kScriptHeight + 12 + kSplitHeight + 8;
 
 // A pane of the split view: a surface with a caption.
 class Pane final : public QWidget {
@@ -52,7 +52,7 @@ private:
 } // namespace
 
 int pagesSheetHeight() {
-    return kHeight;
+    return kPagesHeight;
 }
 
 void drawPagesSheet(QPainter& painter, const QRect& area, std::vector<std::pair<QString, QRect>>& cells) {
@@ -60,7 +60,7 @@ void drawPagesSheet(QPainter& painter, const QRect& area, std::vector<std::pair<
     setMenuQueue(&queue);
     QWidget host;
     host.setAttribute(Qt::WA_NoSystemBackground);
-    host.setGeometry(5000, 5000, area.width(), kHeight);
+    host.setGeometry(5000, 5000, area.width(), kPagesHeight);
     test::showActive(host);
     const auto place = [&](QWidget& view, const QRect& frame, const QString& name) {
         view.setParent(&host);

@@ -1,4 +1,5 @@
 #include "controls/LayerAnimations.h"
+#include "ControlsTestSupport.h"
 #include "controls/NativeLayer.h"
 
 #include "QtTestSupport.h"
@@ -14,11 +15,11 @@
 namespace zav {
 namespace {
 
+using controls_test::kCrossfade;
 using Mode = NativeMotionPolicy::Mode;
 
 const NativeMotionPolicy kFull{Mode::full, 0.25, false};
 const NativeMotionPolicy kFullExit{Mode::full, 0.15, true};
-const NativeMotionPolicy kCrossfade{Mode::crossfade, 0.1, false};
 const NativeMotionPolicy kImmediate{Mode::immediate, 0, false};
 
 bool sameCurve(const QEasingCurve& a, const QEasingCurve& b) {

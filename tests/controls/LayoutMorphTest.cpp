@@ -1,4 +1,5 @@
 #include "controls/LayoutMorph.h"
+#include "ControlsTestSupport.h"
 #include "controls/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -16,10 +17,10 @@
 namespace zav {
 namespace {
 
+using controls_test::kCrossfade;
 using Mode = NativeMotionPolicy::Mode;
 
 const NativeMotionPolicy kLayout{Mode::full, 0.3, false};
-const NativeMotionPolicy kCrossfade{Mode::crossfade, 0.1, false};
 
 // A plain widget of a fixed size in a layout.
 QWidget* block(QWidget* parent, int width, int height = 30) {
@@ -40,7 +41,7 @@ double translationX(const QWidget& view) {
 }
 
 // A shown window with one row: [first][second][third], laid out left to right without spacing.
-class LayoutMorphTest : public testing::Test {
+class LayoutMorphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.setGeometry(100, 100, 500, 200);

@@ -15,7 +15,7 @@
 // test ends with no menu open.
 namespace zav::test {
 
-class MenuTest : public testing::Test {
+class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMenuQueue(&queue);

@@ -61,7 +61,7 @@ QString shownText(const NativeAboutController& about) {
     return about.text()->document()->toPlainText();
 }
 
-class NativeAboutControllerTest : public testing::Test {
+class NativeAboutControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { setMenuQueue(&queue); }
     void TearDown() override { setMenuQueue(nullptr); }

@@ -22,7 +22,7 @@ QImage dot(QColor colour) {
     return image;
 }
 
-class NativeActionIconTest : public testing::Test {
+class NativeActionIconTest : public ::testing::Test {
 protected:
     void SetUp() override { window.setGeometry(100, 100, 200, 100); }
     void TearDown() override { SystemAccessibility::shared().setReduceMotion(false); }

@@ -1,4 +1,5 @@
 #include "controls/NativeBoardScrollViews.h"
+#include "ControlsTestSupport.h"
 
 #include "QtTestSupport.h"
 
@@ -15,7 +16,7 @@
 namespace zav {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using controls_test::kNaN;
 
 WheelSample notch(double dx, double dy, bool shift = false) {
     return {Qt::NoScrollPhase, false, dx, dy, shift};

@@ -244,7 +244,7 @@ TEST(NativeButtonRules, inkAlignment) {
     EXPECT_EQ(buttonInkAlignment(100, 60, false, false, 0).width, 100);
 }
 
-class NativeButtonTest : public testing::Test {
+class NativeButtonTest : public ::testing::Test {
 protected:
     void SetUp() override { window.setGeometry(100, 100, 400, 200); }
     void TearDown() override { SystemAccessibility::shared().setReduceMotion(false); }

@@ -16,7 +16,7 @@
 namespace zav {
 namespace {
 
-class NativeChoiceRowTest : public testing::Test {
+class NativeChoiceRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         NativePalette::setMode(NativePalette::Mode::light);

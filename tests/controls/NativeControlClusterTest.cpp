@@ -125,7 +125,7 @@ TEST(NativeControlCluster, theBarTakesItsFillFromTheNearestOpaqueSurface) {
     EXPECT_TRUE(onGlass->bar()->fillColour().isSameObject(NativePalette::wellFillOnSurface()));
 }
 
-class NativeClusterMotionTest : public testing::Test {
+class NativeClusterMotionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SystemAccessibility::shared().setReduceMotion(false);

@@ -31,7 +31,7 @@ QWidget* makeChild(QWidget& parent, QRect geometry) {
     return child;
 }
 
-class NativeHoverTrackerTest : public testing::Test {
+class NativeHoverTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.setGeometry(100, 100, 300, 200);

@@ -15,7 +15,7 @@
 namespace zav {
 namespace {
 
-class NativeInputOriginTest : public testing::Test {
+class NativeInputOriginTest : public ::testing::Test {
 public:
     void SetUp() override {
         NativeInputOriginMonitor::install();

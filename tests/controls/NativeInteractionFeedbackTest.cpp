@@ -31,7 +31,7 @@ TEST(NativeInteractionFeedback, opacitiesOfEveryState) {
     }
 }
 
-class FeedbackOnScreen : public testing::Test {
+class FeedbackOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(240, 80);

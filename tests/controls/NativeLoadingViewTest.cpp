@@ -67,7 +67,7 @@ TEST(LoadingState, outcomesAreAnnouncedInTheirOwnWords) {
 }
 
 // A window with a list button under a rows overlay that records what it announces.
-class NativeLoadingViewTest : public testing::Test {
+class NativeLoadingViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.setGeometry(100, 100, 400, 300);

@@ -39,7 +39,7 @@ TEST(NativeMotionPolicy, decidesByScreenReduceMotionAndKind) {
     }
 }
 
-class NativeMotionPolicyOnScreen : public testing::Test {
+class NativeMotionPolicyOnScreen : public ::testing::Test {
 protected:
     void TearDown() override { SystemAccessibility::shared().setSettings({}); }
 };

@@ -47,7 +47,7 @@ double opacityOf(QWidget& page) {
     return layer != nullptr ? layer->value(LayerKeyPath::opacity) : 1;
 }
 
-class NativePageHostTest : public testing::Test {
+class NativePageHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMenuQueue(&queue);

@@ -28,7 +28,7 @@ TEST(NativeSearchFieldGeometry, textClearAndSubmitPlaces) {
     EXPECT_EQ(searchTextRect(QRectF(0, 0, 60, 32), font).width(), 0); // 84 are reserved
 }
 
-class NativeSearchFieldTest : public testing::Test {
+class NativeSearchFieldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         before = new QLineEdit(&window);

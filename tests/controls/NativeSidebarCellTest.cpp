@@ -194,7 +194,7 @@ TEST(OutlineDisclosure, theChevronSitsAtTheTrailingEdgeAndItsTargetIsGrownBy4) {
     EXPECT_EQ(outlineDisclosureHitFrame(QRectF(0, 28, 200, 28)), QRectF(174, 31, 22, 22));
 }
 
-class NativeOutlineViewTest : public testing::Test {
+class NativeOutlineViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMenuQueue(&queue);

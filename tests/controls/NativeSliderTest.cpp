@@ -67,7 +67,7 @@ TEST(NativeSliderGeometry, degenerateRangesNeverDivideByZero) {
     EXPECT_EQ(sliderFraction(0, 10, 25), 1);
 }
 
-class NativeSliderTest : public testing::Test {
+class NativeSliderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         slider = new NativeSlider(

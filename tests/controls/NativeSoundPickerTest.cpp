@@ -56,7 +56,7 @@ std::vector<std::string> namesOf(const std::vector<LibrarySnapshot::Item>& rows)
     return names;
 }
 
-class NativeSoundPickerTest : public testing::Test {
+class NativeSoundPickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         library.sounds = {item("file9"), item("Kick"), item("file10"), item("door slam", "Foley"),

@@ -15,7 +15,7 @@
 namespace zav {
 namespace {
 
-using Style = NativeSoundRow::Style;
+using RowStyle = NativeSoundRow::Style;
 
 bool near(QColor a, QColor b, int tolerance = 3) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -29,7 +29,7 @@ TEST(NativeSoundRowGeometry, barsCardsHighlightsAndChevronFollowTheRowBounds) {
     EXPECT_EQ(rowHairlineRect(row), QRectF(0, 37, 300, 1));
     EXPECT_EQ(tileCardRect(row), QRectF(0.5, 6, 299, 26));
     struct Case {
-        Style style;
+        RowStyle style;
         QRectF highlight;
         double radius;
     };
@@ -56,7 +56,7 @@ TEST(NativeSoundRowGeometry, rowIndexesForIDsWalksEitherSideAndSkipsUnknownIDs) 
     EXPECT_TRUE(rowIndexesForIDs({"a"}, {}).empty());
 }
 
-class NativeSoundRowTest : public testing::Test {
+class NativeSoundRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(200, 100);

@@ -100,7 +100,7 @@ public:
     }
 };
 
-class NativeTableScrollViewTest : public testing::Test {
+class NativeTableScrollViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         table = new NativeTableView;

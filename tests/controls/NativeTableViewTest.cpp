@@ -72,7 +72,7 @@ TEST(NativeTableHeader, titlesAreCapitalisedAndPlacedByAlignmentInsetAndSortColu
 }
 
 // A table of `rows` rows of 28 pixels with columns "Name" and "Duration" in a shown, active window.
-class NativeTableViewTest : public testing::Test {
+class NativeTableViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMenuQueue(&queue);

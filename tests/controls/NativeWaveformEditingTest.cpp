@@ -32,7 +32,7 @@ std::string seconds(double value) {
 
 // A shown window with a regular waveform 520 points wide (usable 500: 50 points a second of a 10 s
 // sound) holding the region 2…4 s, recording every callback in order.
-class NativeWaveformEditingTest : public testing::Test {
+class NativeWaveformEditingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(560, 100);

@@ -35,7 +35,7 @@ protected:
 };
 
 // A field, a regular waveform 520 wide with a 10 s sound, and another field, in a shown window.
-class NativeWaveformPositionControlTest : public testing::Test {
+class NativeWaveformPositionControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto* stack = new QVBoxLayout(&window);

@@ -52,7 +52,7 @@ protected:
 };
 
 // A shown window with a regular waveform 520 × 60: a 10 s sound maps 50 points to the second.
-class NativeWaveformViewTest : public testing::Test {
+class NativeWaveformViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(560, 120);

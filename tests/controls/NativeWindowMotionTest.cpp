@@ -48,7 +48,7 @@ TEST(NativeWindowMotion, theDriftIsEightPixelsTowardTheSource) {
     EXPECT_EQ(windowDismissalDuration(true), 0.1);
 }
 
-class NativeWindowMotionTest : public testing::Test {
+class NativeWindowMotionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         main.setGeometry(50, 50, 400, 300);

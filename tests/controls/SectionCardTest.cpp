@@ -195,7 +195,7 @@ TEST(NativeStepNumber, aTwentyPointDiscThatWidensForLongNumbersAndReadsAsStepN) 
 
 // ---- Info button and tip ------------------------------------------------------------------------------
 
-class InfoButtonTest : public testing::Test {
+class InfoButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMenuQueue(&queue);

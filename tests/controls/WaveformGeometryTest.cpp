@@ -1,4 +1,5 @@
 #include "controls/WaveformGeometry.h"
+#include "ControlsTestSupport.h"
 #include "controls/PlaybackTime.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 namespace zav {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using controls_test::kNaN;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 PeakSnapshot peakOf(double duration, std::vector<std::uint8_t> slices) {

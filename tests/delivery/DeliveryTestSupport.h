@@ -3,12 +3,16 @@
 #include "TemporaryFolder.h"
 
 #include "platform/TestRun.h"
+#include "platform/Workspace.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace zav::testing {
 
@@ -20,6 +24,19 @@ inline void writeText(const std::filesystem::path& file, const std::string& text
     if (!out) {
         throw std::runtime_error("could not write " + file.string());
     }
+}
+
+// A running application as the workspace reports it.
+inline RunningApplication application(std::string name, std::optional<std::string> bundleIdentifier,
+                                      std::int32_t pid, ActivationPolicy policy = ActivationPolicy::regular,
+                                      bool terminated = false) {
+    RunningApplication running;
+    running.localizedName = std::move(name);
+    running.bundleIdentifier = std::move(bundleIdentifier);
+    running.pid = pid;
+    running.activationPolicy = policy;
+    running.terminated = terminated;
+    return running;
 }
 
 } // namespace zav::testing

@@ -18,13 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::application;
 using testing::TemporaryFolder;
-
-RunningApplication application(std::string name, std::string bundleIdentifier, std::int32_t pid,
-                               ActivationPolicy policy = ActivationPolicy::regular, bool terminated = false) {
-    return RunningApplication{std::move(name), std::move(bundleIdentifier), pid, policy, terminated,
-                              std::nullopt};
-}
 
 // The handoff windows as a list of what was asked of them; a compact window can be made to refuse.
 class FakeHandoff final : public EditorHandoffPresenter {

@@ -65,19 +65,6 @@ grep '^//FAKE ' "$script" | {
 exit $?
 )SH";
 
-// A running application as the workspace reports it.
-inline RunningApplication application(std::string name, std::optional<std::string> bundleIdentifier,
-                                      std::int32_t pid, ActivationPolicy policy = ActivationPolicy::regular,
-                                      bool terminated = false) {
-    RunningApplication running;
-    running.localizedName = std::move(name);
-    running.bundleIdentifier = std::move(bundleIdentifier);
-    running.pid = pid;
-    running.activationPolicy = policy;
-    running.terminated = terminated;
-    return running;
-}
-
 // A folder with the fake, a resources folder for templates and an empty folder for the run's files.
 class FakeEditor {
 public:

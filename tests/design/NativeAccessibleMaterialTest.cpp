@@ -41,7 +41,7 @@ NativeAccessibleMaterial* materialIn(const QWidget& view) {
     return view.findChild<NativeAccessibleMaterial*>(kWindowMaterialIdentifier);
 }
 
-class WindowMaterialTest : public testing::Test {
+class WindowMaterialTest : public ::testing::Test {
 protected:
     void TearDown() override { SystemAccessibility::shared().setReduceTransparency(false); }
 };

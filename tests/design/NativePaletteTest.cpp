@@ -103,7 +103,7 @@ const std::vector<TokenRow>& tokenTable() {
 }
 
 // Restores the process-wide settings a test changes.
-class NativePaletteTest : public testing::Test {
+class NativePaletteTest : public ::testing::Test {
 protected:
     void TearDown() override {
         NativePalette::setMode(NativePalette::Mode::system);

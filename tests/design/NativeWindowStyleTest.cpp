@@ -91,7 +91,7 @@ TEST(NativeWindowStyle, theLookDependsOnTitleBarAndFullSizeContent) {
     }
 }
 
-class NativeWindowStyleTest : public testing::Test {
+class NativeWindowStyleTest : public ::testing::Test {
 protected:
     void TearDown() override { NativePalette::setMode(saved); }
     NativePalette::Mode saved = NativePalette::mode();

@@ -71,7 +71,8 @@ LibraryScanResult resultOf(const fs::path& root, int first, int count, int packs
     return result;
 }
 
-std::vector<std::string> relsOf(const std::vector<LibrarySnapshot::Item>& items) {
+// The items' paths in sorted order.
+std::vector<std::string> sortedRelsOf(const std::vector<LibrarySnapshot::Item>& items) {
     std::vector<std::string> rels;
     for (const auto& item : items) {
         rels.push_back(item.rel);
@@ -225,7 +226,7 @@ TEST_F(LibraryLoadingTest, aScanShowsTheLibraryAndItsEndIsLoggedOnlyWhenItTookLo
     gate->release();
     settle();
 
-    EXPECT_EQ(relsOf(model->items()),
+    EXPECT_EQ(sortedRelsOf(model->items()),
               (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav", "Rain.wav"}));
     EXPECT_EQ(model->peaks().size(), 3u);
     EXPECT_EQ(model->status(), "3 sounds · 2 packs");
@@ -297,11 +298,11 @@ TEST_F(LibraryLoadingTest, startUpShowsTheStoredLibraryAtOnceThenTheScanBringsIt
     waitForScans(passed + 1); // the stored library
     gate->release();
     ASSERT_TRUE(queue.runUntil([&] { return job->isDone(); }));
-    EXPECT_EQ(relsOf(model->items()), std::vector<std::string>{"Doors/Slam.wav"});
+    EXPECT_EQ(sortedRelsOf(model->items()), std::vector<std::string>{"Doors/Slam.wav"});
     settle();
     EXPECT_EQ(statuses,
               (std::vector<std::string>{"1 sound · 1 pack", "Checking library…", "2 sounds · 1 pack"}));
-    EXPECT_EQ(relsOf(model->items()), (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav"}));
+    EXPECT_EQ(sortedRelsOf(model->items()), (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav"}));
     ASSERT_NE(model->watcher(), nullptr);
     EXPECT_TRUE(model->watcher()->isWatching());
 
@@ -378,7 +379,7 @@ TEST_F(LibraryLoadingTest, aScanEndingDuringAFileActionIsDroppedAndRepeatedAfter
     ASSERT_TRUE(model->activity().notice());
     gate->release();
     settle();
-    EXPECT_EQ(relsOf(model->items()), (std::vector<std::string>{"Rain.wav", "Wind.wav"}));
+    EXPECT_EQ(sortedRelsOf(model->items()), (std::vector<std::string>{"Rain.wav", "Wind.wav"}));
     EXPECT_EQ(gate->count(), 3);
 }
 
@@ -487,7 +488,7 @@ TEST_F(LibraryLoadingTest, choosingAnotherFolderDropsTheOldOneEvenWithItsScanRun
     gate->release();
     settle();
     EXPECT_FALSE(sawOldSound);
-    EXPECT_EQ(relsOf(model->items()), std::vector<std::string>{"New/C.wav"});
+    EXPECT_EQ(sortedRelsOf(model->items()), std::vector<std::string>{"New/C.wav"});
     EXPECT_EQ(model->status(), "1 sound · 1 pack");
 }
 

@@ -14,20 +14,12 @@ using testing::ModelFixture;
 using Outcome = NativeActivityCenter::LogEntry::Outcome;
 using Front = DesktopHost::FrontmostApplication;
 
-LibrarySnapshot::Item makeItem(const std::string& rel) {
-    LibrarySnapshot::Item item;
-    const auto link = NativeLibraryModel::Link::fromRelativePath(rel);
-    item.id = link.id;
-    item.rel = link.rel;
-    item.file = rel.substr(rel.rfind('/') + 1);
-    item.name = item.file.substr(0, item.file.rfind('.'));
-    return item;
-}
+using testing::linkedItemAt;
 
 std::vector<LibrarySnapshot::Item> manyItems(std::size_t count) {
     std::vector<LibrarySnapshot::Item> items;
     for (std::size_t index = 0; index < count; ++index) {
-        items.push_back(makeItem("Many/sound " + std::to_string(index) + ".wav"));
+        items.push_back(linkedItemAt("Many/sound " + std::to_string(index) + ".wav"));
     }
     return items;
 }
@@ -111,10 +103,10 @@ protected:
 
     SwitchableAccess access;
     const std::filesystem::path library = testing::makeTemporaryFolder("library");
-    const LibrarySnapshot::Item door = makeItem("Doors/door.wav");
-    const LibrarySnapshot::Item bell = makeItem("bell.wav");
-    const LibrarySnapshot::Item link = makeItem("link.wav");
-    const LibrarySnapshot::Item gone = makeItem("gone.wav");
+    const LibrarySnapshot::Item door = linkedItemAt("Doors/door.wav");
+    const LibrarySnapshot::Item bell = linkedItemAt("bell.wav");
+    const LibrarySnapshot::Item link = linkedItemAt("link.wav");
+    const LibrarySnapshot::Item gone = linkedItemAt("gone.wav");
 };
 
 // ---- The send entry ---------------------------------------------------------------------------------
@@ -288,7 +280,8 @@ TEST_F(LibrarySendingTest, plainSoundsAreDraggedAsTheirLibraryFilesAndAmountsAlo
 
 TEST_F(LibrarySendingTest, aSoundThatIsGoneOrLeadsOutOfTheLibraryStopsTheDrag) {
     // An existing file reached through "..": outside the library however it is written.
-    LibrarySnapshot::Item escaping = makeItem("Doors/../../" + folder.filename().string() + "/outside.wav");
+    LibrarySnapshot::Item escaping =
+        linkedItemAt("Doors/../../" + folder.filename().string() + "/outside.wav");
     ASSERT_TRUE(std::filesystem::exists(library / escaping.rel));
     for (const auto& item : {gone, link, escaping}) {
         const auto before = model->statusRevision();
@@ -616,7 +609,7 @@ TEST_F(LibrarySendingTest, theModelsRegionIsTakenOnlyForTheCurrentSoundWithItsSt
     // One sound per case, so that no case finds another's copy.
     std::vector<LibrarySnapshot::Item> items = {door, bell, link, gone};
     for (std::size_t index = 0; index < cases.size(); ++index) {
-        items.push_back(makeItem("Cases/" + std::to_string(index) + ".wav"));
+        items.push_back(linkedItemAt("Cases/" + std::to_string(index) + ".wav"));
         std::filesystem::create_directories(library / "Cases");
         writeFileAtomically(library / items.back().rel, "case " + std::to_string(index));
     }
@@ -644,7 +637,7 @@ TEST_F(LibrarySendingTest, theModelsRegionIsTakenOnlyForTheCurrentSoundWithItsSt
 TEST_F(LibrarySendingTest, failuresKeepTheirSentencesLeaveNoRecordAndEndTheFolderAccess) {
     EXPECT_EQ(exportFailure(gone, false), LibrarySending::kSoundUnavailable);
     EXPECT_EQ(exportFailure(link, true), LibrarySending::kSoundUnavailable);
-    EXPECT_EQ(exportFailure(makeItem("../outside.wav"), true), LibrarySending::kSoundUnavailable);
+    EXPECT_EQ(exportFailure(linkedItemAt("../outside.wav"), true), LibrarySending::kSoundUnavailable);
 
     fakes.player->renderFailure = "The effects stopped responding";
     EXPECT_EQ(exportFailure(door, true), "The effects stopped responding");

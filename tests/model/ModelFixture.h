@@ -34,6 +34,18 @@ inline LibrarySnapshot::Item itemAt(const std::string& rel, std::int64_t sizeKb 
     return item;
 }
 
+// A sound of the library at `rel` with only what the model's link makes of the path: the link's id and
+// path, the file name and the name without its extension (no pack, category or size).
+inline LibrarySnapshot::Item linkedItemAt(const std::string& rel) {
+    LibrarySnapshot::Item item;
+    const auto link = NativeLibraryModel::Link::fromRelativePath(rel);
+    item.id = link.id;
+    item.rel = link.rel;
+    item.file = rel.substr(rel.rfind('/') + 1);
+    item.name = item.file.substr(0, item.file.rfind('.'));
+    return item;
+}
+
 // The state file writes of a model, recorded (and done) on the writer's queue. The first write can be
 // held until the test releases it, and writes can be made to fail.
 class RecordingWrites {

@@ -11,15 +11,7 @@ namespace {
 using Kind = NativePreviewPreparation::Case;
 using testing::ModelFixture;
 
-LibrarySnapshot::Item makeItem(const std::string& rel) {
-    LibrarySnapshot::Item item;
-    const auto link = NativeLibraryModel::Link::fromRelativePath(rel);
-    item.id = link.id;
-    item.rel = link.rel;
-    item.file = rel.substr(rel.rfind('/') + 1);
-    item.name = item.file.substr(0, item.file.rfind('.'));
-    return item;
-}
+using testing::linkedItemAt;
 
 class PreviewTransportTest : public ModelFixture {
 protected:
@@ -54,9 +46,9 @@ protected:
         }
     }
 
-    const LibrarySnapshot::Item door = makeItem("Doors/door.wav");
-    const LibrarySnapshot::Item bell = makeItem("Bells/bell.wav");
-    const LibrarySnapshot::Item rain = makeItem("rain.wav");
+    const LibrarySnapshot::Item door = linkedItemAt("Doors/door.wav");
+    const LibrarySnapshot::Item bell = linkedItemAt("Bells/bell.wav");
+    const LibrarySnapshot::Item rain = linkedItemAt("rain.wav");
     int transports = 0;
 };
 

@@ -16,10 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public testing::Test {
+class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = testRunFolder() / "atomic" / testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ =
+            testRunFolder() / "atomic" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

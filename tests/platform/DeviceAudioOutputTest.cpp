@@ -73,7 +73,7 @@ TEST(DeviceAudioOutputDecoding, readsSixteenBitMonoAndStereoAndRefusesTheRest) {
     EXPECT_FALSE(DeviceAudioOutput::decodeWav(hugeChunk).has_value()) << "a format block past the end";
 }
 
-class DeviceOutput : public testing::Test {
+class DeviceOutput : public ::testing::Test {
 protected:
     NullAudioDevice device;
     DeviceAudioOutput output{device};
@@ -137,11 +137,11 @@ TEST_F(DeviceOutput, withoutADeviceEverySoundIsRefusedAndAnEmptySoundIsSilent) {
 TEST_F(DeviceOutput, withoutADeviceTheLogSaysWhyOnce) {
     device.setDevices({});
     ScopedVariable loud("ZAV_LOG_STDERR", "1");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     output.play(wav16({100}), 1.0f);
     output.play(wav16({100}), 1.0f);
     output.play(wav16({100}), 1.0f);
-    const std::string logged = testing::internal::GetCapturedStderr();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(logged, std::string("[com.zavlib.mac:diagnostics] Interface sounds stay silent: ") +
                           kNoOutputDeviceMessage + "\n");
 }

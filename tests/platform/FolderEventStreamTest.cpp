@@ -106,7 +106,7 @@ bool waitForWatchCount(const FolderEventStream& stream, std::size_t expected) {
     return false;
 }
 
-class FolderEventStreamTest : public testing::Test {
+class FolderEventStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         base_ = testRunFolder() / ("folder-events-" + std::to_string(counter_++));

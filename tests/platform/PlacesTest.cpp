@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Gives each test its own home and XDG variables, and puts the environment back afterwards.
-class PlacesTest : public testing::Test {
+class PlacesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
@@ -28,7 +28,7 @@ protected:
             saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
             ::unsetenv(name);
         }
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         scratch_ = testRunFolder() / "places" / info->name();
         fs::remove_all(scratch_);
         fs::create_directories(scratch_);

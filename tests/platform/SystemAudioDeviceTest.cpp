@@ -62,7 +62,7 @@ private:
     std::vector<float> samples_;
 };
 
-class SystemAudio : public testing::Test {
+class SystemAudio : public ::testing::Test {
 protected:
     void SetUp() override {
         sink = testSink();

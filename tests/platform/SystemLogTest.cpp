@@ -32,14 +32,14 @@ TEST(SystemLog, linesCarryTheSubsystemAndCategoryAndStayOneLine) {
 
 TEST(SystemLog, stderrStaysQuietInTestRunsUnlessAsked) {
     ::unsetenv("ZAV_LOG_STDERR");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     systemLog(LogCategory::diagnostics, LogLevel::error, "quiet %s %n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
     ::setenv("ZAV_LOG_STDERR", "1", 1);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     systemLog(LogCategory::formats, LogLevel::notice, "converted 100% of it %s");
-    const std::string captured = testing::internal::GetCapturedStderr();
+    const std::string captured = ::testing::internal::GetCapturedStderr();
     ::unsetenv("ZAV_LOG_STDERR");
     EXPECT_EQ(captured, "[com.zavlib.mac:formats] converted 100% of it %s\n") << "text is never a format";
 }

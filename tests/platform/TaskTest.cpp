@@ -19,7 +19,7 @@ struct FrameCounter {
     ~FrameCounter() { --live; }
 };
 
-class TaskTest : public testing::Test {
+class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override { FrameCounter::live = 0; }
     void TearDown() override {

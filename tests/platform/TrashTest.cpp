@@ -57,7 +57,7 @@ TrashInfo readTrashInfo(const fs::path& file) {
     return info;
 }
 
-class TrashTest : public testing::Test {
+class TrashTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = testRunFolder() / ("trash-test-" + std::to_string(counter_++));

@@ -12,23 +12,10 @@
 namespace zav {
 namespace {
 
+using player_test::filesIn;
 using player_test::ScratchFolder;
+using player_test::setModificationTime;
 using namespace test_sounds;
-
-std::size_t filesIn(const std::filesystem::path& folder) {
-    std::size_t count = 0;
-    std::error_code ignored;
-    for (auto it = std::filesystem::directory_iterator(folder, ignored);
-         it != std::filesystem::directory_iterator(); ++it) {
-        ++count;
-    }
-    return count;
-}
-
-void setModificationTime(const std::filesystem::path& file, std::time_t seconds, long nanoseconds) {
-    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
 
 class ChannelCopy : public ::testing::Test {
 protected:

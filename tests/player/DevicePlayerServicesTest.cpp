@@ -18,12 +18,8 @@ namespace zav {
 namespace {
 
 using player_test::ScratchFolder;
+using player_test::setModificationTime;
 using namespace test_sounds;
-
-void setModificationTime(const std::filesystem::path& file, std::time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
 
 TEST(RenderToken, thePreImageNamesPathAttributesSettingsAndRegion) {
     ScratchFolder scratch;

@@ -16,6 +16,7 @@
 namespace zav {
 namespace {
 
+using player_test::filesIn;
 using player_test::ScratchFolder;
 using namespace test_sounds;
 using namespace std::chrono_literals;
@@ -58,14 +59,6 @@ private:
         }
     }
 };
-
-std::size_t filesIn(const std::filesystem::path& folder) {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
-        ++count;
-    }
-    return count;
-}
 
 class StreamFetch : public ::testing::Test {
 protected:

@@ -8,8 +8,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -56,6 +60,24 @@ inline double rms(const std::vector<float>& samples) {
         sum += static_cast<double>(sample) * sample;
     }
     return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// The number of entries in `folder`; 0 when it does not exist.
+inline std::size_t filesIn(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(folder, ignored);
+         it != std::filesystem::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+// Sets the file's modification (and access) time.
+inline void setModificationTime(const std::filesystem::path& file, std::time_t seconds,
+                                long nanoseconds = 0) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
 } // namespace zav::player_test

@@ -14,16 +14,16 @@ namespace {
 
 using test_sounds::Channels;
 
-constexpr int kRate = 8000; // a 50 ms window is 400 frames
+constexpr int kLowRate = 8000; // a 50 ms window is 400 frames
 
 class ZeroCrossingsTest : public ::testing::Test {
 protected:
     std::filesystem::path write(const std::string& name, const Channels& channels) {
         const auto file = scratch_ / name;
-        EXPECT_TRUE(test_sounds::writeSound(file, channels, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+        EXPECT_TRUE(test_sounds::writeSound(file, channels, kLowRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
         return file;
     }
-    static double at(std::int64_t frame) { return static_cast<double>(frame) / kRate; }
+    static double at(std::int64_t frame) { return static_cast<double>(frame) / kLowRate; }
 
     player_test::ScratchFolder scratch_;
 };

@@ -1,4 +1,5 @@
 #include "quicksearch/NativeHotKeyRegistration.h"
+#include "QuickSearchTestSupport.h"
 #include "platform/ManualMainQueue.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 namespace zav {
 namespace {
+
+using quicksearch_test::SystemHotKeys;
 
 // A desktop that grants what is not taken, records every grab and release, and answers later when
 // told to ask.
@@ -42,14 +45,6 @@ public:
 
 private:
     DesktopRecord& record_;
-};
-
-class SystemHotKeys {
-public:
-    explicit SystemHotKeys(nlohmann::json entries) {
-        setSystemHotKeysReader([entries] { return entries; });
-    }
-    ~SystemHotKeys() { setSystemHotKeysReader(nullptr); }
 };
 
 class NativeHotKeyRegistrationTest : public ::testing::Test {

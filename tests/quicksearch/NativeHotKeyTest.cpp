@@ -1,4 +1,5 @@
 #include "quicksearch/NativeHotKey.h"
+#include "QuickSearchTestSupport.h"
 #include "platform/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,11 @@
 namespace zav {
 namespace {
 
-constexpr std::uint32_t kControl = NativeHotKey::kControl;
-constexpr std::uint32_t kOption = NativeHotKey::kOption;
-constexpr std::uint32_t kShift = NativeHotKey::kShift;
-constexpr std::uint32_t kCommand = NativeHotKey::kCommand;
+using quicksearch_test::kCommand;
+using quicksearch_test::kControl;
+using quicksearch_test::kOption;
+using quicksearch_test::kShift;
+using quicksearch_test::SystemHotKeys;
 
 // A layout that types what the test says, by evdev code.
 class TableLayout final : public KeyboardLayout {
@@ -35,14 +37,6 @@ const TableLayout& germanishLayout() {
     static const TableLayout layout({{kEvdevK, "k"}, {kEvdevApostrophe, "ä"}, {30, "a"}});
     return layout;
 }
-
-class SystemHotKeys {
-public:
-    explicit SystemHotKeys(nlohmann::json entries) {
-        setSystemHotKeysReader([entries] { return entries; });
-    }
-    ~SystemHotKeys() { setSystemHotKeysReader(nullptr); }
-};
 
 TEST(NativeHotKey, storedValuesParseToTwoNumbersOrFallBackToOptionSpace) {
     struct Case {

@@ -28,7 +28,7 @@
 namespace zav {
 namespace {
 
-LibrarySnapshot::Item sound(const std::string& id, const std::string& pool = "Doors") {
+LibrarySnapshot::Item soundInPool(const std::string& id, const std::string& pool = "Doors") {
     LibrarySnapshot::Item item;
     item.id = id;
     item.name = "Sound " + id;
@@ -170,7 +170,7 @@ NativeSearchRows rowsOf(int count, std::optional<int> matches, std::optional<int
                         const std::string& prefix) {
     NativeSearchRows rows;
     for (int i = 0; i < count; ++i) {
-        rows.rows.push_back(sound(prefix + std::to_string(i)));
+        rows.rows.push_back(soundInPool(prefix + std::to_string(i)));
     }
     rows.matchCount = matches;
     rows.similarCount = similar;
@@ -184,7 +184,7 @@ protected:
         setFormattingLocale("en_US");
         library = std::make_shared<FakeLibrary>();
         for (int i = 0; i < 50; ++i) {
-            library->items.push_back(sound("s" + std::to_string(i), i < 30 ? "Doors" : "Glass"));
+            library->items.push_back(soundInPool("s" + std::to_string(i), i < 30 ? "Doors" : "Glass"));
         }
         QuickSearchModel hooks;
         hooks.stateValue = [this](const std::string& key) -> const nlohmann::json* {
@@ -419,7 +419,7 @@ TEST_F(NativeQuickSearchListTest, poolSymbolListsPoolsAndLoadsTheirCountsInTheBa
     search->setScope(std::nullopt);
     EXPECT_EQ(field().placeholderText(), "Search 50 sounds");
     for (int i = 0; i < 250; ++i) {
-        library->items.push_back(sound("b" + std::to_string(i), "Birds"));
+        library->items.push_back(soundInPool("b" + std::to_string(i), "Birds"));
     }
     ++library->revision;
     field().setText("/");
@@ -624,7 +624,8 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunni
         painter.end();
 
         for (int i = 0; i < 300; ++i) {
-            library->items.push_back(sound("L" + std::to_string(side) + "-" + std::to_string(i), "Rain"));
+            library->items.push_back(
+                soundInPool("L" + std::to_string(side) + "-" + std::to_string(i), "Rain"));
         }
         ++library->revision;
         search->refresh("/");

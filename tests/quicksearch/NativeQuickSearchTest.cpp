@@ -23,7 +23,7 @@
 #include <map>
 #include <sstream>
 
-namespace zav {
+namespace zav::native_quick_search_test {
 namespace {
 
 using namespace QuickSearchLayout;
@@ -320,4 +320,4 @@ TEST_F(NativeQuickSearchTest, aScreenTooSmallAndNoScreenAtAll) {
 }
 
 } // namespace
-} // namespace zav
+} // namespace zav::native_quick_search_test

@@ -1,5 +1,6 @@
 #include "quicksearch/NativeShortcutRecorder.h"
 #include "QtTestSupport.h"
+#include "QuickSearchTestSupport.h"
 #include "design/NativePalette.h"
 
 #include <QAccessible>
@@ -14,8 +15,8 @@
 namespace zav {
 namespace {
 
-constexpr std::uint32_t kControl = NativeHotKey::kControl;
-constexpr std::uint32_t kOption = NativeHotKey::kOption;
+using quicksearch_test::kControl;
+using quicksearch_test::kOption;
 
 // A window with the recorder and a text field beside it, recording what the recorder tells.
 class RecorderFixture : public ::testing::Test {

@@ -46,7 +46,7 @@ public:
     void handBack(const Application&) override {}
 };
 
-LibrarySnapshot::Item sound(const std::string& id, const std::string& name) {
+LibrarySnapshot::Item namedSound(const std::string& id, const std::string& name) {
     LibrarySnapshot::Item item;
     item.id = id;
     item.name = name;
@@ -68,8 +68,8 @@ TEST(QuickSearchActionsLook, rendersTheChooserTheNoticeAndTheMenuInBothAppearanc
 
     search.show();
     QuickSearchContent content;
-    content.results = {sound("1", "Door Slam"), sound("2", "Door Creak"), sound("3", "Wooden Door Knock"),
-                       sound("4", "Car Door Close")};
+    content.results = {namedSound("1", "Door Slam"), namedSound("2", "Door Creak"),
+                       namedSound("3", "Wooden Door Knock"), namedSound("4", "Car Door Close")};
     search.showContent(content, "door");
     static_cast<QLineEdit&>(static_cast<QWidget&>(search.card().field())).setText(QStringLiteral("door"));
     // The list's height is the results' (the controller's own relayout counts no rows yet).

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zav::testing {
+namespace zav::quick_search_focus_test {
 namespace {
 
 using namespace QuickSearchFocus;
@@ -175,4 +175,4 @@ TEST(QuickSearchFocus, chooserKeys) {
 }
 
 } // namespace
-} // namespace zav::testing
+} // namespace zav::quick_search_focus_test

@@ -9,7 +9,7 @@
 namespace zav {
 namespace {
 
-LibrarySnapshot::Item sound(int n) {
+LibrarySnapshot::Item numberedSound(int n) {
     LibrarySnapshot::Item item;
     item.id = "id" + std::to_string(n);
     item.name = "Sound " + std::to_string(n);
@@ -21,7 +21,7 @@ LibrarySnapshot::Item sound(int n) {
 QuickSearchContent results(int n, std::optional<int> matches, std::optional<int> similar) {
     QuickSearchContent content;
     for (int i = 0; i < n; ++i) {
-        content.results.push_back(sound(i));
+        content.results.push_back(numberedSound(i));
     }
     content.matchCount = matches;
     content.similarCount = similar;
@@ -50,8 +50,8 @@ TEST(QuickSearchResults, dividersStandBetweenTheGroups) {
         {10, 3, 5, true, {}, 10},                            // voice scopes have no groups
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.results << " results, " << c.matches.value_or(-99) << " close, "
-                                        << c.similar.value_or(-99) << " similar");
+        SCOPED_TRACE(::testing::Message() << c.results << " results, " << c.matches.value_or(-99)
+                                          << " close, " << c.similar.value_or(-99) << " similar");
         EXPECT_EQ(dividerRows(c.results, c.matches, c.similar, c.voice), c.expected);
         auto content = results(c.results, c.matches, c.similar);
         if (c.voice) {

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-LibrarySnapshot::Item sound(const std::string& id, const std::string& rel) {
+LibrarySnapshot::Item soundAt(const std::string& id, const std::string& rel) {
     LibrarySnapshot::Item item;
     item.id = id;
     item.rel = rel;
@@ -186,7 +186,7 @@ struct QuickVoiceFixture : ::testing::Test {
     FakeHost host;
     std::optional<QuickVoice> quick{std::in_place, host, queue};
     std::vector<NativeVoiceRecipe> recipes;
-    const LibrarySnapshot::Item take = sound("take-1", "Imports/Voice Designer/Hello there.wav");
+    const LibrarySnapshot::Item take = soundAt("take-1", "Imports/Voice Designer/Hello there.wav");
 
     // An engine that knows one voice and saves `take` one second after it was asked.
     void SetUp() override { host.voice = &*quick; }
@@ -208,14 +208,14 @@ struct QuickVoiceFixture : ::testing::Test {
 TEST(GeneratedVoiceLines, keepsVoiceTakesMatchingEveryWordNewestFirst) {
     TemporaryFolder folder;
     std::vector<LibrarySnapshot::Item> items = {
-        sound("a1", "Imports/Voice Designer/Thunder Low Rumble.wav"),
-        sound("a2", "Imports/Voice Designer/Below.wav"),
-        sound("a3", "Hits/Low Boom.wav"),                      // not a voice take, unless marked
-        sound("a4", "Recorded/Low voice.wav"),                 // marked in the stored map
-        sound("a5", "Imports/Voice Designer/Low missing.wav"), // no file: the oldest
-        sound("a6", "Imports/Voice Designer/Low tie.wav"),
-        sound("a7", "Imports/Voice Designer/low Tie b.wav"),
-        sound("a8", "Recorded/Other Low.wav"), // marked with a value that is not true
+        soundAt("a1", "Imports/Voice Designer/Thunder Low Rumble.wav"),
+        soundAt("a2", "Imports/Voice Designer/Below.wav"),
+        soundAt("a3", "Hits/Low Boom.wav"),                      // not a voice take, unless marked
+        soundAt("a4", "Recorded/Low voice.wav"),                 // marked in the stored map
+        soundAt("a5", "Imports/Voice Designer/Low missing.wav"), // no file: the oldest
+        soundAt("a6", "Imports/Voice Designer/Low tie.wav"),
+        soundAt("a7", "Imports/Voice Designer/low Tie b.wav"),
+        soundAt("a8", "Recorded/Other Low.wav"), // marked with a value that is not true
     };
     folder.write("Imports/Voice Designer/Thunder Low Rumble.wav", 10);
     folder.write("Imports/Voice Designer/Below.wav", 50);
@@ -261,8 +261,8 @@ TEST(GeneratedVoiceLines, keepsVoiceTakesMatchingEveryWordNewestFirst) {
 TEST_F(QuickVoiceFixture, theVoiceScopeStartsTheBarFromTheStoredForm) {
     host.state["native:voice-form"] = {{"voice", 7}, {"speed", 1.05}, {"pitch", 2}, {"place", "nowhere"}};
     host.folder = fs::path("/nonexistent-folder-for-dates");
-    host.library = {sound("v1", "Imports/Voice Designer/One.wav"),
-                    sound("v2", "Imports/Voice Designer/Two.wav"), sound("x", "Hits/Three.wav")};
+    host.library = {soundAt("v1", "Imports/Voice Designer/One.wav"),
+                    soundAt("v2", "Imports/Voice Designer/Two.wav"), soundAt("x", "Hits/Three.wav")};
     quick->showVoiceLine("   \n ");
     EXPECT_EQ(host.barShown, true);
     ASSERT_FALSE(host.bars.empty());
@@ -420,7 +420,7 @@ TEST_F(QuickVoiceFixture, withoutAnEngineTheGenerationFailsAndSaysWhy) {
 TEST_F(QuickVoiceFixture, aSavedTakeComesFirstAndPlaysOrIsSent) {
     speakingEngine();
     host.names[take.id] = "Hello there";
-    host.library = {sound("old", "Imports/Voice Designer/Old.wav")};
+    host.library = {soundAt("old", "Imports/Voice Designer/Old.wav")};
     host.field = "Hello there";
     quick->showVoiceLine("Hello there");
     queue.runPending();
@@ -446,7 +446,7 @@ TEST_F(QuickVoiceFixture, aSavedTakeComesFirstAndPlaysOrIsSent) {
     EXPECT_EQ(host.dropped, (std::vector<std::vector<std::string>>{{take.id}}));
     EXPECT_EQ(host.played.size(), 1U);
     // The last take stays first even when the dates say otherwise.
-    host.library = {sound("newer", "Imports/Voice Designer/Newer.wav"), take};
+    host.library = {soundAt("newer", "Imports/Voice Designer/Newer.wav"), take};
     quick->showVoiceLine("Hello there");
     EXPECT_EQ(host.listed, (std::vector<std::string>{take.id, "newer"}));
 }

@@ -14,7 +14,7 @@ namespace {
 using namespace audio_search_test;
 namespace ts = test_sounds;
 
-class NativeAudioSearchEndToEndTest : public testing::Test {
+class NativeAudioSearchEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         models = NativeAudioSearch::modelResourceDirectory();

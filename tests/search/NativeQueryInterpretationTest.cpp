@@ -1,4 +1,5 @@
 #include "search/NativeQueryInterpretation.h"
+#include "SearchTestSupport.h"
 #include "search/SearchText.h"
 #include "search/SearchWords.h"
 
@@ -12,9 +13,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-SearchWordSet setOf(const Words& words) {
-    return SearchWordSet(words.begin(), words.end());
-}
+using search_test::setOf;
 
 NativeSearchConfiguration configurationWith(const std::string& mode) {
     NativeSearchConfiguration configuration;

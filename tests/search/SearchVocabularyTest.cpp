@@ -1,4 +1,5 @@
 #include "search/SearchVocabulary.h"
+#include "SearchTestSupport.h"
 #include "search/SearchText.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@ namespace {
 
 using WordList = std::vector<std::string>;
 
-SearchWordSet setOf(const WordList& words) {
-    return SearchWordSet(words.begin(), words.end());
-}
+using search_test::setOf;
 
 TEST(SearchVocabulary, stopWordsAreExactlyTheFortyEight) {
     const WordList expected{

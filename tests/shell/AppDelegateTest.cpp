@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
+#include "ShellTestSupport.h"
 #include "controls/NativeSearchField.h"
 #include "shell/NativeMainMenu.h"
 
@@ -65,8 +66,7 @@ protected:
     int quits = 0;
 };
 
-const nlohmann::json kBackground = {
-    {"native:background-consent", 1}, {"native:keep-running", true}, {"native:setup-version", 2}};
+using shell_test::kBackground;
 
 TEST_F(Application, packagesOpenedBeforeTheWindowWaitForIt) {
     AppDelegate& app = launch();

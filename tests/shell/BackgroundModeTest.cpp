@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
+#include "ShellTestSupport.h"
 
 #include <QDialog>
 
@@ -8,8 +9,7 @@ namespace {
 
 using testing::ShellLifeFixture;
 
-const nlohmann::json kBackground = {
-    {"native:background-consent", 1}, {"native:keep-running", true}, {"native:setup-version", 2}};
+using shell_test::kBackground;
 
 TEST(NativeHotKeyTest, theStoredShortcutReadsTwoUnsignedNumbersElseAltSpace) {
     struct Case {

@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
+#include "ShellTestSupport.h"
 #include "model/QuickSearchLog.h"
 #include "platform/SystemLog.h"
 #include "shell/AppDelegate.h"
@@ -15,8 +16,7 @@ namespace {
 
 using testing::ShellLifeFixture;
 
-const nlohmann::json kBackground = {
-    {"native:background-consent", 1}, {"native:keep-running", true}, {"native:setup-version", 2}};
+using shell_test::kBackground;
 
 std::vector<std::string> quickSearchLogLines() {
     QuickSearchLog::flush();

@@ -15,7 +15,8 @@ namespace {
 
 using testing::ShellLifeFixture;
 
-nlohmann::json releaseJSON(std::int64_t build, const std::string& version, const std::string& date) {
+// Release notes with every section filled.
+nlohmann::json fullReleaseJSON(std::int64_t build, const std::string& version, const std::string& date) {
     return {{"version", version},
             {"build", build},
             {"date", date},
@@ -84,8 +85,8 @@ protected:
         images.push_back(withDialog(prompts.alerts.back()));
         // What's new with two releases.
         std::vector<NativeReleaseNotes> notes = {
-            *NativeReleaseNotes::decode(releaseJSON(301, "1.6", "2025-04-14").dump()),
-            *NativeReleaseNotes::decode(releaseJSON(300, "1.5", "2025-03-03").dump())};
+            *NativeReleaseNotes::decode(fullReleaseJSON(301, "1.6", "2025-04-14").dump()),
+            *NativeReleaseNotes::decode(fullReleaseJSON(300, "1.5", "2025-03-03").dump())};
         NativeReleasePanel sheet(notes, {}, &controller->window());
         images.push_back(withSheet(sheet));
         sheet.hide();

@@ -1,6 +1,7 @@
 #include "storage/analysis/AcousticProfile.h"
 
 #include "../../TestSounds.h"
+#include "AnalysisTestSupport.h"
 #include "TestSignals.h"
 #include "platform/TestRun.h"
 
@@ -16,12 +17,7 @@
 namespace zav {
 namespace {
 
-std::filesystem::path scratch(const std::string& name) {
-    static int counter = 0;
-    const auto folder = testRunFolder() / ("profile-" + std::to_string(++counter));
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
+using analysis_test::scratch;
 
 // ---- The transform -------------------------------------------------------------------------------------
 

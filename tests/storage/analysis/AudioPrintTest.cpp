@@ -1,6 +1,7 @@
 #include "storage/analysis/AudioPrint.h"
 
 #include "../../TestSounds.h"
+#include "AnalysisTestSupport.h"
 #include "TestSignals.h"
 #include "platform/TestRun.h"
 
@@ -13,12 +14,7 @@
 namespace zav {
 namespace {
 
-std::filesystem::path scratch(const std::string& name) {
-    static int counter = 0;
-    const auto folder = testRunFolder() / ("print-" + std::to_string(++counter));
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
+using analysis_test::scratch;
 
 // A print of `frames` frames, each 8 copies of the value the function gives for its index.
 AudioPrint printOf(std::size_t frames, const std::function<std::uint8_t(std::size_t)>& value) {

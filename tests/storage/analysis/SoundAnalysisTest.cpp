@@ -1,6 +1,7 @@
 #include "storage/analysis/SoundAnalysis.h"
 
 #include "../../TestSounds.h"
+#include "AnalysisTestSupport.h"
 #include "TestSignals.h"
 #include "platform/AudioFileReader.h"
 #include "platform/TestRun.h"
@@ -18,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    static int counter = 0;
-    const fs::path folder = testRunFolder() / ("analysis-" + std::to_string(++counter));
-    fs::create_directories(folder);
-    return folder / name;
-}
+using analysis_test::scratch;
 
 // What the three analyses give when each reads the file by itself.
 SoundAnalysis separately(const fs::path& file) {

@@ -1,6 +1,7 @@
 #include "storage/analysis/SoundClassifier.h"
 
 #include "../../TestSounds.h"
+#include "AnalysisTestSupport.h"
 #include "TestSignals.h"
 #include "platform/TestRun.h"
 #include "storage/analysis/MeasuredSoundModel.h"
@@ -18,12 +19,7 @@ namespace {
 
 using Signal = std::vector<float>;
 
-std::filesystem::path scratch(const std::string& name) {
-    static int counter = 0;
-    const auto folder = testRunFolder() / ("classifier-" + std::to_string(++counter));
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
+using analysis_test::scratch;
 
 // A model that records what it hears and answers from a script: per window index, the labels to give.
 class ScriptedModel final : public SoundClassificationModel {

@@ -30,7 +30,7 @@ bool looksLikeUuid(const std::string& text) {
 }
 
 // A center on a virtual clock that counts its broadcasts and records its completion sounds.
-class ActivityCenterTest : public testing::Test {
+class ActivityCenterTest : public ::testing::Test {
 protected:
     ActivityCenterTest() {
         center.addObserver([this] { ++broadcasts; });

@@ -291,7 +291,7 @@ TEST(NativeCredentialStore, theMemoryStoreKeepsItemsApartAndTheSharedStoreOfATes
 
 // The real secret store: a private session bus (dbus-run-session, with no services it could start by
 // itself) and gnome-keyring started on it, with its keyrings in a folder of the test run.
-class SecretServiceTest : public testing::Test {
+class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!findExecutable("dbus-run-session") || !findExecutable("gnome-keyring-daemon")) {

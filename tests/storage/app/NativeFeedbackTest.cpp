@@ -87,7 +87,7 @@ struct WavCase {
     std::uint32_t dataSize;
 };
 
-class NativeFeedbackWav : public testing::TestWithParam<WavCase> {};
+class NativeFeedbackWav : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(NativeFeedbackWav, theHeaderAndTheClicksAreWhereTheFormatPutsThem) {
     const WavCase& expected = GetParam();
@@ -122,9 +122,9 @@ TEST_P(NativeFeedbackWav, theHeaderAndTheClicksAreWhereTheFormatPutsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SynthesizedClick, NativeFeedbackWav,
-                         testing::Values(WavCase{Sound::done, 1'440, 2'916, 2'880},
-                                         WavCase{Sound::confirm, 1'440, 2'916, 2'880},
-                                         WavCase{Sound::problem, 6'720, 13'476, 13'440}));
+                         ::testing::Values(WavCase{Sound::done, 1'440, 2'916, 2'880},
+                                           WavCase{Sound::confirm, 1'440, 2'916, 2'880},
+                                           WavCase{Sound::problem, 6'720, 13'476, 13'440}));
 
 TEST(NativeFeedback, problemIsTwoClicksWithTheSecondAtSample5280) {
     const std::vector<double> click = NativeFeedback::synthesizedClick();

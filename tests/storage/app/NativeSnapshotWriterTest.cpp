@@ -17,10 +17,10 @@ namespace {
 
 using json = nlohmann::json;
 
-class NativeSnapshotWriterTest : public testing::Test {
+class NativeSnapshotWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = testRunFolder() / testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = testRunFolder() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file = folder / "native-state.json";

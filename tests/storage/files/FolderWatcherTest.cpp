@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class FolderWatcherTest : public testing::Test {
+class FolderWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = testRunFolder() / ("folder-watcher-" + std::to_string(counter_++));

@@ -83,7 +83,7 @@ std::optional<CafShape> readShape(const fs::path& path) {
     return CafShape{info.format, info.samplerate, info.channels, info.frames};
 }
 
-class FormatBridgeTest : public testing::Test {
+class FormatBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!findExecutable("ffmpeg") && std::getenv("ZAV_FFMPEG") == nullptr) {
@@ -277,13 +277,13 @@ TEST_F(FormatBridgeTest, anOggIsConvertedOnceToSixteenBitCafAndReusedUntilTouche
 TEST_F(FormatBridgeTest, aMissingOrFailingConverterGivesTheSourceAndLeavesNothingBehind) {
     const fs::path sound = makeOgg("missing converter.ogg");
     ::setenv("ZAV_LOG_STDERR", "1", 1);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     Outcome missing;
     {
         ScopedVariable noConverter("ZAV_FFMPEG", "/nonexistent/ffmpeg");
         missing = FormatBridge::playableURLNow(sound);
     }
-    const std::string launchLog = testing::internal::GetCapturedStderr();
+    const std::string launchLog = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(missing, Outcome::native(sound));
     EXPECT_NE(launchLog.find("[com.zavlib.mac:formats] ffmpeg would not launch: No such file or directory"),
               std::string::npos)
@@ -292,9 +292,9 @@ TEST_F(FormatBridgeTest, aMissingOrFailingConverterGivesTheSourceAndLeavesNothin
     if (hasConverter_) {
         const fs::path damaged = sounds_ / "not really.flac";
         writeFileAtomically(damaged, std::string(4096, 'x'));
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const Outcome failed = FormatBridge::playableURLNow(damaged);
-        const std::string failureLog = testing::internal::GetCapturedStderr();
+        const std::string failureLog = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(failed, Outcome::native(damaged));
         EXPECT_NE(failureLog.find("ffmpeg failed with status "), std::string::npos) << failureLog;
     }
@@ -429,9 +429,9 @@ TEST_F(FormatBridgeTest, aNewCopyTrimsTheRealCacheOldestFirst) {
     makeSparseFile(folder / "newer.caf", 2 * kGiB, now - 50);
 
     ::setenv("ZAV_LOG_STDERR", "1", 1);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const Outcome outcome = FormatBridge::playableURLNow(makeOgg("pushes over.ogg"));
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     ::unsetenv("ZAV_LOG_STDERR");
 
     ASSERT_EQ(outcome.kind, Outcome::Kind::converted);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 const std::string kComposed = "Caf\xc3\xa9";
 const std::string kDecomposed = "Cafe\xcc\x81";
 
-class LibraryContainmentTest : public testing::Test {
+class LibraryContainmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         base_ = testRunFolder() / "containment";

@@ -21,7 +21,7 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = LibraryIndex::LoadFailure;
+using LoadFailure = LibraryIndex::LoadFailure;
 
 const std::string kRoot = "/music/Sound Effects";
 
@@ -68,7 +68,7 @@ LibraryIndex smallIndex() {
 }
 
 // The load outcome of a file holding `text`.
-Failure loadText(const std::string& text, const std::string& root = kRoot) {
+LoadFailure loadText(const std::string& text, const std::string& root = kRoot) {
     const fs::path file = freshFolder("text") / "library-index.json";
     writeFileAtomically(file, text);
     const auto result = LibraryIndex::load(file, root);
@@ -91,22 +91,23 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(LibraryIndexTest, everyFailureHasItsExactReason) {
-    const std::vector<std::pair<Failure, std::string>> cases = {
-        {Failure::schema(1), "the stored index is from schema 1, this build writes 2"},
-        {Failure::tooManyItems(250001), "the stored index lists 250001 items, over the 250000 limit"},
-        {Failure::none(), "none"},
-        {Failure::missing(), "no stored index"},
-        {Failure::unreadable(), "the stored index could not be read"},
-        {Failure::corrupt(), "the stored index is not readable JSON"},
-        {Failure::wrongRoot(), "the stored index was built for a different folder"},
-        {Failure::duplicateIDs(), "the stored index contains repeated sound identifiers"},
-        {Failure::duplicatePaths(), "the stored index contains repeated relative paths"},
-        {Failure::invalidIdentity(), "the stored index contains missing sound identifiers or relative paths"},
+    const std::vector<std::pair<LoadFailure, std::string>> cases = {
+        {LoadFailure::schema(1), "the stored index is from schema 1, this build writes 2"},
+        {LoadFailure::tooManyItems(250001), "the stored index lists 250001 items, over the 250000 limit"},
+        {LoadFailure::none(), "none"},
+        {LoadFailure::missing(), "no stored index"},
+        {LoadFailure::unreadable(), "the stored index could not be read"},
+        {LoadFailure::corrupt(), "the stored index is not readable JSON"},
+        {LoadFailure::wrongRoot(), "the stored index was built for a different folder"},
+        {LoadFailure::duplicateIDs(), "the stored index contains repeated sound identifiers"},
+        {LoadFailure::duplicatePaths(), "the stored index contains repeated relative paths"},
+        {LoadFailure::invalidIdentity(),
+         "the stored index contains missing sound identifiers or relative paths"},
     };
     for (const auto& [failure, reason] : cases) {
         EXPECT_EQ(failure.reason(), reason);
     }
-    EXPECT_NE(Failure::schema(1), Failure::schema(3)) << "failures compare their payload";
+    EXPECT_NE(LoadFailure::schema(1), LoadFailure::schema(3)) << "failures compare their payload";
 }
 
 TEST(LibraryIndexTest, aValidDocumentLoadsWithEveryField) {
@@ -127,8 +128,8 @@ TEST(LibraryIndexTest, aValidDocumentLoadsWithEveryField) {
     EXPECT_NEAR(std::chrono::duration<double>(index.savedAt.time_since_epoch()).count(), 1678307200.5, 1e-6);
 
     // The save date is only informational: one beyond any clock still loads.
-    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "1e300")), Failure::none());
-    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "-1e300")), Failure::none());
+    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "1e300")), LoadFailure::none());
+    EXPECT_EQ(loadText(replaced(validDocument(), "700000000.5", "-1e300")), LoadFailure::none());
 }
 
 TEST(LibraryIndexTest, filesThatCannotBeUsedAreRefusedWithTheirReason) {
@@ -136,45 +137,47 @@ TEST(LibraryIndexTest, filesThatCannotBeUsedAreRefusedWithTheirReason) {
     const struct {
         const char* what;
         std::string text;
-        Failure expected;
+        LoadFailure expected;
     } cases[] = {
-        {"empty file", "", Failure::corrupt()},
-        {"truncated", valid.substr(0, valid.size() / 2), Failure::corrupt()},
-        {"one brace short", valid.substr(0, valid.size() - 1), Failure::corrupt()},
-        {"trailing content", valid + "{}", Failure::corrupt()},
-        {"not an object", "[1,2,3]", Failure::corrupt()},
-        {"schema as text", replaced(valid, R"("schema":2)", R"("schema":"2")"), Failure::corrupt()},
-        {"fractional schema", replaced(valid, R"("schema":2)", R"("schema":2.5)"), Failure::corrupt()},
-        {"size as text", replaced(valid, R"("size":4100)", R"("size":"4100")"), Failure::corrupt()},
+        {"empty file", "", LoadFailure::corrupt()},
+        {"truncated", valid.substr(0, valid.size() / 2), LoadFailure::corrupt()},
+        {"one brace short", valid.substr(0, valid.size() - 1), LoadFailure::corrupt()},
+        {"trailing content", valid + "{}", LoadFailure::corrupt()},
+        {"not an object", "[1,2,3]", LoadFailure::corrupt()},
+        {"schema as text", replaced(valid, R"("schema":2)", R"("schema":"2")"), LoadFailure::corrupt()},
+        {"fractional schema", replaced(valid, R"("schema":2)", R"("schema":2.5)"), LoadFailure::corrupt()},
+        {"size as text", replaced(valid, R"("size":4100)", R"("size":"4100")"), LoadFailure::corrupt()},
         {"size too large", replaced(valid, R"("size":4100)", R"("size":9223372036854775808)"),
-         Failure::corrupt()},
-        {"name as number", replaced(valid, R"("name":"hit")", R"("name":7)"), Failure::corrupt()},
-        {"missing peakFailures", replaced(valid, R"(,"peakFailures":0)", ""), Failure::corrupt()},
+         LoadFailure::corrupt()},
+        {"name as number", replaced(valid, R"("name":"hit")", R"("name":7)"), LoadFailure::corrupt()},
+        {"missing peakFailures", replaced(valid, R"(,"peakFailures":0)", ""), LoadFailure::corrupt()},
         {"missing peaks",
          replaced(valid, R"(,"peaks":{"a1":{"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]}})",
                   ""),
-         Failure::corrupt()},
-        {"missing savedAt", replaced(valid, R"("savedAt":700000000.5,)", ""), Failure::corrupt()},
-        {"items not an array", replaced(valid, R"("items":[)", R"("items":{"x":)"), Failure::corrupt()},
-        {"peak value 256", replaced(valid, "[1,50,100]", "[1,256,100]"), Failure::corrupt()},
-        {"negative peak value", replaced(valid, "[1,50,100]", "[1,-1,100]"), Failure::corrupt()},
-        {"fractional peak value", replaced(valid, "[1,50,100]", "[1,5.5,100]"), Failure::corrupt()},
-        {"channel peak 256", replaced(valid, "[4,5,6]", "[4,256,6]"), Failure::corrupt()},
-        {"peak missing c", replaced(valid, R"("c":2,)", ""), Failure::corrupt()},
-        {"pc not an array", replaced(valid, R"("pc":[[1,2,3],[4,5,6]])", R"("pc":3)"), Failure::corrupt()},
-        {"invalid UTF-8", replaced(valid, "hit.wav\",\"pack", "hit\xff.wav\",\"pack"), Failure::corrupt()},
-        {"schema 1", replaced(valid, R"("schema":2)", R"("schema":1)"), Failure::schema(1)},
-        {"schema 3", replaced(valid, R"("schema":2)", R"("schema":3)"), Failure::schema(3)},
+         LoadFailure::corrupt()},
+        {"missing savedAt", replaced(valid, R"("savedAt":700000000.5,)", ""), LoadFailure::corrupt()},
+        {"items not an array", replaced(valid, R"("items":[)", R"("items":{"x":)"), LoadFailure::corrupt()},
+        {"peak value 256", replaced(valid, "[1,50,100]", "[1,256,100]"), LoadFailure::corrupt()},
+        {"negative peak value", replaced(valid, "[1,50,100]", "[1,-1,100]"), LoadFailure::corrupt()},
+        {"fractional peak value", replaced(valid, "[1,50,100]", "[1,5.5,100]"), LoadFailure::corrupt()},
+        {"channel peak 256", replaced(valid, "[4,5,6]", "[4,256,6]"), LoadFailure::corrupt()},
+        {"peak missing c", replaced(valid, R"("c":2,)", ""), LoadFailure::corrupt()},
+        {"pc not an array", replaced(valid, R"("pc":[[1,2,3],[4,5,6]])", R"("pc":3)"),
+         LoadFailure::corrupt()},
+        {"invalid UTF-8", replaced(valid, "hit.wav\",\"pack", "hit\xff.wav\",\"pack"),
+         LoadFailure::corrupt()},
+        {"schema 1", replaced(valid, R"("schema":2)", R"("schema":1)"), LoadFailure::schema(1)},
+        {"schema 3", replaced(valid, R"("schema":2)", R"("schema":3)"), LoadFailure::schema(3)},
         {"root with trailing slash",
          replaced(valid, R"("root":"/music/Sound Effects")", R"("root":"/music/Sound Effects/")"),
-         Failure::wrongRoot()},
+         LoadFailure::wrongRoot()},
         {"root in another case",
          replaced(valid, R"("root":"/music/Sound Effects")", R"("root":"/music/sound effects")"),
-         Failure::wrongRoot()},
-        {"empty id", replaced(valid, R"("id":"a1")", R"("id":"")"), Failure::invalidIdentity()},
+         LoadFailure::wrongRoot()},
+        {"empty id", replaced(valid, R"("id":"a1")", R"("id":"")"), LoadFailure::invalidIdentity()},
     };
     for (const auto& entry : cases) {
-        const Failure failure = loadText(entry.text);
+        const LoadFailure failure = loadText(entry.text);
         EXPECT_EQ(failure, entry.expected) << entry.what << ": " << failure.reason();
     }
 }
@@ -215,7 +218,7 @@ TEST(LibraryIndexTest, integralRealsInIntegerFieldsReadAsTheirIntegers) {
         writeFileAtomically(file, entry.text);
         const auto result = LibraryIndex::load(file, kRoot);
         if (!entry.loads) {
-            EXPECT_EQ(result.failure, Failure::corrupt()) << entry.what;
+            EXPECT_EQ(result.failure, LoadFailure::corrupt()) << entry.what;
             continue;
         }
         ASSERT_TRUE(result.index) << entry.what << ": " << result.failure.reason();
@@ -265,7 +268,7 @@ TEST(LibraryIndexTest, heightListsInAnyFormReadAsTheirValuesOrRefuseTheIndex) {
             writeFileAtomically(file, replaced(valid, list, entry.heights));
             const auto result = LibraryIndex::load(file, kRoot);
             if (!entry.expected) {
-                EXPECT_EQ(result.failure, Failure::corrupt()) << entry.what << " in " << list;
+                EXPECT_EQ(result.failure, LoadFailure::corrupt()) << entry.what << " in " << list;
                 continue;
             }
             ASSERT_TRUE(result.index) << entry.what << " in " << list << ": " << result.failure.reason();
@@ -305,16 +308,16 @@ TEST(LibraryIndexTest, anIndexRewrittenWithEveryNumberAsARealStillLoadsWhole) {
 }
 
 TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
-    const Failure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
+    const LoadFailure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
     EXPECT_EQ(failure.reason(), "the stored index is from schema 1, this build writes 2");
 }
 
 TEST(LibraryIndexTest, missingAndUnreadableFilesAreToldApart) {
     const fs::path folder = freshFolder("missing");
-    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, Failure::missing());
+    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, LoadFailure::missing());
     // A folder where the file should be exists but cannot be read as a file.
     fs::create_directory(folder / "library-index.json");
-    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, Failure::unreadable());
+    EXPECT_EQ(LibraryIndex::load(folder / "library-index.json", kRoot).failure, LoadFailure::unreadable());
 }
 
 TEST(LibraryIndexTest, peaksWithoutOrWithNullPerChannelHeightsHaveNone) {
@@ -347,25 +350,25 @@ TEST(LibraryIndexTest, validationStopsAtTheFirstProblemInItemOrder) {
     const struct {
         const char* what;
         std::vector<LibraryIndex::IndexedItem> items;
-        Failure expected;
+        LoadFailure expected;
     } cases[] = {
         {"empty rel before a repeated id",
          {item("a.wav", "1"), item("", "2"), item("c.wav", "1")},
-         Failure::invalidIdentity()},
+         LoadFailure::invalidIdentity()},
         {"repeated id before an empty rel",
          {item("a.wav", "1"), item("b.wav", "1"), item("", "3")},
-         Failure::duplicateIDs()},
-        {"same id, other path", {item("a.wav", "1"), item("b.wav", "1")}, Failure::duplicateIDs()},
-        {"other id, same path", {item("a.wav", "1"), item("a.wav", "2")}, Failure::duplicatePaths()},
-        {"same id and same path", {item("a.wav", "1"), item("a.wav", "1")}, Failure::duplicateIDs()},
+         LoadFailure::duplicateIDs()},
+        {"same id, other path", {item("a.wav", "1"), item("b.wav", "1")}, LoadFailure::duplicateIDs()},
+        {"other id, same path", {item("a.wav", "1"), item("a.wav", "2")}, LoadFailure::duplicatePaths()},
+        {"same id and same path", {item("a.wav", "1"), item("a.wav", "1")}, LoadFailure::duplicateIDs()},
         {"repeated path before a repeated id",
          {item("a.wav", "1"), item("a.wav", "2"), item("c.wav", "1")},
-         Failure::duplicatePaths()},
+         LoadFailure::duplicatePaths()},
         // A precomposed and a decomposed é are the same path.
         {"canonically equal paths",
          {item("caf\xc3\xa9.wav", "1"), item("cafe\xcc\x81.wav", "2")},
-         Failure::duplicatePaths()},
-        {"distinct", {item("a.wav", "1"), item("b.wav", "2")}, Failure::none()},
+         LoadFailure::duplicatePaths()},
+        {"distinct", {item("a.wav", "1"), item("b.wav", "2")}, LoadFailure::none()},
     };
     for (const auto& entry : cases) {
         LibraryIndex index;
@@ -383,13 +386,13 @@ TEST(LibraryIndexTest, validationAgreesWithTheOrderOnLargeIndexesToo) {
     }
     index.items[9500].id = index.items[10].id;
     index.items[9000].rel = index.items[20].rel;
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicatePaths());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicatePaths());
     index.items[9000].rel = "elsewhere.wav";
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicateIDs());
     index.items[9999].rel.clear();
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicateIDs());
     index.items[9400].id.clear();
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::invalidIdentity());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::invalidIdentity());
 }
 
 TEST(LibraryIndexTest, onLargeIndexesTheEarliestOfManyRepeatsDecidesEvenWhenOnlyCanonicallyEqual) {
@@ -405,14 +408,14 @@ TEST(LibraryIndexTest, onLargeIndexesTheEarliestOfManyRepeatsDecidesEvenWhenOnly
         index.items[position].id = index.items[position - 6000 + 7 * (position / 1000)].id;
     }
     index.items[7500].rel = "Pack/cafe\xcc\x81.wav";
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicateIDs());
     index.items[7000].id = "once";
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicatePaths());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicatePaths());
     index.items[7500].rel = "Pack/elsewhere.wav";
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::duplicateIDs());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::duplicateIDs());
     index.items[8000].id = "twice";
     index.items[9000].id = "thrice";
-    EXPECT_EQ(LibraryIndex::validate(index), Failure::none());
+    EXPECT_EQ(LibraryIndex::validate(index), LoadFailure::none());
 }
 
 TEST(LibraryIndexTest, aRootThatIsCanonicallyEqualIsTheSameFolder) {
@@ -421,7 +424,7 @@ TEST(LibraryIndexTest, aRootThatIsCanonicallyEqualIsTheSameFolder) {
     const fs::path file = freshFolder("root") / "library-index.json";
     ASSERT_TRUE(LibraryIndex::save(index, file));
     EXPECT_TRUE(LibraryIndex::load(file, "/music/Cafe\xcc\x81").index);
-    EXPECT_EQ(LibraryIndex::load(file, "/music/Cafe").failure, Failure::wrongRoot());
+    EXPECT_EQ(LibraryIndex::load(file, "/music/Cafe").failure, LoadFailure::wrongRoot());
 }
 
 TEST(LibraryIndexTest, savingAndLoadingGivesBackTheSameValuesDoublesExactly) {
@@ -541,7 +544,7 @@ TEST(LibraryIndexTest, savingKeepsTheFirstItemsUpToTheLimitAndAllPeaks) {
     // The file itself, unsaved, holds one item too many and is refused with the count.
     writeFileAtomically(folder / "over.json", LibraryIndex::encode(index));
     const auto over = LibraryIndex::load(folder / "over.json", kRoot);
-    EXPECT_EQ(over.failure, Failure::tooManyItems(250001));
+    EXPECT_EQ(over.failure, LoadFailure::tooManyItems(250001));
     EXPECT_EQ(over.failure.reason(), "the stored index lists 250001 items, over the 250000 limit");
 
     ASSERT_TRUE(LibraryIndex::save(index, folder / "saved.json"));

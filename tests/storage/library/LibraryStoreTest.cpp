@@ -25,7 +25,7 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = LibraryIndex::LoadFailure;
+using LoadFailure = LibraryIndex::LoadFailure;
 
 // A 16-bit PCM WAV of a short sine.
 void writeSine(const fs::path& file, int channels = 1, double seconds = 0.05) {
@@ -93,7 +93,7 @@ private:
     bool reached_ = false;
 };
 
-class LibraryStoreTest : public testing::Test {
+class LibraryStoreTest : public ::testing::Test {
 protected:
     LibraryStoreTest()
         : base(makeBase())
@@ -199,7 +199,7 @@ TEST_F(LibraryStoreTest, aBookmarkThatNoLongerResolvesLeavesNoFolder) {
         EXPECT_EQ(error.message(), "Choose a Source folder first");
         EXPECT_STREQ(error.domain(), "com.zavlib.mac");
     }
-    EXPECT_EQ(fresh.storedIndexStatus(), Failure::wrongRoot());
+    EXPECT_EQ(fresh.storedIndexStatus(), LoadFailure::wrongRoot());
 }
 
 TEST_F(LibraryStoreTest, accessToTheFolderIsOwnedByTheCallersScope) {
@@ -339,7 +339,7 @@ TEST_F(LibraryStoreTest, aFirstScanLogsTheMissingIndexScansEverythingAndSaves) {
     writeSine(library / "Impacts" / "hit a10.wav", 2);
     writeSine(library / "hit a9.wav");
     chooseLibrary();
-    EXPECT_EQ(store.storedIndexStatus(), Failure::missing());
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::missing());
     EXPECT_FALSE(run(store.loadStoredLibrary())) << "nothing stored yet";
 
     const std::size_t mark = diagnosticLines().size();
@@ -359,7 +359,7 @@ TEST_F(LibraryStoreTest, aFirstScanLogsTheMissingIndexScansEverythingAndSaves) {
     EXPECT_EQ(store.lastScanStats()->newFiles, 3);
     EXPECT_EQ(store.lastScanStats()->computedPeaks, 3);
 
-    EXPECT_EQ(store.storedIndexStatus(), Failure::none());
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::none());
     const auto loaded = run(store.loadStoredLibrary());
     ASSERT_TRUE(loaded) << "the saved library loads without scanning";
     EXPECT_EQ(loaded->library, result->library);
@@ -415,7 +415,7 @@ TEST_F(LibraryStoreTest, aRefusedFolderGivesAnEmptyResultAndKeepsTheStoredIndex)
     EXPECT_EQ(store.lastScanStats()->total, 0);
     EXPECT_EQ(store.lastScanStats()->computedPeaks, 0);
     EXPECT_EQ(readFile(indexFile), stored) << "the stored library survives a refused folder";
-    EXPECT_EQ(store.storedIndexStatus(), Failure::none());
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::none());
 
     access.refuse = false;
     ASSERT_TRUE(scan());
@@ -449,7 +449,7 @@ TEST_F(LibraryStoreTest, aCorruptIndexIsLoggedAndRebuiltByAFullScan) {
     std::string text = readFile(indexFile);
     text.replace(text.find("\"p\":[") + 5, 0, "256,");
     writeFileAtomically(indexFile, text);
-    EXPECT_EQ(store.storedIndexStatus(), Failure::corrupt());
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::corrupt());
     EXPECT_FALSE(run(store.loadStoredLibrary()));
 
     const std::size_t mark = diagnosticLines().size();
@@ -458,7 +458,7 @@ TEST_F(LibraryStoreTest, aCorruptIndexIsLoggedAndRebuiltByAFullScan) {
               std::vector<std::string>{"index: not used — the stored index is not readable JSON"});
     EXPECT_EQ(store.lastScanStats()->newFiles, 2) << "nothing of a refused index is used";
     EXPECT_EQ(store.lastScanStats()->computedPeaks, 2);
-    EXPECT_EQ(store.storedIndexStatus(), Failure::none()) << "rebuilt";
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::none()) << "rebuilt";
 }
 
 TEST_F(LibraryStoreTest, anIndexOfAnotherFolderIsNotUsed) {
@@ -468,7 +468,7 @@ TEST_F(LibraryStoreTest, anIndexOfAnotherFolderIsNotUsed) {
     other.root = "/another/folder";
     other.items = {LibraryIndex::IndexedItem{"x", "a", "a.wav", "(root)", "(root)", "a.wav", 0, 0, 0, 0}};
     ASSERT_TRUE(LibraryIndex::save(other, indexFile));
-    EXPECT_EQ(store.storedIndexStatus(), Failure::wrongRoot());
+    EXPECT_EQ(store.storedIndexStatus(), LoadFailure::wrongRoot());
     const std::size_t mark = diagnosticLines().size();
     ASSERT_TRUE(scan());
     EXPECT_EQ(linesSince(mark), std::vector<std::string>{

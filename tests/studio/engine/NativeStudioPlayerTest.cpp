@@ -26,7 +26,7 @@ std::vector<float> negated(std::vector<float> values) {
     return values;
 }
 
-class StudioPreviewPlayer : public testing::Test {
+class StudioPreviewPlayer : public ::testing::Test {
 protected:
     StudioPreviewPlayer() {
         player->onFinish = [this] { ++finished; };

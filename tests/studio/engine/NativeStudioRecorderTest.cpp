@@ -20,7 +20,7 @@ AudioDeviceInfo inputAt(std::uint32_t rate, std::uint32_t channels) {
     return input;
 }
 
-class Recorder : public testing::Test {
+class Recorder : public ::testing::Test {
 protected:
     // Feeds the running take `frames` frames of `value` per channel in 4,096-frame buffers.
     void speak(std::size_t frames, std::vector<float> perChannel) {

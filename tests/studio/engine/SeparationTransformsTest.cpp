@@ -1,3 +1,4 @@
+#include "StudioEngineTestSupport.h"
 #include "studio/engine/SeparationModel.h"
 #include "studio/engine/SeparationResampler.h"
 #include "studio/engine/SeparationSpectrogram.h"
@@ -15,32 +16,8 @@ namespace zav {
 namespace {
 
 using namespace separation;
-
-std::vector<float> noise(std::size_t count, std::uint32_t seed, float amplitude = 0.5f) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> draw(-amplitude, amplitude);
-    std::vector<float> samples(count);
-    for (float& sample : samples) {
-        sample = draw(generator);
-    }
-    return samples;
-}
-
-// Tones spread over the band well below half the rate: the spectrogram drops each frame's top bin, so a
-// signal with energy there would not come back whole.
-std::vector<float> tones(std::size_t count, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> draw(0.0, 1.0);
-    std::vector<double> samples(count);
-    for (int k = 0; k < 12; ++k) {
-        const double step = 2 * std::numbers::pi * (60 + 16000 * draw(generator)) / 44100;
-        const double phase = 2 * std::numbers::pi * draw(generator);
-        for (std::size_t i = 0; i < count; ++i) {
-            samples[i] += 0.04 * std::sin(step * static_cast<double>(i) + phase);
-        }
-    }
-    return {samples.begin(), samples.end()};
-}
+using engine_test::seededNoise;
+using engine_test::tones;
 
 TEST(SeparationTransforms, reflectPaddingMirrorsWithoutRepeatingTheEdge) {
     const std::vector<float> x{1, 2, 3, 4};
@@ -54,7 +31,7 @@ TEST(SeparationTransforms, reflectPaddingMirrorsWithoutRepeatingTheEdge) {
 // The spectrogram as written out step by step with the engine's own radix-2 transform: padding to
 // 1,536 + L + 1,620 samples, half a window more on both sides, periodic Hann window, bins ÷ 64.
 TEST(SeparationTransforms, spectrogramFramesMatchTheStepByStepTransform) {
-    const std::vector<float> segment = noise(kSegmentLength, 1);
+    const std::vector<float> segment = seededNoise(kSegmentLength, 1);
     std::vector<float> real(kBins * kFrames);
     std::vector<float> imag(kBins * kFrames);
     SeparationSpectrogram spectrogram;
@@ -80,7 +57,7 @@ TEST(SeparationTransforms, spectrogramFramesMatchTheStepByStepTransform) {
 // Forward then inverse gives a band-limited segment back where four real frames overlap; near the
 // segment's edges the silent frames make it quieter (the neighbouring segment covers those samples).
 TEST(SeparationTransforms, inverseSpectrogramUndoesTheForwardAwayFromTheEdges) {
-    const std::vector<float> segment = tones(kSegmentLength, 2);
+    const std::vector<float> segment = tones(kSegmentLength, 2, 44100);
     std::vector<float> real(kBins * kFrames);
     std::vector<float> imag(kBins * kFrames);
     std::vector<double> back(kSegmentLength);
@@ -130,7 +107,7 @@ TEST(SeparationTransforms, resamplerFollowsItsDefinitionInBothDirections) {
     const SeparationResampler down(48000, 44100);
     const SeparationResampler up(44100, 48000);
     for (const std::size_t m : {1u, 2u, 5u, 31u, 40u, 160u, 1001u, 4800u}) {
-        const std::vector<float> x = noise(m, static_cast<std::uint32_t>(m));
+        const std::vector<float> x = seededNoise(m, static_cast<std::uint32_t>(m));
         for (const auto& [resampler, a, b] :
              {std::tuple{&down, 48000.0, 44100.0}, std::tuple{&up, 44100.0, 48000.0}}) {
             const std::vector<float> expected = resampleByDefinition(x, a, b);
@@ -170,7 +147,7 @@ TEST(SeparationTransforms, resamplingKeepsATonesLevelAndMakesAPieceLikeTheWhole)
 
 TEST(SeparationTransforms, resamplingCountsNaNAndInfinityAsSilence) {
     const SeparationResampler down(48000, 44100);
-    std::vector<float> clean = noise(2000, 9);
+    std::vector<float> clean = seededNoise(2000, 9);
     std::vector<float> broken = clean;
     for (const std::size_t i : {0u, 700u, 701u, 1999u}) {
         clean[i] = 0;

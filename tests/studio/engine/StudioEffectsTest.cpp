@@ -1,3 +1,4 @@
+#include "StudioEngineTestSupport.h"
 #include "platform/RealFFT.h"
 #include "studio/engine/StudioBiquad.h"
 #include "studio/engine/StudioDelayEffects.h"
@@ -20,26 +21,10 @@ namespace zav {
 namespace {
 
 using Output = StudioRenderer::Output;
-constexpr double kRate = 48000.0;
-
-std::vector<float> sine(double frequency, std::size_t frames, double amplitude = 0.5) {
-    std::vector<float> samples(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        samples[i] = static_cast<float>(
-            amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / kRate));
-    }
-    return samples;
-}
-
-std::vector<float> noise(std::size_t frames, double amplitude, std::uint32_t seed = 7) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> draw(-1.0, 1.0);
-    std::vector<float> samples(frames);
-    for (float& sample : samples) {
-        sample = static_cast<float>(amplitude * draw(generator));
-    }
-    return samples;
-}
+using engine_test::kRate;
+using engine_test::noise;
+using engine_test::rms;
+using engine_test::sine;
 
 Output stereo(std::vector<float> left, std::vector<float> right, std::int64_t body = 0) {
     return Output{std::move(left), std::move(right), body};
@@ -47,14 +32,6 @@ Output stereo(std::vector<float> left, std::vector<float> right, std::int64_t bo
 
 Output mono(const std::vector<float>& samples) {
     return stereo(samples, samples);
-}
-
-double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    double sum = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        sum += static_cast<double>(samples[i]) * samples[i];
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
 }
 
 double decibels(double ratio) {

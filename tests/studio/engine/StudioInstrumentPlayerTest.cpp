@@ -83,7 +83,7 @@ private:
     std::vector<Call> calls_;
 };
 
-class InstrumentPlayer : public testing::Test {
+class InstrumentPlayer : public ::testing::Test {
 protected:
     ~InstrumentPlayer() override {
         // Let preparations still running end, so that no task outlives the queue it resumes on.

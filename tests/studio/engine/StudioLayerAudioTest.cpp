@@ -12,7 +12,7 @@ using StudioRenderer::Output;
 
 // A render whose sample i is 0.5 + i × 1e-6 (so every sample names its position) with `tail` frames
 // of 0.1 after a body of `body` frames.
-Output ramp(std::size_t body, std::size_t tail = 0) {
+Output positionRamp(std::size_t body, std::size_t tail = 0) {
     Output output;
     for (std::size_t i = 0; i < body; ++i) {
         output.left.push_back(0.5f + static_cast<float>(i) * 1e-6f);
@@ -32,13 +32,13 @@ StudioLayer layerWithClip(double in, double out, std::vector<std::vector<double>
 }
 
 TEST(StudioLayerAudio, aWholeClipPassesTheRenderUntouched) {
-    const Output rendered = ramp(48000, 5000);
+    const Output rendered = positionRamp(48000, 5000);
     EXPECT_EQ(applyClipAndPattern(layerWithClip(0, 1), rendered, 2, 120), rendered);
     EXPECT_EQ(applyClipAndPattern(layerWithClip(0.00005, 0.99995), rendered, 2, 120), rendered);
 }
 
 TEST(StudioLayerAudio, aClipKeepsItsRangeWithRampsAndDropsTheTail) {
-    const Output rendered = ramp(48000, 5000);
+    const Output rendered = positionRamp(48000, 5000);
     const Output shaped = applyClipAndPattern(layerWithClip(0.25, 0.75), rendered, 2, 120);
     ASSERT_EQ(shaped.left.size(), 24000u);
     EXPECT_EQ(shaped.body, 24000);
@@ -52,7 +52,7 @@ TEST(StudioLayerAudio, aClipKeepsItsRangeWithRampsAndDropsTheTail) {
 }
 
 TEST(StudioLayerAudio, aCutJoinsTheTwoSidesWithRampsOnlyAtTheJoin) {
-    const Output rendered = ramp(10000, 300);
+    const Output rendered = positionRamp(10000, 300);
     const Output shaped = applyClipAndPattern(layerWithClip(0, 1, {{0.6, 0.4}}), rendered, 2, 120);
     ASSERT_EQ(shaped.left.size(), 8000u + 300u);
     EXPECT_EQ(shaped.body, 8000);
@@ -65,7 +65,7 @@ TEST(StudioLayerAudio, aCutJoinsTheTwoSidesWithRampsOnlyAtTheJoin) {
 }
 
 TEST(StudioLayerAudio, shortPiecesGetShortRampsAndNothingPlayedIsOneSilentFrame) {
-    const Output rendered = ramp(1000);
+    const Output rendered = positionRamp(1000);
     // A piece of 10 samples ramps over 5 at each end.
     const Output piece = applyClipAndPattern(layerWithClip(0.5, 0.51), rendered, 2, 120);
     ASSERT_EQ(piece.left.size(), 10u);
@@ -74,13 +74,14 @@ TEST(StudioLayerAudio, shortPiecesGetShortRampsAndNothingPlayedIsOneSilentFrame)
 
     for (const auto& cuts :
          {std::vector<std::vector<double>>{{0, 1}}, std::vector<std::vector<double>>{{-1, 2}}}) {
-        const Output nothing = applyClipAndPattern(layerWithClip(0, 1, cuts), ramp(1000, 50), 2, 120);
+        const Output nothing = applyClipAndPattern(layerWithClip(0, 1, cuts), positionRamp(1000, 50), 2, 120);
         EXPECT_EQ(nothing.left, std::vector<float>{0.0f});
         EXPECT_EQ(nothing.right, std::vector<float>{0.0f});
         EXPECT_EQ(nothing.body, 1);
     }
     // A cut of three numbers plays nothing out but still switches the shaping on (here: the tail stays).
-    const Output odd = applyClipAndPattern(layerWithClip(0, 1, {{0.1, 0.2, 0.3}}), ramp(1000, 50), 2, 120);
+    const Output odd =
+        applyClipAndPattern(layerWithClip(0, 1, {{0.1, 0.2, 0.3}}), positionRamp(1000, 50), 2, 120);
     EXPECT_EQ(odd.left.size(), 1050u);
     EXPECT_EQ(odd.body, 1000);
 }
@@ -130,7 +131,7 @@ TEST(StudioLayerAudio, overlappingPatternCopiesAreScaledBackTo089) {
 TEST(StudioLayerAudio, anEmptyPatternPlaysSilenceOfThePatternLength) {
     StudioLayer layer;
     layer.pattern = std::vector<bool>{};
-    const Output patterned = applyClipAndPattern(layer, ramp(100), 1, 120);
+    const Output patterned = applyClipAndPattern(layer, positionRamp(100), 1, 120);
     EXPECT_EQ(patterned.left.size(), 96000u + 100u);
     EXPECT_EQ(patterned.body, 96000);
     EXPECT_EQ(*std::max_element(patterned.left.begin(), patterned.left.end()), 0.0f);

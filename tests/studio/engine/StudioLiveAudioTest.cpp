@@ -45,7 +45,7 @@ public:
     }
 };
 
-class LiveAudio : public testing::Test {
+class LiveAudio : public ::testing::Test {
 protected:
     void SetUp() override {
         sink = test_audio::testSink();

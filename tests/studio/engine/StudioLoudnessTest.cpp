@@ -1,4 +1,5 @@
 #include "studio/engine/StudioLoudness.h"
+#include "StudioEngineTestSupport.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 
 using StudioRenderer::Output;
 
-constexpr double kRate = 48000.0;
+using engine_test::kRate;
 
 // The broadcast standard's K-weighting at 48 kHz, to compare the meter's blocks and gates with an
 // outside implementation.
@@ -30,7 +31,7 @@ struct Stereo {
     std::vector<float> right;
 };
 
-std::vector<float> sine(double hz, double seconds, double amplitude, double phase = 0) {
+std::vector<float> sineLasting(double hz, double seconds, double amplitude, double phase = 0) {
     std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] = static_cast<float>(
@@ -92,15 +93,15 @@ TEST(StudioLoudness, withTheStandardWeightingTheBlocksAndGatesAgreeWithAnOutside
     const std::vector<Stereo> signals = {
         {"white noise", whiteNoise(5, 0.5, 1), whiteNoise(5, 0.5, 2)},
         {"quiet dark noise", darkNoise(4.3, 0.05, 3), darkNoise(4.3, 0.05, 4)},
-        {"997 Hz tone", sine(997, 3, 0.5), sine(997, 3, 0.5)},
-        {"100 Hz and 10 kHz", sine(100, 2.05, 0.7), sine(10000, 2.05, 0.3)},
-        {"one side only", sine(440, 3, 0.4), silence(3)},
+        {"997 Hz tone", sineLasting(997, 3, 0.5), sineLasting(997, 3, 0.5)},
+        {"100 Hz and 10 kHz", sineLasting(100, 2.05, 0.7), sineLasting(10000, 2.05, 0.3)},
+        {"one side only", sineLasting(440, 3, 0.4), silence(3)},
         {"loud then quiet: the relative gate drops the quiet part",
          concat({whiteNoise(2, 0.8, 5), whiteNoise(6, 0.01, 6)}),
          concat({whiteNoise(2, 0.8, 7), whiteNoise(6, 0.01, 8)})},
         {"tone bursts in silence: the absolute gate drops the gaps",
-         concat({sine(1000, 1, 0.3), silence(2.5), sine(2000, 0.7, 0.6), silence(1.25)}),
-         concat({sine(1000, 1, 0.3), silence(2.5), sine(2000, 0.7, 0.6), silence(1.25)})},
+         concat({sineLasting(1000, 1, 0.3), silence(2.5), sineLasting(2000, 0.7, 0.6), silence(1.25)}),
+         concat({sineLasting(1000, 1, 0.3), silence(2.5), sineLasting(2000, 0.7, 0.6), silence(1.25)})},
         {"a slow crescendo",
          [] {
              std::vector<float> x = whiteNoise(8, 1, 9);
@@ -120,7 +121,7 @@ TEST(StudioLoudness, withTheStandardWeightingTheBlocksAndGatesAgreeWithAnOutside
 }
 
 TEST(StudioLoudness, theMetersOwnWeightingReadsAFullScaleToneSlightlyLow) {
-    const std::vector<float> tone = sine(997, 3, 1.0);
+    const std::vector<float> tone = sineLasting(997, 3, 1.0);
     const std::vector<float> quiet = silence(3);
     EXPECT_NEAR(measureLoudness(tone, tone), -0.26, 0.02);
     EXPECT_NEAR(measureLoudness(tone, quiet), -3.27, 0.02);
@@ -134,19 +135,19 @@ TEST(StudioLoudness, silenceMeasuresMinus70AtAnyLength) {
         EXPECT_EQ(measureLoudness(quiet, quiet), -70.0) << seconds;
     }
     // Far below the absolute gate is silence too, once there is a whole block.
-    const std::vector<float> whisper = sine(1000, 1, 1e-5);
+    const std::vector<float> whisper = sineLasting(1000, 1, 1e-5);
     EXPECT_EQ(measureLoudness(whisper, whisper), -70.0);
 }
 
 TEST(StudioLoudness, aSoundShorterThanABlockIsMeasuredAsOneBlockOverItsLength) {
-    const std::vector<float> longTone = sine(997, 3, 0.5);
-    const std::vector<float> shortTone = sine(997, 0.3, 0.5);
-    const std::vector<float> softer = sine(997, 0.3, 0.05);
+    const std::vector<float> longTone = sineLasting(997, 3, 0.5);
+    const std::vector<float> shortTone = sineLasting(997, 0.3, 0.5);
+    const std::vector<float> softer = sineLasting(997, 0.3, 0.05);
     const double full = measureLoudness(longTone, longTone);
     EXPECT_NEAR(measureLoudness(shortTone, shortTone), full, 0.05);
     EXPECT_NEAR(measureLoudness(softer, softer), full - 20, 0.05);
     // 0.3 s of silence after 0.1 s of tone averages the power over all 0.4 s.
-    const std::vector<float> burst = concat({sine(997, 0.1, 0.5), silence(0.29)});
+    const std::vector<float> burst = concat({sineLasting(997, 0.1, 0.5), silence(0.29)});
     EXPECT_NEAR(measureLoudness(burst, burst), full + 10 * std::log10(0.1 / 0.39), 0.1);
 }
 
@@ -172,7 +173,7 @@ TEST(StudioLoudness, peakLevelIsTheLargestMagnitudeOfEitherChannel) {
 TEST(StudioLoudness, theLimiterLeavesASignalWithinTheCeilingUnchanged) {
     Output output;
     output.left = whiteNoise(2, 0.89, 13);
-    output.right = sine(300, 2, 0.891);
+    output.right = sineLasting(300, 2, 0.891);
     const Output before = output;
     limitPeaks(output, kStudioLimiterCeiling);
     EXPECT_EQ(output, before);
@@ -197,7 +198,7 @@ TEST(StudioLoudness, theLimiterLooksAheadAndNeverLetsASamplePastTheCeiling) {
     // Loud material everywhere: every sample within ±ceiling.
     Output loud;
     loud.left = whiteNoise(1, 3.0, 14);
-    loud.right = sine(50, 1, 2.5);
+    loud.right = sineLasting(50, 1, 2.5);
     limitPeaks(loud, 0.5);
     for (std::size_t i = 0; i < loud.left.size(); ++i) {
         ASSERT_LE(std::abs(loud.left[i]), 0.5f) << i;
@@ -210,10 +211,10 @@ TEST(StudioLoudness, theLimiterLooksAheadAndNeverLetsASamplePastTheCeiling) {
 
 TEST(StudioLoudness, matchingBringsAMixToItsTargetAndLeavesSilenceAlone) {
     Output mix;
-    mix.left = sine(1000, 3, 0.05);
-    mix.right = sine(1000, 3, 0.05, 1.0);
+    mix.left = sineLasting(1000, 3, 0.05);
+    mix.right = sineLasting(1000, 3, 0.05, 1.0);
     const double before = matchLoudness(mix, -14);
-    EXPECT_NEAR(before, measureLoudness(sine(1000, 3, 0.05), sine(1000, 3, 0.05)), 0.01);
+    EXPECT_NEAR(before, measureLoudness(sineLasting(1000, 3, 0.05), sineLasting(1000, 3, 0.05)), 0.01);
     EXPECT_NEAR(measureLoudness(mix.left, mix.right), -14, 0.01);
 
     Output loud;
@@ -224,7 +225,7 @@ TEST(StudioLoudness, matchingBringsAMixToItsTargetAndLeavesSilenceAlone) {
 
     Output quiet;
     quiet.left = silence(1);
-    quiet.right = sine(100, 1, 1e-5);
+    quiet.right = sineLasting(100, 1, 1e-5);
     const Output untouched = quiet;
     EXPECT_LE(matchLoudness(quiet, -14), -69);
     EXPECT_EQ(quiet, untouched);

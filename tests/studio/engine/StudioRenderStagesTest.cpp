@@ -1,3 +1,4 @@
+#include "StudioEngineTestSupport.h"
 #include "studio/engine/StudioRenderer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 namespace zav {
 namespace {
 
-constexpr double kRate = 48000.0;
+using engine_test::kRate;
 
 std::vector<float> tone(double hz, std::size_t frames, float amplitude = 0.5f) {
     std::vector<float> samples(frames);
@@ -20,7 +21,7 @@ std::vector<float> tone(double hz, std::size_t frames, float amplitude = 0.5f) {
     return samples;
 }
 
-double rms(const std::vector<float>& samples, std::size_t from) {
+double rmsFrom(const std::vector<float>& samples, std::size_t from) {
     double sum = 0;
     for (std::size_t i = from; i < samples.size(); ++i) {
         sum += static_cast<double>(samples[i]) * samples[i];
@@ -36,7 +37,7 @@ TEST(StudioRenderStages, theBandPassKeepsTheMiddleAndLosesTheEnds) {
     for (const Case c : {Case{40, false}, Case{1200, true}, Case{16000, false}}) {
         std::vector<float> samples = tone(c.hz, 48000);
         applyBandPass(samples, 450, 3200, kRate);
-        const double gain = rms(samples, 4800) / rms(tone(c.hz, 48000), 4800);
+        const double gain = rmsFrom(samples, 4800) / rmsFrom(tone(c.hz, 48000), 4800);
         if (c.kept) {
             EXPECT_GT(gain, 0.6) << c.hz;
         } else {
@@ -73,8 +74,8 @@ TEST(StudioRenderStages, looksColourTheSignal) {
     std::vector<float> high = tone(5000, 48000);
     StudioRenderer::applyLook(Look::underwater, low, kRate);
     StudioRenderer::applyLook(Look::underwater, high, kRate);
-    EXPECT_GT(rms(low, 4800), 1.4 * rms(tone(60, 48000), 4800));
-    EXPECT_LT(rms(high, 4800), 0.2 * rms(tone(5000, 48000), 4800));
+    EXPECT_GT(rmsFrom(low, 4800), 1.4 * rmsFrom(tone(60, 48000), 4800));
+    EXPECT_LT(rmsFrom(high, 4800), 0.2 * rmsFrom(tone(5000, 48000), 4800));
 }
 
 TEST(StudioRenderStages, swirlMixesInAShortModulatedEcho) {
@@ -112,7 +113,7 @@ TEST(StudioRenderStages, theRoomRingsWithItsCombsAndAllPasses) {
     EXPECT_NE(b[1445], 0.0f);
     // Higher feedback rings longer.
     const std::vector<float> dull = StudioRenderer::roomTail(0, 48000, click, 0.5f);
-    EXPECT_GT(rms(a, 24000), 10 * rms(dull, 24000));
+    EXPECT_GT(rmsFrom(a, 24000), 10 * rmsFrom(dull, 24000));
 }
 
 TEST(StudioRenderStages, placeInSpacePansSweepsAndAddsTheRoom) {

@@ -1,4 +1,5 @@
 #include "studio/engine/StudioRenderer.h"
+#include "StudioEngineTestSupport.h"
 
 #include "platform/ThreadPool.h"
 #include "studio/model/StudioGenerator.h"
@@ -20,7 +21,7 @@ namespace {
 using StudioRenderer::Output;
 using StudioRenderer::render;
 
-constexpr double kRate = 48000.0;
+using engine_test::kRate;
 
 // A sound that renders its oscillator plainly: flat pitch at `pitch`, full loudness throughout.
 StudioSound plainSound(double length, double pitch = 0.5) {

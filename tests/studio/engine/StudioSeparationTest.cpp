@@ -1,4 +1,5 @@
 #include "studio/engine/StudioSeparation.h"
+#include "StudioEngineTestSupport.h"
 
 #include "FakeSeparationModels.h"
 #include "studio/engine/StudioLayerChain.h"
@@ -18,19 +19,10 @@ namespace {
 
 using Output = StudioRenderer::Output;
 using Key = StudioSeparation::Key;
-
-std::vector<float> noise(std::size_t frames, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> draw(-0.5f, 0.5f);
-    std::vector<float> samples(frames);
-    for (float& sample : samples) {
-        sample = draw(generator);
-    }
-    return samples;
-}
+using engine_test::seededNoise;
 
 Output signal(std::size_t frames, std::uint32_t seed, std::int64_t body = 0) {
-    return Output{noise(frames, seed), noise(frames, seed + 1000), body};
+    return Output{seededNoise(frames, seed), seededNoise(frames, seed + 1000), body};
 }
 
 Key keyOf(const Output& output) {

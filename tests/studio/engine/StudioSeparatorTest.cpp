@@ -1,4 +1,5 @@
 #include "studio/engine/StudioSeparator.h"
+#include "StudioEngineTestSupport.h"
 
 #include "FakeSeparationModels.h"
 #include "platform/Task.h"
@@ -22,8 +23,11 @@ namespace {
 using namespace fake_separation;
 using Output = StudioRenderer::Output;
 using FailureKind = StudioSeparatorFailure::Kind;
+using engine_test::seededNoise;
+using engine_test::tones;
 
-std::vector<float> tone(std::size_t frames, double frequency, double amplitude = 0.4) {
+// `frames` frames of a sine at `frequency` Hz, at 48,000 Hz.
+std::vector<float> toneFrames(std::size_t frames, double frequency, double amplitude = 0.4) {
     std::vector<float> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         samples[i] = static_cast<float>(
@@ -32,33 +36,9 @@ std::vector<float> tone(std::size_t frames, double frequency, double amplitude =
     return samples;
 }
 
-std::vector<float> noise(std::size_t frames, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> draw(-0.3f, 0.3f);
-    std::vector<float> samples(frames);
-    for (float& sample : samples) {
-        sample = draw(generator);
-    }
-    return samples;
-}
-
-// Tones spread over the band below 16 kHz, at 48,000 Hz.
-std::vector<float> tones(std::size_t frames, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> draw(0.0, 1.0);
-    std::vector<double> samples(frames);
-    for (int k = 0; k < 12; ++k) {
-        const double step = 2 * std::numbers::pi * (60 + 16000 * draw(generator)) / 48000;
-        const double phase = 2 * std::numbers::pi * draw(generator);
-        for (std::size_t i = 0; i < frames; ++i) {
-            samples[i] += 0.04 * std::sin(step * static_cast<double>(i) + phase);
-        }
-    }
-    return {samples.begin(), samples.end()};
-}
-
-Output stereo(std::size_t frames, std::int64_t body = 0) {
-    return Output{tone(frames, 440), tone(frames, 1250, 0.3), body};
+// A render of `frames` frames: 440 Hz on the left, a quieter 1250 Hz on the right.
+Output twoTones(std::size_t frames, std::int64_t body = 0) {
+    return Output{toneFrames(frames, 440), toneFrames(frames, 1250, 0.3), body};
 }
 
 // What the pipeline must give when the model hands the input back as its time-domain part: the input
@@ -93,14 +73,14 @@ TEST(StudioSeparator, theShippedBuildSaysTheModelIsNotInIt) {
     EXPECT_FALSE(StudioSeparator::isAvailable());
     int progressCalls = 0;
     try {
-        StudioSeparator::separate(stereo(4800), [&](double) { ++progressCalls; });
+        StudioSeparator::separate(twoTones(4800), [&](double) { ++progressCalls; });
         FAIL() << "separated without a model";
     } catch (const StudioSeparator::Failure& failure) {
         EXPECT_EQ(failure.kind(), FailureKind::modelMissing);
         EXPECT_EQ(failure.message(), "The voice separation model isn't in this build.");
     }
     EXPECT_EQ(progressCalls, 0);
-    EXPECT_EQ(failureOf(stereo(10), [] { return std::unique_ptr<SeparationModel>(); }),
+    EXPECT_EQ(failureOf(twoTones(10), [] { return std::unique_ptr<SeparationModel>(); }),
               FailureKind::modelMissing);
 }
 
@@ -111,7 +91,7 @@ TEST(StudioSeparator, loadAndModelErrorsEndTheSeparationUnchanged) {
     EXPECT_THROW(
         {
             try {
-                StudioSeparator::separate(stereo(10), {}, {}, failingLoad);
+                StudioSeparator::separate(twoTones(10), {}, {}, failingLoad);
             } catch (const std::runtime_error& error) {
                 EXPECT_STREQ(error.what(), "the model file is damaged");
                 throw;
@@ -123,7 +103,7 @@ TEST(StudioSeparator, loadAndModelErrorsEndTheSeparationUnchanged) {
         loaderOf<AnswerModel>(calls, std::function<SeparationFeatures()>([]() -> SeparationFeatures {
                                   throw std::logic_error("prediction failed");
                               }));
-    EXPECT_THROW(StudioSeparator::separate(stereo(600'000), {}, {}, failingPrediction), std::logic_error);
+    EXPECT_THROW(StudioSeparator::separate(twoTones(600'000), {}, {}, failingPrediction), std::logic_error);
     EXPECT_EQ(calls->predictions, 1) << "the first error ends the run";
 }
 
@@ -182,7 +162,7 @@ TEST(StudioSeparator, answersWithoutUsableOutputsGiveNoResult) {
     };
     for (const auto& example : cases) {
         const auto calls = std::make_shared<Calls>();
-        EXPECT_EQ(failureOf(stereo(100), loaderOf<AnswerModel>(calls, example.make)), FailureKind::noResult)
+        EXPECT_EQ(failureOf(twoTones(100), loaderOf<AnswerModel>(calls, example.make)), FailureKind::noResult)
             << example.answer;
         EXPECT_EQ(calls->predictions, 1) << example.answer;
     }
@@ -197,7 +177,7 @@ TEST(StudioSeparator, everyLengthComesBackWholeInItsSegments) {
     } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4801, 1}, {280'800, 1}, {280'801, 2}, {561'600, 2}, {561'601, 3}};
     for (const auto& example : cases) {
         const auto calls = std::make_shared<Calls>();
-        const Output input{noise(example.frames, 1), noise(example.frames, 2), 77};
+        const Output input{seededNoise(example.frames, 1, 0.3f), seededNoise(example.frames, 2, 0.3f), 77};
         std::vector<double> progress;
         const Output voice = StudioSeparator::separate(
             input, [&](double done) { progress.push_back(done); }, {}, loaderOf<WaveEchoModel>(calls));
@@ -232,7 +212,7 @@ TEST(StudioSeparator, aVoiceSpectrogramComesBackAsTheSignal) {
     for (const SpecLayout layout : {SpecLayout::packedFloat, SpecLayout::frameMajorDouble}) {
         const auto calls = std::make_shared<Calls>();
         const std::size_t frames = 12 * 48000;
-        const Output input{tones(frames, 3), tones(frames, 4), 0};
+        const Output input{tones(frames, 3, 48000), tones(frames, 4, 48000), 0};
         const Output voice =
             StudioSeparator::separate(input, {}, {}, loaderOf<SpectrumEchoModel>(calls, layout));
         ASSERT_EQ(calls->predictions, 3);
@@ -252,7 +232,7 @@ TEST(StudioSeparator, aVoiceSpectrogramComesBackAsTheSignal) {
 
 TEST(StudioSeparator, identicalChannelsGiveIdenticalChannels) {
     const std::size_t frames = 300'000;
-    const std::vector<float> mono = noise(frames, 4);
+    const std::vector<float> mono = seededNoise(frames, 4, 0.3f);
     for (const bool spectral : {false, true}) {
         const auto calls = std::make_shared<Calls>();
         const SeparationModelLoader loader = spectral
@@ -262,7 +242,8 @@ TEST(StudioSeparator, identicalChannelsGiveIdenticalChannels) {
         EXPECT_EQ(voice.left, voice.right);
         EXPECT_EQ(calls->lastLeft, calls->lastRight) << "the model sees the same signal twice";
         // The mono path gives each channel what the stereo path gives it.
-        const Output apart = StudioSeparator::separate(Output{mono, noise(frames, 5), 0}, {}, {}, loader);
+        const Output apart =
+            StudioSeparator::separate(Output{mono, seededNoise(frames, 5, 0.3f), 0}, {}, {}, loader);
         expectNear(voice.left, apart.left, 1e-6, spectral ? "spectral" : "wave");
     }
 }
@@ -272,7 +253,7 @@ TEST(StudioSeparator, stopsBetweenSegmentsWhenCancelled) {
     std::stop_source stop;
     std::vector<double> progress;
     EXPECT_THROW(StudioSeparator::separate(
-                     stereo(600'000),
+                     twoTones(600'000),
                      [&](double done) {
                          progress.push_back(done);
                          stop.request_stop();
@@ -286,7 +267,7 @@ TEST(StudioSeparator, stopsBetweenSegmentsWhenCancelled) {
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_THROW(
-        StudioSeparator::separate(stereo(100), {}, stopped.get_token(), loaderOf<WaveEchoModel>(idle)),
+        StudioSeparator::separate(twoTones(100), {}, stopped.get_token(), loaderOf<WaveEchoModel>(idle)),
         CancellationError);
     EXPECT_EQ(idle->predictions, 0);
 }
@@ -294,7 +275,7 @@ TEST(StudioSeparator, stopsBetweenSegmentsWhenCancelled) {
 TEST(StudioSeparator, notANumberAndInfinityAreSeparatedAsSilence) {
     const auto calls = std::make_shared<Calls>();
     const std::size_t frames = 300'000;
-    Output clean = stereo(frames);
+    Output clean = twoTones(frames);
     Output broken = clean;
     for (const std::size_t i : {0u, 1u, 150'000u, 280'800u, 299'999u}) {
         clean.left[i] = 0;
@@ -311,7 +292,7 @@ TEST(StudioSeparator, notANumberAndInfinityAreSeparatedAsSilence) {
 
 TEST(StudioSeparator, aShorterRightChannelIsReadAsEndingInSilence) {
     const auto calls = std::make_shared<Calls>();
-    Output uneven{noise(5000, 6), noise(3000, 7), 0};
+    Output uneven{seededNoise(5000, 6, 0.3f), seededNoise(3000, 7, 0.3f), 0};
     const Output voice = StudioSeparator::separate(uneven, {}, {}, loaderOf<WaveEchoModel>(calls));
     uneven.right.resize(5000);
     EXPECT_EQ(voice.right.size(), 5000u);
@@ -328,7 +309,7 @@ long peakResidentKilobytes() {
 // segment's worth of work (a whole-signal pipeline would hold four more signals at 44,100 Hz).
 TEST(StudioSeparator, sixHundredSecondsAreSeparatedOneSegmentAtATime) {
     const std::size_t frames = 600 * 48000;
-    const Output input = stereo(frames);
+    const Output input = twoTones(frames);
     const long before = peakResidentKilobytes();
     const auto calls = std::make_shared<Calls>();
     int reports = 0;

@@ -132,7 +132,7 @@ TEST(SamplerVoiceArithmetic, releaseStartsAtTheNextFrameAndTheSampleEndFinishes)
     EXPECT_FALSE(samplerVoiceRenderFrame(shortSample, nullptr, ones.data(), 3, a, b, 1.0));
 }
 
-class SamplerHost : public testing::Test {
+class SamplerHost : public ::testing::Test {
 protected:
     std::shared_ptr<ZAVSamplerHost> host = ZAVSamplerHost::create();
 };

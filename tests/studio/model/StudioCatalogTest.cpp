@@ -1,4 +1,5 @@
 #include "studio/model/StudioCatalog.h"
+#include "StudioModelTestSupport.h"
 
 #include "platform/BundleInfo.h"
 #include "studio/model/StudioCoding.h"
@@ -24,14 +25,7 @@ using Character = StudioSound::Character;
 using Ease = StudioKey::Ease;
 using nlohmann::json;
 
-const StudioKind& entryOf(const std::vector<StudioKind>& entries, std::string_view id) {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [&](const StudioKind& entry) { return entry.id == id; });
-    if (found == entries.end()) {
-        throw std::runtime_error("no entry " + std::string(id));
-    }
-    return *found;
-}
+using studio_model_test::entryOf;
 
 const StudioSound& presetSound(std::string_view id) {
     return entryOf(StudioKind::catalogue(), id).sound;

@@ -1,4 +1,5 @@
 #include "studio/model/StudioEffect.h"
+#include "StudioModelTestSupport.h"
 #include "studio/model/StudioCoding.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ namespace {
 using Kind = StudioEffect::Kind;
 using nlohmann::json;
 
-std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
-    std::vector<std::string> keys;
-    for (const auto& item : object.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
+using studio_model_test::keysOf;
 
 TEST(StudioEffectKinds, twentyKindsInDeclarationOrder) {
     const std::vector<std::string> raw{

@@ -1,4 +1,5 @@
 #include "studio/model/StudioKind.h"
+#include "StudioModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ namespace {
 
 using Section = StudioKind::Section;
 
-const StudioKind& entryOf(const std::vector<StudioKind>& entries, std::string_view id) {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [&](const StudioKind& entry) { return entry.id == id; });
-    if (found == entries.end()) {
-        throw std::runtime_error("no entry " + std::string(id));
-    }
-    return *found;
-}
+using studio_model_test::entryOf;
 
 const StudioKind& preset(std::string_view id) {
     return entryOf(StudioKind::catalogue(), id);

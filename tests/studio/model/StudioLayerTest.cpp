@@ -1,4 +1,5 @@
 #include "studio/model/StudioLayer.h"
+#include "StudioModelTestSupport.h"
 #include "platform/Uuid.h"
 #include "studio/model/StudioCoding.h"
 #include "studio/model/StudioMix.h"
@@ -17,13 +18,7 @@ using nlohmann::json;
 using Range = StudioLayer::Range;
 using Ranges = std::vector<Range>;
 
-std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
-    std::vector<std::string> keys;
-    for (const auto& item : object.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
+using studio_model_test::keysOf;
 
 StudioLayer layerWith(double clipIn, double clipOut, std::vector<std::vector<double>> cuts) {
     StudioLayer layer;

@@ -10,14 +10,14 @@ namespace zav {
 namespace {
 
 using nlohmann::json;
-using Kind = StudioMarker::Kind;
+using MarkerKind = StudioMarker::Kind;
 
-StudioMarker note(const char* text, Kind kind = Kind::person) {
+StudioMarker noteMarker(const char* text, MarkerKind kind = MarkerKind::person) {
     return StudioMarker{"Marker", text, kind};
 }
 
 TEST(StudioMarker, jsonForm) {
-    const StudioMarker marker{"Cut 2", "shot change", Kind::cut};
+    const StudioMarker marker{"Cut 2", "shot change", MarkerKind::cut};
     EXPECT_EQ(marker.toJson().dump(), R"({"name":"Cut 2","note":"shot change","kind":"cut"})");
     EXPECT_EQ(StudioMarker::fromJson(json::parse(marker.toJson().dump())), marker);
     for (const char* text : {R"({"name":"a","note":"b","kind":"robot"})", R"({"name":"a","kind":"ai"})",
@@ -25,8 +25,8 @@ TEST(StudioMarker, jsonForm) {
                              R"({"name":"a","note":null,"kind":"ai"})", R"("person")"}) {
         EXPECT_THROW((void)StudioMarker::fromJson(json::parse(text)), StudioDecodeError) << text;
     }
-    EXPECT_EQ(StudioMarker::kindFromRawValue("ai"), Kind::ai);
-    EXPECT_EQ(rawValue(Kind::person), "person");
+    EXPECT_EQ(StudioMarker::kindFromRawValue("ai"), MarkerKind::ai);
+    EXPECT_EQ(rawValue(MarkerKind::person), "person");
 }
 
 TEST(StudioMarkers, keysAndTheGrid) {
@@ -49,39 +49,39 @@ TEST(StudioMarkers, keysAndTheGrid) {
 
 TEST(StudioMarkers, adding) {
     StudioMix mix;
-    mix.addMarker(1.23456, note("hit"));
+    mix.addMarker(1.23456, noteMarker("hit"));
     mix.addMarker(-2);
     mix.addMarker(700);
     EXPECT_EQ(mix.markers, (std::vector<double>{0, 1.235, 600}));
-    EXPECT_EQ(mix.markerNote(1.235), note("hit"));
+    EXPECT_EQ(mix.markerNote(1.235), noteMarker("hit"));
 
     mix.addMarker(1.0);
-    mix.addMarker(1.0004, note("again"));
+    mix.addMarker(1.0004, noteMarker("again"));
     EXPECT_EQ(mix.markers, (std::vector<double>{0, 1.0, 1.235, 600})) << "1.0004 lands on the 1.0 marker";
-    EXPECT_EQ(mix.markerNotes.at("1.000"), note("again")) << "the note is stored all the same";
+    EXPECT_EQ(mix.markerNotes.at("1.000"), noteMarker("again")) << "the note is stored all the same";
     mix.addMarker(1.0006);
     EXPECT_EQ(mix.markers, (std::vector<double>{0, 1.0, 1.001, 1.235, 600}));
-    mix.addMarker(1.0, note("replaced"));
-    EXPECT_EQ(mix.markerNote(1.0), note("replaced"));
+    mix.addMarker(1.0, noteMarker("replaced"));
+    EXPECT_EQ(mix.markerNote(1.0), noteMarker("replaced"));
     EXPECT_EQ(mix.markerNote(2.5), std::nullopt);
 }
 
 TEST(StudioMarkers, aNoteIsFoundFromAnyTimeWithTheSameKey) {
     StudioMix mix;
-    mix.addMarker(2.5004, note("whoosh"));
-    EXPECT_EQ(mix.markerNote(2.5), note("whoosh"));
+    mix.addMarker(2.5004, noteMarker("whoosh"));
+    EXPECT_EQ(mix.markerNote(2.5), noteMarker("whoosh"));
 }
 
 TEST(StudioMarkers, removing) {
     StudioMix mix;
     mix.markers = {1, 2, 2.0004, 3};
-    mix.markerNotes["2.000"] = note("two");
-    mix.markerNotes["3.000"] = note("three");
+    mix.markerNotes["2.000"] = noteMarker("two");
+    mix.markerNotes["3.000"] = noteMarker("three");
     mix.removeMarker(2.0);
     EXPECT_EQ(mix.markers, (std::vector<double>{1, 3}));
     EXPECT_FALSE(mix.markerNotes.contains("2.000"));
 
-    mix.markerNotes["4.000"] = note("orphan");
+    mix.markerNotes["4.000"] = noteMarker("orphan");
     mix.removeMarker(4);
     EXPECT_EQ(mix.markers, (std::vector<double>{1, 3}));
     EXPECT_FALSE(mix.markerNotes.contains("4.000"));
@@ -90,12 +90,12 @@ TEST(StudioMarkers, removing) {
 
 TEST(StudioMarkers, movingCarriesTheNote) {
     StudioMix mix;
-    mix.addMarker(3, note("three"));
+    mix.addMarker(3, noteMarker("three"));
     mix.addMarker(4);
     mix.moveMarker(3.0003, 5);
     EXPECT_EQ(mix.markers, (std::vector<double>{4, 5}));
     EXPECT_FALSE(mix.markerNotes.contains("3.000"));
-    EXPECT_EQ(mix.markerNote(5), note("three"));
+    EXPECT_EQ(mix.markerNote(5), noteMarker("three"));
 
     mix.moveMarker(5, 4);
     EXPECT_EQ(mix.markers, (std::vector<double>{4, 4})) << "no check for a marker already there";
@@ -124,21 +124,21 @@ TEST(StudioMarkers, movingACutMarkerMovesTheVideoCut) {
         video.offset = 1;
         video.cuts = {2.0, 1.5, 6};
         mix.video = video;
-        mix.addMarker(3, note("cut", Kind::cut));
+        mix.addMarker(3, noteMarker("cut", MarkerKind::cut));
         mix.moveMarker(3, c.to);
         EXPECT_EQ(mix.video->cuts, c.cuts) << c.name;
-        EXPECT_EQ(mix.markerNote(c.to)->kind, Kind::cut) << c.name;
+        EXPECT_EQ(mix.markerNote(c.to)->kind, MarkerKind::cut) << c.name;
     }
 
     StudioMix personal;
     personal.video = StudioVideo{"Shot", "/v.mov", {}, 10, 30, {2.0}, {}, true, 1, true};
-    personal.addMarker(3, note("mine"));
+    personal.addMarker(3, noteMarker("mine"));
     personal.moveMarker(3, 5);
     EXPECT_EQ(personal.video->cuts, (std::vector<double>{2.0})) << "only a cut note moves a video cut";
 
     StudioMix unmatched;
     unmatched.video = StudioVideo{"Shot", "/v.mov", {}, 10, 30, {2.5}, {}, true, 1, true};
-    unmatched.addMarker(3, note("cut", Kind::cut));
+    unmatched.addMarker(3, noteMarker("cut", MarkerKind::cut));
     unmatched.moveMarker(3, 5);
     EXPECT_EQ(unmatched.video->cuts, (std::vector<double>{2.5}));
 }

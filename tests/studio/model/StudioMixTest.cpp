@@ -1,4 +1,5 @@
 #include "studio/model/StudioMix.h"
+#include "StudioModelTestSupport.h"
 #include "platform/Uuid.h"
 #include "studio/model/StudioCoding.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
-    std::vector<std::string> keys;
-    for (const auto& item : object.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
+using studio_model_test::keysOf;
 
 // A layer that ends `end` seconds into the mix.
 StudioLayer layerEndingAt(double end, bool muted = false) {
