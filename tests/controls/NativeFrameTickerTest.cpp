@@ -16,7 +16,8 @@
 namespace zav {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
+// The bytes of the file; empty when it cannot be read.
+std::string readFileOrEmpty(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -84,15 +85,15 @@ TEST(NativeFrameMeter, meteringWritesAFreshLogOncePerSecond) {
     NativeFrameMeter meter(queue, file);
     meter.start(&window, false);
     EXPECT_FALSE(meter.isMetering());
-    EXPECT_EQ(readFile(file), "left over from an earlier run\n"); // switched off: not even truncated
+    EXPECT_EQ(readFileOrEmpty(file), "left over from an earlier run\n"); // switched off: not even truncated
 
     meter.start(&window, true);
     EXPECT_TRUE(meter.isMetering());
-    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(readFileOrEmpty(file), "");
     queue.advance(0.5);
-    EXPECT_EQ(readFile(file), ""); // nothing before the first flush
+    EXPECT_EQ(readFileOrEmpty(file), ""); // nothing before the first flush
     queue.advance(0.5);
-    std::istringstream lines(readFile(file));
+    std::istringstream lines(readFileOrEmpty(file));
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {
@@ -111,7 +112,7 @@ TEST(NativeFrameMeter, meteringWritesAFreshLogOncePerSecond) {
     const std::size_t timers = queue.activeTimerCount();
     meter.start(&window, true);
     EXPECT_EQ(queue.activeTimerCount(), timers);
-    EXPECT_FALSE(readFile(file).empty());
+    EXPECT_FALSE(readFileOrEmpty(file).empty());
 }
 
 TEST(NativeFrameMeter, linesWaitWhenTheLogCannotBeOpened) {
@@ -129,7 +130,7 @@ TEST(NativeFrameMeter, linesWaitWhenTheLogCannotBeOpened) {
     std::ofstream(file).close();
     meter.flush();
     EXPECT_TRUE(meter.pendingLines().empty());
-    const std::string written = readFile(file);
+    const std::string written = readFileOrEmpty(file);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
 }
 

@@ -49,7 +49,8 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-std::string readFile(const std::filesystem::path& file) {
+// The bytes of the file; empty when it cannot be read.
+std::string readFileOrEmpty(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -229,11 +230,11 @@ TEST(QuickSearchSendingTest, copiesTakeTheFirstFreeNameAndNeverReplaceAFile) {
     EXPECT_EQ(written, (std::vector<std::filesystem::path>{
                            downloads.path() / "Door Slam 3.wav", downloads.path() / "Rain 2",
                            downloads.path() / "Line\nBreak.wav", downloads.path() / "Door Slam 4.wav"}));
-    EXPECT_EQ(readFile(downloads.path() / "Door Slam 3.wav"), "new slam");
-    EXPECT_EQ(readFile(downloads.path() / "Door Slam.wav"), "old 1");
-    EXPECT_EQ(readFile(downloads.path() / "Door Slam 2.wav"), "old 2");
-    EXPECT_EQ(readFile(downloads.path() / "Rain"), "old rain");
-    EXPECT_EQ(readFile(downloads.path() / "Rain 2"), "rain");
+    EXPECT_EQ(readFileOrEmpty(downloads.path() / "Door Slam 3.wav"), "new slam");
+    EXPECT_EQ(readFileOrEmpty(downloads.path() / "Door Slam.wav"), "old 1");
+    EXPECT_EQ(readFileOrEmpty(downloads.path() / "Door Slam 2.wav"), "old 2");
+    EXPECT_EQ(readFileOrEmpty(downloads.path() / "Rain"), "old rain");
+    EXPECT_EQ(readFileOrEmpty(downloads.path() / "Rain 2"), "rain");
     EXPECT_EQ(numberedName("/d", ".hidden", 2), std::filesystem::path("/d/.hidden 2"));
     EXPECT_EQ(numberedName("/d", "a.tar.gz", 3), std::filesystem::path("/d/a.tar 3.gz"));
 }
@@ -248,7 +249,7 @@ TEST(QuickSearchSendingTest, aLinkAtTheFreeNameIsNotFollowed) {
     std::filesystem::create_symlink(elsewhere.path() / "nowhere", downloads.path() / "Hit 2.wav");
     const auto written = copyIntoFolder({sources.path() / "Hit.wav"}, downloads.path());
     EXPECT_EQ(written, std::vector<std::filesystem::path>{downloads.path() / "Hit 3.wav"});
-    EXPECT_EQ(readFile(elsewhere.path() / "target"), "keep");
+    EXPECT_EQ(readFileOrEmpty(elsewhere.path() / "target"), "keep");
     EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "nowhere"));
 }
 
