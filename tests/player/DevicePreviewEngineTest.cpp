@@ -17,16 +17,29 @@ using player_test::ScratchFolder;
 using namespace test_sounds;
 using namespace std::chrono_literals;
 
-// Waits (really) until the decoding thread has put `frames` frames into the ring.
-bool decoded(const DevicePreviewEngine& engine, std::uint64_t frames) {
+// Waits (really), at most 10 s, until the decoding thread's count of frames in the ring (`count` of the
+// player) reaches `frames`.
+template <typename Count>
+bool decodedUntil(const DevicePreviewEngine& engine, std::uint64_t frames, Count count) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (engine.player() && engine.player()->framesDecoded() < frames) {
+    while (engine.player() && count(*engine.player()) < frames) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
         std::this_thread::sleep_for(1ms);
     }
     return engine.player() != nullptr;
+}
+
+// Waits until the decoding thread has put `frames` frames into the ring.
+bool decoded(const DevicePreviewEngine& engine, std::uint64_t frames) {
+    return decodedUntil(engine, frames, [](const auto& player) { return player.framesDecoded(); });
+}
+
+// Waits until `frames` frames have been decoded from the place of the last seek on. (Counting from the
+// total before the seek is not enough: the decoder may still finish a piece from the old place.)
+bool decodedAfterSeek(const DevicePreviewEngine& engine, std::uint64_t frames = 4'800) {
+    return decodedUntil(engine, frames, [](const auto& player) { return player.framesDecodedSinceSeek(); });
 }
 
 // Renders blocks until the player stops by itself (it reached the end), at most for a few seconds.
@@ -37,19 +50,6 @@ bool playsToTheEnd(NullAudioDevice& device, const DevicePreviewEngine& engine) {
         std::this_thread::sleep_for(1ms);
     }
     return !engine.isPlaying();
-}
-
-// Waits until `frames` frames have been decoded from the place of the last seek on. (Counting from the
-// total before the seek is not enough: the decoder may still finish a piece from the old place.)
-bool decodedAfterSeek(const DevicePreviewEngine& engine, std::uint64_t frames = 4'800) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (engine.player() && engine.player()->framesDecodedSinceSeek() < frames) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return engine.player() != nullptr;
 }
 
 // The null device, keeping the render source of the last output stream so that a test can call it as
