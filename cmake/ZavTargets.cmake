@@ -9,8 +9,8 @@ endfunction()
 # Qt and GoogleTest headers are read and their templates made once per batch instead of once per file.
 # A batch's files share one unit: helpers in a file's unnamed namespace must not share a name with another
 # file's of the same folder. 0 compiles every file on its own (set it to find which file a fault is in).
-set(ZAV_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled together in one unit (0: each on its own)")
-set(ZAV_TEST_UNITY_BATCH 8 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
+set(ZAV_UNITY_BATCH 16 CACHE STRING "Sources of a library compiled together in one unit (0: each on its own)")
+set(ZAV_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
 
 # The units are written here rather than by CMake's UNITY_BUILD, whose units include every file by its
 # absolute path: these include them by a path relative to the unit, so a unit reads the same in every
