@@ -1,8 +1,8 @@
 #include "controls/LayoutMorph.h"
 
 #include "controls/LayerAnimations.h"
-#include "controls/NativeMotionPolicy.h"
 #include "controls/NativeLayer.h"
+#include "controls/NativeMotionPolicy.h"
 #include "design/NativeSurface.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,6 @@ namespace {
 const char* const kBoundsMorphProperty = "zavLayoutBoundsMorph";
 const char* const kRevealProperty = "zavLayoutReveal";
 const QString kRevealFadeKey = QStringLiteral("nativeLayoutRevealPath");
-
 
 template <typename Helper>
 Helper* helperOf(const QWidget& view, const char* property) {

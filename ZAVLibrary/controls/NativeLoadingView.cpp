@@ -44,7 +44,6 @@ QAccessibleInterface* loadingAccessibleFactory(const QString& className, QObject
     return view != nullptr ? new LoadingAccessible(*view) : nullptr;
 }
 
-
 } // namespace
 
 QString NativeLoadingView::outcomeAnnouncement(const State& state) {

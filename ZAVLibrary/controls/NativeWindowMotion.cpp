@@ -25,11 +25,9 @@ bool motionAllowed() {
     return motionOverride.value_or(windowMotionAllowed());
 }
 
-
 bool reduceMotion() {
     return SystemAccessibility::shared().reduceMotion();
 }
-
 
 // What the motion keeps per window: its generation, whether it lets the pointer through, and the
 // animation running on it. A child of the window, so it goes with it (and the generation with it).

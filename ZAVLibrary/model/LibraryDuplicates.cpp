@@ -26,7 +26,6 @@ std::string lowerCased(std::string text) {
     return text;
 }
 
-
 // The library folder with its access started, for as long as the scope lives; no scope without a folder
 // or when access is refused (the reads then find nothing).
 std::optional<FolderAccessScope> accessLibrary(LibraryStore& store,

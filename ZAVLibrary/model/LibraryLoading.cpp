@@ -18,7 +18,6 @@ namespace zav {
 
 namespace {
 
-
 // The last component of a folder's path, also when the path ends with a separator.
 std::string folderName(const std::filesystem::path& folder) {
     std::filesystem::path path = folder;

@@ -26,7 +26,6 @@ namespace zav {
 
 namespace {
 
-
 // Pool prompts scored by the model's audio search, kept alive while it scores.
 Task<LibraryPools::PromptScores> scoreWithAudioSearch(std::weak_ptr<NativeLibraryModel> weakModel,
                                                       std::vector<std::string> prompts) {

@@ -19,7 +19,6 @@ float clampedPreviewVolume(double value) {
 
 namespace {
 
-
 // A position given by a caller: below 0 and not-a-number give 0 (infinity is clamped by the caller).
 double nonNegative(double seconds) {
     return seconds > 0 ? seconds : 0;

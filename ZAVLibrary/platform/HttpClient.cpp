@@ -16,11 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
 
 std::string_view trimmedHeaderText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -170,7 +168,6 @@ int onTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_o
     }
     return 0;
 }
-
 
 class CurlHttpClient final : public HttpClient {
 public:

@@ -52,9 +52,6 @@ int onFetchProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_
     return transfer.cancelled->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-
-
-
 // The MIME type of a Content-Type value: the part before any parameter, without surrounding blanks.
 std::string mimeTypeOf(const char* contentType) {
     if (contentType == nullptr) {

@@ -36,7 +36,8 @@ bool hiddenEntry(std::istream& entry) {
             continue;
         }
         const auto equals = text.find('=');
-        if (inMainGroup && equals != std::string::npos && trimmedEntryText(text.substr(0, equals)) == "Hidden") {
+        if (inMainGroup && equals != std::string::npos &&
+            trimmedEntryText(text.substr(0, equals)) == "Hidden") {
             return trimmedEntryText(text.substr(equals + 1)) == "true";
         }
     }

@@ -173,7 +173,8 @@ void NativeQuickSearchKindControl::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(track, NativePalette::currentAppearance().dark ? QColor(0x2E, 0x2E, 0x31) : QColor(255, 255, 255));
+    const bool dark = NativePalette::currentAppearance().dark;
+    painter.fillPath(track, dark ? QColor(0x2E, 0x2E, 0x31) : QColor(255, 255, 255));
     painter.setPen(QPen(footerDividerColour(), 1));
     painter.drawPath(track);
     if (const auto& r = well_.rect()) {
@@ -218,7 +219,8 @@ void NativeQuickSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
-    const QColor off = NativePalette::currentAppearance().dark ? QColor(0x48, 0x48, 0x4D) : QColor(0xDE, 0xDE, 0xE2);
+    const bool dark = NativePalette::currentAppearance().dark;
+    const QColor off = dark ? QColor(0x48, 0x48, 0x4D) : QColor(0xDE, 0xDE, 0xE2);
     painter.fillPath(track, on_ ? NativePalette::accent().resolve() : off);
     const double knob = height() - 4;
     const double x = on_ ? width() - 2 - knob : 2;

@@ -145,8 +145,9 @@ void NativeQuickRoot::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath card = roundedPath(bounds, kRadius);
     // The veil over the glass; a solid surface while Reduce Transparency is on.
-    QColor veil = NativePalette::currentAppearance().dark ? QColor(0x1C, 0x1C, 0x1F) : QColor(255, 255, 255);
-    veil.setAlphaF(NativePalette::currentAppearance().dark ? 0.70F : 0.60F);
+    const bool dark = NativePalette::currentAppearance().dark;
+    QColor veil = dark ? QColor(0x1C, 0x1C, 0x1F) : QColor(255, 255, 255);
+    veil.setAlphaF(dark ? 0.70F : 0.60F);
     if (solid_ || SystemAccessibility::shared().reduceTransparency()) {
         veil = NativePalette::surfaceFill().resolve();
     }
@@ -201,7 +202,8 @@ void NativeQuickHalo::paintEvent(QPaintEvent*) {
     outside.addPath(roundedPath(card, NativeQuickRoot::kRadius));
     outside.setFillRule(Qt::OddEvenFill);
     painter.setClipPath(outside);
-    const double opacity = NativePalette::currentAppearance().dark ? 0.32 : 0.14;
+    const bool dark = NativePalette::currentAppearance().dark;
+    const double opacity = dark ? 0.32 : 0.14;
     constexpr int kSpread = 22;
     const QRectF shadow = card.translated(0, 10);
     for (int step = kSpread; step >= 1; --step) {
@@ -266,7 +268,8 @@ void NativeQuickKeycap::paintEvent(QPaintEvent*) {
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
     // A crisp one-pixel lower edge, then the key.
     painter.fillPath(roundedPath(body.translated(0, 1), 8), QColor::fromRgbF(0, 0, 0, 0.18F));
-    QColor fill = NativePalette::currentAppearance().dark ? QColor(0x36, 0x36, 0x3A) : QColor(0xF1, 0xF1, 0xF3);
+    const bool dark = NativePalette::currentAppearance().dark;
+    QColor fill = dark ? QColor(0x36, 0x36, 0x3A) : QColor(0xF1, 0xF1, 0xF3);
     painter.fillPath(roundedPath(body, 8), fill);
     painter.setPen(QPen(hairlineBorder(), 1));
     painter.drawPath(roundedPath(body, 8));
@@ -291,7 +294,8 @@ void NativeQuickField::paintEvent(QPaintEvent* event) {
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, NativePalette::textPrimary().resolve());
     colours.setColor(QPalette::PlaceholderText, NativePalette::textTertiary().resolve());
-    colours.setColor(QPalette::Highlight, NativePalette::currentAppearance().dark ? QColor(0x4F, 0x7D, 0xFF) : QColor(0x3D, 0x66, 0xE0));
+    const bool dark = NativePalette::currentAppearance().dark;
+    colours.setColor(QPalette::Highlight, dark ? QColor(0x4F, 0x7D, 0xFF) : QColor(0x3D, 0x66, 0xE0));
     if (colours != palette()) {
         setPalette(colours);
     }

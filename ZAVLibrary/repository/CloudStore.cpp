@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 using libraryPaths::kMostCandidates;
 
-
 bool isAudioExtension(const std::string& ext) {
     return std::any_of(CloudStore::audioExtensions.begin(), CloudStore::audioExtensions.end(),
                        [&](const char* known) { return ext == known; });

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 using libraryPaths::kMostCandidates;
 
-
 // The last piece of a URL path, as Foundation names it: trailing slashes aside, "/" for a path of slashes.
 std::string lastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') {

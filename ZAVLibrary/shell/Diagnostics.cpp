@@ -38,7 +38,6 @@ std::string isoNow() {
     return text;
 }
 
-
 std::string format3(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", value);

@@ -27,7 +27,6 @@ constexpr std::array<const char*, 9> kFileManagers = {
     "nautilus", "org.gnome.nautilus", "dolphin", "thunar", "nemo", "caja", "pcmanfm", "pcmanfm-qt", "spacefm",
 };
 
-
 // The WM_CLASS of the window that _NET_ACTIVE_WINDOW names on the first screen; none off X11.
 std::optional<QByteArray> activeWindowClass() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -17,7 +17,6 @@ bool isInteger(const nlohmann::json& value) {
     return value.is_number_integer() || value.is_number_unsigned();
 }
 
-
 } // namespace
 
 bool argumentsAskForRelay(const std::vector<std::string>& arguments) {
@@ -36,7 +35,8 @@ std::vector<std::filesystem::path> projectPackages(const std::vector<std::string
         }
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(text), error);
-        if (error || lowercasedBytes(path.extension().string()) != "." + std::string(kProjectPackageExtension)) {
+        if (error ||
+            lowercasedBytes(path.extension().string()) != "." + std::string(kProjectPackageExtension)) {
             continue;
         }
         if (!std::filesystem::is_regular_file(path, error) || error) {

@@ -23,7 +23,6 @@ namespace {
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, XcbFreeDeleter>;
 
-
 PropertyReply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
                        uint32_t longs) {
     const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, longs);
@@ -181,8 +180,8 @@ bool ShellQuickSearchDesktop::compositing() const {
         // Nobody ever named the selection, so nobody owns it.
         return false;
     }
-    std::unique_ptr<xcb_get_selection_owner_reply_t, XcbFreeDeleter> reply(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    std::unique_ptr<xcb_get_selection_owner_reply_t, XcbFreeDeleter> reply(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 

@@ -18,7 +18,8 @@ struct XcbFreeDeleter {
 inline xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, XcbFreeDeleter> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    std::unique_ptr<xcb_intern_atom_reply_t, XcbFreeDeleter> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 

@@ -1,7 +1,7 @@
+#include "TestPaths.h"
 #include "ai/StudioMCPGuidance.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPTools.h"
-#include "TestPaths.h"
 #include "platform/AtomicFile.h"
 
 #include <filesystem>

@@ -29,7 +29,6 @@ using Document = NativeAudioSearch::Document;
 using Measurements = std::unordered_map<std::string, NativeSearchMeasurement>;
 using ClassesByID = std::unordered_map<std::string, SoundClasses>;
 
-
 Executor& utilityPool() {
     return ThreadPool::shared().executor(TaskPriority::utility);
 }

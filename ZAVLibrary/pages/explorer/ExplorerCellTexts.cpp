@@ -18,7 +18,6 @@ std::string explorerPrinted(const char* format, double value) {
 
 namespace {
 
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (std::size_t index = 0; index < parts.size(); ++index) {

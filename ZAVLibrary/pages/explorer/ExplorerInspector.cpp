@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kDash = "\u2014";
 
-
 NativeLabel* captionLabel(const QString& text, const DynamicColour& colour, QWidget* parent) {
     auto* label = new NativeLabel(text, parent);
     label->setFont(fontForTextStyle(TextStyle::caption1));
@@ -253,8 +252,9 @@ void NativeExplorerInspector::show(const ExplorerInspectorContent& content) {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        for (NativeLabel* label : {captionLabel(QString::fromStdString(name), NativePalette::textSecondary(), row),
-                                   captionLabel(QString::fromStdString(value), NativePalette::textPrimary(), row)}) {
+        for (NativeLabel* label :
+             {captionLabel(QString::fromStdString(name), NativePalette::textSecondary(), row),
+              captionLabel(QString::fromStdString(value), NativePalette::textPrimary(), row)}) {
             // Facts are short: each keeps its one line at its own width.
             label->setMaximumNumberOfLines(1);
             label->setMinimumWidth(label->sizeHint().width());

@@ -254,7 +254,8 @@ void NativeExplorerController::rebuildSoundMenu() {
                     action = menu.addMenu(submenu);
                 } else {
                     action = menu.addAction(title);
-                    const QVariant object = entry.object.empty() ? QVariant() : QVariant(QString::fromStdString(entry.object));
+                    const QVariant object =
+                        entry.object.empty() ? QVariant() : QVariant(QString::fromStdString(entry.object));
                     action->setData(object);
                     connect(action, &QAction::triggered, this,
                             [run, kind = entry.action, object] { run(kind, object); });

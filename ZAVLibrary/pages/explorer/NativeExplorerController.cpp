@@ -1226,7 +1226,8 @@ void NativeExplorerController::placeCells() {
 
 void NativeExplorerController::fillGroupCell(QWidget& cell, int row) {
     auto& divider = static_cast<NativeSimilarDivider&>(cell);
-    divider.setText(QString::fromStdString(explorerGroupTitle(displayed_[static_cast<std::size_t>(row)].id, row == 0)));
+    divider.setText(
+        QString::fromStdString(explorerGroupTitle(displayed_[static_cast<std::size_t>(row)].id, row == 0)));
 }
 
 void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
@@ -1285,7 +1286,8 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
         actions.preview().setAccessibleName(QString::fromStdString(explorerPreviewTooltip(name)));
         actions.similar().setToolTip(QString::fromStdString(explorerSimilarTooltip(name, anyAnalysed)));
         actions.similar().setAccessibleName(QString::fromStdString(explorerSimilarAccessibilityLabel(name)));
-        actions.similar().setAccessibleDescription(QString::fromStdString(explorerSimilarExplanation(anyAnalysed)));
+        actions.similar().setAccessibleDescription(
+            QString::fromStdString(explorerSimilarExplanation(anyAnalysed)));
         actions.send().setToolTip(QString::fromStdString(explorerSendTooltip(name, destination)));
         actions.send().setAccessibleName(QString::fromStdString(explorerSendTooltip(name, destination)));
         for (NativeExplorerIconButton* button : {&actions.preview(), &actions.similar(), &actions.send()}) {
@@ -1315,7 +1317,8 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
     case kNameColumn: {
         auto& nameCell = static_cast<NativeExplorerNameCell&>(cell);
         const std::string name = model_.displayName(item);
-        nameCell.update(QString::fromStdString(name), QString::fromStdString(explorerReasonsText(model_.query(), reasons)),
+        nameCell.update(QString::fromStdString(name),
+                        QString::fromStdString(explorerReasonsText(model_.query(), reasons)),
                         explorerMadeInStudio(item));
         nameCell.setToolTip(QString::fromStdString(explorerNameTooltip(name, item, peak)));
         break;
@@ -1325,15 +1328,18 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
             QString::fromStdString(explorerLicenseText(downloadRecords_, item.rel)));
         break;
     case kWhyColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(explorerReasonsText(model_.query(), reasons)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(
+            QString::fromStdString(explorerReasonsText(model_.query(), reasons)));
         break;
     case kDurationColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(explorerDurationText(peak)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(
+            QString::fromStdString(explorerDurationText(peak)));
         break;
     case kPoolColumn: {
         const std::string poolID = model_.poolID(item);
-        static_cast<NativeExplorerPillCell&>(cell).update(QString::fromStdString(model_.poolName(poolID)),
-                                                          QString::fromStdString(model_.poolColorHex(poolID)));
+        static_cast<NativeExplorerPillCell&>(cell).update(
+            QString::fromStdString(model_.poolName(poolID)),
+            QString::fromStdString(model_.poolColorHex(poolID)));
         break;
     }
     case kTagsColumn: {
@@ -1343,10 +1349,12 @@ void NativeExplorerController::fillCell(QWidget& cell, int row, int column,
         break;
     }
     case kFormatColumn:
-        static_cast<NativeExplorerPillCell&>(cell).update(QString::fromStdString(explorerFormatText(item.file)), std::nullopt);
+        static_cast<NativeExplorerPillCell&>(cell).update(
+            QString::fromStdString(explorerFormatText(item.file)), std::nullopt);
         break;
     case kSizeColumn:
-        static_cast<NativeExplorerLabelCell&>(cell).setText(QString::fromStdString(soundSizeText(item.sizeKb)));
+        static_cast<NativeExplorerLabelCell&>(cell).setText(
+            QString::fromStdString(soundSizeText(item.sizeKb)));
         break;
     default:
         break;
