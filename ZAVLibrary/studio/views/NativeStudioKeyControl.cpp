@@ -81,7 +81,8 @@ bool NativeStudioKeyControl::acceptsFirstResponder() const {
     if (!isEnabled() || !SystemAccessibility::shared().fullKeyboardAccess()) {
         return false;
     }
-    for (const QWidget* view = this; view != nullptr; view = view->parentWidget()) {
+    // Hidden views, not windows: a window that is not on screen yet keeps its controls reachable.
+    for (const QWidget* view = this; view != nullptr && !view->isWindow(); view = view->parentWidget()) {
         if (view->isHidden()) {
             return false;
         }
