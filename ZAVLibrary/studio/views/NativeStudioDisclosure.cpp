@@ -1,6 +1,7 @@
 #include "studio/views/NativeStudioDisclosure.h"
 
 #include "design/NativePalette.h"
+#include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 
 #include <QMouseEvent>
@@ -30,11 +31,7 @@ void NativeStudioDisclosure::setOpen(bool isOpen) {
     }
     isOpen_ = isOpen;
     update();
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    announceExpandedChange(this);
 }
 
 void NativeStudioDisclosure::setHeadingFont(std::optional<QFont> font) {

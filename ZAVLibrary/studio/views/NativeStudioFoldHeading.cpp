@@ -2,6 +2,7 @@
 
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
 
@@ -37,11 +38,7 @@ void NativeStudioFoldHeading::setFolded(bool folded) {
     }
     folded_ = folded;
     update();
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    announceExpandedChange(this);
 }
 
 void NativeStudioFoldHeading::performPress() {

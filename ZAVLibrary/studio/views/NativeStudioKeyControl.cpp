@@ -3,6 +3,7 @@
 #include "controls/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "studio/views/StudioAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -51,24 +52,12 @@ private:
     NativeStudioKeyControl& control() const { return *static_cast<NativeStudioKeyControl*>(widget()); }
 };
 
-QAccessibleInterface* studioKeyControlAccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("zav::NativeStudioKeyControl")) {
-        return nullptr;
-    }
-    auto* control = qobject_cast<NativeStudioKeyControl*>(object);
-    return control != nullptr ? new StudioKeyControlAccessible(*control) : nullptr;
-}
-
 } // namespace
 
 NativeStudioKeyControl::NativeStudioKeyControl(QAccessible::Role role, QWidget* parent)
     : QWidget(parent)
     , role_(role) {
-    static const bool accessibleFormInstalled = [] {
-        QAccessible::installFactory(&studioKeyControlAccessibleFactory);
-        return true;
-    }();
-    (void)accessibleFormInstalled;
+    installStudioAccessible<NativeStudioKeyControl, StudioKeyControlAccessible>();
     setFocusRingType(*this, FocusRingType::none);
     updateFocusPolicy();
     connect(&SystemAccessibility::shared(), &SystemAccessibility::changed, this,

@@ -4,6 +4,7 @@
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/viewcore/StudioViewRules.h"
+#include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/views/StudioInlineEditor.h"
@@ -67,14 +68,6 @@ private:
     NativeStudioSlider& slider() const { return *static_cast<NativeStudioSlider*>(widget()); }
 };
 
-QAccessibleInterface* studioSliderAccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("zav::NativeStudioSlider")) {
-        return nullptr;
-    }
-    auto* slider = qobject_cast<NativeStudioSlider*>(object);
-    return slider != nullptr ? new StudioSliderAccessible(*slider) : nullptr;
-}
-
 QFont sliderValueFont() {
     return studioDigitsFont(12, QFont::DemiBold);
 }
@@ -94,11 +87,7 @@ NativeStudioSlider::NativeStudioSlider(const QString& name, double value, Format
     , ticks_(defaultSliderTicks())
     , tint_(NativePalette::accent())
     , queue_(queue) {
-    static const bool accessibleFormInstalled = [] {
-        QAccessible::installFactory(&studioSliderAccessibleFactory);
-        return true;
-    }();
-    (void)accessibleFormInstalled;
+    installStudioAccessible<NativeStudioSlider, StudioSliderAccessible>();
     setObjectName("studioSlider-" + name);
     setAccessibleName(name);
     setMouseTracking(true);
@@ -336,15 +325,9 @@ void NativeStudioSlider::beginEditing() {
     if (editor_) {
         return;
     }
-    QFont font = sliderValueFont();
-    auto* editor = new StudioInlineEditor(valueText(), font, *this);
-    editor->setGeometry(QRect(width() - 96, (height() - 20) / 2, 88, 20));
-    editor->onCommit = [this] { commitEditing(); };
-    editor->onCancel = [this] { cancelEditing(); };
-    editor_ = editor;
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
+    editor_ = StudioInlineEditor::open(*this, valueText(), sliderValueFont(),
+                                       QRect(width() - 96, (height() - 20) / 2, 88, 20), [this] { commitEditing(); },
+                                       [this] { cancelEditing(); });
     update();
 }
 
@@ -370,12 +353,8 @@ void NativeStudioSlider::endEditing(bool refocus) {
     if (!editor_) {
         return;
     }
-    StudioInlineEditor* editor = editor_;
+    editor_->dismiss();
     editor_ = nullptr;
-    editor->onCommit = nullptr;
-    editor->onCancel = nullptr;
-    editor->hide();
-    editor->deleteLater();
     if (refocus) {
         setFocus(Qt::OtherFocusReason);
     }

@@ -3,6 +3,7 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "studio/viewcore/StudioViewRules.h"
+#include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/views/StudioInlineEditor.h"
@@ -35,14 +36,6 @@ public:
     }
 };
 
-QAccessibleInterface* studioValueFieldAccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("zav::NativeStudioValueField")) {
-        return nullptr;
-    }
-    auto* field = qobject_cast<NativeStudioValueField*>(object);
-    return field != nullptr ? new StudioValueFieldAccessible(*field) : nullptr;
-}
-
 QFont fieldNameFont() {
     return studioFont(11, QFont::Normal);
 }
@@ -64,11 +57,7 @@ NativeStudioValueField::NativeStudioValueField(const QString& name, double value
     , value_(finiteOrZero(value))
     , format_(std::move(format))
     , parse_(std::move(parse)) {
-    static const bool accessibleFormInstalled = [] {
-        QAccessible::installFactory(&studioValueFieldAccessibleFactory);
-        return true;
-    }();
-    (void)accessibleFormInstalled;
+    installStudioAccessible<NativeStudioValueField, StudioValueFieldAccessible>();
     setAccessibleName(name);
     setMouseTracking(true);
     setCursor(Qt::SizeHorCursor);
@@ -171,17 +160,12 @@ void NativeStudioValueField::beginEditing() {
     if (editor_) {
         return;
     }
-    auto* editor = new StudioInlineEditor(valueText(), fieldValueFont(), *this);
-    editor->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const double nameWidth = std::ceil(studioTextWidth(fieldNameFont(), name_));
-    editor->setGeometry(QRect(int(nameWidth + 3), (height() - 18) / 2,
-                              int(std::max(width() - nameWidth - 3, 60.0)), 18));
-    editor->onCommit = [this] { commit(); };
-    editor->onCancel = [this] { cancelEditing(); };
-    editor_ = editor;
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
+    editor_ = StudioInlineEditor::open(*this, valueText(), fieldValueFont(),
+                                       QRect(int(nameWidth + 3), (height() - 18) / 2,
+                                             int(std::max(width() - nameWidth - 3, 60.0)), 18),
+                                       [this] { commit(); }, [this] { cancelEditing(); });
+    editor_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     update();
 }
 
@@ -209,13 +193,9 @@ void NativeStudioValueField::endEditing() {
     if (!editor_) {
         return;
     }
-    StudioInlineEditor* editor = editor_;
+    editor_->clearFocus();
+    editor_->dismiss();
     editor_ = nullptr;
-    editor->onCommit = nullptr;
-    editor->onCancel = nullptr;
-    editor->clearFocus();
-    editor->hide();
-    editor->deleteLater();
     update();
 }
 

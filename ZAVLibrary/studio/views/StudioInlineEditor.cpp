@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace zav {
 
 StudioInlineEditor::StudioInlineEditor(const QString& text, const QFont& font, QWidget& owner)
@@ -22,6 +24,27 @@ StudioInlineEditor::StudioInlineEditor(const QString& text, const QFont& font, Q
     colours.setColor(QPalette::Text, NativePalette::textPrimary().resolve());
     setPalette(colours);
     connect(this, &QLineEdit::returnPressed, this, [this] { commit(); });
+}
+
+StudioInlineEditor* StudioInlineEditor::open(QWidget& owner, const QString& text, const QFont& font,
+                                             const QRect& frame, std::function<void()> onCommit,
+                                             std::function<void()> onCancel) {
+    auto* editor = new StudioInlineEditor(text, font, owner); // owned by `owner`
+    editor->setGeometry(frame);
+    editor->onCommit = std::move(onCommit);
+    editor->onCancel = std::move(onCancel);
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+    return editor;
+}
+
+void StudioInlineEditor::dismiss() {
+    ended_ = true;
+    onCommit = nullptr;
+    onCancel = nullptr;
+    hide();
+    deleteLater();
 }
 
 void StudioInlineEditor::commit() {

@@ -15,6 +15,12 @@ class StudioInlineEditor final : public QLineEdit {
 public:
     StudioInlineEditor(const QString& text, const QFont& font, QWidget& owner);
 
+    // Opens an editor over `frame` of `owner` holding `text`, focused with all of it selected.
+    static StudioInlineEditor* open(QWidget& owner, const QString& text, const QFont& font, const QRect& frame,
+                                    std::function<void()> onCommit, std::function<void()> onCancel);
+    // Ends the editor: no callback runs any more; it goes at the next turn of the event loop.
+    void dismiss();
+
     std::function<void()> onCommit;
     std::function<void()> onCancel;
 
