@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zav {
 namespace {
@@ -60,6 +61,31 @@ protected:
 
 private:
     QPointer<const NativeLayer> layer_;
+};
+
+// An animation that holds its start value for a delay, then runs along its curve: Qt's animation runs
+// linearly over delay and duration together and the value is worked out here.
+class DelayedLayerAnimation final : public QVariantAnimation {
+public:
+    DelayedLayerAnimation(double delay, double duration, QEasingCurve curve, QObject* parent)
+        : QVariantAnimation(parent)
+        , delay_(delay)
+        , duration_(duration)
+        , curve_(std::move(curve)) {}
+
+protected:
+    QVariant interpolated(const QVariant& from, const QVariant& to, qreal progress) const override {
+        const double total = delay_ + duration_;
+        const double local = duration_ > 0 ? std::clamp((progress * total - delay_) / duration_, 0.0, 1.0)
+                                           : (progress * total >= delay_ ? 1.0 : 0.0);
+        const double start = from.toDouble();
+        return start + (to.toDouble() - start) * curve_.valueForProgress(local);
+    }
+
+private:
+    double delay_;
+    double duration_;
+    QEasingCurve curve_;
 };
 
 } // namespace
@@ -118,11 +144,18 @@ void NativeLayer::setValue(LayerKeyPath keyPath, double value) {
 
 void NativeLayer::addAnimation(const QString& key, const Animation& animation) {
     removeAnimation(key);
-    auto* player = new QVariantAnimation(this);
+    const double delay = std::isfinite(animation.delay) ? std::max(animation.delay, 0.0) : 0.0;
+    QVariantAnimation* player = nullptr;
+    if (delay > 0) {
+        player = new DelayedLayerAnimation(delay, std::max(animation.duration, 0.0), animation.curve, this);
+        player->setDuration(std::max(0, static_cast<int>(std::lround((delay + animation.duration) * 1000))));
+    } else {
+        player = new QVariantAnimation(this);
+        player->setDuration(std::max(0, static_cast<int>(std::lround(animation.duration * 1000))));
+        player->setEasingCurve(animation.curve);
+    }
     player->setStartValue(animation.from);
     player->setEndValue(animation.to);
-    player->setDuration(std::max(0, static_cast<int>(std::lround(animation.duration * 1000))));
-    player->setEasingCurve(animation.curve);
     running_.push_back({key, animation, player});
     connect(player, &QVariantAnimation::valueChanged, this, [this] { changed(); });
     connect(player, &QVariantAnimation::finished, this, [this, player] {

@@ -60,6 +60,9 @@ public:
         double to = 0;
         double duration = 0; // seconds
         QEasingCurve curve;
+        // Seconds before the change starts; until then the property shows `from` (a view can wait
+        // invisible for its turn).
+        double delay = 0;
     };
 
     // Runs `animation` under `key`, replacing any animation under that key. It is removed when it ends.

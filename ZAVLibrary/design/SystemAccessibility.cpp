@@ -86,6 +86,12 @@ void SystemAccessibility::setReduceTransparency(bool on) {
     setSettings(next);
 }
 
+void SystemAccessibility::setFullKeyboardAccess(bool on) {
+    Settings next = settings_;
+    next.fullKeyboardAccess = on;
+    setSettings(next);
+}
+
 bool SystemAccessibility::applyDesktopSetting(const QString& group, const QString& key,
                                               const QVariant& wrapped) {
     const QVariant value = unwrap(wrapped);

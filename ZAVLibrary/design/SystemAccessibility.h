@@ -25,6 +25,9 @@ public:
         bool increaseContrast = false;
         bool reduceMotion = false;
         bool reduceTransparency = false;
+        // Tab reaches every control, not only text fields and lists. Linux desktops have no such switch
+        // (Tab always reaches every control), so it is on unless a test turns it off.
+        bool fullKeyboardAccess = true;
 
         friend bool operator==(const Settings&, const Settings&) = default;
     };
@@ -39,6 +42,7 @@ public:
     bool increaseContrast() const { return settings_.increaseContrast; }
     bool reduceMotion() const { return settings_.reduceMotion; }
     bool reduceTransparency() const { return settings_.reduceTransparency; }
+    bool fullKeyboardAccess() const { return settings_.fullKeyboardAccess; }
 
     // For tests and for the shell: replace the settings; `changed` follows when anything differs.
     void setSettings(const Settings& settings);
@@ -46,6 +50,7 @@ public:
     void setIncreaseContrast(bool on);
     void setReduceMotion(bool on);
     void setReduceTransparency(bool on);
+    void setFullKeyboardAccess(bool on);
 
     // Takes one setting as the portal reports it (namespace, key, value; a value wrapped in a D-Bus
     // variant is unwrapped). Returns false for a key this class does not follow, which changes nothing.

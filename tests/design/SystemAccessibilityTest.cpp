@@ -11,6 +11,17 @@ TEST(SystemAccessibility, aTestRunStartsFromTheDefaults) {
     EXPECT_EQ(SystemAccessibility::shared().settings(), SystemAccessibility::Settings{});
 }
 
+TEST(SystemAccessibility, fullKeyboardAccessIsOnUntilATestTurnsItOff) {
+    SystemAccessibility accessibility;
+    EXPECT_TRUE(accessibility.fullKeyboardAccess());
+    int changes = 0;
+    QObject::connect(&accessibility, &SystemAccessibility::changed, [&changes] { ++changes; });
+    accessibility.setFullKeyboardAccess(false);
+    accessibility.setFullKeyboardAccess(false);
+    EXPECT_FALSE(accessibility.fullKeyboardAccess());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(SystemAccessibility, desktopSettingsAreReadFromThePortalKeys) {
     using S = SystemAccessibility::Settings;
     struct Case {

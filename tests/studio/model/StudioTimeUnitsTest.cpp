@@ -72,5 +72,59 @@ TEST(StudioTimeUnits, frameRatesSnapToTheRatesVideosUse) {
     }
 }
 
+TEST(StudioTimeUnits, unitsFormatTheirTimesAndNameThemselves) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        StudioTimeUnits units;
+        bool fixedPrecision;
+        double time;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {StudioTimeUnits::seconds(), false, 9.996, "10 s"},
+        {StudioTimeUnits::seconds(), true, 9.996, "10.00 s"},
+        {StudioTimeUnits::seconds(), false, 10, "10.0 s"},
+        {StudioTimeUnits::seconds(), false, 0.004, "0 s"},
+        {StudioTimeUnits::seconds(), false, 3.4, "3.4 s"},
+        {StudioTimeUnits::seconds(), true, 3.4, "3.40 s"},
+        {StudioTimeUnits::frames(25), true, 0.04, "0:01f"},
+        {StudioTimeUnits::frames(25), true, 1, "1:00f"},
+        {StudioTimeUnits::frames(24000.0 / 1001.0), true, 1, "1:00f"},
+        {StudioTimeUnits::frames(30000.0 / 1001.0), true, 10, "10:00f"},
+        {StudioTimeUnits::frames(1.2), true, 7, "8:00f"}, // below 1.5 fps a second holds one frame
+        {StudioTimeUnits::frames(25), true, nan, "\u2013"},
+        {StudioTimeUnits::frames(25), false, infinity, "\u2013"},
+        {StudioTimeUnits::frames(0), true, 42, "0:00f"},
+        {StudioTimeUnits::frames(nan), true, 2.5, "2.50 s"},
+        {StudioTimeUnits::frames(1e12), true, 1, "1:00f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.units.formatTime(c.time, c.fixedPrecision), c.text) << c.units.label() << " " << c.time;
+    }
+
+    std::vector<std::string> labels;
+    for (const StudioTimeUnits& units : StudioTimeUnits::choices()) {
+        labels.push_back(units.label());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Seconds", "23.976 fps", "24 fps", "25 fps", "29.97 fps",
+                                                "30 fps", "60 fps"}));
+    EXPECT_EQ(StudioTimeUnits::frames(59.94).label(), "59.94 fps");
+    EXPECT_EQ(StudioTimeUnits::frames(24.00005).label(), "24 fps");
+    EXPECT_EQ(StudioTimeUnits::frames(24.0002).label(), "24 fps");
+    EXPECT_EQ(StudioTimeUnits::frames(12.5).label(), "12.5 fps");
+    EXPECT_EQ(StudioTimeUnits::frames(1e12).label(), "1000000000000 fps");
+    EXPECT_EQ(StudioTimeUnits::frames(nan).label(), "Seconds");
+}
+
+TEST(StudioTimeUnits, unitsAreEqualOnlyWithTheSameRate) {
+    EXPECT_EQ(StudioTimeUnits::seconds(), StudioTimeUnits());
+    EXPECT_EQ(StudioTimeUnits::frames(25), StudioTimeUnits::frames(25));
+    EXPECT_NE(StudioTimeUnits::frames(25), StudioTimeUnits::frames(25.0001));
+    EXPECT_NE(StudioTimeUnits::frames(25), StudioTimeUnits::seconds());
+    EXPECT_FALSE(StudioTimeUnits::seconds().rate());
+    EXPECT_EQ(StudioTimeUnits::frames(30).rate(), 30.0);
+}
+
 } // namespace
 } // namespace zav

@@ -1,0 +1,269 @@
+#include "studio/views/NativeStudioPill.h"
+
+#include "controls/NativeLayer.h"
+#include "controls/NativeMotionPolicy.h"
+#include "design/NativePalette.h"
+#include "design/SystemAccessibility.h"
+#include "studio/views/StudioControlDrawing.h"
+#include "studio/views/StudioGlyphs.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <utility>
+
+namespace zav {
+
+NativeStudioPill::NativeStudioPill(const QString& title, std::optional<QString> symbol, Style style,
+                                   Callback handler, QAccessible::Role role, const QString& label, QWidget* parent)
+    : NativeStudioKeyControl(role, parent)
+    , title_(title)
+    , symbol_(std::move(symbol))
+    , tint_(NativePalette::accent())
+    , style_(style)
+    , handler_(std::move(handler)) {
+    setAccessibleName(title.isEmpty() ? label : title);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void NativeStudioPill::changed() {
+    updateGeometry();
+    update();
+}
+
+void NativeStudioPill::setTitle(const QString& title) {
+    title_ = title;
+    changed();
+}
+
+void NativeStudioPill::setSymbol(std::optional<QString> symbol) {
+    symbol_ = std::move(symbol);
+    changed();
+}
+
+void NativeStudioPill::setOn(bool on) {
+    if (on == isOn_) {
+        return;
+    }
+    isOn_ = on;
+    if (isVisible() && !SystemAccessibility::shared().reduceMotion()) {
+        NativeLayer::of(*this).addFadeTransition(0.15, motionCurve(false));
+    }
+    update();
+    QAccessibleValueChangeEvent event(this, accessibleValueText());
+    QAccessible::updateAccessibility(&event);
+}
+
+void NativeStudioPill::setTint(const DynamicColour& tint) {
+    tint_ = tint;
+    update();
+}
+
+void NativeStudioPill::setStyle(Style style) {
+    style_ = style;
+    changed();
+}
+
+void NativeStudioPill::setSmall(bool small) {
+    small_ = small;
+    changed();
+}
+
+void NativeStudioPill::setIconOnly(bool iconOnly) {
+    iconOnly_ = iconOnly;
+    changed();
+}
+
+void NativeStudioPill::setShortTitle(std::optional<QString> shortTitle) {
+    shortTitle_ = std::move(shortTitle);
+    changed();
+}
+
+void NativeStudioPill::setUseShort(bool useShort) {
+    useShort_ = useShort;
+    changed();
+}
+
+void NativeStudioPill::setStacked(bool stacked) {
+    stacked_ = stacked;
+    changed();
+}
+
+void NativeStudioPill::setMenuIndicator(bool menuIndicator) {
+    menuIndicator_ = menuIndicator;
+    changed();
+}
+
+void NativeStudioPill::setAlignsInk(bool leading, bool trailing) {
+    alignsLeadingInk_ = leading;
+    alignsTrailingInk_ = trailing;
+    updateGeometry();
+}
+
+void NativeStudioPill::setHandler(Callback handler) {
+    handler_ = std::move(handler);
+    changed();
+}
+
+QString NativeStudioPill::displayTitle() const {
+    if (iconOnly_ && symbol_) {
+        return {};
+    }
+    if (useShort_ && shortTitle_) {
+        return *shortTitle_;
+    }
+    return title_;
+}
+
+void NativeStudioPill::performPress() {
+    if (handler_) {
+        handler_();
+    }
+}
+
+QString NativeStudioPill::accessibleValueText() const {
+    if (accessibleRole() != QAccessible::CheckBox) {
+        return {};
+    }
+    return isOn_ ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+std::optional<bool> NativeStudioPill::accessibleChecked() const {
+    if (accessibleRole() != QAccessible::CheckBox) {
+        return std::nullopt;
+    }
+    return isOn_;
+}
+
+QMarginsF NativeStudioPill::alignmentRectInsets() const {
+    if ((!alignsLeadingInk_ && !alignsTrailingInk_) || style_ != Style::plain) {
+        return {};
+    }
+    const qreal ink = title_.isEmpty() ? (small_ ? 4 : 6) : (small_ ? 7 : 10);
+    return {alignsLeadingInk_ ? ink : 0, 0, alignsTrailingInk_ ? ink : 0, 0};
+}
+
+QSizeF NativeStudioPill::intrinsicSize() const {
+    if (stacked_ && symbol_) {
+        const double width = std::ceil(studioTextWidth(studioFont(10, QFont::Medium), title_)) + 12;
+        return {std::max(width, 36.0), 34};
+    }
+    const QString text = displayTitle();
+    const double height = small_ ? 22 : 26;
+    if (!text.isEmpty()) {
+        double width = std::ceil(studioTextWidth(studioFont(small_ ? 11 : 12, QFont::Medium), text)) + (small_ ? 14 : 20);
+        width += symbol_ ? 19 : 0;
+        width += menuIndicator_ ? 15 : 0;
+        return {width, height};
+    }
+    if (menuIndicator_) {
+        return {small_ ? 34.0 : 38.0, height};
+    }
+    return {height, height};
+}
+
+QSize NativeStudioPill::sizeHint() const {
+    const QSizeF size = intrinsicSize();
+    return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+}
+
+void NativeStudioPill::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void NativeStudioPill::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled() || !pressed_) {
+        return;
+    }
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint())) {
+        performPress();
+    }
+}
+
+void NativeStudioPill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = NativePalette::currentAppearance();
+    const bool enabled = isEnabled();
+    const QColor tint = tint_.resolve(appearance);
+    const QColor primary = NativePalette::textPrimary().resolve(appearance);
+    const QColor secondary = NativePalette::textSecondary().resolve(appearance);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+    QColor ink = isOn_ ? tint : primary;
+    switch (style_) {
+    case Style::bordered:
+        if (isOn_) {
+            painter.fillPath(shape, withAlpha(tint, 0.12));
+        } else if (hovering() && enabled) {
+            painter.fillPath(shape, NativePalette::rowHoverFill().resolve(appearance));
+        } else {
+            painter.fillPath(shape, NativePalette::surfaceFill().resolve(appearance));
+        }
+        painter.strokePath(shape, QPen(isOn_ ? withAlpha(tint, 0.5) : NativePalette::hairline().resolve(appearance), 1));
+        break;
+    case Style::plain:
+        if (isOn_) {
+            painter.fillPath(shape, withAlpha(tint, 0.12));
+        } else if (hovering() && enabled) {
+            painter.fillPath(shape, NativePalette::rowHoverFill().resolve(appearance));
+        }
+        break;
+    case Style::prominent:
+        painter.fillPath(shape, enabled ? NativePalette::accentFixed().resolve(appearance)
+                                        : NativePalette::controlFill().resolve(appearance));
+        if (hovering() && enabled) {
+            painter.fillPath(shape, withAlpha(Qt::white, 0.12));
+        }
+        ink = enabled ? QColor(Qt::white) : secondary;
+        break;
+    }
+    if (pressed_) {
+        painter.fillPath(shape, withAlpha(primary, 0.06));
+    }
+    if (!enabled && style_ != Style::prominent) {
+        ink = secondary;
+    }
+
+    const double middleX = width() / 2.0;
+    const double middleY = height() / 2.0;
+    if (stacked_ && symbol_) {
+        drawTintedSymbol(painter, *symbol_, ink, QRectF(halfPoint(middleX - 7), 4, 14, 14));
+        const QFont font = studioFont(10, QFont::Medium);
+        drawStudioText(painter, title_, font, ink, halfPoint(middleX - studioTextWidth(font, title_) / 2), 20);
+        drawFocusRing(painter);
+        return;
+    }
+    const QString text = displayTitle();
+    const double side = small_ ? 7 : 10;
+    double x = text.isEmpty() ? halfPoint((menuIndicator_ ? middleX - 6 : middleX) - 7) : side;
+    if (symbol_) {
+        drawTintedSymbol(painter, *symbol_, ink, QRectF(x, halfPoint(middleY - 7), 14, 14));
+        x += 19;
+    }
+    if (text.isEmpty()) {
+        if (menuIndicator_) {
+            drawTintedSymbol(painter, "chevron.down", ink, QRectF(width() - side - 6, halfPoint(middleY - 4), 8, 8));
+        }
+        drawFocusRing(painter);
+        return;
+    }
+    const QFont font = studioFont(small_ ? 11 : 12, QFont::Medium);
+    const double available = std::max(1.0, width() - x - side - (menuIndicator_ ? 15 : 0));
+    drawStudioText(painter, text, font, ink, x, textTopForMiddle(font, middleY), available);
+    if (menuIndicator_) {
+        drawTintedSymbol(painter, "chevron.down", ink, QRectF(width() - side - 10, halfPoint(middleY - 5), 10, 10));
+    }
+    drawFocusRing(painter);
+}
+
+} // namespace zav

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "studio/views/StudioHaptics.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+// Helpers of the Studio view tests: counting the haptics and beeps the views ask for, and pointer
+// events with modifiers held (QTest's mouse moves carry none).
+namespace zav::test {
+
+// Counts alignment haptics and beeps while it lives.
+class StudioFeedbackCounter {
+public:
+    StudioFeedbackCounter() {
+        StudioHaptics::setAlignmentSink([this] { ++haptics; });
+        StudioHaptics::setBeepSink([this] { ++beeps; });
+    }
+    ~StudioFeedbackCounter() {
+        StudioHaptics::setAlignmentSink({});
+        StudioHaptics::setBeepSink({});
+    }
+    StudioFeedbackCounter(const StudioFeedbackCounter&) = delete;
+    StudioFeedbackCounter& operator=(const StudioFeedbackCounter&) = delete;
+
+    int haptics = 0;
+    int beeps = 0;
+};
+
+inline void sendMouse(QWidget& widget, QEvent::Type type, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      double y = -1) {
+    const QPointF point(x, y < 0 ? widget.height() / 2.0 : y);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, point, widget.mapToGlobal(point), button, held, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A press, moves through `xs` and a release at the last one.
+inline void dragThrough(QWidget& widget, double pressX, std::initializer_list<double> xs,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    sendMouse(widget, QEvent::MouseButtonPress, pressX, modifiers);
+    double last = pressX;
+    for (const double x : xs) {
+        sendMouse(widget, QEvent::MouseMove, x, modifiers);
+        last = x;
+    }
+    sendMouse(widget, QEvent::MouseButtonRelease, last, modifiers);
+}
+
+// A trackpad (pixel delta) or wheel (angle delta) event over the widget's centre.
+inline bool sendWheel(QWidget& widget, QPoint pixels, QPoint angle) {
+    const QPointF point = QRectF(widget.rect()).center();
+    QWheelEvent event(point, widget.mapToGlobal(point), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+    return event.isAccepted();
+}
+
+} // namespace zav::test
