@@ -21,13 +21,15 @@ constexpr double kDuckEnvelopeFall = 0.9995834201268338; // exp(−1 / 2,400): 5
 constexpr double kDuckAttackStep = 0.001387924829091669;
 constexpr double kDuckReleaseStep = 0.00006944203323477893;
 
+// Whether the source is loud enough and the amount large enough for the layer to duck at all.
+bool layerDucksUnder(const StudioLayer& layer, const StudioRenderer::Output& source) {
+    return peakLevel(source.left, source.right) > kDuckSourceFloor && layer.duckAmount > kDuckAmountFloor;
+}
+
 void duckUnderSource(StudioRenderer::Output& part, const StudioLayer& layer, const StudioLayer& sourceLayer,
                      const StudioRenderer::Output& source) {
     const double peak = peakLevel(source.left, source.right);
     const double amount = layer.duckAmount;
-    if (!(peak > kDuckSourceFloor) || !(amount > kDuckAmountFloor)) {
-        return;
-    }
     const double ducked = std::pow(10.0, std::min(amount, 1.0) * kDeepestDuckDecibels / 20.0);
     const double shiftSeconds = (sourceLayer.offset - layer.offset) * StudioRenderer::kSampleRate;
     // Offsets are held to the mix by its readers; a shift beyond any signal simply never overlaps.
@@ -80,24 +82,34 @@ void applyLevelCurve(StudioRenderer::Output& part, std::span<const StudioKey> ke
 
 std::optional<StudioLayerPart> layerMixPart(const StudioLayer& layer, const StudioProcessedLookup& processed,
                                             std::span<const StudioLayer> layers) {
-    const StudioRenderer::Output* own = processed ? processed(layer.id) : nullptr;
-    if (own == nullptr) {
+    auto own = processed ? processed(layer.id) : nullptr;
+    if (!own) {
         return std::nullopt;
     }
-    StudioLayerPart part{*own, layer.offset, layer.boundedLevel()};
+    const StudioLayer* sourceLayer = nullptr;
+    std::shared_ptr<const StudioRenderer::Output> source;
     if (layer.duckUnder) {
-        const auto sourceLayer = std::find_if(layers.begin(), layers.end(),
-                                              [&](const StudioLayer& other) { return other.id == *layer.duckUnder; });
-        const StudioRenderer::Output* source = processed(*layer.duckUnder);
-        if (sourceLayer != layers.end() && source != nullptr) {
-            duckUnderSource(part.output, layer, *sourceLayer, *source);
+        const auto found = std::find_if(layers.begin(), layers.end(),
+                                        [&](const StudioLayer& other) { return other.id == *layer.duckUnder; });
+        source = processed(*layer.duckUnder);
+        if (found != layers.end() && source && layerDucksUnder(layer, *source)) {
+            sourceLayer = &*found;
         }
     }
     const auto keys = layer.boundedLevelKeys();
-    if (keys && !keys->empty()) {
-        applyLevelCurve(part.output, *keys);
-        part.gain = 1;
+    const bool curved = keys && !keys->empty();
+    StudioLayerPart part{own, layer.offset, curved ? 1.0 : layer.boundedLevel()};
+    if (sourceLayer == nullptr && !curved) {
+        return part;
     }
+    auto shaped = std::make_shared<StudioRenderer::Output>(*own);
+    if (sourceLayer != nullptr) {
+        duckUnderSource(*shaped, layer, *sourceLayer, *source);
+    }
+    if (curved) {
+        applyLevelCurve(*shaped, *keys);
+    }
+    part.output = std::move(shaped);
     return part;
 }
 

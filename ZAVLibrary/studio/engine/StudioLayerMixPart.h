@@ -5,6 +5,7 @@
 #include "studio/model/StudioLayer.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,16 +14,17 @@ namespace zav {
 
 // A layer's processed audio (after clip, cuts, step pattern and chain) by layer id, or null when there
 // is none.
-using StudioProcessedLookup = std::function<const StudioRenderer::Output*(const std::string& layerID)>;
+using StudioProcessedLookup =
+    std::function<std::shared_ptr<const StudioRenderer::Output>(const std::string& layerID)>;
 
-// One layer's part of a mix, holding its own samples: `view()` hands it to `StudioMixSum` or
-// `mixStereoParts`.
+// One layer's part of a mix: `view()` hands it to `StudioMixSum` or `mixStereoParts`. A layer that is
+// neither ducked nor shaped by a level curve shares its processed audio; the others hold their own.
 struct StudioLayerPart {
-    StudioRenderer::Output output;
+    std::shared_ptr<const StudioRenderer::Output> output;
     double start = 0; // seconds: the layer's offset
     double gain = 1;  // the layer's level, or 1 when its level curve is already in the samples
 
-    StudioMixPart view() const { return {output.left, output.right, output.body, start, gain}; }
+    StudioMixPart view() const { return {output->left, output->right, output->body, start, gain}; }
 };
 
 // Turns a layer's processed audio into its part of the mix: ducked while the layer it ducks under

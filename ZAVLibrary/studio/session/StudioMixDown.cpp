@@ -14,10 +14,19 @@ namespace {
 using StudioOutputs = std::map<std::string, StudioAudio>;
 
 StudioProcessedLookup lookupIn(const StudioOutputs& outputs) {
-    return [&outputs](const std::string& id) -> const StudioRenderer::Output* {
+    return [&outputs](const std::string& id) -> StudioAudio {
         const auto found = outputs.find(id);
-        return found == outputs.end() ? nullptr : found->second.get();
+        return found == outputs.end() ? nullptr : found->second;
     };
+}
+
+StudioMono monoOf(const StudioRenderer::Output& audio) {
+    const std::size_t n = std::min(audio.left.size(), audio.right.size());
+    auto mono = std::make_shared<std::vector<float>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        (*mono)[i] = (audio.left[i] + audio.right[i]) * 0.5f;
+    }
+    return mono;
 }
 
 // The processed audio of every audible layer that has some: from the cache, or rendered now from
@@ -75,7 +84,7 @@ StudioAudio processedOutput(const StudioLayer& layer, const StudioRenderer::Outp
         return entry->output;
     }
     auto output = std::make_shared<const StudioRenderer::Output>(processStudioLayer(layer, render, mix));
-    cache[layer.id] = StudioProcessedEntry{processedKey(layer), mix.tempo, mix.bars, output};
+    cache[layer.id] = StudioProcessedEntry{processedKey(layer), mix.tempo, mix.bars, output, nullptr};
     return output;
 }
 
@@ -99,18 +108,17 @@ StudioMixDownResult mixDownStudioMix(const StudioMix& mix, const StudioRenders& 
                                      StudioProcessedCache processed) {
     StudioMixDownResult result;
     const StudioOutputs outputs = audibleOutputs(mix, renders, processed, nullptr);
+    // Without sources every output is a cache entry's, which keeps its mono.
     for (const StudioLayer& layer : mix.layers) {
         const auto output = outputs.find(layer.id);
         if (output == outputs.end()) {
             continue;
         }
-        const StudioRenderer::Output& audio = *output->second;
-        const std::size_t n = std::min(audio.left.size(), audio.right.size());
-        std::vector<float> mono(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            mono[i] = (audio.left[i] + audio.right[i]) * 0.5f;
+        StudioProcessedEntry& entry = processed.at(layer.id);
+        if (!entry.mono) {
+            entry.mono = monoOf(*output->second);
         }
-        result.wholeMono[layer.id] = std::move(mono);
+        result.wholeMono[layer.id] = entry.mono;
     }
     result.processed = std::move(processed);
     if (outputs.empty()) {

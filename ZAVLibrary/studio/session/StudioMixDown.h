@@ -25,13 +25,17 @@ using StudioRenders = std::map<std::string, StudioAudio>;
 // Layer id → the loaded audio of a layer made from a file, a library sound or a recording.
 using StudioSources = std::map<std::string, StudioSource>;
 
+using StudioMono = std::shared_ptr<const std::vector<float>>;
+
 // A layer's processed audio (after clip, cuts, step pattern and chain) with what it was made from: the
-// layer normalised by `processedKey` and the mix's tempo and bars.
+// layer normalised by `processedKey` and the mix's tempo and bars. `mono` is its whole-layer mono, made
+// by the first mix-down that needs it.
 struct StudioProcessedEntry {
     StudioLayer key;
     double tempo = 120;
     std::int64_t bars = 2;
     StudioAudio output;
+    StudioMono mono;
 };
 using StudioProcessedCache = std::map<std::string, StudioProcessedEntry>;
 
@@ -63,13 +67,14 @@ struct StudioMixDownResult {
     std::optional<StudioRenderer::Output> mix; // none when no layer is heard
     std::int64_t frames = 0;
     StudioProcessedCache processed;
-    std::map<std::string, std::vector<float>> wholeMono; // per heard, rendered layer: (left + right) × 0.5
+    std::map<std::string, StudioMono> wholeMono; // per heard, rendered layer: (left + right) × 0.5
     std::optional<double> hit;                           // seconds into the mix
 };
 
 // The offline mix of a whole sound from the renders it has (layers not rendered yet are left out): the
-// parts summed one at a time (so only one part's copy is held), peaks above 0.89 scaled down, brought to
-// the loudness target with a −1 dBFS limit when the mix is above −69 LUFS, and the mix's hit.
+// parts summed one at a time (so at most one ducked or curved part's copy is held), peaks above 0.89
+// scaled down, brought to the loudness target with a −1 dBFS limit when the mix is above −69 LUFS, and the
+// mix's hit. A layer whose processed audio is still valid costs neither processing nor a new mono.
 StudioMixDownResult mixDownStudioMix(const StudioMix& mix, const StudioRenders& renders,
                                      StudioProcessedCache processed);
 

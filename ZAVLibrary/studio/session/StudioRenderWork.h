@@ -51,7 +51,7 @@ struct StudioRenderWork {
     StudioProcessedCache processed;                     // each layer's processed audio
     std::optional<Job<void>> remixTask;                 // the running mixdown
     std::int64_t remixGeneration = 0;                   // the latest mixdown's number
-    std::map<std::string, std::vector<float>> wholeMono; // each layer's processed mono, as the last remix left it
+    std::map<std::string, StudioMono> wholeMono; // each layer's processed mono, as the last remix left it
 
     std::map<std::string, double> keptHits; // a layer's main hit, seconds
     std::optional<double> mixHit;           // the whole sound's hit

@@ -72,6 +72,8 @@ TEST(StudioMixDown, placementLevelAndMuteReuseTheProcessedLayerWhileTempoAndBars
         change.apply(mix);
         const auto again = mixDownStudioMix(mix, made.renders, first.processed);
         EXPECT_EQ(again.processed.at(mix.layers[0].id).output == kept, change.reused) << change.what;
+        EXPECT_EQ(again.wholeMono.at(mix.layers[0].id) == first.wholeMono.at(mix.layers[0].id), change.reused)
+            << change.what;
     }
 }
 
@@ -118,7 +120,7 @@ TEST(StudioMixDown, withSourcesALayerWithoutARenderIsRenderedOnTheSpot) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[1].start, 1);
     EXPECT_TRUE(cache.empty()) << "renders made on the spot are not cached";
-    EXPECT_GT(peakLevel(parts[0].output.left, parts[0].output.right), 0.01);
+    EXPECT_GT(peakLevel(parts[0].output->left, parts[0].output->right), 0.01);
 }
 
 TEST(StudioMixDown, oneLayerAtZeroStillTakesItsLevelAndTheSoftPeak) {
@@ -192,33 +194,36 @@ TEST(StudioLayerMixPart, levelKeysReplaceTheLevelAndDuckingFollowsTheSource) {
     layer.level = 0.5;
     layer.levelKeys = std::vector<StudioKey>{{0, 0.25}, {1, 0.25}};
     const auto audio = sineRender(4800, 0.5);
-    const StudioProcessedLookup lookup = [&](const std::string& id) {
-        return id == layer.id ? audio.get() : nullptr;
-    };
+    const StudioProcessedLookup lookup = [&](const std::string& id) { return id == layer.id ? audio : nullptr; };
     const std::vector<StudioLayer> layers{layer};
     auto part = layerMixPart(layer, lookup, layers);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->gain, 1);
-    EXPECT_NEAR(peakLevel(part->output.left, part->output.right), 0.125, 1e-3);
+    EXPECT_NEAR(peakLevel(part->output->left, part->output->right), 0.125, 1e-3);
     EXPECT_FALSE(layerMixPart(layerOf(1.0), lookup, layers));
+    layer.levelKeys.reset();
+    const auto plain = layerMixPart(layer, lookup, layers);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->output, audio) << "a layer neither ducked nor curved shares its processed audio";
+    EXPECT_EQ(plain->gain, 0.5);
 
     // Ducked under a loud source for a whole second at amounts 1 and 2: the gain falls to −24 dB.
     StudioLayer source = layerOf(1.0);
     StudioLayer ducked = layerOf(1.0);
     const auto loud = sineRender(48000, 0.8, 100);
-    const auto steady = std::make_shared<StudioRenderer::Output>(StudioRenderer::Output{
+    const StudioAudio steady = std::make_shared<StudioRenderer::Output>(StudioRenderer::Output{
         std::vector<float>(48000, 0.5f), std::vector<float>(48000, 0.5f), 48000});
     for (const double amount : {1.0, 2.0}) {
         ducked.duckUnder = source.id;
         ducked.duckAmount = amount;
-        const StudioProcessedLookup both = [&](const std::string& id) -> const StudioRenderer::Output* {
-            return id == source.id ? loud.get() : id == ducked.id ? steady.get() : nullptr;
+        const StudioProcessedLookup both = [&](const std::string& id) -> StudioAudio {
+            return id == source.id ? loud : id == ducked.id ? steady : nullptr;
         };
         const std::vector<StudioLayer> all{source, ducked};
         const auto duckedPart = layerMixPart(ducked, both, all);
         ASSERT_TRUE(duckedPart);
-        EXPECT_NEAR(duckedPart->output.left[47000] / 0.5, std::pow(10.0, -24.0 / 20.0), 2e-3) << amount;
-        EXPECT_GT(duckedPart->output.left[10], 0.45f) << "the attack takes about 15 ms";
+        EXPECT_NEAR(duckedPart->output->left[47000] / 0.5, std::pow(10.0, -24.0 / 20.0), 2e-3) << amount;
+        EXPECT_GT(duckedPart->output->left[10], 0.45f) << "the attack takes about 15 ms";
     }
 }
 
