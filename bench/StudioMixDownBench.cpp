@@ -61,7 +61,8 @@ BenchSound benchSound(std::size_t layers, double seconds, double span, bool targ
     for (std::size_t i = 0; i < layers; ++i) {
         StudioLayer layer;
         layer.sound.length = seconds;
-        layer.offset = (span - seconds) * static_cast<double>(i) / static_cast<double>(std::max<std::size_t>(layers - 1, 1));
+        layer.offset = (span - seconds) * static_cast<double>(i) /
+                       static_cast<double>(std::max<std::size_t>(layers - 1, 1));
         if (i % 4 == 0) {
             layer.fadeIn = 0.05;
             layer.pan = 0.4;
@@ -118,7 +119,8 @@ double peakResidentMB() {
 }
 
 double stereoMB(const Output& output) {
-    return static_cast<double>((output.left.size() + output.right.size()) * sizeof(float)) / (1024.0 * 1024.0);
+    return static_cast<double>((output.left.size() + output.right.size()) * sizeof(float)) /
+           (1024.0 * 1024.0);
 }
 
 // Layers of 10 s: the renders the session keeps are of this order whatever the recipe.

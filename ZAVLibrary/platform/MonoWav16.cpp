@@ -48,10 +48,12 @@ std::int16_t monoWav16Sample(float sample) {
 
 NoReplaceMove writeMonoWAV16(const std::filesystem::path& destination, std::span<const float> samples,
                              std::uint32_t sampleRate) {
-    if (sampleRate == 0 || sampleRate > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    if (sampleRate == 0 ||
+        sampleRate > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         throw Failure(monoWavCannotWrite(destination));
     }
-    std::string pattern = (destination.parent_path() / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern =
+        (destination.parent_path() / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0) {
         throw Failure(monoWavCannotWrite(destination));

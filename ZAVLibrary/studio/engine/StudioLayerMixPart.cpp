@@ -15,8 +15,8 @@ constexpr double kDeepestDuckDecibels = -24.0;
 constexpr double kDuckSourceFloor = 0.0001;
 constexpr double kDuckAmountFloor = 0.001;
 constexpr double kDuckTrigger = 0.05;
-constexpr double kDuckAttack = 0.9986120751709083;   // exp(−1 / 720): 15 ms
-constexpr double kDuckRelease = 0.9999305579667652;  // exp(−1 / 14,400): 300 ms
+constexpr double kDuckAttack = 0.9986120751709083;       // exp(−1 / 720): 15 ms
+constexpr double kDuckRelease = 0.9999305579667652;      // exp(−1 / 14,400): 300 ms
 constexpr double kDuckEnvelopeFall = 0.9995834201268338; // exp(−1 / 2,400): 50 ms
 constexpr double kDuckAttackStep = 0.001387924829091669;
 constexpr double kDuckReleaseStep = 0.00006944203323477893;
@@ -89,8 +89,9 @@ std::optional<StudioLayerPart> layerMixPart(const StudioLayer& layer, const Stud
     const StudioLayer* sourceLayer = nullptr;
     std::shared_ptr<const StudioRenderer::Output> source;
     if (layer.duckUnder) {
-        const auto found = std::find_if(layers.begin(), layers.end(),
-                                        [&](const StudioLayer& other) { return other.id == *layer.duckUnder; });
+        const auto found = std::find_if(layers.begin(), layers.end(), [&](const StudioLayer& other) {
+            return other.id == *layer.duckUnder;
+        });
         source = processed(*layer.duckUnder);
         if (found != layers.end() && source && layerDucksUnder(layer, *source)) {
             sourceLayer = &*found;

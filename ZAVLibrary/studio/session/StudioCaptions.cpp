@@ -67,7 +67,8 @@ StudioKind::Section studioMixSection(const StudioMix& mix) {
     return StudioKind::Section::interface;
 }
 
-double macroPosition(std::span<const StudioMacroTerm> terms, const StudioSound& current, const StudioSound& base) {
+double macroPosition(std::span<const StudioMacroTerm> terms, const StudioSound& current,
+                     const StudioSound& base) {
     if (terms.empty()) {
         return 0.5;
     }

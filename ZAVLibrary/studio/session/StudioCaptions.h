@@ -37,6 +37,7 @@ StudioKind::Section studioMixSection(const StudioMix& mix);
 // The position of a macro slider: for each (field, span) the field's change from `base` to `current`
 // over its span; 0.5 + 0.5 × their mean, held within 0 … 1. Equal sounds give 0.5.
 using StudioMacroTerm = std::pair<double StudioSound::*, double>;
-double macroPosition(std::span<const StudioMacroTerm> terms, const StudioSound& current, const StudioSound& base);
+double macroPosition(std::span<const StudioMacroTerm> terms, const StudioSound& current,
+                     const StudioSound& base);
 
 } // namespace zav

@@ -10,12 +10,12 @@ namespace zav {
 // subscribes and applies the matching view models.
 struct StudioChange {
     enum class Kind {
-        inspector,         // refill the inspector from the session (`toCanvas`: hand the layer's sound to the canvas)
-        lanes,             // rebuild the lanes
-        playhead,          // the time display, the ruler, the overlay and the note editor's playhead and total
-        selection,         // another layer is selected: cross-fade the canvas, reset its key and visible range,
-                           // mark the lanes, show the layer's waveform (`leftOverview`: the canvas leaves the
-                           // whole-sound overview)
+        inspector, // refill the inspector from the session (`toCanvas`: hand the layer's sound to the canvas)
+        lanes,     // rebuild the lanes
+        playhead,  // the time display, the ruler, the overlay and the note editor's playhead and total
+        selection, // another layer is selected: cross-fade the canvas, reset its key and visible range,
+                   // mark the lanes, show the layer's waveform (`leftOverview`: the canvas leaves the
+                   // whole-sound overview)
         multipleSelection, // the further selected layers were cleared
         canvasOthers,      // the faint waveforms of the other layers behind the canvas
         variationsClosed,  // hide the variation strip and switch its pill off

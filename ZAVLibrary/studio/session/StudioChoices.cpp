@@ -154,7 +154,8 @@ std::set<std::string> StudioChoices::foldedBlocks() const {
 }
 
 void StudioChoices::storeFoldedBlocks(const std::set<std::string>& titles) {
-    library_.setStateValue(std::string(kFoldedBlocksKey), std::vector<std::string>(titles.begin(), titles.end()));
+    library_.setStateValue(std::string(kFoldedBlocksKey),
+                           std::vector<std::string>(titles.begin(), titles.end()));
 }
 
 StudioChoices::VideoPlace StudioChoices::videoPlace() const {
@@ -166,7 +167,8 @@ StudioChoices::VideoPlace StudioChoices::videoPlace() const {
         }
     }
     const auto* older = value(kOlderVideoBelowKey);
-    return older != nullptr && older->is_boolean() && older->get<bool>() ? VideoPlace::below : VideoPlace::right;
+    return older != nullptr && older->is_boolean() && older->get<bool>() ? VideoPlace::below
+                                                                         : VideoPlace::right;
 }
 
 std::optional<StudioChoices::AIStyle> StudioChoices::aiStyle() const {

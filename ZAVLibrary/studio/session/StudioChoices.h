@@ -52,10 +52,10 @@ public:
     std::optional<double> unitsRate() const;
     // Stores the integer 0 for seconds, else the rate.
     void storeUnitsRate(std::optional<double> rate);
-    Display display() const; // waveform
-    bool moreSliders() const; // false
-    std::vector<std::string> inspectorFolded() const; // ["Transitions"]
-    std::set<std::string> foldedBlocks() const;       // none folded
+    Display display() const;                                     // waveform
+    bool moreSliders() const;                                    // false
+    std::vector<std::string> inspectorFolded() const;            // ["Transitions"]
+    std::set<std::string> foldedBlocks() const;                  // none folded
     void storeFoldedBlocks(const std::set<std::string>& titles); // written sorted
     // "right" unless one of the four places is stored; without one, the older Boolean decides "below".
     VideoPlace videoPlace() const;

@@ -27,13 +27,13 @@ public:
     // The selected layer's index while `nothingSelected` is false; operations that remove layers keep it
     // within the layers.
     std::size_t selected = 0;
-    bool nothingSelected = false;      // the inspector and canvas show the whole sound
-    std::set<std::string> alsoSelected; // further selected layers
-    std::optional<std::string> soloed;  // the layer heard alone
+    bool nothingSelected = false;               // the inspector and canvas show the whole sound
+    std::set<std::string> alsoSelected;         // further selected layers
+    std::optional<std::string> soloed;          // the layer heard alone
     std::map<std::string, std::int64_t> counts; // per catalogue kind: sounds made from it, for numbering
-    std::optional<double> unitsRate;    // the timeline's frames per second; none for seconds
-    double cue = 0;                     // where playback starts, seconds
-    StudioSources sources;              // loaded audio by layer id
+    std::optional<double> unitsRate;            // the timeline's frames per second; none for seconds
+    double cue = 0;                             // where playback starts, seconds
+    StudioSources sources;                      // loaded audio by layer id
 
     // A copy of the selected layer: none without layers or with nothing selected.
     std::optional<StudioLayer> selectedLayer() const;

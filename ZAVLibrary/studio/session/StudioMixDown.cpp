@@ -20,19 +20,10 @@ StudioProcessedLookup lookupIn(const StudioOutputs& outputs) {
     };
 }
 
-StudioMono monoOf(const StudioRenderer::Output& audio) {
-    const std::size_t n = std::min(audio.left.size(), audio.right.size());
-    auto mono = std::make_shared<std::vector<float>>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        (*mono)[i] = (audio.left[i] + audio.right[i]) * 0.5f;
-    }
-    return mono;
-}
-
 // The processed audio of every audible layer that has some: from the cache, or rendered now from
 // `sources` when given.
-StudioOutputs audibleOutputs(const StudioMix& mix, const StudioRenders& renders, StudioProcessedCache& processed,
-                             const StudioSources* sources) {
+StudioOutputs audibleOutputs(const StudioMix& mix, const StudioRenders& renders,
+                             StudioProcessedCache& processed, const StudioSources* sources) {
     StudioOutputs outputs;
     for (const StudioLayer& layer : mix.layers) {
         if (layer.muted) {
@@ -43,7 +34,8 @@ StudioOutputs audibleOutputs(const StudioMix& mix, const StudioRenders& renders,
             outputs[layer.id] = processedOutput(layer, *render->second, mix, processed);
         } else if (sources != nullptr) {
             const auto source = sources->find(layer.id);
-            auto rendered = StudioRenderer::render(layer.sound, source == sources->end() ? nullptr : &source->second);
+            auto rendered =
+                StudioRenderer::render(layer.sound, source == sources->end() ? nullptr : &source->second);
             outputs[layer.id] = std::make_shared<const StudioRenderer::Output>(
                 processStudioLayer(layer, std::move(rendered), mix));
         }
@@ -78,8 +70,21 @@ StudioRenderer::Output processStudioLayer(const StudioLayer& layer, StudioRender
     return layer.hasProcessing() ? applyLayerChain(layer, std::move(shaped)) : shaped;
 }
 
-StudioAudio processedOutput(const StudioLayer& layer, const StudioRenderer::Output& render, const StudioMix& mix,
-                            StudioProcessedCache& cache) {
+StudioMono processedMono(StudioProcessedEntry& entry) {
+    if (!entry.mono && entry.output) {
+        const StudioRenderer::Output& audio = *entry.output;
+        const std::size_t n = std::min(audio.left.size(), audio.right.size());
+        auto mono = std::make_shared<std::vector<float>>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*mono)[i] = (audio.left[i] + audio.right[i]) * 0.5f;
+        }
+        entry.mono = std::move(mono);
+    }
+    return entry.mono;
+}
+
+StudioAudio processedOutput(const StudioLayer& layer, const StudioRenderer::Output& render,
+                            const StudioMix& mix, StudioProcessedCache& cache) {
     if (const auto* entry = validProcessedEntry(cache, layer, mix)) {
         return entry->output;
     }
@@ -114,11 +119,7 @@ StudioMixDownResult mixDownStudioMix(const StudioMix& mix, const StudioRenders& 
         if (output == outputs.end()) {
             continue;
         }
-        StudioProcessedEntry& entry = processed.at(layer.id);
-        if (!entry.mono) {
-            entry.mono = monoOf(*output->second);
-        }
-        result.wholeMono[layer.id] = entry.mono;
+        result.wholeMono[layer.id] = processedMono(processed.at(layer.id));
     }
     result.processed = std::move(processed);
     if (outputs.empty()) {

@@ -52,9 +52,12 @@ const StudioProcessedEntry* validProcessedEntry(const StudioProcessedCache& cach
 StudioRenderer::Output processStudioLayer(const StudioLayer& layer, StudioRenderer::Output render,
                                           const StudioMix& mix);
 
+// The entry's whole-layer mono, (left + right) × 0.5 over the shorter channel, made and kept on first use.
+StudioMono processedMono(StudioProcessedEntry& entry);
+
 // The layer's processed audio: the valid cache entry's, else the render processed now and stored.
-StudioAudio processedOutput(const StudioLayer& layer, const StudioRenderer::Output& render, const StudioMix& mix,
-                            StudioProcessedCache& cache);
+StudioAudio processedOutput(const StudioLayer& layer, const StudioRenderer::Output& render,
+                            const StudioMix& mix, StudioProcessedCache& cache);
 
 // The mix parts of the audible (unmuted) layers, in layer order; solo is the player's business. A layer
 // with a render is processed through the cache; one without is rendered on the spot when `sources` is
@@ -68,7 +71,7 @@ struct StudioMixDownResult {
     std::int64_t frames = 0;
     StudioProcessedCache processed;
     std::map<std::string, StudioMono> wholeMono; // per heard, rendered layer: (left + right) × 0.5
-    std::optional<double> hit;                           // seconds into the mix
+    std::optional<double> hit;                   // seconds into the mix
 };
 
 // The offline mix of a whole sound from the renders it has (layers not rendered yet are left out): the

@@ -45,13 +45,13 @@ struct StudioRenderWork {
     // Increased whenever Studio is left or hidden and whenever a sound is opened.
     std::int64_t session = 0;
 
-    StudioRenders renders;                              // each layer's latest render
-    StudioAudio mixed;                                  // the latest mixdown of the whole sound
-    std::map<std::string, Job<void>> renderTasks;       // each layer's running render
-    StudioProcessedCache processed;                     // each layer's processed audio
-    std::optional<Job<void>> remixTask;                 // the running mixdown
-    std::int64_t remixGeneration = 0;                   // the latest mixdown's number
-    std::map<std::string, StudioMono> wholeMono; // each layer's processed mono, as the last remix left it
+    StudioRenders renders;                        // each layer's latest render
+    StudioAudio mixed;                            // the latest mixdown of the whole sound
+    std::map<std::string, Job<void>> renderTasks; // each layer's running render
+    StudioProcessedCache processed;               // each layer's processed audio
+    std::optional<Job<void>> remixTask;           // the running mixdown
+    std::int64_t remixGeneration = 0;             // the latest mixdown's number
+    std::map<std::string, StudioMono> wholeMono;  // each layer's processed mono, as the last remix left it
 
     std::map<std::string, double> keptHits; // a layer's main hit, seconds
     std::optional<double> mixHit;           // the whole sound's hit

@@ -12,8 +12,8 @@ StudioSession::StudioSession(Services services)
     , choices_(services_.library) {
     transport_.player = NativeStudioPlayer::create(services_.mainQueue, services_.audio);
     transport_.previewPlayer = NativeStudioPlayer::create(services_.mainQueue, services_.audio);
-    transport_.instrumentPlayer = StudioInstrumentPlayer::create(services_.mainQueue, services_.background,
-                                                                 services_.instrumentSamples, services_.audio);
+    transport_.instrumentPlayer = StudioInstrumentPlayer::create(
+        services_.mainQueue, services_.background, services_.instrumentSamples, services_.audio);
     transport_.recorder = std::make_unique<NativeStudioRecorder>(services_.audio);
     // The player is the session's own and goes with it, so its end-of-playback action may hold `this`.
     transport_.player->onFinish = [this] { stopPlayback(); };
@@ -74,6 +74,23 @@ void StudioSession::updateSelectedLayer(const StudioSound& sound, bool commit, b
     if (!previewing && document_.mix.audibleEnd() <= kQuickPreviewLongest) {
         startQuickRender();
     }
+}
+
+std::optional<StudioSession::OtherLayerWave> StudioSession::otherLayerWave(std::size_t index,
+                                                                           const StudioLayer& layer) {
+    const bool isSelected = index == document_.selected && !document_.nothingSelected;
+    const auto render = renderWork_.renders.find(layer.id);
+    if (isSelected || layer.muted || render == renderWork_.renders.end() || !render->second) {
+        return std::nullopt;
+    }
+    OtherLayerWave wave{nullptr, layer.offset, layer.colour};
+    if (const auto kept = renderWork_.wholeMono.find(layer.id); kept != renderWork_.wholeMono.end()) {
+        wave.samples = kept->second;
+    } else {
+        processedOutput(layer, *render->second, document_.mix, renderWork_.processed);
+        wave.samples = processedMono(renderWork_.processed.at(layer.id));
+    }
+    return wave;
 }
 
 void StudioSession::syncPlayheadDisplay() {

@@ -52,11 +52,11 @@ public:
     // What the session uses of the rest of the program. All references outlive the session.
     struct Services {
         MainQueue& mainQueue;
-        Executor& background;     // long work: renders, mixdowns, file reads
-        AudioDevice& audio;       // the players' output and the microphone
+        Executor& background; // long work: renders, mixdowns, file reads
+        AudioDevice& audio;   // the players' output and the microphone
         InstrumentSampleSource& instrumentSamples;
-        StudioLibraryPort& library;     // the state dictionary
-        NativeActivityCenter& activity; // workspace notices
+        StudioLibraryPort& library;        // the state dictionary
+        NativeActivityCenter& activity;    // workspace notices
         std::filesystem::path aiFrameRoot; // the AI connection's frame folders, one per sound id
     };
 
@@ -101,6 +101,16 @@ public:
     void setHoverTime(std::optional<double> seconds);
     // Frames at `rate` per second, or seconds; the stored choice is the page's to write.
     void setTimeUnits(std::optional<double> rate);
+
+    // The faint wave of another layer behind the selected one on the canvas: its whole processed mono
+    // (from the last remix, else processed now and kept in the cache), its offset and its palette index.
+    // None for the selected layer, a muted one or one without a render.
+    struct OtherLayerWave {
+        StudioMono samples;
+        double offset = 0;
+        std::optional<std::int64_t> colour;
+    };
+    std::optional<OtherLayerWave> otherLayerWave(std::size_t index, const StudioLayer& layer);
 
     // ---- Selection and playback
 

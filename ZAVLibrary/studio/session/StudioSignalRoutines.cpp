@@ -17,7 +17,7 @@ namespace zav {
 namespace {
 
 constexpr double kSourceSeconds = 30.0;
-constexpr std::int64_t kHitBlock = 48;     // 1 ms at 48 kHz
+constexpr std::int64_t kHitBlock = 48;       // 1 ms at 48 kHz
 constexpr std::size_t kHitWindowBlocks = 20; // 20 ms
 constexpr double kHitRate = 48000.0;
 constexpr int kRecordingNameAttempts = 8;
@@ -52,9 +52,9 @@ std::optional<StudioSource> loadStudioSource(const std::filesystem::path& file) 
             pointers.push_back(buffer.data());
         }
         while (static_cast<std::int64_t>(mono.size()) < frames) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-                frames - static_cast<std::int64_t>(mono.size()),
-                static_cast<std::int64_t>(AudioFileLimits::readChunkFrames)));
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(frames - static_cast<std::int64_t>(mono.size()),
+                                       static_cast<std::int64_t>(AudioFileLimits::readChunkFrames)));
             const std::size_t got = reader->read(pointers, want);
             if (got == 0) {
                 break;

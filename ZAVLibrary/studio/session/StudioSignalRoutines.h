@@ -40,8 +40,8 @@ std::vector<float> stereoPeaks(std::span<const float> left, std::span<const floa
 // `folder` (created when missing). The file is written whole before it appears and never replaces an
 // existing file: a name that is taken is drawn again. The path written, or none when the folder cannot
 // be made, the rate is not a usable whole number of hertz or the file cannot be written.
-std::optional<std::filesystem::path> storeStudioRecording(std::span<const float> samples, double sampleRate,
-                                                          const std::filesystem::path& folder =
-                                                              studioRecordingsFolder());
+std::optional<std::filesystem::path>
+storeStudioRecording(std::span<const float> samples, double sampleRate,
+                     const std::filesystem::path& folder = studioRecordingsFolder());
 
 } // namespace zav

@@ -17,12 +17,12 @@ struct StudioTransport {
     std::shared_ptr<NativeStudioPlayer> player;        // the open sound: the mixdown or the soloed layer
     std::shared_ptr<NativeStudioPlayer> previewPlayer; // tile and block previews
     std::shared_ptr<StudioInstrumentPlayer> instrumentPlayer; // live notes of the note editor
-    std::unique_ptr<NativeStudioRecorder> recorder;    // the microphone
+    std::unique_ptr<NativeStudioRecorder> recorder;           // the microphone
 
     bool pendingPlay = false;   // play once the renders now scheduled are done
     bool playRequested = false; // play again when the next render results arrive
     bool looping = false;
-    TimerHandle playheadTicker;      // moves the playhead during playback
+    TimerHandle playheadTicker;        // moves the playhead during playback
     std::int64_t hapticGeneration = 0; // feedback scheduled under an older value is dropped
     std::optional<double> hoverTime;   // the time under the pointer on the timeline
     bool recordingIntoMix = false;     // the microphone take becomes a layer of the open sound

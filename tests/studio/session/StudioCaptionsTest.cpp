@@ -29,13 +29,13 @@ TEST(StudioLayerColours, newLayersTakeTheLowestFreeColourThenTheirPosition) {
 }
 
 TEST(StudioCaptions, panAndLoudnessNames) {
-    const std::pair<double, const char*> pans[] = {
-        {0.5, "Centre"}, {0.505, "Centre"}, {0.51, "R 2"}, {0.25, "L 50"}, {1.0, "R 100"}, {0.0, "L 100"}};
+    const std::pair<double, const char*> pans[] = {{0.5, "Centre"}, {0.505, "Centre"}, {0.51, "R 2"},
+                                                   {0.25, "L 50"},  {1.0, "R 100"},    {0.0, "L 100"}};
     for (const auto& [position, text] : pans) {
         EXPECT_EQ(panCaption(position), text) << position;
     }
-    const std::pair<double, const char*> targets[] = {{-23, "Broadcast"},      {-16.4, "Voice"},
-                                                      {-14, "Streaming"},      {-9, "\u22129 LUFS"},
+    const std::pair<double, const char*> targets[] = {{-23, "Broadcast"},       {-16.4, "Voice"},
+                                                      {-14, "Streaming"},       {-9, "\u22129 LUFS"},
                                                       {-18.5, "\u221219 LUFS"}, {0, "0 LUFS"}};
     for (const auto& [lufs, text] : targets) {
         EXPECT_EQ(loudnessTargetName(lufs), text) << lufs;

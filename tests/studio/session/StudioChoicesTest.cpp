@@ -19,9 +19,12 @@ TEST(StudioChoices, storedChoicesReadTheirDefaultsWhenAbsentOrOfAnotherKind) {
     EXPECT_EQ(choices.videoPlace(), StudioChoices::VideoPlace::right);
     EXPECT_FALSE(choices.aiStyle());
 
-    library.values = {{"native:studio-start-section", "sounds"}, {"native:studio-display", 2},
-                      {"native:studio-video-place", "sideways"}, {"native:studio-video-below", true},
-                      {"native:studio-ai-style", "floating"},    {"native:studio-inspector-folded", nlohmann::json::array()}};
+    library.values = {{"native:studio-start-section", "sounds"},
+                      {"native:studio-display", 2},
+                      {"native:studio-video-place", "sideways"},
+                      {"native:studio-video-below", true},
+                      {"native:studio-ai-style", "floating"},
+                      {"native:studio-inspector-folded", nlohmann::json::array()}};
     EXPECT_EQ(choices.startSection(), StudioChoices::StartSection::sounds);
     EXPECT_EQ(choices.display(), StudioChoices::Display::both);
     EXPECT_EQ(choices.videoPlace(), StudioChoices::VideoPlace::below);
@@ -40,8 +43,8 @@ TEST(StudioChoices, timeUnitsPreferTheRateAndFallBackToTheOlderInteger) {
         std::optional<double> units;
     };
     const Case cases[] = {
-        {0, 3, std::nullopt}, {29.97, nullptr, 29.97}, {-5, nullptr, std::nullopt}, {"fast", 2, 25.0},
-        {nullptr, 2, 25.0},   {nullptr, 0, std::nullopt}, {nullptr, 7, 24.0},       {nullptr, "3", 24.0},
+        {0, 3, std::nullopt}, {29.97, nullptr, 29.97},    {-5, nullptr, std::nullopt}, {"fast", 2, 25.0},
+        {nullptr, 2, 25.0},   {nullptr, 0, std::nullopt}, {nullptr, 7, 24.0},          {nullptr, "3", 24.0},
     };
     for (const Case& c : cases) {
         MemoryLibraryPort library;

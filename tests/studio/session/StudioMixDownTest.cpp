@@ -61,7 +61,11 @@ TEST(StudioMixDown, placementLevelAndMuteReuseTheProcessedLayerWhileTempoAndBars
     const Change changes[] = {
         {"offset", [](StudioMix& m) { m.layers[0].offset = 3; }, true},
         {"level", [](StudioMix& m) { m.layers[0].level = 0.2; }, true},
-        {"level keys", [](StudioMix& m) { m.layers[0].levelKeys = std::vector<StudioKey>{{0, 1}, {1, 0}}; }, true},
+        {"level keys",
+         [](StudioMix& m) {
+             m.layers[0].levelKeys = std::vector<StudioKey>{{0, 1}, {1, 0}};
+         },
+         true},
         {"mute of another", [](StudioMix& m) { m.layers[1].muted = true; }, true},
         {"fade", [](StudioMix& m) { m.layers[0].fadeIn = 0.2; }, false},
         {"tempo", [](StudioMix& m) { m.tempo = 90; }, false},
@@ -194,7 +198,9 @@ TEST(StudioLayerMixPart, levelKeysReplaceTheLevelAndDuckingFollowsTheSource) {
     layer.level = 0.5;
     layer.levelKeys = std::vector<StudioKey>{{0, 0.25}, {1, 0.25}};
     const auto audio = sineRender(4800, 0.5);
-    const StudioProcessedLookup lookup = [&](const std::string& id) { return id == layer.id ? audio : nullptr; };
+    const StudioProcessedLookup lookup = [&](const std::string& id) {
+        return id == layer.id ? audio : nullptr;
+    };
     const std::vector<StudioLayer> layers{layer};
     auto part = layerMixPart(layer, lookup, layers);
     ASSERT_TRUE(part);
@@ -211,8 +217,8 @@ TEST(StudioLayerMixPart, levelKeysReplaceTheLevelAndDuckingFollowsTheSource) {
     StudioLayer source = layerOf(1.0);
     StudioLayer ducked = layerOf(1.0);
     const auto loud = sineRender(48000, 0.8, 100);
-    const StudioAudio steady = std::make_shared<StudioRenderer::Output>(StudioRenderer::Output{
-        std::vector<float>(48000, 0.5f), std::vector<float>(48000, 0.5f), 48000});
+    const StudioAudio steady = std::make_shared<StudioRenderer::Output>(
+        StudioRenderer::Output{std::vector<float>(48000, 0.5f), std::vector<float>(48000, 0.5f), 48000});
     for (const double amount : {1.0, 2.0}) {
         ducked.duckUnder = source.id;
         ducked.duckAmount = amount;

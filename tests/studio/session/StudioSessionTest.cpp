@@ -289,10 +289,8 @@ TEST(StudioSession, anActionOnALayerWidensToTheSelectionOnlyWhenTheLayerBelongsT
         std::string layer;
         std::vector<std::string> ids;
     };
-    for (const Case& c : {Case{l[1].id, {l[1].id}},
-                          Case{l[2].id, {l[0].id, l[2].id, l[3].id}},
-                          Case{l[3].id, {l[0].id, l[2].id, l[3].id}},
-                          Case{"unknown", {"unknown"}}}) {
+    for (const Case& c : {Case{l[1].id, {l[1].id}}, Case{l[2].id, {l[0].id, l[2].id, l[3].id}},
+                          Case{l[3].id, {l[0].id, l[2].id, l[3].id}}, Case{"unknown", {"unknown"}}}) {
         EXPECT_EQ(h.session.layersToActOn(c.layer), c.ids) << c.layer;
     }
     h.session.mutableDocument().nothingSelected = true;
@@ -410,6 +408,34 @@ TEST(StudioSession, theCanvasShowsTheSelectedLayersRenderAsMono) {
     render->body = 3;
     h.session.mutableRenderWork().renders[h.session.mix().layers[0].id] = render;
     EXPECT_EQ(selectedLayerCanvasSamples(h.session), (std::vector<float>{0.5f, 0.5f, 0.0f}));
+}
+
+TEST(StudioSession, otherLayersShowTheirProcessedWaveFromTheRemixOrTheCache) {
+    SessionHarness h;
+    h.session.replaceMix(threeLayerMix());
+    const auto layers = h.session.mix().layers;
+    auto& work = h.session.mutableRenderWork();
+    for (const auto& layer : layers) {
+        work.renders[layer.id] = sineRender(4800, 0.5);
+    }
+    EXPECT_FALSE(h.session.otherLayerWave(0, layers[0])) << "the selected layer";
+    StudioLayer muted = layers[1];
+    muted.muted = true;
+    EXPECT_FALSE(h.session.otherLayerWave(1, muted));
+
+    const auto kept = std::make_shared<const std::vector<float>>(3, 0.25f);
+    work.wholeMono[layers[1].id] = kept;
+    const auto fromRemix = h.session.otherLayerWave(1, layers[1]);
+    ASSERT_TRUE(fromRemix);
+    EXPECT_EQ(fromRemix->samples, kept);
+    EXPECT_EQ(fromRemix->offset, 2);
+
+    const auto processed = h.session.otherLayerWave(2, layers[2]);
+    ASSERT_TRUE(processed);
+    ASSERT_EQ(processed->samples->size(), 4800u);
+    EXPECT_FLOAT_EQ((*processed->samples)[100], work.renders[layers[2].id]->left[100]);
+    ASSERT_TRUE(h.session.renderWork().processed.contains(layers[2].id));
+    EXPECT_EQ(h.session.otherLayerWave(2, layers[2])->samples, processed->samples) << "kept in the cache";
 }
 
 } // namespace

@@ -34,7 +34,8 @@ public:
 
 class NoInstrumentSamples final : public InstrumentSampleSource {
 public:
-    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t, bool) override {
+    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t,
+                                     bool) override {
         return {};
     }
 };
@@ -42,11 +43,11 @@ public:
 // The session with every seam recorded; the default bodies still run where a test relies on them.
 class RecordingStudioSession : public StudioSession {
 public:
-    using StudioSession::StudioSession;
     using StudioSession::mutableDocument;
     using StudioSession::mutableHistory;
     using StudioSession::mutableRenderWork;
     using StudioSession::mutableTransport;
+    using StudioSession::StudioSession;
 
     void commitMix(StudioMix mix) override {
         commits.push_back(mix);
@@ -103,8 +104,8 @@ struct SessionHarness {
     NoInstrumentSamples samples;
     MemoryLibraryPort library;
     NativeActivityCenter activity{queue};
-    RecordingStudioSession session{StudioSession::Services{
-        queue, background, audio, samples, library, activity, folder.path() / "zav-ai-frames"}};
+    RecordingStudioSession session{StudioSession::Services{queue, background, audio, samples, library,
+                                                           activity, folder.path() / "zav-ai-frames"}};
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     std::vector<StudioChange> changes;
 };
@@ -114,7 +115,8 @@ inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double
     auto output = std::make_shared<StudioRenderer::Output>();
     output->left.resize(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        output->left[i] = static_cast<float>(amplitude * std::sin(2 * 3.14159265358979 * hz * static_cast<double>(i) / 48000.0));
+        output->left[i] = static_cast<float>(
+            amplitude * std::sin(2 * 3.14159265358979 * hz * static_cast<double>(i) / 48000.0));
     }
     output->right = output->left;
     output->body = static_cast<std::int64_t>(frames);

@@ -1,7 +1,7 @@
+#include "studio/session/StudioSignalRoutines.h"
 #include "TemporaryFolder.h"
 #include "TestSounds.h"
 #include "platform/MonoWav16.h"
-#include "studio/session/StudioSignalRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +171,8 @@ TEST_F(StudioSourceLoading, samplesThatAreNotNumbersReadAsSilence) {
 }
 
 TEST_F(StudioSourceLoading, aStoredRecordingIsA16BitMonoFileThatReadsBack) {
-    const std::vector<float> samples{0.5f, 1.0f, 1.5f, -1.0f, -2.0f, 0.0f, 16383.5f / 32767.0f,
-                                     std::numeric_limits<float>::quiet_NaN()};
+    const std::vector<float> samples{
+        0.5f, 1.0f, 1.5f, -1.0f, -2.0f, 0.0f, 16383.5f / 32767.0f, std::numeric_limits<float>::quiet_NaN()};
     const auto recordings = folder.path() / "Studio recordings";
     const auto path = storeStudioRecording(samples, 44100.9, recordings);
     ASSERT_TRUE(path);
@@ -211,9 +211,11 @@ TEST_F(StudioSourceLoading, aRecordingNeverReplacesAFileAndFailsCleanly) {
     ts::writeBytes(blocked, "");
     EXPECT_FALSE(storeStudioRecording(samples, 48000, blocked / "Studio recordings"));
     EXPECT_FALSE(storeStudioRecording(samples, 0.5, folder.path() / "r"));
-    EXPECT_FALSE(storeStudioRecording(samples, std::numeric_limits<double>::quiet_NaN(), folder.path() / "r"));
+    EXPECT_FALSE(
+        storeStudioRecording(samples, std::numeric_limits<double>::quiet_NaN(), folder.path() / "r"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "r") &&
-                 std::filesystem::directory_iterator(folder.path() / "r") != std::filesystem::directory_iterator());
+                 std::filesystem::directory_iterator(folder.path() / "r") !=
+                     std::filesystem::directory_iterator());
 }
 
 } // namespace
