@@ -37,6 +37,8 @@ public:
     void shutdown();
     // The play position in seconds, or none when nothing plays.
     std::optional<double> position() const;
+    // The length in seconds of what was last started: the sound, or the timeline's play length.
+    double duration() const { return duration_; }
 
     // Called on the main thread when a non-looping single-sound play reaches its end.
     std::function<void()> onFinish;

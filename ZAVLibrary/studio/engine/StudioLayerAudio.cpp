@@ -156,48 +156,60 @@ StudioRenderer::Output applyClipAndPattern(const StudioLayer& layer, StudioRende
     return layOnSteps(*layer.pattern, shaped, bars, tempo);
 }
 
+std::int64_t StudioMixSum::startFrame(double start) {
+    const auto longest = static_cast<double>(StudioRenderer::kMaxMixFrames);
+    const double seconds = std::isfinite(start) ? start : 0.0;
+    // Held far outside the mix either way, so that the sums below cannot overflow.
+    return static_cast<std::int64_t>(
+        std::clamp(std::round(seconds * StudioRenderer::kSampleRate), -2.0 * longest, 2.0 * longest));
+}
+
+std::int64_t StudioMixSum::partEnd(double start, std::size_t frames) {
+    return std::min(startFrame(start) + static_cast<std::int64_t>(frames),
+                    static_cast<std::int64_t>(StudioRenderer::kMaxMixFrames));
+}
+
+StudioMixSum::StudioMixSum(std::int64_t frames)
+    : total_(std::clamp<std::int64_t>(frames, 0, static_cast<std::int64_t>(StudioRenderer::kMaxMixFrames))) {
+    mix_.left.assign(static_cast<std::size_t>(std::max<std::int64_t>(total_, 1)), 0.0f);
+    mix_.right.assign(mix_.left.size(), 0.0f);
+}
+
+void StudioMixSum::add(const StudioMixPart& part) {
+    const std::int64_t s = startFrame(part.start);
+    // A gain that is not a number plays the part as it is; a huge one is held where the sum stays a
+    // number (as a 32-bit float, 1e308 would be infinite and the whole mix would be lost).
+    const auto gain = static_cast<float>(
+        std::isnan(part.gain) ? 1.0 : std::clamp(part.gain, -kStudioLoudestLevel, kStudioLoudestLevel));
+    for (auto [to, from] : {std::pair{&mix_.left, part.left}, std::pair{&mix_.right, part.right}}) {
+        const std::int64_t first = std::max<std::int64_t>(0, -s);
+        const std::int64_t last = std::min(static_cast<std::int64_t>(from.size()), total_ - s);
+        if (last > first) {
+            addScaled(to->data() + (s + first), from.data() + first, static_cast<std::size_t>(last - first),
+                      gain);
+        }
+    }
+    const std::int64_t body = part.body > 0 ? part.body : static_cast<std::int64_t>(part.left.size());
+    end_ = std::max(end_, std::min(total_, s + body));
+}
+
+StudioRenderer::Output StudioMixSum::finish() && {
+    mix_.body = end_;
+    silenceNonFinite(mix_.left, mix_.right);
+    scaleDownToSoftPeak(mix_.left, mix_.right);
+    return std::move(mix_);
+}
+
 StudioRenderer::Output mixStereoParts(std::span<const StudioMixPart> parts) {
-    const auto longest = static_cast<std::int64_t>(StudioRenderer::kMaxMixFrames);
-    std::vector<std::int64_t> starts;
-    starts.reserve(parts.size());
     std::int64_t total = 0;
     for (const StudioMixPart& part : parts) {
-        const double start = std::isfinite(part.start) ? part.start : 0.0;
-        // Held far outside the mix either way, so that the sums below cannot overflow.
-        const double frame =
-            std::clamp(std::round(start * StudioRenderer::kSampleRate), -2.0 * longest, 2.0 * longest);
-        const auto s = static_cast<std::int64_t>(frame);
-        starts.push_back(s);
-        total = std::max(total, s + static_cast<std::int64_t>(part.left.size()));
+        total = std::max(total, StudioMixSum::partEnd(part.start, part.left.size()));
     }
-    total = std::min(total, longest);
-
-    Output mix;
-    mix.left.assign(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 0.0f);
-    mix.right.assign(mix.left.size(), 0.0f);
-    std::int64_t end = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const StudioMixPart& part = parts[p];
-        const std::int64_t s = starts[p];
-        // A gain that is not a number plays the part as it is; a huge one is held where the sum stays a
-        // number (as a 32-bit float, 1e308 would be infinite and the whole mix would be lost).
-        const auto gain = static_cast<float>(
-            std::isnan(part.gain) ? 1.0 : std::clamp(part.gain, -kStudioLoudestLevel, kStudioLoudestLevel));
-        for (auto [to, from] : {std::pair{&mix.left, part.left}, std::pair{&mix.right, part.right}}) {
-            const std::int64_t first = std::max<std::int64_t>(0, -s);
-            const std::int64_t last = std::min(static_cast<std::int64_t>(from.size()), total - s);
-            if (last > first) {
-                addScaled(to->data() + (s + first), from.data() + first,
-                          static_cast<std::size_t>(last - first), gain);
-            }
-        }
-        const std::int64_t body = part.body > 0 ? part.body : static_cast<std::int64_t>(part.left.size());
-        end = std::max(end, std::min(total, s + body));
+    StudioMixSum sum(total);
+    for (const StudioMixPart& part : parts) {
+        sum.add(part);
     }
-    mix.body = end;
-    silenceNonFinite(mix.left, mix.right);
-    scaleDownToSoftPeak(mix.left, mix.right);
-    return mix;
+    return std::move(sum).finish();
 }
 
 } // namespace zav

@@ -30,6 +30,28 @@ struct StudioMixPart {
     double gain = 1;
 };
 
+// The sum of a mix built one part at a time, so that a caller needs to hold only the part it adds: a
+// buffer of a known length (held within 0 … 600 s, at least one frame), each part placed at its start
+// rounded to the nearest frame and scaled by its gain (as a 32-bit float); `finish` silences samples that
+// are not finite and scales peaks above 0.89 down to 0.89. Adding the parts of `mixStereoParts` in the
+// same order gives the same samples.
+class StudioMixSum {
+public:
+    explicit StudioMixSum(std::int64_t frames);
+    void add(const StudioMixPart& part);
+    StudioRenderer::Output finish() &&;
+
+    // The frame a part starting at `start` seconds begins at (not finite counts as 0).
+    static std::int64_t startFrame(double start);
+    // Where a part of `frames` frames starting at `start` ends in the mix, at most 600 s.
+    static std::int64_t partEnd(double start, std::size_t frames);
+
+private:
+    StudioRenderer::Output mix_;
+    std::int64_t total_ = 0;
+    std::int64_t end_ = 0;
+};
+
 // Sums parts into one stereo buffer: each placed at its start rounded to the nearest frame and scaled by
 // its gain (as a 32-bit float), in the given order; the length is the latest part end, at least 1 and at
 // most 600 s. Peaks above 0.89 are scaled down to 0.89. `body` of the result is the end of the last part

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zav {
+
+// What a session operation changed, for the views to redraw. The session never calls a view; the page
+// subscribes and applies the matching view models.
+struct StudioChange {
+    enum class Kind {
+        inspector, // refill the inspector from the session (`toCanvas`: hand the layer's sound to the canvas)
+        lanes,     // rebuild the lanes
+        playhead,  // the time display, the ruler, the overlay and the note editor's playhead and total
+        selection, // another layer is selected: cross-fade the canvas, reset its key and visible range,
+                   // mark the lanes, show the layer's waveform (`leftOverview`: the canvas leaves the
+                   // whole-sound overview)
+        multipleSelection, // the further selected layers were cleared
+        canvasOthers,      // the faint waveforms of the other layers behind the canvas
+        variationsClosed,  // hide the variation strip and switch its pill off
+        playback,          // playing started or stopped: the play button, the canvas playhead
+        compare,           // compare mode changed: the compare label
+        noteRecording,     // recording notes started or stopped: the note editor and its pill
+    };
+
+    Kind kind;
+    bool toCanvas = true;
+    bool leftOverview = false;
+
+    friend bool operator==(const StudioChange&, const StudioChange&) = default;
+};
+
+// The observers of a session. An observer lives as long as its owner: once the owner is gone it is
+// dropped at the next broadcast. Main thread only; an observer may add observers while it runs (they
+// hear the next broadcast).
+class StudioChangeObservers {
+public:
+    using Callback = std::function<void(const StudioChange&)>;
+
+    void observe(const std::shared_ptr<const void>& owner, Callback callback) {
+        observers_.push_back({owner, std::move(callback)});
+    }
+
+    void publish(const StudioChange& change) {
+        std::erase_if(observers_, [](const Observer& observer) { return observer.owner.expired(); });
+        const std::size_t count = observers_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            // Copied: a callback may add observers, which moves the list.
+            const Observer observer = observers_[i];
+            if (!observer.owner.expired()) {
+                observer.callback(change);
+            }
+        }
+    }
+
+private:
+    struct Observer {
+        std::weak_ptr<const void> owner;
+        Callback callback;
+    };
+    std::vector<Observer> observers_;
+};
+
+} // namespace zav

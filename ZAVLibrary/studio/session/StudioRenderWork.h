@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Task.h"
+#include "studio/model/StudioMix.h"
+#include "studio/model/StudioSound.h"
+#include "studio/session/StudioMixDown.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zav {
+
+// The audio the session has made of the open sound and the background work making more: renders, the
+// processed cache, the mixdown, hit times and takes, all keyed by layer id, with the counters that drop
+// results arriving for an older state.
+struct StudioRenderWork {
+    // A hit time with what it was found from.
+    struct HitSource {
+        StudioLayer layer;
+        StudioAudio render;
+        StudioMix mix;
+    };
+    struct MixHit {
+        std::string mixID;
+        double hit = 0; // seconds
+    };
+    struct MixHitTarget {
+        std::string mixID;
+        double hit = 0; // seconds
+        std::int64_t tries = 0;
+    };
+    struct Takes {
+        std::vector<StudioSound> sounds;
+        std::size_t index = 0; // the take in use
+    };
+    struct TakeRender {
+        StudioSound sound;
+        StudioAudio render;
+    };
+
+    // Increased whenever Studio is left or hidden and whenever a sound is opened.
+    std::int64_t session = 0;
+
+    StudioRenders renders;                        // each layer's latest render
+    StudioAudio mixed;                            // the latest mixdown of the whole sound
+    std::map<std::string, Job<void>> renderTasks; // each layer's running render
+    StudioProcessedCache processed;               // each layer's processed audio
+    std::optional<Job<void>> remixTask;           // the running mixdown
+    std::int64_t remixGeneration = 0;             // the latest mixdown's number
+    std::map<std::string, StudioMono> wholeMono;  // each layer's processed mono, as the last remix left it
+
+    std::map<std::string, double> keptHits; // a layer's main hit, seconds
+    std::optional<double> mixHit;           // the whole sound's hit
+    std::map<std::string, double> dragHits; // hit times while a layer is dragged
+    std::optional<MixHit> dragMixHit;
+    std::optional<MixHitTarget> mixHitTarget;
+    std::map<std::string, HitSource> dragSources;
+    std::map<std::string, HitSource> hitSources;
+
+    std::map<std::string, Takes> takes;
+    std::map<std::string, std::map<std::size_t, TakeRender>> takeRenders;
+    std::map<std::string, TakeRender> nextTakes; // the next take, rendered ahead
+
+    std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
+    std::optional<double> isolating;    // progress of a running voice or sound isolation
+};
+
+} // namespace zav

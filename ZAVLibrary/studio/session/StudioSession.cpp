@@ -1,0 +1,172 @@
+#include "studio/session/StudioSession.h"
+
+#include "studio/model/StudioCoding.h"
+#include "studio/model/StudioKind.h"
+
+#include <system_error>
+
+namespace zav {
+
+StudioSession::StudioSession(Services services)
+    : services_(std::move(services))
+    , choices_(services_.library) {
+    transport_.player = NativeStudioPlayer::create(services_.mainQueue, services_.audio);
+    transport_.previewPlayer = NativeStudioPlayer::create(services_.mainQueue, services_.audio);
+    transport_.instrumentPlayer = StudioInstrumentPlayer::create(
+        services_.mainQueue, services_.background, services_.instrumentSamples, services_.audio);
+    transport_.recorder = std::make_unique<NativeStudioRecorder>(services_.audio);
+    // The player is the session's own and goes with it, so its end-of-playback action may hold `this`.
+    transport_.player->onFinish = [this] { stopPlayback(); };
+}
+
+StudioSession::~StudioSession() {
+    transport_.playheadTicker.cancel();
+    transport_.player->onFinish = nullptr;
+    transport_.player->shutdown();
+    transport_.previewPlayer->shutdown();
+    transport_.instrumentPlayer->stop();
+}
+
+double StudioSession::playheadTime() const {
+    return transport_.player->position().value_or(document_.cue);
+}
+
+// ---- The open sound and its change pipeline
+
+void StudioSession::replaceMix(StudioMix mix) {
+    const std::string replaced = document_.mix.id;
+    document_.mix = std::move(mix);
+    if (document_.mix.id != replaced) {
+        removeAIFrameFolder(replaced);
+    }
+}
+
+void StudioSession::removeAIFrameFolder(const std::string& mixID) const {
+    // Only a well-formed id names a folder: a stored id can never lead the removal elsewhere.
+    const auto folder = canonicalUuid(mixID);
+    if (!folder || services_.aiFrameRoot.empty()) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(services_.aiFrameRoot / *folder, ignored);
+}
+
+void StudioSession::updateSelectedLayer(const StudioSound& sound, bool commit, bool fromCanvas) {
+    const auto layer = document_.selectedLayer();
+    if (!layer) {
+        return;
+    }
+    StudioMix changed = document_.mix;
+    changed.layers[document_.selected].sound = sound;
+    if (commit) {
+        commitMix(std::move(changed));
+        refreshInspector(!fromCanvas);
+        if (renderWork_.scrubTask) {
+            renderWork_.scrubTask->cancel();
+            renderWork_.scrubTask.reset();
+        }
+        scheduleLayerRenders(layer->id, true);
+        return;
+    }
+    replaceMix(std::move(changed));
+    refreshInspector(!fromCanvas);
+    const bool previewing = renderWork_.scrubTask && !renderWork_.scrubTask->isDone();
+    if (!previewing && document_.mix.audibleEnd() <= kQuickPreviewLongest) {
+        startQuickRender();
+    }
+}
+
+std::optional<StudioSession::OtherLayerWave> StudioSession::otherLayerWave(std::size_t index,
+                                                                           const StudioLayer& layer) {
+    const bool isSelected = index == document_.selected && !document_.nothingSelected;
+    const auto render = renderWork_.renders.find(layer.id);
+    if (isSelected || layer.muted || render == renderWork_.renders.end() || !render->second) {
+        return std::nullopt;
+    }
+    OtherLayerWave wave{nullptr, layer.offset, layer.colour};
+    if (const auto kept = renderWork_.wholeMono.find(layer.id); kept != renderWork_.wholeMono.end()) {
+        wave.samples = kept->second;
+    } else {
+        processedOutput(layer, *render->second, document_.mix, renderWork_.processed);
+        wave.samples = processedMono(renderWork_.processed.at(layer.id));
+    }
+    return wave;
+}
+
+void StudioSession::syncPlayheadDisplay() {
+    publish({StudioChange::Kind::playhead});
+}
+
+void StudioSession::setHoverTime(std::optional<double> seconds) {
+    transport_.hoverTime = seconds;
+    syncPlayheadDisplay();
+}
+
+void StudioSession::setTimeUnits(std::optional<double> rate) {
+    document_.unitsRate = rate;
+    syncPlayheadDisplay();
+}
+
+std::vector<std::pair<StudioSound, double>> StudioSession::hapticLayers() const {
+    std::vector<std::pair<StudioSound, double>> layers;
+    for (const StudioLayer& layer : document_.mix.layers) {
+        if (layer.muted) {
+            continue;
+        }
+        const auto kind = StudioKind::lookup(layer.sound.kind);
+        if (kind && kind->section == StudioKind::Section::haptic) {
+            layers.emplace_back(layer.sound, layer.offset);
+        }
+    }
+    return layers;
+}
+
+// ---- Seams: the least that keeps the session consistent until their own code lands
+
+void StudioSession::commitMix(StudioMix mix) {
+    replaceMix(std::move(mix));
+}
+
+void StudioSession::scheduleLayerRenders(const std::string&, bool playWhenReady) {
+    if (playWhenReady) {
+        transport_.pendingPlay = true;
+    }
+}
+
+void StudioSession::scheduleRemix() {}
+
+void StudioSession::startQuickRender() {}
+
+StudioAudio StudioSession::finishedMix() {
+    return nullptr;
+}
+
+StudioAudio StudioSession::soloMixdown() {
+    return nullptr;
+}
+
+void StudioSession::setNoteRecording(bool recording) {
+    transport_.noteRecording = recording;
+    publish({StudioChange::Kind::noteRecording});
+}
+
+void StudioSession::commitNoteTake() {}
+
+void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, double>>&) {
+    transport_.hapticGeneration += 1;
+}
+
+void StudioSession::prepareNextTake() {}
+
+void StudioSession::startPlayheadTicker() {
+    transport_.playheadTicker.cancel();
+    transport_.playheadTicker =
+        services_.mainQueue.every(MainQueue::Seconds(1.0 / kTickerRate), [this] { playheadTick(); });
+}
+
+void StudioSession::stopPlayheadTicker() {
+    transport_.playheadTicker.cancel();
+    transport_.playheadTicker = {};
+}
+
+} // namespace zav

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "platform/Executor.h"
+#include "platform/MainQueue.h"
+#include "studio/model/StudioMix.h"
+#include "studio/model/StudioSound.h"
+#include "studio/session/StudioChange.h"
+#include "studio/session/StudioChoices.h"
+#include "studio/session/StudioDocument.h"
+#include "studio/session/StudioHistory.h"
+#include "studio/session/StudioRenderWork.h"
+#include "studio/session/StudioTransport.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zav {
+
+class AudioDevice;
+class InstrumentSampleSource;
+class NativeActivityCenter;
+class StudioLibraryPort;
+
+// The Studio page's headless state: the open sound with its selection, history, renders and playback.
+//
+// The rule of Studio's code: the page controller of hundreds of fields is three things.
+// - This session (no Qt), a facade that owns one component per concern, each holding the fields its
+//   operations name: `StudioDocument` (the sound, selection, solo, cue, units, sources), `StudioHistory`,
+//   `StudioRenderWork` (renders, caches, hits, generations), `StudioTransport` (players, recorder,
+//   playback state) and `StudioChoices` (the stored view choices, typed). The session keeps the
+//   operations' names and carries them out; components never call each other, only the session reads
+//   one and writes another. A component that grows past ~800 lines becomes two.
+// - View-model builders (`studio/session/viewmodels/`): plain functions from session state to what a
+//   view draws.
+// - Thin widgets (`studio/views/`, the page in `studio/controller/`) that apply view models and call
+//   session operations. They never write the document. Where an operation has a view to refresh, the
+//   session publishes a `StudioChange` instead; widget fields and layout caches belong to the page.
+//
+// Threads: main thread only, as every field. Background work is spawned on `Services::background` and
+// hands its results back on the main queue; counters in `StudioRenderWork` drop stale ones.
+//
+// The seams (virtual, public) are the operations other parts of Studio carry out: rendering and remixing,
+// the edit history's commit, the quick render of a dragged control, solo playback, note recording, haptic
+// feedback and takes. Their bodies here are the least that keeps the session consistent; tests derive
+// recording fakes from this class.
+class StudioSession {
+public:
+    // What the session uses of the rest of the program. All references outlive the session.
+    struct Services {
+        MainQueue& mainQueue;
+        Executor& background; // long work: renders, mixdowns, file reads
+        AudioDevice& audio;   // the players' output and the microphone
+        InstrumentSampleSource& instrumentSamples;
+        StudioLibraryPort& library;        // the state dictionary
+        NativeActivityCenter& activity;    // workspace notices
+        std::filesystem::path aiFrameRoot; // the AI connection's frame folders, one per sound id
+    };
+
+    explicit StudioSession(Services services);
+    virtual ~StudioSession();
+    StudioSession(const StudioSession&) = delete;
+    StudioSession& operator=(const StudioSession&) = delete;
+
+    // ---- Components, read-only for views and view models
+
+    const StudioDocument& document() const { return document_; }
+    const StudioHistory& history() const { return history_; }
+    const StudioRenderWork& renderWork() const { return renderWork_; }
+    const StudioTransport& transport() const { return transport_; }
+    StudioChoices& choices() { return choices_; }
+    const StudioChoices& choices() const { return choices_; }
+    const Services& services() const { return services_; }
+
+    // The page subscribes for as long as `owner` lives.
+    void observe(const std::shared_ptr<const void>& owner, StudioChangeObservers::Callback callback) {
+        observers_.observe(owner, std::move(callback));
+    }
+
+    // ---- The open sound and its change pipeline
+
+    const StudioMix& mix() const { return document_.mix; }
+    std::optional<StudioLayer> selectedLayer() const { return document_.selectedLayer(); }
+    double playLength() const { return document_.playLength(); }
+    // The player's position while it plays, else the cue.
+    double playheadTime() const;
+
+    // Makes `mix` the open sound without an undo step and without refreshing a view. A sound with another
+    // id drops the replaced sound's AI frame folder.
+    void replaceMix(StudioMix mix);
+    // Puts `sound` into the selected layer: live (`commit` false: no undo step, a quick preview of short
+    // sounds) or as one committed step that renders the layer again and plays when ready. `fromCanvas`
+    // keeps the canvas from being handed back the sound it made. Nothing without a selected layer.
+    void updateSelectedLayer(const StudioSound& sound, bool commit, bool fromCanvas);
+    // The time display, ruler, overlay and note editor follow the playhead, hover time and play length.
+    void syncPlayheadDisplay();
+    // The time under the pointer on the timeline (none when it leaves).
+    void setHoverTime(std::optional<double> seconds);
+    // Frames at `rate` per second, or seconds; the stored choice is the page's to write.
+    void setTimeUnits(std::optional<double> rate);
+
+    // The faint wave of another layer behind the selected one on the canvas: its whole processed mono
+    // (from the last remix, else processed now and kept in the cache), its offset and its palette index.
+    // None for the selected layer, a muted one or one without a render.
+    struct OtherLayerWave {
+        StudioMono samples;
+        double offset = 0;
+        std::optional<std::int64_t> colour;
+    };
+    std::optional<OtherLayerWave> otherLayerWave(std::size_t index, const StudioLayer& layer);
+
+    // ---- Selection and playback
+
+    void selectLayer(const std::string& layerID);
+    std::vector<std::string> layersToActOn(const std::string& layerID) const {
+        return document_.layersToActOn(layerID);
+    }
+    // Plays the open sound from the cue: the soloed layer or the mixdown, with the clock running over the
+    // whole play length. Leaves compare mode.
+    void startPlayback();
+    // The stopped state; it does not stop the player itself, except to end a note recording.
+    void stopPlayback();
+    // Selects the layer, puts the cue at its offset and plays. Nothing for an unknown id.
+    void playFromLayer(const std::string& layerID);
+    // The cue within 0 … the play length; playing without a loop starts again from it.
+    void setCue(double seconds);
+    void setLooping(bool looping) { transport_.looping = looping; }
+    // One frame of the playhead ticker: at the end of the play length a loop starts again from 0, else
+    // playback stops; otherwise the display follows the playhead.
+    virtual void playheadTick();
+
+    // ---- Seams
+
+    // Makes `mix` the open sound as one undo step.
+    virtual void commitMix(StudioMix mix);
+    // Renders the layer again in the background and then remixes; `playWhenReady` sets `pendingPlay`.
+    virtual void scheduleLayerRenders(const std::string& layerID, bool playWhenReady);
+    // Mixes the current renders down in the background.
+    virtual void scheduleRemix();
+    // Renders and plays the selected layer at once while a control is dragged (sets `scrubTask`).
+    virtual void startQuickRender();
+    // The finished mix of the open sound for saving, exporting and sending; none until renders exist.
+    virtual StudioAudio finishedMix();
+    // The soloed layer alone, placed and levelled; none when nothing is soloed or it has no render.
+    virtual StudioAudio soloMixdown();
+    // Starts or ends the note editor's recording of notes.
+    virtual void setNoteRecording(bool recording);
+    // Folds the note editor's recorded take into its notes.
+    virtual void commitNoteTake();
+    // Timed feedback of the haptic layers, (sound, offset) each, in time with playback.
+    virtual void scheduleHaptics(const std::vector<std::pair<StudioSound, double>>& layers);
+    // Renders ahead another version of the selected layer's sound.
+    virtual void prepareNextTake();
+    // The frame ticker that calls `playheadTick`, and the reference video that follows it.
+    virtual void startPlayheadTicker();
+    virtual void stopPlayheadTicker();
+
+    // Frames of the playhead ticker per second.
+    static constexpr double kTickerRate = 60;
+    // A live change previews the layer at once only for sounds that end this soon (seconds).
+    static constexpr double kQuickPreviewLongest = 3;
+
+protected:
+    StudioDocument& mutableDocument() { return document_; }
+    StudioHistory& mutableHistory() { return history_; }
+    StudioRenderWork& mutableRenderWork() { return renderWork_; }
+    StudioTransport& mutableTransport() { return transport_; }
+    void publish(const StudioChange& change) { observers_.publish(change); }
+    void refreshInspector(bool toCanvas = true) { publish({StudioChange::Kind::inspector, toCanvas}); }
+    void refreshLanes() { publish({StudioChange::Kind::lanes}); }
+
+private:
+    // The (sound, offset) of every unmuted layer whose kind is a haptic catalogue entry.
+    std::vector<std::pair<StudioSound, double>> hapticLayers() const;
+    void removeAIFrameFolder(const std::string& mixID) const;
+
+    Services services_;
+    StudioDocument document_;
+    StudioHistory history_;
+    StudioRenderWork renderWork_;
+    StudioTransport transport_;
+    StudioChoices choices_;
+    StudioChangeObservers observers_;
+};
+
+} // namespace zav

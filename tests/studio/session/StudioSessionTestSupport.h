@@ -1,0 +1,134 @@
+#pragma once
+
+#include "TemporaryFolder.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/NullAudioDevice.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "studio/engine/InstrumentSamples.h"
+#include "studio/session/StudioLibraryPort.h"
+#include "studio/session/StudioSession.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The Studio session with its services faked: a manual main queue, a silent audio device, an in-memory
+// state dictionary, and a session whose seams record their calls.
+namespace zav::studio_session_test {
+
+class MemoryLibraryPort final : public StudioLibraryPort {
+public:
+    const nlohmann::json* stateValue(const std::string& key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : &found->second;
+    }
+    void setStateValue(const std::string& key, nlohmann::json value) override {
+        values[key] = std::move(value);
+        ++writes;
+    }
+    std::map<std::string, nlohmann::json> values;
+    int writes = 0;
+};
+
+class NoInstrumentSamples final : public InstrumentSampleSource {
+public:
+    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t,
+                                     bool) override {
+        return {};
+    }
+};
+
+// The session with every seam recorded; the default bodies still run where a test relies on them.
+class RecordingStudioSession : public StudioSession {
+public:
+    using StudioSession::mutableDocument;
+    using StudioSession::mutableHistory;
+    using StudioSession::mutableRenderWork;
+    using StudioSession::mutableTransport;
+    using StudioSession::StudioSession;
+
+    void commitMix(StudioMix mix) override {
+        commits.push_back(mix);
+        StudioSession::commitMix(std::move(mix));
+    }
+    void scheduleLayerRenders(const std::string& layerID, bool playWhenReady) override {
+        renderRequests.emplace_back(layerID, playWhenReady);
+        StudioSession::scheduleLayerRenders(layerID, playWhenReady);
+    }
+    // A quick render that keeps running until the test lets the queue go.
+    void startQuickRender() override {
+        ++quickRenders;
+        mutableRenderWork().scrubTask = spawn(services().background, idle());
+    }
+    StudioAudio soloMixdown() override { return solo; }
+    void commitNoteTake() override { ++noteTakes; }
+    void scheduleHaptics(const std::vector<std::pair<StudioSound, double>>& layers) override {
+        haptics.push_back(layers);
+        StudioSession::scheduleHaptics(layers);
+    }
+    void prepareNextTake() override { ++nextTakes; }
+
+    std::vector<StudioMix> commits;
+    std::vector<std::pair<std::string, bool>> renderRequests;
+    int quickRenders = 0;
+    StudioAudio solo;
+    int noteTakes = 0;
+    std::vector<std::vector<std::pair<StudioSound, double>>> haptics;
+    int nextTakes = 0;
+
+private:
+    static Task<void> idle() { co_return; }
+};
+
+// Everything a session needs, and the changes it published.
+struct SessionHarness {
+    SessionHarness() {
+        session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
+    }
+    ~SessionHarness() { background.runPending(); }
+
+    std::size_t count(StudioChange::Kind kind) const {
+        std::size_t n = 0;
+        for (const auto& change : changes) {
+            n += change.kind == kind ? 1 : 0;
+        }
+        return n;
+    }
+
+    testing::TemporaryFolder folder{"studio-session"};
+    ManualMainQueue queue;
+    ManualMainQueue background;
+    NullAudioDevice audio;
+    NoInstrumentSamples samples;
+    MemoryLibraryPort library;
+    NativeActivityCenter activity{queue};
+    RecordingStudioSession session{StudioSession::Services{queue, background, audio, samples, library,
+                                                           activity, folder.path() / "zav-ai-frames"}};
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
+    std::vector<StudioChange> changes;
+};
+
+// A render of `frames` frames of a sine at `amplitude`, the same in both channels.
+inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double hz = 440) {
+    auto output = std::make_shared<StudioRenderer::Output>();
+    output->left.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        output->left[i] = static_cast<float>(
+            amplitude * std::sin(2 * 3.14159265358979 * hz * static_cast<double>(i) / 48000.0));
+    }
+    output->right = output->left;
+    output->body = static_cast<std::int64_t>(frames);
+    return output;
+}
+
+// A layer of a given length in seconds (its sound's length), at an offset.
+inline StudioLayer layerOf(double seconds, double offset = 0) {
+    StudioLayer layer;
+    layer.sound.length = seconds;
+    layer.offset = offset;
+    return layer;
+}
+
+} // namespace zav::studio_session_test
