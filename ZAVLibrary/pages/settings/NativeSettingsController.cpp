@@ -213,6 +213,7 @@ void NativeSettingsController::refresh() {
     sourceName_->setText(QString::fromStdString(summary.name));
     sourceCount_->setText(QString::fromStdString(summary.count));
     revealSource_->setEnabled(summary.revealEnabled);
+    revealSource_->setToolTip(summary.revealEnabled ? QString() : QStringLiteral("Choose a source folder first."));
     backgroundStatus_->refresh();
     updateCallbackButtons();
 }

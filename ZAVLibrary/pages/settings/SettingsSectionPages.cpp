@@ -73,7 +73,12 @@ std::unique_ptr<NativePopup> settingsPopup(const std::array<std::string_view, N>
 
 std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<NativePopup> popup) {
     auto label = NativeSettingsRows::makeRowTitle(title);
+    // The row's title names the popup unless it carries a label of its own.
+    const QString ownName = popup->accessibleName();
     linkAccessibilityTitle(*label, *popup);
+    if (!ownName.isEmpty()) {
+        popup->setAccessibleName(ownName);
+    }
     return NativeSettingsRows::makeRow(std::move(label), std::move(popup), true);
 }
 
