@@ -193,11 +193,24 @@ QSize NativeStackLayout::measure(bool minimum) const {
 }
 
 QSize NativeStackLayout::sizeHint() const {
-    return measure(false);
+    if (!sizeHintCache_) {
+        sizeHintCache_ = measure(false);
+    }
+    return *sizeHintCache_;
 }
 
 QSize NativeStackLayout::minimumSize() const {
-    return measure(true);
+    if (!minimumSizeCache_) {
+        minimumSizeCache_ = measure(true);
+    }
+    return *minimumSizeCache_;
+}
+
+void NativeStackLayout::invalidate() {
+    sizeHintCache_.reset();
+    minimumSizeCache_.reset();
+    heightForWidthCache_.reset();
+    QLayout::invalidate();
 }
 
 bool NativeStackLayout::hasHeightForWidth() const {
@@ -207,6 +220,15 @@ bool NativeStackLayout::hasHeightForWidth() const {
 }
 
 int NativeStackLayout::heightForWidth(int width) const {
+    if (heightForWidthCache_ && heightForWidthCache_->first == width) {
+        return heightForWidthCache_->second;
+    }
+    const int height = measureHeightForWidth(width);
+    heightForWidthCache_ = std::make_pair(width, height);
+    return height;
+}
+
+int NativeStackLayout::measureHeightForWidth(int width) const {
     const QMargins m = contentsMargins();
     const int inner = std::max(0, width - m.left() - m.right());
     const std::vector<Placed> placed = visibleItems();

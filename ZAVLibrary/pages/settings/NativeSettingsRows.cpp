@@ -187,8 +187,12 @@ std::unique_ptr<NativeStackView> NativeSettingsRows::makeDescribedRow(const QStr
     auto lines = std::make_unique<NativeStackView>(Qt::Vertical);
     lines->setStackAlignment(StackAlignment::leading);
     lines->setSpacing(2);
+    QWidget& headingView = *heading;
+    QWidget& textView = *text;
     lines->addArrangedView(*heading.release());
     lines->addArrangedView(*text.release());
+    lines->setMatchesStackWidth(headingView, true);
+    lines->setMatchesStackWidth(textView, true);
     lines->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto row = horizontalSettingsStack(12);
