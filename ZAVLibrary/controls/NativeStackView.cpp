@@ -207,10 +207,24 @@ QSize NativeStackLayout::minimumSize() const {
 }
 
 void NativeStackLayout::invalidate() {
+    const bool measured = forgetMeasurements();
+    QLayout::invalidate();
+    // Stacks around this one measured it into their own figures; Qt tells them only on a later turn.
+    if (measured && parentWidget() != nullptr) {
+        for (QWidget* outer = parentWidget()->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+            if (auto* stack = dynamic_cast<NativeStackLayout*>(outer->layout())) {
+                stack->forgetMeasurements();
+            }
+        }
+    }
+}
+
+bool NativeStackLayout::forgetMeasurements() {
+    const bool measured = sizeHintCache_ || minimumSizeCache_ || heightForWidthCache_;
     sizeHintCache_.reset();
     minimumSizeCache_.reset();
     heightForWidthCache_.reset();
-    QLayout::invalidate();
+    return measured;
 }
 
 bool NativeStackLayout::hasHeightForWidth() const {

@@ -75,6 +75,8 @@ private:
     std::vector<Placed> visibleItems() const;
     QSize measure(bool minimum) const;
     int measureHeightForWidth(int width) const;
+    // Drops the kept measurements; true when there were any.
+    bool forgetMeasurements();
     int crossLength(QLayoutItem& item, int available) const;
     int mainHint(QLayoutItem& item, int cross) const;
 

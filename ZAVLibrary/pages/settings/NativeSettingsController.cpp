@@ -290,21 +290,19 @@ void NativeSettingsController::checkChanged(const std::string& key, bool on) {
 }
 
 void NativeSettingsController::appearanceChosen(int index) {
-    if (index < 0 || index >= static_cast<int>(kAppearanceModes.size())) {
-        return;
+    if (index >= 0 && index < static_cast<int>(kAppearanceModes.size())) {
+        storeAppearance(kThemeModeKey, std::string(NativePalette::modeName(kAppearanceModes[index])));
     }
-    model_.setStateValue(kThemeModeKey, std::string(NativePalette::modeName(kAppearanceModes[index])));
-    if (onAppearanceChange) {
-        onAppearanceChange();
-    }
-    confirm();
 }
 
 void NativeSettingsController::coloursChosen(int index) {
-    if (index < 0 || index >= static_cast<int>(kColourStrengths.size())) {
-        return;
+    if (index >= 0 && index < static_cast<int>(kColourStrengths.size())) {
+        storeAppearance(kColoursKey, std::string(NativePalette::coloursName(kColourStrengths[index])));
     }
-    model_.setStateValue(kColoursKey, std::string(NativePalette::coloursName(kColourStrengths[index])));
+}
+
+void NativeSettingsController::storeAppearance(const char* key, const std::string& value) {
+    model_.setStateValue(key, value);
     if (onAppearanceChange) {
         onAppearanceChange();
     }

@@ -106,6 +106,8 @@ private:
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
     std::unique_ptr<QWidget> makeCheckRow(const std::string& key);
     void confirm();
+    // Stores an appearance setting, lets the window apply it, then confirms.
+    void storeAppearance(const char* key, const std::string& value);
     // Buttons that only act through a callback of the window are off while it is unset.
     void updateCallbackButtons();
 

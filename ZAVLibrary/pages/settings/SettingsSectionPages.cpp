@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <initializer_list>
 #include <utility>
 
 namespace zav {
@@ -99,6 +100,29 @@ std::unique_ptr<NativeLabel> captionNote(const QString& text, const QString& ide
     auto note = makeWrappingLabel(text, TextStyle::caption1, true);
     note->setObjectName(identifier);
     return note;
+}
+
+// A top-down stack of `views` on their leading edges, each as wide as the stack.
+std::unique_ptr<NativeStackView> settingsColumn(int spacing, std::initializer_list<QWidget*> views) {
+    auto column = std::make_unique<NativeStackView>(Qt::Vertical);
+    column->setStackAlignment(StackAlignment::leading);
+    column->setSpacing(spacing);
+    for (QWidget* view : views) {
+        column->addArrangedView(*view);
+        column->setMatchesStackWidth(*view, true);
+    }
+    return column;
+}
+
+// A left-to-right line of `views`, centred vertically.
+std::unique_ptr<NativeStackView> settingsLine(int spacing, std::initializer_list<QWidget*> views) {
+    auto line = std::make_unique<NativeStackView>(Qt::Horizontal);
+    line->setStackAlignment(StackAlignment::center);
+    line->setSpacing(spacing);
+    for (QWidget* view : views) {
+        line->addArrangedView(*view);
+    }
+    return line;
 }
 
 std::unique_ptr<NativeStackView> keysRow(const QString& action, const QString& keys) {
@@ -218,15 +242,11 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::panelGroups() {
     recorder->setObjectName(QStringLiteral("quickSearchShortcut"));
     recorder->setMinimumWidth(100);
     notInThisBuild(recorder.get());
-    auto controls = std::make_unique<NativeStackView>(Qt::Horizontal);
-    controls->setStackAlignment(StackAlignment::center);
-    controls->setSpacing(8);
-    controls->addArrangedView(*presets.release());
-    controls->addArrangedView(*recorder.release());
+    auto controls = settingsLine(8, {presets.release(), recorder.release()});
     auto shortcut = makeGroup(
         settingsViews(makeRow(makeRowTitle(QStringLiteral("Open the panel")), std::move(controls), false)), QString(),
-        captionNote(QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. Use Control "
-                                   "or Option so it never clashes with your editor’s own shortcuts."),
+        captionNote(QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. Use Ctrl or "
+                                   "Alt so it never clashes with your editor’s own shortcuts."),
                     QStringLiteral("quickSearchShortcutNote")));
     auto symbolRow = [](const QString& title, const QString& symbol) {
         auto value = std::make_unique<NativeLabel>(symbol);
@@ -361,11 +381,6 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups() {
     // Quick search from any app, with the shortcut's state at the trailing edge.
-    auto quickLine = std::make_unique<NativeStackView>(Qt::Horizontal);
-    quickLine->setStackAlignment(StackAlignment::center);
-    quickLine->setSpacing(12);
-    quickLine->addArrangedView(*makePreferenceCheck("native:quick-search").release());
-    quickLine->addArrangedView(*new NativeSettingsSpacer);
     auto shortcutStatus = std::make_unique<NativeOpticalLabel>();
     shortcutStatus->setObjectName(QStringLiteral("permissionShortcutStatus"));
     shortcutStatus->setFont(systemFont(13));
@@ -373,12 +388,10 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     shortcutStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     makeSingleLine(*shortcutStatus);
     troubleShortcut_ = shortcutStatus.get();
-    quickLine->addArrangedView(*shortcutStatus.release());
+    auto quickLine = settingsLine(12, {makePreferenceCheck("native:quick-search").release(), new NativeSettingsSpacer,
+                                       shortcutStatus.release()});
 
     // Quick search in the background, with the login item's state beside it.
-    auto backgroundLine = std::make_unique<NativeStackView>(Qt::Horizontal);
-    backgroundLine->setStackAlignment(StackAlignment::center);
-    backgroundLine->setSpacing(12);
     auto keepRunning = std::make_unique<NativeCheck>(
         QStringLiteral("Quick search in the background"),
         NativeBackgroundPolicy::keepsRunning(model_.state()) ? CheckState::on : CheckState::off);
@@ -388,11 +401,9 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
         "Keeps the app running with a tray icon after Ctrl+Q, and opens it at login without a window"));
     keepRunning->setHandler([this](bool on) { keepRunningChanged(on); });
     keepRunning_ = keepRunning.get();
-    backgroundLine->addArrangedView(*keepRunning.release());
-    backgroundLine->addArrangedView(*new NativeSettingsSpacer);
     auto status = std::make_unique<NativeBackgroundStatusView>(model_, *loginItem_);
     backgroundStatus_ = status.get();
-    backgroundLine->addArrangedView(*status.release());
+    auto backgroundLine = settingsLine(12, {keepRunning.release(), new NativeSettingsSpacer, status.release()});
 
     const NativeHotKey hotKey = NativeHotKey::fromState(model_.state());
     auto quick = makeGroup(
@@ -440,26 +451,12 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     fix->setTreatment(ButtonTreatment::quiet);
     notInThisBuild(fix.get());
     troubleFix_ = fix.get();
-    auto header = std::make_unique<NativeStackView>(Qt::Horizontal);
-    header->setStackAlignment(StackAlignment::center);
-    header->setSpacing(8);
-    header->addArrangedView(*icon.release());
-    header->addArrangedView(*summary.release());
-    header->addArrangedView(*new NativeSettingsSpacer);
-    header->addArrangedView(*fix.release());
+    auto header = settingsLine(8, {icon.release(), summary.release(), new NativeSettingsSpacer, fix.release()});
     auto apps = makeWrappingLabel(QString(), TextStyle::caption1, true);
     apps->setObjectName(QStringLiteral("permissionInterferenceFix"));
     apps->hide();
     troubleApps_ = apps.get();
-    auto interference = std::make_unique<NativeStackView>(Qt::Vertical);
-    interference->setStackAlignment(StackAlignment::leading);
-    interference->setSpacing(8);
-    QWidget& headerView = *header;
-    QWidget& appsView = *apps;
-    interference->addArrangedView(*header.release());
-    interference->addArrangedView(*apps.release());
-    interference->setMatchesStackWidth(headerView, true);
-    interference->setMatchesStackWidth(appsView, true);
+    auto interference = settingsColumn(8, {header.release(), apps.release()});
     auto recentToggle = settingsButton(QStringLiteral("Show recent activity"), QStringLiteral("chevron.right"), nullptr,
                                        QStringLiteral("permissionRecentToggle"));
     recentToggle->setTreatment(ButtonTreatment::quiet);
@@ -470,13 +467,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     recent->setObjectName(QStringLiteral("permissionRecentActivity"));
     recent->hide();
     recentList_ = recent.get();
-    auto recentColumn = std::make_unique<NativeStackView>(Qt::Vertical);
-    recentColumn->setStackAlignment(StackAlignment::leading);
-    recentColumn->setSpacing(8);
-    recentColumn->addArrangedView(*recentToggle.release());
-    QWidget& recentView = *recent;
-    recentColumn->addArrangedView(*recent.release());
-    recentColumn->setMatchesStackWidth(recentView, true);
+    auto recentColumn = settingsColumn(8, {recentToggle.release(), recent.release()});
     auto trouble = makeGroup(settingsViews(makeFramedWideRow(std::move(interference)),
                                            makeFramedWideRow(std::move(recentColumn))),
                              QStringLiteral("Quick search not working? This shows what may be in the way."));
@@ -503,20 +494,9 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
     count->setFont(systemFont(12));
     count->setTextColour(NativePalette::textSecondary());
     sourceCount_ = count.get();
-    auto texts = std::make_unique<NativeStackView>(Qt::Vertical);
-    texts->setStackAlignment(StackAlignment::leading);
-    texts->setSpacing(2);
+    auto texts = settingsColumn(2, {name.release(), path.release(), count.release()});
     texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    for (QWidget* view : {static_cast<QWidget*>(name.release()), static_cast<QWidget*>(path.release()),
-                          static_cast<QWidget*>(count.release())}) {
-        texts->addArrangedView(*view);
-        texts->setMatchesStackWidth(*view, true);
-    }
-    auto folder = std::make_unique<NativeStackView>(Qt::Horizontal);
-    folder->setStackAlignment(StackAlignment::center);
-    folder->setSpacing(12);
-    folder->addArrangedView(*icon.release());
-    folder->addArrangedView(*texts.release());
+    auto folder = settingsLine(12, {icon.release(), texts.release()});
 
     auto choose = settingsButton(QStringLiteral("Choose source folder…"), QStringLiteral("folder"), [this] {
         if (onChooseSourceFolder) {
@@ -529,21 +509,8 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
     auto reveal = settingsButton(QStringLiteral("Show in Files"), QStringLiteral("arrow.up.right"),
                                  [this] { revealSourceFolder(); }, QStringLiteral("revealSourceFolder"));
     revealSource_ = reveal.get();
-    auto actions = std::make_unique<NativeStackView>(Qt::Horizontal);
-    actions->setStackAlignment(StackAlignment::center);
-    actions->setSpacing(8);
-    actions->addArrangedView(*choose.release());
-    actions->addArrangedView(*reveal.release());
-    actions->addArrangedView(*new NativeSettingsSpacer);
-    auto source = std::make_unique<NativeStackView>(Qt::Vertical);
-    source->setStackAlignment(StackAlignment::leading);
-    source->setSpacing(12);
-    QWidget& folderView = *folder;
-    QWidget& actionsView = *actions;
-    source->addArrangedView(*folder.release());
-    source->addArrangedView(*actions.release());
-    source->setMatchesStackWidth(folderView, true);
-    source->setMatchesStackWidth(actionsView, true);
+    auto actions = settingsLine(8, {choose.release(), reveal.release(), new NativeSettingsSpacer});
+    auto source = settingsColumn(12, {folder.release(), actions.release()});
     auto sourceGroup = makeGroup(settingsViews(makeFramedWideRow(std::move(source))));
 
     auto gather = settingsButton(QStringLiteral("Gather…"), QStringLiteral("folder.badge.plus"), [this] {
