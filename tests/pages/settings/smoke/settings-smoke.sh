@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the built program under a virtual X server, opens Settings with Ctrl+, (on the Direct Drop
-# section, stored as the last one shown), moves the keyboard to "Line up the hit with the playhead" and
-# turns it off with Space, quits with Ctrl+Q, and checks that the saved state holds the change.
+# section, stored as the last one shown), clicks "Line up the hit with the playhead" off with the
+# pointer, quits with Ctrl+Q, and checks that the saved state holds the change.
 # Skipped (77) when the X server or the key sender is missing.
 # Usage: settings-smoke.sh <zav-library>
 set -euo pipefail
@@ -43,15 +43,13 @@ if [[ -z "$window" ]]; then
 fi
 sleep 2
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-# Settings open on Direct Drop with the keyboard on its sidebar button; Tab walks the rest of the
-# sidebar into the section's page, whose first control that takes the keyboard is the check.
+# Settings open on Direct Drop; the pointer clicks the box of "Line up the hit with the playhead", the
+# first check of the section, where a fresh window (1360 × 840, sidebar at its usual width) shows it.
 xdotool key --clearmodifiers ctrl+comma
-sleep 1
-for _ in $(seq 1 "${SETTINGS_TABS:-6}"); do
-    xdotool key --clearmodifiers Tab
-    sleep 0.1
-done
-xdotool key --clearmodifiers space
+sleep 1.5
+xdotool mousemove --window "$window" "${SETTINGS_CHECK_X:-451}" "${SETTINGS_CHECK_Y:-284}"
+sleep 0.3
+xdotool click 1
 # The state is saved after a short pause.
 sleep 2
 xdotool key --clearmodifiers ctrl+q
@@ -66,7 +64,7 @@ wait "$pid"
 SESSION
 
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$work/session.sh" "$program"
-if ! grep -q '"native:send-hit-on-playhead": *false' "$state"; then
+if ! grep -q '"native:send-hit-on-playhead" *: *false' "$state"; then
     echo "the check's change was not saved:"; cat "$state"; exit 1
 fi
 echo "saved: native:send-hit-on-playhead is false"
