@@ -136,7 +136,7 @@ std::unique_ptr<NativeOpticalLabel> NativeSettingsRows::makeRowTitle(const QStri
     title->setTextColour(NativePalette::textPrimary());
     title->setLineBreakMode(LineBreakMode::wordWrap);
     makeSingleLine(*title);
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     return title;
 }
 
