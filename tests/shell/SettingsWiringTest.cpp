@@ -71,10 +71,10 @@ TEST_F(SettingsWiring, withoutTheCompanionsThePageCallsNothing) {
 
 TEST_F(SettingsWiring, arrowKeysOnTheWindowMoveBetweenSections) {
     NativeSettingsController& page = openSettings();
-    controller->window().show();
-    controller->window().activateWindow();
+    test::showActive(controller->window());
     test::runPostedEvents();
     page.highlightSection();
+    ASSERT_EQ(QApplication::focusWidget(), page.sectionButton("general"));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     EXPECT_TRUE(controller->handleWorkspaceKey(down, QApplication::focusWidget()));
     EXPECT_EQ(page.section(), "panel");
