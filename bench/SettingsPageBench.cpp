@@ -2,6 +2,7 @@
 // - building the whole page (ten sections, every control) and laying it out once;
 // - switching to another section of the shown page and laying it out.
 
+#include "PrivateFolderBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/settings/NativeSettingsController.h"
@@ -86,9 +87,5 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     zav::markAsTestRun();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

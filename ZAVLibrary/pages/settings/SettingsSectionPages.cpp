@@ -85,11 +85,14 @@ std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<
 
 std::unique_ptr<NativeButton> settingsButton(const QString& title, const QString& symbol,
                                              std::function<void()> action, const QString& identifier = {}) {
-    auto button = std::make_unique<NativeButton>(title, symbol, [action = std::move(action)] {
+    NativeButton::Handler handler = [action = std::move(action)] {
         if (action) {
             action();
         }
-    });
+    };
+    // Without a symbol the button shows its title alone.
+    auto button = symbol.isEmpty() ? std::make_unique<NativeButton>(title, std::nullopt, std::move(handler))
+                                   : std::make_unique<NativeButton>(title, symbol, std::move(handler));
     if (!identifier.isEmpty()) {
         button->setObjectName(identifier);
     }
@@ -451,7 +454,9 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     fix->setTreatment(ButtonTreatment::quiet);
     notInThisBuild(fix.get());
     troubleFix_ = fix.get();
-    auto header = settingsLine(8, {icon.release(), summary.release(), new NativeSettingsSpacer, fix.release()});
+    // The summary takes the free width (and truncates only when the row is really too narrow).
+    summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto header = settingsLine(8, {icon.release(), summary.release(), fix.release()});
     auto apps = makeWrappingLabel(QString(), TextStyle::caption1, true);
     apps->setObjectName(QStringLiteral("permissionInterferenceFix"));
     apps->hide();

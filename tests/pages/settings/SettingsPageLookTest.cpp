@@ -9,7 +9,7 @@
 namespace zav {
 namespace {
 
-// The General, Direct Drop and Library sections at the page's usual size, and General at the narrowest
+// The General, Direct Drop, Library and Permissions sections at the page's usual size, and General at the narrowest
 // the workspace window leaves it, rendered light (left) and dark (right) into settings-page.png.
 class SettingsPageLook : public testing::SettingsPageFixture {
 protected:
@@ -52,7 +52,7 @@ TEST_F(SettingsPageLook, rendersTheSectionsLightAndDark) {
     const QSize usual(900, 640);
     const QSize narrowest(680, 500);
     const std::vector<std::pair<std::string, QSize>> shots = {
-        {"general", usual}, {"send", usual}, {"library", usual}, {"general", narrowest}};
+        {"general", usual}, {"send", usual}, {"library", usual}, {"permissions", usual}, {"general", narrowest}};
     std::vector<std::pair<QImage, QImage>> rendered;
     int height = 0;
     for (const auto& [section, size] : shots) {
