@@ -193,11 +193,38 @@ QSize NativeStackLayout::measure(bool minimum) const {
 }
 
 QSize NativeStackLayout::sizeHint() const {
-    return measure(false);
+    if (!sizeHintCache_) {
+        sizeHintCache_ = measure(false);
+    }
+    return *sizeHintCache_;
 }
 
 QSize NativeStackLayout::minimumSize() const {
-    return measure(true);
+    if (!minimumSizeCache_) {
+        minimumSizeCache_ = measure(true);
+    }
+    return *minimumSizeCache_;
+}
+
+void NativeStackLayout::invalidate() {
+    const bool measured = forgetMeasurements();
+    QLayout::invalidate();
+    // Stacks around this one measured it into their own figures; Qt tells them only on a later turn.
+    if (measured && parentWidget() != nullptr) {
+        for (QWidget* outer = parentWidget()->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+            if (auto* stack = dynamic_cast<NativeStackLayout*>(outer->layout())) {
+                stack->forgetMeasurements();
+            }
+        }
+    }
+}
+
+bool NativeStackLayout::forgetMeasurements() {
+    const bool measured = sizeHintCache_ || minimumSizeCache_ || heightForWidthCache_;
+    sizeHintCache_.reset();
+    minimumSizeCache_.reset();
+    heightForWidthCache_.reset();
+    return measured;
 }
 
 bool NativeStackLayout::hasHeightForWidth() const {
@@ -207,6 +234,15 @@ bool NativeStackLayout::hasHeightForWidth() const {
 }
 
 int NativeStackLayout::heightForWidth(int width) const {
+    if (heightForWidthCache_ && heightForWidthCache_->first == width) {
+        return heightForWidthCache_->second;
+    }
+    const int height = measureHeightForWidth(width);
+    heightForWidthCache_ = std::make_pair(width, height);
+    return height;
+}
+
+int NativeStackLayout::measureHeightForWidth(int width) const {
     const QMargins m = contentsMargins();
     const int inner = std::max(0, width - m.left() - m.right());
     const std::vector<Placed> placed = visibleItems();

@@ -8,6 +8,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -61,6 +63,9 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+    // Forgets the measurements kept since the last change (Qt calls it whenever an arranged view's
+    // hints, visibility or the stack's own settings change).
+    void invalidate() override;
 
 private:
     struct Placed {
@@ -69,6 +74,9 @@ private:
     };
     std::vector<Placed> visibleItems() const;
     QSize measure(bool minimum) const;
+    int measureHeightForWidth(int width) const;
+    // Drops the kept measurements; true when there were any.
+    bool forgetMeasurements();
     int crossLength(QLayoutItem& item, int available) const;
     int mainHint(QLayoutItem& item, int cross) const;
 
@@ -77,6 +85,10 @@ private:
     std::vector<QLayoutItem*> items_;
     QHash<const QWidget*, int> customSpacing_;
     QSet<const QWidget*> matchingWidth_;
+    // Nested stacks ask each other for the same measurements many times per layout pass.
+    mutable std::optional<QSize> sizeHintCache_;
+    mutable std::optional<QSize> minimumSizeCache_;
+    mutable std::optional<std::pair<int, int>> heightForWidthCache_;
 };
 
 // The top-down stack that pages, cards and dialogs are built from: a widget holding a

@@ -4,7 +4,9 @@
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
+#include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
 #include "projects/ProjectStore.h"
@@ -40,6 +42,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
+    };
+    services.pages.settings = [loginItem = std::make_shared<AutostartLoginItem>()](NativeLibraryModel& model) {
+        return std::make_unique<NativeSettingsController>(model, loginItem);
     };
     return services;
 }

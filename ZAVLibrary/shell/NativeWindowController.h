@@ -333,6 +333,8 @@ public:
     std::function<void()> onCommandStateChange;
     // The user closed the workspace window.
     std::function<void()> onWindowClose;
+    // The settings page was made (on first need); its owner fills in the page's callbacks.
+    std::function<void(SettingsPage&)> onSettingsPageMade;
 
     // ErrorNoticeTarget
     QWidget* noticeWindow() const override;

@@ -55,6 +55,14 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
     window.setGatherButton(&library.gatherButton());
     window.onAddSoundsCommand = [this] { library.addSounds(); };
+    const bool gathers = static_cast<bool>(environment.library.showDiscovery);
+    const bool findsDuplicates = static_cast<bool>(environment.library.showDuplicates);
+    window.onSettingsPageMade = [this, gathers, findsDuplicates](SettingsPage& page) {
+        connectSettings(page, gathers, findsDuplicates);
+    };
+    if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {
+        connectSettings(*settings, gathers, findsDuplicates);
+    }
     for (const char* id : {"howto", "guide"}) {
         if (auto* reference = dynamic_cast<ReferencePage*>(window.page(QString::fromLatin1(id)))) {
             reference->onAction = [this](const QString& title) { guide.performGuideAction(title); };
@@ -65,6 +73,31 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
 WorkspaceLife::~WorkspaceLife() {
     shutdown();
     window.onAddSoundsCommand = nullptr;
+    window.onSettingsPageMade = nullptr;
+    // The settings page lives as long as the window; it must not call into what goes with this.
+    if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {
+        settings->onAppearanceChange = nullptr;
+        settings->onGatherSounds = nullptr;
+        settings->onFindDuplicates = nullptr;
+        settings->onQuickSearchChange = nullptr;
+        settings->onShortcutRecording = nullptr;
+        settings->shortcutProblem = nullptr;
+        settings->onShowSound = nullptr;
+        settings->onStartOver = nullptr;
+        settings->onChooseSourceFolder = nullptr;
+    }
+}
+
+void WorkspaceLife::connectSettings(SettingsPage& page, bool gathers, bool findsDuplicates) {
+    page.onAppearanceChange = [this] { window.applyAppearance(); };
+    page.onGatherSounds = gathers ? std::function<void()>([this] { library.gatherButton().click(); }) : nullptr;
+    page.onFindDuplicates = findsDuplicates ? std::function<void()>([this] { library.findDuplicates(); }) : nullptr;
+    page.onQuickSearchChange = [this] { background.registerQuickSearchHotKey(); };
+    page.onShortcutRecording = [this](bool recording) { background.setShortcutPaused(recording); };
+    page.shortcutProblem = [this] { return background.quickSearchProblem(); };
+    page.onShowSound = [this](const QString& soundID) { window.revealSound(soundID); };
+    page.onStartOver = [this] { quit.confirmStartOver(); };
+    page.onChooseSourceFolder = [this] { library.chooseSourceFolder(); };
 }
 
 void WorkspaceLife::shutdown() {

@@ -49,6 +49,10 @@ public:
     GuideActions guide;
     AIToolBridge ai;
     DiagnosticTasks diagnostics;
+
+private:
+    // Points the settings page's controls at the window and at the pieces above.
+    void connectSettings(SettingsPage& page, bool gathers, bool findsDuplicates);
 };
 
 } // namespace zav

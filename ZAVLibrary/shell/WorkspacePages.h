@@ -117,6 +117,17 @@ public:
     // True when the key moved to another settings section.
     virtual bool handleSectionKey(QKeyEvent& event) = 0;
     virtual void close() = 0;
+
+    // What the window does for the page's controls; each may be unset (the control then does nothing).
+    std::function<void()> onAppearanceChange;  // re-read and apply the stored appearance
+    std::function<void()> onGatherSounds;      // the window that gathers sounds into the library
+    std::function<void()> onFindDuplicates;    // the duplicates window
+    std::function<void()> onQuickSearchChange; // apply the quick-search settings (shortcut, tray icon)
+    std::function<void(bool recording)> onShortcutRecording;
+    std::function<std::optional<QString>()> shortcutProblem; // the shortcut's problem text, if any
+    std::function<void(const QString& soundID)> onShowSound;
+    std::function<void()> onStartOver;          // asks, then resets the settings and replays setup
+    std::function<void()> onChooseSourceFolder; // lets the person choose the library's source folder
 };
 
 class ActivityPage : public WorkspacePage {

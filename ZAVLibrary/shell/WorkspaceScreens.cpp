@@ -292,6 +292,9 @@ void NativeWindowController::ensureSettingsPage() {
     auto settings = factory_.settings(*model_);
     settings_ = settings.get();
     pages_.emplace(QStringLiteral("settings"), std::move(settings));
+    if (onSettingsPageMade) {
+        onSettingsPageMade(*settings_);
+    }
 }
 
 void NativeWindowController::ensureActivityPage() {

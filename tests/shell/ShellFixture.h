@@ -78,6 +78,9 @@ protected:
             queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
         // The window's own tests count the Explorer's calls on its stand-in.
         services.pages.explorer = placeholderPageFactory().explorer;
+        if (!realSettingsPage) {
+            services.pages.settings = placeholderPageFactory().settings;
+        }
         return services;
     }
 
@@ -88,6 +91,9 @@ protected:
         options.interactive = false;
         return options;
     }
+
+    // The window's own tests count the settings page's calls on its stand-in; these use the real page.
+    bool realSettingsPage = false;
 
     // Writes `state` as the model's state file (when given) and opens the workspace over it.
     NativeWindowController& open(const nlohmann::json& state = nullptr,

@@ -1,0 +1,343 @@
+#include "pages/settings/NativeSettingsController.h"
+
+#include "controls/ErrorPresentation.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeCheck.h"
+#include "controls/NativeContentScrollView.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
+#include "controls/NativeStackView.h"
+#include "design/NativePalette.h"
+#include "design/NativeSurface.h"
+#include "design/TypeScale.h"
+#include "model/NativeLibraryModel.h"
+#include "pages/settings/SettingsPreferences.h"
+#include "pages/settings/SettingsSections.h"
+#include "platform/FileManager.h"
+#include "platform/LoginItem.h"
+#include "quicksearch/NativeBackgroundPolicy.h"
+#include "quicksearch/NativeBackgroundStatusView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zav {
+
+NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem)
+    : model_(model)
+    , loginItem_(std::move(loginItem)) {
+    playFeedback = [](NativeFeedback::Sound sound) { NativeFeedback::play(sound); };
+    presentFailure = [](const Failure& failure) { presentError(failure); };
+    revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
+    buildPage();
+}
+
+NativeSettingsController::~NativeSettingsController() = default;
+
+QWidget& NativeSettingsController::view() { return *root_; }
+
+// ---- Construction -----------------------------------------------------------------------------------
+
+void NativeSettingsController::buildPage() {
+    root_ = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false,
+                                            false);
+    root_->setObjectName(QStringLiteral("settingsRoot"));
+    auto pageArea = buildPageArea();
+    auto sidebar = buildSidebar();
+    auto* layout = new QHBoxLayout(root_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar.release());
+    layout->addWidget(pageArea.release(), 1);
+    refresh();
+    showSection(restoredSettingsSection(model_.stateValue(kSettingsSectionKey)));
+}
+
+std::unique_ptr<QWidget> NativeSettingsController::buildSidebar() {
+    auto sidebar = std::make_unique<NativeStackView>(Qt::Vertical);
+    sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    sidebar->setStackAlignment(StackAlignment::leading);
+    sidebar->setSpacing(2);
+    sidebar->setEdgeInsets(QMargins(14, 0, 14, 24));
+    sidebar->setFixedWidth(kSidebarWidth);
+    for (const SettingsSection& entry : settingsSections()) {
+        const std::string id(entry.id);
+        auto* button = new NativeButton(QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())),
+                                        QString::fromUtf8(entry.symbol.data(), static_cast<int>(entry.symbol.size())),
+                                        [this, id] { showSection(id); });
+        button->setTreatment(ButtonTreatment::navigation);
+        button->setSecondaryNavigation(true);
+        button->setCheckable(true);
+        button->setFont(systemFont(13));
+        button->setFixedSize(kSidebarWidth - 28, kSectionButtonHeight);
+        button->setObjectName(QStringLiteral("settingsSection-") + QString::fromStdString(id));
+        button->setFocusPolicy(Qt::StrongFocus);
+        sidebar->addArrangedView(*button);
+        sectionButtons_[id] = button;
+    }
+    auto* gap = new QWidget;
+    gap->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    sidebar->addArrangedView(*gap);
+    return sidebar;
+}
+
+std::unique_ptr<QWidget> NativeSettingsController::buildPageArea() {
+    auto area = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false,
+                                                false);
+    area->setObjectName(QStringLiteral("settingsPage"));
+    auto title = std::make_unique<NativeLabel>();
+    title->setFont(fontForTextStyle(TextStyle::title2));
+    title->setTextColour(NativePalette::textPrimary());
+    title->setObjectName(QStringLiteral("settingsPageTitle"));
+    makeSingleLine(*title);
+    pageTitle_ = title.get();
+
+    auto container = std::make_unique<QWidget>();
+    container->setObjectName(QStringLiteral("settingsPageContainer"));
+    container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* pages = new QGridLayout(container.get());
+    pages->setContentsMargins(0, 0, 0, 0);
+    for (const SettingsSection& entry : settingsSections()) {
+        const std::string id(entry.id);
+        std::unique_ptr<NativeContentScrollView> page = makePage(buildSection(id));
+        page->setObjectName(QStringLiteral("settingsSectionPage-") + QString::fromStdString(id));
+        page->hide();
+        pages_[id] = page.get();
+        pages->addWidget(page.release(), 0, 0);
+    }
+
+    auto stack = std::make_unique<NativeStackView>(Qt::Vertical);
+    stack->setStackAlignment(StackAlignment::leading);
+    stack->setSpacing(16);
+    const qreal top = settingsTitleTopInset(systemFont(13), pageTitle_->font());
+    stack->setEdgeInsets(QMargins(24, static_cast<int>(std::lround(top)), 24, 24));
+    stack->addArrangedView(*title.release());
+    QWidget& placed = *container;
+    stack->addArrangedView(*container.release());
+    stack->setMatchesStackWidth(placed, true);
+    auto* layout = new QVBoxLayout(area.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack.release());
+    return area;
+}
+
+// ---- Sections -------------------------------------------------------------------------------------
+
+void NativeSettingsController::showSection(const std::string& id) {
+    const auto index = settingsSectionIndex(id);
+    const auto page = pages_.find(id);
+    if (!index || page == pages_.end()) {
+        return;
+    }
+    section_ = id;
+    for (const auto& [key, view] : pages_) {
+        view->setVisible(key == id);
+    }
+    for (const auto& [key, button] : sectionButtons_) {
+        button->setActive(key == id);
+        button->setChecked(key == id);
+    }
+    const std::string_view title = settingsSections()[*index].title;
+    pageTitle_->setText(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
+    const nlohmann::json* stored = model_.stateValue(kSettingsSectionKey);
+    if (!stored || !stored->is_string() || stored->get_ref<const std::string&>() != id) {
+        model_.setStateValue(kSettingsSectionKey, id);
+    }
+}
+
+bool NativeSettingsController::handleSectionKey(QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress) {
+        return false;
+    }
+    SectionArrow arrow;
+    if (event.key() == Qt::Key_Down) {
+        arrow = SectionArrow::down;
+    } else if (event.key() == Qt::Key_Up) {
+        arrow = SectionArrow::up;
+    } else {
+        return false;
+    }
+    if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    if (!root_ || !root_->isVisible()) {
+        return false;
+    }
+    QWidget* window = root_->window();
+    QWidget* focus = window->focusWidget();
+    std::optional<std::string> start;
+    for (const auto& [id, button] : sectionButtons_) {
+        if (focus && (focus == button || button->isAncestorOf(focus))) {
+            start = id;
+        }
+    }
+    if (!start) {
+        // Focus on the window, its content or the page itself counts as none; anywhere else it keeps
+        // the arrows for that control.
+        const bool onContent = !focus || focus == window || focus == root_.get() || focus->isAncestorOf(root_.get());
+        if (!onContent) {
+            return false;
+        }
+        start = section_;
+    }
+    const auto index = settingsSectionIndex(*start);
+    if (!index) {
+        return false;
+    }
+    const std::string next(sectionAfterArrow(*index, arrow));
+    if (next != section_) {
+        showSection(next);
+    }
+    sectionButtons_.at(next)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void NativeSettingsController::highlightSection() {
+    if (!root_ || !root_->isVisible()) {
+        return;
+    }
+    if (NativeButton* button = sectionButton(section_)) {
+        button->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NativeSettingsController::refresh() {
+    const SourceSummary summary =
+        sourceSummary(model_.library().sourceRootURL(), static_cast<std::int64_t>(model_.items().size()));
+    sourcePath_->setText(QString::fromStdString(summary.path));
+    sourcePath_->setToolTip(summary.pathToolTip ? QString::fromStdString(*summary.pathToolTip) : QString());
+    sourceName_->setText(QString::fromStdString(summary.name));
+    sourceCount_->setText(QString::fromStdString(summary.count));
+    revealSource_->setEnabled(summary.revealEnabled);
+    revealSource_->setToolTip(summary.revealEnabled ? QString() : QStringLiteral("Choose a source folder first."));
+    backgroundStatus_->refresh();
+    updateCallbackButtons();
+}
+
+void NativeSettingsController::updateCallbackButtons() {
+    const auto offUnless = [](NativeButton& button, bool available, const QString& missing) {
+        button.setEnabled(available);
+        button.setToolTip(available ? QString() : missing);
+    };
+    offUnless(*gatherButton_, static_cast<bool>(onGatherSounds),
+              QStringLiteral("Gathering sounds from folders and drives is not part of this build yet."));
+    offUnless(*duplicatesButton_, static_cast<bool>(onFindDuplicates),
+              QStringLiteral("Finding duplicates is not part of this build yet."));
+    offUnless(*startOverButton_, static_cast<bool>(onStartOver),
+              QStringLiteral("Starting over needs the workspace window."));
+    offUnless(*chooseSourceButton_, static_cast<bool>(onChooseSourceFolder),
+              QStringLiteral("Choosing the source folder needs the workspace window."));
+}
+
+void NativeSettingsController::close() {
+    if (root_) {
+        root_->hide();
+    }
+}
+
+NativeButton* NativeSettingsController::sectionButton(const std::string& id) const {
+    const auto found = sectionButtons_.find(id);
+    return found == sectionButtons_.end() ? nullptr : found->second;
+}
+
+QWidget* NativeSettingsController::sectionPage(const std::string& id) const {
+    const auto found = pages_.find(id);
+    return found == pages_.end() ? nullptr : found->second;
+}
+
+NativeCheck* NativeSettingsController::check(const std::string& key) const {
+    const auto found = checks_.find(key);
+    return found == checks_.end() ? nullptr : found->second;
+}
+
+// ---- What the controls do ------------------------------------------------------------------------------
+
+void NativeSettingsController::confirm() {
+    if (NativeFeedback::enabled && playFeedback) {
+        playFeedback(NativeFeedback::Sound::confirm);
+    }
+}
+
+void NativeSettingsController::checkChanged(const std::string& key, bool on) {
+    const CheckPreference& preference = checkPreference(key);
+    model_.setStateValue(key, writtenCheckValue(preference, on));
+    switch (preference.effect) {
+    case CheckEffect::feedbackSounds:
+        NativeFeedback::enabled = on;
+        break;
+    case CheckEffect::studio:
+        if (model_.onStudioEnabledChange) {
+            model_.onStudioEnabledChange(on);
+        }
+        break;
+    case CheckEffect::none:
+    case CheckEffect::refreshPage:
+    case CheckEffect::quickSearch:
+        break;
+    }
+    if (preference.playsSound) {
+        confirm();
+    }
+    if (preference.effect == CheckEffect::refreshPage && model_.onChange) {
+        model_.onChange();
+    } else if (preference.effect == CheckEffect::quickSearch && onQuickSearchChange) {
+        onQuickSearchChange();
+    }
+}
+
+void NativeSettingsController::appearanceChosen(int index) {
+    if (index >= 0 && index < static_cast<int>(kAppearanceModes.size())) {
+        storeAppearance(kThemeModeKey, std::string(NativePalette::modeName(kAppearanceModes[index])));
+    }
+}
+
+void NativeSettingsController::coloursChosen(int index) {
+    if (index >= 0 && index < static_cast<int>(kColourStrengths.size())) {
+        storeAppearance(kColoursKey, std::string(NativePalette::coloursName(kColourStrengths[index])));
+    }
+}
+
+void NativeSettingsController::storeAppearance(const char* key, const std::string& value) {
+    model_.setStateValue(key, value);
+    if (onAppearanceChange) {
+        onAppearanceChange();
+    }
+    confirm();
+}
+
+void NativeSettingsController::rowHeightChosen(int index) {
+    if (index < 0 || index >= static_cast<int>(kRowHeights.size())) {
+        return;
+    }
+    model_.setStateValue(kRowHeightKey, kRowHeights[index]);
+    confirm();
+    if (model_.onChange) {
+        model_.onChange();
+    }
+}
+
+void NativeSettingsController::keepRunningChanged(bool on) {
+    if (auto failure = NativeBackgroundPolicy::setKeepRunning(on, model_, *loginItem_)) {
+        if (presentFailure) {
+            presentFailure(*failure);
+        }
+    } else {
+        confirm();
+    }
+    if (onQuickSearchChange) {
+        onQuickSearchChange();
+    }
+    backgroundStatus_->refresh();
+}
+
+void NativeSettingsController::revealSourceFolder() {
+    if (auto root = model_.library().sourceRootURL(); root && revealFolder) {
+        revealFolder(*root);
+    }
+}
+
+} // namespace zav

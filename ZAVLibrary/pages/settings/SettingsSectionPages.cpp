@@ -1,0 +1,544 @@
+// The contents of the ten sections of the settings page, card by card.
+#include "pages/settings/NativeSettingsController.h"
+
+#include "controls/LayoutKit.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeCheck.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
+#include "controls/NativeSlider.h"
+#include "controls/NativeStackView.h"
+#include "design/NativeIcons.h"
+#include "design/NativePalette.h"
+#include "design/NativeSurface.h"
+#include "design/TypeScale.h"
+#include "model/NativeLibraryModel.h"
+#include "pages/settings/SettingsPreferences.h"
+#include "quicksearch/NativeBackgroundPolicy.h"
+#include "quicksearch/NativeBackgroundStatusView.h"
+#include "quicksearch/NativeHotKey.h"
+#include "quicksearch/NativeQuickSearchPanel.h"
+#include "quicksearch/NativeShortcutRecorder.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include <initializer_list>
+#include <utility>
+
+namespace zav {
+namespace {
+
+// The tool tip of a control whose behaviour this build does not have yet.
+const QString& settingNotInThisBuild() {
+    static const QString text = QStringLiteral("Changing this here is not part of this build yet.");
+    return text;
+}
+
+template <class View>
+View* notInThisBuild(View* view, const QString& toolTip = settingNotInThisBuild()) {
+    view->setEnabled(false);
+    view->setToolTip(toolTip);
+    return view;
+}
+
+QString settingsText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <class... Views>
+std::vector<std::unique_ptr<QWidget>> settingsViews(std::unique_ptr<Views>... views) {
+    std::vector<std::unique_ptr<QWidget>> list;
+    (list.push_back(std::move(views)), ...);
+    return list;
+}
+
+template <std::size_t N>
+std::unique_ptr<NativePopup> settingsPopup(const std::array<std::string_view, N>& titles, int selected,
+                                           const QString& accessibleName, const QString& identifier) {
+    auto popup = std::make_unique<NativePopup>();
+    QStringList items;
+    for (const std::string_view title : titles) {
+        items.push_back(settingsText(title));
+    }
+    popup->addItems(items);
+    popup->selectItem(selected);
+    if (!accessibleName.isEmpty()) {
+        popup->setAccessibleName(accessibleName);
+    }
+    if (!identifier.isEmpty()) {
+        popup->setObjectName(identifier);
+    }
+    return popup;
+}
+
+std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<NativePopup> popup) {
+    auto label = NativeSettingsRows::makeRowTitle(title);
+    // The row's title names the popup unless it carries a label of its own.
+    const QString ownName = popup->accessibleName();
+    linkAccessibilityTitle(*label, *popup);
+    if (!ownName.isEmpty()) {
+        popup->setAccessibleName(ownName);
+    }
+    return NativeSettingsRows::makeRow(std::move(label), std::move(popup), true);
+}
+
+std::unique_ptr<NativeButton> settingsButton(const QString& title, const QString& symbol,
+                                             std::function<void()> action, const QString& identifier = {}) {
+    NativeButton::Handler handler = [action = std::move(action)] {
+        if (action) {
+            action();
+        }
+    };
+    // Without a symbol the button shows its title alone.
+    auto button = symbol.isEmpty() ? std::make_unique<NativeButton>(title, std::nullopt, std::move(handler))
+                                   : std::make_unique<NativeButton>(title, symbol, std::move(handler));
+    if (!identifier.isEmpty()) {
+        button->setObjectName(identifier);
+    }
+    return button;
+}
+
+std::unique_ptr<NativeLabel> captionNote(const QString& text, const QString& identifier) {
+    auto note = makeWrappingLabel(text, TextStyle::caption1, true);
+    note->setObjectName(identifier);
+    return note;
+}
+
+// A top-down stack of `views` on their leading edges, each as wide as the stack.
+std::unique_ptr<NativeStackView> settingsColumn(int spacing, std::initializer_list<QWidget*> views) {
+    auto column = std::make_unique<NativeStackView>(Qt::Vertical);
+    column->setStackAlignment(StackAlignment::leading);
+    column->setSpacing(spacing);
+    for (QWidget* view : views) {
+        column->addArrangedView(*view);
+        column->setMatchesStackWidth(*view, true);
+    }
+    return column;
+}
+
+// A left-to-right line of `views`, centred vertically.
+std::unique_ptr<NativeStackView> settingsLine(int spacing, std::initializer_list<QWidget*> views) {
+    auto line = std::make_unique<NativeStackView>(Qt::Horizontal);
+    line->setStackAlignment(StackAlignment::center);
+    line->setSpacing(spacing);
+    for (QWidget* view : views) {
+        line->addArrangedView(*view);
+    }
+    return line;
+}
+
+std::unique_ptr<NativeStackView> keysRow(const QString& action, const QString& keys) {
+    return NativeSettingsRows::makeRow(NativeSettingsRows::makeRowTitle(action),
+                                       std::make_unique<NativeQuickKeycap>(keys), false);
+}
+
+// The source folder's symbol, 34 × 34 in the secondary text colour of the appearance drawn under.
+class SettingsFolderIcon final : public QWidget {
+public:
+    SettingsFolderIcon() {
+        setFixedSize(34, 34);
+        setAccessibleName(QStringLiteral("Source folder"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawIcon(painter, QRectF(rect()),
+                 drawTintedImage(symbolImage(QStringLiteral("folder.fill")), NativePalette::textSecondary().resolve()));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<NativeCheck> NativeSettingsController::makePreferenceCheck(const std::string& key) {
+    const CheckPreference& preference = checkPreference(key);
+    auto check = std::make_unique<NativeCheck>(settingsText(preference.label),
+                                               shownCheckValue(preference, model_) ? CheckState::on : CheckState::off);
+    check->setFont(systemFont(13));
+    if (!preference.identifier.empty()) {
+        check->setObjectName(settingsText(preference.identifier));
+    }
+    check->setHandler([this, key](bool on) { checkChanged(key, on); });
+    checks_[key] = check.get();
+    return check;
+}
+
+std::unique_ptr<QWidget> NativeSettingsController::makeCheckRow(const std::string& key) {
+    const CheckPreference& preference = checkPreference(key);
+    auto row = makeRow(nullptr, makePreferenceCheck(key), false);
+    if (!preference.help.empty()) {
+        attachInfoButton(settingsText(preference.help), *row);
+    }
+    return row;
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::buildSection(const std::string& id) {
+    if (id == "general") return generalGroups();
+    if (id == "panel") return panelGroups();
+    if (id == "shortcuts") return shortcutGroups();
+    if (id == "playback") return playbackGroups();
+    if (id == "send") return sendGroups();
+    if (id == "ai") return aiGroups();
+    if (id == "storage") return storageGroups();
+    if (id == "output") return outputGroups();
+    if (id == "permissions") return permissionGroups();
+    return libraryGroups();
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() {
+    auto appearance = settingsPopup(kAppearanceTitles, appearanceIndex(NativePalette::mode()),
+                                    QStringLiteral("Appearance"), QStringLiteral("appearanceMode"));
+    appearance_ = appearance.get();
+    appearance->setHandler([this](NativePopup& popup) { appearanceChosen(popup.indexOfSelectedItem()); });
+    auto colours = settingsPopup(kColourTitles, colourIndex(NativePalette::colours()),
+                                 QStringLiteral("Colours of pools, projects and icons"), QStringLiteral("colourStrength"));
+    colours_ = colours.get();
+    colours->setHandler([this](NativePopup& popup) { coloursChosen(popup.indexOfSelectedItem()); });
+    const nlohmann::json* storedHeight = model_.stateValue(kRowHeightKey);
+    auto rows = settingsPopup(kRowHeightTitles, rowHeightIndex(resolvedRowHeight(storedHeight ? *storedHeight : nullptr)),
+                              QStringLiteral("Row density"), QString());
+    rows_ = rows.get();
+    rows->setHandler([this](NativePopup& popup) { rowHeightChosen(popup.indexOfSelectedItem()); });
+
+    auto looks = makeGroup(settingsViews(popupRow(QStringLiteral("Appearance"), std::move(appearance)),
+                                         popupRow(QStringLiteral("Colours"), std::move(colours)),
+                                         popupRow(QStringLiteral("Rows"), std::move(rows))));
+    std::vector<std::unique_ptr<QWidget>> checkRows;
+    for (const CheckPreference& preference : checkPreferences()) {
+        if (preference.section == "general") {
+            checkRows.push_back(makeCheckRow(std::string(preference.key)));
+        }
+    }
+    auto checks = makeGroup(std::move(checkRows));
+    auto feedbackButton =
+        settingsButton(QStringLiteral("Send Feedback…"), QString(), nullptr, QStringLiteral("settingsFeedback"));
+    notInThisBuild(feedbackButton.get(), QStringLiteral("Anonymous feedback is not part of this build yet."));
+    auto feedback = makeGroup(settingsViews(
+        makeDescribedRow(QStringLiteral("Feedback"),
+                         QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous."),
+                         std::move(feedbackButton))));
+    auto startOverButton = settingsButton(QStringLiteral("Start Over…"), QStringLiteral("arrow.clockwise"),
+                                          [this] {
+                                              if (onStartOver) {
+                                                  onStartOver();
+                                              }
+                                          },
+                                          QStringLiteral("startOver"));
+    startOverButton_ = startOverButton.get();
+    auto startOver = makeGroup(
+        settingsViews(makeRow(nullptr, std::move(startOverButton), false)),
+        QStringLiteral("Reset app settings and replay first-time setup. Your library, projects, audio files and "
+                       "repository sign-ins are preserved. Desktop permissions are managed in Settings."));
+    return settingsViews(std::move(looks), std::move(checks), std::move(feedback), std::move(startOver));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::panelGroups() {
+    auto presets = std::make_unique<NativePopup>();
+    presets->addItems({QStringLiteral("Presets")});
+    presets->setAccessibleName(QStringLiteral("Quick search shortcut presets"));
+    presets->setMinimumWidth(120);
+    presets->setMaximumWidth(200);
+    notInThisBuild(presets.get());
+    auto recorder = std::make_unique<NativeShortcutRecorder>(NativeHotKey::fromState(model_.state()));
+    recorder->setObjectName(QStringLiteral("quickSearchShortcut"));
+    recorder->setMinimumWidth(100);
+    notInThisBuild(recorder.get());
+    auto controls = settingsLine(8, {presets.release(), recorder.release()});
+    auto shortcut = makeGroup(
+        settingsViews(makeRow(makeRowTitle(QStringLiteral("Open the panel")), std::move(controls), false)), QString(),
+        captionNote(QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. Use Ctrl or "
+                                   "Alt so it never clashes with your editor’s own shortcuts."),
+                    QStringLiteral("quickSearchShortcutNote")));
+    auto symbolRow = [](const QString& title, const QString& symbol) {
+        auto value = std::make_unique<NativeLabel>(symbol);
+        value->setFont(systemFont(13));
+        value->setTextColour(NativePalette::textPrimary());
+        return makeValueRow(title, std::move(value), nullptr);
+    };
+    auto reset = settingsButton(QStringLiteral("Use the usual symbols"), QString(), nullptr,
+                                QStringLiteral("panelSymbolsReset"));
+    notInThisBuild(reset.get());
+    auto symbols = makeGroup(
+        settingsViews(symbolRow(QStringLiteral("Pools"), QStringLiteral("/")),
+                      symbolRow(QStringLiteral("Projects"), QStringLiteral("#")), makeRow(nullptr, std::move(reset), false)),
+        QString(),
+        captionNote(QStringLiteral("Type one of these first in the panel. Each must be a single symbol, not a letter, "
+                                   "number or space, and all must differ."),
+                    QStringLiteral("panelSymbolsNote")));
+    auto autoplay = std::make_unique<NativeCheck>(QStringLiteral("Play sounds as you move through results"),
+                                                  CheckState::on);
+    autoplay->setFont(systemFont(13));
+    autoplay->setObjectName(QStringLiteral("panelAutoplay"));
+    notInThisBuild(autoplay.get());
+    auto results = makeGroup(settingsViews(makeRow(nullptr, std::move(autoplay), false)),
+                             QStringLiteral("Drag any sound out of the panel onto a timeline or into the file manager, "
+                                            "or right-click it to save it to Downloads, copy it or reveal it."));
+    return settingsViews(std::move(shortcut), std::move(symbols), std::move(results));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::shortcutGroups() {
+    return settingsViews(makeGroup(
+        settingsViews(keysRow(QStringLiteral("Play or stop the selected sound"), QStringLiteral("Space")),
+                      keysRow(QStringLiteral("Find"), QStringLiteral("Ctrl+F")),
+                      keysRow(QStringLiteral("New tab"), QStringLiteral("Ctrl+T")),
+                      keysRow(QStringLiteral("Background activity"), QStringLiteral("Ctrl+Alt+L")),
+                      keysRow(QStringLiteral("Settings"), QStringLiteral("Ctrl+,")),
+                      keysRow(QStringLiteral("Quick Search Direct Drop"), QStringLiteral("Ctrl+Return")),
+                      keysRow(QStringLiteral("Direct Drop to the default editor"), QStringLiteral("S"))),
+        QStringLiteral("These work inside ZAV Vorlek.")));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::playbackGroups() {
+    auto slider = std::make_unique<NativeSlider>(0.0, 1.0, model_.transport().volume());
+    slider->setObjectName(QStringLiteral("previewVolume"));
+    notInThisBuild(slider.get());
+    auto volume = makeGroup(settingsViews(makeRow(makeRowTitle(QStringLiteral("Volume")), std::move(slider), true)),
+                            QStringLiteral("The preview volume inside ZAV Vorlek only."));
+    auto preview = std::make_unique<NativeCheck>(QStringLiteral("Preview when selecting a sound"),
+                                                 model_.boolStateValue("zavlib:clickplay", true) ? CheckState::on
+                                                                                                 : CheckState::off);
+    auto loop = std::make_unique<NativeCheck>(QStringLiteral("Loop preview"),
+                                              model_.transport().loop() ? CheckState::on : CheckState::off);
+    for (NativeCheck* check : {preview.get(), loop.get()}) {
+        check->setFont(systemFont(13));
+        notInThisBuild(check);
+    }
+    auto checks = makeGroup(settingsViews(makeRow(nullptr, std::move(preview), false), makeRow(nullptr, std::move(loop), false)));
+    return settingsViews(std::move(volume), std::move(checks));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::sendGroups() {
+    static constexpr std::array<std::string_view, 5> kEditors = {"After Effects", "Premiere Pro", "Final Cut Pro",
+                                                                 "CapCut", "DaVinci Resolve"};
+    auto editors = settingsPopup(kEditors, static_cast<int>(model_.defaultEditor()), QStringLiteral("Default app"),
+                                 QStringLiteral("defaultSendApplication"));
+    notInThisBuild(editors.get());
+    auto editor = makeGroup(settingsViews(popupRow(QStringLiteral("Default app"), std::move(editors))),
+                            QStringLiteral("Press S to use Direct Drop with this editor. In Quick Search, press "
+                                           "Ctrl+Return to choose from open editors."));
+    auto hit = makeGroup(settingsViews(makeRow(nullptr, makePreferenceCheck("native:send-hit-on-playhead"), false)),
+                         QStringLiteral("A sound with a clear hit, like an impact or a whoosh, lands with its hit on the "
+                                        "playhead instead of its start, and a Hit marker on its layer in After "
+                                        "Effects. Sounds that are about as loud throughout start at the playhead."));
+    auto row = makeGroup(settingsViews(makeRow(nullptr, makePreferenceCheck("native:send-in-a-row"), false)),
+                         QStringLiteral("In After Effects, place sounds in a row from the playhead. Turn this off to "
+                                        "stack them at the playhead."));
+    auto keep = makeGroup(settingsViews(makeRow(nullptr, makePreferenceCheck("native:send-keep-with-project"), false)),
+                          QStringLiteral("Each sound you place in a saved After Effects project is copied into an “ZAV "
+                                         "Vorlek Sounds” folder beside it, so the project keeps its sounds when it's "
+                                         "moved, archived or handed to someone. Studio sounds are always kept this way."));
+    return settingsViews(std::move(editor), std::move(hit), std::move(row), std::move(keep));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::aiGroups() {
+    auto status = std::make_unique<NativeLabel>(QStringLiteral("No AI app connected"));
+    status->setFont(systemFont(13));
+    status->setTextColour(NativePalette::textSecondary());
+    auto connect = settingsButton(QStringLiteral("Connect Your AI…"), QStringLiteral("link"), nullptr);
+    notInThisBuild(connect.get());
+    auto connection = makeGroup(
+        settingsViews(makeValueRow(QStringLiteral("Connection"), std::move(status), std::move(connect))),
+        QStringLiteral("ZAV Vorlek doesn't sell or include an AI. Connect the AI app you already use, and choose "
+                       "whether ZAV Vorlek guides it as a sound designer or lets it work from your own prompts. "
+                       "Studio has the same Connect AI button in its toolbar."));
+    static constexpr std::array<std::string_view, 3> kStyles = {"Docked in Studio", "Corner Button", "Floating Window"};
+    static constexpr std::array<std::string_view, 3> kDetails = {"Every frame", "Every 4th frame", "Every 10th frame"};
+    auto style = settingsPopup(kStyles, 0, QStringLiteral("AI panel"), QStringLiteral("aiPanelStyle"));
+    notInThisBuild(style.get());
+    auto detail = settingsPopup(kDetails, 1, QStringLiteral("Video detail"), QStringLiteral("aiFrameDetail"));
+    notInThisBuild(detail.get());
+    auto panel = makeGroup(settingsViews(popupRow(QStringLiteral("AI panel"), std::move(style))),
+                           QStringLiteral("Where Studio shows what your AI is doing. Docked sits at Studio's right "
+                                          "edge; Corner Button opens from a round button in Studio's corner; Floating "
+                                          "Window goes anywhere, on any screen. It opens by itself when your AI "
+                                          "connects."));
+    auto frames = makeGroup(settingsViews(popupRow(QStringLiteral("Video detail"), std::move(detail))),
+                            QStringLiteral("How closely your AI may watch a video: every frame sees the most and "
+                                           "costs your AI the most. The pictures are kept only while it works, then "
+                                           "deleted."));
+    return settingsViews(std::move(connection), std::move(panel), std::move(frames));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::storageGroups() {
+    static constexpr std::array<std::string_view, 2> kSending = {"Adjustable", "Finished"};
+    static constexpr std::array<std::string_view, 5> kCleanup = {"After 2 days", "After a week", "After 2 weeks",
+                                                                 "After a month", "Never"};
+    auto sending = settingsPopup(kSending, 0, QStringLiteral("Edited sounds"), QStringLiteral("editSending"));
+    notInThisBuild(sending.get());
+    auto cleanup = settingsPopup(kCleanup, 1, QStringLiteral("Remove CapCut copies"), QStringLiteral("copyCleanup"));
+    notInThisBuild(cleanup.get());
+    return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("Edited sounds"), std::move(sending)),
+                                                 popupRow(QStringLiteral("Remove CapCut copies"), std::move(cleanup)))));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
+    static constexpr std::array<std::string_view, 1> kDevices = {"Default output"};
+    auto devices = settingsPopup(kDevices, 0, QStringLiteral("System audio output"), QString());
+    notInThisBuild(devices.get());
+    return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))),
+                                   QStringLiteral("Changing this device changes the system's audio output for all "
+                                                  "applications.")));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups() {
+    // Quick search from any app, with the shortcut's state at the trailing edge.
+    auto shortcutStatus = std::make_unique<NativeOpticalLabel>();
+    shortcutStatus->setObjectName(QStringLiteral("permissionShortcutStatus"));
+    shortcutStatus->setFont(systemFont(13));
+    shortcutStatus->setTextColour(NativePalette::textSecondary());
+    shortcutStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    makeSingleLine(*shortcutStatus);
+    troubleShortcut_ = shortcutStatus.get();
+    auto quickLine = settingsLine(12, {makePreferenceCheck("native:quick-search").release(), new NativeSettingsSpacer,
+                                       shortcutStatus.release()});
+
+    // Quick search in the background, with the login item's state beside it.
+    auto keepRunning = std::make_unique<NativeCheck>(
+        QStringLiteral("Quick search in the background"),
+        NativeBackgroundPolicy::keepsRunning(model_.state()) ? CheckState::on : CheckState::off);
+    keepRunning->setFont(systemFont(13));
+    keepRunning->setObjectName(QStringLiteral("keepRunning"));
+    keepRunning->setToolTip(QStringLiteral(
+        "Keeps the app running with a tray icon after Ctrl+Q, and opens it at login without a window"));
+    keepRunning->setHandler([this](bool on) { keepRunningChanged(on); });
+    keepRunning_ = keepRunning.get();
+    auto status = std::make_unique<NativeBackgroundStatusView>(model_, *loginItem_);
+    backgroundStatus_ = status.get();
+    auto backgroundLine = settingsLine(12, {keepRunning.release(), new NativeSettingsSpacer, status.release()});
+
+    const NativeHotKey hotKey = NativeHotKey::fromState(model_.state());
+    auto quick = makeGroup(
+        settingsViews(makeRow(nullptr, std::move(quickLine), false), makeRow(nullptr, std::move(backgroundLine), false)),
+        QStringLiteral("Press ") + QString::fromStdString(hotKey.glyphs()) +
+            QStringLiteral(" in any app to search and play your sounds. In the background the app keeps a tray icon "
+                           "after Ctrl+Q and opens at login without a window; previews stop. Use Quit Completely to "
+                           "exit."));
+
+    auto automation = settingsButton(QStringLiteral("Allow…"), QString(), nullptr, QStringLiteral("permissionAutomation"));
+    notInThisBuild(automation.get(), QStringLiteral("Premiere Pro and After Effects cannot be reached from Linux, so "
+                                                    "there is nothing to allow."));
+    automationControl_ = automation.get();
+    auto automationTitle = makeRowTitle(QStringLiteral("Direct Drop to Premiere Pro and After Effects"));
+    automationTitle->setToolTip(QStringLiteral("Placing sounds in an open Premiere Pro or After Effects project is not "
+                                               "possible on Linux."));
+    auto notifications = settingsButton(QStringLiteral("Allow…"), QString(), nullptr,
+                                        QStringLiteral("permissionNotifications"));
+    notInThisBuild(notifications.get());
+    notificationsButton_ = notifications.get();
+    auto notificationsTitle = makeRowTitle(QStringLiteral("Notifications"));
+    notificationsTitle->setToolTip(QStringLiteral("Only when you're in another app: a new version is ready, or a "
+                                                  "Direct Drop from quick search didn't happen."));
+    auto notificationsRow = makeRow(std::move(notificationsTitle), std::move(notifications), false);
+    attachInfoButton(QStringLiteral("Only while you're in another app: when a new version is ready, and when a Direct "
+                                    "Drop from quick search didn't happen. Everything else stays in the app."),
+                     *notificationsRow);
+    auto permissions =
+        makeGroup(settingsViews(makeRow(std::move(automationTitle), std::move(automation), false), std::move(notificationsRow)));
+
+    // Troubleshooting: what may stand in the way of quick search.
+    auto icon = std::make_unique<QLabel>();
+    icon->setFixedSize(16, 16);
+    icon->setAccessibleName(QStringLiteral("Warning"));
+    icon->hide();
+    troubleIcon_ = icon.get();
+    auto summary = std::make_unique<NativeOpticalLabel>(QStringLiteral("Nothing seen in the way of quick search."));
+    summary->setFont(fontForTextStyle(TextStyle::caption1));
+    summary->setTextColour(NativePalette::textSecondary());
+    summary->setObjectName(QStringLiteral("permissionInterference"));
+    makeSingleLine(*summary);
+    troubleSummary_ = summary.get();
+    auto fix = settingsButton(QStringLiteral("How to fix"), QStringLiteral("chevron.right"), nullptr,
+                              QStringLiteral("permissionInterferenceToggle"));
+    fix->setTreatment(ButtonTreatment::quiet);
+    notInThisBuild(fix.get());
+    troubleFix_ = fix.get();
+    // The summary takes the free width (and truncates only when the row is really too narrow).
+    summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto header = settingsLine(8, {icon.release(), summary.release(), fix.release()});
+    auto apps = makeWrappingLabel(QString(), TextStyle::caption1, true);
+    apps->setObjectName(QStringLiteral("permissionInterferenceFix"));
+    apps->hide();
+    troubleApps_ = apps.get();
+    auto interference = settingsColumn(8, {header.release(), apps.release()});
+    auto recentToggle = settingsButton(QStringLiteral("Show recent activity"), QStringLiteral("chevron.right"), nullptr,
+                                       QStringLiteral("permissionRecentToggle"));
+    recentToggle->setTreatment(ButtonTreatment::quiet);
+    notInThisBuild(recentToggle.get());
+    auto recent = std::make_unique<NativeStackView>(Qt::Vertical);
+    recent->setStackAlignment(StackAlignment::leading);
+    recent->setSpacing(4);
+    recent->setObjectName(QStringLiteral("permissionRecentActivity"));
+    recent->hide();
+    recentList_ = recent.get();
+    auto recentColumn = settingsColumn(8, {recentToggle.release(), recent.release()});
+    auto trouble = makeGroup(settingsViews(makeFramedWideRow(std::move(interference)),
+                                           makeFramedWideRow(std::move(recentColumn))),
+                             QStringLiteral("Quick search not working? This shows what may be in the way."));
+    return settingsViews(std::move(quick), std::move(permissions), std::move(trouble));
+}
+
+std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {
+    auto icon = std::make_unique<SettingsFolderIcon>();
+    auto name = std::make_unique<NativeOpticalLabel>();
+    name->setFont(systemFont(13, QFont::DemiBold));
+    name->setTextColour(NativePalette::textPrimary());
+    name->setLineBreakMode(LineBreakMode::truncateMiddle);
+    name->setMaximumNumberOfLines(1);
+    sourceName_ = name.get();
+    auto path = std::make_unique<NativeOpticalLabel>();
+    path->setFont(fontForTextStyle(TextStyle::body));
+    path->setTextColour(NativePalette::textSecondary());
+    path->setLineBreakMode(LineBreakMode::truncateMiddle);
+    path->setMaximumNumberOfLines(1);
+    path->setAccessibleName(QStringLiteral("Source folder"));
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    sourcePath_ = path.get();
+    auto count = std::make_unique<NativeOpticalLabel>();
+    count->setFont(systemFont(12));
+    count->setTextColour(NativePalette::textSecondary());
+    sourceCount_ = count.get();
+    auto texts = settingsColumn(2, {name.release(), path.release(), count.release()});
+    texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto folder = settingsLine(12, {icon.release(), texts.release()});
+
+    auto choose = settingsButton(QStringLiteral("Choose source folder…"), QStringLiteral("folder"), [this] {
+        if (onChooseSourceFolder) {
+            onChooseSourceFolder();
+        }
+        refresh();
+    });
+    choose->setObjectName(QStringLiteral("chooseSourceFolder"));
+    chooseSourceButton_ = choose.get();
+    auto reveal = settingsButton(QStringLiteral("Show in Files"), QStringLiteral("arrow.up.right"),
+                                 [this] { revealSourceFolder(); }, QStringLiteral("revealSourceFolder"));
+    revealSource_ = reveal.get();
+    auto actions = settingsLine(8, {choose.release(), reveal.release(), new NativeSettingsSpacer});
+    auto source = settingsColumn(12, {folder.release(), actions.release()});
+    auto sourceGroup = makeGroup(settingsViews(makeFramedWideRow(std::move(source))));
+
+    auto gather = settingsButton(QStringLiteral("Gather…"), QStringLiteral("folder.badge.plus"), [this] {
+        if (onGatherSounds) {
+            onGatherSounds();
+        }
+    }, QStringLiteral("gatherSounds"));
+    gather->setAccessibleName(QStringLiteral("Gather sounds"));
+    gatherButton_ = gather.get();
+    auto duplicates = settingsButton(QStringLiteral("Find duplicates…"), QStringLiteral("doc.on.doc"), [this] {
+        if (onFindDuplicates) {
+            onFindDuplicates();
+        }
+    }, QStringLiteral("findDuplicates"));
+    duplicatesButton_ = duplicates.get();
+    auto maintenance = makeGroup(settingsViews(
+        makeDescribedRow(QStringLiteral("Gather sounds"),
+                         QStringLiteral("Bring sounds from approved folders and drives into one library."),
+                         std::move(gather)),
+        makeDescribedRow(QStringLiteral("Duplicates"),
+                         QStringLiteral("Find sounds stored more than once, by listening, and keep the best copy."),
+                         std::move(duplicates))));
+    return settingsViews(std::move(sourceGroup), std::move(maintenance));
+}
+
+} // namespace zav

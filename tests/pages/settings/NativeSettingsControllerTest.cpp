@@ -1,0 +1,334 @@
+#include "SettingsPageFixture.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeCheck.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
+#include "pages/settings/SettingsPreferences.h"
+#include "pages/settings/SettingsSections.h"
+#include "platform/NumberFormat.h"
+#include "platform/LoginItem.h"
+#include "quicksearch/NativeBackgroundStatusView.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+
+#include <QKeyEvent>
+
+namespace zav {
+namespace {
+
+using testing::itemAt;
+using testing::SettingsPageFixture;
+using Events = std::vector<std::string>;
+
+bool pressSectionKey(NativeSettingsController& page, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    return page.handleSectionKey(event);
+}
+
+TEST_F(SettingsPageFixture, theSidebarListsTheTenSectionsAndGeneralOpensFirst) {
+    NativeSettingsController& settings = page();
+    int index = 0;
+    for (const SettingsSection& section : settingsSections()) {
+        NativeButton* button = settings.sectionButton(std::string(section.id));
+        ASSERT_NE(button, nullptr) << section.id;
+        EXPECT_EQ(button->objectName().toStdString(), "settingsSection-" + std::string(section.id));
+        EXPECT_EQ(button->title().toStdString(), section.title);
+        EXPECT_EQ(button->height(), 32);
+        EXPECT_EQ(button->width(), 166 - 28);
+        EXPECT_EQ(button->active(), section.id == "general");
+        EXPECT_NE(settings.sectionPage(std::string(section.id)), nullptr);
+        ++index;
+    }
+    EXPECT_EQ(index, 10);
+    EXPECT_EQ(settings.section(), "general");
+    EXPECT_EQ(settings.pageTitle().text(), QStringLiteral("General"));
+    EXPECT_EQ(stored(kSettingsSectionKey), "general");
+    EXPECT_FALSE(settings.sectionPage("general")->isHidden());
+    EXPECT_TRUE(settings.sectionPage("library")->isHidden());
+    EXPECT_NE(settings.view().findChild<QWidget*>(QStringLiteral("settingsPage")), nullptr);
+}
+
+TEST_F(SettingsPageFixture, theStoredSectionIsRestoredAndWrittenOnlyWhenItChanges) {
+    model->setStateValue(kSettingsSectionKey, "storage");
+    EXPECT_EQ(page().section(), "storage");
+    EXPECT_EQ(page().pageTitle().text(), QStringLiteral("Storage"));
+    const auto revision = model->stateWriteRevision();
+    page().showSection("storage");
+    EXPECT_EQ(model->stateWriteRevision(), revision);
+    page().showSection("nowhere");
+    EXPECT_EQ(page().section(), "storage");
+    EXPECT_EQ(model->stateWriteRevision(), revision);
+    page().showSection("library");
+    EXPECT_EQ(stored(kSettingsSectionKey), "library");
+    EXPECT_TRUE(page().sectionButton("library")->active());
+    EXPECT_FALSE(page().sectionButton("storage")->active());
+    EXPECT_TRUE(page().sectionPage("storage")->isHidden());
+}
+
+TEST_F(SettingsPageFixture, aStoredSectionOfAnotherTypeOpensGeneral) {
+    for (const nlohmann::json& value : {nlohmann::json(3), nlohmann::json::array({"storage"}),
+                                        nlohmann::json(std::string(10'000, 's')), nlohmann::json("")}) {
+        model->setStateValue(kSettingsSectionKey, value);
+        settings.reset();
+        EXPECT_EQ(page().section(), "general") << value.dump().substr(0, 30);
+        EXPECT_EQ(stored(kSettingsSectionKey), "general");
+    }
+}
+
+TEST_F(SettingsPageFixture, arrowKeysMoveBetweenSectionsOnlyFromTheSidebarOrThePage) {
+    // Without a window nothing is taken.
+    EXPECT_FALSE(pressSectionKey(page(), Qt::Key_Down));
+    show();
+    page().highlightSection();
+    EXPECT_EQ(QApplication::focusWidget(), page().sectionButton("general"));
+
+    // Up on the first section stays there but is handled.
+    EXPECT_TRUE(pressSectionKey(page(), Qt::Key_Up));
+    EXPECT_EQ(page().section(), "general");
+    EXPECT_TRUE(pressSectionKey(page(), Qt::Key_Down));
+    EXPECT_EQ(page().section(), "panel");
+    EXPECT_EQ(QApplication::focusWidget(), page().sectionButton("panel"));
+    for (const auto modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        EXPECT_FALSE(pressSectionKey(page(), Qt::Key_Down, modifier));
+    }
+    EXPECT_FALSE(pressSectionKey(page(), Qt::Key_Left));
+    EXPECT_EQ(page().section(), "panel");
+
+    page().showSection("library");
+    page().sectionButton("library")->setFocus();
+    EXPECT_TRUE(pressSectionKey(page(), Qt::Key_Down));
+    EXPECT_EQ(page().section(), "library");
+
+    // Focus in a control of a page keeps the arrows for that control.
+    page().showSection("general");
+    page().appearancePopup().setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &page().appearancePopup());
+    EXPECT_FALSE(pressSectionKey(page(), Qt::Key_Down));
+    EXPECT_EQ(page().section(), "general");
+
+    // Focus on the page itself counts as the current section.
+    page().view().setFocusPolicy(Qt::StrongFocus);
+    page().view().setFocus();
+    EXPECT_TRUE(pressSectionKey(page(), Qt::Key_Down));
+    EXPECT_EQ(page().section(), "panel");
+}
+
+TEST_F(SettingsPageFixture, anEmptyStateShowsEveryDefault) {
+    NativeSettingsController& settings = page();
+    for (const CheckPreference& preference : checkPreferences()) {
+        NativeCheck* check = settings.check(std::string(preference.key));
+        ASSERT_NE(check, nullptr) << preference.key;
+        EXPECT_EQ(check->state() == CheckState::on, preference.fallback) << preference.key;
+        EXPECT_EQ(check->text().toStdString(), preference.label);
+    }
+    EXPECT_EQ(settings.check("native:send-keep-with-project")->state(), CheckState::off);
+    EXPECT_EQ(settings.rowsPopup().titleOfSelectedItem(), QStringLiteral("Standard"));
+    EXPECT_EQ(settings.appearancePopup().titleOfSelectedItem(), QStringLiteral("Automatic"));
+    EXPECT_EQ(settings.coloursPopup().titleOfSelectedItem(), QStringLiteral("Vivid"));
+    EXPECT_EQ(settings.appearancePopup().objectName(), QStringLiteral("appearanceMode"));
+    EXPECT_EQ(settings.appearancePopup().accessibleName(), QStringLiteral("Appearance"));
+    EXPECT_EQ(settings.rowsPopup().accessibleName(), QStringLiteral("Row density"));
+    EXPECT_EQ(settings.keepRunningCheck().state(), CheckState::off);
+}
+
+TEST_F(SettingsPageFixture, storedValuesOfTheWrongTypeShowTheDefault) {
+    for (const CheckPreference& preference : checkPreferences()) {
+        if (preference.effect != CheckEffect::feedbackSounds) {
+            model->setStateValue(std::string(preference.key), nlohmann::json::array({false}));
+        }
+    }
+    model->setStateValue("native:rowHeight", "46");
+    model->setStateValue("native:keep-running", "yes");
+    model->setStateValue("native:background-consent", "1");
+    for (const CheckPreference& preference : checkPreferences()) {
+        if (preference.effect != CheckEffect::feedbackSounds) {
+            EXPECT_EQ(page().check(std::string(preference.key))->state() == CheckState::on, preference.fallback)
+                << preference.key;
+        }
+    }
+    EXPECT_EQ(page().rowsPopup().titleOfSelectedItem(), QStringLiteral("Standard"));
+    EXPECT_EQ(page().keepRunningCheck().state(), CheckState::off);
+}
+
+TEST_F(SettingsPageFixture, rowsShowsTheResolvedHeight) {
+    const std::vector<std::pair<nlohmann::json, QString>> cases = {
+        {50, QStringLiteral("Standard")}, {58, QStringLiteral("Roomy")},   {40, QStringLiteral("Standard")},
+        {42, QStringLiteral("Compact")},  {-1, QStringLiteral("Standard")}, {1e9, QStringLiteral("Standard")},
+        {"text", QStringLiteral("Standard")}};
+    for (const auto& [value, title] : cases) {
+        model->setStateValue("native:rowHeight", value);
+        settings.reset();
+        EXPECT_EQ(page().rowsPopup().titleOfSelectedItem(), title) << value.dump();
+    }
+}
+
+TEST_F(SettingsPageFixture, eachCheckStoresItsFormThenReactsThenSounds) {
+    struct Case {
+        std::string key;
+        bool on;
+        nlohmann::json written;
+        Events events;
+    };
+    const std::vector<Case> cases = {
+        {"zavlib:confirmdelete", false, 0, {"sound"}},
+        {"zavlib:confirmdelete", true, 1, {"sound"}},
+        {"zavlib:licences", false, 0, {"sound", "change"}},
+        {"native:project-autocollect", false, false, {"sound"}},
+        {"native:studio-beta-enabled", false, false, {"studio off"}},
+        {"native:studio-beta-enabled", true, true, {"studio on"}},
+        {"native:send-hit-on-playhead", false, false, {}},
+        {"native:send-in-a-row", false, false, {}},
+        {"native:send-keep-with-project", true, true, {}},
+        {"native:quick-search", false, false, {"sound", "quick search"}},
+    };
+    for (const Case& entry : cases) {
+        events.clear();
+        NativeCheck* check = page().check(entry.key);
+        ASSERT_NE(check, nullptr);
+        check->setState(entry.on ? CheckState::off : CheckState::on);
+        check->click();
+        EXPECT_EQ(stored(entry.key), entry.written) << entry.key;
+        EXPECT_EQ(stored(entry.key).type(), entry.written.type()) << entry.key;
+        EXPECT_EQ(events, entry.events) << entry.key;
+    }
+}
+
+TEST_F(SettingsPageFixture, feedbackSoundsAreHeardWhenTurnedOnAndNotWhenTurnedOff) {
+    NativeCheck* feedback = page().check("native:feedback-sounds");
+    ASSERT_EQ(feedback->state(), CheckState::on);
+    feedback->click();
+    EXPECT_EQ(stored("native:feedback-sounds"), false);
+    EXPECT_FALSE(NativeFeedback::enabled);
+    EXPECT_EQ(events, Events{});
+    // Other settings are silent now too.
+    page().check("zavlib:confirmdelete")->click();
+    EXPECT_EQ(events, Events{});
+    feedback->click();
+    EXPECT_TRUE(NativeFeedback::enabled);
+    EXPECT_EQ(events, Events{"sound"});
+}
+
+TEST_F(SettingsPageFixture, feedbackShowsTheSwitchInForce) {
+    feedbackOn = false;
+    EXPECT_EQ(page().check("native:feedback-sounds")->state(), CheckState::off);
+}
+
+TEST_F(SettingsPageFixture, popupsStoreTheirValueAndIgnoreIndicesOutsideTheirItems) {
+    page().appearanceChosen(2);
+    EXPECT_EQ(stored("native:theme-mode"), "dark");
+    EXPECT_EQ(events, (Events{"appearance", "sound"}));
+    events.clear();
+    page().coloursChosen(1);
+    EXPECT_EQ(stored("native:colours"), "soft");
+    EXPECT_EQ(events, (Events{"appearance", "sound"}));
+    events.clear();
+    page().rowHeightChosen(2);
+    EXPECT_EQ(stored("native:rowHeight"), 46);
+    EXPECT_EQ(events, (Events{"sound", "change"}));
+    events.clear();
+    const auto revision = model->stateWriteRevision();
+    for (const int index : {-1, 3, 1000}) {
+        page().appearanceChosen(index);
+        page().coloursChosen(index);
+        page().rowHeightChosen(index);
+    }
+    EXPECT_EQ(events, Events{});
+    EXPECT_EQ(model->stateWriteRevision(), revision);
+    // Picking an item as a person does goes through the same handler.
+    page().rowsPopup().choose(0);
+    EXPECT_EQ(stored("native:rowHeight"), 32);
+}
+
+TEST_F(SettingsPageFixture, backgroundModeMakesItsThreeWritesAndRegistersAtLogin) {
+    page().keepRunningCheck().click();
+    EXPECT_EQ(stored("native:keep-running"), true);
+    EXPECT_EQ(stored("native:background-consent"), 1);
+    EXPECT_EQ(stored("native:background-login-v1"), true);
+    EXPECT_EQ(login->changes, std::vector<bool>{true});
+    EXPECT_EQ(events, (Events{"sound", "quick search"}));
+    EXPECT_EQ(page().backgroundStatus().status(), NativeBackgroundPolicy::Status::ready);
+
+    events.clear();
+    login->failure = Failure("The autostart entry could not be written");
+    page().keepRunningCheck().click();
+    EXPECT_EQ(stored("native:keep-running"), false);
+    EXPECT_EQ(events, (Events{"error: The autostart entry could not be written", "quick search"}));
+    EXPECT_EQ(page().keepRunningCheck().state(), CheckState::off);
+}
+
+TEST_F(SettingsPageFixture, anAutostartEntryThatCannotBeWrittenIsReportedWithoutASound) {
+    // A folder stands where the entry file would go.
+    auto item = std::make_shared<AutostartLoginItem>("com.zavlib.settings-page-test");
+    std::filesystem::create_directories(item->entryFile());
+    NativeSettingsController settings(*model, item);
+    settings.playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
+    settings.presentFailure = [this](const Failure&) { events.push_back("error"); };
+    settings.onQuickSearchChange = [this] { events.push_back("quick search"); };
+    settings.keepRunningChanged(true);
+    EXPECT_EQ(events, (Events{"error", "quick search"}));
+    EXPECT_EQ(stored("native:keep-running"), true);
+    EXPECT_TRUE(std::filesystem::is_directory(item->entryFile()));
+    std::filesystem::remove_all(item->entryFile());
+}
+
+TEST_F(SettingsPageFixture, theLibrarySectionSummarisesTheSourceFolder) {
+    setFormattingLocale("en_US");
+    EXPECT_EQ(page().sourcePath().text(), QStringLiteral("No source folder selected"));
+    EXPECT_TRUE(page().sourcePath().toolTip().isEmpty());
+    EXPECT_EQ(page().sourceName().text(), QStringLiteral("No library yet"));
+    EXPECT_EQ(page().sourceCount().text(), QStringLiteral("Choose a folder of sounds to begin."));
+    EXPECT_FALSE(page().revealSource().isEnabled());
+
+    const std::filesystem::path sounds = folder / "My Sounds";
+    std::filesystem::create_directories(sounds);
+    model->library().rootURLOverride = sounds;
+    model->content().setItems({itemAt("Pack/One.wav")});
+    page().refresh();
+    EXPECT_EQ(page().sourcePath().text().toStdString(), sounds.string());
+    EXPECT_EQ(page().sourcePath().toolTip().toStdString(), sounds.string());
+    EXPECT_EQ(page().sourceName().text(), QStringLiteral("My Sounds"));
+    EXPECT_EQ(page().sourceCount().text(), QStringLiteral("1 sound"));
+    ASSERT_TRUE(page().revealSource().isEnabled());
+    page().revealSource().click();
+    EXPECT_EQ(events, Events{"reveal " + sounds.string()});
+
+    std::vector<LibrarySnapshot::Item> items;
+    for (int index = 0; index < 1234; ++index) {
+        items.push_back(itemAt("Pack/" + std::to_string(index) + ".wav"));
+    }
+    model->content().setItems(std::move(items));
+    // A folder that vanished is still named; showing it is the file manager's business.
+    std::filesystem::remove_all(sounds);
+    page().refresh();
+    EXPECT_EQ(page().sourceCount().text(), QStringLiteral("1,234 sounds"));
+    EXPECT_EQ(page().sourceName().text(), QStringLiteral("My Sounds"));
+    setFormattingLocale("");
+}
+
+TEST_F(SettingsPageFixture, buttonsThatNeedTheWindowAreOffUntilItConnectsThem) {
+    auto* gather = page().view().findChild<NativeButton*>(QStringLiteral("gatherSounds"));
+    auto* startOver = page().view().findChild<NativeButton*>(QStringLiteral("startOver"));
+    ASSERT_NE(gather, nullptr);
+    ASSERT_NE(startOver, nullptr);
+    EXPECT_FALSE(gather->isEnabled());
+    EXPECT_FALSE(gather->toolTip().isEmpty());
+    page().onGatherSounds = [this] { events.push_back("gather"); };
+    page().onStartOver = [this] { events.push_back("start over"); };
+    page().refresh();
+    ASSERT_TRUE(gather->isEnabled());
+    gather->click();
+    startOver->click();
+    EXPECT_EQ(events, (Events{"gather", "start over"}));
+    // Every control left without behaviour in this build says so.
+    for (QWidget* control : page().view().findChildren<QWidget*>()) {
+        if (!control->isEnabled() && control->isWindow() == false &&
+            (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSlider*>(control))) {
+            EXPECT_FALSE(control->toolTip().isEmpty())
+                << control->objectName().toStdString() << " " << control->metaObject()->className();
+        }
+    }
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,64 @@
+#pragma once
+
+// A settings page over a private library model on the manual main queue, with a login item the test
+// controls. Sounds, failures and the page's callbacks are recorded in one list of events, in order.
+#include "QtTestSupport.h"
+#include "model/ModelFixture.h"
+#include "pages/settings/NativeSettingsController.h"
+#include "quicksearch/BackgroundFakes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zav::testing {
+
+class SettingsPageFixture : public ModelFixture {
+protected:
+    void SetUp() override {
+        open();
+        model->onChange = [this] { events.push_back("change"); };
+        model->onStudioEnabledChange = [this](bool on) { events.push_back(on ? "studio on" : "studio off"); };
+    }
+    void TearDown() override {
+        settings.reset();
+        ModelFixture::TearDown();
+    }
+
+    NativeSettingsController& page() {
+        if (!settings) {
+            NativeFeedback::enabled = feedbackOn;
+            settings = std::make_unique<NativeSettingsController>(*model, login);
+            settings->playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
+            settings->presentFailure = [this](const Failure& failure) { events.push_back("error: " + failure.message()); };
+            settings->revealFolder = [this](const std::filesystem::path& folder) {
+                events.push_back("reveal " + folder.string());
+            };
+            settings->onAppearanceChange = [this] { events.push_back("appearance"); };
+            settings->onQuickSearchChange = [this] { events.push_back("quick search"); };
+        }
+        return *settings;
+    }
+
+    // The page shown as a window.
+    QWidget& show(int width = 900, int height = 640) {
+        QWidget& view = page().view();
+        view.resize(width, height);
+        test::showActive(view);
+        test::runPostedEvents();
+        return view;
+    }
+
+    const nlohmann::json& stored(const std::string& key) const {
+        static const nlohmann::json absent;
+        const nlohmann::json* value = model->stateValue(key);
+        return value ? *value : absent;
+    }
+
+    bool feedbackOn = true;
+    std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
+    std::unique_ptr<NativeSettingsController> settings;
+    std::vector<std::string> events;
+};
+
+} // namespace zav::testing
