@@ -4,6 +4,7 @@
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/repos/NativeReposController.h"
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
@@ -40,6 +41,10 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
+    };
+    services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
+        return std::make_unique<NativeReposController>(model, mainQueue,
+                                                       NativeReposController::applicationServices());
     };
     return services;
 }
