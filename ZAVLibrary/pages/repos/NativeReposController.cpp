@@ -90,6 +90,33 @@ private:
     std::function<void()> changed_;
 };
 
+// A pane's scroll view: the document is as wide as the view and at least as tall, so a list in it takes
+// the height that is left.
+class ReposPaneScrollView final : public NativeContentScrollView {
+public:
+    ReposPaneScrollView() { setFrameShape(QFrame::NoFrame); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool result = NativeContentScrollView::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            stretch();
+        }
+        return result;
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        NativeContentScrollView::resizeEvent(event);
+        stretch();
+    }
+
+private:
+    void stretch() {
+        if (QWidget* document = widget(); document != nullptr && document->height() < viewport()->height()) {
+            document->resize(viewport()->width(), viewport()->height());
+        }
+    }
+};
+
 NativeLabel* makeReposCaption(const QString& text, int lines) {
     auto* label = new NativeLabel(text);
     label->setFont(fontForTextStyle(TextStyle::caption1));
@@ -127,16 +154,14 @@ QWidget* makeRepositoryPanel(const std::vector<QWidget*>& views, const QString& 
         stack->addArrangedView(*view);
         stack->setMatchesStackWidth(*view, true);
     }
-    auto gap = std::make_unique<QWidget>();
-    gap->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    stack->addArrangedView(*gap.release());
-    std::unique_ptr<NativeContentScrollView> scroll = makeVerticalScrollView(*stack);
-    scroll->setWidgetResizable(true);
+    auto scroll = std::make_unique<ReposPaneScrollView>();
+    scroll->setWidget(stack);
+    scroll->setFitsDocumentWidth(true);
     auto content = std::make_unique<QWidget>();
     pinToEdges(*scroll.release(), *content, 0);
     std::unique_ptr<NativeSurface> card = makeCard(std::move(content), std::nullopt, 16);
     card->setObjectName(identifier);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return card.release();
 }
 
@@ -171,6 +196,7 @@ NativeReposController::NativeReposController(NativeLibraryModel& model, MainQueu
     tasks.library = &model_.library();
     tasks.host = this;
     tasks.send = services_.send;
+    tasks.download = services_.download;
     tasks.session = services_.session;
     tasks.background = services_.background;
     tasks_ = std::make_unique<RepositoryTasks>(std::move(tasks));
@@ -434,7 +460,7 @@ void NativeReposController::buildTables() {
         parts->scroll = new NativeTableScrollView(list, QString::fromUtf8(emptyTexts[index]), queue_);
         parts->scroll->setObjectName(QString::fromUtf8(identifier) + QStringLiteral("Scroll"));
         parts->scroll->setMinimumHeight(80);
-        parts->scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        parts->scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         parts->scroll->setViewportDidLayout([weak] {
             if (weak) {
                 weak->layoutColumns();

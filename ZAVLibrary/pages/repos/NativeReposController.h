@@ -74,6 +74,7 @@ public:
         HttpClient* session = nullptr;  // null: the process's client
         Executor* background = nullptr; // null: the shared pool's user-initiated work
         RepositoryTasks::EditorSender send;
+        RepositoryTasks::Downloader download; // empty: the download manager over `session`
     };
 
     // What the page asks of the desktop; tests answer in its place.
@@ -184,6 +185,7 @@ public:
     const std::vector<CloudStore::Entry>& cloud() const { return cloud_; }
     std::int64_t lastDownloadsRevision() const { return lastDownloadsRevision_; }
     int downloadListings() const { return downloadListings_; }
+    bool downloadListingRunning() const { return downloadsTask_.isValid() && !downloadsTask_.isDone(); }
     // Shows `records` as the downloads of library revision `revision` (what a listing does when it ends).
     void applyDownloads(std::vector<DownloadRecord> records, std::int64_t revision);
     RepositoryTasks& tasks() { return *tasks_; }
