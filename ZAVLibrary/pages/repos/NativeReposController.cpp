@@ -156,6 +156,7 @@ QWidget* makeRepositoryPanel(const std::vector<QWidget*>& views, const QString& 
     }
     auto scroll = std::make_unique<ReposPaneScrollView>();
     scroll->setWidget(stack);
+    stack->setAutoFillBackground(false); // the card shows through
     scroll->setFitsDocumentWidth(true);
     auto content = std::make_unique<QWidget>();
     pinToEdges(*scroll.release(), *content, 0);
@@ -529,9 +530,12 @@ void NativeReposController::buildSelectionBars() {
 void NativeReposController::buildPanes() {
     QPointer<NativeReposController> weak(this);
     // Freesound: key row, query controls, filters, result actions, results, paging.
+    // Built with the page and owned by it, but never placed in the pane host.
     panels_[Workspace::freesound] = makeRepositoryPanel(
         {authentication_, queryControls_, filters_, resultSelection_, tableScroll(RepoTable::results), paging_bar_},
         QStringLiteral("repositoryFreesoundWorkspace"));
+    panels_[Workspace::freesound]->setParent(root_.get());
+    panels_[Workspace::freesound]->hide();
 
     // Downloads: header, link import, selection, list.
     downloadCount_ = new NativeOpticalLabel();
@@ -935,6 +939,7 @@ void NativeReposController::updateControls() {
     // 11. The filter button.
     const int filters = activeFilterCount();
     filterToggle_->setTitle(QString::fromStdString(freesoundFilterToggleTitle(filters)));
+    filterToggle_->setMinimumWidth(filterToggle_->sizeHint().width()); // the search field gives way first
     clearFiltersButton_->setEnabled(filters > 0);
     // 12. The rest.
     creditsButton_->setEnabled(false);

@@ -197,7 +197,8 @@ void NativeReposController::buildFreesoundControls() {
         }
     });
     filterToggle_->setTreatment(ButtonTreatment::subtle);
-    filterToggle_->setAlignsByInk(true, true);
+    // Not aligned by its ink: the pane's scroll view clips at the card's inset, which would cut the
+    // title's end off.
     {
         auto* query = new NativeStackView(Qt::Horizontal);
         query->setSpacing(8);
