@@ -78,6 +78,9 @@ protected:
             queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
         // The window's own tests count the Explorer's calls on its stand-in.
         services.pages.explorer = placeholderPageFactory().explorer;
+        if (!realRepositoryPage) {
+            services.pages.repos = placeholderPageFactory().repos;
+        }
         return services;
     }
 
@@ -150,6 +153,9 @@ protected:
         library.applyLibrarySnapshot(std::move(result));
         queue.runPending();
     }
+
+    // The composed repository page instead of its stand-in.
+    bool realRepositoryPage = false;
 
     PlaceholderCalls& callsOf(const QString& screenID) {
         return dynamic_cast<PlaceholderPageBase&>(*controller->page(screenID)).calls;

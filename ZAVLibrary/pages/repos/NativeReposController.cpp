@@ -950,7 +950,9 @@ void NativeReposController::updateControls() {
     if (!cloudConnected_) {
         cloudRefreshButton_->setHelp(QStringLiteral("No cloud folder is connected."));
     }
-    importButton_->setEnabled(!trimmedWhitespaceAndNewlines(direct_->text().toStdString()).empty());
+    const bool hasLink = !trimmedWhitespaceAndNewlines(direct_->text().toStdString()).empty();
+    importButton_->setEnabled(hasLink);
+    importButton_->setHelp(hasLink ? QString() : QStringLiteral("Paste the link of a sound file first."));
 }
 
 // ---- Glue -------------------------------------------------------------------------------------------------
