@@ -262,7 +262,11 @@ void NativeReposController::updateConnection() {
     input.loadsInBackground = services_.key.loadsInBackground;
     input.connected = connected_;
     input.rejected = connectionRejected_;
-    input.stored = services_.credentials->read(services_.keyService, kFreesoundKeyAccount, false).kind;
+    // While the background read runs, the secret store is not asked on the main thread (it may wait on
+    // the desktop's keyring); once it has answered, its cache answers here at once.
+    const bool pending = !tokenCache_.read && services_.key.loadsInBackground;
+    input.stored = pending ? NativeCredentialRead::Case::missing
+                           : services_.credentials->read(services_.keyService, kFreesoundKeyAccount, false).kind;
     input.searching = paging_.searching;
     input.resultsEmpty = results_.empty();
     const FreesoundConnectionView shown = freesoundConnectionView(input);

@@ -12,6 +12,7 @@
 #include "pages/repos/NativeRepoCells.h"
 #include "pages/repos/NativeReposTable.h"
 #include "platform/Failure.h"
+#include "platform/Utf8.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -307,6 +308,62 @@ TEST_F(NativeReposControllerTest, aLockedKeyringShowsTheRetryButtonAndRetryAsksI
     secrets.failure = credentialReadFromLookup(SecretLookup{SecretStatus::success, std::string("\xff\xfe", 2), false});
     page->credentialRetry()->click();
     EXPECT_TRUE(page->connected()) << "the store keeps answering the key it read before";
+}
+
+TEST_F(NativeReposControllerTest, theStoreIsNotAskedOnTheMainThreadWhileTheBackgroundReadRuns) {
+    secrets.failure = NativeCredentialRead::locked();
+    makePage();
+    page->view();
+    EXPECT_EQ(secrets.reads, 0) << "building the page reads nothing on the main thread";
+    settle();
+    EXPECT_EQ(secrets.reads, 1) << "the background read, once";
+    EXPECT_EQ(page->connectionStatus()->text(), QStringLiteral("Keyring access needed"));
+    EXPECT_FALSE(page->credentialRetry()->isHidden());
+    EXPECT_EQ(secrets.reads, 1) << "the status is answered from the store's cache";
+}
+
+TEST_F(NativeReposControllerTest, aLongKeyIsStoredAsTypedAndNeverShown) {
+    makePage(pageServices(false));
+    show();
+    std::string key(100 * 1024, 'k');
+    key[5000] = '\n';
+    page->keyField()->setText(QString::fromStdString(" " + key + " "));
+    // The field holds what it can (a line edit keeps at most 32,767 characters); the page stores that text
+    // trimmed at its ends only and never checks the key's form.
+    const std::string typed = trimmedWhitespaceAndNewlines(page->keyField()->text().toStdString());
+    ASSERT_GT(typed.size(), 30'000U);
+    page->connectKey();
+    EXPECT_TRUE(secrets.stored == typed);
+    EXPECT_TRUE(page->keyField()->text().isEmpty());
+    settle();
+    for (const std::string& toast : toasts()) {
+        EXPECT_EQ(toast.find("kkkk"), std::string::npos) << "the key never reaches a message";
+    }
+}
+
+TEST_F(NativeReposControllerTest, theFirstBrowseHappensOnceAndTheSummaryFadeCanBeTakenBack) {
+    secrets.stored = "k";
+    makePage(pageServices(false));
+    show();
+    page->requestInitialBrowse();
+    page->requestInitialBrowse();
+    EXPECT_EQ(page->searchesStarted(), 1) << "the first browse does not repeat";
+    EXPECT_TRUE(page->hasRequestedInitialBrowse());
+
+    page->setSummaryVisible(true, false);
+    EXPECT_FALSE(page->connectionSummary()->isHidden());
+    page->setSummaryVisible(false, true);
+    EXPECT_TRUE(page->summaryFadeRunning());
+    page->setSummaryVisible(true, true); // before the fade ends
+    EXPECT_FALSE(page->summaryFadeRunning());
+    queue.advance(1);
+    test::advanceAnimations(600);
+    settle();
+    EXPECT_FALSE(page->connectionSummary()->isHidden()) << "the summary stays";
+    page->setSummaryVisible(false, true);
+    queue.advance(1);
+    settle();
+    EXPECT_TRUE(page->connectionSummary()->isHidden());
 }
 
 TEST_F(NativeReposControllerTest, theDiagnosticSwitchKeepsThePageAwayFromTheStore) {
