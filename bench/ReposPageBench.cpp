@@ -3,6 +3,7 @@
 // - one column layout pass of the three tables (each table alternately 900 and 1300 wide, so every pass
 //   changes widths and hides or shows columns).
 
+#include "PrivateFolderBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/repos/NativeReposController.h"
@@ -110,11 +111,6 @@ BENCHMARK(BM_ReposColumnLayoutPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
 }

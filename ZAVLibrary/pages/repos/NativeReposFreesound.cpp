@@ -104,20 +104,8 @@ void NativeReposController::buildFreesoundControls() {
     connectionButton_->setAlignsByInk(true);
     connectionButton_->setHelp(
         QStringLiteral("Connect Freesound with an API key, replace the key, or disconnect."));
-    {
-        auto* status = new NativeStackView(Qt::Horizontal);
-        status->setSpacing(8);
-        status->setStackAlignment(StackAlignment::center);
-        status->addArrangedView(*connectionIndicator_);
-        status->addArrangedView(*connectionStatus_);
-        auto* summary = new NativeStackView(Qt::Horizontal);
-        summary->setSpacing(8);
-        summary->setStackAlignment(StackAlignment::center);
-        summary->addArrangedView(*status);
-        summary->addArrangedView(*credentialRetry_);
-        summary->addArrangedView(*connectionButton_);
-        connectionSummary_ = summary;
-    }
+    QWidget* status = makeStack({connectionIndicator_, connectionStatus_}, false, 8).release();
+    connectionSummary_ = makeStack({status, credentialRetry_, connectionButton_}, false, 8).release();
     connectionSummary_->setObjectName(QStringLiteral("repositoryConnectionSummary"));
     NativeTableScrollView* results = tableScroll(RepoTable::results);
     results->setEmptyAction(QStringLiteral("Connection…"), [weak] {
@@ -144,12 +132,7 @@ void NativeReposController::buildFreesoundControls() {
             }
         });
         filterChoices_[filter] = popup;
-        auto* column = new NativeStackView(Qt::Vertical);
-        column->setSpacing(8);
-        column->setStackAlignment(StackAlignment::leading);
-        NativeLabel* label = makeFreesoundCaption(caption);
-        column->addArrangedView(*label);
-        column->addArrangedView(*popup);
+        auto* column = makeStack({makeFreesoundCaption(caption), popup}, true, 8).release();
         column->setMatchesStackWidth(*popup, true);
         column->setFixedWidth(filter == SearchFilter::license ? 300 : filter == SearchFilter::category ? 200 : 160);
         columns.push_back(column);
@@ -199,15 +182,7 @@ void NativeReposController::buildFreesoundControls() {
     filterToggle_->setTreatment(ButtonTreatment::subtle);
     // Not aligned by its ink: the pane's scroll view clips at the card's inset, which would cut the
     // title's end off.
-    {
-        auto* query = new NativeStackView(Qt::Horizontal);
-        query->setSpacing(8);
-        query->setStackAlignment(StackAlignment::center);
-        query->addArrangedView(*search_);
-        query->addArrangedView(*sort_);
-        query->addArrangedView(*filterToggle_);
-        queryControls_ = query;
-    }
+    queryControls_ = makeStack({search_, sort_, filterToggle_}, false, 8).release();
     queryControls_->setObjectName(QStringLiteral("repositoryQueryControls"));
 }
 

@@ -51,6 +51,18 @@ std::vector<int> repoSelectedRows(const QTableView& table) {
     return rows;
 }
 
+// The first selected row of a list showing `count` rows of data; none without one or out of range.
+std::optional<int> repoFirstSelectedRow(const QTableView* table, std::size_t count) {
+    if (table == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<int> rows = repoSelectedRows(*table);
+    if (rows.empty() || rows.front() >= static_cast<int>(count)) {
+        return std::nullopt;
+    }
+    return rows.front();
+}
+
 } // namespace
 
 NativeReposTable* NativeReposController::table(RepoTable kind) const {
@@ -75,15 +87,8 @@ QWidget* NativeReposController::cellAt(RepoTable kind, int row, const std::strin
 // ---- Selection --------------------------------------------------------------------------------------
 
 std::optional<nlohmann::json> NativeReposController::selectedResult() const {
-    const NativeReposTable* results = table(RepoTable::results);
-    if (results == nullptr) {
-        return std::nullopt;
-    }
-    const std::vector<int> rows = repoSelectedRows(*results);
-    if (rows.empty() || rows.front() >= static_cast<int>(results_.size())) {
-        return std::nullopt;
-    }
-    return results_[static_cast<std::size_t>(rows.front())];
+    const std::optional<int> row = repoFirstSelectedRow(table(RepoTable::results), results_.size());
+    return row ? std::optional(results_[static_cast<std::size_t>(*row)]) : std::nullopt;
 }
 
 std::vector<nlohmann::json> NativeReposController::selectedResults() const {
@@ -99,15 +104,8 @@ std::vector<nlohmann::json> NativeReposController::selectedResults() const {
 }
 
 std::optional<DownloadRecord> NativeReposController::selectedDownload() const {
-    const NativeReposTable* list = table(RepoTable::downloads);
-    if (list == nullptr) {
-        return std::nullopt;
-    }
-    const std::vector<int> rows = repoSelectedRows(*list);
-    if (rows.empty() || rows.front() >= static_cast<int>(downloads_.size())) {
-        return std::nullopt;
-    }
-    return downloads_[static_cast<std::size_t>(rows.front())];
+    const std::optional<int> row = repoFirstSelectedRow(table(RepoTable::downloads), downloads_.size());
+    return row ? std::optional(downloads_[static_cast<std::size_t>(*row)]) : std::nullopt;
 }
 
 void NativeReposController::selectRowAndPreview(RepoTable kind, int row) {
