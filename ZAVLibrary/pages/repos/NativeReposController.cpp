@@ -783,11 +783,14 @@ void NativeReposController::reloadDownloads() {
         applyDownloads({}, revision);
         return;
     }
-    auto listing = [](NativeReposController* page, QPointer<NativeReposController> alive, std::uint64_t generation,
+    auto listing = [](QPointer<NativeReposController> alive, std::uint64_t generation,
                       std::int64_t revision) -> Task<void> {
+        if (!alive) {
+            co_return; // the page went away before the listing started
+        }
         std::vector<DownloadRecord> records;
         try {
-            records = co_await page->model_.library().loadDownloads();
+            records = co_await alive->model_.library().loadDownloads();
         } catch (const CancellationError&) {
             co_return;
         } catch (const std::exception&) {
@@ -797,7 +800,7 @@ void NativeReposController::reloadDownloads() {
             alive->applyDownloads(std::move(records), revision);
         }
     };
-    downloadsTask_ = spawn(queue_, listing(this, weak, generation, revision));
+    downloadsTask_ = spawn(queue_, listing(weak, generation, revision));
 }
 
 void NativeReposController::applyDownloads(std::vector<DownloadRecord> records, std::int64_t revision) {
