@@ -66,6 +66,12 @@ TEST_F(WorkspaceRepos, theSidebarOpensTheComposedPageAndEveryControlActsOrSaysWh
     }
     page->showWorkspace(NativeReposController::Workspace::downloads);
     queue.advance(1);
+    QWidget* button = page->importFromURLButton();
+    QWidget& window = workspace.window();
+    QWidget* under = window.childAt(button->mapTo(&window, button->rect().center()));
+    EXPECT_TRUE(under == button || (under != nullptr && button->isAncestorOf(under)))
+        << "a window-system click reaches " << (under ? under->metaObject()->className() : "nothing") << " "
+        << (under ? under->objectName().toStdString() : "");
     QTest::mouseClick(page->importFromURLButton(), Qt::LeftButton);
     test::runPostedEvents();
     queue.advance(1);

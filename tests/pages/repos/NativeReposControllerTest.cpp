@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -573,6 +574,25 @@ TEST_F(NativeReposControllerTest, returnInTheLinkFieldStartsOnlyForText) {
     queue.advance(1);
     settle();
     EXPECT_FALSE(page->importControls()->isHidden()) << "the section opens";
+}
+
+TEST_F(NativeReposControllerTest, aClickOnImportFromURLShowsTheLinkRowAboveTheList) {
+    makePage();
+    show();
+    const int listTop = page->tableScroll(RepoTable::downloads)->mapTo(&page->view(), QPoint()).y();
+    // Clicked where the window system would deliver it: the widget under the pointer at the button's centre.
+    QWidget* button = page->importFromURLButton();
+    const QPoint centre = button->mapTo(&page->view(), button->rect().center());
+    QWidget* under = page->view().childAt(centre);
+    ASSERT_EQ(under, button) << (under ? under->metaObject()->className() : "nothing");
+    QTest::mouseClick(under, Qt::LeftButton);
+    test::advanceAnimations(600);
+    queue.advance(1);
+    settle();
+    ASSERT_TRUE(page->importControls()->isVisible());
+    EXPECT_GE(page->importControls()->height(), 32);
+    EXPECT_GT(page->tableScroll(RepoTable::downloads)->mapTo(&page->view(), QPoint()).y(), listTop)
+        << "the list moves down to make room";
 }
 
 TEST_F(NativeReposControllerTest, tenThousandDownloadsPlaceOnlyTheVisibleCells) {
