@@ -29,11 +29,13 @@ struct RepositoryTasks::State {
         if (!alive) {
             return;
         }
+        const bool repeated = message == pageMessage;
         pageMessage = message;
         if (services.host != nullptr) {
             services.host->pageMessageChanged(message);
         }
-        if (message.empty()) {
+        // A repeated text was posted already; a streaming preview shows in the player, not as a toast.
+        if (message.empty() || repeated || message.starts_with("Streaming preview")) {
             return;
         }
         std::weak_ptr<State> weak = self;

@@ -104,8 +104,9 @@ public:
     // For the page's shutdown: cancels every download task and removes its activity.
     void cancelTasks();
 
-    // The page message: setting a non-empty text also posts it as a notice on the next turn of the main
-    // queue, unless the activity center already shows it.
+    // The page message: setting a non-empty text that differs from the last one also posts it as a notice
+    // on the next turn of the main queue, unless the activity center already shows it or it begins with
+    // "Streaming preview".
     void showMessage(const std::string& message);
     const std::string& pageMessage() const;
 

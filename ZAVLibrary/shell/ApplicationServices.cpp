@@ -4,6 +4,7 @@
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/repos/NativeReposController.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
 #include "platform/LoginItem.h"
@@ -45,6 +46,10 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     };
     services.pages.settings = [loginItem = std::make_shared<AutostartLoginItem>()](NativeLibraryModel& model) {
         return std::make_unique<NativeSettingsController>(model, loginItem);
+    };
+    services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
+        return std::make_unique<NativeReposController>(model, mainQueue,
+                                                       NativeReposController::applicationServices());
     };
     return services;
 }

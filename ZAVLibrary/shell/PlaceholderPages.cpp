@@ -239,6 +239,9 @@ QWidget& PlaceholderToastStack::view() {
     if (!view_) {
         view_ = std::make_unique<QWidget>();
         view_->setObjectName(QStringLiteral("workspaceToasts"));
+        // The stack lies over the top of the pages; its cards only show text, so clicks go through it to
+        // the controls below.
+        view_->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout_ = new QVBoxLayout(view_.get());
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(8);

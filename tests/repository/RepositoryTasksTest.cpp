@@ -186,6 +186,21 @@ TEST_F(RepositoryTasksTest, aRejectedLinkFailsWithItsMessageOnceAndScansNothing)
     EXPECT_EQ(host.refreshes, 0);
 }
 
+TEST_F(RepositoryTasksTest, pageMessagesPostOneToastPerNewTextAndNoneForStreaming) {
+    tasks->showMessage("Could not save the key in the keyring.");
+    tasks->showMessage("Could not save the key in the keyring.");
+    tasks->showMessage("Streaming preview · Rain");
+    queue.runPending();
+    EXPECT_EQ(logMessages(), std::vector<std::string>{"Could not save the key in the keyring."});
+    EXPECT_EQ(tasks->pageMessage(), "Streaming preview · Rain") << "one message text for the page";
+    EXPECT_EQ(host.messages.back(), "Streaming preview · Rain") << "the hidden label still follows it";
+
+    tasks->showMessage("");
+    tasks->showMessage("Could not save the key in the keyring.");
+    queue.runPending();
+    EXPECT_EQ(logMessages().size(), 2U) << "the same text again after a clear posts again";
+}
+
 TEST_F(RepositoryTasksTest, withoutASourceFolderDownloadsAndSendsFailOnce) {
     library.rootURLOverride.reset();
     tasks->startDownload("a", RepositoryTasks::linkRequest());

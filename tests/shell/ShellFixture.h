@@ -81,6 +81,9 @@ protected:
         if (!realSettingsPage) {
             services.pages.settings = placeholderPageFactory().settings;
         }
+        if (!realRepositoryPage) {
+            services.pages.repos = placeholderPageFactory().repos;
+        }
         return services;
     }
 
@@ -156,6 +159,9 @@ protected:
         library.applyLibrarySnapshot(std::move(result));
         queue.runPending();
     }
+
+    // The composed repository page instead of its stand-in.
+    bool realRepositoryPage = false;
 
     PlaceholderCalls& callsOf(const QString& screenID) {
         return dynamic_cast<PlaceholderPageBase&>(*controller->page(screenID)).calls;

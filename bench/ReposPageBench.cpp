@@ -1,0 +1,116 @@
+// The repository page over 10,000 downloads, with the model's fake services from the tests:
+// - a refresh with nothing new (the library revision unchanged: nothing is read);
+// - one column layout pass of the three tables (each table alternately 900 and 1300 wide, so every pass
+//   changes widths and hides or shows columns).
+
+#include "PrivateFolderBenchMain.h"
+#include "model/LibraryModelFakes.h"
+#include "model/NativeLibraryModel.h"
+#include "pages/repos/NativeReposController.h"
+#include "pages/repos/NativeReposTable.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/TestRun.h"
+#include "platform/ThreadPool.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kDownloads = 10'000;
+
+fs::path makeReposBenchFolder() {
+    std::string pattern = (zav::testRunFolder() / "repos-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
+struct ReposBenchPage {
+    zav::ManualMainQueue queue;
+    zav::fakes::FakeServices fakes;
+    std::shared_ptr<zav::NativeLibraryModel> model;
+    std::unique_ptr<zav::NativeReposController> page;
+
+    ReposBenchPage() {
+        fakes.queue = &queue;
+        const fs::path folder = makeReposBenchFolder();
+        model = zav::NativeLibraryModel::make(queue, fakes.services(), folder);
+        model->library().rootURLOverride = folder;
+        zav::NativeReposController::Services services;
+        services.key = zav::freesoundInertKeyAccess();
+        auto store = zav::NativeCredentialStore::memory();
+        credentials = std::move(store);
+        services.credentials = credentials.get();
+        page = std::make_unique<zav::NativeReposController>(*model, queue, std::move(services));
+        page->view().resize(1200, 800);
+        page->view().show();
+        QApplication::processEvents();
+        std::vector<zav::DownloadRecord> records;
+        for (int index = 0; index < kDownloads; ++index) {
+            records.push_back({"Sound " + std::to_string(index) + ".wav", "Sound " + std::to_string(index),
+                               40 + index % 700, std::nullopt});
+        }
+        page->applyDownloads(std::move(records), model->libraryRevision());
+        QApplication::processEvents();
+    }
+    ~ReposBenchPage() {
+        page.reset();
+        model->shutDown();
+        do {
+            zav::ThreadPool::shared().waitUntilIdle();
+        } while (queue.runPending() > 0);
+    }
+    std::unique_ptr<zav::NativeCredentialStore> credentials;
+};
+
+void BM_ReposRefreshWithNothingNew(benchmark::State& state) {
+    ReposBenchPage fixture;
+    const int listings = fixture.page->downloadListings();
+    for (auto _ : state) {
+        fixture.page->refresh(false);
+    }
+    state.counters["listings"] = fixture.page->downloadListings() - listings;
+    if (fixture.page->downloadListings() != listings) {
+        state.SkipWithError("a refresh with nothing new read the Downloads folder");
+    }
+}
+BENCHMARK(BM_ReposRefreshWithNothingNew)->Unit(benchmark::kMicrosecond);
+
+void BM_ReposColumnLayoutPass(benchmark::State& state) {
+    ReposBenchPage fixture;
+    std::vector<QWidget*> viewports;
+    for (const zav::RepoTable kind : {zav::RepoTable::results, zav::RepoTable::downloads, zav::RepoTable::cloud}) {
+        viewports.push_back(fixture.page->table(kind)->viewport());
+    }
+    bool wide = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wide = !wide;
+        for (QWidget* viewport : viewports) {
+            viewport->resize(wide ? 1300 : 900, 400);
+        }
+        state.ResumeTiming();
+        fixture.page->layoutColumns();
+    }
+    state.counters["downloads"] = kDownloads;
+}
+BENCHMARK(BM_ReposColumnLayoutPass)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    return zav::runBenchmarksInPrivateFolder(argc, argv);
+}
