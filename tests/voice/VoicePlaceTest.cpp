@@ -1,0 +1,129 @@
+#include "voice/VoicePlace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+namespace zav {
+namespace {
+
+std::vector<float> placeTestSine(std::size_t count, int rate, float level) {
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * 300.0 * i / rate));
+    }
+    return out;
+}
+
+std::vector<float> directConvolution(const std::vector<float>& a, const std::vector<float>& b) {
+    std::vector<double> out(a.size() + b.size() - 1, 0.0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            out[i + j] += static_cast<double>(a[i]) * b[j];
+        }
+    }
+    return {out.begin(), out.end()};
+}
+
+TEST(VoicePlace, theTableAndLookUpByID) {
+    ASSERT_EQ(VoicePlace::presets.size(), 11U);
+    EXPECT_EQ(VoicePlace::presets.front().id, "dry");
+    EXPECT_EQ(VoicePlace::presets.back().id, "airport");
+    EXPECT_EQ(VoicePlace::preset("hall").name, "Hall");
+    for (const char* unknown : {"", "Hall", "nowhere", "dry "}) {
+        EXPECT_EQ(VoicePlace::preset(unknown).id, "dry") << unknown;
+    }
+}
+
+TEST(VoicePlace, placesWithoutARoomReturnTheTakeBitForBit) {
+    const std::vector<float> take = placeTestSine(4000, 16000, 0.9F);
+    EXPECT_EQ(VoicePlace::apply(VoicePlace::preset("dry"), take, 16000), take);
+    EXPECT_EQ(VoicePlace::apply(VoicePlace::preset("unknown place"), take, 16000), take);
+    VoicePlace::Preset faint = VoicePlace::preset("hall");
+    faint.wet = 0.001;
+    EXPECT_EQ(VoicePlace::apply(faint, take, 16000), take);
+    EXPECT_EQ(VoicePlace::apply(VoicePlace::preset("hall"), take, 0), take);
+    EXPECT_TRUE(VoicePlace::apply(VoicePlace::preset("hall"), {}, 16000).empty());
+    std::vector<float> damaged = take;
+    damaged[10] = std::numeric_limits<float>::infinity();
+    const auto refused = VoicePlace::apply(VoicePlace::preset("hall"), damaged, 16000);
+    EXPECT_EQ(refused.size(), damaged.size()) << "a take with a non-finite sample is refused unplaced";
+}
+
+TEST(VoicePlace, theAirportResponseAtFortyEightKilohertz) {
+    const auto& airport = VoicePlace::preset("airport");
+    const std::vector<float> response = VoicePlace::impulseResponse(airport, 48000);
+    ASSERT_EQ(response.size(), 2304U + 153600U);
+    for (std::size_t i = 0; i < 2304; ++i) {
+        ASSERT_EQ(response[i], 0.0F) << "pre-delay at " << i;
+    }
+    double energy = 0;
+    for (const float s : response) {
+        energy += static_cast<double>(s) * s;
+    }
+    EXPECT_NEAR(energy, 1.0, 1e-5);
+    EXPECT_EQ(VoicePlace::impulseResponse(airport, 48000), response) << "the same preset and rate, the same response";
+    EXPECT_NE(VoicePlace::impulseResponse(airport, 44100).size(), response.size());
+    EXPECT_TRUE(VoicePlace::impulseResponse(airport, 0).empty());
+    EXPECT_EQ(VoicePlace::impulseResponse(VoicePlace::preset("dry"), 10).size(), 1U) << "a tail of at least 1";
+}
+
+TEST(VoicePlace, blockConvolutionMatchesTheDirectSum) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0F, 1.0F);
+    for (const auto& [signalLength, responseLength] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {5, 300}, {3000, 17}, {2500, 700}}) {
+        std::vector<float> signal(signalLength);
+        std::vector<float> response(responseLength);
+        for (float& s : signal) {
+            s = noise(random);
+        }
+        for (float& s : response) {
+            s = noise(random) * 0.1F;
+        }
+        const auto fast = VoicePlace::convolve(signal, response);
+        const auto slow = directConvolution(signal, response);
+        ASSERT_EQ(fast.size(), slow.size());
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            ASSERT_NEAR(fast[i], slow[i], 2e-4) << signalLength << "×" << responseLength << " at " << i;
+        }
+    }
+    const std::vector<float> signal{1, 2, 3};
+    EXPECT_EQ(VoicePlace::convolve(signal, {}), signal);
+}
+
+TEST(VoicePlace, deskAddsARoomWithoutColouringAndLoudTakesAreKeptBelowTheCeiling) {
+    const std::vector<float> take = placeTestSine(8000, 16000, 0.3F);
+    const auto& desk = VoicePlace::preset("desk");
+    EXPECT_EQ(VoicePlace::deviceColour(take, desk, 16000), take) << "the desk has no device";
+    const auto placed = VoicePlace::apply(desk, take, 16000);
+    EXPECT_EQ(placed.size(), take.size() + VoicePlace::impulseResponse(desk, 16000).size() - 1);
+    float tail = 0;
+    for (std::size_t i = take.size(); i < placed.size(); ++i) {
+        tail = std::max(tail, std::abs(placed[i]));
+    }
+    EXPECT_GT(tail, 0.0F) << "the room rings on after the take";
+
+    const auto& megaphone = VoicePlace::preset("megaphone");
+    EXPECT_NE(VoicePlace::deviceColour(take, megaphone, 16000), take);
+    const auto loud = VoicePlace::apply(desk, placeTestSine(8000, 16000, 1.0F), 16000);
+    float peak = 0;
+    for (const float s : loud) {
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_NEAR(peak, 0.98F, 1e-6);
+
+    const auto quiet = VoicePlace::apply(desk, placeTestSine(8000, 16000, 0.05F), 16000);
+    float quietPeak = 0;
+    for (const float s : quiet) {
+        quietPeak = std::max(quietPeak, std::abs(s));
+    }
+    EXPECT_LT(quietPeak, 0.98F);
+    EXPECT_GT(quietPeak, 0.04F) << "a quiet take is not scaled up";
+}
+
+} // namespace
+} // namespace zav
