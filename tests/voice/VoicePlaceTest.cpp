@@ -109,20 +109,53 @@ TEST(VoicePlace, deskAddsARoomWithoutColouringAndLoudTakesAreKeptBelowTheCeiling
 
     const auto& megaphone = VoicePlace::preset("megaphone");
     EXPECT_NE(VoicePlace::deviceColour(take, megaphone, 16000), take);
-    const auto loud = VoicePlace::apply(desk, placeTestSine(8000, 16000, 1.0F), 16000);
+}
+
+// The mix before the ceiling, from the public steps.
+std::vector<float> unscaledPlacement(const VoicePlace::Preset& place, const std::vector<float>& take, int rate) {
+    const auto response = VoicePlace::impulseResponse(place, rate);
+    const auto coloured = VoicePlace::deviceColour(take, place, rate);
+    const auto wet = VoicePlace::convolve(coloured, response);
+    std::vector<float> out(wet.size(), 0.0F);
+    for (std::size_t i = 0; i < coloured.size(); ++i) {
+        out[i] += coloured[i] * static_cast<float>(1.0 - 0.5 * place.wet);
+    }
+    for (std::size_t i = 0; i < wet.size(); ++i) {
+        out[i] += wet[i] * static_cast<float>(2.2 * place.wet);
+    }
+    return out;
+}
+
+float placePeak(const std::vector<float>& samples) {
     float peak = 0;
-    for (const float s : loud) {
+    for (const float s : samples) {
         peak = std::max(peak, std::abs(s));
     }
-    EXPECT_NEAR(peak, 0.98F, 1e-6);
+    return peak;
+}
 
-    const auto quiet = VoicePlace::apply(desk, placeTestSine(8000, 16000, 0.05F), 16000);
-    float quietPeak = 0;
-    for (const float s : quiet) {
-        quietPeak = std::max(quietPeak, std::abs(s));
+TEST(VoicePlace, aPeakAboveTheCeilingIsScaledToItAndOneBelowIsLeftAlone) {
+    bool sawLoud = false;
+    bool sawQuiet = false;
+    for (const char* id : {"laptop", "desk", "hall", "pa"}) {
+        for (const float level : {0.1F, 0.6F, 1.0F}) {
+            const auto& place = VoicePlace::preset(id);
+            std::vector<float> take = placeTestSine(6000, 16000, level);
+            take[100] = level; // a click, so that some mixes pass the ceiling
+            const auto unscaled = unscaledPlacement(place, take, 16000);
+            const auto placed = VoicePlace::apply(place, take, 16000);
+            ASSERT_EQ(placed.size(), unscaled.size());
+            const float before = placePeak(unscaled);
+            if (before > 0.98F) {
+                sawLoud = true;
+                EXPECT_NEAR(placePeak(placed), 0.98F, 1e-6) << id << " " << level;
+            } else {
+                sawQuiet = true;
+                EXPECT_EQ(placed, unscaled) << id << " " << level;
+            }
+        }
     }
-    EXPECT_LT(quietPeak, 0.98F);
-    EXPECT_GT(quietPeak, 0.04F) << "a quiet take is not scaled up";
+    EXPECT_TRUE(sawLoud && sawQuiet) << "both sides of the ceiling were tried";
 }
 
 } // namespace
