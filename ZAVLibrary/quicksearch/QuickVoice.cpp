@@ -5,6 +5,8 @@
 #include "platform/Uuid.h"
 #include "quicksearch/QuickVoiceScopes.h"
 #include "search/SearchTokenizer.h"
+#include "voice/VoiceName.h"
+#include "voice/VoiceSaving.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,13 +47,21 @@ std::string describe(const std::exception_ptr& failure) {
     }
 }
 
-Task<LibrarySnapshot::Item> noEngineGeneration(NativeVoiceRecipe) {
-    throw Failure(std::string(kNoVoiceEngineMessage));
-    co_return LibrarySnapshot::Item{};
+Task<LibrarySnapshot::Item> engineGeneration(NativeVoiceRecipe recipe) {
+    const std::string name = voiceNameFromText(recipe.text);
+    auto rendering = renderToTemporaryFile(std::move(recipe), name, speakWith(SpeechEngine::shared()));
+    const std::filesystem::path take = co_await rendering;
+    removeTemporaryFolder(take);
+    throw VoiceGeneratorError::notSaved();
 }
 
-Task<VoicePreparation> noEnginePreparation() {
-    co_return VoicePreparation{std::string(kNoVoiceEngineMessage)};
+Task<VoicePreparation> enginePreparation() {
+    auto preparing = SpeechEngine::shared().prepare();
+    SpeechResult<std::vector<SpeechVoice>> answer = co_await preparing;
+    if (auto* problem = std::get_if<SpeechProblem>(&answer)) {
+        co_return VoicePreparation{std::move(problem->message)};
+    }
+    co_return VoicePreparation{std::get<std::vector<SpeechVoice>>(std::move(answer))};
 }
 
 } // namespace
@@ -122,8 +132,8 @@ VoiceBarState voiceBarState(const VoiceSettings& settings, const std::vector<Spe
 }
 
 QuickVoice::QuickVoice(QuickVoiceHost& host, MainQueue& queue)
-    : generateVoice(noEngineGeneration)
-    , prepareVoices(noEnginePreparation)
+    : generateVoice(engineGeneration)
+    , prepareVoices(enginePreparation)
     , host_(host)
     , queue_(queue) {}
 

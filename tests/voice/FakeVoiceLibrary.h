@@ -3,10 +3,12 @@
 #include "TemporaryFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainQueue.h"
+#include "voice/SpeechWorkQueue.h"
 #include "voice/VoiceSaving.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ public:
     TemporaryFolder root{"voice-library"};
     double listingDelay = 0;
     bool importNothing = false;
+    // When set, imports wait until the test completes it.
+    std::optional<SpeechCompletion<bool>> importGate;
     int scans = 0;
     mutable int lookups = 0;
     std::vector<std::filesystem::path> keptFolders;
@@ -30,6 +34,10 @@ public:
     Task<std::vector<std::string>> importFiles(std::vector<std::filesystem::path> files,
                                                std::string folderName) override {
         std::vector<std::string> paths;
+        if (importGate) {
+            const Job<bool> gate = importGate->job();
+            co_await gate;
+        }
         if (importNothing) {
             co_return paths;
         }
