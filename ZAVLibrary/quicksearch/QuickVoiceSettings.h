@@ -1,6 +1,7 @@
 #pragma once
 
 #include "voice/SpeechVoice.h"
+#include "voice/VoiceStateKeys.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -30,8 +31,6 @@ inline constexpr std::array<double, 7> kPitches{-6, -4, -2, 0, 2, 4, 6};
 } // namespace QuickVoiceTables
 
 // The stored keys this file reads and writes.
-inline constexpr std::string_view kVoiceFormKey = "native:voice-form";
-inline constexpr std::string_view kVoicePresetsKey = "zavlib:voice-presets";
 inline constexpr std::string_view kGeneratedVoicesKey = "native:generated-voices";
 
 struct VoiceSettings {

@@ -4,6 +4,7 @@
 #include "platform/Task.h"
 #include "voice/SpeechVoice.h"
 #include "voice/VoiceSaving.h"
+#include "voice/VoiceStateKeys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +21,6 @@
 // and call the `choose…`/`set…` methods on every user change; the desktop (state, prompts, alerts,
 // messages, activities, the history list's overlay) is reached through `VoicePageHost`. Main thread only.
 namespace zav {
-
-inline constexpr std::string_view kVoiceFormKey = "native:voice-form";
-inline constexpr std::string_view kVoicePresetsKey = "zavlib:voice-presets";
 
 // The states of the history list's loading overlay.
 enum class VoiceHistoryState { loading, ready, error, cancelled };
