@@ -35,18 +35,6 @@ bool namesEveryWord(const std::vector<std::string>& queryWords, const std::vecto
     });
 }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The voice could not be made.";
-    }
-}
-
 Task<LibrarySnapshot::Item> engineGeneration(NativeVoiceRecipe recipe) {
     const std::string name = voiceNameFromText(recipe.text);
     auto rendering = renderToTemporaryFile(std::move(recipe), name, speakWith(SpeechEngine::shared()));
@@ -366,7 +354,7 @@ Task<> QuickVoice::runVoiceTask(QuickVoice* self, std::weak_ptr<int> alive, std:
             host.playSound(*take);
         }
     } else if (!cancelled && failure) {
-        const std::string message = describe(failure);
+        const std::string message = voiceFailureMessage(failure);
         self->voiceTaskEnded();
         self->voiceProblem_ = message;
         host.finishActivity(activityID, message, false);
@@ -394,7 +382,7 @@ Task<> QuickVoice::runPreparation(QuickVoice* self, std::weak_ptr<int> alive) {
         prepared = co_await preparation;
     } catch (const CancellationError&) {
     } catch (...) {
-        prepared = VoicePreparation{describe(std::current_exception())};
+        prepared = VoicePreparation{voiceFailureMessage(std::current_exception())};
     }
     if (alive.expired()) {
         co_return;

@@ -27,7 +27,8 @@ std::string formatElapsed(double seconds) {
     const auto whole = static_cast<std::int64_t>(kept);
     char buffer[64];
     if (whole < 3600) {
-        std::snprintf(buffer, sizeof buffer, "%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+        std::snprintf(buffer, sizeof buffer, "%d:%02d", static_cast<int>(whole / 60),
+                      static_cast<int>(whole % 60));
     } else {
         std::snprintf(buffer, sizeof buffer, "%lld:%02d:%02d", static_cast<long long>(whole / 3600),
                       static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -17,9 +18,7 @@ public:
         , code_(code) {}
     int code() const noexcept { return code_; }
 
-    static VoiceGeneratorError unprocessable() {
-        return {2, "The generated voice could not be processed."};
-    }
+    static VoiceGeneratorError unprocessable() { return {2, "The generated voice could not be processed."}; }
     static VoiceGeneratorError notSaved() { return {3, "The voice could not be saved."}; }
     static VoiceGeneratorError notListed() {
         return {4, "The voice was saved to Voice Designer, but the library has not shown it yet."};
@@ -28,5 +27,9 @@ public:
 private:
     int code_;
 };
+
+// The sentence a voice take shows for a failure: a `Failure`'s message, another error's text, else a
+// general sentence.
+std::string voiceFailureMessage(const std::exception_ptr& failure);
 
 } // namespace zav

@@ -380,35 +380,49 @@ void VoicePageModel::writePresets(nlohmann::json presets) {
     host_.preparePresetSample(false);
 }
 
-void VoicePageModel::savePreset() {
-    const auto answer = host_.promptForText("Save voice preset", "", "");
-    if (!answer) {
-        return;
+std::optional<std::size_t> VoicePageModel::selectedCustomPresetOrSay(const char* message) {
+    auto index = selectedCustomPresetIndex();
+    if (!index) {
+        host_.showMessage(message, true);
     }
-    const std::string name = trimmedWhitespaceAndNewlines(*answer);
+    return index;
+}
+
+std::optional<std::string> VoicePageModel::promptedPresetName(const char* message, const std::string& text) {
+    const auto answer = host_.promptForText(message, text, "");
+    if (!answer) {
+        return std::nullopt;
+    }
+    std::string name = trimmedWhitespaceAndNewlines(*answer);
     if (name.empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void VoicePageModel::savePreset() {
+    const auto name = promptedPresetName("Save voice preset", "");
+    if (!name) {
         return;
     }
     nlohmann::json presets = storedPresets();
     nlohmann::json preset = currentForm();
-    preset["name"] = name;
+    preset["name"] = *name;
     preset["id"] = newUuidText();
     presets.push_back(std::move(preset));
     writePresets(std::move(presets));
 }
 
 void VoicePageModel::deletePreset() {
-    const auto index = selectedCustomPresetIndex();
+    const auto index = selectedCustomPresetOrSay("Select a custom preset to delete.");
     if (!index) {
-        host_.showMessage("Select a custom preset to delete.", true);
         return;
     }
     nlohmann::json presets = storedPresets();
     const std::string name = recipeText(presets[*index], "name").value_or("Preset");
-    const int answer =
-        host_.presentAlert("Delete the preset \u2018" + name + "\u2019?",
-                           "Voice lines made with it stay. The preset can't be brought back.",
-                           {"Delete preset", "Cancel"});
+    const int answer = host_.presentAlert("Delete the preset \u2018" + name + "\u2019?",
+                                          "Voice lines made with it stay. The preset can't be brought back.",
+                                          {"Delete preset", "Cancel"});
     if (answer != 1000) {
         return;
     }
@@ -417,9 +431,8 @@ void VoicePageModel::deletePreset() {
 }
 
 void VoicePageModel::updatePreset() {
-    const auto index = selectedCustomPresetIndex();
+    const auto index = selectedCustomPresetOrSay("Choose one of your own presets to update.");
     if (!index) {
-        host_.showMessage("Choose one of your own presets to update.", true);
         return;
     }
     const int answer =
@@ -441,25 +454,20 @@ void VoicePageModel::updatePreset() {
 }
 
 void VoicePageModel::renamePreset() {
-    const auto index = selectedCustomPresetIndex();
+    const auto index = selectedCustomPresetOrSay("Choose one of your own presets to rename.");
     if (!index) {
-        host_.showMessage("Choose one of your own presets to rename.", true);
         return;
     }
     nlohmann::json presets = storedPresets();
-    const auto answer =
-        host_.promptForText("Rename voice preset", recipeText(presets[*index], "name").value_or(""), "");
-    if (!answer) {
-        return;
-    }
-    const std::string name = trimmedWhitespaceAndNewlines(*answer);
-    if (name.empty()) {
+    const auto name =
+        promptedPresetName("Rename voice preset", recipeText(presets[*index], "name").value_or(""));
+    if (!name) {
         return;
     }
     if (!presets[*index].is_object()) {
         presets[*index] = nlohmann::json::object();
     }
-    presets[*index]["name"] = name;
+    presets[*index]["name"] = *name;
     writePresets(std::move(presets));
 }
 

@@ -166,11 +166,16 @@ public:
 
 private:
     static Task<> runTake(VoicePageModel* self, std::weak_ptr<int> alive, std::string id,
-                          std::uint64_t generation, NativeVoiceRecipe recipe, std::string baseName, bool save);
+                          std::uint64_t generation, NativeVoiceRecipe recipe, std::string baseName,
+                          bool save);
     void takeEnded(const std::string& id, std::uint64_t generation);
     std::string selectedVoiceTitle() const;
     nlohmann::json storedPresets() const;
     void writePresets(nlohmann::json presets);
+    // The selected user preset's index, else none after showing `message`.
+    std::optional<std::size_t> selectedCustomPresetOrSay(const char* message);
+    // The prompt's answer trimmed, or none when cancelled or blank.
+    std::optional<std::string> promptedPresetName(const char* message, const std::string& text);
 
     VoicePageHost& host_;
     MainQueue& queue_;

@@ -1,36 +1,22 @@
 #include "voice/VoicePageModel.h"
 
-#include "platform/Failure.h"
 #include "platform/Utf8.h"
 #include "platform/Uuid.h"
 #include "voice/VoiceFormat.h"
+#include "voice/VoiceGeneratorError.h"
 #include "voice/VoiceName.h"
 #include "voice/VoicePlace.h"
 
 #include <exception>
 
 namespace zav {
-namespace {
 
-std::string describeTakeFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The voice could not be made.";
-    }
-}
-
-} // namespace
-
-std::vector<std::string> VoicePageModel::takeDetails(const std::string& voiceTitle, double speed, int placeIndex,
-                                                     const std::filesystem::path& take) {
+std::vector<std::string> VoicePageModel::takeDetails(const std::string& voiceTitle, double speed,
+                                                     int placeIndex, const std::filesystem::path& take) {
     std::vector<std::string> details{"Voice: " + voiceTitle, "Speed: " + formatDouble("%.2f×", speed)};
     if (placeIndex > 0 && static_cast<std::size_t>(placeIndex) < VoicePlace::presets.size()) {
-        details.push_back("Place: " + std::string(VoicePlace::presets[static_cast<std::size_t>(placeIndex)].name));
+        details.push_back("Place: " +
+                          std::string(VoicePlace::presets[static_cast<std::size_t>(placeIndex)].name));
     }
     if (const auto seconds = audioFileSeconds(take)) {
         details.push_back("Length: " + formatElapsed(*seconds));
@@ -45,8 +31,9 @@ std::string VoicePageModel::selectedVoiceTitle() const {
 }
 
 void VoicePageModel::startGeneration(bool save) {
-    if (busy_ || !ready_ || voiceIndex_ < 0 || static_cast<std::size_t>(voiceIndex_) >= offeredVoices_.size() ||
-        placeIndex_ < 0 || static_cast<std::size_t>(placeIndex_) >= VoicePlace::presets.size()) {
+    if (busy_ || !ready_ || voiceIndex_ < 0 ||
+        static_cast<std::size_t>(voiceIndex_) >= offeredVoices_.size() || placeIndex_ < 0 ||
+        static_cast<std::size_t>(placeIndex_) >= VoicePlace::presets.size()) {
         return;
     }
     const std::string script = trimmedWhitespaceAndNewlines(script_);
@@ -68,7 +55,8 @@ void VoicePageModel::startGeneration(bool save) {
         host_.setHistoryState(VoiceHistoryState::loading, "Generating voice", host_.historyHasRows(),
                               kHistoryOverlayDelay);
     } else {
-        host_.setHistoryState(VoiceHistoryState::loading, "Preparing voice preview", true, kHistoryOverlayDelay);
+        host_.setHistoryState(VoiceHistoryState::loading, "Preparing voice preview", true,
+                              kHistoryOverlayDelay);
     }
 
     NativeVoiceRecipe recipe;
@@ -147,7 +135,7 @@ Task<> VoicePageModel::runTake(VoicePageModel* self, std::weak_ptr<int> alive, s
         }
         if (generation == self->renderGeneration_) {
             const bool cancelled = stop.stop_requested();
-            const std::string description = describeTakeFailure(failure);
+            const std::string description = voiceFailureMessage(failure);
             self->host_.showMessage(cancelled ? "Generation cancelled" : description, !cancelled);
             if (!cancelled) {
                 self->host_.finishActivity(id, description, false, {}, true);

@@ -134,7 +134,8 @@ std::vector<float> deviceColour(std::vector<float> samples, const Preset& place,
         const float p = l;
         l = l + (x - l) * lc;
         h = (h + l - p) * hc;
-        const float y = found->drive > 0 ? static_cast<float>(std::tanh((found->drive + 1.0) * h)) / driveScale : h;
+        const float y =
+            found->drive > 0 ? static_cast<float>(std::tanh((found->drive + 1.0) * h)) / driveScale : h;
         x = found->gain * y;
     }
     return samples;
@@ -145,7 +146,10 @@ std::vector<float> convolve(std::span<const float> signal, std::span<const float
         return {signal.begin(), signal.end()};
     }
     const std::size_t irLength = response.size();
-    const std::size_t size = nextPowerOfTwo(std::max(2 * irLength, signal.size()));
+    // Blocks of at most 2^16 signal samples beyond the response's own need keep the memory of a long take
+    // bounded; the sum is the same linear convolution whatever the block length.
+    const std::size_t size =
+        nextPowerOfTwo(std::max(2 * irLength, std::min<std::size_t>(signal.size(), 1U << 16)));
     const std::size_t block = size - irLength + 1;
     const std::size_t bins = size / 2 + 1;
 

@@ -52,8 +52,8 @@ std::vector<float> impulseResponse(const Preset& place, std::int64_t sampleRate)
 // The device colouring of the five places that have one; other places return the samples unchanged.
 std::vector<float> deviceColour(std::vector<float> samples, const Preset& place, std::int64_t sampleRate);
 
-// The linear convolution (signal + response - 1 samples), by FFT in blocks; the signal unchanged when
-// either is empty.
+// The linear convolution (signal + response - 1 samples), by FFT in blocks whose transforms stay small
+// for long takes; the signal unchanged when either is empty.
 std::vector<float> convolve(std::span<const float> signal, std::span<const float> response);
 
 } // namespace zav::VoicePlace

@@ -114,8 +114,8 @@ Task<> speak(NativeVoiceRecipe recipe, std::filesystem::path destination, Speech
             throw;
         }
     };
-    std::string bytes = co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated),
-                                       std::move(process));
+    std::string bytes =
+        co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(process));
     if (stop.stop_requested()) {
         removeEngineFile(engineFile);
         throw CancellationError();

@@ -74,7 +74,9 @@ public:
         item.name = std::filesystem::path(rel).stem().string();
         return item;
     }
-    void keepTemporaryAudioFolder(const std::filesystem::path& folder) override { keptFolders.push_back(folder); }
+    void keepTemporaryAudioFolder(const std::filesystem::path& folder) override {
+        keptFolders.push_back(folder);
+    }
     void playExternalAudio(const std::filesystem::path& file, const std::string& title) override {
         played.emplace_back(file, title);
     }

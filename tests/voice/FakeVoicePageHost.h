@@ -62,7 +62,8 @@ public:
         promptAnswers.pop_front();
         return answer;
     }
-    int presentAlert(const std::string& message, const std::string&, const std::vector<std::string>&) override {
+    int presentAlert(const std::string& message, const std::string&,
+                     const std::vector<std::string>&) override {
         alerts.push_back(message);
         if (alertAnswers.empty()) {
             return 1001;
@@ -71,7 +72,9 @@ public:
         alertAnswers.pop_front();
         return answer;
     }
-    void showMessage(const std::string& text, bool announce) override { messages.emplace_back(text, announce); }
+    void showMessage(const std::string& text, bool announce) override {
+        messages.emplace_back(text, announce);
+    }
     void beginActivity(const std::string& id, const std::string& title) override {
         activities.push_back({id, title, std::nullopt, false, {}, false, false});
     }
@@ -90,7 +93,8 @@ public:
         }
     }
     bool historyHasRows() const override { return hasHistoryRows; }
-    void setHistoryState(VoiceHistoryState state, const std::string& text, bool quiet, double delay) override {
+    void setHistoryState(VoiceHistoryState state, const std::string& text, bool quiet,
+                         double delay) override {
         overlays.push_back({state, text, quiet, delay});
     }
     void controlsChanged() override {}

@@ -23,8 +23,8 @@ void putU32At(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 TEST(MonoWAV, theWriterWritesTheCanonicalHeaderAndRoundsHalvesAwayFromZero) {
-    const std::vector<float> samples{0.5F, -0.5F, 1.0F, 7.0F, -1.0F, -3.0F, 0.0F,
-                                     std::numeric_limits<float>::quiet_NaN()};
+    const std::vector<float> samples{0.5F,  -0.5F, 1.0F, 7.0F,
+                                     -1.0F, -3.0F, 0.0F, std::numeric_limits<float>::quiet_NaN()};
     const std::string bytes = writeMonoWAV16(samples, 48000);
     ASSERT_EQ(bytes.size(), 44 + 2 * samples.size());
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
@@ -57,10 +57,14 @@ TEST(MonoWAV, theReaderTakesOnlyTheWritersLayout) {
         std::string bytes;
     };
     const std::vector<Damage> refused{
-        {"8-bit", 34, std::string("\x08\x00", 2)}, {"stereo", 22, std::string("\x02\x00", 2)},
-        {"float format", 20, std::string("\x03\x00", 2)}, {"rate 0", 24, std::string(4, '\0')},
-        {"rate past 2^31 - 1", 24, std::string(4, '\xFF')}, {"not RIFF", 0, "RIFX"},
-        {"not WAVE", 8, "AVI "}, {"another chunk at 36", 36, "LIST"},
+        {"8-bit", 34, std::string("\x08\x00", 2)},
+        {"stereo", 22, std::string("\x02\x00", 2)},
+        {"float format", 20, std::string("\x03\x00", 2)},
+        {"rate 0", 24, std::string(4, '\0')},
+        {"rate past 2^31 - 1", 24, std::string(4, '\xFF')},
+        {"not RIFF", 0, "RIFX"},
+        {"not WAVE", 8, "AVI "},
+        {"another chunk at 36", 36, "LIST"},
     };
     for (const Damage& damage : refused) {
         std::string bytes = good;
@@ -101,7 +105,8 @@ TEST(Resampling, linearStepsAndThePitchStepsBounds) {
     }
     EXPECT_EQ(resampleSemitones(ramp, 12).size(), 4U) << "an octave up reads twice as fast";
     EXPECT_EQ(resampleSemitones(ramp, -12).size(), 16U);
-    for (const double semitones : {24.0, -24.0, 30.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (const double semitones :
+         {24.0, -24.0, 30.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_EQ(resampleSemitones(ramp, semitones), ramp) << semitones;
     }
 }
@@ -122,7 +127,9 @@ TEST(VoiceName, namesFromSpokenText) {
         {". . .. dots", "dots"},
         {"...", "Voice"},
         {std::string("nul\0inside", 11), "nul inside"},
-        {"tab\tand\x7f""delete", "tab and delete"},
+        {"tab\tand\x7f"
+         "delete",
+         "tab and delete"},
         {"non\u00A0breaking stays", "non\u00A0breaking stays"},
         {std::string(60, 'x'), std::string(48, 'x')},
         {std::string(47, 'y') + " z tail", std::string(47, 'y') + " "},

@@ -1,8 +1,8 @@
+#include "voice/SpeechWorkQueue.h"
 #include "FakeSpeechBackend.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/SerialQueue.h"
 #include "voice/SpeechEngine.h"
-#include "voice/SpeechWorkQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,8 @@ TEST(SpeechWorkQueue, aCompletionReportsASecondCompletion) {
 TEST(SpeechEngine, aBackendAnswersThroughTheQueue) {
     ManualMainQueue main;
     auto backend = std::make_shared<testing::FakeSpeechBackend>();
-    SpeechEngine engine(backend, std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test")));
+    SpeechEngine engine(backend,
+                        std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test")));
     const auto voices = awaitSpeech(main, engine.prepare());
     ASSERT_TRUE(std::holds_alternative<std::vector<SpeechVoice>>(voices));
     EXPECT_EQ(std::get<0>(voices).size(), 3U);

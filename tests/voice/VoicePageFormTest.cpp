@@ -16,9 +16,9 @@ using testing::FakeVoiceLibrary;
 using testing::FakeVoicePageHost;
 
 const std::vector<SpeechVoice> kFormVoices{{3, "Nova", "English", "en-US", std::string("female")},
-                                          {7, "Orion", "English", "en-US", std::nullopt},
-                                          {9, "Lena", "German", "de-DE", std::string("female")},
-                                          {4, "Ana", "Catalan", "ca-ES", std::nullopt}};
+                                           {7, "Orion", "English", "en-US", std::nullopt},
+                                           {9, "Lena", "German", "de-DE", std::string("female")},
+                                           {4, "Ana", "Catalan", "ca-ES", std::nullopt}};
 
 Task<> unusedVoiceRenderer(NativeVoiceRecipe, std::filesystem::path) {
     co_return;
@@ -42,9 +42,9 @@ struct VoiceFormFixture : ::testing::Test {
 };
 
 TEST_F(VoiceFormFixture, theFirstBuildAppliesTheFirstCataloguePresetAndStoresTheFormOnce) {
-    host.catalog = nlohmann::json::array({{{"name", "Announcer"}, {"voice", 7}, {"speed", 1.2}, {"place", "pa"},
-                                           {"text", "Now boarding"}},
-                                          {{"name", "Whisper"}}});
+    host.catalog = nlohmann::json::array(
+        {{{"name", "Announcer"}, {"voice", 7}, {"speed", 1.2}, {"place", "pa"}, {"text", "Now boarding"}},
+         {{"name", "Whisper"}}});
     makePage();
     EXPECT_EQ(page->presetIndex(), 1);
     EXPECT_EQ(page->scriptText(), "Now boarding");
@@ -54,17 +54,17 @@ TEST_F(VoiceFormFixture, theFirstBuildAppliesTheFirstCataloguePresetAndStoresThe
     EXPECT_EQ(formWrites(), 0);
     main.advance(0.25);
     ASSERT_EQ(formWrites(), 1);
-    const nlohmann::json expected = {{"text", "Now boarding"}, {"name", ""},     {"languageCode", "en-US"},
-                                     {"voice", 7},             {"place", "pa"}, {"speed", 1.2},
-                                     {"pitch", 0.0}};
+    const nlohmann::json expected = {
+        {"text", "Now boarding"}, {"name", ""},  {"languageCode", "en-US"}, {"voice", 7}, {"place", "pa"},
+        {"speed", 1.2},           {"pitch", 0.0}};
     EXPECT_EQ(storedForm(), expected);
 }
 
 TEST_F(VoiceFormFixture, aStoredFormIsAppliedAndTheMenuThenShowsCustomSettings) {
     host.catalog = nlohmann::json::array({{{"name", "Announcer"}, {"voice", 7}}});
-    host.state[std::string(kVoiceFormKey)] = {{"text", "Hello"}, {"name", "Greeting"}, {"languageCode", "de-DE"},
-                                              {"voice", 9},      {"place", "hall"},    {"speed", 0.8},
-                                              {"pitch", -3}};
+    host.state[std::string(kVoiceFormKey)] = {
+        {"text", "Hello"}, {"name", "Greeting"}, {"languageCode", "de-DE"}, {"voice", 9}, {"place", "hall"},
+        {"speed", 0.8},    {"pitch", -3}};
     makePage();
     EXPECT_EQ(page->presetIndex(), 0);
     EXPECT_EQ(page->presetTitles(), (std::vector<std::string>{"Custom settings", "Announcer"}));
@@ -97,11 +97,21 @@ TEST_F(VoiceFormFixture, voicesThatArriveLaterPickEnglishAndTheFirstVoice) {
 
 TEST_F(VoiceFormFixture, recipesAreCopiedKeyByKeyAndWrongTypesCountAsMissing) {
     host.catalog = nlohmann::json::array({
-        {{"name", "Full"}, {"languageCode", "de-DE"}, {"voice", 9}, {"speed", 1.5}, {"pitch", 4},
-         {"place", "office"}, {"text", "Guten Tag"}},
+        {{"name", "Full"},
+         {"languageCode", "de-DE"},
+         {"voice", 9},
+         {"speed", 1.5},
+         {"pitch", 4},
+         {"place", "office"},
+         {"text", "Guten Tag"}},
         {{"name", "Bare"}},
-        {{"name", "Wrong"}, {"languageCode", 5}, {"voice", std::int64_t{1} << 40}, {"speed", "fast"},
-         {"pitch", std::numeric_limits<double>::quiet_NaN()}, {"place", "attic"}, {"text", 12}},
+        {{"name", "Wrong"},
+         {"languageCode", 5},
+         {"voice", std::int64_t{1} << 40},
+         {"speed", "fast"},
+         {"pitch", std::numeric_limits<double>::quiet_NaN()},
+         {"place", "attic"},
+         {"text", 12}},
         "not a recipe",
     });
     makePage();
@@ -150,7 +160,8 @@ TEST_F(VoiceFormFixture, summariesAndTheCustomPresetIndex) {
     page->choosePreset(3);
     EXPECT_EQ(page->selectedCustomPresetIndex(), std::nullopt);
     page->updatePreset();
-    EXPECT_EQ(host.messages.back(), std::make_pair(std::string("Choose one of your own presets to update."), true));
+    EXPECT_EQ(host.messages.back(),
+              std::make_pair(std::string("Choose one of your own presets to update."), true));
     page->renamePreset();
     EXPECT_EQ(host.messages.back().first, "Choose one of your own presets to rename.");
     page->deletePreset();
@@ -178,7 +189,12 @@ TEST_F(VoiceFormFixture, thePresetOperations) {
     ASSERT_TRUE(saved["id"].is_string());
     const std::string id = saved["id"];
     EXPECT_EQ(id.size(), 36U);
-    EXPECT_EQ(id, [&] { std::string upper = id; for (char& c : upper) c = static_cast<char>(std::toupper(c)); return upper; }());
+    EXPECT_EQ(id, [&] {
+        std::string upper = id;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(c));
+        return upper;
+    }());
     EXPECT_EQ(page->presetIndex(), 0) << "a newly saved preset is not selected";
     EXPECT_EQ(page->presetTitles().back(), "Calm");
 

@@ -39,7 +39,8 @@ struct VoiceTakeFixture : ::testing::Test {
     FakeVoicePageHost host;
     FakeVoiceLibrary library{main};
     std::shared_ptr<FakeSpeechBackend> backend = std::make_shared<FakeSpeechBackend>();
-    SpeechEngine engine{backend, std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
+    SpeechEngine engine{backend,
+                        std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
     std::unique_ptr<VoicePageModel> page;
 
     void makePage(VoiceRenderer renderer) {
@@ -93,7 +94,8 @@ TEST_F(VoiceTakeFixture, aSavedTakeIsImportedWithItsDetailsAndItsFolderRemoved) 
     EXPECT_EQ(host.activities[0].details,
               (std::vector<std::string>{"Voice: Nova (female)", "Speed: 1.25×", "Length: 0:00",
                                         "Saved as The doors are closing.wav"}));
-    EXPECT_TRUE(std::filesystem::exists(library.root.path() / "Imports/Voice Designer/The doors are closing.wav"));
+    EXPECT_TRUE(
+        std::filesystem::exists(library.root.path() / "Imports/Voice Designer/The doors are closing.wav"));
     EXPECT_EQ(library.scans, 1);
     EXPECT_EQ(host.overlays.back().state, VoiceHistoryState::ready);
     EXPECT_FALSE(page->renderActivity().has_value());

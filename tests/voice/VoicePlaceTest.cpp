@@ -65,10 +65,12 @@ TEST(VoicePlace, theAirportResponseAtFortyEightKilohertz) {
         energy += static_cast<double>(s) * s;
     }
     EXPECT_NEAR(energy, 1.0, 1e-5);
-    EXPECT_EQ(VoicePlace::impulseResponse(airport, 48000), response) << "the same preset and rate, the same response";
+    EXPECT_EQ(VoicePlace::impulseResponse(airport, 48000), response)
+        << "the same preset and rate, the same response";
     EXPECT_NE(VoicePlace::impulseResponse(airport, 44100).size(), response.size());
     EXPECT_TRUE(VoicePlace::impulseResponse(airport, 0).empty());
-    EXPECT_EQ(VoicePlace::impulseResponse(VoicePlace::preset("dry"), 10).size(), 1U) << "a tail of at least 1";
+    EXPECT_EQ(VoicePlace::impulseResponse(VoicePlace::preset("dry"), 10).size(), 1U)
+        << "a tail of at least 1";
 }
 
 TEST(VoicePlace, blockConvolutionMatchesTheDirectSum) {
@@ -112,7 +114,8 @@ TEST(VoicePlace, deskAddsARoomWithoutColouringAndLoudTakesAreKeptBelowTheCeiling
 }
 
 // The mix before the ceiling, from the public steps.
-std::vector<float> unscaledPlacement(const VoicePlace::Preset& place, const std::vector<float>& take, int rate) {
+std::vector<float> unscaledPlacement(const VoicePlace::Preset& place, const std::vector<float>& take,
+                                     int rate) {
     const auto response = VoicePlace::impulseResponse(place, rate);
     const auto coloured = VoicePlace::deviceColour(take, place, rate);
     const auto wet = VoicePlace::convolve(coloured, response);
@@ -156,6 +159,23 @@ TEST(VoicePlace, aPeakAboveTheCeilingIsScaledToItAndOneBelowIsLeftAlone) {
         }
     }
     EXPECT_TRUE(sawLoud && sawQuiet) << "both sides of the ceiling were tried";
+}
+
+TEST(VoicePlace, aTenMinuteTakeIsPlacedInBlocks) {
+    const int rate = 16000;
+    const std::vector<float> take = placeTestSine(static_cast<std::size_t>(600 * rate), rate, 0.5F);
+    const auto& hall = VoicePlace::preset("hall");
+    const auto placed = VoicePlace::apply(hall, take, rate);
+    const std::size_t responseLength = VoicePlace::impulseResponse(hall, rate).size();
+    ASSERT_EQ(placed.size(), take.size() + responseLength - 1);
+    // Far from the start the mix is steady: the same whole number of sine periods later, the same sample.
+    const std::size_t period = 160; // 300 Hz at 16 kHz repeats every 160 samples
+    const std::size_t early = 200'000;
+    const std::size_t late = early + period * 50'000;
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(placed[late + i], placed[early + i], 1e-4) << i;
+    }
+    EXPECT_LE(placePeak(placed), 0.98F + 1e-6F);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "voice/VoiceSaving.h"
 #include "FakeSpeechBackend.h"
 #include "FakeVoiceLibrary.h"
 #include "VoiceTestSupport.h"
@@ -6,7 +7,6 @@
 #include "voice/MonoWAV.h"
 #include "voice/SpeechEngine.h"
 #include "voice/VoiceGeneratorError.h"
-#include "voice/VoiceSaving.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& fo
 struct SpeakFixture : ::testing::Test {
     ManualMainQueue main;
     std::shared_ptr<FakeSpeechBackend> backend = std::make_shared<FakeSpeechBackend>();
-    SpeechEngine engine{backend, std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
+    SpeechEngine engine{backend,
+                        std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
     TemporaryFolder folder{"speak"};
 
     // Speaks `recipe` into "take.wav"; the error's code, or 0.
@@ -55,7 +56,8 @@ TEST_F(SpeakFixture, withoutPitchOrRoomTheEnginesBytesArePassedOnUntouched) {
     for (const double pitch : {0.0, 0.0005, -0.001}) {
         for (const char* place : {"dry", "", "unknown"}) {
             ASSERT_EQ(speakInto({"two words", 3, 1.0F, pitch, place}), 0);
-            EXPECT_EQ(take(), writeMonoWAV16(FakeSpeechBackend::sineTake("two words"), FakeSpeechBackend::kRate))
+            EXPECT_EQ(take(),
+                      writeMonoWAV16(FakeSpeechBackend::sineTake("two words"), FakeSpeechBackend::kRate))
                 << pitch << " " << place;
         }
     }
@@ -86,9 +88,11 @@ TEST_F(SpeakFixture, failuresCarryTheirCodesAndLeaveNoEngineFile) {
 
     backend->failWith.reset();
     const int rendersBefore = backend->renders.load();
-    for (const auto& [speed, pitch] : std::vector<std::pair<float, double>>{
-             {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0},
-             {1.0F, std::numeric_limits<double>::quiet_NaN()}, {1.0F, -std::numeric_limits<double>::infinity()}}) {
+    for (const auto& [speed, pitch] :
+         std::vector<std::pair<float, double>>{{std::numeric_limits<float>::quiet_NaN(), 0},
+                                               {std::numeric_limits<float>::infinity(), 0},
+                                               {1.0F, std::numeric_limits<double>::quiet_NaN()},
+                                               {1.0F, -std::numeric_limits<double>::infinity()}}) {
         EXPECT_EQ(speakInto({"hello", 3, speed, pitch, "hall"}), 1);
     }
     EXPECT_EQ(backend->renders.load(), rendersBefore) << "refused before any work";
@@ -134,8 +138,8 @@ TEST(SaveVoice, theShippedEngineEndsEveryTakeWithTheBuildsSentence) {
         tookFolder = file.parent_path();
         return speak(std::move(recipe), std::move(file), SpeechEngine::shared());
     };
-    Job<LibrarySnapshot::Item> job =
-        spawn(main, saveVoiceToLibrary({"Hello there", 0, 1.0F, 0, "hall"}, std::nullopt, library, main, renderer));
+    Job<LibrarySnapshot::Item> job = spawn(
+        main, saveVoiceToLibrary({"Hello there", 0, 1.0F, 0, "hall"}, std::nullopt, library, main, renderer));
     driveVoiceJob(main, job);
     try {
         job.result();
@@ -152,16 +156,19 @@ TEST(SaveVoice, theShippedEngineEndsEveryTakeWithTheBuildsSentence) {
 struct SaveFixture : ::testing::Test {
     ManualMainQueue main;
     std::shared_ptr<FakeSpeechBackend> backend = std::make_shared<FakeSpeechBackend>();
-    SpeechEngine engine{backend, std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
+    SpeechEngine engine{backend,
+                        std::make_shared<SpeechWorkQueue>(std::make_shared<SerialQueue>("speech-test"))};
     FakeVoiceLibrary library{main};
 
     Job<LibrarySnapshot::Item> save(NativeVoiceRecipe recipe, std::optional<std::string> name) {
-        return spawn(main, saveVoiceToLibrary(std::move(recipe), std::move(name), library, main, speakWith(engine)));
+        return spawn(
+            main, saveVoiceToLibrary(std::move(recipe), std::move(name), library, main, speakWith(engine)));
     }
 };
 
 TEST_F(SaveFixture, aSavedTakeIsNamedFromItsTextUnderAFreeNameAndItsFolderIsGone) {
-    for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
         Job<LibrarySnapshot::Item> job = save({"Door: slams/shut", 3, 1.0F, 0, "dry"}, name);
         driveVoiceJob(main, job);
         (void)job.result();
@@ -171,7 +178,8 @@ TEST_F(SaveFixture, aSavedTakeIsNamedFromItsTextUnderAFreeNameAndItsFolderIsGone
     EXPECT_EQ(named.result().rel, "Imports/Voice Designer/Voice.wav") << "a blank name is not empty";
     EXPECT_EQ(folderEntries(library.root.path() / "Imports" / "Voice Designer").size(), 3U);
     EXPECT_TRUE(std::filesystem::exists(library.root.path() / "Imports/Voice Designer/Door slams shut.wav"));
-    EXPECT_TRUE(std::filesystem::exists(library.root.path() / "Imports/Voice Designer/Door slams shut 2.wav"));
+    EXPECT_TRUE(
+        std::filesystem::exists(library.root.path() / "Imports/Voice Designer/Door slams shut 2.wav"));
     EXPECT_EQ(library.scans, 3) << "each import starts a quick check";
 }
 
@@ -197,7 +205,8 @@ TEST_F(SaveFixture, nothingImportedIsCodeThreeAndASlowListingIsCodeFour) {
         ADD_FAILURE();
     } catch (const VoiceGeneratorError& error) {
         EXPECT_EQ(error.code(), 4);
-        EXPECT_EQ(error.message(), "The voice was saved to Voice Designer, but the library has not shown it yet.");
+        EXPECT_EQ(error.message(),
+                  "The voice was saved to Voice Designer, but the library has not shown it yet.");
     }
     EXPECT_TRUE(std::filesystem::exists(library.root.path() / "Imports/Voice Designer/hello.wav"))
         << "a sound not yet listed stays in the library";
@@ -215,7 +224,8 @@ TEST(WaitForLibraryItem, pollsEveryTenthOfASecondAndAZeroWaitDoesNotLook) {
     }
     EXPECT_EQ(library.lookups, 0);
 
-    Job<std::optional<LibrarySnapshot::Item>> job = spawn(main, waitForLibraryItem("a.wav", library, main, 1.0));
+    Job<std::optional<LibrarySnapshot::Item>> job =
+        spawn(main, waitForLibraryItem("a.wav", library, main, 1.0));
     driveVoiceJob(main, job, 5, 0.1);
     EXPECT_FALSE(job.result().has_value());
     EXPECT_GE(library.lookups, 9);
@@ -239,7 +249,8 @@ TEST(RenderToTemporaryFile, aFailedRenderRemovesItsFolder) {
         throw Failure("The renderer failed.");
         co_return;
     };
-    Job<std::filesystem::path> job = spawn(main, renderToTemporaryFile({"x", 0, 1.0F, 0, "dry"}, "Name", failing));
+    Job<std::filesystem::path> job =
+        spawn(main, renderToTemporaryFile({"x", 0, 1.0F, 0, "dry"}, "Name", failing));
     main.runPending();
     ASSERT_TRUE(job.isDone());
     EXPECT_THROW(job.result(), Failure);
