@@ -9,7 +9,8 @@ void ShellSpeechQueue::finish() {
 }
 
 bool ShellSpeechQueue::isDrained() const {
-    return !drained_.isValid() || drained_.isDone();
+    // Once closed nothing more is handed over, so an idle queue has nothing left to run.
+    return !drained_.isValid() || drained_.isDone() || queue_.isIdle();
 }
 
 } // namespace zav

@@ -28,7 +28,8 @@ bool SpeechWorkQueue::submit(Item item) {
     if (closing_) {
         return false;
     }
-    queue_->execute([item = std::move(item)] {
+    ++*pending_;
+    queue_->execute([item = std::move(item), pending = pending_] {
         // An item must complete its own request; one that throws must not take the worker down.
         try {
             item();
@@ -38,6 +39,7 @@ bool SpeechWorkQueue::submit(Item item) {
         } catch (...) {
             systemLog(LogCategory::diagnostics, LogLevel::error, "A speech work item failed.");
         }
+        --*pending;
     });
     return true;
 }

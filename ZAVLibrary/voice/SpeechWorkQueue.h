@@ -64,11 +64,14 @@ public:
     Task<> finish();
 
     bool isClosing() const;
+    // No item handed over is waiting or running.
+    bool isIdle() const { return pending_->load() == 0; }
 
 private:
     std::shared_ptr<SerialQueue> queue_;
     mutable std::mutex lock_;
     bool closing_ = false;
+    std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace zav

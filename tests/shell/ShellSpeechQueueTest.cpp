@@ -39,5 +39,12 @@ TEST(ShellSpeechQueue, quitClosesTheSpeechQueueAndWaitsForWhatWasQueued) {
     EXPECT_TRUE(quit.isDrained());
 }
 
+TEST(ShellSpeechQueue, anIdleQueueIsDrainedAsSoonAsItCloses) {
+    SpeechWorkQueue speech(std::make_shared<SerialQueue>("speech-quit-test"));
+    ShellSpeechQueue quit(speech);
+    quit.finish();
+    EXPECT_TRUE(quit.isDrained()) << "quitting does not wait for the worker to reach the closing item";
+}
+
 } // namespace
 } // namespace zav

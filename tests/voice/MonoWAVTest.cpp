@@ -1,4 +1,5 @@
 #include "voice/MonoWAV.h"
+#include "voice/VoiceFormat.h"
 #include "voice/VoiceName.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,28 @@ TEST(VoiceName, namesFromSpokenText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(voiceNameFromText(c.text), c.name) << c.text;
+    }
+}
+
+TEST(VoiceName, aHundredThousandCharacterScriptGivesItsFirstWords) {
+    std::string script;
+    for (int i = 0; i < 20'000; ++i) {
+        script += "word/";
+    }
+    ASSERT_EQ(script.size(), 100'000U);
+    EXPECT_EQ(voiceNameFromText(script), "word word word word word word");
+    EXPECT_EQ(voiceNameFromText(std::string(100'000, 'a')), std::string(48, 'a'));
+}
+
+TEST(VoiceFormat, numbersAndElapsedTimes) {
+    EXPECT_EQ(formatDouble("%.2f×", 1.005), "1.00×");
+    EXPECT_EQ(formatDouble("%+.0f semitones", -2), "-2 semitones");
+    EXPECT_EQ(formatDouble("%+.0f st", 0), "+0 st");
+    const std::vector<std::pair<double, std::string>> elapsed{
+        {0, "0:00"}, {59.9, "0:59"}, {65, "1:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {36005, "10:00:05"},
+        {-4, "0:00"}, {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"}};
+    for (const auto& [seconds, text] : elapsed) {
+        EXPECT_EQ(formatElapsed(seconds), text) << seconds;
     }
 }
 
