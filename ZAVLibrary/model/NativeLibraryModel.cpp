@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <malloc.h>
 #include <stdexcept>
+#include <system_error>
 
 namespace zav {
 
@@ -353,6 +355,11 @@ void NativeLibraryModel::shutDown() {
         projectStore_->flushWriter();
     }
     // The preview's temporary folders are deleted last, with the transport.
+    for (const auto& folder : temporaryAudioFolders_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    temporaryAudioFolders_.clear();
 }
 
 // ---- Owned objects --------------------------------------------------------------------------------

@@ -229,6 +229,11 @@ public:
     void playExternalAudio(const std::filesystem::path& file, const std::string& title) {
         transport_->playExternalAudio(file, title);
     }
+    // Folders of previewed voice takes, kept while they may still play; `shutDown` removes them.
+    void addTemporaryAudioFolder(std::filesystem::path folder) {
+        temporaryAudioFolders_.push_back(std::move(folder));
+    }
+    const std::vector<std::filesystem::path>& temporaryAudioFolders() const { return temporaryAudioFolders_; }
     void playStream(const std::string& url, const std::string& title) { transport_->playStream(url, title); }
     void suspendForRegionEditing() { transport_->suspendForRegionEditing(); }
     void resumeAfterRegionEditing() { transport_->resumeAfterRegionEditing(); }
@@ -758,6 +763,7 @@ private:
 
     // Lifecycle.
     bool isShuttingDown_ = false;
+    std::vector<std::filesystem::path> temporaryAudioFolders_;
     bool startupStarted_ = false;
     Job<void> startupTask_;
 

@@ -5,6 +5,8 @@
 #include "platform/Uuid.h"
 #include "quicksearch/QuickVoiceScopes.h"
 #include "search/SearchTokenizer.h"
+#include "voice/VoiceName.h"
+#include "voice/VoiceSaving.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,25 +35,21 @@ bool namesEveryWord(const std::vector<std::string>& queryWords, const std::vecto
     });
 }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The voice could not be made.";
+Task<LibrarySnapshot::Item> engineGeneration(NativeVoiceRecipe recipe) {
+    const std::string name = voiceNameFromText(recipe.text);
+    auto rendering = renderToTemporaryFile(std::move(recipe), name, speakWith(SpeechEngine::shared()));
+    const std::filesystem::path take = co_await rendering;
+    removeTemporaryFolder(take);
+    throw VoiceGeneratorError::notSaved();
+}
+
+Task<VoicePreparation> enginePreparation() {
+    auto preparing = SpeechEngine::shared().prepare();
+    SpeechResult<std::vector<SpeechVoice>> answer = co_await preparing;
+    if (auto* problem = std::get_if<SpeechProblem>(&answer)) {
+        co_return VoicePreparation{std::move(problem->message)};
     }
-}
-
-Task<LibrarySnapshot::Item> noEngineGeneration(NativeVoiceRecipe) {
-    throw Failure(std::string(kNoVoiceEngineMessage));
-    co_return LibrarySnapshot::Item{};
-}
-
-Task<VoicePreparation> noEnginePreparation() {
-    co_return VoicePreparation{std::string(kNoVoiceEngineMessage)};
+    co_return VoicePreparation{std::get<std::vector<SpeechVoice>>(std::move(answer))};
 }
 
 } // namespace
@@ -122,8 +120,8 @@ VoiceBarState voiceBarState(const VoiceSettings& settings, const std::vector<Spe
 }
 
 QuickVoice::QuickVoice(QuickVoiceHost& host, MainQueue& queue)
-    : generateVoice(noEngineGeneration)
-    , prepareVoices(noEnginePreparation)
+    : generateVoice(engineGeneration)
+    , prepareVoices(enginePreparation)
     , host_(host)
     , queue_(queue) {}
 
@@ -356,7 +354,7 @@ Task<> QuickVoice::runVoiceTask(QuickVoice* self, std::weak_ptr<int> alive, std:
             host.playSound(*take);
         }
     } else if (!cancelled && failure) {
-        const std::string message = describe(failure);
+        const std::string message = voiceFailureMessage(failure);
         self->voiceTaskEnded();
         self->voiceProblem_ = message;
         host.finishActivity(activityID, message, false);
@@ -384,7 +382,7 @@ Task<> QuickVoice::runPreparation(QuickVoice* self, std::weak_ptr<int> alive) {
         prepared = co_await preparation;
     } catch (const CancellationError&) {
     } catch (...) {
-        prepared = VoicePreparation{describe(std::current_exception())};
+        prepared = VoicePreparation{voiceFailureMessage(std::current_exception())};
     }
     if (alive.expired()) {
         co_return;

@@ -4,6 +4,8 @@
 #include "platform/Task.h"
 #include "quicksearch/QuickVoiceSettings.h"
 #include "storage/library/LibrarySnapshot.h"
+#include "voice/SpeechEngine.h"
+#include "voice/VoiceGeneratorError.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,25 +28,10 @@ namespace zav {
 
 class MainQueue;
 
-// An error of the voice generator, with its code: 5 is a failed preparation of the voices.
-class VoiceGeneratorError : public Failure {
-public:
-    VoiceGeneratorError(int code, std::string message)
-        : Failure(std::move(message))
-        , code_(code) {}
-    int code() const noexcept { return code_; }
-
-private:
-    int code_;
-};
-
 // What a preparation of the voices answers: the voices, or a problem with its message.
 struct VoicePreparation {
     std::variant<std::vector<SpeechVoice>, std::string> outcome;
 };
-
-// What this build answers for every voice request: there is no speech engine.
-inline constexpr std::string_view kNoVoiceEngineMessage = "AI voice is not part of this build.";
 
 // The generated voice takes of the library, newest first: sounds under "Imports/Voice Designer/" or marked
 // true in `generatedVoices` (the stored map of generated voices; another shape marks nothing) whose
@@ -131,7 +118,9 @@ public:
     QuickVoice(const QuickVoice&) = delete;
     QuickVoice& operator=(const QuickVoice&) = delete;
 
-    // The speech engine: both default to this build's answer, "AI voice is not part of this build.".
+    // The speech engine: both default to the shared engine's work queue (in this build every request
+    // ends with "AI voice is not part of this build."); a generation without a library to save into
+    // ends there.
     GenerateVoice generateVoice;
     PrepareVoices prepareVoices;
     // The engine's voices, in its order; empty in this build.

@@ -3,6 +3,8 @@
 #include "model/NativeStateValues.h"
 #include "platform/Utf8.h"
 #include "search/SearchText.h"
+#include "voice/VoiceFormat.h"
+#include "voice/VoicePlace.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,12 +17,6 @@
 namespace zav {
 
 namespace {
-
-std::string formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 const nlohmann::json* member(const nlohmann::json* dictionary, const char* key) {
     if (dictionary == nullptr || !dictionary->is_object()) {
@@ -54,8 +50,8 @@ std::optional<double> storedFiniteNumber(const nlohmann::json* value) {
 }
 
 std::size_t roomPosition(std::string_view place) {
-    for (std::size_t i = 0; i < QuickVoiceTables::kRooms.size(); ++i) {
-        if (place == QuickVoiceTables::kRooms[i].id) {
+    for (std::size_t i = 0; i < VoicePlace::presets.size(); ++i) {
+        if (place == VoicePlace::presets[i].id) {
             return i;
         }
     }
@@ -111,20 +107,20 @@ std::string speedLabel(double speed) {
             return pace.label;
         }
     }
-    return formatted("%.2f×", speed);
+    return formatDouble("%.2f×", speed);
 }
 
 std::string pitchText(double pitch) {
     if (std::abs(pitch) < 0.05) {
         return "Natural";
     }
-    return formatted("%+.0f semitones", pitch);
+    return formatDouble("%+.0f semitones", pitch);
 }
 
 std::string placeName(std::string_view place) {
-    for (const auto& room : QuickVoiceTables::kRooms) {
+    for (const auto& room : VoicePlace::presets) {
         if (place == room.id) {
-            return room.name;
+            return std::string(room.name);
         }
     }
     return "No room";
@@ -207,9 +203,9 @@ std::optional<VoiceSettings> steppedVoiceSettings(const VoiceSettings& settings,
             clampedPosition(nearestPitch(settings.pitch), step, QuickVoiceTables::kPitches.size()))];
         return stepped;
     case 3:
-        stepped.place = QuickVoiceTables::kRooms[static_cast<std::size_t>(
+        stepped.place = VoicePlace::presets[static_cast<std::size_t>(
                                                      clampedPosition(roomPosition(settings.place), step,
-                                                                     QuickVoiceTables::kRooms.size()))]
+                                                                     VoicePlace::presets.size()))]
                             .id;
         return stepped;
     default:
@@ -271,10 +267,10 @@ std::vector<VoiceMenuItem> tileMenu(int tile, const VoiceSettings& settings,
         }
         break;
     case 3:
-        for (const auto& room : QuickVoiceTables::kRooms) {
+        for (const auto& room : VoicePlace::presets) {
             VoiceSettings chosen = settings;
             chosen.place = room.id;
-            items.push_back({room.name, settings.place == room.id, false, chosen, {}});
+            items.push_back({std::string(room.name), settings.place == room.id, false, chosen, {}});
         }
         break;
     default:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "voice/SpeechVoice.h"
+#include "voice/VoiceStateKeys.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -14,61 +17,20 @@
 // stored voice form. Plain values and functions, no Qt; main thread only where they read the state.
 namespace zav {
 
-// One voice of the speech engine. The engine's list is in its own order and may be empty.
-struct SpeechVoice {
-    std::int32_t sid = 0;
-    std::string name;
-    std::string language;
-    std::string languageCode;
-    std::optional<std::string> gender;
-
-    friend bool operator==(const SpeechVoice&, const SpeechVoice&) = default;
-};
-
-// The speech request: the text to speak and the four settings.
-struct NativeVoiceRecipe {
-    std::string text;
-    std::int32_t voice = 0;
-    float speed = 1.0F;
-    double pitch = 0;
-    std::string place;
-
-    friend bool operator==(const NativeVoiceRecipe&, const NativeVoiceRecipe&) = default;
-};
-
 namespace QuickVoiceTables {
 
 struct Pace {
     const char* label;
     double factor;
 };
-struct Room {
-    const char* id;
-    const char* name;
-};
-
 inline constexpr std::array<const char*, 4> kTileCaptions{"Voice", "Pace", "Pitch", "Room"};
 inline constexpr std::array<Pace, 5> kPaces{
     {{"Much slower", 0.75}, {"Slower", 0.9}, {"Natural", 1.0}, {"Faster", 1.15}, {"Much faster", 1.3}}};
 inline constexpr std::array<double, 7> kPitches{-6, -4, -2, 0, 2, 4, 6};
-// The room presets of the voice generator, in its order.
-inline constexpr std::array<Room, 11> kRooms{{{"dry", "No room"},
-                                              {"laptop", "Laptop speaker"},
-                                              {"desk", "On the desk"},
-                                              {"megaphone", "Megaphone"},
-                                              {"room", "Small room"},
-                                              {"radio", "Distant radio"},
-                                              {"office", "Office"},
-                                              {"outdoor", "Outdoors"},
-                                              {"pa", "PA system"},
-                                              {"hall", "Hall"},
-                                              {"airport", "Airport"}}};
 
 } // namespace QuickVoiceTables
 
 // The stored keys this file reads and writes.
-inline constexpr std::string_view kVoiceFormKey = "native:voice-form";
-inline constexpr std::string_view kVoicePresetsKey = "zavlib:voice-presets";
 inline constexpr std::string_view kGeneratedVoicesKey = "native:generated-voices";
 
 struct VoiceSettings {

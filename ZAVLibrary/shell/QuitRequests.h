@@ -38,13 +38,6 @@ public:
     virtual bool isDrained() const = 0;
 };
 
-// The queue of a build without a speech engine: nothing is ever queued.
-class IdleSpeechQueue final : public SpeechQueue {
-public:
-    void finish() override {}
-    bool isDrained() const override { return true; }
-};
-
 // Appends "<ISO 8601> <text>" to quick-search.log.
 void logQuickSearch(const std::string& text);
 

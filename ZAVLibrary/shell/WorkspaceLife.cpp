@@ -4,6 +4,8 @@
 #include "model/NativeLibraryModel.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeWindowController.h"
+#include "shell/ShellSpeechQueue.h"
+#include "voice/SpeechEngine.h"
 
 namespace zav {
 namespace {
@@ -29,7 +31,7 @@ ShellEnvironment makeDesktopShellEnvironment() {
     environment.setupView = makePlaceholderSetupView();
     environment.studioAI = [] { return nullptr; };
     environment.aiPanel = std::make_shared<DetachedAIPanel>();
-    environment.speech = std::make_shared<IdleSpeechQueue>();
+    environment.speech = std::make_shared<ShellSpeechQueue>(SpeechEngine::shared().queue());
     return environment;
 }
 

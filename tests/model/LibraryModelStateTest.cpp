@@ -275,3 +275,24 @@ TEST_F(LibraryModelStateTest, shutDownForgetsUndoAndLateOutcomesChangeNothing) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+class TemporaryAudioFoldersTest : public testing::ModelFixture {};
+
+TEST_F(TemporaryAudioFoldersTest, previewedTakesFoldersAreRemovedWhenTheModelShutsDown) {
+    open();
+    const std::filesystem::path take = folder / "zav-native-voice-take";
+    std::filesystem::create_directories(take);
+    writeFileAtomically(take / "Voice.wav", "RIFF");
+    model->addTemporaryAudioFolder(take);
+    model->addTemporaryAudioFolder(folder / "already gone");
+    EXPECT_TRUE(std::filesystem::exists(take / "Voice.wav")) << "kept while the model lives";
+    model->shutDown();
+    EXPECT_FALSE(std::filesystem::exists(take));
+    EXPECT_TRUE(model->temporaryAudioFolders().empty());
+}
+
+} // namespace
+} // namespace zav

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -201,6 +203,10 @@ struct QuickVoiceFixture : ::testing::Test {
     }
     void TearDown() override {
         quick.reset();
+        // Requests still on the shared speech queue answer onto this fixture's main queue.
+        std::atomic<bool> drained{false};
+        SpeechEngine::shared().queue().submit([&drained] { drained = true; });
+        queue.runUntil([&drained] { return drained.load(); });
         queue.runPending();
     }
 };
@@ -284,7 +290,7 @@ TEST_F(QuickVoiceFixture, theVoiceScopeStartsTheBarFromTheStoredForm) {
     EXPECT_EQ(host.selected, std::nullopt);
 
     // The voices are prepared in the background: this build has no engine, and says so.
-    queue.runPending();
+    queue.runUntil([&] { return quick->voiceProblem().has_value() && !quick->hasVoiceTask(); });
     EXPECT_EQ(quick->voiceProblem(), std::string(kNoVoiceEngineMessage));
     EXPECT_FALSE(quick->voicesReady());
     EXPECT_FALSE(quick->hasVoiceTask());
@@ -382,7 +388,7 @@ TEST_F(QuickVoiceFixture, withoutAnEngineTheGenerationFailsAndSaysWhy) {
     EXPECT_EQ(host.logLines,
               (std::vector<std::string>{"Generating a voice line (Voice 3), then sending it"}));
 
-    queue.runPending();
+    queue.runUntil([&] { return !quick->hasVoiceTask(); });
     EXPECT_EQ(quick->voiceProblem(), std::string(kNoVoiceEngineMessage));
     EXPECT_EQ(host.notice, std::string(kNoVoiceEngineMessage)) << "the failure is shown in the notice bar";
     ASSERT_TRUE(host.activities[0].finished.has_value());
