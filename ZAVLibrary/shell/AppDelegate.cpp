@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "ai/StudioAIFrames.h"
 #include "controls/NativeAboutController.h"
 #include "controls/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
@@ -26,27 +27,16 @@ namespace zav {
 
 namespace {
 
-constexpr double kAIFrameAge = 600;
 constexpr double kAIFramePurgeInterval = 300;
 
 } // namespace
 
 std::filesystem::path aiFrameFolder() {
-    return privateTemporaryFolder() / "zav-ai-frames";
+    return studioAIFrameRoot();
 }
 
 void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code timeError;
-        const auto modified = entry->last_write_time(timeError);
-        if (!timeError && std::chrono::duration<double>(now - modified).count() > ageSeconds) {
-            std::error_code removeError;
-            std::filesystem::remove_all(entry->path(), removeError);
-        }
-    }
+    pruneAIFrames(ageSeconds, folder);
 }
 
 AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
@@ -87,13 +77,13 @@ void AppDelegate::buildMainMenu() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The repository key is kept: this program always runs outside an application bundle.
-    const std::filesystem::path frames = privateTemporaryFolder() / "zav-ai-frames";
-    pruneOldEntries(frames, kAIFrameAge);
+    const std::filesystem::path frames = aiFrameFolder();
+    pruneOldEntries(frames, kStudioAIFrameAge);
     installSelfCheckLogWriter(mainQueue_);
     std::weak_ptr<int> alive = alive_;
     mainQueue_.every(MainQueue::Seconds(kAIFramePurgeInterval), [alive, frames] {
         if (!alive.expired()) {
-            pruneOldEntries(frames, kAIFrameAge);
+            pruneOldEntries(frames, kStudioAIFrameAge);
         }
     });
     openMainWindow();

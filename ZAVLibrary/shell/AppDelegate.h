@@ -150,7 +150,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// Deletes the entries of `folder` last modified more than `ageSeconds` ago; errors are ignored.
+// Deletes the entries of `folder` last modified more than `ageSeconds` ago (an unreadable date counts
+// as old); errors are ignored.
 void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds);
 
 // The folder of the AI connection's video frames, in the private temporary folder.
