@@ -325,15 +325,6 @@ StudioMCPServer::~StudioMCPServer() {
     self_.reset();
 }
 
-StudioMCPServer& StudioMCPServer::shared(MainQueue& mainQueue) {
-    static StudioMCPServer* server = [&] {
-        auto folder = studioMCPExchangeFolder();
-        // Kept for the life of the process: its threads may outlive every other owner.
-        return new StudioMCPServer(mainQueue, folder ? *folder : std::filesystem::path());
-    }();
-    return *server;
-}
-
 int StudioMCPServer::liveThreads() const {
     return shared_->threads.load();
 }

@@ -37,15 +37,12 @@ class StudioMCPServer {
 public:
     using Handler = std::function<Task<nlohmann::json>(std::string tool, nlohmann::json arguments)>;
 
-    // A server whose files lie in `folder`; it does nothing until `start`.
+    // A server whose files lie in `folder` (the application's: `studioMCPExchangeFolder`); it does nothing
+    // until `start`. The application keeps one for its whole run (its services hold it).
     StudioMCPServer(MainQueue& mainQueue, std::filesystem::path folder);
     ~StudioMCPServer();
     StudioMCPServer(const StudioMCPServer&) = delete;
     StudioMCPServer& operator=(const StudioMCPServer&) = delete;
-
-    // The application's one server, made on first use over `mainQueue` and the exchange folder
-    // (`studioMCPExchangeFolder`), kept for the life of the process.
-    static StudioMCPServer& shared(MainQueue& mainQueue);
 
     // Listens; true when it does (also when it already did: the token stays). False when the socket
     // cannot be set up; nothing is left open and no token file is written then.
