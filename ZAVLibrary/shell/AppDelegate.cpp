@@ -1,6 +1,9 @@
 #include "shell/AppDelegate.h"
 
+#include "ai/StudioAIEnablement.h"
 #include "ai/StudioAIFrames.h"
+#include "ai/StudioMCPExchange.h"
+#include "ai/StudioMCPServer.h"
 #include "controls/NativeAboutController.h"
 #include "controls/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
@@ -128,6 +131,39 @@ void AppDelegate::attachLife() {
             self->quitCompletely();
         }
     };
+    connectAIServer();
+}
+
+namespace {
+
+Task<nlohmann::json> refuseAIToolCall() {
+    co_return studioMCPToolResult(kStudioMCPNoStudio, true);
+}
+
+} // namespace
+
+void AppDelegate::connectAIServer() {
+    if (!services_.aiServer) {
+        return;
+    }
+    StudioMCPServer& server = *services_.aiServer;
+    QPointer<AppDelegate> self(this);
+    server.handler = [self](std::string tool, nlohmann::json arguments) -> Task<nlohmann::json> {
+        if (!self || !self->life_) {
+            return refuseAIToolCall();
+        }
+        return self->life_->ai.handleAIToolCall(std::move(tool), std::move(arguments));
+    };
+    server.onClients = [self](int open) {
+        if (self && self->life_) {
+            self->life_->ai.aiClientsChanged(open);
+        }
+    };
+    const nlohmann::json& state = native_->model().state();
+    if (isStudioAIEnabled(state)) {
+        writeStudioMCPMode(server.folder(), storedStudioAIMode(state));
+        server.start();
+    }
 }
 
 void AppDelegate::openMainWindow() {

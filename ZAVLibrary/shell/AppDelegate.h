@@ -131,6 +131,8 @@ public:
 private:
     bool workspaceIsKeyWindow() const;
     void quitApplication();
+    // Hands the AI connection's calls to the window's AI bridge and starts the server when AI is allowed.
+    void connectAIServer();
     // Makes the window's companions (library commands, background mode, setup, guide, AI, diagnostics).
     void attachLife();
 

@@ -1,5 +1,7 @@
 #include "shell/ApplicationServices.h"
 
+#include "ai/StudioMCPExchange.h"
+#include "ai/StudioMCPServer.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
@@ -41,6 +43,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
     };
+    services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
+    services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     return services;
 }
 

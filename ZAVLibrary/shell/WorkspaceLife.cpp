@@ -27,7 +27,8 @@ ShellEnvironment makeDesktopShellEnvironment() {
     ShellEnvironment environment;
     environment.background = makeDesktopBackgroundServices();
     environment.setupView = makePlaceholderSetupView();
-    environment.studioAI = [] { return nullptr; };
+    // None given: the bridge asks the Studio page for its AI host.
+    environment.studioAI = nullptr;
     environment.aiPanel = std::make_shared<DetachedAIPanel>();
     environment.speech = std::make_shared<IdleSpeechQueue>();
     return environment;
@@ -50,7 +51,20 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
                 }
                 return hooks;
             }())
-    , ai(window, environment.studioAI, *environment.aiPanel)
+    , ai(window,
+         [this, given = environment.studioAI]() -> StudioAIController* {
+             if (StudioAIController* controller = given ? given() : nullptr) {
+                 return controller;
+             }
+             auto* studio = dynamic_cast<StudioPage*>(this->window.page(QStringLiteral("studio")));
+             StudioAIHost* host = studio ? studio->aiHost() : nullptr;
+             if (host == nullptr) {
+                 return nullptr;
+             }
+             studioAI.setHost(*host);
+             return &studioAI;
+         },
+         *environment.aiPanel)
     , diagnostics(window) {
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
     window.setGatherButton(&library.gatherButton());
