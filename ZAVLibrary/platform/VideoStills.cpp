@@ -243,37 +243,74 @@ struct VideoStills::Decoder {
         return static_cast<double>(stamp - start) * av_q2d(timeBase);
     }
 
-    // The decoded frame nearest `seconds`: decoding from the key frame before it until a frame at or past
-    // it, then the nearer of that one and the one before.
-    FramePointer frameNear(double seconds) {
-        const auto target = start + static_cast<std::int64_t>(std::llround(seconds / av_q2d(timeBase)));
-        if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-            av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
+    // Frames decoded and kept between calls: the last one before the previous time asked for and the
+    // first one at or past it, so that later times continue forward instead of decoding again from a
+    // key frame that lies behind what was decoded already.
+    FramePointer before;
+    FramePointer after;
+    bool ended = false;
+
+    std::int64_t stampOf(double seconds) const {
+        return start + static_cast<std::int64_t>(std::llround(seconds / av_q2d(timeBase)));
+    }
+
+    // Whether going on from the frames kept is no slower than seeking to the key frame before `seconds`.
+    bool continuesTo(double seconds) {
+        const AVFrame* latest = after ? after.get() : before.get();
+        if (!latest || !before || secondsOf(*before) > seconds) {
+            return false;
         }
-        avcodec_flush_buffers(codec.get());
+        const AVIndexEntry* key =
+            avformat_index_get_entry_from_timestamp(format->streams[stream], stampOf(seconds), AVSEEK_FLAG_BACKWARD);
+        if (key == nullptr) {
+            return seconds - secondsOf(*latest) < 2.0; // no index: a short way forward only
+        }
+        return static_cast<double>(key->timestamp - start) * av_q2d(timeBase) <= secondsOf(*latest);
+    }
+
+    // The nearer of the kept frames around `seconds` (a new reference to it).
+    FramePointer nearer(double seconds) const {
+        const AVFrame* chosen = after.get();
+        if (before && (!after || seconds - secondsOf(*before) < secondsOf(*after) - seconds)) {
+            chosen = before.get();
+        }
+        return FramePointer(chosen ? av_frame_clone(chosen) : nullptr);
+    }
+
+    // The decoded frame nearest `seconds`: decoding forward until a frame at or past it, then the nearer
+    // of that one and the one before; past the last frame, the last one.
+    FramePointer frameNear(double seconds) {
+        if (!continuesTo(seconds)) {
+            if (av_seek_frame(format.get(), stream, stampOf(seconds), AVSEEK_FLAG_BACKWARD) < 0) {
+                av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
+            }
+            avcodec_flush_buffers(codec.get());
+            before.reset();
+            after.reset();
+            ended = false;
+        }
+        if (after) {
+            if (secondsOf(*after) >= seconds) {
+                return nearer(seconds);
+            }
+            before = std::move(after);
+        }
         std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-        FramePointer previous;
-        FramePointer current(av_frame_alloc());
         bool draining = false;
-        for (;;) {
+        while (!ended) {
+            FramePointer current(av_frame_alloc());
             const int received = avcodec_receive_frame(codec.get(), current.get());
             if (received == 0) {
-                const double at = secondsOf(*current);
-                if (at >= seconds) {
-                    if (previous && seconds - secondsOf(*previous) < at - seconds) {
-                        return previous;
-                    }
-                    return current;
+                if (secondsOf(*current) >= seconds) {
+                    after = std::move(current);
+                    return nearer(seconds);
                 }
-                previous = std::move(current);
-                current.reset(av_frame_alloc());
+                before = std::move(current);
                 continue;
             }
-            if (received == AVERROR_EOF) {
-                return previous; // past the last frame: the last one
-            }
             if (received != AVERROR(EAGAIN) || draining) {
-                return previous;
+                ended = true;
+                break;
             }
             const int read = av_read_frame(format.get(), packet.get());
             if (read < 0) {
@@ -286,6 +323,7 @@ struct VideoStills::Decoder {
             }
             av_packet_unref(packet.get());
         }
+        return nearer(seconds);
     }
 };
 
