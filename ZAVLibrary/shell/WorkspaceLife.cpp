@@ -1,5 +1,6 @@
 #include "shell/WorkspaceLife.h"
 
+#include "ai/StudioAIFrames.h"
 #include "controls/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
 #include "shell/AppDelegate.h"
@@ -66,6 +67,7 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
          },
          *environment.aiPanel)
     , diagnostics(window) {
+    ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
     window.setGatherButton(&library.gatherButton());
     window.onAddSoundsCommand = [this] { library.addSounds(); };

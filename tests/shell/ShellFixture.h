@@ -78,8 +78,14 @@ protected:
             queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
         // The window's own tests count the Explorer's calls on its stand-in.
         services.pages.explorer = placeholderPageFactory().explorer;
+        if (adjustServices) {
+            adjustServices(services);
+        }
         return services;
     }
+
+    // Changes the composed services before the window is made (a test's own page, say).
+    std::function<void(ApplicationServices&)> adjustServices;
 
     NativeWindowController::Options windowOptions() {
         NativeWindowController::Options options;
