@@ -1,5 +1,7 @@
 #include "platform/VideoStills.h"
 
+#include "platform/FfmpegOwners.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -26,19 +28,7 @@ namespace {
 constexpr int kLongestStillSide = 16384;
 constexpr std::int64_t kMostStillPixels = 40'000'000;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+using ffmpeg::FramePointer;
 
 // A picture in 8-bit RGB, rows top to bottom.
 struct StillImage {
@@ -225,8 +215,8 @@ std::optional<std::string> jpegOf(const StillImage& image, int quality) {
 } // namespace
 
 struct VideoStills::Decoder {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
+    ffmpeg::FormatContextPointer format;
+    ffmpeg::CodecContextPointer codec;
     int stream = -1;
     int quarterTurns = 0; // clockwise
     AVRational timeBase{1, 1};
@@ -295,7 +285,7 @@ struct VideoStills::Decoder {
             }
             before = std::move(after);
         }
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        ffmpeg::PacketPointer packet(av_packet_alloc());
         bool draining = false;
         while (!ended) {
             FramePointer current(av_frame_alloc());

@@ -225,15 +225,49 @@ TEST_F(StudioMCPServerFixture, turningOffShutsALongCallsConnectionAndRefusesWhat
     EXPECT_EQ(activity, std::vector<std::string>{"ask_user ok"});
 }
 
+// The manual queue, counting the work posted to it (a request that has reached the main queue).
+class CountingMainQueue final : public MainQueue {
+public:
+    explicit CountingMainQueue(ManualMainQueue& queue)
+        : queue_(queue) {}
+    void post(Work work) override {
+        ++posted;
+        queue_.post(std::move(work));
+    }
+    TimerHandle after(Seconds delay, Work work) override { return queue_.after(delay, std::move(work)); }
+    TimerHandle every(Seconds interval, Work work) override { return queue_.every(interval, std::move(work)); }
+    Clock::time_point now() const override { return queue_.now(); }
+    std::chrono::system_clock::time_point date() const override { return queue_.date(); }
+    bool isMainThread() const override { return queue_.isMainThread(); }
+
+    std::atomic<int> posted{0};
+
+private:
+    ManualMainQueue& queue_;
+};
+
 TEST_F(StudioMCPServerFixture, aRequestThatReachesTheMainThreadAfterStopIsRefused) {
-    LocalSocket raw = rawConnection();
-    ASSERT_TRUE(raw.write(tokenLine() + R"({"id":1,"tool":"get_project","arguments":{}})" + "\n"));
+    ScratchFolder other;
+    CountingMainQueue counting(queue);
+    StudioMCPServer late(counting, other.path());
+    late.handler = server.handler;
+    late.onActivity = server.onActivity;
+    ASSERT_TRUE(late.start());
+    auto socket = LocalSocket::connect(other.path() / kStudioMCPSocketFile);
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->write(studioMCPJSONData(json{{"token", late.token()}}) + "\n" +
+                              R"({"id":1,"tool":"get_project","arguments":{}})" + "\n"));
     // The request is posted but the main thread has not run it yet.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
+    for (int wait = 0; wait < 1000 && counting.posted.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(counting.posted.load(), 1);
+    late.stop();
     queue.runUntil([&] { return !activity.empty(); });
     EXPECT_EQ(activity, std::vector<std::string>{"get_project failed"});
-    EXPECT_EQ(readToEnd(raw), "") << "the reply cannot be written to a shut connection";
+    EXPECT_EQ(readToEnd(*socket), "") << "the reply cannot be written to a shut connection";
+    queue.runUntil([&] { return late.liveThreads() == 0; });
+    queue.runPending();
 }
 
 TEST_F(StudioMCPServerFixture, hostilePeersAreDroppedWithoutHarm) {

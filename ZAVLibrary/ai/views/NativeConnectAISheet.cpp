@@ -108,9 +108,14 @@ void NativeConnectAIPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void NativeConnectAIPanel::reject() {
-    // Closing the window counts as the Escape button; without one the sheet stays.
-    if (escapeButton && escapeButton->isEnabled()) {
-        escapeButton->click();
+    // Closing the window counts as the Escape button; without one, as Done.
+    if (escapeButton) {
+        if (escapeButton->isEnabled()) {
+            escapeButton->click();
+        }
+    } else if (onClose) {
+        auto close = onClose;
+        close();
     }
 }
 
@@ -297,6 +302,11 @@ void NativeConnectAISheet::buildContent() {
             }
         });
         panel_->returnButton = close_;
+        panel_->onClose = [self] {
+            if (self) {
+                self->closeSheet();
+            }
+        };
     } else {
         primary_ = new NativeButton(QStringLiteral("Allow Your AI…"), std::nullopt, [self] {
             if (self) {

@@ -33,11 +33,13 @@ public:
 
     QPointer<NativeButton> returnButton;
     QPointer<NativeButton> escapeButton;
+    // Closing the window without an Escape button (the connected variant): as Done.
+    std::function<void()> onClose;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override; // Escape and closing: only through the Escape button
+    void reject() override; // Escape and closing: the Escape button, else `onClose`
 };
 
 class NativeConnectAISheet final : public QObject {

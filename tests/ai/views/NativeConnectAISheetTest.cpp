@@ -80,6 +80,22 @@ TEST_F(ConnectAISheetFixture, theVariantFollowsTheStoredFlagAndTheModeItsStoredT
     }
 }
 
+TEST_F(ConnectAISheetFixture, returnAndEscapeAnswerTheVariantsButtons) {
+    NativeConnectAISheet& off = make();
+    off.sheet().show();
+    press(Qt::Key_Escape); // Not Now
+    EXPECT_FALSE(off.sheet().isVisible());
+    model->setStateValue("native:studio-ai-enabled", true);
+    NativeConnectAISheet& on = make();
+    on.sheet().show();
+    press(Qt::Key_Escape); // no Escape button: the sheet stays
+    EXPECT_TRUE(on.sheet().isVisible());
+    press(Qt::Key_Return); // Done
+    EXPECT_FALSE(on.sheet().isVisible());
+    EXPECT_TRUE(enabled());
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(ConnectAISheetFixture, choosingAModeStoresAndWritesItAtOnceWithoutOnChange) {
     NativeConnectAISheet& shown = make();
     shown.freeButton().click();
