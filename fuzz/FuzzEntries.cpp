@@ -2,6 +2,8 @@
 
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPRelay.h"
+#include "ai/StudioMCPServer.h"
+#include "platform/LineReader.h"
 #include "platform/AudioFileReader.h"
 #include "platform/MappedFile.h"
 #include "platform/TestRun.h"
@@ -323,7 +325,49 @@ void mcpRelay(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 11> kEntries = {{
+// The application's side of one connection: the bytes before the token in reads no larger than the
+// token check allows, then the request lines. Nothing may be held past the limits, and every request read
+// must carry the exchange's types.
+void mcpServer(std::span<const std::uint8_t> bytes) {
+    std::string_view text = textOf(bytes);
+    StudioMCPTokenCheck check("0A1B2C3D-0000-4000-8000-00000000ABCD");
+    while (!text.empty() && check.state() == StudioMCPTokenCheck::State::waiting) {
+        const std::size_t room = check.room();
+        if (room == 0 || room > kLongestStudioMCPTokenLine + 1) {
+            brokenPromise("a token check that allows no read or more than one line");
+        }
+        // Reads of varying size, as a socket gives them.
+        const std::size_t take = std::min({room, text.size(), std::size_t{1} + text.size() % 97});
+        check.feed(text.substr(0, take));
+        text.remove_prefix(take);
+    }
+    if (check.state() != StudioMCPTokenCheck::State::authenticated) {
+        return;
+    }
+    std::string rest = check.takeRest();
+    rest.append(text);
+    std::size_t at = 0;
+    LineReader lines(
+        [&](char* into, std::size_t size) -> long {
+            const std::size_t count = std::min({size, rest.size() - at, std::size_t{4096}});
+            std::copy_n(rest.data() + at, count, into);
+            at += count;
+            return static_cast<long>(count);
+        },
+        kLongestStudioMCPLine, false);
+    while (auto line = lines.next()) {
+        if (const auto request = readStudioMCPRequest(*line)) {
+            if (!request->id.is_number_integer() || !request->arguments.is_object()) {
+                brokenPromise("a request whose id or arguments have the wrong type");
+            }
+            if (studioMCPJSONData(request->arguments).empty()) {
+                brokenPromise("arguments that encode to nothing");
+            }
+        }
+    }
+}
+
+constexpr std::array<NamedEntry, 12> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -335,6 +379,7 @@ constexpr std::array<NamedEntry, 11> kEntries = {{
     {"audio-file", audioFile},
     {"studio-render", studioRender},
     {"mcp-relay", mcpRelay},
+    {"mcp-server", mcpServer},
 }};
 
 } // namespace

@@ -273,6 +273,15 @@ void mcpRelaySeeds() {
          "{\"jsonrpc\":\"2.0\",\"id\":{\"a\":[null,true]},\"method\":\"ping\"}\n");
 }
 
+void mcpServerSeeds() {
+    seed("mcp-server", "connection.jsonl",
+         "not json\n[1]\n{\"token\":\"0A1B2C3D-0000-4000-8000-00000000ABCD\"}\n"
+         "{\"id\":1,\"tool\":\"get_project\",\"arguments\":{}}\n"
+         "{\"id\":\"2\",\"tool\":7,\"arguments\":[1]}\n"
+         "{\"id\":3,\"tool\":\"set_layer\",\"arguments\":{\"layer_id\":\"A\",\"pan\":-0.5}}\n"
+         "[[[[[[[[]]]]]]]]\n{}\n");
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zav-fuzz-seeds <folder>\n");
@@ -288,6 +297,7 @@ int main(int argc, char** argv) {
     provenanceSeeds();
     audioFileSeeds();
     mcpRelaySeeds();
+    mcpServerSeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }

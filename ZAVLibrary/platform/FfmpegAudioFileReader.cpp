@@ -1,4 +1,5 @@
 #include "platform/AudioFileProviders.h"
+#include "platform/FfmpegOwners.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -121,18 +122,6 @@ struct IoContextFree {
         av_freep(&io->buffer);
         avio_context_free(&io);
     }
-};
-struct FormatContextClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 struct ResamplerFree {
     void operator()(SwrContext* context) const { swr_free(&context); }
@@ -482,10 +471,10 @@ private:
     Descriptor descriptor_;
     FileSource source_;
     std::unique_ptr<AVIOContext, IoContextFree> io_;
-    std::unique_ptr<AVFormatContext, FormatContextClose> format_context_;
-    std::unique_ptr<AVCodecContext, CodecContextFree> codec_;
-    std::unique_ptr<AVPacket, PacketFree> packet_;
-    std::unique_ptr<AVFrame, FrameFree> frame_;
+    ffmpeg::FormatContextPointer format_context_;
+    ffmpeg::CodecContextPointer codec_;
+    ffmpeg::PacketPointer packet_;
+    ffmpeg::FramePointer frame_;
     std::unique_ptr<SwrContext, ResamplerFree> resampler_;
     AVStream* stream_ = nullptr;
     int streamIndex_ = -1;

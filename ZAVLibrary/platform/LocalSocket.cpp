@@ -80,8 +80,12 @@ std::optional<LocalSocket> LocalSocket::listen(const std::filesystem::path& path
         return std::nullopt;
     }
     ::unlink(path.c_str());
-    if (::bind(socket.fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-        ::listen(socket.fd_, SOMAXCONN) != 0 || ::chmod(path.c_str(), 0600) != 0) {
+    // The socket file is made owner-only from the start: no moment at which another user could
+    // connect before the chmod below.
+    const mode_t previousMask = ::umask(077);
+    const int bound = ::bind(socket.fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+    ::umask(previousMask);
+    if (bound != 0 || ::listen(socket.fd_, SOMAXCONN) != 0 || ::chmod(path.c_str(), 0600) != 0) {
         return std::nullopt;
     }
     return socket;

@@ -37,7 +37,7 @@ public:
     static std::optional<LocalSocket> listen(const std::filesystem::path& path);
 
     // The next connection of a process of this user (others are closed unseen); none when the
-    // listening socket fails or is shut down.
+    // listening socket fails or is shut down (`shutdown` wakes a waiting accept).
     std::optional<LocalSocket> accept();
 
     // Writes all of `bytes` in one send (continued only when the kernel takes part of it). False when

@@ -72,6 +72,8 @@ std::string_view logCategoryName(LogCategory category) {
         return "formats";
     case LogCategory::projects:
         return "projects";
+    case LogCategory::mcp:
+        return "mcp";
     }
     return "diagnostics";
 }

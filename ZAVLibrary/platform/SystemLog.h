@@ -13,12 +13,12 @@
 // report a failure: logging must not be able to break what it describes.
 namespace zav {
 
-enum class LogCategory { diagnostics, audit, formats, projects };
+enum class LogCategory { diagnostics, audit, formats, projects, mcp };
 
 // Levels as the system log knows them; `notice` is its default level.
 enum class LogLevel { debug, info, notice, error, fault };
 
-// "diagnostics", "audit", "formats" or "projects".
+// "diagnostics", "audit", "formats", "projects" or "mcp".
 std::string_view logCategoryName(LogCategory category);
 
 // The stderr form of one message; line breaks inside the text become blanks so it stays one line.

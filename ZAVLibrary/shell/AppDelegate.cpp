@@ -1,5 +1,9 @@
 #include "shell/AppDelegate.h"
 
+#include "ai/StudioAIEnablement.h"
+#include "ai/StudioAIFrames.h"
+#include "ai/StudioMCPExchange.h"
+#include "ai/StudioMCPServer.h"
 #include "controls/NativeAboutController.h"
 #include "controls/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
@@ -26,27 +30,16 @@ namespace zav {
 
 namespace {
 
-constexpr double kAIFrameAge = 600;
 constexpr double kAIFramePurgeInterval = 300;
 
 } // namespace
 
 std::filesystem::path aiFrameFolder() {
-    return privateTemporaryFolder() / "zav-ai-frames";
+    return studioAIFrameRoot();
 }
 
 void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code timeError;
-        const auto modified = entry->last_write_time(timeError);
-        if (!timeError && std::chrono::duration<double>(now - modified).count() > ageSeconds) {
-            std::error_code removeError;
-            std::filesystem::remove_all(entry->path(), removeError);
-        }
-    }
+    pruneAIFrames(ageSeconds, folder);
 }
 
 AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
@@ -87,13 +80,13 @@ void AppDelegate::buildMainMenu() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The repository key is kept: this program always runs outside an application bundle.
-    const std::filesystem::path frames = privateTemporaryFolder() / "zav-ai-frames";
-    pruneOldEntries(frames, kAIFrameAge);
+    const std::filesystem::path frames = aiFrameFolder();
+    pruneOldEntries(frames, kStudioAIFrameAge);
     installSelfCheckLogWriter(mainQueue_);
     std::weak_ptr<int> alive = alive_;
     mainQueue_.every(MainQueue::Seconds(kAIFramePurgeInterval), [alive, frames] {
         if (!alive.expired()) {
-            pruneOldEntries(frames, kAIFrameAge);
+            pruneOldEntries(frames, kStudioAIFrameAge);
         }
     });
     openMainWindow();
@@ -138,6 +131,39 @@ void AppDelegate::attachLife() {
             self->quitCompletely();
         }
     };
+    connectAIServer();
+}
+
+namespace {
+
+Task<nlohmann::json> refuseAIToolCall() {
+    co_return studioMCPToolResult(kStudioMCPNoStudio, true);
+}
+
+} // namespace
+
+void AppDelegate::connectAIServer() {
+    if (!services_.aiServer) {
+        return;
+    }
+    StudioMCPServer& server = *services_.aiServer;
+    QPointer<AppDelegate> self(this);
+    server.handler = [self](std::string tool, nlohmann::json arguments) -> Task<nlohmann::json> {
+        if (!self || !self->life_) {
+            return refuseAIToolCall();
+        }
+        return self->life_->ai.handleAIToolCall(std::move(tool), std::move(arguments));
+    };
+    server.onClients = [self](int open) {
+        if (self && self->life_) {
+            self->life_->ai.aiClientsChanged(open);
+        }
+    };
+    const nlohmann::json& state = native_->model().state();
+    if (isStudioAIEnabled(state)) {
+        writeStudioMCPMode(server.folder(), storedStudioAIMode(state));
+        server.start();
+    }
 }
 
 void AppDelegate::openMainWindow() {

@@ -131,6 +131,8 @@ public:
 private:
     bool workspaceIsKeyWindow() const;
     void quitApplication();
+    // Hands the AI connection's calls to the window's AI bridge and starts the server when AI is allowed.
+    void connectAIServer();
     // Makes the window's companions (library commands, background mode, setup, guide, AI, diagnostics).
     void attachLife();
 
@@ -150,7 +152,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// Deletes the entries of `folder` last modified more than `ageSeconds` ago; errors are ignored.
+// Deletes the entries of `folder` last modified more than `ageSeconds` ago (an unreadable date counts
+// as old); errors are ignored.
 void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds);
 
 // The folder of the AI connection's video frames, in the private temporary folder.

@@ -1,5 +1,7 @@
 #include "shell/ApplicationServices.h"
 
+#include "ai/StudioMCPExchange.h"
+#include "ai/StudioMCPServer.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
@@ -51,6 +53,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return std::make_unique<NativeReposController>(model, mainQueue,
                                                        NativeReposController::applicationServices());
     };
+    services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
+    services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     return services;
 }
 

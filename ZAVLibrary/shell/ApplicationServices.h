@@ -14,12 +14,16 @@ namespace zav {
 class MainQueue;
 class NativeSystemNotifications;
 class ShellDesktopHost;
+class StudioMCPServer;
 
 struct ApplicationServices {
     std::unique_ptr<NativeSystemNotifications> notifications;
     std::shared_ptr<ShellDesktopHost> desktop;
     NativeLibraryModel::Services model;
     WorkspacePageFactory pages;
+    // The AI connection's socket server; it listens while the person allows AI (none in tests that
+    // leave the connection out).
+    std::shared_ptr<StudioMCPServer> aiServer;
 
     ApplicationServices();
     ApplicationServices(ApplicationServices&&) noexcept;

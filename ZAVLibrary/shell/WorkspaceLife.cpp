@@ -1,5 +1,6 @@
 #include "shell/WorkspaceLife.h"
 
+#include "ai/StudioAIFrames.h"
 #include "controls/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
 #include "shell/AppDelegate.h"
@@ -29,7 +30,8 @@ ShellEnvironment makeDesktopShellEnvironment() {
     ShellEnvironment environment;
     environment.background = makeDesktopBackgroundServices();
     environment.setupView = makePlaceholderSetupView();
-    environment.studioAI = [] { return nullptr; };
+    // None given: the bridge asks the Studio page for its AI host.
+    environment.studioAI = nullptr;
     environment.aiPanel = std::make_shared<DetachedAIPanel>();
     environment.speech = std::make_shared<ShellSpeechQueue>(SpeechEngine::shared().queue());
     return environment;
@@ -52,8 +54,22 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
                 }
                 return hooks;
             }())
-    , ai(window, environment.studioAI, *environment.aiPanel)
+    , ai(window,
+         [this, given = environment.studioAI]() -> StudioAIController* {
+             if (StudioAIController* controller = given ? given() : nullptr) {
+                 return controller;
+             }
+             auto* studio = dynamic_cast<StudioPage*>(this->window.page(QStringLiteral("studio")));
+             StudioAIHost* host = studio ? studio->aiHost() : nullptr;
+             if (host == nullptr) {
+                 return nullptr;
+             }
+             studioAI.setHost(*host);
+             return &studioAI;
+         },
+         *environment.aiPanel)
     , diagnostics(window) {
+    ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
     window.setGatherButton(&library.gatherButton());
     window.onAddSoundsCommand = [this] { library.addSounds(); };

@@ -7,6 +7,7 @@
 #include "shell/LibraryCommands.h"
 #include "shell/QuitRequests.h"
 #include "shell/SetupHost.h"
+#include "shell/StudioAIAdapter.h"
 
 #include <memory>
 
@@ -47,6 +48,8 @@ public:
     QuitQuestions quit;
     SetupHost setup;
     GuideActions guide;
+    // The bridge's Studio when the environment gives none: the Studio page's AI host.
+    StudioAIAdapter studioAI;
     AIToolBridge ai;
     DiagnosticTasks diagnostics;
 

@@ -20,6 +20,7 @@ namespace zav {
 class MainQueue;
 class NativeLibraryModel;
 class NativeSlidingSegments;
+class StudioAIHost;
 
 // A page of the workspace, kept by the window under its screen id for the window's life.
 class WorkspacePage {
@@ -108,6 +109,8 @@ public:
     virtual void confirmCloseStudio(std::function<void(bool proceed)> done) { done(true); }
     // Stops everything Studio runs and keeps its draft.
     virtual void leaveStudio() = 0;
+    // Studio's side of the AI's tool calls; none while the page has no Studio session.
+    virtual StudioAIHost* aiHost() { return nullptr; }
 };
 
 class SettingsPage : public WorkspacePage {

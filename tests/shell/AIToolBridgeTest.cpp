@@ -1,4 +1,6 @@
 #include "ShellLifeFixture.h"
+#include "ai/StudioAIFrames.h"
+#include "ai/helpers/FakeStudioAIHost.h"
 
 namespace zav {
 namespace {
@@ -152,6 +154,62 @@ TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShow
     EXPECT_EQ(life.ai.memoryReturns(), 0);
     queue.advance(0.6);
     EXPECT_EQ(life.ai.memoryReturns(), 1);
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// A Studio page whose session is the in-memory AI host.
+class HostingStudioPage final : public StudioPage {
+public:
+    explicit HostingStudioPage(testing::FakeStudioAIHost& host)
+        : host_(host) {}
+    QWidget& view() override { return view_; }
+    bool isViewLoaded() const override { return true; }
+    void studioDidHide() override {}
+    void studioDidShow() override {}
+    bool handleKeyDown(QKeyEvent&) override { return false; }
+    void leaveStudio() override {}
+    StudioAIHost* aiHost() override { return &host_; }
+
+private:
+    testing::FakeStudioAIHost& host_;
+    QWidget view_;
+};
+
+TEST_F(AIToolBridgeTest, withoutAGivenStudioTheBridgeWorksOnTheStudioPagesSession) {
+    testing::FakeStudioAIHost host;
+    adjustServices = [&host](ApplicationServices& services) {
+        services.pages.studio = [&host](NativeLibraryModel&) { return std::make_unique<HostingStudioPage>(host); };
+    };
+    open({{"native:setup-version", 2}});
+    environment = makeEnvironment();
+    environment.studioAI = nullptr;
+    life = std::make_unique<WorkspaceLife>(*controller, environment);
+
+    EXPECT_EQ(call(*life, "no_such_tool"), studioMCPToolResult("Unknown tool no_such_tool.", true));
+    EXPECT_TRUE(host.checkpoint) << "only the read-only tools go without a checkpoint";
+    EXPECT_EQ(call(*life, "get_project"), studioMCPToolResult("Not built yet: get_project.", true));
+
+    // A changing call keeps the sound before it; Undo puts it back through the session.
+    host.checkpoint.reset();
+    call(*life, "add_block", {{"kind", "whoosh"}});
+    ASSERT_TRUE(host.checkpoint);
+    EXPECT_EQ(host.checkpoint->id, host.mix().id);
+    host.open.tempo = 90;
+    life->ai.undoAIChanges();
+    EXPECT_EQ(host.reverts, 1);
+    EXPECT_EQ(host.mix().tempo, 120);
+
+    // Keeping the changes ends the checkpoint and deletes the sound's frames.
+    const auto frames = studioAIFrameRoot() / host.mix().id;
+    std::filesystem::create_directories(frames);
+    life->ai.keepAIChanges();
+    EXPECT_FALSE(host.checkpoint);
+    EXPECT_FALSE(std::filesystem::exists(frames));
 }
 
 } // namespace

@@ -84,8 +84,14 @@ protected:
         if (!realRepositoryPage) {
             services.pages.repos = placeholderPageFactory().repos;
         }
+        if (adjustServices) {
+            adjustServices(services);
+        }
         return services;
     }
+
+    // Changes the composed services before the window is made (a test's own page, say).
+    std::function<void(ApplicationServices&)> adjustServices;
 
     NativeWindowController::Options windowOptions() {
         NativeWindowController::Options options;

@@ -1,0 +1,103 @@
+#include "ai/StudioAIExecutor.h"
+
+#include "ai/StudioAIFrames.h"
+#include "ai/StudioAIHost.h"
+#include "ai/StudioMCPJSON.h"
+#include "studio/model/StudioTimeUnits.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace zav {
+
+using nlohmann::json;
+
+const std::vector<StudioAIToolEntry>& studioAIToolTable() {
+    static const std::vector<StudioAIToolEntry> table = {
+        {"get_project", false},     {"list_blocks", false},   {"list_instruments", false}, {"add_block", true},
+        {"add_instrument", true},   {"set_notes", true},      {"set_layer", true},         {"try_another", true},
+        {"remove_layer", true},     {"set_tempo", true},      {"add_markers", true},       {"search_library", false},
+        {"add_library_sound", true}, {"video_frames", false}, {"play", false},             {"ask_user", false},
+        {"set_mix", true},          {"duplicate_layer", true}, {"list_effects", false},    {"add_effect", true},
+        {"set_effect", true},       {"remove_effect", true},  {"find_sounds", false},      {"describe_sound", false},
+        {"check_mix", false},       {"show_plan", false},     {"step", false},
+    };
+    return table;
+}
+
+const StudioAIToolEntry* findStudioAITool(std::string_view name) {
+    const auto& table = studioAIToolTable();
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const StudioAIToolEntry& entry) { return entry.name == name; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+void ensureAICheckpoint(StudioAIHost& host) {
+    const auto& checkpoint = host.aiCheckpoint();
+    if (!checkpoint || checkpoint->id != host.mix().id) {
+        host.setAICheckpoint(host.mix());
+    }
+}
+
+bool aiChangedSound(const StudioAIHost& host) {
+    const auto& checkpoint = host.aiCheckpoint();
+    return checkpoint && checkpoint->id == host.mix().id && !(*checkpoint == host.mix());
+}
+
+Task<json> runAITool(StudioAIHost& host, std::string name, json arguments) {
+    if (!host.composed()) {
+        host.startNewSound();
+    }
+    pruneAIFrames(kStudioAIFrameAge);
+    const StudioAIToolEntry* tool = findStudioAITool(name);
+    if (tool == nullptr) {
+        co_return studioAIErrorReply("Unknown tool " + name + ".");
+    }
+    if (tool->run == nullptr) {
+        co_return studioAIErrorReply("Not built yet: " + name + ".");
+    }
+    if (!arguments.is_object()) {
+        arguments = json::object();
+    }
+    json result;
+    bool failed = false;
+    try {
+        Task<json> running = tool->run(host, std::move(arguments));
+        result = co_await running;
+    } catch (const CancellationError&) {
+        failed = true;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed || !result.is_object()) {
+        co_return studioAIErrorReply("Studio could not finish " + name + ". Try again.");
+    }
+    co_return result;
+}
+
+bool studioAIHasRoomForLayer(std::size_t layerCount) {
+    return layerCount < kStudioAILayerLimit;
+}
+
+std::string studioAILayerCapMessage() {
+    return "Studio holds " + std::to_string(kStudioAILayerLimit) +
+           " layers and this sound has them all. Remove one (remove_layer) first.";
+}
+
+json studioAITextReply(std::string_view text) {
+    return studioMCPToolResult(text, false);
+}
+
+json studioAIJSONReply(const json& value) {
+    return studioMCPToolResult(studioMCPJSONData(value), false);
+}
+
+json studioAIErrorReply(std::string_view text) {
+    return studioMCPToolResult(text, true);
+}
+
+std::string studioAITimeText(const StudioAIHost& host, double seconds) {
+    return StudioTimeUnits::formatTime(true, host.timeUnitsRate(), seconds);
+}
+
+} // namespace zav

@@ -1,0 +1,410 @@
+#include "platform/VideoStills.h"
+
+#include "platform/FfmpegOwners.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace zav {
+
+namespace {
+
+constexpr int kLongestStillSide = 16384;
+constexpr std::int64_t kMostStillPixels = 40'000'000;
+
+using ffmpeg::FramePointer;
+
+// A picture in 8-bit RGB, rows top to bottom.
+struct StillImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::uint8_t clampedByte(double value) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+// The frame as RGB, whatever its pixel format (read component by component through the format's
+// descriptor); none for palette and hardware formats.
+std::optional<StillImage> rgbOfFrame(const AVFrame& frame) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (format == nullptr || (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) ||
+        frame.width <= 0 || frame.height <= 0) {
+        return std::nullopt;
+    }
+    const bool isRGB = (format->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const int components = format->nb_components;
+    const bool gray = !isRGB && components < 3;
+    const int width = frame.width;
+    const int chromaWidth = -((-width) >> format->log2_chroma_w);
+    StillImage image{width, frame.height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * frame.height * 3)};
+    std::vector<std::uint16_t> lines[3];
+    for (auto& line : lines) {
+        line.resize(static_cast<std::size_t>(width));
+    }
+    const std::uint8_t* data[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
+    // Y'CbCr to R'G'B': BT.709 for HD material that says so, BT.601 otherwise; limited or full range.
+    const bool bt709 = frame.colorspace == AVCOL_SPC_BT709;
+    const double kr = bt709 ? 0.2126 : 0.299;
+    const double kb = bt709 ? 0.0722 : 0.114;
+    const bool full = frame.color_range == AVCOL_RANGE_JPEG || format->name == std::string_view("yuvj420p") ||
+                      format->name == std::string_view("yuvj422p") || format->name == std::string_view("yuvj444p");
+    for (int y = 0; y < frame.height; ++y) {
+        for (int c = 0; c < (gray ? 1 : 3); ++c) {
+            const bool chroma = !isRGB && c > 0;
+            const int lineY = chroma ? (y >> format->log2_chroma_h) : y;
+            av_read_image_line2(lines[c].data(), data, frame.linesize, format, 0, lineY, c,
+                                chroma ? chromaWidth : width, 0, 2);
+        }
+        std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            double v[3];
+            for (int c = 0; c < 3; ++c) {
+                const int depth = format->comp[gray ? 0 : c].depth;
+                const bool chroma = !isRGB && c > 0;
+                const std::uint16_t raw =
+                    gray && c > 0 ? static_cast<std::uint16_t>(1u << (depth - 1))
+                                  : lines[c][static_cast<std::size_t>(chroma ? (x >> format->log2_chroma_w) : x)];
+                v[c] = raw / static_cast<double>(1u << depth) * 256.0; // as 8-bit
+            }
+            if (isRGB) {
+                out[0] = clampedByte(v[0]);
+                out[1] = clampedByte(v[1]);
+                out[2] = clampedByte(v[2]);
+            } else {
+                const double luma = full ? v[0] : (v[0] - 16) * 255.0 / 219.0;
+                const double cb = (full ? v[1] - 128 : (v[1] - 128) * 255.0 / 224.0);
+                const double cr = (full ? v[2] - 128 : (v[2] - 128) * 255.0 / 224.0);
+                const double red = luma + 2 * (1 - kr) * cr;
+                const double blue = luma + 2 * (1 - kb) * cb;
+                const double green = (luma - kr * red - kb * blue) / (1 - kr - kb);
+                out[0] = clampedByte(red);
+                out[1] = clampedByte(green);
+                out[2] = clampedByte(blue);
+            }
+            out += 3;
+        }
+    }
+    return image;
+}
+
+// Scaled to `width` × `height` (each no larger than the source) by averaging the source pixels each
+// new pixel covers.
+StillImage scaledDown(const StillImage& source, int width, int height) {
+    if (width == source.width && height == source.height) {
+        return source;
+    }
+    StillImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    for (int y = 0; y < height; ++y) {
+        const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * source.height / height);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * source.height / height));
+        for (int x = 0; x < width; ++x) {
+            const int x0 = static_cast<int>(static_cast<std::int64_t>(x) * source.width / width);
+            const int x1 =
+                std::max(x0 + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * source.width / width));
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint8_t* row = source.rgb.data() + (static_cast<std::size_t>(sy) * source.width + x0) * 3;
+                for (int sx = x0; sx < x1; ++sx, row += 3) {
+                    sum[0] += row[0];
+                    sum[1] += row[1];
+                    sum[2] += row[2];
+                }
+            }
+            const std::uint64_t count = static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
+            std::uint8_t* out = image.rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+            }
+        }
+    }
+    return image;
+}
+
+// Turned clockwise by `quarterTurns` quarter turns.
+StillImage turned(const StillImage& source, int quarterTurns) {
+    if (quarterTurns == 0) {
+        return source;
+    }
+    const bool swaps = quarterTurns % 2 != 0;
+    StillImage image{swaps ? source.height : source.width, swaps ? source.width : source.height,
+                     std::vector<std::uint8_t>(source.rgb.size())};
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width; ++x) {
+            int nx = x;
+            int ny = y;
+            switch (quarterTurns) {
+            case 1:
+                nx = source.height - 1 - y;
+                ny = x;
+                break;
+            case 2:
+                nx = source.width - 1 - x;
+                ny = source.height - 1 - y;
+                break;
+            default:
+                nx = y;
+                ny = source.width - 1 - x;
+                break;
+            }
+            std::copy_n(source.rgb.data() + (static_cast<std::size_t>(y) * source.width + x) * 3, 3,
+                        image.rgb.data() + (static_cast<std::size_t>(ny) * image.width + nx) * 3);
+        }
+    }
+    return image;
+}
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFailed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+std::optional<std::string> jpegOf(const StillImage& image, int quality) {
+    jpeg_compress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegFailed;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(failure.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.width);
+    info.image_height = static_cast<JDIMENSION>(image.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.rgb.data() + static_cast<std::size_t>(info.next_scanline) * image.width * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+struct VideoStills::Decoder {
+    ffmpeg::FormatContextPointer format;
+    ffmpeg::CodecContextPointer codec;
+    int stream = -1;
+    int quarterTurns = 0; // clockwise
+    AVRational timeBase{1, 1};
+    std::int64_t start = 0;
+
+    double secondsOf(const AVFrame& frame) const {
+        std::int64_t stamp = frame.best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE) {
+            stamp = frame.pts;
+        }
+        if (stamp == AV_NOPTS_VALUE) {
+            return 0;
+        }
+        return static_cast<double>(stamp - start) * av_q2d(timeBase);
+    }
+
+    // Frames decoded and kept between calls: the last one before the previous time asked for and the
+    // first one at or past it, so that later times continue forward instead of decoding again from a
+    // key frame that lies behind what was decoded already.
+    FramePointer before;
+    FramePointer after;
+    bool ended = false;
+
+    std::int64_t stampOf(double seconds) const {
+        return start + static_cast<std::int64_t>(std::llround(seconds / av_q2d(timeBase)));
+    }
+
+    // Whether going on from the frames kept is no slower than seeking to the key frame before `seconds`.
+    bool continuesTo(double seconds) {
+        const AVFrame* latest = after ? after.get() : before.get();
+        if (!latest || !before || secondsOf(*before) > seconds) {
+            return false;
+        }
+        const AVIndexEntry* key =
+            avformat_index_get_entry_from_timestamp(format->streams[stream], stampOf(seconds), AVSEEK_FLAG_BACKWARD);
+        if (key == nullptr) {
+            return seconds - secondsOf(*latest) < 2.0; // no index: a short way forward only
+        }
+        return static_cast<double>(key->timestamp - start) * av_q2d(timeBase) <= secondsOf(*latest);
+    }
+
+    // The nearer of the kept frames around `seconds` (a new reference to it).
+    FramePointer nearer(double seconds) const {
+        const AVFrame* chosen = after.get();
+        if (before && (!after || seconds - secondsOf(*before) < secondsOf(*after) - seconds)) {
+            chosen = before.get();
+        }
+        return FramePointer(chosen ? av_frame_clone(chosen) : nullptr);
+    }
+
+    // The decoded frame nearest `seconds`: decoding forward until a frame at or past it, then the nearer
+    // of that one and the one before; past the last frame, the last one.
+    FramePointer frameNear(double seconds) {
+        if (!continuesTo(seconds)) {
+            if (av_seek_frame(format.get(), stream, stampOf(seconds), AVSEEK_FLAG_BACKWARD) < 0) {
+                av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
+            }
+            avcodec_flush_buffers(codec.get());
+            before.reset();
+            after.reset();
+            ended = false;
+        }
+        if (after) {
+            if (secondsOf(*after) >= seconds) {
+                return nearer(seconds);
+            }
+            before = std::move(after);
+        }
+        ffmpeg::PacketPointer packet(av_packet_alloc());
+        bool draining = false;
+        while (!ended) {
+            FramePointer current(av_frame_alloc());
+            const int received = avcodec_receive_frame(codec.get(), current.get());
+            if (received == 0) {
+                if (secondsOf(*current) >= seconds) {
+                    after = std::move(current);
+                    return nearer(seconds);
+                }
+                before = std::move(current);
+                continue;
+            }
+            if (received != AVERROR(EAGAIN) || draining) {
+                ended = true;
+                break;
+            }
+            const int read = av_read_frame(format.get(), packet.get());
+            if (read < 0) {
+                draining = true;
+                avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == stream) {
+                avcodec_send_packet(codec.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+        }
+        return nearer(seconds);
+    }
+};
+
+std::optional<VideoStills> VideoStills::open(const std::filesystem::path& file) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    auto decoder = std::make_unique<Decoder>();
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0) {
+        return std::nullopt;
+    }
+    decoder->format.reset(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0) {
+        return std::nullopt;
+    }
+    const AVCodec* codec = nullptr;
+    decoder->stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (decoder->stream < 0 || codec == nullptr) {
+        return std::nullopt;
+    }
+    AVStream* stream = opened->streams[decoder->stream];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kLongestStillSide ||
+        parameters->height > kLongestStillSide ||
+        static_cast<std::int64_t>(parameters->width) * parameters->height > kMostStillPixels) {
+        return std::nullopt;
+    }
+    decoder->codec.reset(avcodec_alloc_context3(codec));
+    if (!decoder->codec || avcodec_parameters_to_context(decoder->codec.get(), parameters) < 0) {
+        return std::nullopt;
+    }
+    decoder->codec->thread_count = 0; // as many as the decoder likes
+    if (avcodec_open2(decoder->codec.get(), codec, nullptr) < 0) {
+        return std::nullopt;
+    }
+    decoder->timeBase = stream->time_base;
+    decoder->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    if (const auto* matrix = reinterpret_cast<const std::int32_t*>(
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+        // The matrix's angle is counter-clockwise; upright needs that many degrees clockwise.
+        const double degrees = -av_display_rotation_get(matrix);
+        if (std::isfinite(degrees)) {
+            const long quarters = std::lround(degrees / 90.0);
+            decoder->quarterTurns = static_cast<int>(((quarters % 4) + 4) % 4);
+        }
+    }
+    return VideoStills(std::move(decoder));
+}
+
+VideoStills::VideoStills(std::unique_ptr<Decoder> decoder)
+    : decoder_(std::move(decoder)) {}
+VideoStills::~VideoStills() = default;
+VideoStills::VideoStills(VideoStills&&) noexcept = default;
+VideoStills& VideoStills::operator=(VideoStills&&) noexcept = default;
+
+int VideoStills::displayWidth() const {
+    const auto* parameters = decoder_->format->streams[decoder_->stream]->codecpar;
+    return decoder_->quarterTurns % 2 ? parameters->height : parameters->width;
+}
+
+int VideoStills::displayHeight() const {
+    const auto* parameters = decoder_->format->streams[decoder_->stream]->codecpar;
+    return decoder_->quarterTurns % 2 ? parameters->width : parameters->height;
+}
+
+std::optional<std::string> VideoStills::jpegAt(double seconds, int longestWidth, int longestHeight, int quality) {
+    if (!std::isfinite(seconds) || longestWidth <= 0 || longestHeight <= 0) {
+        return std::nullopt;
+    }
+    const FramePointer frame = decoder_->frameNear(seconds);
+    if (!frame) {
+        return std::nullopt;
+    }
+    if (frame->width > kLongestStillSide || frame->height > kLongestStillSide ||
+        static_cast<std::int64_t>(frame->width) * frame->height > kMostStillPixels) {
+        return std::nullopt;
+    }
+    const auto rgb = rgbOfFrame(*frame);
+    if (!rgb) {
+        return std::nullopt;
+    }
+    // The fit is worked out on the upright size, then applied before turning (fewer pixels to turn).
+    const bool swaps = decoder_->quarterTurns % 2 != 0;
+    const int shownWidth = swaps ? rgb->height : rgb->width;
+    const int shownHeight = swaps ? rgb->width : rgb->height;
+    const double scale = std::min({1.0, static_cast<double>(longestWidth) / shownWidth,
+                                   static_cast<double>(longestHeight) / shownHeight});
+    const int fittedWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
+    const int fittedHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+    const StillImage small = scaledDown(*rgb, swaps ? fittedHeight : fittedWidth, swaps ? fittedWidth : fittedHeight);
+    return jpegOf(turned(small, decoder_->quarterTurns), quality);
+}
+
+} // namespace zav

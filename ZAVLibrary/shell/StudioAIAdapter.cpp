@@ -1,0 +1,53 @@
+#include "shell/StudioAIAdapter.h"
+
+#include "ai/StudioAIExecutor.h"
+#include "ai/StudioAIHost.h"
+#include "ai/StudioMCPServer.h"
+
+namespace zav {
+
+namespace {
+
+Task<nlohmann::json> studioAIWithoutHost() {
+    co_return studioMCPToolResult(kStudioMCPNoStudio, true);
+}
+
+} // namespace
+
+void StudioAIAdapter::ensureAICheckpoint() {
+    if (host_ != nullptr) {
+        zav::ensureAICheckpoint(*host_);
+    }
+}
+
+Task<nlohmann::json> StudioAIAdapter::runAITool(std::string name, nlohmann::json arguments) {
+    if (host_ == nullptr) {
+        return studioAIWithoutHost();
+    }
+    return zav::runAITool(*host_, std::move(name), std::move(arguments));
+}
+
+bool StudioAIAdapter::aiChangedSound() const {
+    return host_ != nullptr && zav::aiChangedSound(*host_);
+}
+
+void StudioAIAdapter::revertAIChanges() {
+    if (host_ != nullptr) {
+        host_->revertAIChanges();
+    }
+}
+
+void StudioAIAdapter::clearAICheckpoint() {
+    if (host_ != nullptr) {
+        host_->setAICheckpoint(std::nullopt);
+    }
+}
+
+std::optional<std::string> StudioAIAdapter::openMixID() const {
+    if (host_ == nullptr) {
+        return std::nullopt;
+    }
+    return host_->mix().id;
+}
+
+} // namespace zav

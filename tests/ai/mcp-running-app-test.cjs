@@ -1,0 +1,62 @@
+'use strict';
+// Drives `zav-library --mcp` with the official MCP client against the running application (started by
+// running-ai-connection.sh with AI allowed): the greeting and every call travel relay → socket → the
+// application's server → its AI bridge and back.
+//   node mcp-running-app-test.cjs <zav-library> <runtime folder>
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { createRequire } = require('node:module');
+
+const [relayProgram, runtime] = process.argv.slice(2);
+const prefix = process.env.ZAV_NPM_PREFIX || path.join(__dirname, '..', '..', 'build', 'npm');
+
+let Client, StdioClientTransport;
+try {
+    const load = createRequire(path.join(prefix, 'index.js'));
+    ({ Client } = load('@modelcontextprotocol/sdk/client/index.js'));
+    ({ StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js'));
+} catch (error) {
+    console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
+    process.exit(1);
+}
+
+const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
+// The bridge's answer while the window has no Studio session to work in.
+const noStudio = 'Studio is turned off in ZAV Vorlek (Settings ▸ General). Ask the person to turn it on.';
+const unknown = 'Unknown tool no_such_tool.';
+
+function textOf(result) {
+    assert.equal(result.content.length, 1);
+    assert.equal(result.content[0].type, 'text');
+    return result.content[0].text;
+}
+
+async function main() {
+    const transport = new StdioClientTransport({
+        command: relayProgram,
+        args: ['--mcp'],
+        env: { XDG_RUNTIME_DIR: runtime },
+        stderr: 'inherit',
+    });
+    const client = new Client({ name: 'zav-running-app-test', version: '1.0.0' });
+    await client.connect(transport);
+    const tools = await client.listTools();
+    assert.equal(tools.tools.length, 27);
+
+    const answer = await client.callTool({ name: 'no_such_tool', arguments: {} });
+    const text = textOf(answer);
+    assert.notEqual(text, unreachable, 'the relay reached the application');
+    assert.equal(answer.isError, true);
+    // With a Studio session the executor answers; without one the bridge's gate does.
+    assert.ok(text === unknown || text === noStudio, `an answer of the application: ${text}`);
+
+    const project = await client.callTool({ name: 'get_project', arguments: {} });
+    assert.notEqual(textOf(project), unreachable);
+    await client.close();
+    console.log(`the running application answered: ${text}`);
+}
+
+main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+});
