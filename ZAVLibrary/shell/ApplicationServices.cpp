@@ -4,6 +4,7 @@
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/projects/NativeProjectsController.h"
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
@@ -40,6 +41,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
+    };
+    services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
+        return std::make_unique<NativeProjectsController>(model, mainQueue);
     };
     return services;
 }

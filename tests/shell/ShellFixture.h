@@ -78,6 +78,7 @@ protected:
             queue, std::make_unique<NativeSystemNotifications>(std::move(fake), true));
         // The window's own tests count the Explorer's calls on its stand-in.
         services.pages.explorer = placeholderPageFactory().explorer;
+        services.pages.projects = placeholderPageFactory().projects;
         return services;
     }
 
