@@ -110,7 +110,6 @@ NativeProjectCard::NativeProjectCard(Summary summary, bool compact, DateTime now
     surface_->setRequestedSpotlight(true);
     surface_->setBorderColour(NativePalette::separator());
     surface_->applyPaletteRole();
-    pinToEdges(*surface_, *this, 0);
 
     // Header: colour dot, title, free space and the working mark.
     auto* header = new QWidget(surface_);
@@ -128,13 +127,10 @@ NativeProjectCard::NativeProjectCard(Summary summary, bool compact, DateTime now
                            header);
     headerRow->addWidget(title_, 1, Qt::AlignVCenter);
     if (summary_.working) {
-        auto badge = makeBadge(QStringLiteral("Working on"), NativePalette::positive());
-        // Dark text keeps its contrast on the green in both appearances.
-        if (QLabel* label = badgeLabel(*badge)) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, QColor(0x1D, 0x1D, 0x1F));
-            label->setPalette(palette);
-        }
+        // The green as a wash: the badge's own text colour would not keep its contrast on the full green.
+        auto badge = makeBadge(QStringLiteral("Working on"), DynamicColour([](const Appearance& appearance) {
+                                   return withAlpha(NativePalette::positive().resolve(appearance), 0.22);
+                               }));
         working_ = badge.release();
         working_->setObjectName(QStringLiteral("projectCardWorking"));
         working_->setParent(header);
@@ -245,6 +241,7 @@ void NativeProjectCard::buildList(QWidget& header, QWidget* meta, QWidget& badge
     row->addWidget(left, 1, Qt::AlignVCenter);
 
     badge.setFixedWidth(78);
+    badge.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(&badge, 0, Qt::AlignVCenter);
 
     count_ = makeCardLabel(qText(projectSoundCountText(summary_.sounds)), fontForTextStyle(TextStyle::caption1),
@@ -252,6 +249,7 @@ void NativeProjectCard::buildList(QWidget& header, QWidget* meta, QWidget& badge
     count_->setObjectName(QStringLiteral("projectListCount"));
     count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count_->setFixedWidth(84);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(count_, 0, Qt::AlignVCenter);
 
     deadline_ = makeCardLabel(qText(dueText(summary_.deadline, now).value_or("No deadline")),
@@ -259,6 +257,7 @@ void NativeProjectCard::buildList(QWidget& header, QWidget* meta, QWidget& badge
     deadline_->setObjectName(QStringLiteral("projectListDeadline"));
     deadline_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     deadline_->setFixedWidth(110);
+    deadline_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(deadline_, 0, Qt::AlignVCenter);
 }
 
@@ -354,6 +353,11 @@ void NativeProjectCard::contextMenuEvent(QContextMenuEvent* event) {
     if (menu_) {
         presentActionsMenu(*menu_, *this, mapTo(window(), event->pos()), false, NativeInputOrigin::pointer);
     }
+}
+
+void NativeProjectCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    surface_->setGeometry(rect());
 }
 
 void NativeProjectCard::focusInEvent(QFocusEvent* event) {
