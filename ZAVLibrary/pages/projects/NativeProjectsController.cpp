@@ -41,16 +41,6 @@ NativeLabel* makePageLabel(TextStyle style, const DynamicColour& colour, QWidget
     return label;
 }
 
-// What a command of the project commands' set says while it is not part of this build.
-constexpr const char* kCommandsMissing = "Not available yet: the project commands are not in this build.";
-
-NativeButton* unavailableCommand(const QString& title, const QString& symbol, QWidget* parent) {
-    auto* button = new NativeButton(title, symbol, {}, parent);
-    button->setEnabled(false);
-    button->setToolTip(QString::fromLatin1(kCommandsMissing));
-    return button;
-}
-
 } // namespace
 
 // ---- Cue rows ---------------------------------------------------------------------------------------
@@ -103,6 +93,14 @@ QVariant NativeProjectCuesModel::headerData(int section, Qt::Orientation orienta
         return pageText(columnIdentifiers()[std::size_t(section)]);
     }
     return {};
+}
+
+NativeButton* NativeProjectsController::unavailableCommand(const QString& title, const QString& symbol,
+                                                          QWidget* parent) {
+    auto* button = new NativeButton(title, symbol, {}, parent);
+    button->setEnabled(false);
+    button->setToolTip(QStringLiteral("Not available yet: the project commands are not in this build."));
+    return button;
 }
 
 // ---- Page -------------------------------------------------------------------------------------------

@@ -151,6 +151,8 @@ public:
     NativeTableScrollView* cueScroll() const { return cueScroll_; }
 
 private:
+    // A command of the project commands' set, disabled with a tool tip saying it is not in this build.
+    static NativeButton* unavailableCommand(const QString& title, const QString& symbol, QWidget* parent);
     void loadView();
     QWidget* buildOverview();
     QWidget* buildWorkspace();

@@ -12,6 +12,7 @@
 #include "controls/NativeLabel.h"
 #include "controls/NativePopup.h"
 #include "controls/NativeTableView.h"
+#include "design/ColourHelpers.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -43,8 +44,6 @@ NativeLabel* makePaneLabel(TextStyle style, const DynamicColour& colour, QWidget
     label->setLineBreakMode(LineBreakMode::wordWrap);
     return label;
 }
-
-constexpr const char* kPaneCommandsMissing = "Not available yet: the project commands are not in this build.";
 
 // The key that carries a row's selection across rebuilds: "rel", else "name", else empty.
 std::string cueSelectionKey(const nlohmann::json& cue) {
@@ -113,6 +112,12 @@ QWidget* NativeProjectsController::buildWorkspace() {
 
     detail_ = new NativeInformationBadge(QString(), true);
     detail_->setObjectName(QStringLiteral("projectSummaryInfo"));
+    detail_->setFillColour(DynamicColour([](const Appearance& appearance) {
+        static const DynamicColour tile = adaptiveHexColour("#F1F1F3", "#36363A");
+        return withAlpha(tile.resolve(appearance), 0.45);
+    }));
+    detail_->setRadius(8);
+    detail_->applyPaletteRole();
     reviewLinks_ = new NativeButton(QStringLiteral("Review sound links"), QStringLiteral("info.circle"), [self] {
         if (self) {
             self->reviewSoundLinks();
@@ -166,10 +171,7 @@ QWidget* NativeProjectsController::buildWorkspace() {
     referenceButton_->setToolTip(QStringLiteral("Project references"));
     setControlAccessibilityLabel(QStringLiteral("References"), *referenceButton_);
     const auto missing = [](const QString& title, const QString& symbol) {
-        auto* button = new NativeButton(title, symbol);
-        button->setEnabled(false);
-        button->setToolTip(QString::fromLatin1(kPaneCommandsMissing));
-        return button;
+        return unavailableCommand(title, symbol, nullptr);
     };
     auto* more = missing(QStringLiteral("More…"), QStringLiteral("ellipsis"));
     more->setObjectName(QStringLiteral("projectMoreActions"));
