@@ -4,6 +4,7 @@
 
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
+#include "controls/NativeSlidingSegments.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
