@@ -83,14 +83,14 @@ std::string projectRecordText(const nlohmann::json& project) {
     return project.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool projectPassesFilter(const nlohmann::json& project, int filterIndex, std::string_view query,
-                         std::string_view recordText) {
+bool projectPassesFilter(const nlohmann::json& project, int filterIndex, std::string_view foldedQuery,
+                         std::string_view foldedRecordText) {
     static const std::array<const char*, 4> allowed = {"active", "review", "delivered", "archived"};
     const int index = std::min(std::max(filterIndex, 0), 4);
     if (index < 4 && projectStatus(project) != allowed[std::size_t(index)]) {
         return false;
     }
-    return query.empty() || localizedCaseInsensitiveContains(recordText, query);
+    return foldedQuery.empty() || foldedRecordText.find(foldedQuery) != std::string_view::npos;
 }
 
 bool projectSortsBefore(const nlohmann::json& a, const nlohmann::json& b,

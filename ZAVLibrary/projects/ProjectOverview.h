@@ -43,10 +43,10 @@ std::string projectDetailSignature(std::int64_t presentationRevision, std::int64
 std::string projectRecordText(const nlohmann::json& project);
 
 // Whether a project passes the status filter (0 active, 1 in review, 2 delivered, 3 archived, 4 and
-// above all) and the query (empty, or contained in `recordText` ignoring case as the user's language
-// does).
-bool projectPassesFilter(const nlohmann::json& project, int filterIndex, std::string_view query,
-                         std::string_view recordText);
+// above all) and the query (empty, or contained in the record text ignoring case as the user's language
+// does). Query and record text come folded (`foldedForContains`), so each is folded once.
+bool projectPassesFilter(const nlohmann::json& project, int filterIndex, std::string_view foldedQuery,
+                         std::string_view foldedRecordText);
 
 // Whether `a` goes before `b`: the working project first, then by the sort choice (0 "updated" newest
 // first, 1 "name" by the file-browser order, 2 "deadline" earliest first with none as "9999"), ties by

@@ -1,5 +1,6 @@
 // The Projects page's rules without views: the card grid and strip geometry, the card summary and date
 // texts, the overview's filter, order, signatures and texts, and the detail pane's texts.
+#include "platform/LocalizedCompare.h"
 #include "platform/NumberFormat.h"
 #include "projects/CardGridGeometry.h"
 #include "projects/ProjectCardTexts.h"
@@ -251,7 +252,8 @@ TEST(ProjectOverviewRules, theFilterSearchesTheWholeRecord) {
                          {"cues", {{{"name", "Door Slam"}}}}};
     const json odd = {{"id", "3"}, {"status", "paused"}};
     const auto passes = [](const json& project, int filter, const std::string& query) {
-        return projectPassesFilter(project, filter, query, projectRecordText(project));
+        return projectPassesFilter(project, filter, foldedForContains(query),
+                                   foldedForContains(projectRecordText(project)));
     };
     EXPECT_TRUE(passes(notes, 0, "client"));
     EXPECT_TRUE(passes(notes, 0, "name")); // key names are part of the text

@@ -14,6 +14,7 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
+#include "platform/LocalizedCompare.h"
 #include "pages/projects/NativeCardGrid.h"
 #include "pages/projects/NativeProjectCard.h"
 #include "projects/ProjectsDocument.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 namespace zav {
 
@@ -308,7 +310,7 @@ const std::vector<std::string>& NativeProjectsController::recordTexts(const nloh
     if (revision != recordTextsRevision_ || recordTexts_.size() != projects.size()) {
         recordTexts_.clear();
         for (const nlohmann::json& project : projects) {
-            recordTexts_.push_back(projectRecordText(project));
+            recordTexts_.push_back(foldedForContains(projectRecordText(project)));
         }
         recordTextsRevision_ = revision;
         ++recordTextBuilds_;
@@ -320,14 +322,21 @@ void NativeProjectsController::rebuildOverview(const std::string& signature) {
     ++overviewRebuilds_;
     renderSignature_ = signature;
     NativeProjectStore& store = model_.projects();
-    const nlohmann::json projects = store.projects();
+    // The document's own list, read in place: a copy of a large document would cost more than the rest.
+    static const nlohmann::json noProjects = nlohmann::json::array();
+    const nlohmann::json& document = std::as_const(store).document();
+    const auto list = document.is_object() ? document.find("projects") : document.end();
+    const nlohmann::json& projects =
+        document.is_object() && list != document.end() && list->is_array() ? *list : noProjects;
     const std::vector<std::string>& texts = recordTexts(projects);
     const std::string query = lastQuery_.toStdString();
+    const std::string foldedQuery = foldedForContains(query);
     const int filterIndex = std::max(0, statusFilter_->selectedSegment());
 
     displayed_.clear();
     for (std::size_t index = 0; index < projects.size(); ++index) {
-        if (projectPassesFilter(projects[index], filterIndex, query, texts[index])) {
+        if (projects[index].is_object() &&
+            projectPassesFilter(projects[index], filterIndex, foldedQuery, texts[index])) {
             displayed_.push_back(projects[index]);
         }
     }
@@ -348,7 +357,9 @@ void NativeProjectsController::rebuildOverview(const std::string& signature) {
     const bool empty = displayed_.empty();
     overviewEmpty_->setVisible(empty);
     grid_->setVisible(!empty);
-    const ProjectEmptyState state = projectEmptyState(!projects.empty(), !query.empty());
+    const bool hasProjects = std::any_of(projects.begin(), projects.end(),
+                                         [](const nlohmann::json& project) { return project.is_object(); });
+    const ProjectEmptyState state = projectEmptyState(hasProjects, !query.empty());
     emptyHeading_->setText(pageText(state.heading));
     emptyDetail_->setText(pageText(state.detail));
 
