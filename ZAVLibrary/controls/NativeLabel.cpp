@@ -157,7 +157,15 @@ void NativeLabel::paintEvent(QPaintEvent*) {
     }
     qreal baseline = content.top() + metrics.ascent();
     for (const QString& line : displayedLines(width())) {
-        painter.drawText(QPointF(content.left(), baseline), line);
+        // Lines follow the label's horizontal alignment (leading unless set otherwise).
+        qreal x = content.left();
+        const qreal spare = content.width() - metrics.horizontalAdvance(line);
+        if (alignment() & Qt::AlignRight) {
+            x += std::max<qreal>(0, spare);
+        } else if (alignment() & Qt::AlignHCenter) {
+            x += std::max<qreal>(0, spare / 2);
+        }
+        painter.drawText(QPointF(x, baseline), line);
         baseline += metrics.lineSpacing();
         if (baseline - metrics.ascent() >= content.bottom() + 1) {
             break;

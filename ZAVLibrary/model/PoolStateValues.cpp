@@ -201,4 +201,38 @@ const std::array<const char*, 10>& automaticPoolColors() {
     return colors;
 }
 
+const std::array<PoolPaletteColour, 12>& poolPalette() {
+    static const std::array<PoolPaletteColour, 12> palette = {{
+        {"Red", "#FF3B30"},
+        {"Orange", "#FF9500"},
+        {"Yellow", "#FFCC00"},
+        {"Green", "#34C759"},
+        {"Mint", "#00C7BE"},
+        {"Teal", "#30B0C7"},
+        {"Blue", "#007AFF"},
+        {"Indigo", "#5856D6"},
+        {"Purple", "#AF52DE"},
+        {"Pink", "#FF2D55"},
+        {"Brown", "#A2845E"},
+        {"Gray", "#8E8E93"},
+    }};
+    return palette;
+}
+
+std::string poolColorHex(std::string_view text) {
+    if (text.starts_with('#')) {
+        return std::string(text);
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (const PoolPaletteColour& colour : poolPalette()) {
+        const std::string_view name = colour.name;
+        if (name.size() == text.size() &&
+            std::equal(name.begin(), name.end(), text.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
+            return colour.hex;
+        }
+    }
+    return {};
+}
+
 } // namespace zav::pool_values

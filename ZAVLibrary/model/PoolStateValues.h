@@ -61,4 +61,15 @@ std::uint16_t nameColorHash(std::uint16_t seed, std::string_view text);
 // The automatic pool colours, by index modulo 10: the application's palette without brown and gray.
 const std::array<const char*, 10>& automaticPoolColors();
 
+// The twelve named colours of the application's palette, Red to Gray (the automatic ten, then Brown and
+// Gray).
+struct PoolPaletteColour {
+    const char* name;
+    const char* hex;
+};
+const std::array<PoolPaletteColour, 12>& poolPalette();
+
+// A text starting with "#" unchanged; a palette name (any case) its colour; anything else empty.
+std::string poolColorHex(std::string_view text);
+
 } // namespace zav::pool_values

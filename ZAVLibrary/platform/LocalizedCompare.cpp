@@ -88,6 +88,13 @@ icu::UnicodeString foldedForContainment(std::string_view text, bool turkic) {
 
 } // namespace
 
+std::string foldedForContains(std::string_view text) {
+    const std::string_view language = icu::Locale::getDefault().getLanguage();
+    std::string folded;
+    foldedForContainment(text, language == "tr" || language == "az").toUTF8String(folded);
+    return folded;
+}
+
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part) {
     const std::string_view language = icu::Locale::getDefault().getLanguage();
     const bool turkic = language == "tr" || language == "az";

@@ -21,4 +21,9 @@ std::string localizedStandardSortKey(std::string_view text);
 // after canonical composition of both. An empty part is contained in every text. Safe from any thread.
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part);
 
+// `text` folded as that containment test folds it, in UTF-8: for many tests against one text, fold it
+// once; localizedCaseInsensitiveContains(text, part) is then folded(text) containing folded(part) as
+// bytes. Safe from any thread.
+std::string foldedForContains(std::string_view text);
+
 } // namespace zav

@@ -16,11 +16,6 @@ namespace {
 std::mutex localeLock;
 std::string formattingLocale; // empty: ICU's default
 
-std::string currentFormattingLocale() {
-    std::lock_guard lock(localeLock);
-    return formattingLocale;
-}
-
 // One formatter per thread, made again only when the locale changes.
 struct ThreadFormatter {
     std::string localeID;
@@ -112,6 +107,11 @@ std::string formatByteCount(std::int64_t bytes, const std::string& localeID) {
 
 std::string formatByteCount(std::int64_t bytes) {
     return formatByteCount(bytes, currentFormattingLocale());
+}
+
+std::string currentFormattingLocale() {
+    std::lock_guard lock(localeLock);
+    return formattingLocale;
 }
 
 void setFormattingLocale(std::string localeID) {

@@ -28,5 +28,7 @@ std::string formatByteCount(std::int64_t bytes, const std::string& localeID);
 // The locale `formatDecimal(value)` uses from now on; empty (the default) follows the user's locale
 // (ICU's default locale, from the environment). Tests pin a locale with it.
 void setFormattingLocale(std::string localeID);
+// The locale set last (empty: the user's locale); dates and other texts shown to the user follow it too.
+std::string currentFormattingLocale();
 
 } // namespace zav

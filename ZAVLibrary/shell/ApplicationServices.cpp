@@ -6,6 +6,7 @@
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
@@ -55,6 +56,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     };
     services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
+    services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
+        return std::make_unique<NativeProjectsController>(model, mainQueue);
+    };
     return services;
 }
 

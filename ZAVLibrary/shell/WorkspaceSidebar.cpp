@@ -50,24 +50,6 @@ bool isSidebarGroupRow(const QString& id) {
            id.startsWith(QStringLiteral("folder-group:"));
 }
 
-const std::array<PoolColour, 12>& poolPalette() {
-    static const std::array<PoolColour, 12> palette = {{
-        {"Red", "#FF3B30"},
-        {"Orange", "#FF9500"},
-        {"Yellow", "#FFCC00"},
-        {"Green", "#34C759"},
-        {"Mint", "#00C7BE"},
-        {"Teal", "#30B0C7"},
-        {"Blue", "#007AFF"},
-        {"Indigo", "#5856D6"},
-        {"Purple", "#AF52DE"},
-        {"Pink", "#FF2D55"},
-        {"Brown", "#A2845E"},
-        {"Gray", "#8E8E93"},
-    }};
-    return palette;
-}
-
 QString poolColorForIndex(long long n) {
     // The automatic colours are the first ten rows (every row but Brown and Gray).
     const long long index = ((n % 10) + 10) % 10;
@@ -75,15 +57,7 @@ QString poolColorForIndex(long long n) {
 }
 
 QString poolColorHex(const QString& text) {
-    if (text.startsWith(QLatin1Char('#'))) {
-        return text;
-    }
-    for (const PoolColour& colour : poolPalette()) {
-        if (text.compare(QLatin1String(colour.name), Qt::CaseInsensitive) == 0) {
-            return QString::fromLatin1(colour.hex);
-        }
-    }
-    return QString();
+    return QString::fromStdString(pool_values::poolColorHex(text.toStdString()));
 }
 
 // ---- Rows ------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NativeFolderPoolIndex.h"
+#include "model/PoolStateValues.h"
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -48,12 +49,8 @@ bool isSidebarGroupRow(const QString& id);
 
 // ---- Pool colours ----------------------------------------------------------------------------------
 
-struct PoolColour {
-    const char* name;
-    const char* hex;
-};
-// The twelve named pool colours, Red to Gray.
-const std::array<PoolColour, 12>& poolPalette();
+using PoolColour = pool_values::PoolPaletteColour;
+using pool_values::poolPalette;
 // The automatic colour of index `n`: the palette without Brown and Gray, by `n` modulo 10. A negative
 // index wraps into the table as well (−1 gives the last automatic colour).
 QString poolColorForIndex(long long n);

@@ -84,6 +84,7 @@ protected:
         if (!realRepositoryPage) {
             services.pages.repos = placeholderPageFactory().repos;
         }
+        services.pages.projects = placeholderPageFactory().projects;
         if (adjustServices) {
             adjustServices(services);
         }

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "controls/NativeTableScrollView.h"
+#include "model/ProjectValues.h"
+#include "platform/DateText.h"
+#include "projects/ProjectManifest.h"
+#include "projects/ProjectOverview.h"
+#include "shell/WorkspacePages.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+// The Projects page. Its overview shows the projects of the store as cards, in a grid or a list,
+// filtered by status and the window's search text and sorted by change, name or deadline; its workspace
+// shows one selected project: header, status, working-project toggle, summary, description, history,
+// references and the table of its sounds. The page keeps only presentation state and caches; every
+// project value comes from the model's project store. `refresh` rebuilds only what its signatures say
+// changed. Main thread only; handlers hold the page by `QPointer`.
+namespace zav {
+
+class MainQueue;
+class NativeButton;
+class NativeCardGrid;
+class NativeControlCluster;
+class NativeInformationBadge;
+class NativeLabel;
+class NativeLibraryModel;
+class NativePopup;
+class NativeProjectCard;
+class NativeProjectsController;
+class NativeSlidingSegments;
+class NativeTableView;
+
+// The rows of the cue table: one per cue of the selected project.
+class NativeProjectCuesModel final : public NativeRowSyncModel {
+public:
+    explicit NativeProjectCuesModel(const NativeProjectsController& page, QObject* parent = nullptr);
+
+    std::optional<int> wantedRowCount() const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // "name", "wave", "duration", "status", "path", "actions".
+    static const std::vector<std::string>& columnIdentifiers();
+
+private:
+    const NativeProjectsController& page_;
+};
+
+class NativeProjectsController final : public QObject, public ProjectsPage {
+    Q_OBJECT
+
+public:
+    NativeProjectsController(NativeLibraryModel& model, MainQueue& mainQueue,
+                             std::optional<QString> splitAutosaveName = QStringLiteral("ZAVNativeProjectsColumns"));
+    ~NativeProjectsController() override;
+
+    // ---- ProjectsPage -------------------------------------------------------------------------------
+    QWidget& view() override;
+    bool isViewLoaded() const override { return root_ != nullptr; }
+    bool providesHeaderActions() const override { return true; }
+    QWidget* headerActions() override;
+    void refresh(const QString& filter) override;
+    std::optional<QString> selectedID() const override;
+    void exportPlaylist() override {}
+    void newProject() override {}
+    void importProject() override {}
+    void shareProject() override {}
+    void openPackage(const QString& path) override { (void)path; }
+    void selectProject(const QString& projectID) override;
+
+    // ---- Overview -----------------------------------------------------------------------------------
+    void statusFilterChanged();
+    void setOverviewLayout(ProjectOverviewLayout layout);
+    void sortChanged();
+    // The command menu of one project's card.
+    std::unique_ptr<QMenu> cardMenu(const std::string& projectID);
+    // The cue table's columns and the references button for the table's width.
+    void fitToWidth();
+
+    ProjectOverviewLayout overviewLayout() const { return overviewLayout_; }
+    const std::vector<nlohmann::json>& displayed() const { return displayed_; }
+    const std::vector<NativeProjectCard*>& cards() const { return cards_; }
+    const std::map<std::string, ProjectManifest>& manifests() const { return manifests_; }
+    const std::string& renderSignature() const { return renderSignature_; }
+    const QString& lastQuery() const { return lastQuery_; }
+    int overviewRebuilds() const { return overviewRebuilds_; }
+    int recordTextBuilds() const { return recordTextBuilds_; }
+
+    // ---- Detail pane --------------------------------------------------------------------------------
+    void renderDetail(bool force);
+    std::optional<nlohmann::json> selectedProject() const;
+    void toggleWorkingProject();
+    void statusChosen();
+    void closeProject();
+    void reviewSoundLinks();
+    // Opens a reference address (http and https only) with the desktop's default handler.
+    void openReference(const QUrl& url);
+
+    const nlohmann::json& cues() const { return cues_; }
+    const std::vector<CueResolution>& resolvedCues() const { return resolvedCues_; }
+    const std::string& detailSignature() const { return detailSignature_; }
+    int detailRebuilds() const { return detailRebuilds_; }
+    int referenceMenuBuilds() const { return referenceMenuBuilds_; }
+
+    // How reference addresses are opened (the desktop's handler unless replaced; tests record them).
+    std::function<void(const QUrl&)> urlOpener;
+    // The date texts are relative to (now unless replaced).
+    std::function<DateTime()> clock;
+
+    // ---- Views (none before the view is loaded) -----------------------------------------------------
+    NativeCardGrid* grid() const { return grid_; }
+    NativeSlidingSegments* statusFilter() const { return statusFilter_; }
+    NativeSlidingSegments* layoutChoice() const { return layoutChoice_; }
+    NativePopup* sortChoice() const { return sortChoice_; }
+    NativeLabel* overviewCount() const { return overviewCount_; }
+    QWidget* overview() const { return overview_; }
+    QWidget* overviewEmpty() const { return overviewEmpty_; }
+    NativeLabel* overviewEmptyHeading() const { return emptyHeading_; }
+    NativeLabel* overviewEmptyDetail() const { return emptyDetail_; }
+    NativeLabel* storeNotice() const { return resultCount_; }
+    QWidget* workspace() const { return workspace_; }
+    NativeButton* backButton() const { return backButton_; }
+    NativeLabel* heading() const { return heading_; }
+    NativePopup* statusPopup() const { return statusPopup_; }
+    NativeButton* workButton() const { return workButton_; }
+    NativeInformationBadge* detail() const { return detail_; }
+    NativeButton* reviewLinks() const { return reviewLinks_; }
+    NativeLabel* descriptionLabel() const { return descriptionLabel_; }
+    QWidget* historyBox() const { return historyBox_; }
+    NativeLabel* historyLabel() const { return historyLabel_; }
+    NativeButton* referenceButton() const { return referenceButton_; }
+    QMenu* referenceMenu() const { return referenceMenu_; }
+    NativeButton* openInExplorerButton() const { return openSounds_; }
+    QWidget* projectActionBar() const { return projectActionBar_; }
+    NativeTableView* cuesTable() const { return cuesTable_; }
+    NativeTableScrollView* cueScroll() const { return cueScroll_; }
+
+private:
+    // A command of the project commands' set, disabled with a tool tip saying it is not in this build.
+    static NativeButton* unavailableCommand(const QString& title, const QString& symbol, QWidget* parent);
+    void loadView();
+    QWidget* buildOverview();
+    QWidget* buildWorkspace();
+    void rebuildOverview(const std::string& signature);
+    void rebuildCards();
+    NativeProjectCard* makeProjectCard(const nlohmann::json& project);
+    const std::vector<std::string>& recordTexts(const nlohmann::json& projects);
+    std::optional<std::string> workingID() const;
+    std::int64_t listMinusPeaks() const;
+    void updateReferences(const nlohmann::json& project);
+    void selectRows(const std::function<bool(int row)>& wanted);
+    DateTime now() const { return clock ? clock() : currentDateTime(); }
+
+    NativeLibraryModel& model_;
+    MainQueue& mainQueue_;
+    std::optional<QString> splitAutosaveName_;
+
+    QPointer<QWidget> root_;
+    QPointer<NativeControlCluster> headerActions_; // owned by the page until the window takes it
+    ProjectOverviewLayout overviewLayout_ = ProjectOverviewLayout::grid;
+
+    // Overview views (children of the root)
+    NativeCardGrid* grid_ = nullptr;
+    NativeSlidingSegments* layoutChoice_ = nullptr;
+    NativeSlidingSegments* statusFilter_ = nullptr;
+    NativePopup* sortChoice_ = nullptr;
+    NativeLabel* overviewCount_ = nullptr;
+    QWidget* overview_ = nullptr;
+    QWidget* overviewEmpty_ = nullptr;
+    NativeLabel* emptyHeading_ = nullptr;
+    NativeLabel* emptyDetail_ = nullptr;
+    NativeLabel* resultCount_ = nullptr;
+    std::vector<NativeProjectCard*> cards_;
+
+    // Pane views
+    QWidget* workspace_ = nullptr;
+    NativeButton* backButton_ = nullptr;
+    NativeLabel* heading_ = nullptr;
+    NativePopup* statusPopup_ = nullptr;
+    NativeButton* workButton_ = nullptr;
+    NativeInformationBadge* detail_ = nullptr;
+    NativeButton* reviewLinks_ = nullptr;
+    NativeLabel* descriptionLabel_ = nullptr;
+    QWidget* historyBox_ = nullptr;
+    NativeLabel* historyLabel_ = nullptr;
+    NativeButton* referenceButton_ = nullptr;
+    QMenu* referenceMenu_ = nullptr;
+    NativeButton* openSounds_ = nullptr;
+    QWidget* projectActionBar_ = nullptr;
+    NativeTableView* cuesTable_ = nullptr;
+    NativeProjectCuesModel* cuesModel_ = nullptr;
+    NativeTableScrollView* cueScroll_ = nullptr;
+
+    // Presentation state
+    std::vector<nlohmann::json> displayed_;
+    std::map<std::string, ProjectManifest> manifests_;
+    std::optional<std::string> selectedID_;
+    std::optional<std::string> lastDetailProjectID_;
+    bool refreshing_ = false;
+    std::string detailSignature_;
+    nlohmann::json linksSignature_ = nlohmann::json::array();
+    QString lastQuery_;
+    std::string renderSignature_;
+    bool layoutInProgress_ = false;
+    nlohmann::json cues_ = nlohmann::json::array();
+    std::vector<CueResolution> resolvedCues_;
+
+    // The record texts searched by the query, made once per presentation revision.
+    std::int64_t recordTextsRevision_ = -1;
+    std::vector<std::string> recordTexts_;
+
+    int overviewRebuilds_ = 0;
+    int recordTextBuilds_ = 0;
+    int detailRebuilds_ = 0;
+    int referenceMenuBuilds_ = 0;
+
+    friend class NativeProjectCuesModel;
+};
+
+} // namespace zav

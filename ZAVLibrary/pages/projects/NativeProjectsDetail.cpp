@@ -1,0 +1,418 @@
+// The Projects page's workspace: the selected project's header, summary, description, history,
+// references and the rows of its cue table.
+#include "pages/projects/NativeProjectsController.h"
+
+#include "controls/LayoutKit.h"
+#include "controls/NativeActionBar.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeCommandMenu.h"
+#include "controls/NativeContentScrollView.h"
+#include "controls/NativeControlCluster.h"
+#include "controls/NativeInformationBadge.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
+#include "controls/NativeTableView.h"
+#include "design/ColourHelpers.h"
+#include "design/NativeIcons.h"
+#include "design/NativePalette.h"
+#include "design/NativeSurface.h"
+#include "design/TypeScale.h"
+#include "model/NativeLibraryModel.h"
+#include "model/ProjectServices.h"
+#include "projects/ProjectCardTexts.h"
+#include "projects/ProjectsDocument.h"
+
+#include <QBoxLayout>
+#include <QItemSelectionModel>
+#include <QMenu>
+
+#include <set>
+
+namespace zav {
+
+namespace {
+
+QString paneText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+NativeLabel* makePaneLabel(TextStyle style, const DynamicColour& colour, QWidget* parent) {
+    auto* label = new NativeLabel(QString(), parent);
+    label->setFont(fontForTextStyle(style));
+    label->setTextColour(colour);
+    label->setMaximumNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::wordWrap);
+    return label;
+}
+
+// The key that carries a row's selection across rebuilds: "rel", else "name", else empty.
+std::string cueSelectionKey(const nlohmann::json& cue) {
+    if (const std::string* rel = jsonText(cue, "rel")) {
+        return *rel;
+    }
+    if (const std::string* name = jsonText(cue, "name")) {
+        return *name;
+    }
+    return {};
+}
+
+} // namespace
+
+QWidget* NativeProjectsController::buildWorkspace() {
+    QPointer<NativeProjectsController> self(this);
+    auto document = std::make_unique<QWidget>();
+    auto* stack = new QVBoxLayout(document.get());
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    backButton_ = new NativeButton(QStringLiteral("All projects"), QStringLiteral("chevron.left"), [self] {
+        if (self) {
+            self->closeProject();
+        }
+    });
+    backButton_->setObjectName(QStringLiteral("projectBack"));
+    backButton_->setTreatment(ButtonTreatment::quiet);
+    stack->addWidget(backButton_, 0, Qt::AlignLeft);
+    stack->addSpacing(8 - 12);
+
+    // Header row: name, free space, status and the working-project toggle; the summary row below it.
+    auto* headerRow = new QWidget;
+    auto* headerLayout = new QHBoxLayout(headerRow);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(12);
+    heading_ = new NativeLabel(QStringLiteral("Choose a project"), headerRow);
+    heading_->setFont(systemFont(17, QFont::DemiBold));
+    heading_->setTextColour(NativePalette::textPrimary());
+    heading_->setMaximumNumberOfLines(1);
+    heading_->setLineBreakMode(LineBreakMode::truncateTail);
+    heading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    headerLayout->addWidget(heading_, 1);
+    statusPopup_ = new NativePopup(headerRow);
+    statusPopup_->setObjectName(QStringLiteral("projectStatus"));
+    for (const auto& [value, label] : projectStatuses()) {
+        statusPopup_->addItem(paneText(label));
+    }
+    statusPopup_->setFixedWidth(132);
+    setControlAccessibilityLabel(QStringLiteral("Project status"), *statusPopup_);
+    statusPopup_->setHandler([self](NativePopup&) {
+        if (self) {
+            self->statusChosen();
+        }
+    });
+    headerLayout->addWidget(statusPopup_);
+    workButton_ = new NativeButton(QStringLiteral("Work on this project"), QStringLiteral("checkmark.circle"), [self] {
+        if (self) {
+            self->toggleWorkingProject();
+        }
+    });
+    workButton_->setObjectName(QStringLiteral("projectWorkToggle"));
+    workButton_->setFixedWidth(196);
+    workButton_->setAnimatesTitleChanges(false);
+    headerLayout->addWidget(workButton_);
+
+    detail_ = new NativeInformationBadge(QString(), true);
+    detail_->setObjectName(QStringLiteral("projectSummaryInfo"));
+    detail_->setFillColour(DynamicColour([](const Appearance& appearance) {
+        static const DynamicColour tile = adaptiveHexColour("#F1F1F3", "#36363A");
+        return withAlpha(tile.resolve(appearance), 0.45);
+    }));
+    detail_->setRadius(8);
+    detail_->applyPaletteRole();
+    reviewLinks_ = new NativeButton(QStringLiteral("Review sound links"), QStringLiteral("info.circle"), [self] {
+        if (self) {
+            self->reviewSoundLinks();
+        }
+    });
+    reviewLinks_->setObjectName(QStringLiteral("projectReviewLinks"));
+    reviewLinks_->setTreatment(ButtonTreatment::subtle);
+    reviewLinks_->setToolTip(QStringLiteral("Review sound files that are missing or need confirmation"));
+    auto* summaryRow = new NativeActionBar({detail_, reviewLinks_, new NativeFlexibleGap}, 12);
+    summaryRow->setObjectName(QStringLiteral("projectSummaryRow"));
+    auto* headerStack = new QWidget;
+    auto* headerStackLayout = new QVBoxLayout(headerStack);
+    headerStackLayout->setContentsMargins(0, 0, 0, 0);
+    headerStackLayout->setSpacing(8);
+    headerStackLayout->addWidget(headerRow);
+    headerStackLayout->addWidget(summaryRow);
+    stack->addWidget(headerStack);
+
+    descriptionLabel_ = makePaneLabel(TextStyle::caption1, NativePalette::textSecondary(), nullptr);
+    stack->addWidget(descriptionLabel_);
+
+    historyBox_ = new QWidget;
+    auto* historyLayout = new QVBoxLayout(historyBox_);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(8);
+    auto* historyTitle = new NativeLabel(QStringLiteral("Used in edits"), historyBox_);
+    historyTitle->setFont(systemFont(13, QFont::DemiBold));
+    historyTitle->setTextColour(NativePalette::textPrimary());
+    historyLayout->addWidget(historyTitle);
+    historyLabel_ = makePaneLabel(TextStyle::caption1, NativePalette::textSecondary(), historyBox_);
+    historyLabel_->setObjectName(QStringLiteral("projectHistory"));
+    historyLayout->addWidget(historyLabel_);
+    stack->addWidget(historyBox_);
+    stack->addSpacing(16 - 12);
+
+    // The project's commands; the references menu is the pane's own.
+    openSounds_ = new NativeButton(QStringLiteral("Open in Explorer"), QStringLiteral("zav.explorer"), [self] {
+        if (self && self->onOpenSounds && self->selectedID_) {
+            self->onOpenSounds(paneText(*self->selectedID_));
+        }
+    });
+    openSounds_->setObjectName(QStringLiteral("projectOpenSounds"));
+    openSounds_->setToolTip(QStringLiteral("Search, preview, shape and send this project's sounds in Explorer"));
+    referenceMenu_ = new QMenu(QStringLiteral("References"), document.get());
+    referenceButton_ = new NativeButton(QStringLiteral("References"), QStringLiteral("link"), [self] {
+        if (self && self->referenceButton_->window()) {
+            presentActionsMenu(*self->referenceMenu_, *self->referenceButton_, QPoint(), true,
+                               NativeInputOrigin::pointer);
+        }
+    });
+    referenceButton_->setToolTip(QStringLiteral("Project references"));
+    setControlAccessibilityLabel(QStringLiteral("References"), *referenceButton_);
+    const auto missing = [](const QString& title, const QString& symbol) {
+        return unavailableCommand(title, symbol, nullptr);
+    };
+    auto* more = missing(QStringLiteral("More…"), QStringLiteral("ellipsis"));
+    more->setObjectName(QStringLiteral("projectMoreActions"));
+    auto* bar = new NativeActionBar(
+        {new NativeControlCluster({{openSounds_}}, nullptr, false, false),
+         new NativeControlCluster({{missing(QStringLiteral("Add sounds…"), QStringLiteral("plus")),
+                                    missing(QStringLiteral("Add from…"), QStringLiteral("chevron.down"))}},
+                                  nullptr, false, false),
+         new NativeFlexibleGap,
+         new NativeControlCluster({{referenceButton_, missing(QStringLiteral("Details…"), QStringLiteral("pencil"))}},
+                                  nullptr, false, false),
+         new NativeControlCluster({{more}}, nullptr, false, false)},
+        8);
+    bar->setObjectName(QStringLiteral("projectCollectionActions"));
+    projectActionBar_ = bar;
+    stack->addWidget(bar);
+
+    // The cue table: one row per cue.
+    cuesTable_ = new NativeTableView;
+    cuesTable_->setObjectName(QStringLiteral("projectCuesTable"));
+    cuesModel_ = new NativeProjectCuesModel(*this, cuesTable_);
+    cuesTable_->setModel(cuesModel_);
+    styleNativeTable(*cuesTable_, 50);
+    cuesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cuesTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cueScroll_ = new NativeTableScrollView(*cuesTable_, QStringLiteral("Add sounds, or drop audio files here."),
+                                           mainQueue_);
+    cueScroll_->setObjectName(QStringLiteral("projectCuesScroll"));
+    cueScroll_->setMinimumHeight(190);
+    cueScroll_->setViewportDidLayout([self] {
+        if (self) {
+            self->fitToWidth();
+        }
+    });
+    stack->addWidget(cueScroll_, 1);
+
+    auto scroll = makeVerticalScrollView(*document.release());
+    scroll->setObjectName(QStringLiteral("projectWorkspaceScroll"));
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(scroll.release());
+    auto card = makeCard(std::unique_ptr<QWidget>(content), std::nullopt, 16);
+    card->setObjectName(QStringLiteral("projectWorkspace"));
+    workspace_ = card.release();
+    workspace_->hide();
+    return workspace_;
+}
+
+std::optional<nlohmann::json> NativeProjectsController::selectedProject() const {
+    if (!selectedID_) {
+        return std::nullopt;
+    }
+    for (const nlohmann::json& project : model_.projects().projects()) {
+        if (const std::string* id = jsonText(project, "id"); id && *id == *selectedID_) {
+            return project;
+        }
+    }
+    return std::nullopt;
+}
+
+void NativeProjectsController::renderDetail(bool force) {
+    if (!isViewLoaded()) {
+        return;
+    }
+    if (force) {
+        detailSignature_.clear();
+    }
+    NativeProjectStore& store = model_.projects();
+    const std::optional<std::string> working = workingID();
+    const std::string signature = projectDetailSignature(store.presentationRevision(), model_.libraryRevision(),
+                                                         listMinusPeaks(), selectedID_, working);
+    if (signature == detailSignature_) {
+        return;
+    }
+    ++detailRebuilds_;
+    detailSignature_ = signature;
+
+    std::set<std::string> remembered;
+    if (selectedID_ == lastDetailProjectID_) {
+        for (const QModelIndex& index : cuesTable_->selectionModel()->selectedRows()) {
+            if (std::size_t(index.row()) < cues_.size()) {
+                remembered.insert(cueSelectionKey(cues_[std::size_t(index.row())]));
+            }
+        }
+    }
+    lastDetailProjectID_ = selectedID_;
+
+    const std::optional<nlohmann::json> project = selectedProject();
+    const nlohmann::json& record = project ? *project : nlohmann::json::object();
+    const std::string* name = jsonText(record, "name");
+    const QString headingText = name ? paneText(*name) : QStringLiteral("Project");
+    heading_->setText(headingText);
+    heading_->setToolTip(headingText);
+
+    std::string history;
+    if (project) {
+        const std::string status = projectStatus(*project);
+        int statusIndex = 0;
+        for (std::size_t index = 0; index < projectStatuses().size(); ++index) {
+            if (projectStatuses()[index].first == status) {
+                statusIndex = int(index);
+            }
+        }
+        statusPopup_->selectItem(statusIndex);
+        const bool isWorking = working == selectedID_;
+        workButton_->setTitle(isWorking ? QStringLiteral("Current project") : QStringLiteral("Work on this project"));
+        workButton_->setTreatment(isWorking ? ButtonTreatment::subtle : ButtonTreatment::primary);
+        workButton_->setAccessibleDescription(isWorking ? QStringLiteral("Current project")
+                                                        : QStringLiteral("Not current"));
+        workButton_->setToolTip(
+            isWorking ? QStringLiteral("Sounds you send or drag into your editor are added here. Click to stop.")
+                      : QStringLiteral("Make this the project you are working on: quick search lists it first and "
+                                       "sounds you use are collected here."));
+        history = projectHistoryText(*project, 5);
+    }
+    historyLabel_->setText(paneText(history));
+    historyBox_->setVisible(!history.empty());
+
+    cues_ = projectCues(record);
+    resolvedCues_.clear();
+    for (const nlohmann::json& cue : cues_) {
+        resolvedCues_.push_back(store.resolveCue(cue));
+    }
+    refreshing_ = true;
+    syncTableRowsAndReloadVisible(*cuesTable_);
+    selectRows([&](int row) {
+        return !remembered.empty() && remembered.count(cueSelectionKey(cues_[std::size_t(row)])) > 0;
+    });
+    refreshing_ = false;
+
+    updateReferences(record);
+
+    const std::size_t review = projectReviewCount(resolvedCues_);
+    reviewLinks_->setTitle(paneText(projectReviewTitle(review)));
+    reviewLinks_->setVisible(review > 0);
+
+    const PeaksByID& peaks = model_.peaks();
+    const double total = projectCuesLength(cues_, resolvedCues_, [&peaks](const std::string& id) -> std::optional<double> {
+        const auto found = peaks.find(id);
+        return found == peaks.end() ? std::nullopt : std::optional<double>(found->second.d);
+    });
+    const auto count = static_cast<std::int64_t>(cues_.size());
+    const QString summary = paneText(projectSummaryText(count, total));
+    detail_->setText(summary);
+    detail_->setAccessibleName(summary);
+    const std::optional<std::string> deadline =
+        jsonText(record, "deadline") ? std::optional<std::string>(*jsonText(record, "deadline")) : std::nullopt;
+    const QString help =
+        paneText(projectSummaryHelp(record, dueText(deadline, now()), count, total, projectUsedCount(cues_)));
+    detail_->setToolTip(help);
+    detail_->setAccessibleDescription(help);
+
+    const QString description = paneText(projectDescriptionText(record));
+    descriptionLabel_->setText(description);
+    descriptionLabel_->setToolTip(description);
+    descriptionLabel_->setVisible(!description.isEmpty());
+}
+
+void NativeProjectsController::updateReferences(const nlohmann::json& project) {
+    const nlohmann::json links = projectLinks(project);
+    if (links != linksSignature_) {
+        linksSignature_ = links;
+        ++referenceMenuBuilds_;
+        referenceMenu_->clear();
+        QPointer<NativeProjectsController> self(this);
+        for (const ProjectReference& reference : projectReferences(links)) {
+            const QString title = paneText(reference.title);
+            const QUrl url(paneText(reference.url));
+            QAction* item = referenceMenu_->addAction(QIcon(QPixmap::fromImage(symbolImage(QStringLiteral("link"), title))), title);
+            item->setData(url);
+            item->setToolTip(paneText(reference.url));
+            QObject::connect(item, &QAction::triggered, referenceMenu_, [self, url] {
+                if (self) {
+                    self->openReference(url);
+                }
+            });
+        }
+    }
+    const bool hasItems = !referenceMenu_->actions().isEmpty();
+    referenceButton_->setEnabled(hasItems);
+    referenceButton_->setToolTip(hasItems ? QStringLiteral("Open a project reference link")
+                                          : QStringLiteral("No reference links. Add them in Details."));
+    setControlAccessibilityLabel(QStringLiteral("References"), *referenceButton_);
+}
+
+void NativeProjectsController::openReference(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && urlOpener) {
+        urlOpener(url);
+    }
+}
+
+void NativeProjectsController::selectRows(const std::function<bool(int row)>& wanted) {
+    QItemSelection selection;
+    const int columns = cuesModel_->columnCount();
+    for (int row = 0; row < cuesModel_->rowCount(); ++row) {
+        if (wanted(row)) {
+            selection.select(cuesModel_->index(row, 0), cuesModel_->index(row, columns - 1));
+        }
+    }
+    cuesTable_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void NativeProjectsController::toggleWorkingProject() {
+    if (!selectedProject()) {
+        return;
+    }
+    NativeProjectStore& store = model_.projects();
+    store.setWorkingProject(workingID() == selectedID_ ? std::nullopt : selectedID_);
+    renderDetail(true);
+}
+
+void NativeProjectsController::statusChosen() {
+    const int index = statusPopup_->indexOfSelectedItem();
+    if (!selectedProject() || index < 0 || index > 3) {
+        return;
+    }
+    const std::string value = projectStatuses()[std::size_t(index)].first;
+    model_.projects().updateProject(*selectedID_, std::nullopt,
+                                    [value](nlohmann::json& record) { record["status"] = value; });
+}
+
+void NativeProjectsController::closeProject() {
+    selectedID_.reset();
+    detailSignature_.clear();
+    refresh(lastQuery_);
+}
+
+void NativeProjectsController::reviewSoundLinks() {
+    selectRows([this](int row) {
+        const CueResolution& resolution = resolvedCues_[std::size_t(row)];
+        return !resolution.item || resolution.match == CueResolution::Match::guess;
+    });
+    const QModelIndexList rows = cuesTable_->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) {
+        cuesTable_->scrollTo(rows.front());
+    }
+    if (cuesTable_->window()) {
+        cuesTable_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+} // namespace zav

@@ -1,0 +1,159 @@
+// The Projects page as a person sees it, light above and dark below, written beside the test program:
+// projects-page.png (the grid with a working, an overdue and a hovered card; the list; the empty state;
+// the detail pane with its references menu open) and projects-page-700.png (the same 700 wide).
+#include "ProjectsPageFixture.h"
+
+#include "controls/NativeButton.h"
+#include "design/NativePalette.h"
+#include "pages/projects/NativeProjectCard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace zav::testing {
+namespace {
+
+using json = nlohmann::json;
+
+class ProjectsLook : public ProjectsPageFixture {
+protected:
+    void TearDown() override {
+        NativePalette::setMode(savedMode);
+        ProjectsPageFixture::TearDown();
+    }
+
+    void fill() {
+        auto items = sounds("Door", 8, "Foley");
+        setItems(items);
+        PeaksByID peaks;
+        json cues = json::array();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            PeakSnapshot peak;
+            peak.d = 1.2 + 0.4 * double(index);
+            for (int slice = 0; slice < 90; ++slice) {
+                const double envelope = std::exp(-double(slice) / (10.0 + 3.0 * double(index)));
+                peak.p.push_back(std::uint8_t(6 + 90 * envelope * (0.6 + 0.4 * std::sin(slice * 0.8))));
+            }
+            peaks[items[index].id] = peak;
+            cues.push_back({{"id", items[index].id}, {"rel", items[index].rel}, {"name", items[index].name}});
+        }
+        cues.push_back({{"rel", "Gone/Whoosh.wav"}, {"name", "Whoosh"}, {"dur", 2.0}});
+        cues[0]["used"] = true;
+        model->setPeaks(peaks);
+        setProjects(json::array({
+            {{"id", "A"}, {"name", "Harbour documentary"}, {"author", "Northlight Films"},
+             {"tags", {"ambience", "foley", "water", "night"}}, {"deadline", "2025-03-28"},
+             {"updated", "2025-03-14T09:00:00Z"}, {"cues", cues}, {"color", "Teal"},
+             {"description", "Sound for the harbour sequence, reels 2 and 3."},
+             {"notes", "Keep the foghorn subtle under the interview."},
+             {"history", {{{"date", "2025-03-12T08:00:00Z"}, {"destination", "DaVinci Resolve"},
+                           {"sounds", {"Door 0", "Door 1", "Door 2", "Door 3", "Door 4"}}},
+                          {{"date", "2025-03-13T16:20:00Z"}, {"destination", "Premiere Pro"}, {"sounds", {"Door 5"}}}}},
+             {"urls", {{{"label", "Client brief"}, {"url", "https://example.com/brief"}},
+                       {{"label", ""}, {"url", "https://frames.example.org/review/42"}}}}},
+            {{"id", "B"}, {"name", "Energy drink spot"}, {"author", "Acme"}, {"deadline", "2025-03-10"},
+             {"updated", "2025-03-13T12:00:00Z"}, {"cues", json::array({cues[2], cues[3]})}},
+            {{"id", "C"}, {"name", "Podcast intro"}, {"deadline", "2025-03-15"}, {"updated", "2025-03-01T12:00:00Z"},
+             {"cues", json::array({cues[5]})}, {"color", "Orange"}},
+            {{"id", "D"}, {"name", "Game menu sounds"}, {"updated", "2025-02-11T12:00:00Z"}},
+        }),
+                    std::string("A"));
+    }
+
+    QImage render(int width, int height, const std::function<void()>& arrange) {
+        QWidget& view = page->view();
+        view.resize(width, height);
+        test::runPostedEvents();
+        arrange();
+        test::runPostedEvents();
+        test::advanceAnimations(600);
+        return view.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // One scene light and dark, stacked.
+    QImage lightAndDark(int width, int height, const std::function<void()>& arrange) {
+        QImage sheet(width, height * 2, QImage::Format_RGB32);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const auto mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+            NativePalette::setMode(mode);
+            NativePalette::repaintAllWindows();
+            painter.drawImage(0, y, render(width, height, arrange));
+            y += height;
+        }
+        return sheet;
+    }
+
+    static QImage column(const std::vector<QImage>& images) {
+        int height = 0, width = 0;
+        for (const QImage& image : images) {
+            height += image.height();
+            width = std::max(width, image.width());
+        }
+        QImage sheet(width, height, QImage::Format_RGB32);
+        sheet.fill(Qt::gray);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QImage& image : images) {
+            painter.drawImage(0, y, image);
+            y += image.height();
+        }
+        return sheet;
+    }
+
+    std::vector<QImage> scenes(int width) {
+        std::vector<QImage> images;
+        const auto rebuild = [this] {
+            page->closeProject();
+            page->statusFilter()->setSelectedSegment(4);
+            page->statusFilterChanged();
+        };
+        images.push_back(lightAndDark(width, 520, [&] {
+            rebuild();
+            page->setOverviewLayout(ProjectOverviewLayout::grid);
+            test::runPostedEvents();
+            test::hoverAt(*page->cards()[2], QPoint(40, 40));
+        }));
+        images.push_back(lightAndDark(width, 400, [&] {
+            rebuild();
+            page->setOverviewLayout(ProjectOverviewLayout::list);
+        }));
+        images.push_back(lightAndDark(width, 460, [&] {
+            page->closeProject();
+            page->statusFilter()->setSelectedSegment(3);
+            page->statusFilterChanged();
+        }));
+        images.push_back(lightAndDark(width, 620, [&] {
+            page->selectProject(QStringLiteral("A"));
+            test::runPostedEvents();
+            page->fitToWidth();
+            page->referenceButton()->click();
+        }));
+        return images;
+    }
+
+    const NativePalette::Mode savedMode = NativePalette::mode();
+};
+
+TEST_F(ProjectsLook, rendersTheGridTheListTheEmptyStateAndTheDetailPane) {
+    fill();
+    makePage();
+    show(1100, 520);
+    for (const int width : {1100, 700}) {
+        const QImage sheet = column(scenes(width));
+        ASSERT_FALSE(sheet.isNull());
+        const QString name = width == 1100 ? QStringLiteral("projects-page.png") : QStringLiteral("projects-page-700.png");
+        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(page->referenceButton()->isEnabled());
+}
+
+} // namespace
+} // namespace zav::testing
