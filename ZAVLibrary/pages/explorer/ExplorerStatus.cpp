@@ -72,7 +72,7 @@ std::string explorerResultCountTooltip(const ExplorerStatusInput& in) {
         return "Nothing is named, tagged, filed or sounds like \u201C" + in.query +
                "\u201D closely. These share a word with it or sound clearly close." + suffix;
     }
-    std::string text = std::to_string(in.packCount) + (in.packCount == 1 ? " pack" : " packs");
+    std::string text = formatDecimal(in.packCount) + (in.packCount == 1 ? " pack" : " packs");
     if (!in.query.empty()) {
         std::string kind;
         if (in.nameKind) {
@@ -101,7 +101,7 @@ std::string explorerResultCountText(const ExplorerStatusInput& in) {
             return "No match";
         }
         if (noCloseMatch(in)) {
-            return "No close match \u00B7 " + std::to_string(r) + " similar";
+            return "No close match \u00B7 " + formatDecimal(r) + " similar";
         }
         if (!in.rowsPresent || !in.matchCount) {
             return formatDecimal(r) + (r == 1 ? " result" : " results");
@@ -109,7 +109,7 @@ std::string explorerResultCountText(const ExplorerStatusInput& in) {
         const int m = *in.matchCount;
         std::string text = formatDecimal(m) + (m == 1 ? " match" : " matches");
         if (m < r) {
-            text += " \u00B7 " + std::to_string(r - m) + " more to try";
+            text += " \u00B7 " + formatDecimal(r - m) + " more to try";
         }
         return text;
     }
