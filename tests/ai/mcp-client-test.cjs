@@ -192,12 +192,14 @@ async function main() {
             big.onerror = error => { seen.push(String(error)); };
             await big.connect(transport);
             const started = Date.now();
-            // 9 MiB of arguments. The answer carries a null id, which this client cannot match to the
-            // request, so the request itself still ends at the client's time-out; the answer reaches
-            // the client's error hook at once.
+            // 9 MiB of arguments. The answer carries a null id (the relay did not read the request), which
+            // this client's message schema refuses (it takes a string or number id only): the answer
+            // reaches the client's error hook as an invalid id, and the request itself ends at the
+            // client's time-out.
             await assert.rejects(big.callTool({ name: 'sound_status', arguments: { pad: 'x'.repeat(9 * 1024 * 1024) } },
                                               undefined, { timeout: 4000 }));
-            assert.ok(seen.some(text => text.includes('Request too large') || text.includes('-32600')), seen.join('\n'));
+            assert.equal(seen.length, 1, seen.join('\n'));
+            assert.match(seen[0], /"path": \[\s*"id"\s*\]/);
             assert.ok(Date.now() - started < 30000);
             await big.ping(); // still serving
             assert.equal((await big.listTools()).tools.length, 27);
