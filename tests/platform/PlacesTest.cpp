@@ -148,11 +148,15 @@ TEST_F(PlacesTest, downloadsFolderFollowsUserDirsWhenItNamesOne) {
     }
 }
 
-TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderOnlyWhenItIsOursAndPrivate) {
+// Where the private folder falls back to without a usable $XDG_RUNTIME_DIR: the login session's runtime
+// folder when it is ours and private (not on every machine), else the per-user folder in /tmp.
+fs::path privateFolderFallback() {
     const fs::path session = fs::path("/run/user") / std::to_string(::getuid());
-    const fs::path fallback = isPrivateFolder(session)
-                                  ? session
-                                  : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+    return isPrivateFolder(session) ? session : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+}
+
+TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderOnlyWhenItIsOursAndPrivate) {
+    const fs::path fallback = privateFolderFallback();
     const bool existed = fs::exists(fs::symlink_status(fallback));
     const fs::path runtime = scratch_ / "runtime";
     const fs::path link = scratch_ / "runtime-link";
@@ -176,11 +180,7 @@ TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderOnlyWhenItIsOursAndPr
 }
 
 TEST_F(PlacesTest, privateTemporaryFolderFallsBackToTheSessionFolderThenAPrivatePerUserFolderInTmp) {
-    // The login session's runtime folder comes first when it is ours and private (not on every machine).
-    const fs::path session = fs::path("/run/user") / std::to_string(::getuid());
-    const fs::path expected = isPrivateFolder(session)
-                                  ? session
-                                  : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+    const fs::path expected = privateFolderFallback();
     const bool existed = fs::exists(fs::symlink_status(expected));
     for (const char* runtime :
          {static_cast<const char*>(nullptr), "", "relative/run", "/nonexistent/zav/run"}) {
