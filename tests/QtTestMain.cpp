@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "CrashTrace.h"
+#include "platform/NumberFormat.h"
 #include "platform/TestRun.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     tzset();
     std::setlocale(LC_ALL, "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    zav::setFormattingLocale("en_US"); // the numbers of the views
 
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));

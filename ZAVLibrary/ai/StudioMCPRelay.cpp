@@ -4,13 +4,15 @@
 #include "ai/StudioMCPGuidance.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPTools.h"
-#include "platform/LineReader.h"
+#include "platform/Diagnostics.h"
+#include "platform/JSONShape.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +22,7 @@ namespace {
 
 using nlohmann::json;
 
+constexpr int kInvalidRequest = -32600;
 constexpr int kUnknownMethod = -32601;
 constexpr int kUnknownResource = -32002;
 constexpr std::size_t kLongestClientName = 60;
@@ -49,8 +52,28 @@ StudioMCPRelay::StudioMCPRelay(Folder folder, Output output)
     , output_(std::move(output)) {}
 
 void StudioMCPRelay::handleLine(std::string_view line) {
+    if (nestsDeeperThan(line, static_cast<int>(kDeepestStudioMCPNesting))) {
+        answerTooLarge();
+        return;
+    }
     if (const auto request = parseStudioMCPLine(line)) {
         handle(*request);
+    }
+}
+
+void StudioMCPRelay::answerTooLarge() {
+    logDiagnostic("MCP relay: a request longer than " + std::to_string(kLongestStudioMCPLine / (1024 * 1024)) +
+                      " MiB or nested deeper than " + std::to_string(kDeepestStudioMCPNesting) +
+                      " levels was answered as too large",
+                  false);
+    sendError(kInvalidRequest, std::string(kStudioMCPTooLarge), json(nullptr));
+}
+
+void StudioMCPRelay::serve(LineReader::Read read) {
+    LineReader input(std::move(read), kLongestStudioMCPLine, /*keepLastLine=*/true);
+    input.onOversizedLine([this] { answerTooLarge(); });
+    while (const auto line = input.next()) {
+        handleLine(*line);
     }
 }
 
@@ -236,10 +259,7 @@ void runMCPRelay() {
             return folder;
         },
         writeOut);
-    LineReader input(readFromDescriptor(STDIN_FILENO), kLongestStudioMCPLine, /*keepLastLine=*/true);
-    while (const auto line = input.next()) {
-        relay.handleLine(*line);
-    }
+    relay.serve(readFromDescriptor(STDIN_FILENO));
     std::exit(0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/StudioMCPConnection.h"
+#include "platform/LineReader.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@ namespace zav {
 inline constexpr std::string_view kStudioMCPUnreachable =
     "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then "
     "try again.";
+inline constexpr std::string_view kStudioMCPTooLarge = "Request too large";
 inline constexpr std::string_view kStudioMCPClosed =
     "The connection to ZAV Vorlek closed. Check it's open with AI turned on, then try again.";
 
@@ -35,8 +37,17 @@ public:
     StudioMCPRelay(Folder folder, Output output);
 
     // Handles one line of standard input (without its line feed): a JSON object is answered (or not)
-    // as its method asks; anything else is dropped without a reply.
+    // as its method asks; a line nested deeper than `kDeepestStudioMCPNesting` is answered as too
+    // large; anything else is dropped without a reply.
     void handleLine(std::string_view line);
+
+    // Answers a request the relay will not read (longer than `kLongestStudioMCPLine` or nested too
+    // deep): the error -32600 "Request too large" with a null id, and one diagnostic line, so that the
+    // AI application need not wait for its own time-out.
+    void answerTooLarge();
+
+    // Reads lines from `read` and handles each until the input ends.
+    void serve(LineReader::Read read);
 
     bool isConnected() const { return connection_.has_value(); }
 

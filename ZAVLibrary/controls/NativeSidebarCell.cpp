@@ -2,9 +2,9 @@
 
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
+#include "platform/NumberFormat.h"
 
 #include <QAbstractItemView>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -80,7 +80,7 @@ QFont sidebarCountFont() {
 }
 
 QString sidebarCountText(qint64 count) {
-    return QLocale().toString(count);
+    return QString::fromStdString(formatDecimal(count));
 }
 
 NativeSidebarCell::NativeSidebarCell(SidebarCellContent content, QWidget* parent)

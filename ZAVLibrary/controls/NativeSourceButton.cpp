@@ -5,8 +5,8 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
+#include "platform/NumberFormat.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,7 +27,7 @@ SourceButtonTexts sourceButtonTexts(const std::optional<QString>& path, qint64 c
     const qsizetype slash = trimmed.lastIndexOf('/');
     QString name = slash < 0 || trimmed == QStringLiteral("/") ? trimmed : trimmed.mid(slash + 1);
     const QString detail =
-        QLocale().toString(count) + (count == 1 ? QStringLiteral(" sound") : QStringLiteral(" sounds"));
+        QString::fromStdString(formatDecimal(count)) + (count == 1 ? QStringLiteral(" sound") : QStringLiteral(" sounds"));
     return {std::move(name), detail, *path};
 }
 

@@ -5,12 +5,12 @@
 #include "controls/NativeStackView.h"
 #include "controls/NativeStepNumber.h"
 #include "design/NativePalette.h"
+#include "platform/NumberFormat.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QLocale>
 
 namespace zav {
 namespace {
@@ -79,7 +79,7 @@ std::unique_ptr<NativeSurface> makeSectionHeader(const QString& title, const std
 
 QString formatCount(long long count, const QString& singular, const std::optional<QString>& plural) {
     const QString noun = count == 1 ? singular : plural.value_or(singular + "s");
-    return QLocale().toString(count) + ' ' + noun;
+    return QString::fromStdString(formatDecimal(count)) + ' ' + noun;
 }
 
 } // namespace zav

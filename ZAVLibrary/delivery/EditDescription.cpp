@@ -90,9 +90,13 @@ std::string describeEdit(const NativeFXSettings& settings, const std::optional<S
 }
 
 std::string NativeAdobeEdit::editJSON() const {
-    return "{\"start\": " + fixed(start, 6) + ", \"end\": " + (end ? fixed(*end, 6) : std::string("null")) +
-           ", \"speed\": " + fixed(speed, 6) + ", \"reverse\": " + (reverse ? "true" : "false") +
-           ", \"gain\": " + fixed(gainDb, 6) + ", \"fade\": " + fixed(fade, 6) + "}";
+    // JSON has no NaN or infinity, and a script would not parse "nan": such a value means "no change".
+    const auto finiteOr = [](double value, double neutral) { return std::isfinite(value) ? value : neutral; };
+    const bool hasEnd = end && std::isfinite(*end);
+    return "{\"start\": " + fixed(finiteOr(start, 0), 6) +
+           ", \"end\": " + (hasEnd ? fixed(*end, 6) : std::string("null")) +
+           ", \"speed\": " + fixed(finiteOr(speed, 1), 6) + ", \"reverse\": " + (reverse ? "true" : "false") +
+           ", \"gain\": " + fixed(finiteOr(gainDb, 0), 6) + ", \"fade\": " + fixed(finiteOr(fade, 0), 6) + "}";
 }
 
 std::string_view toString(NativeEditSending choice) {

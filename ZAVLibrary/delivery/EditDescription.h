@@ -32,7 +32,8 @@ struct NativeAdobeEdit {
     friend bool operator==(const NativeAdobeEdit&, const NativeAdobeEdit&) = default;
 
     // One line: {"start": 0.000000, "end": null, "speed": 1.000000, "reverse": false, "gain": -3.000000,
-    // "fade": 0.010000}, numbers with six decimals.
+    // "fade": 0.010000}, numbers with six decimals. A value that is not finite is written as "no change":
+    // start 0, end null (to the end of the file), speed 1, gain 0, fade 0.
     std::string editJSON() const;
 };
 

@@ -33,8 +33,8 @@ constexpr double kTerminationPollSeconds = 0.05;
 
 constexpr const char* kEditorClosed = "The editor closed. Open it and try Direct Drop again.";
 constexpr const char* kAutomationRefused =
-    "Allow ZAV Vorlek to control After Effects in macOS Privacy & Security "
-    "\u2192 Automation, or drag sounds into After Effects.";
+    "Allow ZAV Vorlek to control After Effects in the system's privacy settings, or drag sounds into "
+    "After Effects.";
 
 std::string systemText(int error) {
     return std::generic_category().message(error);

@@ -3,6 +3,7 @@
 #include "model/LibraryModelContext.h"
 #include "model/NativeStateFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
 #include "platform/Failure.h"
 
 #include <chrono>
@@ -80,6 +81,15 @@ double LibraryModelState::doubleStateValue(const std::string& key, double fallba
 }
 
 void LibraryModelState::setStateValue(const std::string& key, nlohmann::json newValue) {
+    // A value the file cannot hold (NaN, an infinity) would make every later save of the whole
+    // dictionary fail: it never gets in.
+    if (!hasStateFileForm(newValue)) {
+        logDiagnostic("The setting " + key +
+                          " was not changed: its value has no JSON form (a number that is not finite, or nested "
+                          "too deep)",
+                      false);
+        return;
+    }
     if (key == "zavlib:recent") {
         model_.raiseRecentRevision();
     }

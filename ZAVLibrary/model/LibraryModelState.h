@@ -53,7 +53,9 @@ public:
     std::int64_t stateWriteRevision() const { return stateWriteRevision_; }
 
     // The only way pages change the state: raises the model's counters the key affects (recent, list,
-    // search metadata), stores the value and schedules a save. Calls no callback.
+    // search metadata), stores the value and schedules a save. Calls no callback. A value the state file
+    // cannot hold (a number that is not finite, nesting too deep) is refused: logged with its key, nothing
+    // changes.
     void setStateValue(const std::string& key, nlohmann::json value);
 
     // The value under `key`, or null when absent.

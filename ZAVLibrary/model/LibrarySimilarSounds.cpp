@@ -81,7 +81,7 @@ Task<void> LibrarySmartSearch::runSimilarSearch(std::weak_ptr<LibraryModelContex
     } else {
         self->audioSimilarResult_.reset();
         self->similarCache_.reset();
-        self->similarStatus_ = "Similar by what macOS heard · analyzing your sounds makes this closer";
+        self->similarStatus_ = "Similar by what the system heard · analyzing your sounds makes this closer";
     }
     LibrarySearch& search = model->librarySearch();
     search.raiseSearchRevision();

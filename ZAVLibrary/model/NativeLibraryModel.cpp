@@ -88,6 +88,12 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     LibraryModelContext& context = *this;
     state_ =
         std::make_unique<LibraryModelState>(context, stateFolder_ / kStateFileName, services_.stateFileWrite);
+    if (const auto& keptAside = state_->keptAsideStateFile()) {
+        // The user's favourites, tags and pools are in that file: say once where it went.
+        std::string notice = unreadableStateNotice(keptAside->filename().string());
+        activity_->postNotice(notice, NativeActivityCenter::LogEntry::Outcome::failed);
+        setStatus(std::move(notice));
+    }
     content_ = std::make_unique<LibraryContent>(context);
     annotations_ = std::make_unique<LibraryAnnotations>(context);
     previewPreparation_ = std::make_unique<PreviewPreparation>(context);

@@ -6,6 +6,7 @@
 #include "platform/JSONShape.h"
 #include "storage/app/NativeJSONSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <system_error>
@@ -44,32 +45,25 @@ void keepAside(const std::filesystem::path& file, std::chrono::system_clock::tim
                   false);
 }
 
-// Throws when a value could not be written by the background writer either.
-void checkWritable(const nlohmann::json& value, int depth) {
+// Whether the background writer could write `value` at nesting level `depth`.
+bool writableAtDepth(const nlohmann::json& value, int depth) {
     if (depth > kSnapshotMaximumDepth) {
-        throw Failure(kSnapshotCannotRepresent);
+        return false;
     }
     switch (value.type()) {
     case nlohmann::json::value_t::object:
-        for (const auto& [key, member] : value.items()) {
-            checkWritable(member, depth + 1);
-        }
-        break;
+        return std::all_of(value.begin(), value.end(),
+                           [depth](const nlohmann::json& member) { return writableAtDepth(member, depth + 1); });
     case nlohmann::json::value_t::array:
-        for (const auto& element : value) {
-            checkWritable(element, depth + 1);
-        }
-        break;
+        return std::all_of(value.begin(), value.end(),
+                           [depth](const nlohmann::json& element) { return writableAtDepth(element, depth + 1); });
     case nlohmann::json::value_t::number_float:
-        if (!std::isfinite(value.get<double>())) {
-            throw Failure(kSnapshotCannotRepresent);
-        }
-        break;
+        return std::isfinite(value.get<double>());
     case nlohmann::json::value_t::binary:
     case nlohmann::json::value_t::discarded:
-        throw Failure(kSnapshotCannotRepresent);
+        return false;
     default:
-        break;
+        return true;
     }
 }
 
@@ -102,11 +96,18 @@ NativeStateFileContent readStateFile(const std::filesystem::path& file,
     return content;
 }
 
+bool hasStateFileForm(const nlohmann::json& value) {
+    // A member of the state sits one level below the dictionary itself.
+    return writableAtDepth(value, 1);
+}
+
 std::string encodeCompactState(const nlohmann::json& state) {
     if (!state.is_object()) {
         throw Failure(kSnapshotCannotRepresent);
     }
-    checkWritable(state, 0);
+    if (!writableAtDepth(state, 0)) {
+        throw Failure(kSnapshotCannotRepresent);
+    }
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -21,6 +21,12 @@ struct NativeStateFileContent {
     std::optional<std::filesystem::path> keptAside;
 };
 
+// What the user is told, once, about a state file kept aside as `keptName`.
+inline std::string unreadableStateNotice(const std::string& keptName) {
+    return "Your saved favourites, tags, pools and settings could not be read. The file was kept as " +
+           keptName + " and the library started without them.";
+}
+
 // Reads the whole file. A JSON object nested no deeper than a state can be written back becomes the
 // state; a missing or empty file gives an empty state. Any other file (unreadable, not JSON, not UTF-8,
 // another kind of value, nested too deep) is renamed aside as `kUnreadableStatePrefix` followed by `now`
@@ -28,6 +34,10 @@ struct NativeStateFileContent {
 // Never throws.
 NativeStateFileContent readStateFile(const std::filesystem::path& file,
                                      std::chrono::system_clock::time_point now);
+
+// Whether `value` can be written to the state file: every number finite, nested no deeper than the
+// writer accepts, nothing binary. The dictionary takes no other value, so one bad key never stops a save.
+bool hasStateFileForm(const nlohmann::json& value);
 
 // The state as compact JSON with its members sorted by key; invalid UTF-8 in texts becomes U+FFFD. Throws
 // `Failure` when a value has no JSON form (not finite, nested too deep), as the background writer does.

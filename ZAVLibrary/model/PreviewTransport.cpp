@@ -10,11 +10,15 @@
 
 namespace zav {
 
-float clampedPreviewVolume(double value) {
+double clampedVolumeSetting(double value) {
     if (!(value >= 0)) {
         return 0;
     }
-    return static_cast<float>(std::min(value, 1.0));
+    return std::min(value, 1.0);
+}
+
+float clampedPreviewVolume(double value) {
+    return static_cast<float>(clampedVolumeSetting(value));
 }
 
 namespace {

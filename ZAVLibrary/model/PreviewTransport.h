@@ -19,7 +19,10 @@
 
 namespace zav {
 
-// A preview volume as the players take it: 0 … 1; below 0 and not-a-number give 0.
+// A preview volume as it is stored: 0 … 1; below 0 and not-a-number give 0.
+double clampedVolumeSetting(double value);
+
+// A preview volume as the players take it: `clampedVolumeSetting` as a float.
 float clampedPreviewVolume(double value);
 
 class AudioPreviewEngine;

@@ -43,13 +43,16 @@ std::optional<std::string> LineReader::next() {
         const void* feed = std::memchr(begin + scanned_, '\n', held - scanned_);
         if (feed != nullptr) {
             const std::size_t length = static_cast<const char*>(feed) - begin;
-            const bool dropped = dropping_;
+            const bool dropped = dropping_ || length > longest_;
             std::string line = dropped ? std::string() : std::string(begin, length);
             start_ += length + 1;
             scanned_ = 0;
             dropping_ = false;
             if (!dropped) {
                 return line;
+            }
+            if (onOversized_) {
+                onOversized_();
             }
             continue;
         }
@@ -63,16 +66,21 @@ std::optional<std::string> LineReader::next() {
         }
         if (!fill()) {
             const std::size_t rest = buffer_.size() - start_;
-            if (keepLastLine_ && !dropping_ && rest > 0) {
+            if (keepLastLine_ && !dropping_ && rest > 0 && rest <= longest_) {
                 std::string line = buffer_.substr(start_);
                 buffer_.clear();
                 start_ = 0;
                 scanned_ = 0;
                 return line;
             }
+            const bool endedInsideLongLine = dropping_ || rest > longest_;
             buffer_.clear();
             start_ = 0;
             scanned_ = 0;
+            dropping_ = false;
+            if (endedInsideLongLine && keepLastLine_ && onOversized_) {
+                onOversized_();
+            }
             return std::nullopt;
         }
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Splits a byte stream into lines at line feeds, holding at most one line's worth of bytes: a line
 // longer than the limit is read to its end and dropped, never buffered whole. Used by the AI relay on
@@ -24,6 +25,10 @@ public:
     // The next line without its line feed; none at the end of the stream.
     std::optional<std::string> next();
 
+    // Called from `next` once for every line that was too long, when its end has been read (its line
+    // feed, or the end of the stream), so that a reader can answer it before the next line.
+    void onOversizedLine(std::function<void()> callback) { onOversized_ = std::move(callback); }
+
     // Bytes read but not yet given as lines (a test looks at how much is held).
     std::size_t heldBytes() const { return buffer_.size() - start_; }
 
@@ -31,6 +36,7 @@ private:
     bool fill();
 
     Read read_;
+    std::function<void()> onOversized_;
     std::size_t longest_;
     bool keepLastLine_;
     std::string buffer_;

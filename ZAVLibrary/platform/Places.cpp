@@ -147,11 +147,9 @@ std::filesystem::path xdgDownloadFolder() {
 }
 
 std::filesystem::path privateTemporaryFolder() {
-    if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) {
-        std::error_code error;
-        if (std::filesystem::is_directory(*runtime, error)) {
-            return *runtime;
-        }
+    // The session's folder only when it is ours and closed to others, whoever set the variable.
+    if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(*runtime)) {
+        return *runtime;
     }
     const std::filesystem::path session =
         std::filesystem::path("/run/user") / std::to_string(static_cast<unsigned long>(::getuid()));

@@ -30,8 +30,8 @@ std::filesystem::path xdgConfigHome();
 // Nothing is created.
 std::filesystem::path xdgDownloadFolder();
 
-// A folder only this user can reach, for sockets and token files: $XDG_RUNTIME_DIR when it names an
-// existing folder; else the login session's "/run/user/<uid>" when it is a private folder of ours (a
+// A folder only this user can reach, for sockets and token files: $XDG_RUNTIME_DIR when it names a
+// private folder of ours (`isPrivateFolder`: ours, mode 0700, not a link); else the login session's "/run/user/<uid>" when it is a private folder of ours (a
 // process started with a stripped environment, such as the AI relay, still meets the application
 // there); else "/tmp/zav-library-<uid>" (a fixed place, so that every process of the user finds the
 // same one whatever its TMPDIR), made by `makePrivateFolder`.

@@ -66,7 +66,7 @@ SwitchError SwitchError::unknownDevice() {
 
 SwitchError SwitchError::refused(int status) {
     const std::string code = std::to_string(status);
-    return SwitchError(Kind::refused, code, "The Mac would not switch output: " + code + ".");
+    return SwitchError(Kind::refused, code, "The system would not switch output: " + code + ".");
 }
 
 std::optional<OutputDevice> describe(const RawDevice& raw) {

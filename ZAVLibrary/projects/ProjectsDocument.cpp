@@ -131,31 +131,71 @@ std::filesystem::path writeProjectsDocument(std::string_view bytes, const std::f
     std::filesystem::create_directories(folder);
     const std::filesystem::path current = folder / kProjectsFileName;
     const std::filesystem::path previous = folder / kPreviousProjectsFileName;
-    const std::filesystem::path temporary = folder / kProjectsTemporaryFileName;
-    try {
-        writeFileAtomically(temporary, bytes, FileAccess::ownerOnly);
-        if (itemExists(current)) {
-            const std::optional<std::string> former = readWhole(current);
-            if (former && decodeProjectsDocument(*former)) {
-                writeFileAtomically(previous, *former, FileAccess::ownerOnly);
-            } else if (std::filesystem::is_regular_file(current)) {
-                // A broken file never becomes the previous generation, and the replacement must not be
-                // the end of it either: keep it beside for the user.
-                systemLog(LogCategory::projects, LogLevel::notice,
-                          "projects.json is not a valid document; set aside before it is replaced");
-                setAsideUnreadableFile(current, "projects.json is not a valid projects document");
-            }
+    // The previous generation first, then the new document straight into place: a write killed at any
+    // moment leaves a whole "projects.json" and at most an atomic write's temporary file, which the
+    // start-up clean-up knows.
+    if (itemExists(current)) {
+        const std::optional<std::string> former = readWhole(current);
+        if (former && decodeProjectsDocument(*former)) {
+            writeFileAtomically(previous, *former, FileAccess::ownerOnly);
+        } else if (std::filesystem::is_regular_file(current)) {
+            // A broken file never becomes the previous generation, and the replacement must not be
+            // the end of it either: keep it beside for the user.
+            systemLog(LogCategory::projects, LogLevel::notice,
+                      "projects.json is not a valid document; set aside before it is replaced");
+            setAsideUnreadableFile(current, "projects.json is not a valid projects document");
         }
-        std::filesystem::rename(temporary, current);
-    } catch (...) {
-        removeQuietly(temporary);
-        throw;
     }
-    removeQuietly(temporary);
+    writeFileAtomically(current, bytes, FileAccess::ownerOnly);
     return current;
 }
 
+namespace {
+
+// The member "savedAt" of a document, empty when it has none (timestamps of one form sort as text).
+std::string projectsSavedAt(const nlohmann::json& document) {
+    const auto found = document.find("savedAt");
+    return found != document.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Takes up the "projects.json.tmp" an earlier version's killed write left: whole and saved later than
+// the current file, it becomes the current file; otherwise it goes.
+void adoptLeftoverProjectsTemporary(const std::filesystem::path& folder) {
+    const std::filesystem::path leftover = folder / kProjectsTemporaryFileName;
+    if (!itemExists(leftover)) {
+        return;
+    }
+    const auto leftoverBytes = std::filesystem::is_regular_file(leftover) ? readWhole(leftover) : std::nullopt;
+    const auto leftoverDocument = leftoverBytes ? decodeProjectsDocument(*leftoverBytes) : std::nullopt;
+    const std::filesystem::path current = folder / kProjectsFileName;
+    const auto currentBytes = readWhole(current);
+    const auto currentDocument = currentBytes ? decodeProjectsDocument(*currentBytes) : std::nullopt;
+    if (leftoverDocument &&
+        (!currentDocument || projectsSavedAt(*leftoverDocument) > projectsSavedAt(*currentDocument))) {
+        std::error_code error;
+        if (currentDocument) {
+            try {
+                writeFileAtomically(folder / kPreviousProjectsFileName, *currentBytes, FileAccess::ownerOnly);
+            } catch (const std::exception&) {
+                return; // tried again at the next start
+            }
+        }
+        std::filesystem::rename(leftover, current, error);
+        if (!error) {
+            systemLog(LogCategory::projects, LogLevel::notice,
+                      "projects.json.tmp of an interrupted save was newer; it is now projects.json");
+            return;
+        }
+    }
+    if (std::filesystem::is_regular_file(leftover)) {
+        removeQuietly(leftover);
+    }
+}
+
+} // namespace
+
 ProjectsLoadResult loadProjectsDocument(const std::filesystem::path& folder) {
+    adoptLeftoverProjectsTemporary(folder);
     const std::filesystem::path current = folder / kProjectsFileName;
     const std::filesystem::path previous = folder / kPreviousProjectsFileName;
     if (auto bytes = readWhole(current)) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 // The projects document and its three files in the project-state folder: "projects.json" (the current
-// document), "projects.previous.json" (the last valid generation before the latest write) and, during a
-// write, "projects.json.tmp".
+// document) and "projects.previous.json" (the last valid generation before the latest write). Each is
+// replaced by an atomic write, whose temporary file (".projects.json.tmp-XXXXXX") the start-up clean-up
+// removes when a killed run left it. "projects.json.tmp" is the temporary name of earlier versions: a
+// whole, newer document under that name is taken up by the next load.
 //
 // The document is loose JSON: readers take the keys they know, and every other key survives a load and
 // a save at every level. Only `decodeProjectsDocument` is strict. The functions keep no state and are
@@ -71,7 +73,9 @@ bool isValidProjectsDocument(const nlohmann::json& document);
 std::filesystem::path writeProjectsDocument(std::string_view bytes, const std::filesystem::path& folder);
 
 // Reads "projects.json", falling back to "projects.previous.json" (logged on the "projects" category and
-// as a passing diagnostic line). Never throws and changes no file.
+// as a passing diagnostic line). Never throws. Changes no file but a "projects.json.tmp" that an earlier
+// version's killed write left: a valid document saved later than "projects.json" is moved into its place
+// first, any other is removed.
 ProjectsLoadResult loadProjectsDocument(const std::filesystem::path& folder);
 
 // The document used when nothing valid is stored: format, version 1, no projects, "savedAt" now.

@@ -58,9 +58,10 @@ bool isPresent(const fs::path& path) {
 
 // The candidates "<stem>.<ext>", "<stem> 2.<ext>", … whose sidecar is not there either.
 NextFreeName freeNames(std::string name, fs::path folder) {
-    auto [stem, extension] = splitExtension(name);
+    auto [base, extension] = splitExtension(name);
     const std::string suffix = extension.empty() ? std::string() : "." + extension;
-    return [stem, suffix, folder, k = 0]() mutable -> std::optional<std::string> {
+    // A structured binding is captured by an init-capture (C++20 allows the plain form, Clang 14 not).
+    return [stem = std::move(base), suffix, folder, k = 0]() mutable -> std::optional<std::string> {
         while (++k <= kMostCandidates) {
             const std::string candidate = stem + (k > 1 ? " " + std::to_string(k) : std::string()) + suffix;
             if (!isPresent(folder / candidate) && !isPresent(folder / Provenance::sidecarName(candidate))) {

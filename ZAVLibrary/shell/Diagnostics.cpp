@@ -108,7 +108,7 @@ void writeSelfCheckLog(const std::vector<std::string>& lines) {
         }
         std::error_code ignored;
         std::filesystem::create_directories(selfCheckLogFile().parent_path(), ignored);
-        writeFileAtomically(selfCheckLogFile(), text);
+        writeFileAtomically(selfCheckLogFile(), text, FileAccess::ownerOnly);
     } catch (...) {
         // The report is a convenience: failing to write it changes nothing else.
     }

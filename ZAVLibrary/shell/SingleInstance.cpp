@@ -2,6 +2,7 @@
 
 #include "platform/Places.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +72,9 @@ SingleInstance::Role SingleInstance::claim() {
         lock_.reset();
         return Role::secondary;
     }
+    // The lock names our process: readable by us alone, like everything else in the folder.
+    QFile::setPermissions(QString::fromStdString((folder_ / "zav-library.lock").string()),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString name = QString::fromStdString(socketPath_.string());
     QLocalServer::removeServer(name); // a socket file left by a crash
     server_ = std::make_unique<QLocalServer>();

@@ -622,7 +622,7 @@ void NativeWindowController::setLoop(bool on) {
 
 void NativeWindowController::setPreviewVolume(double value) {
     model_->setVolume(static_cast<float>(value));
-    model_->setStateValue("native:volume", std::clamp(value, 0.0, 1.0));
+    model_->setStateValue("native:volume", clampedVolumeSetting(value));
 }
 
 // ---- Commands --------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
+#include "platform/NumberFormat.h"
 #include "shell/NativeTabs.h"
 #include "shell/NativeWindowController.h"
 #include "shell/WorkspaceTabs.h"
@@ -26,7 +27,6 @@
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -822,7 +822,7 @@ bool NativeWindowController::dropSoundsOnProject(const NativeSidebarItem& projec
         return true; // refused while sounds are being centralized: the store's message stands
     }
     const qsizetype count = static_cast<qsizetype>(sounds.size());
-    model_->postStatus((QStringLiteral("Added ") + QLocale().toString(count) +
+    model_->postStatus((QStringLiteral("Added ") + QString::fromStdString(formatDecimal(count)) +
                         (count == 1 ? QStringLiteral(" sound") : QStringLiteral(" sounds")) +
                         QStringLiteral(" to ") + QString::fromStdString(store.projectName(projectID)))
                            .toStdString());

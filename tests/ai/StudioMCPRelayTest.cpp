@@ -6,7 +6,10 @@
 #include "helpers/FakeStudioApplication.h"
 #include "helpers/ScratchFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -122,12 +125,54 @@ TEST_F(StudioMCPRelayTest, linesThatAreNotOneJsonObjectGetNoReply) {
         "{\"id\":1,\"method\":\"p\xffing\"}",
         std::string("{\"id\":1,\"method\":\"ping\"}\0{}", 26),
         std::string("{\"id\":1,\0\"method\":\"ping\"}", 26),
-        std::string(100000, '[') + std::string(100000, ']'),
-        R"({"id":1,"method":"ping","params":)" + std::string(200, '[') + std::string(200, ']') + "}",
     };
     for (const std::string& line : refused) {
         EXPECT_TRUE(send(line).empty()) << line.substr(0, 80);
     }
+}
+
+TEST_F(StudioMCPRelayTest, aRequestNestedTooDeepIsAnsweredAsTooLargeWithANullId) {
+    const std::string tooLarge = R"({"error":{"code":-32600,"message":"Request too large"},"id":null,"jsonrpc":"2.0"})"
+                                 "\n";
+    const std::string deepest(kDeepestStudioMCPNesting - 1, '[');
+    const std::string closing(kDeepestStudioMCPNesting - 1, ']');
+    const std::vector<std::string> deep = {
+        std::string(200000, '[') + std::string(200000, ']'),
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"x","arguments":{"a":)" +
+            std::string(200000, '[') + std::string(200000, ']') + "}}}",
+        R"({"id":1,"method":"ping","params":)" + std::string(200, '[') + std::string(200, ']') + "}",
+    };
+    for (const std::string& line : deep) {
+        const auto diagnostics = diagnosticLines().size();
+        EXPECT_EQ(send(line), std::vector<std::string>{tooLarge}) << line.substr(0, 80);
+        const auto lines = diagnosticLines();
+        ASSERT_EQ(lines.size(), diagnostics + 1);
+        EXPECT_NE(lines.back().find("too large"), std::string::npos) << lines.back();
+    }
+    // As deep as allowed is still a request.
+    EXPECT_EQ(send(R"({"id":1,"method":"ping","params":{"a":)" + deepest.substr(2) + closing.substr(2) + "}}"),
+              std::vector<std::string>{"{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"});
+}
+
+TEST_F(StudioMCPRelayTest, aLineOverTheLengthCapIsAnsweredAsTooLargeAndTheNextOneServed) {
+    // 9 MiB of one request, then a ping, arriving in pieces as a pipe gives them.
+    std::string input = R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"x","arguments":{"pad":")";
+    input.append(9u * 1024 * 1024, 'x');
+    input += "\"}}}\n";
+    input += R"({"jsonrpc":"2.0","id":6,"method":"ping"})"
+             "\n";
+    input.append(kLongestStudioMCPLine + 1, ' '); // one byte too long, and no line feed before the end
+    std::size_t offset = 0;
+    output_.clear();
+    relay_.serve([&](char* into, std::size_t size) -> long {
+        const std::size_t count = std::min({size, std::size_t{50000}, input.size() - offset});
+        std::memcpy(into, input.data() + offset, count);
+        offset += count;
+        return static_cast<long>(count);
+    });
+    const std::string tooLarge = R"({"error":{"code":-32600,"message":"Request too large"},"id":null,"jsonrpc":"2.0"})"
+                                 "\n";
+    EXPECT_EQ(output_, (std::vector<std::string>{tooLarge, "{\"id\":6,\"jsonrpc\":\"2.0\",\"result\":{}}\n", tooLarge}));
 }
 
 TEST_F(StudioMCPRelayTest, theHandshakeNegotiatesTheVersionAndGivesTheInstructionsOfTheMode) {

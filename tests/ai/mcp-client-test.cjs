@@ -181,6 +181,50 @@ async function main() {
             await free.close();
         });
 
+        await check('a request over the caps, sent by the official client, is answered and the relay goes on', async () => {
+            const transport = new StdioClientTransport({
+                command: relayProgram, args: ['--mcp'], env: { XDG_RUNTIME_DIR: folder }, stderr: 'pipe',
+            });
+            let diagnostics = '';
+            transport.stderr.on('data', chunk => { diagnostics += chunk; });
+            const big = new Client({ name: 'zav-test-client', version: '1.0.0' });
+            const seen = [];
+            big.onerror = error => { seen.push(String(error)); };
+            await big.connect(transport);
+            const started = Date.now();
+            // 9 MiB of arguments. The answer carries a null id (the relay did not read the request), which
+            // this client's message schema refuses (it takes a string or number id only): the answer
+            // reaches the client's error hook as an invalid id, and the request itself ends at the
+            // client's time-out.
+            await assert.rejects(big.callTool({ name: 'sound_status', arguments: { pad: 'x'.repeat(9 * 1024 * 1024) } },
+                                              undefined, { timeout: 4000 }));
+            assert.equal(seen.length, 1, seen.join('\n'));
+            assert.match(seen[0], /"path": \[\s*"id"\s*\]/);
+            assert.ok(Date.now() - started < 30000);
+            await big.ping(); // still serving
+            assert.equal((await big.listTools()).tools.length, 27);
+            await big.close();
+            assert.equal(diagnostics.trimEnd().split('\n').filter(line => line.includes('too large')).length, 1, diagnostics);
+        });
+
+        await check('raw lines over the caps get one error each', async () => {
+            const relay = spawn(relayProgram, ['--mcp'], { stdio: ['pipe', 'pipe', 'pipe'], env: { XDG_RUNTIME_DIR: folder } });
+            let output = '';
+            let diagnostics = '';
+            relay.stdout.on('data', chunk => { output += chunk; });
+            relay.stderr.on('data', chunk => { diagnostics += chunk; });
+            const ended = new Promise(done => relay.on('exit', code => done(code)));
+            const long = '{"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":"' + 'x'.repeat(9 * 1024 * 1024) + '"}}\n';
+            const deep = '{"jsonrpc":"2.0","id":2,"method":"ping","params":{"a":' + '['.repeat(200000) + ']'.repeat(200000) + '}}\n';
+            relay.stdin.write(long);
+            relay.stdin.write(deep);
+            relay.stdin.end('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
+            assert.equal(await ended, 0);
+            const tooLarge = '{"error":{"code":-32600,"message":"Request too large"},"id":null,"jsonrpc":"2.0"}\n';
+            assert.equal(output, tooLarge + tooLarge + '{"id":3,"jsonrpc":"2.0","result":{}}\n');
+            assert.equal(diagnostics.trimEnd().split('\n').length, 2, diagnostics);
+        });
+
         await check('the end of input ends the relay with status 0', async () => {
             const relay = spawn(relayProgram, ['--mcp'], { stdio: ['pipe', 'pipe', 'inherit'], env: { XDG_RUNTIME_DIR: folder } });
             let output = '';

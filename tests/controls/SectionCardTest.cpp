@@ -1,4 +1,5 @@
 #include "controls/SectionCard.h"
+#include "platform/NumberFormat.h"
 #include "controls/NativeInfoButton.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeMenuSupport.h"
@@ -48,10 +49,10 @@ TEST(FormatCount, theSingularOnlyForExactlyOneWithTheLocalesGrouping) {
     for (const Case& c : cases)
         EXPECT_EQ(formatCount(c.count, c.singular, c.plural), QString(c.expected)) << c.count;
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The user's locale, as every number of the views: the one formatter's.
+    setFormattingLocale("de_DE");
     EXPECT_EQ(formatCount(2410, "Klang", QString("Klänge")), "2.410 Klänge");
-    QLocale::setDefault(saved);
+    setFormattingLocale("en_US");
 }
 
 // ---- Section cards ----------------------------------------------------------------------------------

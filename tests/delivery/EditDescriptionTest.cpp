@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
 
 namespace zav {
 namespace {
@@ -114,6 +118,23 @@ TEST(AdobeEditTest, editJSONIsOneExactLine) {
         R"({"start": 1.500000, "end": 3.250000, "speed": 1.059463, "reverse": true, "gain": 0.000000, "fade": 0.000000})");
     EXPECT_EQ((NativeAdobeEdit{0, 2, 1, false, 0, 0}), (NativeAdobeEdit{0, 2, 1, false, 0, 0}));
     EXPECT_NE((NativeAdobeEdit{0, 2, 1, false, 0, 0}), (NativeAdobeEdit{0, std::nullopt, 1, false, 0, 0}));
+}
+
+TEST(AdobeEditTest, valuesThatAreNotFiniteAreWrittenAsNoChange) {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double tooLarge = std::strtod("1e400", nullptr);
+    const std::string neutral =
+        R"({"start": 0.000000, "end": null, "speed": 1.000000, "reverse": true, "gain": 0.000000, "fade": 0.000000})";
+    for (const double bad : {nan, infinity, -infinity, tooLarge}) {
+        SCOPED_TRACE(bad);
+        const std::string text = (NativeAdobeEdit{bad, bad, bad, true, bad, bad}).editJSON();
+        EXPECT_EQ(text, neutral);
+        EXPECT_TRUE(nlohmann::json::accept(text)); // what a script's JSON reader takes
+    }
+    // One bad value leaves the others as they are.
+    EXPECT_EQ((NativeAdobeEdit{1.5, nan, 2, false, -infinity, 0.25}).editJSON(),
+              R"({"start": 1.500000, "end": null, "speed": 2.000000, "reverse": false, "gain": 0.000000, "fade": 0.250000})");
 }
 
 TEST(EditSendingTest, onlyTheExactTextFinishedChoosesFinishedFiles) {

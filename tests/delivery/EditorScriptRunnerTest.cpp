@@ -98,9 +98,8 @@ TEST(EditorScriptRunner, failedRunsGiveOneSentence) {
         {"write {\"ok\": tru", &pr, pr.ranNothing},
         {"write {\"a\": \"\xff\"}", &ae, ae.ranNothing},
         {"say " + permission + "\nexit 1", &ae,
-         "Allow ZAV Vorlek to control After Effects in macOS Privacy & Security \u2192 Automation, or drag "
-         "sounds "
-         "into After Effects."},
+         "Allow ZAV Vorlek to control After Effects in the system's privacy settings, or drag sounds into "
+         "After Effects."},
         {"say " + permission + "\nexit 1", &pr, permission},
         {"say " + longText + "\nexit 1", &ae, std::string(180, 'x')},
         {"say   spaced out  \nexit 2", &ae, "spaced out"},

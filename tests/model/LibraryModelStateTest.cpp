@@ -1,11 +1,15 @@
 #include "ModelFixture.h"
 #include "model/NativeStateFile.h"
+#include "platform/Diagnostics.h"
 #include "platform/Failure.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -151,13 +155,45 @@ TEST_F(LibraryModelStateTest, anUnwritableStateFolderReportsInsteadOfFailing) {
     EXPECT_EQ(model->state()["native:volume"], 0.5);
 }
 
-TEST_F(LibraryModelStateTest, anImmediateSaveOfAValueWithoutAJSONFormThrowsAndChangesNothing) {
-    writeState(json{{"native:loop", true}});
+TEST_F(LibraryModelStateTest, aValueWithoutAJSONFormIsRefusedAndLaterChangesStillSave) {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double tooLarge = std::strtod("1e400", nullptr); // overflows to an infinity
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"NaN", nan},
+        {"infinity", infinity},
+        {"minus infinity", -infinity},
+        {"1e400", tooLarge},
+        {"NaN inside a list", json::array({0.5, nan})},
+        {"infinity inside a dictionary", json{{"sent", infinity}}},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        writeState(json{{"native:volume", 0.8}});
+        open();
+        const auto diagnostics = diagnosticLines().size();
+        model->setStateValue("native:volume", value);
+        EXPECT_EQ(model->state()["native:volume"], 0.8); // refused at the door
+        const auto lines = diagnosticLines();
+        ASSERT_GT(lines.size(), diagnostics);
+        EXPECT_NE(lines.back().find("native:volume"), std::string::npos) << lines.back();
+
+        model->setStateValue("zavlib:tags", json{{"a", json::array({"door"})}});
+        model->saveStateNow(); // the immediate save takes the whole dictionary too
+        queue.runPending();
+        EXPECT_FALSE(model->status().starts_with("Could not save changes: ")) << model->status();
+        EXPECT_EQ(savedState(), json({{"native:volume", 0.8}, {"zavlib:tags", {{"a", {"door"}}}}}));
+        model->shutDown();
+    }
+}
+
+TEST_F(LibraryModelStateTest, aRefusedValueDoesNotStopTheBackgroundSaveOfTheNextChange) {
     open();
     model->setStateValue("native:volume", std::nan(""));
-    EXPECT_THROW(model->saveStateNow(), Failure);
-    EXPECT_TRUE(std::isnan(model->state()["native:volume"].get<double>()));
-    EXPECT_EQ(savedState(), json({{"native:loop", true}}));
+    model->setStateValue("zavlib:tags", json{{"a", json::array({"door"})}});
+    waitForWrites(1);
+    EXPECT_FALSE(model->status().starts_with("Could not save changes: ")) << model->status();
+    EXPECT_EQ(savedState(), json({{"zavlib:tags", {{"a", {"door"}}}}}));
 }
 
 TEST_F(LibraryModelStateTest, retiredAppearanceKeysAreRemovedAndSavedOnlyWhenPresent) {

@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 #include "model/NativeStateFile.h"
 #include "storage/app/ApplicationFolders.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FolderWatcher.h"
 #include "storage/library/LibraryIndex.h"
 
@@ -134,15 +135,20 @@ TEST_F(NativeLibraryModelTest, theStoredVolumeIsReadAndClamped) {
     EXPECT_FLOAT_EQ(model->volume(), 0.8f);
 }
 
-TEST_F(NativeLibraryModelTest, aNonFiniteVolumeSetAtRunTimeReadsAsSilenceAndCannotBeSaved) {
+TEST_F(NativeLibraryModelTest, aNonFiniteVolumeIsRefusedAndTheNextChangeIsSaved) {
     open();
     model->setStateValue("native:volume", std::numeric_limits<double>::quiet_NaN());
     startAndSettle();
-    EXPECT_EQ(model->volume(), 0.0f);
-    // Start-up's scan has said since that there is no library folder; the next save fails again.
-    model->setStateValue("native:volume", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FLOAT_EQ(model->volume(), 0.8f); // the default stays
+    EXPECT_EQ(model->stateValue("native:volume"), nullptr);
+    // Start-up's scan has said since that there is no library folder; the next change saves.
+    const std::string status = model->status();
+    model->setStateValue("native:volume", std::numeric_limits<double>::infinity());
+    model->setStateValue("zavlib:favs", json{{"a", 1}});
     model->flushStateSaves();
-    EXPECT_EQ(model->status(), "Could not save changes: The saved values cannot be represented as JSON.");
+    queue.runPending();
+    EXPECT_EQ(model->status(), status);
+    EXPECT_EQ(savedState(), json({{"zavlib:favs", {{"a", 1}}}}));
 }
 
 TEST_F(NativeLibraryModelTest, constructionTakesOnlyStoredBooleansAndStartUpAlsoTexts) {
@@ -229,10 +235,25 @@ TEST_F(NativeLibraryModelTest, anUnreadableStateFileIsKeptAndTheFirstSaveWritesA
     EXPECT_EQ(model->state(), json::object());
     ASSERT_TRUE(model->keptAsideStateFile());
     EXPECT_EQ(readFile(*model->keptAsideStateFile()), R"({"zavlib:favs": {"a": 1}, "zavlib:tags": )");
+    // The user is told once, in the status line and the activity log, naming the kept file.
+    const std::string kept = model->keptAsideStateFile()->filename().string();
+    EXPECT_EQ(model->status(), "Your saved favourites, tags, pools and settings could not be read. The file was kept as " +
+                                   kept + " and the library started without them.");
+    const auto& log = model->activity().log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front().message, model->status());
+    EXPECT_EQ(log.front().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
     model->setStateValue("native:volume", 0.5);
     waitForWrites(1);
     EXPECT_EQ(savedState(), json({{"native:volume", 0.5}}));
     EXPECT_TRUE(fs::exists(*model->keptAsideStateFile()));
+    model->shutDown();
+
+    // The next start reads the new file and says nothing more.
+    open();
+    EXPECT_FALSE(model->keptAsideStateFile());
+    EXPECT_TRUE(model->activity().log().empty());
+    EXPECT_EQ(model->status().find("could not be read"), std::string::npos);
 }
 
 TEST_F(NativeLibraryModelTest, theCatalogueIsReadOnceAndAnythingUnusableIsEmpty) {

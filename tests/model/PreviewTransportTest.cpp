@@ -4,6 +4,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -51,6 +53,17 @@ protected:
     const LibrarySnapshot::Item rain = linkedItemAt("rain.wav");
     int transports = 0;
 };
+
+TEST(PreviewVolumeTest, aStoredVolumeIsClampedAndNotANumberIsSilence) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, double>> cases = {
+        {std::nan(""), 0.0}, {-infinity, 0.0}, {infinity, 1.0}, {-0.5, 0.0}, {0.3, 0.3}, {2.0, 1.0}};
+    for (const auto& [given, stored] : cases) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(clampedVolumeSetting(given), stored);
+        EXPECT_EQ(clampedPreviewVolume(given), static_cast<float>(stored));
+    }
+}
 
 TEST_F(PreviewTransportTest, anIdleModelRunsNoTimerAndPlayWithNothingSelectedOnlyTellsTheTransport) {
     EXPECT_TRUE(model->hasTransportTimer());

@@ -99,7 +99,7 @@ TEST_F(SimilarSoundsTest, theSearchBySoundEndsTheListWithItsRankingOrWithTheList
     lastSearch().reply->give(std::nullopt);
     settle();
     EXPECT_EQ(smart().similarStatus(),
-              "Similar by what macOS heard · analyzing your sounds makes this closer");
+              "Similar by what the system heard · analyzing your sounds makes this closer");
     EXPECT_FALSE(smart().audioSimilarResult());
     const Smart::Ranks listening{{items[1].id, 0}, {items[2].id, 1}};
     EXPECT_EQ(model->similarRanks(model->filter()), listening);

@@ -68,6 +68,34 @@ TEST(LineReader, aLineLongerThanTheLimitIsDroppedWholeAndTheNextOneKept) {
         << "a too long last line is dropped too";
 }
 
+TEST(LineReader, eachTooLongLineIsReportedOnceWhenItEnds) {
+    struct Case {
+        std::vector<std::string> chunks;
+        bool keepLastLine;
+        std::vector<std::string> seen; // lines and "!" for each report, in order
+    };
+    const Case cases[] = {
+        {{"ok\n" + std::string(10, 'x'), std::string(10, 'y') + "\nafter\n"}, true, {"ok", "!", "after"}},
+        // One byte over the limit, line feed in the same chunk: still too long.
+        {{"123456789\n12345678\n"}, true, {"!", "12345678"}},
+        {{std::string(20, 'a') + "\n" + std::string(20, 'b') + "\n"}, true, {"!", "!"}},
+        {{"ok\n", std::string(50, 'z')}, true, {"ok", "!"}},
+        {{"ok\n", std::string(9, 'z')}, true, {"ok", "!"}},
+        {{"ok\n", std::string(50, 'z')}, false, {"ok"}}, // an unfinished socket line is no request
+    };
+    for (const Case& c : cases) {
+        LineReader reader(chunked(c.chunks), 8, c.keepLastLine);
+        std::vector<std::string> seen;
+        reader.onOversizedLine([&seen] { seen.emplace_back("!"); });
+        while (auto line = reader.next()) {
+            seen.push_back(*line);
+        }
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(reader.next(), std::nullopt);
+        EXPECT_EQ(seen, c.seen) << "reported once";
+    }
+}
+
 TEST(LineReader, aHugeLineWithoutLineFeedIsNeverHeldWhole) {
     // 200 MB of one line, made as it is read, then a short line.
     const std::size_t total = 200u * 1024 * 1024;

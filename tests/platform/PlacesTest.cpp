@@ -148,19 +148,39 @@ TEST_F(PlacesTest, downloadsFolderFollowsUserDirsWhenItNamesOne) {
     }
 }
 
-TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderWhenItExists) {
+// Where the private folder falls back to without a usable $XDG_RUNTIME_DIR: the login session's runtime
+// folder when it is ours and private (not on every machine), else the per-user folder in /tmp.
+fs::path privateFolderFallback() {
+    const fs::path session = fs::path("/run/user") / std::to_string(::getuid());
+    return isPrivateFolder(session) ? session : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+}
+
+TEST_F(PlacesTest, privateTemporaryFolderIsTheRuntimeFolderOnlyWhenItIsOursAndPrivate) {
+    const fs::path fallback = privateFolderFallback();
+    const bool existed = fs::exists(fs::symlink_status(fallback));
     const fs::path runtime = scratch_ / "runtime";
+    const fs::path link = scratch_ / "runtime-link";
     fs::create_directories(runtime);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    EXPECT_EQ(privateTemporaryFolder(), runtime);
+    fs::create_directory_symlink(runtime, link);
+    struct Case {
+        fs::path folder;
+        mode_t mode;
+        fs::path expected;
+    };
+    for (const Case& c : {Case{runtime, 0700, runtime}, Case{runtime, 0755, fallback}, Case{runtime, 0770, fallback},
+                          Case{runtime, 0701, fallback}, Case{link, 0700, fallback}}) {
+        SCOPED_TRACE(c.folder.string() + " " + std::to_string(c.mode));
+        ::chmod(runtime.c_str(), c.mode);
+        ::setenv("XDG_RUNTIME_DIR", c.folder.c_str(), 1);
+        EXPECT_EQ(privateTemporaryFolder(), c.expected);
+    }
+    if (!existed) {
+        ::rmdir(fallback.c_str());
+    }
 }
 
 TEST_F(PlacesTest, privateTemporaryFolderFallsBackToTheSessionFolderThenAPrivatePerUserFolderInTmp) {
-    // The login session's runtime folder comes first when it is ours and private (not on every machine).
-    const fs::path session = fs::path("/run/user") / std::to_string(::getuid());
-    const fs::path expected = isPrivateFolder(session)
-                                  ? session
-                                  : fs::path("/tmp") / ("zav-library-" + std::to_string(::getuid()));
+    const fs::path expected = privateFolderFallback();
     const bool existed = fs::exists(fs::symlink_status(expected));
     for (const char* runtime :
          {static_cast<const char*>(nullptr), "", "relative/run", "/nonexistent/zav/run"}) {

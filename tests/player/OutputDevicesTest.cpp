@@ -143,7 +143,7 @@ TEST(OutputDeviceRules, switchingTakesListedDevicesAndReportsBothErrorsWithTheir
     } catch (const SwitchError& error) {
         EXPECT_EQ(error.kind(), SwitchError::Kind::refused);
         EXPECT_EQ(error.code(), "-50");
-        EXPECT_EQ(std::string(error.what()), "The Mac would not switch output: -50.");
+        EXPECT_EQ(std::string(error.what()), "The system would not switch output: -50.");
     }
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "b");
 }
@@ -186,7 +186,7 @@ TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsTher
         OutputDevices::switchTo(backend, "Microphone");
         ADD_FAILURE() << "an input became the output";
     } catch (const SwitchError& error) {
-        EXPECT_EQ(std::string(error.what()), "The Mac would not switch output: -50.");
+        EXPECT_EQ(std::string(error.what()), "The system would not switch output: -50.");
     }
     device.refuseSampleRate(48'000);
     EXPECT_THROW(OutputDevices::switchTo(backend, "Built-in"), SwitchError) << "a device that will not open";

@@ -2,11 +2,18 @@
 #include "../model/ModelTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/StateFiles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -153,8 +160,85 @@ TEST_F(ProjectsFileTest, aBrokenCurrentFileIsSetAsideNeverMadeThePreviousGenerat
 TEST_F(ProjectsFileTest, aFailedReplacementRemovesTheTemporaryFile) {
     fs::create_directory(current()); // a folder where the file belongs cannot be replaced by a file
     EXPECT_THROW(writeProjectsDocument(document("first"), folder), fs::filesystem_error);
-    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"projects.json"});
     EXPECT_TRUE(fs::is_directory(current()));
+}
+
+TEST_F(ProjectsFileTest, aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCleanUpMisses) {
+    const std::string older = document(std::string(200'000, 'o'));
+    const std::string newer = document(std::string(300'000, 'n'));
+    writeProjectsDocument(older, folder);
+    writeProjectsDocument(older, folder); // both generations exist from the start
+    std::mt19937 random(13);
+    int sawNewer = 0;
+    int leftSomething = 0;
+    for (int round = 0; round < 60; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (unsigned turn = 0;; ++turn) {
+                writeProjectsDocument(turn % 2 == 0 ? newer : older, folder);
+            }
+        }
+        // Once the writer has put its first document in place, kill it at a random moment of the next
+        // few writes (each syncs, so most moments fall inside one).
+        for (int wait = 0; wait < 1000 && readFile(current()) != newer; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+
+        const std::string now = readFile(current());
+        ASSERT_TRUE(now == older || now == newer) << "round " << round << ": " << now.size() << " bytes";
+        sawNewer += now == newer ? 1 : 0;
+        leftSomething += folderNames().size() > 2 ? 1 : 0;
+        // The next start: a minute later, the clean-up of the state folders, then the load.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const auto aMinuteAgo = fs::last_write_time(entry.path()) - std::chrono::minutes(2);
+            fs::last_write_time(entry.path(), aMinuteAgo);
+        }
+        removeStaleTemporaryFiles(folder, true);
+        EXPECT_EQ(loadProjectsDocument(folder).outcome, ProjectsLoadOutcome::current);
+        ASSERT_EQ(folderNames(), (std::vector<std::string>{"projects.json", "projects.previous.json"}))
+            << "round " << round;
+    }
+    EXPECT_GT(sawNewer, 0);
+    EXPECT_GT(leftSomething, 0) << "some kills landed inside a write";
+}
+
+TEST_F(ProjectsFileTest, theTemporaryFileOfAnEarlierVersionIsTakenUpOnlyWhenWholeAndNewer) {
+    const auto saved = [](const std::string& name, const std::string& at) {
+        return json{{"projects", {{{"id", "A"}, {"name", name}}}}, {"savedAt", at}}.dump();
+    };
+    const std::string current2025 = saved("current", "2025-03-14T09:26:53Z");
+    struct Case {
+        const char* what;
+        std::optional<std::string> currentBytes;
+        std::string leftover;
+        std::string expected; // projects.json afterwards
+    };
+    const std::vector<Case> cases{
+        {"newer and whole", current2025, saved("leftover", "2025-03-14T09:27:00Z"), saved("leftover", "2025-03-14T09:27:00Z")},
+        {"older", current2025, saved("leftover", "2025-03-14T09:00:00Z"), current2025},
+        {"cut off", current2025, saved("leftover", "2025-03-14T09:27:00Z").substr(0, 30), current2025},
+        {"no current file", std::nullopt, saved("leftover", "2025-01-01T00:00:00Z"), saved("leftover", "2025-01-01T00:00:00Z")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.currentBytes) {
+            writeFileAtomically(current(), *c.currentBytes);
+        }
+        writeFileAtomically(temporary(), c.leftover);
+        const ProjectsLoadResult loaded = loadProjectsDocument(folder);
+        EXPECT_EQ(loaded.outcome, ProjectsLoadOutcome::current);
+        EXPECT_EQ(loaded.bytes, c.expected);
+        EXPECT_EQ(readFile(current()), c.expected);
+        EXPECT_FALSE(fs::exists(temporary()));
+    }
 }
 
 TEST_F(ProjectsFileTest, aFolderThatIsAFileOrReadOnlyFails) {

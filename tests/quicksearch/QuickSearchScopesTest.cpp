@@ -145,6 +145,9 @@ TEST(QuickSearchScopes, poolSuggestionsComeByRankThenMostSounds) {
 TEST(QuickSearchScopes, placeholderChipAndToolTip) {
     setFormattingLocale("en_US");
     EXPECT_EQ(placeholderText(std::nullopt, "", 1234), "Search 1,234 sounds");
+    setFormattingLocale("de_DE");
+    EXPECT_EQ(placeholderText(std::nullopt, "", 1234), "Search 1.234 sounds");
+    setFormattingLocale("en_US");
     EXPECT_EQ(placeholderText(std::nullopt, "", 1), "Search 1 sound");
     EXPECT_EQ(placeholderText(std::nullopt, "", 0), "Search sounds");
     EXPECT_EQ(placeholderText(QuickSearchScope::pool("d"), "Doors", 5), "Search in Doors");

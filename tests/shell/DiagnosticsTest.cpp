@@ -192,6 +192,9 @@ TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
     const std::string report = readText(selfCheckLogFile());
     EXPECT_NE(report.find("\nline 5\n"), std::string::npos);
     EXPECT_EQ(report.find("\nline 4\n"), std::string::npos);
+    // It lists the user's sounds and problems: for the user alone.
+    EXPECT_EQ(std::filesystem::status(selfCheckLogFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // The whole burst asked for one rewrite: none is left for the next turn.
     std::filesystem::remove(selfCheckLogFile());
     queue.runPending();

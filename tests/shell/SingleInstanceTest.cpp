@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,6 +52,8 @@ TEST(SingleInstance, aSecondCopyHandsItsFilesToTheFirst) {
     const auto folder = testing::makeTemporaryFolder("instance") / "runtime";
     SingleInstance first(folder);
     ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    EXPECT_EQ(std::filesystem::status(folder / "zav-library.lock").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::vector<SingleInstance::Message> received;
     first.onMessage = [&](const SingleInstance::Message& message) { received.push_back(message); };
 

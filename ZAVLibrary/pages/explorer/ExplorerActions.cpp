@@ -1,6 +1,7 @@
 #include "pages/explorer/ExplorerActions.h"
 
 #include "pages/explorer/ExplorerStatus.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ ExplorerMenuItem separator() {
 }
 
 std::string soundsText(std::size_t count) {
-    return explorerDecimal(static_cast<std::int64_t>(count)) + (count == 1 ? " sound" : " sounds");
+    return formatDecimal(static_cast<std::int64_t>(count)) + (count == 1 ? " sound" : " sounds");
 }
 
 } // namespace

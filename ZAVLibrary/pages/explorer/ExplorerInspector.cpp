@@ -8,6 +8,7 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "pages/explorer/ExplorerCellTexts.h"
+#include "platform/NumberFormat.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -63,7 +64,7 @@ const std::vector<NativeEditorDestination>& menuDestinations() {
 } // namespace
 
 std::string explorerSelectionBadgeText(std::size_t selected) {
-    return selected == 0 ? std::string() : std::to_string(selected) + " selected";
+    return selected == 0 ? std::string() : formatDecimal(selected) + " selected";
 }
 
 std::string explorerInspectorSignature(const ExplorerInspectorSignatureFields& fields) {

@@ -2,7 +2,7 @@
 
 #include "model/SearchResultKind.h"
 #include "pages/explorer/ExplorerRows.h"
-#include <QLocale>
+#include "platform/NumberFormat.h"
 
 #include <set>
 
@@ -28,10 +28,6 @@ std::string queryHint(const ExplorerStatusInput& in) {
 }
 
 } // namespace
-
-std::string explorerDecimal(std::int64_t value) {
-    return QLocale().toString(static_cast<qlonglong>(value)).toStdString();
-}
 
 ExplorerOverlay explorerOverlay(const ExplorerStatusInput& in) {
     if (in.pending) {
@@ -64,8 +60,8 @@ int explorerPackCount(bool query, std::size_t librarySize, int rowsPackCount,
 std::string explorerResultCountTooltip(const ExplorerStatusInput& in) {
     std::string suffix;
     if (in.analysedCount < in.librarySize) {
-        suffix += " Still analyzing your sounds: " + explorerDecimal(in.analysedCount) + " of " +
-                  explorerDecimal(in.librarySize) + " done.";
+        suffix += " Still analyzing your sounds: " + formatDecimal(in.analysedCount) + " of " +
+                  formatDecimal(in.librarySize) + " done.";
     }
     if (in.missingTranslationLanguage) {
         const std::string& language = *in.missingTranslationLanguage;
@@ -76,7 +72,7 @@ std::string explorerResultCountTooltip(const ExplorerStatusInput& in) {
         return "Nothing is named, tagged, filed or sounds like \u201C" + in.query +
                "\u201D closely. These share a word with it or sound clearly close." + suffix;
     }
-    std::string text = std::to_string(in.packCount) + (in.packCount == 1 ? " pack" : " packs");
+    std::string text = formatDecimal(in.packCount) + (in.packCount == 1 ? " pack" : " packs");
     if (!in.query.empty()) {
         std::string kind;
         if (in.nameKind) {
@@ -105,22 +101,22 @@ std::string explorerResultCountText(const ExplorerStatusInput& in) {
             return "No match";
         }
         if (noCloseMatch(in)) {
-            return "No close match \u00B7 " + std::to_string(r) + " similar";
+            return "No close match \u00B7 " + formatDecimal(r) + " similar";
         }
         if (!in.rowsPresent || !in.matchCount) {
-            return explorerDecimal(r) + (r == 1 ? " result" : " results");
+            return formatDecimal(r) + (r == 1 ? " result" : " results");
         }
         const int m = *in.matchCount;
-        std::string text = explorerDecimal(m) + (m == 1 ? " match" : " matches");
+        std::string text = formatDecimal(m) + (m == 1 ? " match" : " matches");
         if (m < r) {
-            text += " \u00B7 " + std::to_string(r - m) + " more to try";
+            text += " \u00B7 " + formatDecimal(r - m) + " more to try";
         }
         return text;
     }
     if (in.pending) {
         return "Preparing\u2026";
     }
-    return explorerDecimal(r) + (in.displayedRows == 1 ? " sound" : " sounds");
+    return formatDecimal(r) + (in.displayedRows == 1 ? " sound" : " sounds");
 }
 
 bool explorerResultCountHidden(const ExplorerStatusInput& in) {

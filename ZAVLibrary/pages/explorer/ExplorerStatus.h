@@ -35,8 +35,6 @@ struct ExplorerStatusInput {
     bool keywordMode = false;
 };
 
-// Whole numbers in the user's locale, with grouping ("1,000" in English).
-std::string explorerDecimal(std::int64_t value);
 
 // The loading overlay's state (shown with a delay of 0.18 s): loading while a search is pending
 // ("Searching sounds" with a query, else "Preparing sounds", over rows when there are any), the error

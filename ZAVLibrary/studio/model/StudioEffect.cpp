@@ -116,14 +116,14 @@ std::vector<StudioEffect::KindInfo> makeKindTable() {
                      "isolateVoice",
                      "Isolate voice",
                      "zav.voiceover",
-                     "Keeps the voice and removes everything else, worked out on this Mac.",
+                     "Keeps the voice and removes everything else, worked out on this computer.",
                      {parameter("amount", "Amount", 0, 1, 1, kLinear, F::formatPercent,
                                 "How much of everything else is removed.")}});
     table.push_back({Kind::isolateSounds,
                      "isolateSounds",
                      "Isolate sounds",
                      "studio.Ambient",
-                     "Removes the voice and keeps everything else, worked out on this Mac.",
+                     "Removes the voice and keeps everything else, worked out on this computer.",
                      {parameter("amount", "Amount", 0, 1, 1, kLinear, F::formatPercent,
                                 "How much of the voice is removed.")}});
     table.push_back(

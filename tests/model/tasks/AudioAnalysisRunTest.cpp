@@ -212,7 +212,7 @@ TEST_F(AudioAnalysisRunTest, withNothingAnalysedSimilarSoundsFallBackWithoutAnal
     model->showSimilarSounds(item("Pack/sound_1.wav"), false);
     ASSERT_TRUE(queue.runUntil([this] { return idle() && !model->content().similarLoading; }));
     EXPECT_EQ(smart().similarStatus(),
-              "Similar by what macOS heard · analyzing your sounds makes this closer");
+              "Similar by what the system heard · analyzing your sounds makes this closer");
     EXPECT_FALSE(smart().audioSimilarResult());
     EXPECT_EQ(soundModels.audioPredictions, 0);
     EXPECT_TRUE(model->content().audioValidIDs.empty());
@@ -270,7 +270,7 @@ TEST_F(AudioAnalysisRunTest, aCompletedRunReopensTheSimilarListOfASoundStillInTh
     model->showSimilarSounds(item("Pack/sound_0.wav"), false);
     ASSERT_TRUE(queue.runUntil([this] { return idle(); }));
     ASSERT_EQ(smart().similarStatus(),
-              "Similar by what macOS heard · analyzing your sounds makes this closer");
+              "Similar by what the system heard · analyzing your sounds makes this closer");
     analyse();
     EXPECT_EQ(model->filter(), "similar:" + idOf("Pack/sound_0.wav"));
     EXPECT_EQ(smart().similarStatus(), "Similar to: sound_0");

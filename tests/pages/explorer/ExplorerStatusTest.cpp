@@ -24,6 +24,28 @@ ExplorerStatusInput searched(int rows, std::optional<int> matches, bool close = 
     return input;
 }
 
+TEST_F(ExplorerStatus, countsAreGroupedByTheOneFormatterInTheUsersLocale) {
+    ExplorerStatusInput browsing;
+    browsing.soundRows = 1500;
+    browsing.displayedRows = 1500;
+    const ExplorerStatusInput found = searched(3000, 1500);
+    const ExplorerStatusInput counted = searched(3000, std::nullopt);
+    struct Case {
+        const char* locale;
+        const char* sounds;
+        const char* matches;
+        const char* results;
+    };
+    for (const Case c : {Case{"en_US", "1,500 sounds", "1,500 matches \u00B7 1,500 more to try", "3,000 results"},
+                         Case{"de_DE", "1.500 sounds", "1.500 matches \u00B7 1.500 more to try", "3.000 results"}}) {
+        SCOPED_TRACE(c.locale);
+        setFormattingLocale(c.locale);
+        EXPECT_EQ(explorerResultCountText(browsing), c.sounds);
+        EXPECT_EQ(explorerResultCountText(found), c.matches);
+        EXPECT_EQ(explorerResultCountText(counted), c.results);
+    }
+}
+
 TEST_F(ExplorerStatus, theBadgeCountsWhatTheSearchFound) {
     EXPECT_EQ(explorerResultCountText(searched(12, 3)), "3 matches \u00B7 9 more to try");
     EXPECT_EQ(explorerResultCountText(searched(1, 1)), "1 match");
