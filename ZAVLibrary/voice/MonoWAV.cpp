@@ -1,5 +1,7 @@
 #include "voice/MonoWAV.h"
 
+#include "platform/MonoWav16.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,17 +35,6 @@ std::uint16_t monoWavU16At(std::string_view bytes, std::size_t at) {
                                       (static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
-std::int16_t monoWavSample(float x) {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= 1.0F) {
-        return 32767;
-    }
-    const double scaled = static_cast<double>(std::max(x, -1.0F)) * 32767.0;
-    return static_cast<std::int16_t>(std::lround(scaled));
-}
-
 } // namespace
 
 std::string writeMonoWAV16(std::span<const float> samples, std::int64_t sampleRate) {
@@ -71,7 +62,7 @@ std::string writeMonoWAV16(std::span<const float> samples, std::int64_t sampleRa
     out.append("data");
     putMonoWavU32(out, dataSize);
     for (const float x : samples) {
-        putMonoWavU16(out, static_cast<std::uint16_t>(monoWavSample(x)));
+        putMonoWavU16(out, static_cast<std::uint16_t>(monoWav16Sample(x)));
     }
     return out;
 }
