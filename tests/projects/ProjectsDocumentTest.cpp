@@ -172,7 +172,9 @@ TEST_F(ProjectsFileTest, aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCle
     std::mt19937 random(13);
     int sawNewer = 0;
     int leftSomething = 0;
-    for (int round = 0; round < 60; ++round) {
+    // Sixty rounds, and more while no kill has yet landed inside a write or after a newer document (on a
+    // loaded machine the writer may be stopped between its writes many times in a row).
+    for (int round = 0; round < 60 || ((sawNewer == 0 || leftSomething == 0) && round < 600); ++round) {
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
