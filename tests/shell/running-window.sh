@@ -6,21 +6,10 @@
 set -euo pipefail
 program="$1"
 screenshot="$2"
-for tool in xvfb-run xdotool ffmpeg; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed (scripts/setup installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../smoke/desktop-session.sh"
+require_tools xvfb-run xdotool ffmpeg
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_DATA_HOME/ZAV Library" "$XDG_CONFIG_HOME/ZAV Library" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset ZAV_TEST_RUN QT_QPA_PLATFORM QT_SCALE_FACTOR
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+private_desktop
 
 # The library: a few sounds the test makes.
 sounds="$work/Sound Effects"
@@ -41,42 +30,18 @@ printf '{"zav.library.securityScopedBookmark": "{\\"device\\":%s,\\"inode\\":%s,
     "$device" "$inode" "$sounds" > "$XDG_CONFIG_HOME/ZAV Library/user-defaults.json"
 printf '{"native:setup-version": 2, "native:background-prompt-seen": true}\n' > "$XDG_DATA_HOME/ZAV Library/native-state.json"
 
+export ZAV_SMOKE_SUPPORT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../smoke" && pwd)/desktop-session.sh"
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 program="$1"
 screenshot="$2"
-"$program" > "$XDG_STATE_HOME/program.log" 2>&1 &
-pid=$!
-window=""
-for _ in $(seq 1 300); do
-    window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program ended before its window showed:"; cat "$XDG_STATE_HOME/program.log"; exit 1
-    fi
-    sleep 0.2
-done
-if [[ -z "$window" ]]; then
-    echo "no window named \"ZAV Vorlek\" appeared"; kill "$pid"; exit 1
-fi
+source "$ZAV_SMOKE_SUPPORT"
+start_program_window "$program"
 # Time to scan the folder and draw.
 sleep 4
 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$screenshot"
 # Quit through the menu command (Ctrl+Q), with the keyboard on the window.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit after Ctrl+Q"; kill "$pid"; exit 1
-fi
-status=0
-wait "$pid" || status=$?
-if [[ $status -ne 0 ]]; then
-    echo "the program ended with status $status:"; cat "$XDG_STATE_HOME/program.log"; exit 1
-fi
+quit_program_window
 SESSION
 
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$work/session.sh" "$program" "$screenshot"

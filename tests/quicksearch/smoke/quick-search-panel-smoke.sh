@@ -7,21 +7,10 @@
 # Usage: quick-search-panel-smoke.sh <zav-library>
 set -euo pipefail
 program="$1"
-for tool in xvfb-run xdotool xprop openbox ffmpeg; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed (scripts/setup installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../../smoke/desktop-session.sh"
+require_tools xvfb-run xdotool xprop openbox ffmpeg
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_DATA_HOME/ZAV Library" "$XDG_CONFIG_HOME/ZAV Library" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset ZAV_TEST_RUN QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11 LANG=C.UTF-8
+private_desktop
 
 # A library of one sound the test makes; setup done, background mode and the quick search on.
 sounds="$work/Sounds"
