@@ -1,4 +1,5 @@
 #include "platform/AudioFileProviders.h"
+#include "platform/FfmpegLibrary.h"
 #include "platform/FfmpegOwners.h"
 
 extern "C" {
@@ -45,11 +46,6 @@ std::string ffmpegMessage(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-void keepFfmpegQuiet() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 // The file as FFmpeg sees it: reads and seeks on our own descriptor, so no protocol handler runs.
@@ -144,7 +140,9 @@ public:
     explicit FfmpegReader(const std::filesystem::path& path)
         : path_(path)
         , descriptor_(audio_file_detail::openRegularFile(path)) {
-        keepFfmpegQuiet();
+        if (const auto problem = ffmpeg::loadProblem()) {
+            fail(cannotOpen, *problem);
+        }
         struct stat info {};
         if (::fstat(descriptor_.fd, &info) != 0) {
             fail(cannotOpen, std::strerror(errno));

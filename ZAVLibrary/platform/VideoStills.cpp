@@ -1,5 +1,6 @@
 #include "platform/VideoStills.h"
 
+#include "platform/FfmpegLibrary.h"
 #include "platform/FfmpegOwners.h"
 
 extern "C" {
@@ -318,8 +319,9 @@ struct VideoStills::Decoder {
 };
 
 std::optional<VideoStills> VideoStills::open(const std::filesystem::path& file) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    if (ffmpeg::loadProblem()) {
+        return std::nullopt;
+    }
     auto decoder = std::make_unique<Decoder>();
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0) {
