@@ -11,6 +11,7 @@
 #include "quicksearch/NativeQuickTable.h"
 #include "quicksearch/QuickSearchClicks.h"
 #include "quicksearch/QuickSearchMotion.h"
+#include "quicksearch/QuickVoiceScopes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,7 +90,9 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
         }
     };
     panel_->onCommandReturn = [self] {
-        if (self && !self->dropChooser_) {
+        if (self && self->inVoiceScope()) {
+            self->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
+        } else if (self && !self->dropChooser_) {
             self->startDirectDrop(self->selectedItems());
         }
     };
@@ -112,6 +115,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
+    installQuickVoice();
     listInstalled();
     installRowGestures();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
@@ -267,6 +271,7 @@ void NativeQuickSearch::trackMove() {
 void NativeQuickSearch::updateHeight() {
     HeightInput input;
     input.rows = table_->model()->rowCount();
+    input.voiceBar = QuickVoiceScopes::voiceBarHeight(voice_->barShown());
     input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
                                                 : std::nullopt);
     input.screen = placement_.screen;
@@ -283,7 +288,8 @@ void NativeQuickSearch::updateHeight() {
 }
 
 void NativeQuickSearch::updateNotice() {
-    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, std::nullopt, false, recovery_.keyboardFought());
+    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, voice_->voiceProblem(), inVoiceScope(),
+                                               recovery_.keyboardFought());
 }
 
 void NativeQuickSearch::show() {
@@ -372,6 +378,7 @@ void NativeQuickSearch::close(const std::string& reason) {
         updateNotice();
     }
     clicks_->remove();
+    voice_->stopVoiceWork();
     if (startedPlayback && model_.isPlaying && model_.isPlaying() && model_.stopPlayback) {
         model_.stopPlayback();
     }
@@ -516,6 +523,8 @@ void NativeQuickSearch::applicationActivated(std::optional<int> eventType) {
 void NativeQuickSearch::dismissNotice() {
     if (sendProblem_) {
         sendProblem_.reset();
+    } else if (inVoiceScope() && voice_->voiceProblem()) {
+        voice_->dismissProblem();
     } else {
         recovery_.dismissAdvice();
     }

@@ -8,6 +8,7 @@
 #include "quicksearch/QuickSearchResults.h"
 #include "quicksearch/QuickSearchScopes.h"
 #include "quicksearch/QuickSearchSending.h"
+#include "quicksearch/QuickVoice.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -41,6 +42,7 @@ struct ClickPress;
 struct NativeHotKey;
 class NativeQuickTable;
 class NativeQuickDropChooser;
+class NativeQuickVoiceBar;
 
 // The desktop as the panel sees it; y-up frames (see `QuickSearchLayout`).
 class QuickSearchDesktop {
@@ -81,6 +83,13 @@ struct QuickSearchModel {
     std::function<void()> warmUp;
     // Begins and at once fails an activity (id, title, message).
     std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
+    // The activity center: begins (id, title, total), finishes (id, message, succeeded), cancels (id).
+    std::function<void(const std::string&, const std::string&, int)> beginActivity;
+    std::function<void(const std::string&, const std::string&, bool)> finishActivity;
+    std::function<void(const std::string&)> cancelActivity;
+    // Quick Voice's generation of a take saved into the library; none: the voice generator's shared
+    // engine without a library to save into.
+    QuickVoice::GenerateVoice generateVoice;
     // The library, its projects and playback as the list reads them; none reads as an empty library.
     std::shared_ptr<QuickSearchLibrary> library;
     // Where the refresh, autoplay and ticker timers run; none: the application's event loop.
@@ -228,6 +237,14 @@ public:
     // Secondary clicks and drags on the list's rows open the result menu and drag sounds out.
     void installRowGestures();
 
+    // ---- Quick Voice: the voice scope speaks the field's line, the voices scope lists the takes ----
+    QuickVoice& quickVoice() const { return *voice_; }
+    NativeQuickVoiceBar& voiceBar() const { return *voiceBar_; }
+    bool inVoiceScope() const;
+    // A tile's menu, and the presets menu under the Presets button.
+    void showTileMenu(int tile);
+    void showVoicePresets();
+
 private:
     void place(const QuickSearchLayout::UpFrame& screen);
     void setFrame(const QuickSearchLayout::UpFrame& frame);
@@ -312,6 +329,15 @@ private:
     bool dropStartedInTable_ = false;
     std::shared_ptr<FolderAccessScope> dragRoot_;
     std::vector<LibrarySnapshot::Item> draggedItems_;
+
+    // Quick Voice.
+    class VoiceHost;
+    void installQuickVoice();
+    bool handleVoiceCommand(QuickCommand command);
+    void refreshVoiceScope(const std::string& trimmed);
+    std::unique_ptr<QuickVoiceHost> voiceHost_;
+    std::unique_ptr<QuickVoice> voice_;
+    NativeQuickVoiceBar* voiceBar_ = nullptr;
 };
 
 } // namespace zav

@@ -362,8 +362,17 @@ void NativeQuickSearchCard::setListHeight(double list) {
     emptyBox_->setVisible(list <= 0);
 }
 
+void NativeQuickSearchCard::setVoiceBar(QWidget* bar) {
+    voiceBar_ = bar;
+    bar->setParent(this);
+    bar->hide();
+    // After the header and its hairline.
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, bar);
+}
+
 double NativeQuickSearchCard::cardHeight() const {
-    return QuickSearchLayout::cardHeight(list_, list_ > 0 ? 0 : kEmptyHeight, notice_);
+    const double voiceBar = voiceBar_ != nullptr && !voiceBar_->isHidden() ? voiceBar_->height() : 0;
+    return QuickSearchLayout::cardHeight(list_, list_ > 0 ? 0 : kEmptyHeight, notice_ + voiceBar);
 }
 
 } // namespace zav

@@ -99,6 +99,8 @@ public:
     const FooterViews& footer() const { return footer_; }
     // The area the result list fills.
     QWidget& listArea() const { return *listArea_; }
+    // Puts the voice bar under the header, hidden; its height counts while it shows.
+    void setVoiceBar(QWidget* bar);
 
     void setEmptyText(const QString& text);
     // Shows the notice bar with `text`, or hides it; answers the bar's height.
@@ -124,6 +126,7 @@ private:
     QLabel* noticeLabel_;
     NativeButton* noticeButton_;
     QWidget* listArea_;
+    QWidget* voiceBar_ = nullptr;
     NativeQuickSearchKindControl* searchKind_;
     NativeQuickSwitch* autoplaySwitch_;
     double notice_ = 0;

@@ -8,6 +8,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/QuickVoiceScopes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -219,6 +220,10 @@ void NativeQuickSearch::refresh(const std::string& text) {
     content_.isSuggesting = false;
     content_.suggestions.clear();
     cancelSearch();
+    if (content_.scope && content_.scope->isVoice()) {
+        refreshVoiceScope(trimmed);
+        return;
+    }
     const auto& scope = content_.scope;
     if (scope && scope->kind == QuickSearchScope::Kind::project && trimmed.empty()) {
         auto cues = library_->resolvedCues(scope->id);
@@ -438,6 +443,7 @@ std::string NativeQuickSearch::scopeName(const Scope& scope) const {
 }
 
 void NativeQuickSearch::setScope(std::optional<Scope> scope) {
+    const bool leavesVoice = inVoiceScope() && !(scope && scope->kind == QuickSearchScope::Kind::voice);
     if (scope != content_.scope) {
         cancelSearch();
         autoplayTask_.cancel();
@@ -446,12 +452,27 @@ void NativeQuickSearch::setScope(std::optional<Scope> scope) {
         table_->clearSelection();
     }
     content_.scope = std::move(scope);
+    if (leavesVoice) {
+        voice_->leaveVoiceScope();
+        updateHeight();
+    }
     NativeQuickKeycap& chip = card_->scopeChip();
     if (!content_.scope) {
         chip.setText(QString());
         chip.hide();
     } else {
-        chip.setText(QString::fromStdString(chipText(content_.scope, scopeName(*content_.scope))));
+        std::string text;
+        if (content_.scope->isVoice()) {
+            const auto symbols = NativePanelSymbols::fromState(
+                model_.stateValue ? model_.stateValue(NativePanelSymbols::kStateKey) : nullptr);
+            const bool voiceLine = content_.scope->kind == QuickSearchScope::Kind::voice;
+            text = QuickVoiceScopes::chipText(voiceLine ? QuickVoiceScopes::VoiceScope::voice
+                                                        : QuickVoiceScopes::VoiceScope::voices,
+                                              voiceLine ? symbols.voice : symbols.voices);
+        } else {
+            text = chipText(content_.scope, scopeName(*content_.scope));
+        }
+        chip.setText(QString::fromStdString(text));
         chip.updateGeometry();
         chip.show();
     }
@@ -481,8 +502,13 @@ void NativeQuickSearch::insertScopeSymbol(const std::string& symbol) {
 void NativeQuickSearch::updatePlaceholder() {
     auto& field = static_cast<QLineEdit&>(card_->field());
     const std::string name = content_.scope ? scopeName(*content_.scope) : std::string();
-    field.setPlaceholderText(
-        QString::fromStdString(placeholderText(content_.scope, name, library_->soundCount())));
+    std::string placeholder = placeholderText(content_.scope, name, library_->soundCount());
+    if (content_.scope && content_.scope->isVoice()) {
+        placeholder = QuickVoiceScopes::placeholder(content_.scope->kind == QuickSearchScope::Kind::voice
+                                                        ? QuickVoiceScopes::VoiceScope::voice
+                                                        : QuickVoiceScopes::VoiceScope::voices);
+    }
+    field.setPlaceholderText(QString::fromStdString(placeholder));
     const auto symbols = NativePanelSymbols::fromState(
         model_.stateValue ? model_.stateValue(NativePanelSymbols::kStateKey) : nullptr);
     const QString tip = QString::fromStdString(fieldToolTip(symbols));
@@ -532,15 +558,16 @@ bool NativeQuickSearch::handleFieldKey(QuickFieldKey key, bool commandHeld) {
     case QuickCommand::close:
         close("Escape");
         return true;
-    case QuickCommand::nothing:
     case QuickCommand::stepVoiceForward:
     case QuickCommand::stepVoiceBack:
     case QuickCommand::generateVoice:
     case QuickCommand::generateVoiceAndSend:
     case QuickCommand::nextTile:
     case QuickCommand::previousTile:
+        return handleVoiceCommand(fieldCommand(key, context));
+    case QuickCommand::nothing:
     case QuickCommand::dismissChooser:
-        return true; // the voice bar and the chooser take these when they exist
+        return true; // the chooser takes these when it shows
     }
     return false;
 }
@@ -694,6 +721,37 @@ void NativeQuickSearch::updateFooterHints() {
     footer.sendHint->setText(QString::fromStdString(send.text));
     footer.sendHint->setToolTip(QString::fromStdString(send.toolTip));
     footer.sendHint->setAccessibleName(footer.sendHint->toolTip());
+    if (content_.scope && content_.scope->isVoice()) {
+        const bool voiceLine = content_.scope->kind == QuickSearchScope::Kind::voice;
+        const auto voiceFooter = QuickVoiceScopes::footer(
+            voiceLine ? QuickVoiceScopes::VoiceScope::voice : QuickVoiceScopes::VoiceScope::voices,
+            voice_->voiceLine(), voice_->makingVoice(), static_cast<int>(selectedItems().size()), count);
+        card_->searchKind().setVisible(voiceFooter.kindControlShown);
+        footer.autoplay->setVisible(voiceFooter.autoplayShown && count >= 1);
+        if (voiceLine) {
+            footer.browse->setVisible(voiceFooter.browseShown);
+            footer.play->setVisible(voiceFooter.playShown);
+            footer.send->setVisible(voiceFooter.directDropShown);
+        }
+        const auto setHint = [](QLabel* label, const std::optional<std::string>& text) {
+            if (text) {
+                label->setText(QString::fromStdString(*text));
+            }
+        };
+        setHint(footer.browseHint, voiceFooter.browseHint);
+        setHint(footer.playHint, voiceFooter.playHint);
+        setHint(footer.sendHint, voiceFooter.sendHint);
+        if (voiceFooter.sendToolTip) {
+            footer.sendHint->setToolTip(QString::fromStdString(*voiceFooter.sendToolTip));
+            footer.sendHint->setAccessibleName(footer.sendHint->toolTip());
+        }
+        if (voiceFooter.selectionHint) {
+            footer.selectionHint->setText(QString::fromStdString(*voiceFooter.selectionHint));
+            footer.selectionHint->setVisible(!voiceFooter.selectionHint->empty());
+        } else if (voiceLine && count >= 1) {
+            footer.selectionHint->setVisible(false);
+        }
+    }
 }
 
 void NativeQuickSearch::refreshPlaybackStates() {

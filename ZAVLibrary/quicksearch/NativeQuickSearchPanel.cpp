@@ -177,6 +177,13 @@ void NativeQuickHalo::setLit(bool lit) {
     lit_ = lit;
 }
 
+void NativeQuickHalo::setActive(bool active) {
+    if (active_ != active) {
+        active_ = active;
+        update();
+    }
+}
+
 void NativeQuickHalo::setCardDrop(double drop) {
     if (drop_ == drop) {
         return;

@@ -82,6 +82,9 @@ public:
     std::function<void()> onMarginClick;
     bool isLit() const { return lit_; }
     void setLit(bool lit);
+    // Whether a voice line is being made.
+    bool isActive() const { return active_; }
+    void setActive(bool active);
     // How far the card sits below its place while it settles or sinks (the opening and closing motion).
     double cardDrop() const { return drop_; }
     void setCardDrop(double drop);
@@ -94,6 +97,7 @@ protected:
 private:
     NativeQuickRoot* root_;
     bool lit_ = false;
+    bool active_ = false;
     double drop_ = 0;
 };
 

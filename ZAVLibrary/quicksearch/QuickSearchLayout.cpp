@@ -43,7 +43,7 @@ HeightPlan planHeight(const HeightInput& input) {
     plan.top = input.top;
     if (input.screen && input.top) {
         const UpFrame& screen = *input.screen;
-        const double fixed = input.notice + plan.emptyHeight + 104;
+        const double fixed = input.notice + input.voiceBar + plan.emptyHeight + 104;
         const double wanted = plan.list + fixed;
         const double top =
             std::max(*input.top, std::min(screen.minY() + kScreenMargin + wanted, screen.maxY() - kMargin));
@@ -51,7 +51,7 @@ HeightPlan planHeight(const HeightInput& input) {
         plan.list = std::min(room, plan.list);
         plan.top = top;
     }
-    const double height = panelHeight(plan.list, plan.emptyHeight, input.notice);
+    const double height = panelHeight(plan.list, plan.emptyHeight, input.notice + input.voiceBar);
     const double y = plan.top ? *plan.top + kMargin - height : input.frame.maxY() - height;
     plan.frame = {input.frame.x, y, kPanelWidth, height};
     plan.changed = !(plan.frame == input.frame);

@@ -67,6 +67,7 @@ struct HeightInput {
     std::optional<UpFrame> screen; // the visible frame the card was placed on
     std::optional<double> top;     // the card's top edge
     UpFrame frame;                 // the panel's current frame
+    double voiceBar = 0;           // the voice bar's height while it shows
 };
 
 struct HeightPlan {

@@ -3,8 +3,12 @@
 #include "quicksearch/QuickSearchResults.h"
 #include "search/NativeSearchRanking.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -88,6 +92,19 @@ public:
     virtual std::optional<std::string> comparisonBuildTag() const { return std::nullopt; }
     virtual void setSearchResultKind(bool /*byName*/) {}
 
+    // Quick Voice: every sound in the model's order, the catalogue's voice presets (none without a
+    // catalogue), and the source folder with its access open for as long as `access` lives (none without
+    // a folder or access).
+    struct SourceFolder {
+        std::filesystem::path path;
+        std::shared_ptr<void> access;
+    };
+    virtual const std::vector<LibrarySnapshot::Item>& allSounds() const {
+        static const std::vector<LibrarySnapshot::Item> none;
+        return none;
+    }
+    virtual const nlohmann::json* catalogPresets() const { return nullptr; }
+    virtual std::optional<SourceFolder> openSourceFolder() { return std::nullopt; }
     // Playback.
     virtual QuickPlaybackState playback() const { return {}; }
     virtual void playSound(const LibrarySnapshot::Item& /*item*/) {}

@@ -21,6 +21,8 @@ struct QuickSearchScope {
 
     static QuickSearchScope pool(std::string id) { return {Kind::category, std::move(id)}; }
     static QuickSearchScope project(std::string id) { return {Kind::project, std::move(id)}; }
+    static QuickSearchScope voices() { return {Kind::voices, {}}; }
+    static QuickSearchScope voice() { return {Kind::voice, {}}; }
     bool isVoice() const { return kind == Kind::voices || kind == Kind::voice; }
     friend bool operator==(const QuickSearchScope&, const QuickSearchScope&) = default;
 };

@@ -163,7 +163,15 @@ parseScopeText(std::string_view trimmed, const NativePanelSymbols& symbols,
                const std::function<std::optional<std::string>(const std::string&)>& firstPool) {
     ScopeGrammarResult result;
     const std::string first = firstCharacter(trimmed);
-    if (first.empty() || (first != symbols.project && first != symbols.category)) {
+    if (first.empty()) {
+        return result;
+    }
+    if (first != symbols.project && first != symbols.category) {
+        if (first == symbols.voice || first == symbols.voices) {
+            result.kind = ScopeGrammarResult::Kind::scope;
+            result.scope = first == symbols.voice ? QuickSearchScope::voice() : QuickSearchScope::voices();
+            result.rest = std::string(trimmed.substr(first.size()));
+        }
         return result;
     }
     const bool project = first == symbols.project;

@@ -59,7 +59,8 @@ struct ScopeGrammarResult {
 
 // The grammar on trimmed text: a leading project or pool symbol, a word and a blank (U+0020) set the
 // scope to the first project matching the word or the first pool suggested for it; a symbol without a
-// blank, or a word that names nothing, suggests. Only the pool and project symbols are read.
+// blank, or a word that names nothing, suggests. A leading voice symbol sets the voice scope and the
+// voices symbol the voices scope, with the text after the symbol (the pool and project symbols first).
 ScopeGrammarResult
 parseScopeText(std::string_view trimmed, const NativePanelSymbols& symbols,
                const std::function<std::optional<std::string>(const std::string&)>& firstProject,

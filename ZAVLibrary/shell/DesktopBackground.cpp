@@ -15,6 +15,8 @@
 #include "shell/ShellQuickSearchLibrary.h"
 #include "shell/ShellQuickSearchSending.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "voice/SpeechEngine.h"
+#include "voice/VoiceSaving.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,8 +90,33 @@ private:
             model.activity().begin(id, title, 0);
             model.activity().finish(id, message, false);
         };
+        hooks.beginActivity = [&model](const std::string& id, const std::string& title, int total) {
+            model.activity().begin(id, title, total);
+        };
+        hooks.finishActivity = [&model](const std::string& id, const std::string& message, bool succeeded) {
+            model.activity().finish(id, message, succeeded);
+        };
+        hooks.cancelActivity = [&model](const std::string& id) { model.activity().cancel(id); };
+        auto saving = std::make_shared<VoiceSaving>(
+            VoiceSaving{voiceLibraryOf(model), std::make_unique<QtMainQueue>()});
+        hooks.generateVoice = [saving](NativeVoiceRecipe recipe) {
+            return saveQuickVoice(std::move(recipe), saving);
+        };
         hooks.library = std::make_shared<ShellQuickSearchLibrary>(model);
         return hooks;
+    }
+
+    // Quick Voice saves its takes into the library through the voice generator's shared engine.
+    struct VoiceSaving {
+        std::unique_ptr<VoiceLibrary> library;
+        std::unique_ptr<MainQueue> queue;
+    };
+    // The frame holds `saving`, so the library and the queue outlive the save.
+    static Task<LibrarySnapshot::Item> saveQuickVoice(NativeVoiceRecipe recipe,
+                                                      std::shared_ptr<VoiceSaving> saving) {
+        auto saved = saveVoiceToLibrary(std::move(recipe), std::nullopt, *saving->library, *saving->queue,
+                                        speakWith(SpeechEngine::shared()));
+        co_return co_await saved;
     }
 
     NativeQuickSearch search_;

@@ -4,6 +4,10 @@
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "model/SearchResultKind.h"
+#include "platform/FolderBookmark.h"
+#include "storage/library/LibraryStore.h"
+
+#include <nlohmann/json.hpp>
 
 namespace zav {
 
@@ -172,6 +176,29 @@ QuickPlaybackState ShellQuickSearchLibrary::playback() const {
     state.duration = model_.playbackDuration();
     state.position = model_.playbackPosition();
     return state;
+}
+
+const std::vector<LibrarySnapshot::Item>& ShellQuickSearchLibrary::allSounds() const {
+    return model_.items();
+}
+
+const nlohmann::json* ShellQuickSearchLibrary::catalogPresets() const {
+    const nlohmann::json& catalog = model_.catalog();
+    if (!catalog.is_object()) {
+        return nullptr;
+    }
+    const auto presets = catalog.find("presets");
+    return presets != catalog.end() ? &*presets : nullptr;
+}
+
+std::optional<QuickSearchLibrary::SourceFolder> ShellQuickSearchLibrary::openSourceFolder() {
+    try {
+        auto access = std::make_shared<FolderAccessScope>(model_.library().accessSourceRoot());
+        std::filesystem::path folder = access->folder();
+        return SourceFolder{std::move(folder), std::move(access)};
+    } catch (const LibraryStoreError&) {
+        return std::nullopt; // no folder, or its access was refused: the takes are listed undated
+    }
 }
 
 void ShellQuickSearchLibrary::playSound(const LibrarySnapshot::Item& item) {

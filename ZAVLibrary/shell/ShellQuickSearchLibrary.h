@@ -48,6 +48,10 @@ public:
     std::optional<std::string> missingTranslationLanguage() const override;
     void setSearchResultKind(bool byName) override;
 
+    const std::vector<LibrarySnapshot::Item>& allSounds() const override;
+    const nlohmann::json* catalogPresets() const override;
+    std::optional<SourceFolder> openSourceFolder() override;
+
     QuickPlaybackState playback() const override;
     void playSound(const LibrarySnapshot::Item& item) override;
     void togglePlayback() override;

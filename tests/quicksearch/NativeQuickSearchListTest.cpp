@@ -10,6 +10,8 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/NativeQuickVoiceBar.h"
+#include "voice/SpeechEngine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +69,7 @@ public:
     std::map<std::string, PeakSnapshot> peaks;
 
     std::int64_t soundCount() const override { return static_cast<std::int64_t>(items.size()); }
+    const std::vector<LibrarySnapshot::Item>& allSounds() const override { return items; }
     std::int64_t listRevision() const override { return revision; }
     std::vector<std::string> recentSoundIDs() const override { return recent; }
     std::optional<LibrarySnapshot::Item> soundWithID(const std::string& id) const override {
@@ -196,6 +199,16 @@ protected:
         };
         hooks.library = library;
         hooks.queue = &queue;
+        hooks.beginActivity = [this](const std::string& id, const std::string& title, int) {
+            activities.push_back({id, title, std::nullopt});
+        };
+        hooks.finishActivity = [this](const std::string& id, const std::string& message, bool) {
+            for (auto& activity : activities) {
+                if (activity.id == id) {
+                    activity.message = message;
+                }
+            }
+        };
         search = std::make_unique<NativeQuickSearch>(hooks, std::make_unique<NoDesktop>());
     }
     void TearDown() override {
@@ -223,6 +236,12 @@ protected:
         test::runPostedEvents();
     }
 
+    struct Activity {
+        std::string id;
+        std::string title;
+        std::optional<std::string> message;
+    };
+    std::vector<Activity> activities;
     ManualMainQueue queue;
     std::map<std::string, nlohmann::json> state;
     std::shared_ptr<FakeLibrary> library;
@@ -591,6 +610,7 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunni
     QImage sheet;
     QImage loading;
     QImage searching;
+    QImage voice;
     for (int side = 0; side < 2; ++side) {
         NativePalette::setMode(side == 0 ? NativePalette::Mode::light : NativePalette::Mode::dark);
         NativePalette::repaintAllWindows();
@@ -656,6 +676,22 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunni
         QPainter searchingPainter(&searching);
         searchingPainter.drawImage(side * width, 0, running);
         searchingPainter.end();
+
+        // Quick Voice: the bar under the field, and this build's sentence in the notice after a take.
+        search->setScope(QuickSearchScope::voice());
+        field().setText(QStringLiteral("Hello there"));
+        search->refresh("Hello there");
+        search->quickVoice().generateVoiceLine("Hello there", false);
+        queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); }, MainQueue::Seconds(10));
+        ASSERT_EQ(search->noticeText(), std::string(kNoVoiceEngineMessage));
+        const QImage speaking = capture();
+        search->setScope(std::nullopt);
+        if (side == 0) {
+            voice = QImage(width * 2, speaking.height(), QImage::Format_ARGB32_Premultiplied);
+        }
+        QPainter voicePainter(&voice);
+        voicePainter.drawImage(side * width, 0, speaking);
+        voicePainter.end();
     }
     NativePalette::setMode(savedMode);
     NativePalette::repaintAllWindows();
@@ -663,6 +699,79 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunni
     EXPECT_TRUE(sheet.save(folder.filePath("quick-search-results.png")));
     EXPECT_TRUE(loading.save(folder.filePath("quick-search-loading-pools.png")));
     EXPECT_TRUE(searching.save(folder.filePath("quick-search-searching.png")));
+    EXPECT_TRUE(voice.save(folder.filePath("quick-search-voice.png")));
+}
+
+// The voice symbol opens Quick Voice: the chip, the placeholder, the bar under the field and its height;
+// Return speaks the line, and with this build's engine every take ends with its sentence in the notice.
+// Leaving the scope hides the bar again.
+TEST_F(NativeQuickSearchListTest, theVoiceSymbolOpensQuickVoiceAndEachTakeEndsWithTheBuildsSentence) {
+    library->items.push_back(soundInPool("v1", "Voice"));
+    library->items.back().rel = "Imports/Voice Designer/Hello.wav";
+    showPanel();
+    type(">Hello there");
+    queue.advance(0.06);
+    ASSERT_TRUE(search->inVoiceScope());
+    EXPECT_EQ(field().text().toStdString(), "Hello there");
+    EXPECT_EQ(search->card().scopeChip().text().toStdString(), "> Voice");
+    EXPECT_EQ(field().placeholderText().toStdString(), "Type a line to speak");
+    EXPECT_FALSE(search->voiceBar().isHidden());
+    EXPECT_EQ(search->quickVoice().voiceLine(), "Hello there");
+    EXPECT_EQ(resultIDs(), (std::vector<std::string>{"v1"})) << "the voice takes are listed";
+    EXPECT_TRUE(search->voiceBar().generateButton().isEnabled());
+
+    key(Qt::Key_Return);
+    EXPECT_TRUE(search->quickVoice().makingVoice());
+    EXPECT_TRUE(search->halo().isActive());
+    queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); }, MainQueue::Seconds(10));
+    EXPECT_FALSE(search->quickVoice().makingVoice());
+    EXPECT_FALSE(search->halo().isActive());
+    EXPECT_EQ(search->noticeText(), std::string(kNoVoiceEngineMessage));
+    ASSERT_EQ(activities.size(), 1U);
+    EXPECT_EQ(activities[0].title, "Generating voice\u2026");
+    EXPECT_EQ(activities[0].message, std::string(kNoVoiceEngineMessage));
+    EXPECT_EQ(state["native:voice-form"]["place"], "dry") << "the settings are stored with the take";
+
+    // Down steps the room tile after Tab moved there; Backspace on an empty field leaves the scope.
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+    }
+    key(Qt::Key_Down);
+    EXPECT_EQ(search->quickVoice().voiceSettings().place, "laptop");
+    field().clear();
+    key(Qt::Key_Backspace);
+    queue.advance(0.06);
+    EXPECT_FALSE(search->inVoiceScope());
+    EXPECT_TRUE(search->voiceBar().isHidden());
+    EXPECT_FALSE(search->noticeText());
+}
+
+// The voices symbol searches the generated takes by name; an empty answer tells how to make one.
+TEST_F(NativeQuickSearchListTest, theVoicesSymbolSearchesTheGeneratedTakesByName) {
+    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
+             {"t1", "Thunder Low Rumble"}, {"t2", "Below"}}) {
+        library->items.push_back(soundInPool(id, "Voice"));
+        library->items.back().name = name;
+        library->items.back().rel = "Imports/Voice Designer/" + name + ".wav";
+    }
+    state["native:generated-voices"] = {{"s1", true}, {"s2", "yes"}};
+    showPanel();
+    type("@");
+    queue.advance(0.06);
+    ASSERT_EQ(search->content().scope, QuickSearchScope::voices());
+    EXPECT_EQ(search->card().scopeChip().text().toStdString(), "@ Voices");
+    EXPECT_EQ(field().placeholderText().toStdString(), "Search your generated voices");
+    EXPECT_TRUE(search->voiceBar().isHidden());
+    auto ids = resultIDs();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"s1", "t1", "t2"})) << "a marker of another shape marks nothing";
+    type("low");
+    queue.advance(0.06);
+    EXPECT_EQ(resultIDs(), (std::vector<std::string>{"t1"}));
+    type("x");
+    queue.advance(0.06);
+    EXPECT_TRUE(search->content().results.empty());
+    EXPECT_EQ(empty(), "No generated voice matches \u201Clowx\u201D.");
 }
 
 } // namespace

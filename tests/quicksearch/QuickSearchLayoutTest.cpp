@@ -38,6 +38,12 @@ TEST(QuickSearchLayout, emptyAndFullCards) {
     EXPECT_EQ(full.list, 376);
     EXPECT_EQ(full.emptyHeight, 0);
     EXPECT_EQ(*full.top, origin.top) << "room enough: the top stays";
+
+    // The voice bar's 76 counts like the notice.
+    input.voiceBar = 76;
+    const HeightPlan withBar = planHeight(input);
+    EXPECT_EQ(withBar.frame.height, full.frame.height + 76);
+    input.voiceBar = 0;
     EXPECT_EQ(full.frame.height, 62 + 1 + 376 + 1 + 40 + 168);
 
     // An unchanged frame is not set again.

@@ -84,7 +84,9 @@ TEST(QuickSearchScopes, theGrammarScopesOnlyOnceAWordAndABlankFollowTheSymbol) {
         {"#tra boom", K::scope, QuickSearchScope::project("p1"), "boom"},
         {"#", K::suggestProjects, std::nullopt, ""},
         {"#zz boom", K::suggestProjects, std::nullopt, "zz boom"},
-        {">voice", K::none, std::nullopt, ""},
+        {">Hello there", K::scope, QuickSearchScope::voice(), "Hello there"},
+        {">", K::scope, QuickSearchScope::voice(), ""},
+        {"@rain", K::scope, QuickSearchScope::voices(), "rain"},
         {"/\xCC\x81 x", K::none, std::nullopt, ""}, // an accent on the symbol makes another character
         {"\xFF/do x", K::none, std::nullopt, ""},
     };
