@@ -3,6 +3,12 @@
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPRelay.h"
 #include "ai/StudioMCPServer.h"
+#include "delivery/NativeSentAudioStore.h"
+#include "model/NativeStateFile.h"
+#include "projects/ProjectManifest.h"
+#include "projects/ProjectsDocument.h"
+#include "quicksearch/NativeHotKey.h"
+#include "repository/DownloadManager.h"
 #include "platform/LineReader.h"
 #include "platform/AudioFileReader.h"
 #include "platform/MappedFile.h"
@@ -26,6 +32,8 @@
 #include "studio/model/StudioCoding.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioProjectEntry.h"
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -52,13 +60,26 @@ std::string_view textOf(std::span<const std::uint8_t> bytes) {
     std::abort();
 }
 
-// The per-process scratch folder (inside the test-run folder, removed at exit).
+// The per-process scratch folder, removed at exit: in memory (/dev/shm) where the system has it, since the
+// file-backed entries write a file or two per input, else inside the test-run folder.
 const fs::path& scratch() {
     static const fs::path folder = [] {
+        std::string pattern = "/dev/shm/zav-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            return fs::path(pattern);
+        }
         fs::path made = testRunFolder() / "fuzz";
         fs::create_directories(made);
         return made;
     }();
+    // Registered after the folder's own destructor, so it runs before it.
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+            std::error_code error;
+            fs::remove_all(folder, error);
+        }) == 0;
+    }();
+    (void)removedAtExit;
     return folder;
 }
 
@@ -367,7 +388,117 @@ void mcpServer(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 12> kEntries = {{
+// The sent-files store of a folder holding one copy of its own and a planted link that leads out of it:
+// whatever the records say, the Trash is handed nothing that lies outside the store.
+void sentAudio(std::span<const std::uint8_t> bytes) {
+    const fs::path store = scratch() / "sent-store";
+    const fs::path outside = scratch() / "outside";
+    std::error_code error;
+    fs::remove_all(store, error);
+    fs::create_directories(store / "Sent Audio");
+    fs::create_directories(store / "Editor Transfers" / "Job");
+    fs::create_directories(outside);
+    writePlainly(outside / "precious.wav", "RIFF");
+    writePlainly(store / "Sent Audio" / "Door.wav", "RIFF");
+    fs::create_symlink(outside / "precious.wav", store / "Sent Audio" / "escape.wav", error);
+    fs::create_directory_symlink(outside, store / "Editor Transfers" / "Away", error);
+    writePlainly(store / "sent-audio.json", textOf(bytes));
+    const fs::path root = fs::canonical(store);
+    const auto insideStore = [&root](const fs::path& item) {
+        std::error_code canonicalError;
+        const fs::path real = fs::weakly_canonical(item, canonicalError);
+        if (canonicalError) {
+            return false;
+        }
+        const auto [end, rest] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+        (void)rest;
+        return end == root.end();
+    };
+    const auto trash = [&insideStore](const fs::path& item) {
+        if (!insideStore(item)) {
+            brokenPromise("the sent-files store handed the Trash a file outside it");
+        }
+    };
+    const auto clock = [] { return NativeSentRecord::Date{} + std::chrono::hours(24 * 365 * 60); };
+    NativeSentAudioStore sent(store, trash, clock);
+    std::vector<fs::path> files;
+    for (const auto& entry : sent.entries()) {
+        files.push_back(entry.url);
+    }
+    files.push_back(store / "Sent Audio" / "escape.wav");
+    files.push_back(store / "Editor Transfers" / "Away");
+    (void)sent.remove(files);
+    (void)sent.expireCopies(NativeCopyCleanup::twoDays, clock());
+    sent.pruneMissing();
+    if (!fs::exists(outside / "precious.wav")) {
+        brokenPromise("a file outside the sent-files store went");
+    }
+}
+
+// The state file as the model reads it at start, and the quick search shortcut stored in it.
+void nativeState(std::span<const std::uint8_t> bytes) {
+    const fs::path file = scratchFile("native-state.json", bytes);
+    const NativeStateFileContent content = readStateFile(file, std::chrono::system_clock::time_point{});
+    if (content.keptAside) {
+        std::error_code error;
+        fs::remove(*content.keptAside, error);
+    }
+    if (!content.state.is_object() || !hasStateFileForm(content.state)) {
+        brokenPromise("a state read from the file cannot be written back");
+    }
+    (void)encodeCompactState(content.state);
+    (void)NativeHotKey::fromState(content.state);
+    for (const auto& [key, value] : content.state.items()) {
+        (void)key;
+        (void)NativeHotKey::parse(value);
+    }
+}
+
+// The projects document and the project package manifest.
+void projects(std::span<const std::uint8_t> bytes) {
+    if (const auto document = decodeProjectsDocument(textOf(bytes))) {
+        if (!isValidProjectsDocument(*document)) {
+            brokenPromise("a decoded projects document is not valid");
+        }
+        const fs::path folder = scratch() / "projects";
+        std::error_code error;
+        fs::remove_all(folder, error);
+        fs::create_directories(folder);
+        (void)writeProjectsDocument(textOf(bytes), folder);
+        const ProjectsLoadResult loaded = loadProjectsDocument(folder);
+        if (loaded.outcome != ProjectsLoadOutcome::current) {
+            brokenPromise("a written projects document does not read back");
+        }
+        for (const auto& project : (*document)["projects"]) {
+            (void)projectStatus(project);
+        }
+    }
+    const json value = json::parse(textOf(bytes), nullptr, false);
+    if (const auto manifest = ProjectManifest::fromJSON(value)) {
+        (void)manifest->totalDuration();
+        (void)manifest->totalSizeKb();
+        if (!ProjectManifest::fromJSON(json::parse(manifest->encoded(), nullptr, false))) {
+            brokenPromise("a manifest we wrote does not read back");
+        }
+    }
+}
+
+// The download's file name made from a link and a content type: always one plain path component.
+void downloadName(std::span<const std::uint8_t> bytes) {
+    const std::string_view text = textOf(bytes);
+    const std::size_t split = text.find('\n');
+    const std::string_view link = text.substr(0, split);
+    const std::string contentType(split == std::string_view::npos ? std::string_view() : text.substr(split + 1));
+    const std::string extension = DownloadManager::fileExtension(contentType).value_or("wav");
+    const std::string name = DownloadManager::sanitizedFileName(link, extension);
+    const fs::path path(name);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos || path.filename() != path) {
+        brokenPromise("a download name is not one plain path component");
+    }
+}
+
+constexpr std::array<NamedEntry, 16> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -380,6 +511,10 @@ constexpr std::array<NamedEntry, 12> kEntries = {{
     {"studio-render", studioRender},
     {"mcp-relay", mcpRelay},
     {"mcp-server", mcpServer},
+    {"sent-audio", sentAudio},
+    {"native-state", nativeState},
+    {"projects", projects},
+    {"download-name", downloadName},
 }};
 
 } // namespace

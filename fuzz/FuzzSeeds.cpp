@@ -3,7 +3,11 @@
 // makes <folder>/<entry name>/ with a few files each.
 #include "FuzzEntries.h"
 
+#include "delivery/SentRecordCoding.h"
+#include "model/NativeStateFile.h"
 #include "platform/AtomicFile.h"
+#include "projects/ProjectManifest.h"
+#include "projects/ProjectsDocument.h"
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
 #include "search/NativeAudioSearch.h"
@@ -282,6 +286,49 @@ void mcpServerSeeds() {
          "[[[[[[[[]]]]]]]]\n{}\n");
 }
 
+// Records of the sent-files store: a copy of its own, one naming the planted link, one climbing out.
+void sentAudioSeeds() {
+    std::vector<NativeSentRecord> records;
+    for (const char* path : {"Sent Audio/Door.wav", "Sent Audio/escape.wav", "../outside/precious.wav",
+                             "Editor Transfers/Away/precious.wav", "/etc/passwd"}) {
+        NativeSentRecord record;
+        record.path = path;
+        record.title = "Door";
+        record.uses = {"CapCut"};
+        records.push_back(record);
+    }
+    seed("sent-audio", "records.json", encodeSentRecords(records));
+    seed("sent-audio", "empty.json", encodeSentRecords({}));
+}
+
+void nativeStateSeeds() {
+    const json state = {{"native:quick-search-shortcut", "49:2048"},
+                        {"zavlib:favorites", json::array({"a", "b"})},
+                        {"native:volume", 0.5},
+                        {"nested", {{"deeper", {{"deepest", json::array({1, 2.5, nullptr, true})}}}}}};
+    seed("native-state", "state.json", encodeCompactState(state));
+    seed("native-state", "shortcut-only.json", R"({"native:quick-search-shortcut":"+49:+0"})");
+}
+
+void projectsSeeds() {
+    json document = emptyProjectsDocument();
+    document["projects"] = json::array(
+        {{{"id", "p1"}, {"name", "Trailer"}, {"cues", json::array({{{"soundID", "s1"}, {"note", "hit"}}})}},
+         {{"id", "p2"}, {"name", "Teaser"}, {"status", "done"}}});
+    seed("projects", "projects.json", document.dump());
+    ProjectManifest manifest;
+    manifest.exportedAt = "2026-12-15T10:00:00Z";
+    manifest.app = "ZAV Vorlek";
+    manifest.project.name = "Trailer";
+    seed("projects", "manifest.json", manifest.encoded());
+}
+
+void downloadNameSeeds() {
+    seed("download-name", "plain.txt", "https://example.org/sounds/Door%20Slam.wav\naudio/wav");
+    seed("download-name", "climbing.txt", "https://example.org/a/..%2F..%2Fetc%2Fpasswd\naudio/mpeg");
+    seed("download-name", "empty-stem.txt", "https://example.org/%2E%2E\n");
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zav-fuzz-seeds <folder>\n");
@@ -298,6 +345,10 @@ int main(int argc, char** argv) {
     audioFileSeeds();
     mcpRelaySeeds();
     mcpServerSeeds();
+    sentAudioSeeds();
+    nativeStateSeeds();
+    projectsSeeds();
+    downloadNameSeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }
