@@ -5,6 +5,8 @@
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
 
+#include <cmath>
+
 namespace zav {
 
 std::filesystem::path UserDefaults::standardFile() {
@@ -57,7 +59,10 @@ bool UserDefaults::persist() const {
         return false;
     }
     try {
-        writeFileAtomically(file_, values_.dump(2) + "\n", FileAccess::ownerOnly);
+        // Text that is not UTF-8 is written with U+FFFD in its place, so one bad value never stops a save.
+        writeFileAtomically(file_,
+                            values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                            FileAccess::ownerOnly);
         return true;
     } catch (...) {
         return false;
@@ -82,7 +87,29 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
     return stored->get<std::string>();
 }
 
+namespace {
+
+// Whether every number in `value` is finite: JSON has no form for the others.
+bool onlyFiniteNumbers(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        return std::isfinite(value.get<double>());
+    }
+    if (value.is_structured()) {
+        for (const auto& item : value) {
+            if (!onlyFiniteNumbers(item)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool UserDefaults::set(std::string_view key, nlohmann::json value) {
+    if (!onlyFiniteNumbers(value)) {
+        return false; // refused at the door: stored, it would be written as null
+    }
     std::lock_guard lock(mutex_);
     loadIfNeeded();
     values_[std::string(key)] = std::move(value);

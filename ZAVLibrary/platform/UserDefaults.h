@@ -37,7 +37,8 @@ public:
     std::optional<std::string> string(std::string_view key) const;
 
     // Stores `value` under `key` and rewrites the file. Returns false when the file could not be
-    // written (the value is kept in memory for this run all the same).
+    // written (the value is kept in memory for this run all the same), and refuses a value holding a
+    // number that is not finite (nothing is stored). Text that is not UTF-8 is written with U+FFFD.
     bool set(std::string_view key, nlohmann::json value);
 
     // Removes `key` and rewrites the file when it was there.

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -42,6 +45,27 @@ TEST(UserDefaultsTest, valuesSurviveIntoANewInstanceThroughTheFile) {
     EXPECT_FALSE(reread.value("gone"));
     EXPECT_FALSE(reread.string("window")) << "a value of another type is no text";
     EXPECT_TRUE(nlohmann::json::parse(readFile(file)).is_object());
+}
+
+// A value JSON cannot hold never stops a later save: numbers that are not finite are refused, text that
+// is not UTF-8 is written with U+FFFD.
+TEST(UserDefaultsTest, aValueJsonCannotHoldNeverStopsALaterSave) {
+    const fs::path file = freshDefaultsFile();
+    {
+        UserDefaults defaults(file);
+        const double infinity = std::numeric_limits<double>::infinity();
+        for (const nlohmann::json& bad :
+             {nlohmann::json(std::nan("")), nlohmann::json(infinity), nlohmann::json{{"volume", -infinity}},
+              nlohmann::json::array({1, std::nan("")})}) {
+            EXPECT_FALSE(defaults.set("bad", bad)) << bad.dump();
+            EXPECT_FALSE(defaults.value("bad"));
+        }
+        EXPECT_TRUE(defaults.set("name", std::string("caf\xE9")));
+        EXPECT_TRUE(defaults.set("later", 1.5));
+    }
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.value("later"), nlohmann::json(1.5));
+    EXPECT_EQ(reread.string("name"), "caf\uFFFD");
 }
 
 // The files beside `file` that hold an unreadable earlier version of it.
@@ -99,7 +123,8 @@ TEST(UserDefaultsTest, theFileIsTheUsersAlone) {
                               fs::perms::others_read);
     UserDefaults defaults(file);
     EXPECT_TRUE(defaults.set("key", 1));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(UserDefaultsTest, concurrentWritersLoseNoKey) {
