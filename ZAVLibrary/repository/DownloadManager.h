@@ -39,7 +39,7 @@ public:
         using zav::Failure::Failure;
     };
 
-    static constexpr const char* kUserAgent = "ZAVLibrary/1.0 (macOS)";
+    static constexpr const char* kUserAgent = "ZAVLibrary/1.0 (Linux)";
     static constexpr std::int64_t kSizeLimit = 209'715'200; // 200 MB
     static constexpr int kIdleSeconds = 60;
     static constexpr std::array<const char*, 8> knownAudioExtensions = {"wav", "mp3", "aif",  "aiff",
