@@ -92,7 +92,7 @@ TEST_F(DownloadManagerTest, aSoundIsSavedUnderItsCleanNameWithAFullSidecar) {
     EXPECT_EQ(entry.name, "Door Slam");
     EXPECT_EQ(entry.url, link);
     EXPECT_EQ(readFile(folder / "Downloads" / "Door Slam.wav"), body);
-    EXPECT_NE(server.lastRequest().find("\r\nUser-Agent: ZAVLibrary/1.0 (macOS)"), std::string::npos)
+    EXPECT_NE(server.lastRequest().find("\r\nUser-Agent: ZAVLibrary/1.0 (Linux)"), std::string::npos)
         << server.lastRequest();
 
     const std::string sidecar = readFile(folder / "Downloads" / "Door Slam.provenance.json");
