@@ -196,7 +196,19 @@ std::optional<int> NativeQuickTableModel::wantedRowCount() const {
 }
 
 QVariant NativeQuickTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) {
+    if (!index.isValid()) {
+        return {};
+    }
+    if (role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole) {
+        // A result or suggestion reads as its cell's title, with the detail as its help; a divider as its
+        // text.
+        const NativeQuickCell* cell = cellAt ? cellAt(index.row()) : nullptr;
+        if (cell == nullptr) {
+            return role == Qt::AccessibleTextRole ? data(index, Qt::DisplayRole) : QVariant();
+        }
+        return QString::fromStdString(role == Qt::AccessibleTextRole ? cell->title : cell->detail);
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     const auto row = rows().row(index.row());
@@ -227,6 +239,7 @@ NativeQuickTable::NativeQuickTable(const QuickSearchContent& content, QWidget* p
     , model_(new NativeQuickTableModel(content, this))
     , divider_(new NativeSimilarDivider(this)) {
     divider_->hide();
+    model_->cellAt = [this](int row) { return cell(row); };
     setItemDelegate(new NativeQuickRowPainter(*this));
     setMouseTracking(false);
     setAttribute(Qt::WA_TranslucentBackground);

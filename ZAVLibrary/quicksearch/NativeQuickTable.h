@@ -43,6 +43,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The mapping of the content as it is now.
     QuickRows rows() const { return QuickRows(content_); }
+    // The painted cell of a row, whose title and detail screen readers read as its name and help.
+    std::function<const NativeQuickCell*(int)> cellAt;
 
 private:
     const QuickSearchContent& content_;

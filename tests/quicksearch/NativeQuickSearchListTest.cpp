@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -552,6 +553,14 @@ TEST_F(NativeQuickSearchListTest, playbackMarksRepaintOnlyVisibleCellsThatChange
     EXPECT_EQ(search->table().cell(1)->detail, "Doors \u00B7 2:05 \u00B7 WAV");
     EXPECT_EQ(search->table().cell(0)->detail, "Doors \u00B7 WAV");
     EXPECT_EQ(search->table().cell(0)->playback.glyph, QuickGlyphState::ready);
+    // Screen readers read each result cell's title as its name and its detail as its help.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&search->table());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface* second = table->tableInterface()->cellAt(1, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(QAccessible::Name).toStdString(), search->table().cell(1)->title);
+    EXPECT_EQ(second->text(QAccessible::Description).toStdString(), "Doors \u00B7 2:05 \u00B7 WAV");
 
     const int before = search->table().repaintsRequested();
     queue.advance(0.2); // six ticks, nothing changed
