@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -116,8 +117,11 @@ void NativeStudioTile::performPress() {
 }
 
 const StudioTileGeometry& NativeStudioTile::tileGeometry() {
-    if (!geometry_) {
+    // A hidden widget hears of a new size only when shown, so the size is compared here.
+    if (!geometry_ || geometrySize_ != size()) {
         geometry_ = studioTileGeometryFor(size(), compact_);
+        geometrySize_ = size();
+        dropTexts();
     }
     return *geometry_;
 }
@@ -130,13 +134,17 @@ void NativeStudioTile::restoreIfShown() {
 }
 
 void NativeStudioTile::updateLook() {
+    updateLook(devicePixelRatioF());
+}
+
+void NativeStudioTile::updateLook(double pixelRatio) {
     const StudioTileGeometry& geometry = tileGeometry();
     if (!geometry.showsPicture) {
         return;
     }
     const bool dark = NativePalette::currentAppearance().dark;
     const QRectF inner = toQRectF(geometry.inner);
-    PictureKey key{inner, peaks_.size(), instrumentArt_.value_or(QString()), devicePixelRatioF(), dark};
+    PictureKey key{inner, peaks_.size(), instrumentArt_.value_or(QString()), pixelRatio, dark};
     if (key != barsKey_) {
         ++pictureBuilds_;
         if (instrumentArt_) {
@@ -181,12 +189,12 @@ void NativeStudioTile::updateLook() {
 
 void NativeStudioTile::paintEvent(QPaintEvent*) {
     restoreIfShown();
-    updateLook();
+    QPainter painter(this);
+    updateLook(painter.paintEngine()->paintDevice()->devicePixelRatioF());
     const StudioTileGeometry& geometry = tileGeometry();
     if (!geometry.showsPicture) {
         return;
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool active = hovering() || previewing_;
     drawTileCard(painter, size(), active);
@@ -330,8 +338,6 @@ void NativeStudioTile::showEvent(QShowEvent* event) {
 
 void NativeStudioTile::resizeEvent(QResizeEvent* event) {
     NativeStudioKeyControl::resizeEvent(event);
-    geometry_.reset();
-    dropTexts();
     restoreIfShown();
 }
 

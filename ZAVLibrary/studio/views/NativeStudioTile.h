@@ -83,6 +83,7 @@ public:
     // The update step of painting: brings the cached picture and texts up to date for the present size,
     // pixel ratio and appearance, rebuilding only what changed. Paint calls it first.
     void updateLook();
+    void updateLook(double pixelRatio);
     // How often the picture (bars path or art image) was built, and whether the texts are kept now.
     std::uint64_t pictureBuilds() const { return pictureBuilds_; }
     bool hasTextCache() const { return texts_.has_value(); }
@@ -139,7 +140,8 @@ private:
     bool pressed_ = false;
     bool released_ = false;
 
-    std::optional<StudioTileGeometry> geometry_; // for the present size and form
+    std::optional<StudioTileGeometry> geometry_; // for `geometrySize_` and the present form
+    QSize geometrySize_;
     std::optional<PictureKey> barsKey_;
     QPainterPath barsPath_;
     double barsLineWidth_ = 1;

@@ -1,0 +1,188 @@
+#include "design/NativePalette.h"
+#include "studio/model/StudioKind.h"
+#include "studio/views/NativeStudioGroupIcon.h"
+#include "studio/views/NativeStudioPlayButton.h"
+#include "studio/views/NativeStudioSoundRow.h"
+#include "studio/views/NativeStudioStatusChip.h"
+#include "studio/views/StudioColours.h"
+#include "studio/views/StudioControlDrawing.h"
+#include "studio/views/StudioStatusAndPlayDrawing.h"
+
+#include "StudioViewsTestSupport.h"
+
+#include <QAccessible>
+#include <QMimeData>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace zav {
+namespace {
+
+void rowMouse(QWidget& view, QEvent::Type type, double x, double y = 10) {
+    test::sendMouse(view, type, x, Qt::NoModifier, y);
+}
+
+TEST(NativeStudioStatusChip, measuresItsTextAndReportsItsValue) {
+    NativeStudioStatusChip chip;
+    const QFont font = studioFont(11, QFont::DemiBold);
+    EXPECT_EQ(chip.sizeHint(), QSize(int(23 + std::ceil(studioTextWidth(font, "In progress")) + 10), 22));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&chip);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Status");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "In progress");
+
+    chip.setComplete(true);
+    EXPECT_EQ(chip.sizeHint(), QSize(int(23 + std::ceil(studioTextWidth(font, "Complete")) + 10), 22));
+    EXPECT_LT(chip.sizeHint().width(), studioStatusChipSize(false).width());
+    EXPECT_EQ(accessible->text(QAccessible::Value), "Complete");
+}
+
+TEST(NativeStudioStatusChip, aFinishedSoundShowsASolidGreenDotAndAnUnfinishedOneADashedRing) {
+    const QSize size = studioStatusChipSize(true).toSize();
+    QImage done(size, QImage::Format_ARGB32_Premultiplied);
+    done.fill(Qt::transparent);
+    QPainter painter(&done);
+    drawStudioStatusChip(painter, QRectF(QPointF(0, 0), size), true);
+    painter.end();
+    EXPECT_EQ(done.pixelColor(13, 11).rgb(), studio_tokens::successColour().resolve().rgb()) << "the dot's middle";
+
+    QImage open(studioStatusChipSize(false).toSize(), QImage::Format_ARGB32_Premultiplied);
+    open.fill(Qt::transparent);
+    painter.begin(&open);
+    drawStudioStatusChip(painter, QRectF(QPointF(0, 0), QSizeF(open.size())), false);
+    painter.end();
+    const QColor ringMiddle = open.pixelColor(13, 11);
+    const QColor capsule = open.pixelColor(4, 11);
+    EXPECT_EQ(ringMiddle, capsule) << "the ring is hollow";
+}
+
+TEST(NativeStudioPlayButton, sizesLabelsAndPresses) {
+    int calls = 0;
+    NativeStudioPlayButton button([&] { ++calls; });
+    const QFont font = studioFont(12, QFont::DemiBold);
+    const double text = std::max(studioTextWidth(font, "Play"), studioTextWidth(font, "Stop"));
+    EXPECT_EQ(button.sizeHint(), QSize(int(std::ceil(text) + 39), 26));
+    button.resize(button.sizeHint());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Play");
+    button.setPlaying(true);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Stop");
+    button.setPlaying(false);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Play");
+
+    rowMouse(button, QEvent::MouseButtonPress, 10);
+    EXPECT_TRUE(button.pressed());
+    rowMouse(button, QEvent::MouseButtonRelease, 10);
+    EXPECT_EQ(calls, 1);
+    rowMouse(button, QEvent::MouseButtonPress, 10);
+    rowMouse(button, QEvent::MouseButtonRelease, 500);
+    EXPECT_EQ(calls, 1) << "released outside";
+
+    button.setEnabled(false);
+    rowMouse(button, QEvent::MouseButtonPress, 10);
+    EXPECT_FALSE(button.pressed());
+    rowMouse(button, QEvent::MouseButtonRelease, 10);
+    EXPECT_EQ(calls, 1) << "a disabled button ignores the mouse";
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(calls, 2) << "the accessibility press still runs the handler";
+}
+
+TEST(NativeStudioPlayButton, aDisabledButtonIsAGreyWell) {
+    NativeStudioPlayButton button([] {});
+    button.resize(button.sizeHint());
+    button.setEnabled(false);
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(3, 13).rgb(), studio_tokens::subtleFillColour().resolve().rgb());
+    button.setEnabled(true);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(3, 13).rgb(), studio_tokens::accentColour().resolve().rgb());
+}
+
+TEST(NativeStudioSoundRow, opensOnADoubleClickReleasedInside) {
+    NativeStudioSoundRow row;
+    row.resize(300, 40);
+    int opens = 0;
+    row.setOnOpen([&] { ++opens; });
+    rowMouse(row, QEvent::MouseButtonPress, 10);
+    rowMouse(row, QEvent::MouseButtonRelease, 10);
+    EXPECT_EQ(opens, 0) << "a single click";
+    rowMouse(row, QEvent::MouseButtonDblClick, 10);
+    rowMouse(row, QEvent::MouseButtonRelease, 400);
+    EXPECT_EQ(opens, 0) << "the second click released outside";
+    rowMouse(row, QEvent::MouseButtonPress, 10);
+    rowMouse(row, QEvent::MouseButtonRelease, 10);
+    rowMouse(row, QEvent::MouseButtonDblClick, 10);
+    rowMouse(row, QEvent::MouseButtonRelease, 12);
+    EXPECT_EQ(opens, 1);
+}
+
+TEST(NativeStudioSoundRow, dragsItsFileOncePerPressFromTheFirstEventThatHasOne) {
+    NativeStudioSoundRow row;
+    row.resize(300, 40);
+    std::vector<std::optional<QUrl>> answers{std::nullopt, QUrl::fromLocalFile("/tmp/Soft pop.wav")};
+    int asked = 0;
+    row.setDragFile([&]() -> std::optional<QUrl> {
+        const std::size_t i = std::min<std::size_t>(std::size_t(asked), answers.size() - 1);
+        ++asked;
+        return answers[i];
+    });
+    struct Drag {
+        QList<QUrl> urls;
+        Qt::DropActions actions;
+        QSize image;
+        QPoint hotSpot;
+    };
+    std::vector<Drag> drags;
+    row.setDragStarter([&](QWidget&, StudioDragRequest request) {
+        drags.push_back({request.data->urls(), request.actions, request.image.deviceIndependentSize().toSize(),
+                         request.hotSpot});
+    });
+
+    rowMouse(row, QEvent::MouseButtonPress, 10);
+    rowMouse(row, QEvent::MouseMove, 14);
+    EXPECT_TRUE(drags.empty()) << "no file yet";
+    EXPECT_FALSE(row.dragStarted());
+    rowMouse(row, QEvent::MouseMove, 18);
+    ASSERT_EQ(drags.size(), 1u) << "the later event starts it";
+    EXPECT_EQ(drags[0].urls, QList<QUrl>{QUrl::fromLocalFile("/tmp/Soft pop.wav")});
+    EXPECT_EQ(drags[0].actions, Qt::CopyAction | Qt::LinkAction);
+    EXPECT_EQ(drags[0].hotSpot, QPoint(16, 16)) << "the 32-point icon centred on the pointer";
+    rowMouse(row, QEvent::MouseMove, 30);
+    EXPECT_EQ(drags.size(), 1u) << "one drag per press";
+    EXPECT_EQ(asked, 2);
+    rowMouse(row, QEvent::MouseButtonRelease, 30);
+    rowMouse(row, QEvent::MouseButtonPress, 10);
+    rowMouse(row, QEvent::MouseMove, 14);
+    EXPECT_EQ(drags.size(), 2u) << "a new press may drag again";
+}
+
+TEST(NativeStudioGroupIcon, drawsItsSectionsGlyphAtItsSize) {
+    for (const StudioKind::Section section : allSections()) {
+        NativeStudioGroupIcon icon(section, 24);
+        EXPECT_EQ(icon.size(), QSize(24, 24));
+        QImage image(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int inked = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20) << title(section);
+    }
+}
+
+} // namespace
+} // namespace zav
