@@ -148,14 +148,17 @@ void NativeStudioTile::updateLook(double pixelRatio) {
     if (key != barsKey_) {
         ++pictureBuilds_;
         if (instrumentArt_) {
-            const QSize pixels(int(std::ceil(std::max(inner.width(), 0.0) * key.pixelRatio)),
-                               int(std::ceil(std::max(inner.height(), 0.0) * key.pixelRatio)));
+            // The image covers the whole well: a picture reaches beyond the inner rectangle where its
+            // shape or the height limit takes it, as in the drag image.
+            const QRectF well = toQRectF(geometry.art);
+            const QSize pixels(int(std::ceil(std::max(well.width(), 0.0) * key.pixelRatio)),
+                               int(std::ceil(std::max(well.height(), 0.0) * key.pixelRatio)));
             artImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             artImage_.setDevicePixelRatio(key.pixelRatio);
             artImage_.fill(Qt::transparent);
             if (!artImage_.isNull()) {
                 QPainter painter(&artImage_);
-                drawInstrumentArt(painter, *instrumentArt_, QRectF(QPointF(0, 0), inner.size()));
+                drawInstrumentArt(painter, *instrumentArt_, inner.translated(-well.topLeft()));
             }
         } else {
             // The tile keeps to compact spacing at every size.
@@ -200,7 +203,7 @@ void NativeStudioTile::paintEvent(QPaintEvent*) {
     drawTileCard(painter, size(), active);
     drawArtBackground(painter, toQRectF(geometry.art), 6);
     if (instrumentArt_) {
-        painter.drawImage(QPointF(geometry.inner.x, geometry.inner.y), artImage_);
+        painter.drawImage(QPointF(geometry.art.x, geometry.art.y), artImage_);
     } else {
         const QColor ink = studioTileBarInk(NativePalette::currentAppearance().dark, active);
         painter.strokePath(barsPath_, QPen(ink, barsLineWidth_, Qt::SolidLine, Qt::RoundCap));
