@@ -142,30 +142,44 @@ void NativeStudioTile::updateLook(double pixelRatio) {
     if (!geometry.showsPicture) {
         return;
     }
-    const bool dark = NativePalette::currentAppearance().dark;
+    const Appearance appearance = NativePalette::currentAppearance();
     const QRectF inner = toQRectF(geometry.inner);
-    PictureKey key{inner, peaks_.size(), instrumentArt_.value_or(QString()), pixelRatio, dark};
+    PictureKey key{inner, peaks_.size(), instrumentArt_.value_or(QString()), pixelRatio, appearance.dark,
+                   appearance.increaseContrast};
     if (key != barsKey_) {
         ++pictureBuilds_;
+        // The image covers the whole well: a picture reaches beyond the inner rectangle where its
+        // shape or the height limit takes it, as in the drag image.
+        const QRectF well = toQRectF(geometry.art);
+        const QSize pixels(int(std::ceil(std::max(well.width(), 0.0) * key.pixelRatio)),
+                           int(std::ceil(std::max(well.height(), 0.0) * key.pixelRatio)));
+        pictureImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        pictureImage_.setDevicePixelRatio(key.pixelRatio);
+        pictureImage_.fill(Qt::transparent);
+        QPainter painter;
+        if (!pictureImage_.isNull()) {
+            painter.begin(&pictureImage_);
+            painter.translate(-well.topLeft());
+        }
         if (instrumentArt_) {
-            // The image covers the whole well: a picture reaches beyond the inner rectangle where its
-            // shape or the height limit takes it, as in the drag image.
-            const QRectF well = toQRectF(geometry.art);
-            const QSize pixels(int(std::ceil(std::max(well.width(), 0.0) * key.pixelRatio)),
-                               int(std::ceil(std::max(well.height(), 0.0) * key.pixelRatio)));
-            artImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            artImage_.setDevicePixelRatio(key.pixelRatio);
-            artImage_.fill(Qt::transparent);
-            if (!artImage_.isNull()) {
-                QPainter painter(&artImage_);
-                drawInstrumentArt(painter, *instrumentArt_, inner.translated(-well.topLeft()));
+            if (painter.isActive()) {
+                drawInstrumentArt(painter, *instrumentArt_, inner);
             }
         } else {
-            // The tile keeps to compact spacing at every size.
+            // The tile keeps to compact spacing at every size. The bars are drawn opaque; the highlight
+            // only changes the opacity they are shown at.
             const StudioBarsPath bars = peaks_.empty() ? tileBarsPath(tileLoudnessSamples(sound_, 64), true, inner)
                                                        : tileBarsPath(peaks_, true, inner);
             barsPath_ = bars.path;
             barsLineWidth_ = bars.lineWidth;
+            if (painter.isActive()) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                QColor ink = studioTileBarInk(appearance.dark, true);
+                ink.setAlphaF(1);
+                // Butt caps, as in the drag image: round caps on every bar cost ten times as much
+                // to build, for a rounding under a point.
+                painter.strokePath(barsPath_, QPen(ink, barsLineWidth_, Qt::SolidLine, Qt::FlatCap));
+            }
         }
         barsKey_ = key;
     }
@@ -193,21 +207,20 @@ void NativeStudioTile::updateLook(double pixelRatio) {
 void NativeStudioTile::paintEvent(QPaintEvent*) {
     restoreIfShown();
     QPainter painter(this);
-    updateLook(painter.paintEngine()->paintDevice()->devicePixelRatioF());
+    const double pixelRatio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    updateLook(pixelRatio);
     const StudioTileGeometry& geometry = tileGeometry();
     if (!geometry.showsPicture) {
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
     const bool active = hovering() || previewing_;
-    drawTileCard(painter, size(), active);
-    drawArtBackground(painter, toQRectF(geometry.art), 6);
-    if (instrumentArt_) {
-        painter.drawImage(QPointF(geometry.art.x, geometry.art.y), artImage_);
-    } else {
-        const QColor ink = studioTileBarInk(NativePalette::currentAppearance().dark, active);
-        painter.strokePath(barsPath_, QPen(ink, barsLineWidth_, Qt::SolidLine, Qt::RoundCap));
+    painter.drawImage(QPointF(0, 0), studioTileBackground(size(), compact_, pixelRatio, active));
+    if (!instrumentArt_) {
+        painter.setOpacity(studioTileBarInk(NativePalette::currentAppearance().dark, active).alphaF());
     }
+    painter.drawImage(QPointF(geometry.art.x, geometry.art.y), pictureImage_);
+    painter.setOpacity(1);
     if (texts_) {
         painter.setPen(studio_tokens::primaryTextColour().resolve());
         painter.setFont(studioTileTitleFont(compact_));

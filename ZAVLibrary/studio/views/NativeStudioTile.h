@@ -108,6 +108,7 @@ private:
         QString instrument;
         double pixelRatio = 1;
         bool dark = false;
+        bool contrast = false;
         bool operator==(const PictureKey&) const = default;
     };
     struct Texts {
@@ -145,7 +146,7 @@ private:
     std::optional<PictureKey> barsKey_;
     QPainterPath barsPath_;
     double barsLineWidth_ = 1;
-    QImage artImage_;
+    QImage pictureImage_; // the bars or the art over the whole well, at the key's pixel ratio
     std::uint64_t pictureBuilds_ = 0;
     std::optional<Texts> texts_;
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
 
 namespace zav {
 namespace {
@@ -94,6 +95,42 @@ void drawArtBackground(QPainter& painter, const QRectF& rect, double radius) {
         edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
         painter.strokePath(edge, QPen(withAlpha(studio_tokens::accentColour().resolve(), 0.1), 1));
     }
+}
+
+const QImage& studioTileBackground(const QSizeF& size, bool compact, double pixelRatio, bool active) {
+    struct Key {
+        double width, height, pixelRatio;
+        bool compact, active, dark;
+        QRgb fill, edge, top, bottom;
+        auto operator<=>(const Key&) const = default;
+    };
+    const Key key{size.width(),
+                  size.height(),
+                  pixelRatio,
+                  compact,
+                  active,
+                  NativePalette::currentAppearance().dark,
+                  studio_tokens::cardFillColour().resolve().rgba(),
+                  (active ? studio_tokens::accentColour() : studio_tokens::dividerColour()).resolve().rgba(),
+                  studioCoverGradientStart().resolve().rgba(),
+                  studioCoverGradientEnd().resolve().rgba()};
+    static std::map<Key, QImage> made;
+    if (const auto found = made.find(key); found != made.end()) {
+        return found->second;
+    }
+    if (made.size() >= 64) {
+        made.clear(); // sizes and colours of the past
+    }
+    QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    if (!image.isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawTileCard(painter, size, active);
+        drawArtBackground(painter, toQRectF(studioTileGeometryFor(size, compact).art), 6);
+    }
+    return made.emplace(key, std::move(image)).first->second;
 }
 
 QColor studioTileBarInk(bool dark, bool active) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
@@ -52,6 +53,11 @@ void drawTileCard(QPainter& painter, const QSizeF& size, bool active);
 // The picture's well: a vertical gradient clipped to the rounded rectangle and, in the light
 // appearance, an accent edge at 10 %. Nothing for a rectangle not larger than 2 × 2.
 void drawArtBackground(QPainter& painter, const QRectF& rect, double radius);
+
+// The card with the picture's well of a tile of `size`, as `drawTileCard` and `drawArtBackground` draw
+// them now, made once for each size, form, pixel ratio, highlight and set of colours and shared by all
+// tiles alike.
+const QImage& studioTileBackground(const QSizeF& size, bool compact, double pixelRatio, bool active);
 
 // The ink of a tile's bars: white at 95 % (active) or 80 % in the dark appearance, the accent at 100 %
 // or 85 % in the light one.
