@@ -45,7 +45,9 @@ void drawStudioStatusChip(QPainter& painter, const QRectF& bounds, bool complete
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(mark.adjusted(1, 1, -1, -1));
     }
-    const QColor ink = NativePalette::currentAppearance().dark ? blendColours(tint.toRgb(), Qt::white, 0.35) : tint;
+    // The tint itself reads under 4.5:1 on its light capsule, so light text is taken 20 % toward black.
+    const QColor ink = NativePalette::currentAppearance().dark ? blendColours(tint.toRgb(), Qt::white, 0.35)
+                                                               : blendColours(tint.toRgb(), Qt::black, 0.2);
     const QFont font = studioStatusChipFont();
     drawStudioText(painter, studioStatusText(complete), font, ink, bounds.left() + 23,
                    textTopForMiddle(font, bounds.center().y()));
@@ -69,8 +71,10 @@ void drawStudioPlayButton(QPainter& painter, const QRectF& bounds, const StudioP
     shape.addRoundedRect(bounds, 6, 6);
     QColor foreground = Qt::white;
     if (look.enabled) {
-        const QColor accent = studio_tokens::accentColour().resolve();
-        painter.fillPath(shape, look.hovering ? blendColours(accent, Qt::white, 0.1) : accent);
+        // The fixed accent in both appearances and a hover 5 % toward white keep white text at 4.5:1
+        // (the dark accent, or 10 %, would not).
+        const QColor accent = studio_tokens::solidAccentColour().resolve();
+        painter.fillPath(shape, look.hovering ? blendColours(accent, Qt::white, 0.05) : accent);
         if (look.pressed) {
             painter.fillPath(shape, withAlpha(Qt::black, 0.12));
         }

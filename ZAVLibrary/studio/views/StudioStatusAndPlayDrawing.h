@@ -18,7 +18,7 @@ QFont studioStatusChipFont();
 QSizeF studioStatusChipSize(bool complete);
 
 // A capsule tinted green when complete (else the accent) with a solid 5-point dot, or a dashed 8-point
-// ring, and the text, lightened toward white in the dark appearance.
+// ring, and the text in the tint, lightened in the dark appearance and darkened in the light one.
 void drawStudioStatusChip(QPainter& painter, const QRectF& bounds, bool complete);
 
 // The larger of "Play" and "Stop" in the 12-point semibold font, rounded up, + 12 + 5 + 22; 26 high.
@@ -32,7 +32,7 @@ struct StudioPlayButtonLook {
     bool enabled = true;
 };
 
-// An accent well (a little lighter while hovered, darker while pressed; grey when disabled) with a play
+// A well in the fixed accent (a little lighter while hovered, darker while pressed; grey when disabled) with a play
 // triangle and "Play", or a stop square and "Stop", centred together.
 void drawStudioPlayButton(QPainter& painter, const QRectF& bounds, const StudioPlayButtonLook& look);
 

@@ -1,3 +1,4 @@
+#include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "studio/model/StudioKind.h"
 #include "studio/views/NativeStudioGroupIcon.h"
@@ -23,7 +24,7 @@
 namespace zav {
 namespace {
 
-void rowMouse(QWidget& view, QEvent::Type type, double x, double y = 10) {
+void smallViewsMouse(QWidget& view, QEvent::Type type, double x, double y = 10) {
     test::sendMouse(view, type, x, Qt::NoModifier, y);
 }
 
@@ -78,18 +79,18 @@ TEST(NativeStudioPlayButton, sizesLabelsAndPresses) {
     button.setPlaying(false);
     EXPECT_EQ(accessible->text(QAccessible::Name), "Play");
 
-    rowMouse(button, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(button, QEvent::MouseButtonPress, 10);
     EXPECT_TRUE(button.pressed());
-    rowMouse(button, QEvent::MouseButtonRelease, 10);
+    smallViewsMouse(button, QEvent::MouseButtonRelease, 10);
     EXPECT_EQ(calls, 1);
-    rowMouse(button, QEvent::MouseButtonPress, 10);
-    rowMouse(button, QEvent::MouseButtonRelease, 500);
+    smallViewsMouse(button, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(button, QEvent::MouseButtonRelease, 500);
     EXPECT_EQ(calls, 1) << "released outside";
 
     button.setEnabled(false);
-    rowMouse(button, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(button, QEvent::MouseButtonPress, 10);
     EXPECT_FALSE(button.pressed());
-    rowMouse(button, QEvent::MouseButtonRelease, 10);
+    smallViewsMouse(button, QEvent::MouseButtonRelease, 10);
     EXPECT_EQ(calls, 1) << "a disabled button ignores the mouse";
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(calls, 2) << "the accessibility press still runs the handler";
@@ -106,7 +107,59 @@ TEST(NativeStudioPlayButton, aDisabledButtonIsAGreyWell) {
     button.setEnabled(true);
     image.fill(Qt::transparent);
     button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    EXPECT_EQ(image.pixelColor(3, 13).rgb(), studio_tokens::accentColour().resolve().rgb());
+    EXPECT_EQ(image.pixelColor(3, 13).rgb(), studio_tokens::solidAccentColour().resolve().rgb());
+}
+
+double smallViewsContrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The darkest and the lightest pixel of a rectangle: on a text, its ink and its background.
+std::pair<QColor, QColor> smallViewsExtremes(const QImage& image, const QRect& area) {
+    QColor darkest = Qt::white;
+    QColor lightest = Qt::black;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (relativeLuminance(colour) < relativeLuminance(darkest)) {
+                darkest = colour;
+            }
+            if (relativeLuminance(colour) > relativeLuminance(lightest)) {
+                lightest = colour;
+            }
+        }
+    }
+    return {darkest, lightest};
+}
+
+TEST(NativeStudioSmallViews, chipAndButtonTextsKeepTheirContrast) {
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        for (const bool complete : {false, true}) {
+            const QSize size = studioStatusChipSize(complete).toSize();
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(NativePalette::windowBackground().resolve());
+            QPainter painter(&image);
+            drawStudioStatusChip(painter, QRectF(QPointF(0, 0), QSizeF(size)), complete);
+            painter.end();
+            const auto [ink, paper] = smallViewsExtremes(image, QRect(23, 4, size.width() - 28, 14));
+            EXPECT_GE(smallViewsContrast(ink, paper), 4.5) << (complete ? "Complete" : "In progress");
+        }
+        for (const bool hovering : {false, true}) {
+            const QSize size = studioPlayButtonSize().toSize();
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(NativePalette::windowBackground().resolve());
+            QPainter painter(&image);
+            drawStudioPlayButton(painter, QRectF(QPointF(0, 0), QSizeF(size)), {false, false, hovering, true});
+            painter.end();
+            const auto [ink, paper] = smallViewsExtremes(image, QRect(4, 4, size.width() - 8, 18));
+            EXPECT_GE(smallViewsContrast(paper, ink), 4.5) << "Play" << (hovering ? ", hovered" : "");
+        }
+    }
+    NativePalette::setMode(savedMode);
 }
 
 TEST(NativeStudioSoundRow, opensOnADoubleClickReleasedInside) {
@@ -114,16 +167,16 @@ TEST(NativeStudioSoundRow, opensOnADoubleClickReleasedInside) {
     row.resize(300, 40);
     int opens = 0;
     row.setOnOpen([&] { ++opens; });
-    rowMouse(row, QEvent::MouseButtonPress, 10);
-    rowMouse(row, QEvent::MouseButtonRelease, 10);
+    smallViewsMouse(row, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(row, QEvent::MouseButtonRelease, 10);
     EXPECT_EQ(opens, 0) << "a single click";
-    rowMouse(row, QEvent::MouseButtonDblClick, 10);
-    rowMouse(row, QEvent::MouseButtonRelease, 400);
+    smallViewsMouse(row, QEvent::MouseButtonDblClick, 10);
+    smallViewsMouse(row, QEvent::MouseButtonRelease, 400);
     EXPECT_EQ(opens, 0) << "the second click released outside";
-    rowMouse(row, QEvent::MouseButtonPress, 10);
-    rowMouse(row, QEvent::MouseButtonRelease, 10);
-    rowMouse(row, QEvent::MouseButtonDblClick, 10);
-    rowMouse(row, QEvent::MouseButtonRelease, 12);
+    smallViewsMouse(row, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(row, QEvent::MouseButtonRelease, 10);
+    smallViewsMouse(row, QEvent::MouseButtonDblClick, 10);
+    smallViewsMouse(row, QEvent::MouseButtonRelease, 12);
     EXPECT_EQ(opens, 1);
 }
 
@@ -149,21 +202,21 @@ TEST(NativeStudioSoundRow, dragsItsFileOncePerPressFromTheFirstEventThatHasOne) 
                          request.hotSpot});
     });
 
-    rowMouse(row, QEvent::MouseButtonPress, 10);
-    rowMouse(row, QEvent::MouseMove, 14);
+    smallViewsMouse(row, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(row, QEvent::MouseMove, 14);
     EXPECT_TRUE(drags.empty()) << "no file yet";
     EXPECT_FALSE(row.dragStarted());
-    rowMouse(row, QEvent::MouseMove, 18);
+    smallViewsMouse(row, QEvent::MouseMove, 18);
     ASSERT_EQ(drags.size(), 1u) << "the later event starts it";
     EXPECT_EQ(drags[0].urls, QList<QUrl>{QUrl::fromLocalFile("/tmp/Soft pop.wav")});
     EXPECT_EQ(drags[0].actions, Qt::CopyAction | Qt::LinkAction);
     EXPECT_EQ(drags[0].hotSpot, QPoint(16, 16)) << "the 32-point icon centred on the pointer";
-    rowMouse(row, QEvent::MouseMove, 30);
+    smallViewsMouse(row, QEvent::MouseMove, 30);
     EXPECT_EQ(drags.size(), 1u) << "one drag per press";
     EXPECT_EQ(asked, 2);
-    rowMouse(row, QEvent::MouseButtonRelease, 30);
-    rowMouse(row, QEvent::MouseButtonPress, 10);
-    rowMouse(row, QEvent::MouseMove, 14);
+    smallViewsMouse(row, QEvent::MouseButtonRelease, 30);
+    smallViewsMouse(row, QEvent::MouseButtonPress, 10);
+    smallViewsMouse(row, QEvent::MouseMove, 14);
     EXPECT_EQ(drags.size(), 2u) << "a new press may drag again";
 }
 

@@ -43,14 +43,14 @@ void tileClick(QWidget& view, QPointF point) {
     tileMouse(view, QEvent::MouseButtonRelease, point);
 }
 
-StudioSound tileSound(double length) {
+StudioSound tileTestSound(double length) {
     StudioSound sound;
     sound.length = length;
     return sound;
 }
 
 // What the tile itself paints, on a transparent image.
-QImage paintedTile(QWidget& tile, double ratio = 1) {
+QImage tilePainted(QWidget& tile, double ratio = 1) {
     QImage image(tile.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -58,7 +58,7 @@ QImage paintedTile(QWidget& tile, double ratio = 1) {
     return image;
 }
 
-bool fullyTransparent(const QImage& image) {
+bool tileFullyTransparent(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(image.pixel(x, y)) != 0) {
@@ -70,7 +70,7 @@ bool fullyTransparent(const QImage& image) {
 }
 
 // Counts what the tile's owner hears.
-struct TileCalls {
+struct StudioTileCalls {
     int opens = 0;
     int previews = 0;
     std::vector<bool> hovers;
@@ -88,22 +88,22 @@ TEST(NativeStudioTile, showsNothingUnlessWiderAndTallerThan40) {
     };
     for (const Case& c : {Case{{40, 200}, false}, Case{{200, 40}, false}, Case{{1, 104}, false},
                           Case{{41, 41}, true}, Case{{148, 104}, true}}) {
-        NativeStudioTile tile(tileSound(1), "Pop");
+        NativeStudioTile tile(tileTestSound(1), "Pop");
         tile.resize(c.size);
-        EXPECT_EQ(!fullyTransparent(paintedTile(tile)), c.draws) << c.size.width() << " × " << c.size.height();
+        EXPECT_EQ(!tileFullyTransparent(tilePainted(tile)), c.draws) << c.size.width() << " × " << c.size.height();
         QImage dragImage(c.size, QImage::Format_ARGB32_Premultiplied);
         dragImage.fill(Qt::transparent);
         QPainter painter(&dragImage);
         drawTile(painter, tile);
         painter.end();
-        EXPECT_EQ(!fullyTransparent(dragImage), c.draws) << "drawTile, " << c.size.width() << " × " << c.size.height();
+        EXPECT_EQ(!tileFullyTransparent(dragImage), c.draws) << "drawTile, " << c.size.width() << " × " << c.size.height();
     }
 }
 
 TEST(NativeStudioTile, clicksOpenOrPreviewByTheGrownTargetAndReleasingOutsideDoesNothing) {
-    NativeStudioTile tile(tileSound(1), "Pop");
+    NativeStudioTile tile(tileTestSound(1), "Pop");
     tile.resize(148, 104);
-    TileCalls calls;
+    StudioTileCalls calls;
     calls.attach(tile);
     const StudioTileGeometry geometry = studioTileGeometryFor(tile.size(), false);
     const QPointF centre(geometry.previewBox.midX(), geometry.previewBox.midY());
@@ -125,7 +125,7 @@ TEST(NativeStudioTile, clicksOpenOrPreviewByTheGrownTargetAndReleasingOutsideDoe
     EXPECT_EQ(calls.opens, 2);
     EXPECT_EQ(calls.previews, 2);
 
-    NativeStudioTile plain(tileSound(1), "Pop");
+    NativeStudioTile plain(tileTestSound(1), "Pop");
     plain.resize(148, 104);
     int opens = 0;
     plain.setOnOpen([&] { ++opens; });
@@ -133,15 +133,15 @@ TEST(NativeStudioTile, clicksOpenOrPreviewByTheGrownTargetAndReleasingOutsideDoe
     EXPECT_EQ(opens, 1) << "without a preview callback the button's place opens too";
     plain.setPeaks({0, 0}); // two stubs on the middle line, clear of the button's place
     tileEnter(plain);
-    QImage hovered = paintedTile(plain);
+    QImage hovered = tilePainted(plain);
     EXPECT_NE(hovered.pixelColor(centre.toPoint()), studio_tokens::accentColour().resolve())
         << "and no button is drawn";
 }
 
 TEST(NativeStudioTile, dragsOncePerPressAsABlockAndThenDoesNotClick) {
-    NativeStudioTile tile(tileSound(1), "Pop");
+    NativeStudioTile tile(tileTestSound(1), "Pop");
     tile.resize(148, 104);
-    TileCalls calls;
+    StudioTileCalls calls;
     calls.attach(tile);
     struct Drag {
         QByteArray block;
@@ -183,7 +183,7 @@ TEST(NativeStudioTile, dragsOncePerPressAsABlockAndThenDoesNotClick) {
 }
 
 TEST(NativeStudioTile, toolTipsNameTheTitleAndTheHitTime) {
-    NativeStudioTile tile(tileSound(2.4), "Pop");
+    NativeStudioTile tile(tileTestSound(2.4), "Pop");
     EXPECT_EQ(tile.toolTip(), "Open Pop");
     EXPECT_EQ(tile.hitFraction(), std::nullopt);
     tile.refreshToolTip();
@@ -193,12 +193,12 @@ TEST(NativeStudioTile, toolTipsNameTheTitleAndTheHitTime) {
     EXPECT_EQ(tile.hitFraction(), 1.0 / 3);
     EXPECT_EQ(tile.toolTip(), QString::fromUtf8("Open Pop · hit at 0.80 s"));
 
-    NativeStudioTile longer(tileSound(30), "Boom");
+    NativeStudioTile longer(tileTestSound(30), "Boom");
     longer.setPeaks({0.1F, 0.9F, 0.9F, 0.2F});
     longer.refreshToolTip();
     EXPECT_EQ(longer.toolTip(), QString::fromUtf8("Open Boom · hit at 10.0 s"));
 
-    NativeStudioTile compact(tileSound(2.4), "Tick");
+    NativeStudioTile compact(tileTestSound(2.4), "Tick");
     compact.setCompact(true);
     compact.setPeaks({0.1F, 0.9F});
     compact.refreshToolTip();
@@ -208,20 +208,20 @@ TEST(NativeStudioTile, toolTipsNameTheTitleAndTheHitTime) {
 TEST(NativeStudioTile, thePictureIsRebuiltOnlyWhenItsKeyChanges) {
     const NativePalette::Mode savedMode = NativePalette::mode();
     NativePalette::setMode(NativePalette::Mode::light);
-    NativeStudioTile tile(tileSound(1), "Pop");
+    NativeStudioTile tile(tileTestSound(1), "Pop");
     tile.resize(148, 104);
     tile.updateLook();
     EXPECT_EQ(tile.pictureBuilds(), 1u);
     tile.updateLook();
-    paintedTile(tile);
+    tilePainted(tile);
     tileEnter(tile);
     tile.setPreviewing(true);
-    paintedTile(tile);
+    tilePainted(tile);
     EXPECT_EQ(tile.pictureBuilds(), 1u) << "hover and preview only recolour";
 
     NativePalette::setMode(NativePalette::Mode::dark);
-    paintedTile(tile);
-    paintedTile(tile);
+    tilePainted(tile);
+    tilePainted(tile);
     EXPECT_EQ(tile.pictureBuilds(), 2u) << "an appearance switch rebuilds once";
 
     tile.setPeaks({0.2F, 0.4F, 0.4F});
@@ -233,7 +233,7 @@ TEST(NativeStudioTile, thePictureIsRebuiltOnlyWhenItsKeyChanges) {
     tile.resize(160, 104);
     tile.updateLook();
     EXPECT_EQ(tile.pictureBuilds(), 5u) << "a new size rebuilds";
-    paintedTile(tile, 2);
+    tilePainted(tile, 2);
     EXPECT_EQ(tile.pictureBuilds(), 6u) << "so does a new pixel ratio";
     tile.setInstrumentArt(QString("piano"));
     tile.updateLook();
@@ -246,7 +246,7 @@ TEST(NativeStudioTile, thePictureIsRebuiltOnlyWhenItsKeyChanges) {
 TEST(NativeStudioTile, releasedTilesDropTheirTextsUntilLaidOutOnScreen) {
     QWidget window;
     window.resize(400, 300);
-    auto* tile = new NativeStudioTile(tileSound(1), "Pop", &window);
+    auto* tile = new NativeStudioTile(tileTestSound(1), "Pop", &window);
     tile->setGeometry(10, 10, 148, 104);
     tile->updateLook();
     EXPECT_TRUE(tile->hasTextCache());
@@ -265,9 +265,9 @@ TEST(NativeStudioTile, releasedTilesDropTheirTextsUntilLaidOutOnScreen) {
 }
 
 TEST(NativeStudioTile, theFeelLiftsOnHoverAndShrinksOnPressButNotUnderReduceMotion) {
-    NativeStudioTile tile(tileSound(1), "Pop");
+    NativeStudioTile tile(tileTestSound(1), "Pop");
     tile.resize(148, 104);
-    TileCalls calls;
+    StudioTileCalls calls;
     calls.attach(tile);
     tileEnter(tile);
     ASSERT_NE(NativeLayer::existing(tile), nullptr);
@@ -291,7 +291,7 @@ TEST(NativeStudioTile, theFeelLiftsOnHoverAndShrinksOnPressButNotUnderReduceMoti
     EXPECT_EQ(calls.hovers, (std::vector<bool>{true, false}));
 
     SystemAccessibility::shared().setReduceMotion(true);
-    NativeStudioTile still(tileSound(1), "Pop");
+    NativeStudioTile still(tileTestSound(1), "Pop");
     still.resize(148, 104);
     tileEnter(still);
     tileMouse(still, QEvent::MouseButtonPress, {20, 50});
@@ -301,7 +301,7 @@ TEST(NativeStudioTile, theFeelLiftsOnHoverAndShrinksOnPressButNotUnderReduceMoti
 }
 
 // Records the context menus that reach it.
-class MenuParent final : public QWidget {
+class TileMenuParent final : public QWidget {
 public:
     int menus = 0;
 
@@ -313,8 +313,8 @@ protected:
 };
 
 TEST(NativeStudioTile, aMenuFromTheOwnerElseTheParentsAndTheAccessibilityPressOpens) {
-    MenuParent parent;
-    auto* tile = new NativeStudioTile(tileSound(1), "Pop", &parent);
+    TileMenuParent parent;
+    auto* tile = new NativeStudioTile(tileTestSound(1), "Pop", &parent);
     tile->resize(148, 104);
     int asked = 0;
     tile->setOnMenu([&] {
@@ -341,7 +341,7 @@ TEST(NativeStudioTile, theDragImageMatchesTheTileAtProbePoints) {
     for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
         NativePalette::setMode(mode);
         for (const bool art : {false, true}) {
-            NativeStudioTile tile(tileSound(2.5), "Pop");
+            NativeStudioTile tile(tileTestSound(2.5), "Pop");
             tile.resize(148, 104);
             tile.setOnPreview([] {});
             tile.setPeaks(std::vector<float>(64, 1.0F));
@@ -349,7 +349,7 @@ TEST(NativeStudioTile, theDragImageMatchesTheTileAtProbePoints) {
                 tile.setInstrumentArt(QString("marimba"));
             }
             tileEnter(tile);
-            const QImage own = paintedTile(tile);
+            const QImage own = tilePainted(tile);
             QImage dragged(tile.size(), QImage::Format_ARGB32_Premultiplied);
             dragged.fill(Qt::transparent);
             QPainter painter(&dragged);
@@ -379,24 +379,24 @@ TEST(NativeStudioTile, theDragImageMatchesTheTileAtProbePoints) {
 TEST(NativeStudioTile, badInputDrawsWithoutFault) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     for (const double length : {0.0, std::nan(""), 1e9}) {
-        NativeStudioTile tile(tileSound(length), QString(500, QChar('W')));
+        NativeStudioTile tile(tileTestSound(length), QString(500, QChar('W')));
         tile.resize(148, 104);
         tile.setPeaks({kNaN, -1, 7, 0.5F});
         tile.refreshToolTip();
-        EXPECT_FALSE(fullyTransparent(paintedTile(tile)));
+        EXPECT_FALSE(tileFullyTransparent(tilePainted(tile)));
     }
-    NativeStudioTile empty(tileSound(1), "");
+    NativeStudioTile empty(tileTestSound(1), "");
     empty.resize(148, 104);
-    EXPECT_FALSE(fullyTransparent(paintedTile(empty)));
+    EXPECT_FALSE(tileFullyTransparent(tilePainted(empty)));
 
     // An id in the wrong case has no picture: the well stays empty.
-    NativeStudioTile wrongCase(tileSound(1), "Piano");
+    NativeStudioTile wrongCase(tileTestSound(1), "Piano");
     wrongCase.resize(148, 104);
     wrongCase.setInstrumentArt(QString("Piano"));
-    NativeStudioTile noArt(tileSound(1), "Piano");
+    NativeStudioTile noArt(tileTestSound(1), "Piano");
     noArt.resize(148, 104);
     noArt.setInstrumentArt(QString("harpsichord"));
-    EXPECT_EQ(paintedTile(wrongCase), paintedTile(noArt));
+    EXPECT_EQ(tilePainted(wrongCase), tilePainted(noArt));
 }
 
 } // namespace

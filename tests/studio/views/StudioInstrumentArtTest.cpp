@@ -11,7 +11,7 @@
 namespace zav {
 namespace {
 
-QImage artImage(const QString& id, QSize size = {120, 48}) {
+QImage instrumentArtImage(const QString& id, QSize size = {120, 48}) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -19,7 +19,7 @@ QImage artImage(const QString& id, QSize size = {120, 48}) {
     return image;
 }
 
-int inkedPixels(const QImage& image, QRect area = {}) {
+int instrumentArtInked(const QImage& image, QRect area = {}) {
     const QRect box = area.isNull() ? image.rect() : area.intersected(image.rect());
     int count = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
@@ -32,13 +32,13 @@ int inkedPixels(const QImage& image, QRect area = {}) {
 
 TEST(StudioInstrumentArt, everyPictureDrawsAndDrumKitPiecesDrawTheDrums) {
     for (const QString& id : instrumentArtIds()) {
-        EXPECT_GT(inkedPixels(artImage(id)), 200) << id.toStdString();
+        EXPECT_GT(instrumentArtInked(instrumentArtImage(id)), 200) << id.toStdString();
         EXPECT_EQ(instrumentArtPicture(id), id);
     }
-    const QImage drums = artImage("drums");
+    const QImage drums = instrumentArtImage("drums");
     for (const char* piece : {"bass-drum", "snare-drum", "closed-hat", "cymbal", "shaker", "tenor-drum"}) {
         EXPECT_EQ(instrumentArtPicture(piece), "drums");
-        EXPECT_EQ(artImage(piece), drums) << piece;
+        EXPECT_EQ(instrumentArtImage(piece), drums) << piece;
     }
 }
 
@@ -57,7 +57,7 @@ TEST(StudioInstrumentArt, anUnknownIdDrawsNothingAndLeavesThePainterAsItWas) {
         EXPECT_EQ(painter.brush(), QBrush(Qt::green)) << id;
         EXPECT_EQ(painter.opacity(), 0.5) << id;
         painter.end();
-        EXPECT_EQ(inkedPixels(image), 0) << id;
+        EXPECT_EQ(instrumentArtInked(image), 0) << id;
         EXPECT_TRUE(instrumentArtPicture(id).isEmpty()) << id;
     }
 }
@@ -73,7 +73,7 @@ TEST(StudioInstrumentArt, theArtSpaceIsCentredAtTheSmallerScaleAndUpright) {
     EXPECT_EQ(wide.map(QPointF(0, 0)), QPointF(110 - 62.5, 30 + 25)) << "reaching past the rectangle's bottom";
 
     // The piano's black keys sit in its upper half: upright, not mirrored.
-    const QImage piano = artImage("piano", {200, 80});
+    const QImage piano = instrumentArtImage("piano", {200, 80});
     const QColor upper = piano.pixelColor(QPoint(34, 30));
     const QColor lower = piano.pixelColor(QPoint(34, 52));
     EXPECT_LT(upper.lightness(), 100) << "a black key";
@@ -88,9 +88,9 @@ TEST(StudioInstrumentArt, onlyTheSynthPicturesFollowTheAppearance) {
             continue; // drawn in the accent, which is an appearance colour of its own
         }
         NativePalette::setMode(NativePalette::Mode::light);
-        const QImage light = artImage(id);
+        const QImage light = instrumentArtImage(id);
         NativePalette::setMode(NativePalette::Mode::dark);
-        const QImage dark = artImage(id);
+        const QImage dark = instrumentArtImage(id);
         EXPECT_EQ(light != dark, adaptive.contains(id)) << id.toStdString();
     }
     NativePalette::setMode(savedMode);
@@ -105,7 +105,7 @@ TEST(StudioInstrumentArt, drawTileDrawsTheArtInTheWell) {
     drawInstrumentArt(painter, "glockenspiel", toQRectF(geometry.inner));
     painter.end();
     const QRect inner = toQRectF(geometry.inner).toAlignedRect();
-    EXPECT_EQ(inkedPixels(image), inkedPixels(image, inner.adjusted(-1, -20, 1, 20)))
+    EXPECT_EQ(instrumentArtInked(image), instrumentArtInked(image, inner.adjusted(-1, -20, 1, 20)))
         << "nothing beyond the well's width; at most a quarter of its height above and below";
 }
 
