@@ -35,28 +35,17 @@ QSize NativeStudioPlayButton::sizeHint() const {
 }
 
 void NativeStudioPlayButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) {
-        return;
-    }
-    pressed_ = true;
-    update();
+    beginClick(*event);
 }
 
 void NativeStudioPlayButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled() || !pressed_) {
-        return;
-    }
-    pressed_ = false;
-    update();
-    if (rect().contains(event->position().toPoint())) {
-        performPress();
-    }
+    finishClick(*event);
 }
 
 void NativeStudioPlayButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool enabled = isEnabled();
-    drawStudioPlayButton(painter, QRectF(rect()), {playing_, pressed_ && enabled, hovering() && enabled, enabled});
+    drawStudioPlayButton(painter, QRectF(rect()), {playing_, clickPressed() && enabled, hovering() && enabled, enabled});
     drawFocusRing(painter);
 }
 

@@ -18,7 +18,7 @@ public:
     bool playing() const { return playing_; }
     void setPlaying(bool playing);
     void setHandler(Callback handler) { handler_ = std::move(handler); }
-    bool pressed() const { return pressed_; }
+    bool pressed() const { return clickPressed(); }
 
     void performPress() override;
     QSize sizeHint() const override;
@@ -31,7 +31,6 @@ protected:
 private:
     bool playing_ = false;
     Callback handler_;
-    bool pressed_ = false;
 };
 
 } // namespace zav

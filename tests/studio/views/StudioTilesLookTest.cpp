@@ -31,27 +31,6 @@ void tilesSheetHover(QWidget& view) {
     QApplication::sendEvent(&view, &event);
 }
 
-// A line of text of the sheet, in the appearance being drawn.
-class TilesSheetCaption final : public QWidget {
-public:
-    TilesSheetCaption(const QString& text, QWidget* parent, bool primary = false)
-        : QWidget(parent)
-        , text_(text)
-        , primary_(primary) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(systemFont(primary_ ? 13 : 10, QFont::Medium));
-        painter.setPen((primary_ ? NativePalette::textPrimary() : NativePalette::textSecondary()).resolve());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QString text_;
-    bool primary_;
-};
-
 // Peak bars with a played part, as lanes and the canvas draw them.
 class TilesSheetBars final : public QWidget {
 public:
@@ -100,7 +79,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
     constexpr int kWidth = 820;
     int y = 12;
     const auto caption = [&](const QString& text) {
-        auto* label = new TilesSheetCaption(text, &sheet);
+        auto* label = new test::StudioSheetCaption(text, &sheet);
         label->setGeometry(16, y, kWidth - 32, 14);
         y += 20;
     };
@@ -205,7 +184,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
         for (int i = 0; i < 2; ++i) {
             auto* row = new NativeStudioSoundRow(&sheet);
             row->setGeometry(16, y, 380, 36);
-            auto* name = new TilesSheetCaption(i == 0 ? "Door knock, edited" : "Rain on tin", row, true);
+            auto* name = new test::StudioSheetCaption(i == 0 ? "Door knock, edited" : "Rain on tin", row, true);
             name->setGeometry(12, 0, 240, 36);
             auto* chip = new NativeStudioStatusChip(row);
             chip->setComplete(i == 1);
