@@ -12,6 +12,7 @@
 #include "StudioViewsTestSupport.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QMimeData>
 #include <QPainter>
 
@@ -178,6 +179,27 @@ TEST(NativeStudioSoundRow, opensOnADoubleClickReleasedInside) {
     smallViewsMouse(row, QEvent::MouseButtonDblClick, 10);
     smallViewsMouse(row, QEvent::MouseButtonRelease, 12);
     EXPECT_EQ(opens, 1);
+}
+
+TEST(NativeStudioSoundRow, fillsARoundedRowOnlyWhileHovered) {
+    NativeStudioSoundRow row;
+    row.resize(300, 40);
+    const auto middle = [&row] {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return std::pair{image.pixelColor(150, 20), image.pixelColor(0, 0)};
+    };
+    EXPECT_EQ(middle().first.alpha(), 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row.mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.hovering());
+    EXPECT_EQ(middle().first.rgba(), studio_tokens::hoverFillColour().resolve().rgba());
+    EXPECT_EQ(middle().second.alpha(), 0) << "the corners are rounded";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.hovering());
+    EXPECT_EQ(middle().first.alpha(), 0);
 }
 
 TEST(NativeStudioSoundRow, dragsItsFileOncePerPressFromTheFirstEventThatHasOne) {
