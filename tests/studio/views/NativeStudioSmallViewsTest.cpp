@@ -191,8 +191,7 @@ TEST(NativeStudioSoundRow, fillsARoundedRowOnlyWhileHovered) {
         return std::pair{image.pixelColor(150, 20), image.pixelColor(0, 0)};
     };
     EXPECT_EQ(middle().first.alpha(), 0);
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row.mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(&row, &enter);
+    test::sendEnter(row);
     EXPECT_TRUE(row.hovering());
     EXPECT_EQ(middle().first.rgba(), studio_tokens::hoverFillColour().resolve().rgba());
     EXPECT_EQ(middle().second.alpha(), 0) << "the corners are rounded";

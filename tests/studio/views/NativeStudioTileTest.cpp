@@ -24,11 +24,6 @@
 namespace zav {
 namespace {
 
-void tileEnter(QWidget& view) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), view.mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(&view, &event);
-}
-
 void tileLeave(QWidget& view) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(&view, &event);
@@ -132,7 +127,7 @@ TEST(NativeStudioTile, clicksOpenOrPreviewByTheGrownTargetAndReleasingOutsideDoe
     tileClick(plain, centre);
     EXPECT_EQ(opens, 1) << "without a preview callback the button's place opens too";
     plain.setPeaks({0, 0}); // two stubs on the middle line, clear of the button's place
-    tileEnter(plain);
+    test::sendEnter(plain);
     QImage hovered = tilePainted(plain);
     EXPECT_NE(hovered.pixelColor(centre.toPoint()), studio_tokens::accentColour().resolve())
         << "and no button is drawn";
@@ -214,7 +209,7 @@ TEST(NativeStudioTile, thePictureIsRebuiltOnlyWhenItsKeyChanges) {
     EXPECT_EQ(tile.pictureBuilds(), 1u);
     tile.updateLook();
     tilePainted(tile);
-    tileEnter(tile);
+    test::sendEnter(tile);
     tile.setPreviewing(true);
     tilePainted(tile);
     EXPECT_EQ(tile.pictureBuilds(), 1u) << "hover and preview only recolour";
@@ -269,7 +264,7 @@ TEST(NativeStudioTile, theFeelLiftsOnHoverAndShrinksOnPressButNotUnderReduceMoti
     tile.resize(148, 104);
     StudioTileCalls calls;
     calls.attach(tile);
-    tileEnter(tile);
+    test::sendEnter(tile);
     ASSERT_NE(NativeLayer::existing(tile), nullptr);
     NativeLayer& layer = *NativeLayer::existing(tile);
     ASSERT_TRUE(layer.animation("studioTileFeel"));
@@ -293,7 +288,7 @@ TEST(NativeStudioTile, theFeelLiftsOnHoverAndShrinksOnPressButNotUnderReduceMoti
     SystemAccessibility::shared().setReduceMotion(true);
     NativeStudioTile still(tileTestSound(1), "Pop");
     still.resize(148, 104);
-    tileEnter(still);
+    test::sendEnter(still);
     tileMouse(still, QEvent::MouseButtonPress, {20, 50});
     EXPECT_EQ(NativeLayer::existing(still), nullptr) << "no transform at all";
     EXPECT_TRUE(still.pressed()) << "the press overlay still shows";
@@ -348,7 +343,7 @@ TEST(NativeStudioTile, theDragImageMatchesTheTileAtProbePoints) {
             if (art) {
                 tile.setInstrumentArt(QString("marimba"));
             }
-            tileEnter(tile);
+            test::sendEnter(tile);
             const QImage own = tilePainted(tile);
             QImage dragged(tile.size(), QImage::Format_ARGB32_Premultiplied);
             dragged.fill(Qt::transparent);

@@ -26,11 +26,6 @@
 namespace zav {
 namespace {
 
-void tilesSheetHover(QWidget& view) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), view.mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(&view, &event);
-}
-
 // Peak bars with a played part, as lanes and the canvas draw them.
 class TilesSheetBars final : public QWidget {
 public:
@@ -100,7 +95,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
             x += width + 12;
             tiles.push_back(tile);
         }
-        tilesSheetHover(*tiles[1]);
+        test::sendEnter(*tiles[1]);
         tiles[2]->setPreviewing(true);
         test::sendMouse(*tiles[3], QEvent::MouseButtonPress, 20, Qt::NoModifier, 20);
         tiles[4]->setReleased(true);
@@ -156,7 +151,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
             if (i == 1) {
                 button->setPlaying(true);
             } else if (i == 2) {
-                tilesSheetHover(*button);
+                test::sendEnter(*button);
             } else if (i == 3) {
                 test::sendMouse(*button, QEvent::MouseButtonPress, 4);
             } else if (i == 4) {
@@ -190,7 +185,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
             chip->setComplete(i == 1);
             chip->setGeometry(380 - 12 - chip->sizeHint().width(), 7, chip->sizeHint().width(), 22);
             if (i == 0) {
-                tilesSheetHover(*row);
+                test::sendEnter(*row);
             }
             y += 40;
         }

@@ -5,6 +5,7 @@
 #include "studio/views/StudioHaptics.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -53,6 +54,12 @@ private:
     QString text_;
     bool primary_;
 };
+
+// The pointer entering `widget` (what hover tracking hears).
+inline void sendEnter(QWidget& widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(&widget, &event);
+}
 
 inline void sendMouse(QWidget& widget, QEvent::Type type, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                       double y = -1) {
