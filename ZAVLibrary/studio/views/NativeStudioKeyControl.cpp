@@ -7,6 +7,7 @@
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -122,6 +123,25 @@ void NativeStudioKeyControl::setHovering(bool hovering) {
     }
     hovering_ = hovering;
     update();
+}
+
+void NativeStudioKeyControl::beginClick(const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton || !isEnabled()) {
+        return;
+    }
+    clickPressed_ = true;
+    update();
+}
+
+void NativeStudioKeyControl::finishClick(const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton || !isEnabled() || !clickPressed_) {
+        return;
+    }
+    clickPressed_ = false;
+    update();
+    if (rect().contains(event.position().toPoint())) {
+        performPress();
+    }
 }
 
 void NativeStudioKeyControl::drawFocusRing(QPainter& painter) const {

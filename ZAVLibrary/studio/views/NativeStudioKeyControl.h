@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QMouseEvent;
 class QPainter;
 
 // The base of Studio's clickable views (pills, chips, fold headings, disclosures, tiles, cards): the
@@ -50,6 +51,13 @@ protected:
 
     // A subclass that shows hover sets it from enter and leave; the base redraws.
     void setHovering(bool hovering);
+    // Press-and-release clicks, for controls that act when the left button is let go inside them: a
+    // press on the enabled control presses it (and redraws); its release unpresses it and runs
+    // `performPress` when the pointer is still inside. A disabled control ignores both.
+    bool clickPressed() const { return clickPressed_; }
+    void beginClick(const QMouseEvent& event);
+    void finishClick(const QMouseEvent& event);
+
     // Strokes the focus ring (radius min(height / 2, 10)) while the control has keyboard focus.
     void drawFocusRing(QPainter& painter) const;
 
@@ -58,6 +66,7 @@ private:
 
     QAccessible::Role role_;
     bool hovering_ = false;
+    bool clickPressed_ = false;
 };
 
 } // namespace zav

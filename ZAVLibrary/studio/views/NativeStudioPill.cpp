@@ -170,22 +170,11 @@ QSize NativeStudioPill::sizeHint() const {
 }
 
 void NativeStudioPill::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) {
-        return;
-    }
-    pressed_ = true;
-    update();
+    beginClick(*event);
 }
 
 void NativeStudioPill::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled() || !pressed_) {
-        return;
-    }
-    pressed_ = false;
-    update();
-    if (rect().contains(event->position().toPoint())) {
-        performPress();
-    }
+    finishClick(*event);
 }
 
 void NativeStudioPill::paintEvent(QPaintEvent*) {
@@ -227,7 +216,7 @@ void NativeStudioPill::paintEvent(QPaintEvent*) {
         ink = enabled ? QColor(Qt::white) : secondary;
         break;
     }
-    if (pressed_) {
+    if (clickPressed()) {
         painter.fillPath(shape, withAlpha(primary, 0.06));
     }
     if (!enabled && style_ != Style::prominent) {

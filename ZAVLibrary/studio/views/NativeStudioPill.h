@@ -54,7 +54,7 @@ public:
     bool alignsTrailingInk() const { return alignsTrailingInk_; }
     void setAlignsInk(bool leading, bool trailing);
     void setHandler(Callback handler);
-    bool pressed() const { return pressed_; }
+    bool pressed() const { return clickPressed(); }
 
     // Empty for an icon-only pill with a symbol; the short title when asked for and given; else the title.
     QString displayTitle() const;
@@ -85,7 +85,6 @@ private:
     bool useShort_ = false;
     bool stacked_ = false;
     Callback handler_;
-    bool pressed_ = false;
     bool menuIndicator_ = false;
     bool alignsTrailingInk_ = false;
     bool alignsLeadingInk_ = false;

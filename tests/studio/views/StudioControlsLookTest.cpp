@@ -26,30 +26,6 @@
 namespace zav {
 namespace {
 
-void hover(QWidget& view) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), view.mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(&view, &event);
-}
-
-// A label of the sheet, drawn in the appearance being drawn.
-class SheetCaption final : public QWidget {
-public:
-    SheetCaption(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , text_(text) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(systemFont(10, QFont::Medium));
-        painter.setPen(NativePalette::textSecondary().resolve());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QString text_;
-};
-
 // Glyphs drawn with `drawSectionGlyph` at one size.
 class GlyphRow final : public QWidget {
 public:
@@ -82,7 +58,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
     std::vector<std::function<void()>> keep;
     int y = 12;
     const auto caption = [&](const QString& text) {
-        auto* label = new SheetCaption(text, &sheet);
+        auto* label = new test::StudioSheetCaption(text, &sheet);
         label->setGeometry(16, y, kWidth - 32, 14);
         y += 18;
     };
@@ -110,7 +86,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
             row.push_back(view);
         }
         row[1]->setOn(true);
-        hover(*row[2]);
+        test::sendEnter(*row[2]);
         test::sendMouse(*row[3], QEvent::MouseButtonPress, 4);
         row[4]->setEnabled(false);
         row[5]->setOn(true);
@@ -154,7 +130,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
         place(new NativeStudioChip("Haptic", "Haptic", NativePalette::accent(), {}), x);
         auto* hovered = new NativeStudioChip("Interface", "Interface", NativePalette::accent(), {});
         place(hovered, x);
-        hover(*hovered);
+        test::sendEnter(*hovered);
         place(new NativeStudioChip("tones", "Tones", NativePalette::accent(), {}), x);
         y += 34;
     }
@@ -170,14 +146,14 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
         folded->setGeometry(200, y, 170, 22);
         auto* hovered = new NativeStudioFoldHeading(QString(300, QChar('x')), "tones", &sheet);
         hovered->setGeometry(384, y, 160, 22);
-        hover(*hovered);
+        test::sendEnter(*hovered);
         y += 28;
         int x = 16;
         place(new NativeStudioDisclosure("More sliders", false), x);
         place(new NativeStudioDisclosure("Transitions", true), x);
         auto* hoveredDisclosure = new NativeStudioDisclosure("Effects", true);
         place(hoveredDisclosure, x);
-        hover(*hoveredDisclosure);
+        test::sendEnter(*hoveredDisclosure);
         y += 30;
     }
 
@@ -206,7 +182,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
         auto* hovered = slider("Fade in", 0.55, StudioSliderText::seconds);
         hovered->setParse([](const QString&) { return std::optional<double>(0.5); });
         hovered->setGeometry(16, y, 256, 30);
-        hover(*hovered);
+        test::sendEnter(*hovered);
         auto* dragging = slider("Tempo", 0.7, StudioSliderText::tempo);
         dragging->setGeometry(288, y, 256, 30);
         test::sendMouse(*dragging, QEvent::MouseButtonPress, 0.7 * 256);
@@ -230,7 +206,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
         place(field("Hit at"), x);
         auto* hovered = field("Offset");
         place(hovered, x);
-        hover(*hovered);
+        test::sendEnter(*hovered);
         auto* disabled = field("Start");
         place(disabled, x);
         disabled->setEnabled(false);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "design/NativePalette.h"
+#include "design/TypeScale.h"
 #include "studio/views/StudioHaptics.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -28,6 +32,34 @@ public:
     int haptics = 0;
     int beeps = 0;
 };
+
+// A line of text of a look sheet, drawn in the appearance being drawn: a small secondary caption, or a
+// primary line as content stands in rows.
+class StudioSheetCaption final : public QWidget {
+public:
+    StudioSheetCaption(const QString& text, QWidget* parent, bool primary = false)
+        : QWidget(parent)
+        , text_(text)
+        , primary_(primary) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(systemFont(primary_ ? 13 : 10, QFont::Medium));
+        painter.setPen((primary_ ? NativePalette::textPrimary() : NativePalette::textSecondary()).resolve());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
+
+private:
+    QString text_;
+    bool primary_;
+};
+
+// The pointer entering `widget` (what hover tracking hears).
+inline void sendEnter(QWidget& widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(&widget, &event);
+}
 
 inline void sendMouse(QWidget& widget, QEvent::Type type, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                       double y = -1) {
