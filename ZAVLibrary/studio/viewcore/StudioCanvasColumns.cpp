@@ -137,7 +137,8 @@ StudioPeakBars peakBars(std::span<const float> peaks, const StudioCanvasRect& re
         return result;
     }
     const double perBar = compact ? 2.6 : 1.8;
-    const auto b = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(rect.width / perBar, 1.0e7)), 1, k);
+    const auto b =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(rect.width / perBar, 1.0e7)), 1, k);
     const double spacing = rect.width / static_cast<double>(b);
     result.lineWidth = std::min(std::max(spacing * 0.62, 0.8), compact ? 1.6 : 1.3);
     result.bars.reserve(static_cast<std::size_t>(b));
@@ -151,7 +152,8 @@ StudioPeakBars peakBars(std::span<const float> peaks, const StudioCanvasRect& re
                 value = peak;
             }
         }
-        result.bars.push_back({rect.minX() + spacing * (static_cast<double>(j) + 0.5), std::clamp(value, 0.0f, 1.0f)});
+        result.bars.push_back(
+            {rect.minX() + spacing * (static_cast<double>(j) + 0.5), std::clamp(value, 0.0f, 1.0f)});
     }
     return result;
 }

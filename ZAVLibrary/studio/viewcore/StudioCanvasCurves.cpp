@@ -67,7 +67,8 @@ std::vector<StudioCanvasPoint> loudnessCurvePoints(const StudioSound& sound, con
             t = scaled - std::floor(scaled);
         }
         const double value = evaluateKeyCurve(keys, t);
-        points.push_back({plot.minX() + (static_cast<double>(i) / n) * plot.width, plot.maxY() - value * plot.height});
+        points.push_back(
+            {plot.minX() + (static_cast<double>(i) / n) * plot.width, plot.maxY() - value * plot.height});
     }
     return points;
 }
@@ -84,7 +85,8 @@ std::vector<StudioCanvasKeyRef> canvasKeyRefs(const StudioSound& sound) {
     return refs;
 }
 
-std::vector<StudioCanvasKeyMarker> canvasKeyMarkers(const StudioSound& sound, const StudioCanvasGeometry& geometry,
+std::vector<StudioCanvasKeyMarker> canvasKeyMarkers(const StudioSound& sound,
+                                                    const StudioCanvasGeometry& geometry,
                                                     std::optional<StudioCanvasKeyRef> selected,
                                                     std::optional<StudioCanvasKeyRef> dragging,
                                                     std::optional<StudioCanvasKeyRef> hovered) {

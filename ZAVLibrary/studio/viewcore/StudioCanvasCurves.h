@@ -47,7 +47,8 @@ struct StudioCanvasKeyMarker {
 };
 // Handles in `canvasKeyRefs` order, a loudness key at t ÷ R; handles whose x lies more than 7 points
 // outside the plot, or whose position is not finite, are left out.
-std::vector<StudioCanvasKeyMarker> canvasKeyMarkers(const StudioSound& sound, const StudioCanvasGeometry& geometry,
+std::vector<StudioCanvasKeyMarker> canvasKeyMarkers(const StudioSound& sound,
+                                                    const StudioCanvasGeometry& geometry,
                                                     std::optional<StudioCanvasKeyRef> selected,
                                                     std::optional<StudioCanvasKeyRef> dragging,
                                                     std::optional<StudioCanvasKeyRef> hovered);

@@ -50,7 +50,7 @@ StudioRulerTicks rulerTicks(const StudioTimeUnits& units, const StudioCanvasGeom
     }
 
     static constexpr std::array<double, 14> kSecondSteps{0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
-                                                          0.2,   0.25,  0.5,   1,    2,    5,    10};
+                                                         0.2,   0.25,  0.5,   1,    2,    5,    10};
     ticks.step = 10;
     for (const double step : kSecondSteps) {
         if (k * step >= kRulerMinimumStepPoints) {

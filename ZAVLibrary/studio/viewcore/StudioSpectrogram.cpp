@@ -22,9 +22,9 @@ std::uint8_t spectrogramByte(double value) {
 
 } // namespace
 
-std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float> samples, int columns, int rows,
-                                                           double from, double to, float red, float green,
-                                                           float blue) {
+std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float> samples, int columns,
+                                                           int rows, double from, double to, float red,
+                                                           float green, float blue) {
     if (columns <= 0 || rows <= 0 || samples.size() <= 64) {
         return std::nullopt;
     }
@@ -32,7 +32,7 @@ std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float
     std::vector<float> window(kSpectrogramSize);
     for (std::size_t j = 0; j < kSpectrogramSize; ++j) {
         window[j] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(j) /
-                                                             static_cast<double>(kSpectrogramSize)));
+                                                            static_cast<double>(kSpectrogramSize)));
     }
 
     // The bin each row reads and how far it lies toward the next one.
@@ -60,8 +60,9 @@ std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float
     const auto n = static_cast<std::int64_t>(samples.size());
     for (int m = 0; m < columns; ++m) {
         const double centre = from * count + (to - from) * count * (m + 0.5) / columns;
-        const std::int64_t start =
-            std::isfinite(centre) ? static_cast<std::int64_t>(std::clamp(centre, -9.0e15, 9.0e15)) - 1024 : -4096;
+        const std::int64_t start = std::isfinite(centre)
+                                       ? static_cast<std::int64_t>(std::clamp(centre, -9.0e15, 9.0e15)) - 1024
+                                       : -4096;
         for (std::size_t j = 0; j < kSpectrogramSize; ++j) {
             const std::int64_t index = start + static_cast<std::int64_t>(j);
             float sample = 0;

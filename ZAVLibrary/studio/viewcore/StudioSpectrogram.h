@@ -24,8 +24,8 @@ struct StudioSpectrogramImage {
 // by 1/512 (a single row reads 30 Hz). Levels from −80 dB (transparent) rise to 0.95 opacity at −32 dB;
 // above −17.6 dB the colour turns toward white, 80 % white at 0 dB. None for no columns or rows or for 64
 // samples or fewer. The colour is the base colour's sRGB components 0…1.
-std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float> samples, int columns, int rows,
-                                                           double from, double to, float red, float green,
-                                                           float blue);
+std::optional<StudioSpectrogramImage> makeSpectrogramImage(std::span<const float> samples, int columns,
+                                                           int rows, double from, double to, float red,
+                                                           float green, float blue);
 
 } // namespace zav

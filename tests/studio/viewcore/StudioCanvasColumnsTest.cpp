@@ -63,7 +63,8 @@ TEST(StudioCanvasColumns, closeZoomDrawsALineThroughTheSamples) {
     const StudioCanvasPoint expected[] = {{0, 0}, {50, 40}, {100, 20}, {150, 10}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(points[i].x, expected[i].x, 1e-9) << i;
-        EXPECT_NEAR(points[i].y, expected[i].y, 1e-9) << i << ": a sample that is not a number sits on the middle";
+        EXPECT_NEAR(points[i].y, expected[i].y, 1e-9)
+            << i << ": a sample that is not a number sits on the middle";
     }
     EXPECT_TRUE(canvasSampleLine({}, {0, 1}, {0, 0, 100, 40}).empty());
 }

@@ -97,7 +97,8 @@ TEST(StudioCanvasCurves, keyMarkersSizeShapeAndPlace) {
     EXPECT_DOUBLE_EQ(dragged[2].radius, 8.5);
     EXPECT_DOUBLE_EQ(dragged[0].radius, 7);
     // Up to 7 points outside the plot a key is still drawn.
-    sound.pitchKeys = {{1 + 6.9 / 600, 0.5}, {1 + 7.5 / 600, 0.5}, {std::numeric_limits<double>::quiet_NaN(), 0.5}};
+    sound.pitchKeys = {
+        {1 + 6.9 / 600, 0.5}, {1 + 7.5 / 600, 0.5}, {std::numeric_limits<double>::quiet_NaN(), 0.5}};
     EXPECT_EQ(canvasKeyMarkers(sound, geometry, std::nullopt, std::nullopt, std::nullopt).size(), 2u);
     EXPECT_EQ(canvasKeyRefs(sound).size(), 4u);
 }

@@ -21,12 +21,10 @@ TEST(StudioCanvasRuler, stepsInSecondsSpanAtLeast72Points) {
         int subdivisions;
     };
     const Case cases[] = {
-        {2, 0.25, 5},    // k = 300: 0.2 s would be 60 points
-        {1, 0.2, 4},     // k = 600: 2 × a power of ten is split in four
-        {0.01, 0.002, 4}, // k = 60,000
-        {0.001, 0.001, 5},
-        {60, 10, 5},
-        {6000, 10, 5}, // nothing spans 72 points: 10 s
+        {2, 0.25, 5},                                  // k = 300: 0.2 s would be 60 points
+        {1, 0.2, 4},                                   // k = 600: 2 × a power of ten is split in four
+        {0.01, 0.002, 4},                              // k = 60,000
+        {0.001, 0.001, 5}, {60, 10, 5}, {6000, 10, 5}, // nothing spans 72 points: 10 s
     };
     for (const Case& c : cases) {
         const StudioRulerTicks ticks = rulerTicks(StudioTimeUnits::seconds(), plotOver(0, c.span));
@@ -34,8 +32,9 @@ TEST(StudioCanvasRuler, stepsInSecondsSpanAtLeast72Points) {
         EXPECT_EQ(ticks.subdivisions, c.subdivisions) << c.span;
         EXPECT_DOUBLE_EQ(ticks.pointsPerSecond, 600 / c.span);
     }
-    EXPECT_DOUBLE_EQ(rulerGridStep(StudioTimeUnits::seconds(), rulerTicks(StudioTimeUnits::seconds(), plotOver(0, 2))),
-                     0.05);
+    EXPECT_DOUBLE_EQ(
+        rulerGridStep(StudioTimeUnits::seconds(), rulerTicks(StudioTimeUnits::seconds(), plotOver(0, 2))),
+        0.05);
 }
 
 TEST(StudioCanvasRuler, stepsInFramesComeFromTheFrameCandidates) {
@@ -46,12 +45,12 @@ TEST(StudioCanvasRuler, stepsInFramesComeFromTheFrameCandidates) {
         int subdivisions;
     };
     const Case cases[] = {
-        {25, 6, 25, 5},      // k = 100: 4, 8, 20, 40, 48 points, then 25 frames = 100
-        {24, 600, 240, 5},   // k = 1: nothing spans 72, so 10 m
-        {24, 0.5, 2, 2},     // k = 1200: 2 frames = 100 points
-        {24, 0.1, 1, 1},     // k = 6000: one frame
-        {30, 1.5, 10, 5},    // k = 400: 5 frames = 66.7, 10 frames = 133
-        {1.2, 100, 10, 5},   // m rounds below 2, so 1: nothing spans 72 points, 10 m frames
+        {25, 6, 25, 5},    // k = 100: 4, 8, 20, 40, 48 points, then 25 frames = 100
+        {24, 600, 240, 5}, // k = 1: nothing spans 72, so 10 m
+        {24, 0.5, 2, 2},   // k = 1200: 2 frames = 100 points
+        {24, 0.1, 1, 1},   // k = 6000: one frame
+        {30, 1.5, 10, 5},  // k = 400: 5 frames = 66.7, 10 frames = 133
+        {1.2, 100, 10, 5}, // m rounds below 2, so 1: nothing spans 72 points, 10 m frames
     };
     for (const Case& c : cases) {
         const StudioTimeUnits units = StudioTimeUnits::frames(c.rate);
@@ -72,7 +71,8 @@ TEST(StudioCanvasRuler, ticksStartAtTheStepBeforeTheViewAndFadeFromTheAnchor) {
     EXPECT_FALSE(marks.front().major);
     EXPECT_NEAR(marks.back().time, 2.9, 1e-9);
     EXPECT_EQ(marks.size(), 41u) << "one tick per 0.05 s, both ends included";
-    const auto major = std::find_if(marks.begin(), marks.end(), [](const StudioRulerTick& t) { return t.major; });
+    const auto major =
+        std::find_if(marks.begin(), marks.end(), [](const StudioRulerTick& t) { return t.major; });
     ASSERT_NE(major, marks.end());
     EXPECT_NEAR(major->time, 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(major->height, 10);

@@ -14,14 +14,16 @@ namespace {
 std::vector<float> sine(double frequency, std::size_t count, double amplitude = 1) {
     std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000));
+        samples[i] = static_cast<float>(
+            amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000));
     }
     return samples;
 }
 
 const std::uint8_t* pixel(const StudioSpectrogramImage& image, int column, int row) {
     return image.rgba.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.columns) +
-                                static_cast<std::size_t>(column)) * 4;
+                                static_cast<std::size_t>(column)) *
+                                   4;
 }
 
 // The row (from the top) whose frequency lies nearest `frequency`.
@@ -55,7 +57,8 @@ TEST(StudioSpectrogram, silenceIsTransparent) {
     samples[100] = std::numeric_limits<float>::quiet_NaN(); // read as silence, not spread over the column
     const auto image = makeSpectrogramImage(samples, 40, 24, 0, 1, 0.2f, 0.4f, 1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(std::all_of(image->rgba.begin(), image->rgba.end(), [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_TRUE(
+        std::all_of(image->rgba.begin(), image->rgba.end(), [](std::uint8_t byte) { return byte == 0; }));
 }
 
 TEST(StudioSpectrogram, aFullScaleSineIsANearWhiteLineAtItsRow) {
@@ -108,7 +111,8 @@ TEST(StudioSpectrogram, equalFromAndToGiveHorizontalStripes) {
     ASSERT_TRUE(image);
     for (int row = 0; row < image->rows; ++row) {
         for (int column = 1; column < image->columns; ++column) {
-            ASSERT_TRUE(std::equal(pixel(*image, 0, row), pixel(*image, 0, row) + 4, pixel(*image, column, row)))
+            ASSERT_TRUE(
+                std::equal(pixel(*image, 0, row), pixel(*image, 0, row) + 4, pixel(*image, column, row)))
                 << "row " << row << " column " << column;
         }
     }

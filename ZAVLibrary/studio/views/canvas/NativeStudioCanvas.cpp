@@ -219,7 +219,8 @@ void NativeStudioCanvas::setDragging(std::optional<KeyRef> key) {
 }
 
 StudioCanvasGeometry NativeStudioCanvas::geometry() const {
-    return StudioCanvasGeometry({0, 0, double(width()), double(height())}, visible_, sound_.length, startTime_);
+    return StudioCanvasGeometry({0, 0, double(width()), double(height())}, visible_, sound_.length,
+                                startTime_);
 }
 
 void NativeStudioCanvas::zoom(double factor, std::optional<double> anchor) {

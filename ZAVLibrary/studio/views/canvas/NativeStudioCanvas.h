@@ -32,6 +32,12 @@ class MainQueue;
 // the whole mix and no keys. It zooms and pans its visible range; the frequency picture is computed on a
 // background executor and handed back on the main queue. The canvas never changes the mix: it reports
 // edits through its callbacks. Main thread only.
+// The horizontal span of a paint, in points.
+struct CanvasPaintSpan {
+    double left = -1e300;
+    double right = 1e300;
+};
+
 class NativeStudioCanvas final : public QWidget {
     Q_OBJECT
 
@@ -119,17 +125,29 @@ public:
     double radius() const { return radius_; }
 
     // --- Callbacks
-    void setOnChange(std::function<void(const StudioSound&, bool final)> onChange) { onChange_ = std::move(onChange); }
+    void setOnChange(std::function<void(const StudioSound&, bool final)> onChange) {
+        onChange_ = std::move(onChange);
+    }
     void setOnCue(std::function<void(double)> onCue) { onCue_ = std::move(onCue); }
     void setOnHover(std::function<void(std::optional<double>)> onHover) { onHover_ = std::move(onHover); }
-    void setOnClip(std::function<void(bool final, double in, double out)> onClip) { onClip_ = std::move(onClip); }
+    void setOnClip(std::function<void(bool final, double in, double out)> onClip) {
+        onClip_ = std::move(onClip);
+    }
     void setOnCrop(std::function<void(double, double)> onCrop) { onCrop_ = std::move(onCrop); }
     void setOnCut(std::function<void(double, double)> onCut) { onCut_ = std::move(onCut); }
     void setOnSplit(std::function<void(double, double)> onSplit) { onSplit_ = std::move(onSplit); }
-    void setOnMarkers(std::function<void(const std::vector<double>&)> onMarkers) { onMarkers_ = std::move(onMarkers); }
-    void setOnDropBlock(std::function<void(const QString&, double)> onDropBlock) { onDropBlock_ = std::move(onDropBlock); }
-    void setOnDropFiles(std::function<void(const QList<QUrl>&, double)> onDropFiles) { onDropFiles_ = std::move(onDropFiles); }
-    void setOnPreviewMenu(std::function<void(QMenu&)> onPreviewMenu) { onPreviewMenu_ = std::move(onPreviewMenu); }
+    void setOnMarkers(std::function<void(const std::vector<double>&)> onMarkers) {
+        onMarkers_ = std::move(onMarkers);
+    }
+    void setOnDropBlock(std::function<void(const QString&, double)> onDropBlock) {
+        onDropBlock_ = std::move(onDropBlock);
+    }
+    void setOnDropFiles(std::function<void(const QList<QUrl>&, double)> onDropFiles) {
+        onDropFiles_ = std::move(onDropFiles);
+    }
+    void setOnPreviewMenu(std::function<void(QMenu&)> onPreviewMenu) {
+        onPreviewMenu_ = std::move(onPreviewMenu);
+    }
     void setOnZoom(std::function<void()> onZoom) { onZoom_ = std::move(onZoom); }
 
     // --- Geometry and zoom
@@ -141,7 +159,9 @@ public:
 
     // --- Caches (read by tests and benchmarks)
     const std::optional<Keyed<std::vector<float>>>& columns() const { return columns_; }
-    const std::optional<Keyed<std::vector<std::vector<float>>>>& otherColumns() const { return otherColumns_; }
+    const std::optional<Keyed<std::vector<std::vector<float>>>>& otherColumns() const {
+        return otherColumns_;
+    }
     const std::optional<Keyed<QImage>>& spectrogram() const { return spectrogram_; }
     const std::optional<std::string>& spectrogramPending() const { return spectrogramPending_; }
 
@@ -159,7 +179,8 @@ private:
     void placeEmptyActions();
     void redraw() { update(); }
 
-    // Drawing, in the order the canvas paints.
+    // Drawing, in the order the canvas paints, of what crosses `paintSpan_`.
+    void paintCanvas(QPainter& painter);
     void drawEmptyState(QPainter& painter, const QPainterPath& frame) const;
     void drawRuler(QPainter& painter, const StudioCanvasGeometry& geometry) const;
     void drawMarkers(QPainter& painter, const StudioCanvasGeometry& geometry) const;
@@ -219,6 +240,8 @@ private:
     std::optional<KeyRef> hovered_;
     std::optional<Keyed<std::vector<float>>> columns_;
     double radius_ = 7;
+    // The horizontal span being painted: curves and bars outside it are not built.
+    CanvasPaintSpan paintSpan_;
 };
 
 } // namespace zav

@@ -30,40 +30,61 @@ double roundedToHalfPoint(double value) {
     return std::round(2 * value) / 2;
 }
 
-// A pen whose dash pattern is given in points (Qt counts dashes in line widths).
-QPen dashedCanvasPen(const QColor& colour, double width, double on, double off) {
+// A pen whose dash pattern and phase are given in points (Qt counts dashes in line widths).
+QPen dashedCanvasPen(const QColor& colour, double width, double on, double off, double phase = 0) {
     QPen pen(colour, width);
     pen.setDashPattern({on / width, off / width});
-    pen.setDashOffset(0);
+    pen.setDashOffset(std::fmod(phase, on + off) / width);
     return pen;
 }
 
-QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points) {
+// The part of a line through points in ascending x that crosses the horizontal span being painted: the
+// points within it and one on either side. `skipped` is the length of the line before the part, which
+// keeps a dashed line's dashes where the whole line has them.
+QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const CanvasPaintSpan& span,
+                             double* skipped = nullptr) {
     QPainterPath path;
-    if (points.empty()) {
+    const auto first = std::lower_bound(points.begin(), points.end(), span.left,
+                                        [](const StudioCanvasPoint& point, double x) { return point.x < x; });
+    const auto last = std::upper_bound(points.begin(), points.end(), span.right,
+                                       [](double x, const StudioCanvasPoint& point) { return x < point.x; });
+    const auto from = first == points.begin() ? first : first - 1;
+    const auto to = last == points.end() ? last : last + 1;
+    if (to - from < 2) {
         return path;
     }
-    path.moveTo(points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        path.lineTo(points[i].x, points[i].y);
+    if (skipped != nullptr) {
+        *skipped = 0;
+        for (auto point = points.begin(); point != from; ++point) {
+            *skipped += std::hypot((point + 1)->x - point->x, (point + 1)->y - point->y);
+        }
+    }
+    path.moveTo(from->x, from->y);
+    for (auto point = from + 1; point != to; ++point) {
+        path.lineTo(point->x, point->y);
     }
     return path;
 }
 
 // Peak bars in `rect` with round caps; bars at or left of the played position (a fraction of the width)
 // in the played colour.
-void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, const QColor& unplayed, bool compact,
-                           std::optional<double> played, const QColor& playedColour, const QRectF& rect) {
+void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, const QColor& unplayed,
+                           bool compact, std::optional<double> played, const QColor& playedColour,
+                           const QRectF& rect, const CanvasPaintSpan& span) {
     const StudioPeakBars bars = peakBars(peaks, canvasRectOf(rect), compact);
     if (bars.bars.empty()) {
         return;
     }
     const double playedX =
-        played ? rect.left() + std::clamp(std::isfinite(*played) ? *played : 0.0, 0.0, 1.0) * rect.width() : -1e300;
+        played ? rect.left() + std::clamp(std::isfinite(*played) ? *played : 0.0, 0.0, 1.0) * rect.width()
+               : -1e300;
     QPainterPath unplayedPath;
     QPainterPath playedPath;
     const double middle = rect.center().y();
     for (const StudioPeakBar& bar : bars.bars) {
+        if (bar.x < span.left - bars.lineWidth || bar.x > span.right + bars.lineWidth) {
+            continue;
+        }
         const double half = peakBarHalfHeight(bar.value, rect.height());
         QPainterPath& path = played && bar.x <= playedX ? playedPath : unplayedPath;
         path.moveTo(bar.x, middle - half);
@@ -74,8 +95,8 @@ void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, c
 }
 
 // A soft shadow under a rounded rectangle: rings of falling opacity out to the blur radius.
-void paintCanvasSoftShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& colour, double blur,
-                           double dy) {
+void paintCanvasSoftShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& colour,
+                           double blur, double dy) {
     painter.save();
     painter.setPen(Qt::NoPen);
     const int rings = 6;
@@ -85,13 +106,15 @@ void paintCanvasSoftShadow(QPainter& painter, const QRectF& rect, double radius,
         QColor ring = colour;
         ring.setAlphaF(static_cast<float>(colour.alphaF() * weight * weight * 2 / rings));
         painter.setBrush(ring);
-        painter.drawRoundedRect(rect.translated(0, dy).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
-                                radius + spread / 2, radius + spread / 2);
+        painter.drawRoundedRect(
+            rect.translated(0, dy).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+            radius + spread / 2, radius + spread / 2);
     }
     painter.restore();
 }
 
-void drawTextAt(QPainter& painter, const QFont& font, const QColor& colour, double x, double top, const QString& text) {
+void drawTextAt(QPainter& painter, const QFont& font, const QColor& colour, double x, double top,
+                const QString& text) {
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(QPointF(x, top + QFontMetricsF(font).ascent()), text);
@@ -99,9 +122,23 @@ void drawTextAt(QPainter& painter, const QFont& font, const QColor& colour, doub
 
 } // namespace
 
-void NativeStudioCanvas::paintEvent(QPaintEvent*) {
+void NativeStudioCanvas::paintEvent(QPaintEvent* event) {
+    // A playhead step repaints two narrow strips: each is painted on its own with only what crosses it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRegion region = event->region();
+    for (const QRect& area : region) {
+        painter.save();
+        painter.setClipRect(area);
+        // Strokes reach a few points beyond their points; curves and bars are cut a little wider.
+        paintSpan_ = {area.left() - 4.0, area.right() + 5.0};
+        paintCanvas(painter);
+        painter.restore();
+    }
+    paintSpan_ = {};
+}
+
+void NativeStudioCanvas::paintCanvas(QPainter& painter) {
     const StudioCanvasGeometry layout = geometry();
     QPainterPath frame;
     frame.addRoundedRect(canvasQRect(layout.frame()), StudioCanvasGeometry::kFrameRadius,
@@ -114,12 +151,13 @@ void NativeStudioCanvas::paintEvent(QPaintEvent*) {
 
     const QColor tint = tint_.resolve();
     painter.save();
-    painter.setClipPath(frame);
+    painter.setClipPath(frame, Qt::IntersectClip);
     drawRuler(painter, layout);
     drawMarkers(painter, layout);
     const QRectF plot = canvasQRect(layout.plot());
     painter.setClipRect(plot.adjusted(-11, -16, 11, 16), Qt::IntersectClip);
-    painter.fillRect(QRectF(plot.left(), plot.center().y(), plot.width(), 1), studioZeroLineColour().resolve());
+    painter.fillRect(QRectF(plot.left(), plot.center().y(), plot.width(), 1),
+                     studioZeroLineColour().resolve());
     drawCue(painter, layout);
 
     if (showsBoth_ && !overview_) {
@@ -131,7 +169,8 @@ void NativeStudioCanvas::paintEvent(QPaintEvent*) {
         drawWaveform(painter, tint, upper);
         painter.restore();
         drawSpectrogram(painter, tint, QRectF(plot.left(), plot.top() + h / 2 + 2, plot.width(), h / 2 - 2));
-        painter.fillRect(QRectF(plot.left(), plot.top() + h / 2, plot.width(), 1), studioZeroLineColour().resolve());
+        painter.fillRect(QRectF(plot.left(), plot.top() + h / 2, plot.width(), 1),
+                         studioZeroLineColour().resolve());
     } else if (showsSpectrogram_ && !overview_) {
         drawSpectrogram(painter, tint, plot);
     } else {
@@ -178,17 +217,18 @@ void NativeStudioCanvas::drawEmptyState(QPainter& painter, const QPainterPath& f
     const double w2 = lineMetrics.horizontalAdvance(line);
     const double h2 = lineMetrics.height();
     const QPointF middle = bounds.center();
-    drawTextAt(painter, titleFont, studio_tokens::primaryTextColour().resolve(), roundedToHalfPoint(middle.x() - w1 / 2),
-               roundedToHalfPoint(middle.y() - h1 - h2 - 8), title);
-    drawTextAt(painter, lineFont, studio_tokens::mutedTextColour().resolve(), roundedToHalfPoint(middle.x() - w2 / 2),
-               roundedToHalfPoint(middle.y() - h2 - 2), line);
+    drawTextAt(painter, titleFont, studio_tokens::primaryTextColour().resolve(),
+               roundedToHalfPoint(middle.x() - w1 / 2), roundedToHalfPoint(middle.y() - h1 - h2 - 8), title);
+    drawTextAt(painter, lineFont, studio_tokens::mutedTextColour().resolve(),
+               roundedToHalfPoint(middle.x() - w2 / 2), roundedToHalfPoint(middle.y() - h2 - 2), line);
     painter.strokePath(frame, QPen(studio_tokens::dividerColour().resolve(), 1));
 }
 
 void NativeStudioCanvas::drawRuler(QPainter& painter, const StudioCanvasGeometry& layout) const {
     const StudioCanvasRect ruler = layout.ruler();
     const StudioCanvasRect plot = layout.plot();
-    painter.fillRect(QRectF(ruler.minX(), ruler.minY() + 27, ruler.width, 1), studio_tokens::borderColour().resolve());
+    painter.fillRect(QRectF(ruler.minX(), ruler.minY() + 27, ruler.width, 1),
+                     studio_tokens::borderColour().resolve());
 
     const StudioRulerTicks ticks = rulerTicks(units_, layout);
     const QFont font = systemFont(11, QFont::Medium);
@@ -207,13 +247,15 @@ void NativeStudioCanvas::drawRuler(QPainter& painter, const StudioCanvasGeometry
 
     const QColor muted = studio_tokens::mutedTextColour().resolve();
     for (const StudioRulerTick& tick : rulerTickMarks(ticks, plot, anchorX)) {
-        painter.fillRect(QRectF(tick.x - 0.5, ruler.maxY() - 1 - tick.height, 1, tick.height), withAlpha(muted, tick.alpha));
+        painter.fillRect(QRectF(tick.x - 0.5, ruler.maxY() - 1 - tick.height, 1, tick.height),
+                         withAlpha(muted, tick.alpha));
         if (!tick.major) {
             continue;
         }
         const QString label = QString::fromStdString(units_.formatTime(tick.time, false));
         const double width = metrics.horizontalAdvance(label);
-        const StudioCanvasRect labelRect{rulerLabelLeft(tick.x, width, ruler), ruler.minY() + 3, width, metrics.height()};
+        const StudioCanvasRect labelRect{rulerLabelLeft(tick.x, width, ruler), ruler.minY() + 3, width,
+                                         metrics.height()};
         if (rulerLabelHidden(labelRect, badge ? &*badge : nullptr)) {
             continue;
         }
@@ -266,7 +308,8 @@ void NativeStudioCanvas::drawCue(QPainter& painter, const StudioCanvasGeometry& 
                      withAlpha(studio_tokens::accentColour().resolve(), 0.45));
 }
 
-void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect, const StudioCanvasGeometry& layout) {
+void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect,
+                                    const StudioCanvasGeometry& layout) {
     if (others_.empty() || !(rect.width() > 1)) {
         return;
     }
@@ -285,8 +328,8 @@ void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect, const
         otherColumns_ = Keyed<std::vector<std::vector<float>>>{key, std::move(columns)};
     }
     for (std::size_t i = 0; i < others_.size() && i < otherColumns_->value.size(); ++i) {
-        drawCanvasPeakColumns(painter, otherColumns_->value[i], withAlpha(others_[i].colour.resolve(), 0.42), false,
-                              std::nullopt, QColor(), rect);
+        drawCanvasPeakColumns(painter, otherColumns_->value[i], withAlpha(others_[i].colour.resolve(), 0.42),
+                              false, std::nullopt, QColor(), rect, paintSpan_);
     }
 }
 
@@ -300,7 +343,7 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
         if (points.size() >= 2) {
             QPen pen(withAlpha(tint, 0.6), 1.5);
             pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(polylineThrough(points), pen);
+            painter.strokePath(polylineThrough(points, paintSpan_), pen);
         }
         return;
     }
@@ -316,7 +359,7 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     const bool layered = !others_.empty();
     const QColor unplayed = layered ? withAlpha(tint, 0.7) : studio_tokens::mutedFillColour().resolve();
     const QColor playedColour = withAlpha(tint, layered ? 1.0 : 0.75);
-    drawCanvasPeakColumns(painter, columns_->value, unplayed, false, played, playedColour, rect);
+    drawCanvasPeakColumns(painter, columns_->value, unplayed, false, played, playedColour, rect, paintSpan_);
 }
 
 void NativeStudioCanvas::drawPlayhead(QPainter& painter, const StudioCanvasGeometry& layout) const {
@@ -328,23 +371,27 @@ void NativeStudioCanvas::drawPlayhead(QPainter& painter, const StudioCanvasGeome
                      studio_tokens::accentColour().resolve());
 }
 
-void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& layout) const {
+void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint,
+                                    const StudioCanvasGeometry& layout) const {
     const StudioCanvasRect plot = layout.plot();
     const std::vector<StudioCanvasPoint> loudness = loudnessCurvePoints(sound_, plot, visible_);
     if (!loudness.empty()) {
         QPen pen(studioNeutralColour().resolve(), 1.5);
         pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(polylineThrough(loudness), pen);
+        painter.strokePath(polylineThrough(loudness, paintSpan_), pen);
     }
     if (canvasShowsPitchGuide(sound_)) {
-        painter.strokePath(polylineThrough(pitchCurvePoints(sound_, false, plot, visible_)),
-                           dashedCanvasPen(withAlpha(tint, 0.45), 1.5, 4, 4));
+        double skipped = 0;
+        const QPainterPath guide =
+            polylineThrough(pitchCurvePoints(sound_, false, plot, visible_), paintSpan_, &skipped);
+        painter.strokePath(guide, dashedCanvasPen(withAlpha(tint, 0.45), 1.5, 4, 4, skipped));
     }
-    painter.strokePath(polylineThrough(pitchCurvePoints(sound_, true, plot, visible_)),
+    painter.strokePath(polylineThrough(pitchCurvePoints(sound_, true, plot, visible_), paintSpan_),
                        QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& layout) const {
+void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint,
+                                        const StudioCanvasGeometry& layout) const {
     const QColor neutral = studioNeutralColour().resolve();
     const QColor knob = studio_tokens::handleRimColour().resolve();
     for (const StudioCanvasKeyMarker& marker :

@@ -24,10 +24,11 @@ void NativeStudioCanvas::drawSpectrogram(QPainter& painter, const QColor& tint, 
     if (samples.empty() || !(rect.width() > 1)) {
         return;
     }
-    const int columns = static_cast<int>(std::min(std::trunc(rect.width()), double(kCanvasSpectrogramMaximumColumns)));
-    const std::string key =
-        canvasCacheKey({std::to_string(samples.size()), canvasKeyNumber(visible_.lower), canvasKeyNumber(visible_.upper),
-                        std::to_string(columns), tint.name(QColor::HexArgb).toStdString()});
+    const int columns =
+        static_cast<int>(std::min(std::trunc(rect.width()), double(kCanvasSpectrogramMaximumColumns)));
+    const std::string key = canvasCacheKey({std::to_string(samples.size()), canvasKeyNumber(visible_.lower),
+                                            canvasKeyNumber(visible_.upper), std::to_string(columns),
+                                            tint.name(QColor::HexArgb).toStdString()});
     if (spectrogram_) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -57,8 +58,8 @@ void NativeStudioCanvas::requestSpectrogram(const std::string& key, int columns,
     std::weak_ptr<NativeStudioCanvas*> life = life_;
     MainQueue* queue = &queue_;
     Work work = [samples = samples_, range = visible_, columns, red, green, blue, key, life, queue] {
-        const std::optional<StudioSpectrogramImage> made =
-            makeSpectrogramImage(*samples, columns, kCanvasSpectrogramRows, range.lower, range.upper, red, green, blue);
+        const std::optional<StudioSpectrogramImage> made = makeSpectrogramImage(
+            *samples, columns, kCanvasSpectrogramRows, range.lower, range.upper, red, green, blue);
         QImage image;
         if (made) {
             image = QImage(made->rgba.data(), made->columns, made->rows, made->columns * 4,

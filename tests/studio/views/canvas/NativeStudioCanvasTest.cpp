@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -28,7 +29,8 @@ namespace {
 std::vector<float> canvasTone(std::size_t count, double frequency = 440) {
     std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000));
+        samples[i] = static_cast<float>(
+            0.6 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000));
     }
     return samples;
 }
@@ -60,7 +62,8 @@ protected:
     QImage drawn() { return canvas->grab().toImage(); }
 
     bool sendWheel(QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(at, canvas->mapToGlobal(at), pixels, pixels, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, canvas->mapToGlobal(at), pixels, pixels, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         event.setAccepted(false);
         QApplication::sendEvent(canvas.get(), &event);
         return event.isAccepted();
@@ -78,7 +81,12 @@ TEST_F(NativeStudioCanvasTest, settersRedrawOnlyWhenTheirValueChanges) {
     auto recorder = shownAndWatched();
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setMarkers({1, 2}); }), 0u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setCue(0.5); }), 0u);
-    EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setSelected(NativeStudioCanvas::KeyRef{NativeStudioCanvas::Line::pitch, 0}); }), 0u);
+    EXPECT_EQ(
+        paintsAfter(*recorder,
+                    [&] {
+                        canvas->setSelected(NativeStudioCanvas::KeyRef{NativeStudioCanvas::Line::pitch, 0});
+                    }),
+        0u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setHovered(std::nullopt); }), 0u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setShowsSpectrogram(false); }), 0u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setShowsBoth(false); }), 0u);
@@ -87,7 +95,8 @@ TEST_F(NativeStudioCanvasTest, settersRedrawOnlyWhenTheirValueChanges) {
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setCue(0.75); }), 1u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setSelected(std::nullopt); }), 1u);
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setShowsBoth(true); }), 1u);
-    EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setClipIn(0); }), 1u) << "the clip redraws whatever its value";
+    EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setClipIn(0); }), 1u)
+        << "the clip redraws whatever its value";
 }
 
 TEST_F(NativeStudioCanvasTest, aPlayheadStepRepaintsTwoNarrowStrips) {
@@ -101,7 +110,8 @@ TEST_F(NativeStudioCanvasTest, aPlayheadStepRepaintsTwoNarrowStrips) {
     EXPECT_GE(strip.right() + 1, x + 4);
     EXPECT_EQ(strip.height(), canvas->height());
 
-    EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setPlayhead(0.5); }), 0u) << "the same value redraws nothing";
+    EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setPlayhead(0.5); }), 0u)
+        << "the same value redraws nothing";
 
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setPlayhead(0.75); }), 1u);
     EXPECT_EQ(recorder->regions.front().rectCount(), 2) << "the old and the new strip only";
@@ -114,6 +124,47 @@ TEST_F(NativeStudioCanvasTest, aPlayheadStepRepaintsTwoNarrowStrips) {
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setPlayhead(std::nullopt); }), 1u);
     EXPECT_EQ(recorder->regions.front().rectCount(), 1) << "only the old strip";
     EXPECT_EQ(paintsAfter(*recorder, [&] { canvas->setPlayhead(std::nullopt); }), 0u);
+}
+
+TEST_F(NativeStudioCanvasTest, aStripPaintedOnItsOwnMatchesTheWholePicture) {
+    StudioSound sound;
+    sound.steps = 0.5;
+    sound.repeats = 0.3;
+    canvas->setSound(sound);
+    canvas->setOthers(
+        {{std::make_shared<const std::vector<float>>(canvasTone(24000, 5)), 0.1, layerColour(2)}});
+    canvas->setPlayhead(0.4);
+    canvas->setCue(0.3);
+    canvas->setSelected(NativeStudioCanvas::KeyRef{NativeStudioCanvas::Line::loud, 1});
+    // Both drawn without a window background, the whole and then the strips alone.
+    const auto render = [&](const QRegion& region) {
+        QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        canvas->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    // Columns, and a close-zoom line whose samples lie 10 points apart.
+    for (const std::vector<float>& samples : {canvasTone(20000, 3), canvasTone(60, 2000)}) {
+        canvas->setSamples(samples);
+        const QImage whole = render(QRegion(canvas->rect()));
+        for (const QRegion& strips : {QRegion(QRect(253, 0, 9, 260)) + QRegion(QRect(403, 0, 9, 260)),
+                                      QRegion(QRect(20, 0, 9, 260)), QRegion(QRect(163, 0, 9, 260))}) {
+            const QImage part = render(strips);
+            // The frame's own rows are left out: there the frame's rounded clip meets the strip's edge.
+            for (const QRect& strip : strips) {
+                for (int y = 2; y < 258; ++y) {
+                    for (int x = strip.left(); x <= strip.right(); ++x) {
+                        const QColor a = part.pixelColor(x, y);
+                        const QColor b = whole.pixelColor(x, y);
+                        const int difference =
+                            std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                        ASSERT_LE(difference, 2) << "at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(NativeStudioCanvasTest, samplesAndTheVisibleRangeDropTheColumns) {
@@ -137,7 +188,8 @@ TEST_F(NativeStudioCanvasTest, samplesAndTheVisibleRangeDropTheColumns) {
     EXPECT_EQ(zooms, 2);
 
     // Other layers have their own cache, dropped when they are set.
-    canvas->setOthers({{std::make_shared<const std::vector<float>>(canvasTone(24000)), 0.25, layerColour(1)}});
+    canvas->setOthers(
+        {{std::make_shared<const std::vector<float>>(canvasTone(24000)), 0.25, layerColour(1)}});
     drawn();
     ASSERT_TRUE(canvas->otherColumns());
     EXPECT_EQ(canvas->otherColumns()->value.size(), 1u);
@@ -184,10 +236,12 @@ TEST_F(NativeStudioCanvasTest, ctrlOrAltScrollZoomsAtThePointerAndPlainScrollsPa
     EXPECT_TRUE(sendWheel(pointer, QPoint(0, 70), Qt::ControlModifier));
     const double width = 1 / std::pow(1.01, 70);
     EXPECT_NEAR(canvas->visible().width(), width, 1e-12);
-    EXPECT_NEAR(canvas->geometry().xForFraction(0.8), pointer.x(), 1e-9) << "the pointer's fraction stays put";
+    EXPECT_NEAR(canvas->geometry().xForFraction(0.8), pointer.x(), 1e-9)
+        << "the pointer's fraction stays put";
 
     canvas->setVisible({0, 1});
-    EXPECT_TRUE(sendWheel(pointer, QPoint(70, 0), Qt::AltModifier)) << "a wheel turned into a horizontal one by Alt";
+    EXPECT_TRUE(sendWheel(pointer, QPoint(70, 0), Qt::AltModifier))
+        << "a wheel turned into a horizontal one by Alt";
     EXPECT_NEAR(canvas->visible().width(), width, 1e-12);
 
     canvas->setVisible({0, 1});
@@ -203,8 +257,8 @@ TEST_F(NativeStudioCanvasTest, ctrlOrAltScrollZoomsAtThePointerAndPlainScrollsPa
 
 TEST_F(NativeStudioCanvasTest, aPinchZoomsByItsMagnificationAtThePointer) {
     const QPointF pointer(canvas->geometry().xForFraction(0.3), 100);
-    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, pointer, pointer,
-                              canvas->mapToGlobal(pointer), 1.0, QPointF());
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, pointer,
+                              pointer, canvas->mapToGlobal(pointer), 1.0, QPointF());
     QApplication::sendEvent(canvas.get(), &pinch);
     EXPECT_NEAR(canvas->visible().width(), 0.5, 1e-12);
     EXPECT_NEAR(canvas->visible().lower, 0.15, 1e-12);
@@ -299,7 +353,8 @@ TEST_F(NativeStudioCanvasTest, theBorderIsAccentedWhileADropHoversExceptInTheOve
 TEST_F(NativeStudioCanvasTest, badInputDrawsWithoutFault) {
     StudioSound sound;
     sound.length = std::numeric_limits<double>::quiet_NaN();
-    sound.pitchKeys = {{std::numeric_limits<double>::quiet_NaN(), 0.5}, {0.5, std::numeric_limits<double>::infinity()}};
+    sound.pitchKeys = {{std::numeric_limits<double>::quiet_NaN(), 0.5},
+                       {0.5, std::numeric_limits<double>::infinity()}};
     canvas->setSound(sound);
     std::vector<float> samples = canvasTone(2000);
     samples[10] = std::numeric_limits<float>::quiet_NaN();

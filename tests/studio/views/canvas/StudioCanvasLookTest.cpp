@@ -85,7 +85,8 @@ TEST(StudioCanvasLook, rendersTheCanvasInEachStateAndAppearance) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         for (const QString& title : {QString("Blocks"), QString("Record"), QString("Open File…")}) {
-            layout->addWidget(new NativeStudioPill(title, std::nullopt, NativeStudioPill::Style::bordered, [] {}));
+            layout->addWidget(
+                new NativeStudioPill(title, std::nullopt, NativeStudioPill::Style::bordered, [] {}));
         }
         return actions;
     };
