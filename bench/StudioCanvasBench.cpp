@@ -1,5 +1,6 @@
 // The sound canvas: its frequency picture over 30 s (one core), the peak columns of a 600 s mix at
 // 1,600 points, and what one playhead step repaints (headless Qt).
+#include "QtBenchMain.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
 #include "studio/viewcore/StudioSpectrogram.h"
@@ -102,10 +103,5 @@ BENCHMARK(BM_PlayheadStep)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

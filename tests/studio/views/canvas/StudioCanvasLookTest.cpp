@@ -1,11 +1,12 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
 #include "design/NativePalette.h"
-#include "design/TypeScale.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/engine/StudioRenderer.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioColours.h"
+
+#include "studio/views/StudioSheetCaption.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,25 +22,6 @@
 
 namespace zav {
 namespace {
-
-// A caption of the sheet, drawn in the appearance being drawn.
-class CanvasSheetCaption final : public QWidget {
-public:
-    CanvasSheetCaption(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , text_(text) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(systemFont(11, QFont::Medium));
-        painter.setPen(NativePalette::textSecondary().resolve());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QString text_;
-};
 
 std::vector<float> renderedSamples(const StudioSound& sound) {
     return StudioRenderer::render(sound).left;
@@ -71,7 +53,7 @@ TEST(StudioCanvasLook, rendersTheCanvasInEachStateAndAppearance) {
         const int row = index / 2;
         const int x = 16 + column * (kCanvasWidth + 16);
         const int y = 12 + row * (kCanvasHeight + 30);
-        auto* label = new CanvasSheetCaption(caption, &sheet);
+        auto* label = new test::StudioSheetCaption(caption, &sheet);
         label->setGeometry(x + 4, y, kCanvasWidth, 14);
         auto* canvas = new NativeStudioCanvas(queue, &sheet);
         canvas->setGeometry(x, y + 18, kCanvasWidth, kCanvasHeight);
