@@ -1,5 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
@@ -274,8 +275,11 @@ void NativeStudioCanvas::drawRuler(QPainter& painter, const StudioCanvasGeometry
     painter.drawRoundedRect(badgeRect, 8, 8);
     painter.restore();
     const double textWidth = metrics.horizontalAdvance(badgeText);
-    drawTextAt(painter, font, studio_tokens::accentColour().resolve(),
-               roundedToHalfPoint(badgeRect.center().x() - textWidth / 2), badgeRect.top() + 3, badgeText);
+    // The accent, moved toward the text colour where the badge's fill would leave it hard to read.
+    const QColor badgeInk = legibleTextColour(studio_tokens::accentColour().resolve(),
+                                              studio_tokens::raisedFillColour().resolve());
+    drawTextAt(painter, font, badgeInk, roundedToHalfPoint(badgeRect.center().x() - textWidth / 2),
+               badgeRect.top() + 3, badgeText);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(studio_tokens::accentColour().resolve());

@@ -1,5 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/ThreadPool.h"
@@ -348,6 +349,27 @@ TEST_F(NativeStudioCanvasTest, theBorderIsAccentedWhileADropHoversExceptInTheOve
     canvas->setOverview(true);
     const QColor overview = drawn().pixelColor(edge);
     EXPECT_EQ(overview, plain) << "the overview keeps its 1-point border";
+}
+
+TEST(NativeStudioCanvasColours, everyTextKeepsItsContrastInBothAppearances) {
+    const auto contrast = [](const QColor& text, const QColor& background) {
+        // Text drawn over the background at its alpha.
+        return contrastRatio(
+            blendColours(background, QColor(text.red(), text.green(), text.blue()), text.alphaF()),
+            background);
+    };
+    for (const bool dark : {false, true}) {
+        const Appearance appearance{dark, false};
+        const QColor canvasFill = studio_tokens::fieldFillColour().resolve(appearance);
+        const QColor badgeFill = studio_tokens::raisedFillColour().resolve(appearance);
+        EXPECT_GE(contrast(studio_tokens::primaryTextColour().resolve(appearance), canvasFill), 4.5) << dark;
+        EXPECT_GE(contrast(studio_tokens::mutedTextColour().resolve(appearance), canvasFill), 4.5) << dark;
+        // The cue badge's text: the accent, made legible on the badge where it is not.
+        EXPECT_GE(contrast(legibleTextColour(studio_tokens::accentColour().resolve(appearance), badgeFill),
+                           badgeFill),
+                  4.5)
+            << dark;
+    }
 }
 
 TEST_F(NativeStudioCanvasTest, badInputDrawsWithoutFault) {
