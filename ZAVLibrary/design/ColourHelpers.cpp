@@ -75,11 +75,8 @@ double relativeLuminance(const QColor& colour) {
 }
 
 QColor contrastingTextColour(const QColor& background) {
-    const double white = relativeLuminance(Qt::white);
-    const double black = relativeLuminance(Qt::black);
-    const double lb = relativeLuminance(background);
-    auto contrast = [lb](double l) { return (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05); };
-    return contrast(black) > contrast(white) ? QColor(Qt::black) : QColor(Qt::white);
+    return contrastRatio(Qt::black, background) > contrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {
