@@ -1,14 +1,13 @@
 // The waveform's bars for one view size and the sound picker's listing per keystroke.
 #include "controls/NativeSoundPicker.h"
 #include "controls/WaveformGeometry.h"
+#include "QtBenchMain.h"
 
-#include <QApplication>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,10 +92,5 @@ BENCHMARK(BM_SoundPickerKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

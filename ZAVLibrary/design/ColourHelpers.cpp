@@ -1,5 +1,6 @@
 #include "design/ColourHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -74,11 +75,25 @@ double relativeLuminance(const QColor& colour) {
 }
 
 QColor contrastingTextColour(const QColor& background) {
-    const double white = relativeLuminance(Qt::white);
-    const double black = relativeLuminance(Qt::black);
-    const double lb = relativeLuminance(background);
-    auto contrast = [lb](double l) { return (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05); };
-    return contrast(black) > contrast(white) ? QColor(Qt::black) : QColor(Qt::white);
+    return contrastRatio(Qt::black, background) > contrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legibleTextColour(const QColor& text, const QColor& background, double ratio) {
+    const QColor target = contrastingTextColour(background);
+    for (int step = 0; step < 10; ++step) {
+        const QColor candidate = blendColours(text, target, step / 10.0);
+        if (contrastRatio(candidate, background) >= ratio) {
+            return candidate;
+        }
+    }
+    return target;
 }
 
 } // namespace zav

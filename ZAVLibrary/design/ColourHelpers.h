@@ -37,4 +37,11 @@ double relativeLuminance(const QColor& colour);
 // White or black, whichever contrasts more with `background` (white on a tie).
 QColor contrastingTextColour(const QColor& background);
 
+// The WCAG 2 contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// `text` when it reaches `ratio` against the opaque `background`; else `text` moved toward the contrasting
+// text colour of the background in steps of a tenth until it does (the contrasting colour at the end).
+QColor legibleTextColour(const QColor& text, const QColor& background, double ratio = 4.5);
+
 } // namespace zav

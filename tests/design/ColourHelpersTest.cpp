@@ -110,5 +110,27 @@ TEST(ColourHelpers, luminanceAndTheContrastingTextColour) {
     EXPECT_EQ(contrastingTextColour(QColor(118, 118, 118)), QColor(Qt::black));
 }
 
+TEST(ColourHelpers, aTextColourIsMovedOnlyAsFarAsItsContrastNeeds) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(118, 118, 118), QColor(118, 118, 118)), 1, 1e-9);
+    // The light accent on white already reads: unchanged.
+    EXPECT_EQ(legibleTextColour(QColor("#3D66E0"), Qt::white), QColor("#3D66E0"));
+    // The dark accent on a dark grey does not: it is lightened toward white, just enough.
+    const QColor background("#3A3A3C");
+    const QColor moved = legibleTextColour(QColor("#4F7DFF"), background);
+    EXPECT_GE(contrastRatio(moved, background), 4.5);
+    int step = 0;
+    while (step <= 10 && blendColours(QColor("#4F7DFF"), Qt::white, step / 10.0) != moved) {
+        ++step;
+    }
+    ASSERT_GE(step, 1);
+    ASSERT_LE(step, 9);
+    EXPECT_LT(contrastRatio(blendColours(QColor("#4F7DFF"), Qt::white, (step - 1) / 10.0), background), 4.5)
+        << "a tenth less is not enough";
+    // Grey on grey ends at the contrasting colour.
+    EXPECT_EQ(legibleTextColour(QColor(120, 120, 120), QColor(118, 118, 118), 21), QColor(Qt::black));
+}
+
 } // namespace
 } // namespace zav

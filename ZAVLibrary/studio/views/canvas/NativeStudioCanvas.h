@@ -1,0 +1,247 @@
+#pragma once
+
+#include "design/DynamicColour.h"
+#include "studio/model/StudioSound.h"
+#include "studio/model/StudioTimeUnits.h"
+#include "studio/viewcore/StudioCanvasGeometry.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QPainter;
+class QPainterPath;
+
+namespace zav {
+
+class Executor;
+class MainQueue;
+
+// The large picture of the sound being edited in Studio: a time ruler with the cue badge, the sound's
+// waveform, its frequency picture or both, the mix's other layers faint behind it, the pitch and
+// loudness curves with their key handles, markers, the cue and the playhead. In the overview it shows
+// the whole mix and no keys. It zooms and pans its visible range; the frequency picture is computed on a
+// background executor and handed back on the main queue. The canvas never changes the mix: it reports
+// edits through its callbacks. Main thread only.
+// The horizontal span of a paint, in points.
+struct CanvasPaintSpan {
+    double left = -1e300;
+    double right = 1e300;
+};
+
+class NativeStudioCanvas final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Line = StudioCanvasLine;
+    using KeyRef = StudioCanvasKeyRef;
+
+    // Another layer of the mix drawn behind the sound: mono samples at 48,000 per second starting at
+    // `start` seconds on the timeline `startTime` is on.
+    struct Other {
+        std::shared_ptr<const std::vector<float>> samples;
+        double start = 0;
+        DynamicColour colour;
+    };
+
+    // A cached result and the key text it was made for.
+    template <class Value>
+    struct Keyed {
+        std::string key;
+        Value value;
+    };
+
+    // The frequency picture is made on `background` (the shared pool's user-initiated work by default) and
+    // handed back on `queue`, which must outlive work already started.
+    explicit NativeStudioCanvas(MainQueue& queue, QWidget* parent = nullptr);
+    NativeStudioCanvas(MainQueue& queue, Executor& background, QWidget* parent = nullptr);
+    ~NativeStudioCanvas() override;
+
+    // --- What is shown
+    const StudioSound& sound() const { return sound_; }
+    void setSound(StudioSound sound);
+    const DynamicColour& tint() const { return tint_; }
+    void setTint(const DynamicColour& tint);
+    const std::vector<Other>& others() const { return others_; }
+    void setOthers(std::vector<Other> others);
+    const std::vector<float>& samples() const { return *samples_; }
+    void setSamples(std::vector<float> samples);
+    void setSamples(std::shared_ptr<const std::vector<float>> samples);
+    bool showsSpectrogram() const { return showsSpectrogram_; }
+    void setShowsSpectrogram(bool shows);
+    bool showsBoth() const { return showsBoth_; }
+    void setShowsBoth(bool shows);
+    bool overview() const { return overview_; }
+    void setOverview(bool overview);
+    bool isEmpty() const { return isEmpty_; }
+    void setIsEmpty(bool empty);
+    // The buttons under the empty state's texts, centred 22 points below the middle and shown only while
+    // the canvas is empty. The canvas owns the view; one it replaces is deleted.
+    QWidget* emptyActions() const { return emptyActions_; }
+    void setEmptyActions(QWidget* actions);
+    bool dropHighlight() const { return dropHighlight_; }
+    void setDropHighlight(bool highlight);
+
+    // --- Time
+    double startTime() const { return startTime_; }
+    void setStartTime(double seconds);
+    const StudioTimeUnits& units() const { return units_; }
+    void setUnits(const StudioTimeUnits& units);
+    double cue() const { return cue_; }
+    void setCue(double seconds);
+    const StudioVisibleRange& visible() const { return visible_; }
+    // Held within the sound and put in order; calls `onZoom`.
+    void setVisible(StudioVisibleRange range);
+    std::optional<double> playhead() const { return playhead_; }
+    // Redraws only the 8-point strips around the old and the new playhead.
+    void setPlayhead(std::optional<double> fraction);
+    const std::vector<double>& markers() const { return markers_; }
+    void setMarkers(std::vector<double> seconds);
+    double clipIn() const { return clipIn_; }
+    void setClipIn(double fraction);
+    double clipOut() const { return clipOut_; }
+    void setClipOut(double fraction);
+    const std::vector<std::pair<double, double>>& cuts() const { return cuts_; }
+    void setCuts(std::vector<std::pair<double, double>> cuts);
+    std::optional<std::pair<double, double>> selection() const { return selection_; }
+    void setSelection(std::optional<std::pair<double, double>> selection);
+
+    // --- Keys
+    std::optional<KeyRef> selected() const { return selected_; }
+    void setSelected(std::optional<KeyRef> key);
+    std::optional<KeyRef> hovered() const { return hovered_; }
+    void setHovered(std::optional<KeyRef> key);
+    std::optional<KeyRef> dragging() const { return dragging_; }
+    void setDragging(std::optional<KeyRef> key);
+    double radius() const { return radius_; }
+
+    // --- Callbacks
+    void setOnChange(std::function<void(const StudioSound&, bool final)> onChange) {
+        onChange_ = std::move(onChange);
+    }
+    void setOnCue(std::function<void(double)> onCue) { onCue_ = std::move(onCue); }
+    void setOnHover(std::function<void(std::optional<double>)> onHover) { onHover_ = std::move(onHover); }
+    void setOnClip(std::function<void(bool final, double in, double out)> onClip) {
+        onClip_ = std::move(onClip);
+    }
+    void setOnCrop(std::function<void(double, double)> onCrop) { onCrop_ = std::move(onCrop); }
+    void setOnCut(std::function<void(double, double)> onCut) { onCut_ = std::move(onCut); }
+    void setOnSplit(std::function<void(double, double)> onSplit) { onSplit_ = std::move(onSplit); }
+    void setOnMarkers(std::function<void(const std::vector<double>&)> onMarkers) {
+        onMarkers_ = std::move(onMarkers);
+    }
+    void setOnDropBlock(std::function<void(const QString&, double)> onDropBlock) {
+        onDropBlock_ = std::move(onDropBlock);
+    }
+    void setOnDropFiles(std::function<void(const QList<QUrl>&, double)> onDropFiles) {
+        onDropFiles_ = std::move(onDropFiles);
+    }
+    void setOnPreviewMenu(std::function<void(QMenu&)> onPreviewMenu) {
+        onPreviewMenu_ = std::move(onPreviewMenu);
+    }
+    void setOnZoom(std::function<void()> onZoom) { onZoom_ = std::move(onZoom); }
+
+    // --- Geometry and zoom
+    // The geometry of the present bounds, visible range, length and start time.
+    StudioCanvasGeometry geometry() const;
+    // Divides the visible width by `factor` (within 1/64 … 1) around the anchor fraction, or the middle.
+    // A factor that is not above 0 or not finite changes nothing.
+    void zoom(double factor, std::optional<double> anchor = std::nullopt);
+
+    // --- Caches (read by tests and benchmarks)
+    const std::optional<Keyed<std::vector<float>>>& columns() const { return columns_; }
+    const std::optional<Keyed<std::vector<std::vector<float>>>>& otherColumns() const {
+        return otherColumns_;
+    }
+    const std::optional<Keyed<QImage>>& spectrogram() const { return spectrogram_; }
+    const std::optional<std::string>& spectrogramPending() const { return spectrogramPending_; }
+
+    // The empty state's texts.
+    static QString emptyTitle();
+    static QString emptyLine();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void placeEmptyActions();
+    void redraw() { update(); }
+
+    // Drawing, in the order the canvas paints, of what crosses `paintSpan_`.
+    void paintCanvas(QPainter& painter);
+    void drawEmptyState(QPainter& painter, const QPainterPath& frame) const;
+    void drawRuler(QPainter& painter, const StudioCanvasGeometry& geometry) const;
+    void drawMarkers(QPainter& painter, const StudioCanvasGeometry& geometry) const;
+    void drawCue(QPainter& painter, const StudioCanvasGeometry& geometry) const;
+    void drawOthers(QPainter& painter, const QRectF& rect, const StudioCanvasGeometry& geometry);
+    void drawWaveform(QPainter& painter, const QColor& tint, const QRectF& rect);
+    void drawSpectrogram(QPainter& painter, const QColor& tint, const QRectF& rect);
+    void drawPlayhead(QPainter& painter, const StudioCanvasGeometry& geometry) const;
+    void drawCurves(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
+    void drawKeyMarkers(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
+
+    void requestSpectrogram(const std::string& key, int columns, const QColor& colour);
+    void finishSpectrogram(const std::string& key, QImage image);
+
+    MainQueue& queue_;
+    Executor& background_;
+    // Work handed back on the main queue reaches the canvas only while this lives.
+    std::shared_ptr<NativeStudioCanvas*> life_;
+
+    StudioSound sound_ = StudioSound::makeDefault();
+    DynamicColour tint_;
+    std::vector<Other> others_;
+    std::optional<Keyed<std::vector<std::vector<float>>>> otherColumns_;
+    bool showsSpectrogram_ = false;
+    bool showsBoth_ = false;
+    std::function<void(QMenu&)> onPreviewMenu_;
+    bool overview_ = false;
+    std::function<void(std::optional<double>)> onHover_;
+    std::optional<Keyed<QImage>> spectrogram_;
+    std::optional<std::string> spectrogramPending_;
+    double startTime_ = 0;
+    StudioTimeUnits units_ = StudioTimeUnits::seconds();
+    double cue_ = 0;
+    std::shared_ptr<const std::vector<float>> samples_;
+    StudioVisibleRange visible_;
+    std::optional<double> playhead_;
+    std::function<void(const StudioSound&, bool)> onChange_;
+    std::function<void(double)> onCue_;
+    double clipIn_ = 0;
+    double clipOut_ = 1;
+    std::vector<std::pair<double, double>> cuts_;
+    std::function<void(bool, double, double)> onClip_;
+    std::function<void(double, double)> onCrop_;
+    std::function<void(double, double)> onCut_;
+    std::function<void(double, double)> onSplit_;
+    std::vector<double> markers_;
+    std::function<void(const std::vector<double>&)> onMarkers_;
+    std::function<void(const QString&, double)> onDropBlock_;
+    bool isEmpty_ = false;
+    std::function<void(const QList<QUrl>&, double)> onDropFiles_;
+    QPointer<QWidget> emptyActions_;
+    std::optional<std::pair<double, double>> selection_;
+    bool dropHighlight_ = false;
+    std::function<void()> onZoom_;
+    std::optional<KeyRef> selected_;
+    std::optional<KeyRef> dragging_;
+    std::optional<KeyRef> hovered_;
+    std::optional<Keyed<std::vector<float>>> columns_;
+    double radius_ = 7;
+    // The horizontal span being painted: curves and bars outside it are not built.
+    CanvasPaintSpan paintSpan_;
+};
+
+} // namespace zav

@@ -1,0 +1,422 @@
+#include "studio/views/canvas/NativeStudioCanvas.h"
+
+#include "design/ColourHelpers.h"
+#include "design/NativePalette.h"
+#include "design/TypeScale.h"
+#include "studio/viewcore/StudioCanvasColumns.h"
+#include "studio/viewcore/StudioCanvasCurves.h"
+#include "studio/viewcore/StudioCanvasRuler.h"
+#include "studio/views/StudioColours.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zav {
+
+namespace {
+
+QRectF canvasQRect(const StudioCanvasRect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+StudioCanvasRect canvasRectOf(const QRectF& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+double roundedToHalfPoint(double value) {
+    return std::round(2 * value) / 2;
+}
+
+// A pen whose dash pattern and phase are given in points (Qt counts dashes in line widths).
+QPen dashedCanvasPen(const QColor& colour, double width, double on, double off, double phase = 0) {
+    QPen pen(colour, width);
+    pen.setDashPattern({on / width, off / width});
+    pen.setDashOffset(std::fmod(phase, on + off) / width);
+    return pen;
+}
+
+// The part of a line through points in ascending x that crosses the horizontal span being painted: the
+// points within it and one on either side. `skipped` is the length of the line before the part, which
+// keeps a dashed line's dashes where the whole line has them.
+QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const CanvasPaintSpan& span,
+                             double* skipped = nullptr) {
+    QPainterPath path;
+    const auto first = std::lower_bound(points.begin(), points.end(), span.left,
+                                        [](const StudioCanvasPoint& point, double x) { return point.x < x; });
+    const auto last = std::upper_bound(points.begin(), points.end(), span.right,
+                                       [](double x, const StudioCanvasPoint& point) { return x < point.x; });
+    const auto from = first == points.begin() ? first : first - 1;
+    const auto to = last == points.end() ? last : last + 1;
+    if (to - from < 2) {
+        return path;
+    }
+    if (skipped != nullptr) {
+        *skipped = 0;
+        for (auto point = points.begin(); point != from; ++point) {
+            *skipped += std::hypot((point + 1)->x - point->x, (point + 1)->y - point->y);
+        }
+    }
+    path.moveTo(from->x, from->y);
+    for (auto point = from + 1; point != to; ++point) {
+        path.lineTo(point->x, point->y);
+    }
+    return path;
+}
+
+// Peak bars in `rect` with round caps; bars at or left of the played position (a fraction of the width)
+// in the played colour.
+void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, const QColor& unplayed,
+                           bool compact, std::optional<double> played, const QColor& playedColour,
+                           const QRectF& rect, const CanvasPaintSpan& span) {
+    const StudioPeakBars bars = peakBars(peaks, canvasRectOf(rect), compact);
+    if (bars.bars.empty()) {
+        return;
+    }
+    const double playedX =
+        played ? rect.left() + std::clamp(std::isfinite(*played) ? *played : 0.0, 0.0, 1.0) * rect.width()
+               : -1e300;
+    QPainterPath unplayedPath;
+    QPainterPath playedPath;
+    const double middle = rect.center().y();
+    for (const StudioPeakBar& bar : bars.bars) {
+        if (bar.x < span.left - bars.lineWidth || bar.x > span.right + bars.lineWidth) {
+            continue;
+        }
+        const double half = peakBarHalfHeight(bar.value, rect.height());
+        QPainterPath& path = played && bar.x <= playedX ? playedPath : unplayedPath;
+        path.moveTo(bar.x, middle - half);
+        path.lineTo(bar.x, middle + half);
+    }
+    painter.strokePath(unplayedPath, QPen(unplayed, bars.lineWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.strokePath(playedPath, QPen(playedColour, bars.lineWidth, Qt::SolidLine, Qt::RoundCap));
+}
+
+// A soft shadow under a rounded rectangle: rings of falling opacity out to the blur radius.
+void paintCanvasSoftShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& colour,
+                           double blur, double dy) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const int rings = 6;
+    for (int i = rings; i >= 1; --i) {
+        const double spread = blur * i / rings;
+        const double weight = 1 - static_cast<double>(i) / (rings + 1);
+        QColor ring = colour;
+        ring.setAlphaF(static_cast<float>(colour.alphaF() * weight * weight * 2 / rings));
+        painter.setBrush(ring);
+        painter.drawRoundedRect(
+            rect.translated(0, dy).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+            radius + spread / 2, radius + spread / 2);
+    }
+    painter.restore();
+}
+
+void drawTextAt(QPainter& painter, const QFont& font, const QColor& colour, double x, double top,
+                const QString& text) {
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(x, top + QFontMetricsF(font).ascent()), text);
+}
+
+} // namespace
+
+void NativeStudioCanvas::paintEvent(QPaintEvent* event) {
+    // A playhead step repaints two narrow strips: each is painted on its own with only what crosses it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRegion region = event->region();
+    for (const QRect& area : region) {
+        painter.save();
+        painter.setClipRect(area);
+        // Strokes reach a few points beyond their points; curves and bars are cut a little wider.
+        paintSpan_ = {area.left() - 4.0, area.right() + 5.0};
+        paintCanvas(painter);
+        painter.restore();
+    }
+    paintSpan_ = {};
+}
+
+void NativeStudioCanvas::paintCanvas(QPainter& painter) {
+    const StudioCanvasGeometry layout = geometry();
+    QPainterPath frame;
+    frame.addRoundedRect(canvasQRect(layout.frame()), StudioCanvasGeometry::kFrameRadius,
+                         StudioCanvasGeometry::kFrameRadius);
+    painter.fillPath(frame, studio_tokens::fieldFillColour().resolve());
+    if (isEmpty_) {
+        drawEmptyState(painter, frame);
+        return;
+    }
+
+    const QColor tint = tint_.resolve();
+    painter.save();
+    painter.setClipPath(frame, Qt::IntersectClip);
+    drawRuler(painter, layout);
+    drawMarkers(painter, layout);
+    const QRectF plot = canvasQRect(layout.plot());
+    painter.setClipRect(plot.adjusted(-11, -16, 11, 16), Qt::IntersectClip);
+    painter.fillRect(QRectF(plot.left(), plot.center().y(), plot.width(), 1),
+                     studioZeroLineColour().resolve());
+    drawCue(painter, layout);
+
+    if (showsBoth_ && !overview_) {
+        const double h = plot.height();
+        const QRectF upper(plot.left(), plot.top(), plot.width(), h / 2 - 2);
+        painter.save();
+        painter.setClipRect(upper, Qt::IntersectClip);
+        drawOthers(painter, upper, layout);
+        drawWaveform(painter, tint, upper);
+        painter.restore();
+        drawSpectrogram(painter, tint, QRectF(plot.left(), plot.top() + h / 2 + 2, plot.width(), h / 2 - 2));
+        painter.fillRect(QRectF(plot.left(), plot.top() + h / 2, plot.width(), 1),
+                         studioZeroLineColour().resolve());
+    } else if (showsSpectrogram_ && !overview_) {
+        drawSpectrogram(painter, tint, plot);
+    } else {
+        drawOthers(painter, plot, layout);
+        drawWaveform(painter, tint, plot);
+    }
+
+    if (overview_) {
+        drawPlayhead(painter, layout);
+        painter.restore();
+        painter.strokePath(frame, QPen(studio_tokens::dividerColour().resolve(), 1));
+        return;
+    }
+    drawCurves(painter, tint, layout);
+    drawPlayhead(painter, layout);
+    drawKeyMarkers(painter, tint, layout);
+    painter.restore();
+
+    if (dropHighlight_) {
+        painter.strokePath(frame, QPen(withAlpha(studio_tokens::accentColour().resolve(), 0.6), 2));
+    } else {
+        painter.strokePath(frame, QPen(studio_tokens::dividerColour().resolve(), 1));
+    }
+}
+
+void NativeStudioCanvas::drawEmptyState(QPainter& painter, const QPainterPath& frame) const {
+    const QRectF bounds = rect();
+    const QColor dash = dropHighlight_ ? studio_tokens::accentColour().resolve()
+                                       : withAlpha(studio_tokens::mutedTextColour().resolve(), 0.5);
+    painter.save();
+    painter.setPen(dashedCanvasPen(dash, 1.5, 6, 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(14, 14, -14, -14), 12, 12);
+    painter.restore();
+
+    const QFont titleFont = systemFont(13, QFont::DemiBold);
+    const QFont lineFont = systemFont(11, QFont::Normal);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF lineMetrics(lineFont);
+    const QString title = emptyTitle();
+    const QString line = emptyLine();
+    const double w1 = titleMetrics.horizontalAdvance(title);
+    const double h1 = titleMetrics.height();
+    const double w2 = lineMetrics.horizontalAdvance(line);
+    const double h2 = lineMetrics.height();
+    const QPointF middle = bounds.center();
+    drawTextAt(painter, titleFont, studio_tokens::primaryTextColour().resolve(),
+               roundedToHalfPoint(middle.x() - w1 / 2), roundedToHalfPoint(middle.y() - h1 - h2 - 8), title);
+    drawTextAt(painter, lineFont, studio_tokens::mutedTextColour().resolve(),
+               roundedToHalfPoint(middle.x() - w2 / 2), roundedToHalfPoint(middle.y() - h2 - 2), line);
+    painter.strokePath(frame, QPen(studio_tokens::dividerColour().resolve(), 1));
+}
+
+void NativeStudioCanvas::drawRuler(QPainter& painter, const StudioCanvasGeometry& layout) const {
+    const StudioCanvasRect ruler = layout.ruler();
+    const StudioCanvasRect plot = layout.plot();
+    painter.fillRect(QRectF(ruler.minX(), ruler.minY() + 27, ruler.width, 1),
+                     studio_tokens::borderColour().resolve());
+
+    const StudioRulerTicks ticks = rulerTicks(units_, layout);
+    const QFont font = systemFont(11, QFont::Medium);
+    const QFontMetricsF metrics(font);
+
+    const double cueFraction = layout.fractionForTime(cue_);
+    const bool cueVisible = visible_.contains(cueFraction);
+    const double cueX = layout.xForFraction(cueFraction);
+    std::optional<StudioCanvasRect> badge;
+    QString badgeText;
+    if (cueVisible) {
+        badgeText = QString::fromStdString(units_.formatTime(cue_, true));
+        badge = cueBadgeRect(cueX, metrics.horizontalAdvance(badgeText), ruler);
+    }
+    const double anchorX = cueVisible ? cueX : plot.midX();
+
+    const QColor muted = studio_tokens::mutedTextColour().resolve();
+    for (const StudioRulerTick& tick : rulerTickMarks(ticks, plot, anchorX)) {
+        painter.fillRect(QRectF(tick.x - 0.5, ruler.maxY() - 1 - tick.height, 1, tick.height),
+                         withAlpha(muted, tick.alpha));
+        if (!tick.major) {
+            continue;
+        }
+        const QString label = QString::fromStdString(units_.formatTime(tick.time, false));
+        const double width = metrics.horizontalAdvance(label);
+        const StudioCanvasRect labelRect{rulerLabelLeft(tick.x, width, ruler), ruler.minY() + 3, width,
+                                         metrics.height()};
+        if (rulerLabelHidden(labelRect, badge ? &*badge : nullptr)) {
+            continue;
+        }
+        drawTextAt(painter, font, muted, labelRect.x, labelRect.y, label);
+    }
+
+    if (!badge) {
+        return;
+    }
+    const QRectF badgeRect = canvasQRect(*badge);
+    const bool dark = NativePalette::currentAppearance().dark;
+    paintCanvasSoftShadow(painter, badgeRect, 8, QColor(0, 0, 0, dark ? 128 : 31), 6, 1);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(studio_tokens::raisedFillColour().resolve());
+    painter.drawRoundedRect(badgeRect, 8, 8);
+    painter.restore();
+    const double textWidth = metrics.horizontalAdvance(badgeText);
+    // The accent, moved toward the text colour where the badge's fill would leave it hard to read.
+    const QColor badgeInk = legibleTextColour(studio_tokens::accentColour().resolve(),
+                                              studio_tokens::raisedFillColour().resolve());
+    drawTextAt(painter, font, badgeInk, roundedToHalfPoint(badgeRect.center().x() - textWidth / 2),
+               badgeRect.top() + 3, badgeText);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(studio_tokens::accentColour().resolve());
+    painter.drawRoundedRect(QRectF(cueX - 1, badgeRect.bottom() - 9, 2, 8), 1, 1);
+    painter.restore();
+}
+
+void NativeStudioCanvas::drawMarkers(QPainter& painter, const StudioCanvasGeometry& layout) const {
+    const QColor accent = studio_tokens::accentColour().resolve();
+    for (const double x : canvasMarkerXs(markers_, layout)) {
+        painter.fillRect(QRectF(x - 0.5, 28, 1, height() - 34), withAlpha(accent, 0.28));
+        QPainterPath flag;
+        flag.moveTo(x - 4, 17);
+        flag.lineTo(x + 4, 17);
+        flag.lineTo(x + 4, 23);
+        flag.lineTo(x, 27);
+        flag.lineTo(x - 4, 23);
+        flag.closeSubpath();
+        painter.fillPath(flag, accent);
+    }
+}
+
+void NativeStudioCanvas::drawCue(QPainter& painter, const StudioCanvasGeometry& layout) const {
+    const double c = layout.fractionForTime(cue_);
+    if (!canvasShowsCueLine(c, visible_, playhead_.has_value())) {
+        return;
+    }
+    const StudioCanvasRect plot = layout.plot();
+    painter.fillRect(QRectF(layout.xForFraction(c) - 0.5, plot.minY() - 16, 1, plot.height + 32),
+                     withAlpha(studio_tokens::accentColour().resolve(), 0.45));
+}
+
+void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect,
+                                    const StudioCanvasGeometry& layout) {
+    if (others_.empty() || !(rect.width() > 1)) {
+        return;
+    }
+    const int count = canvasColumnCount(rect.width());
+    const double start = layout.visibleStartTime();
+    const double end = layout.visibleEndTime();
+    const std::string key = otherColumnsKey(count, start, end, others_.size());
+    if (!otherColumns_ || otherColumns_->key != key) {
+        std::vector<std::vector<float>> columns;
+        columns.reserve(others_.size());
+        for (const Other& other : others_) {
+            const std::vector<float> none;
+            const std::vector<float>& samples = other.samples ? *other.samples : none;
+            columns.push_back(otherLayerColumns(samples, other.start, start, end, count));
+        }
+        otherColumns_ = Keyed<std::vector<std::vector<float>>>{key, std::move(columns)};
+    }
+    for (std::size_t i = 0; i < others_.size() && i < otherColumns_->value.size(); ++i) {
+        drawCanvasPeakColumns(painter, otherColumns_->value[i], withAlpha(others_[i].colour.resolve(), 0.42),
+                              false, std::nullopt, QColor(), rect, paintSpan_);
+    }
+}
+
+void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, const QRectF& rect) {
+    const std::vector<float>& samples = *samples_;
+    if (samples.empty() || !(rect.width() > 1)) {
+        return;
+    }
+    if (canvasDrawsSampleLine(samples.size(), visible_, rect.width())) {
+        const std::vector<StudioCanvasPoint> points = canvasSampleLine(samples, visible_, canvasRectOf(rect));
+        if (points.size() >= 2) {
+            QPen pen(withAlpha(tint, 0.6), 1.5);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.strokePath(polylineThrough(points, paintSpan_), pen);
+        }
+        return;
+    }
+    const int count = canvasColumnCount(std::trunc(rect.width()));
+    const std::string key = soundColumnsKey(samples.size(), count, visible_);
+    if (!columns_ || columns_->key != key) {
+        columns_ = Keyed<std::vector<float>>{key, soundColumns(samples, visible_, count)};
+    }
+    std::optional<double> played;
+    if (playhead_) {
+        played = (*playhead_ - visible_.lower) / std::max(visible_.width(), 0.000001);
+    }
+    const bool layered = !others_.empty();
+    const QColor unplayed = layered ? withAlpha(tint, 0.7) : studio_tokens::mutedFillColour().resolve();
+    const QColor playedColour = withAlpha(tint, layered ? 1.0 : 0.75);
+    drawCanvasPeakColumns(painter, columns_->value, unplayed, false, played, playedColour, rect, paintSpan_);
+}
+
+void NativeStudioCanvas::drawPlayhead(QPainter& painter, const StudioCanvasGeometry& layout) const {
+    if (!playhead_ || !visible_.contains(*playhead_)) {
+        return;
+    }
+    const StudioCanvasRect plot = layout.plot();
+    painter.fillRect(QRectF(layout.xForFraction(*playhead_) - 0.75, plot.minY() - 16, 1.5, plot.height + 32),
+                     studio_tokens::accentColour().resolve());
+}
+
+void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint,
+                                    const StudioCanvasGeometry& layout) const {
+    const StudioCanvasRect plot = layout.plot();
+    const std::vector<StudioCanvasPoint> loudness = loudnessCurvePoints(sound_, plot, visible_);
+    if (!loudness.empty()) {
+        QPen pen(studioNeutralColour().resolve(), 1.5);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(polylineThrough(loudness, paintSpan_), pen);
+    }
+    if (canvasShowsPitchGuide(sound_)) {
+        double skipped = 0;
+        const QPainterPath guide =
+            polylineThrough(pitchCurvePoints(sound_, false, plot, visible_), paintSpan_, &skipped);
+        painter.strokePath(guide, dashedCanvasPen(withAlpha(tint, 0.45), 1.5, 4, 4, skipped));
+    }
+    painter.strokePath(polylineThrough(pitchCurvePoints(sound_, true, plot, visible_), paintSpan_),
+                       QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint,
+                                        const StudioCanvasGeometry& layout) const {
+    const QColor neutral = studioNeutralColour().resolve();
+    const QColor knob = studio_tokens::handleRimColour().resolve();
+    for (const StudioCanvasKeyMarker& marker :
+         canvasKeyMarkers(sound_, layout, selected_, dragging_, hovered_)) {
+        const QColor line = marker.ref.line == Line::pitch ? tint : neutral;
+        const double r = marker.radius;
+        const QRectF square(marker.centre.x - r, marker.centre.y - r, 2 * r, 2 * r);
+        QPainterPath shape;
+        if (marker.hold) {
+            shape.addRoundedRect(square.adjusted(1, 1, -1, -1), 2, 2);
+        } else {
+            shape.addEllipse(square);
+        }
+        painter.fillPath(shape, marker.selected ? line : knob);
+        painter.strokePath(shape, QPen(line, marker.strokeWidth));
+        if (marker.selected) {
+            QPainterPath dot;
+            dot.addEllipse(square.adjusted(r - 2.5, r - 2.5, -(r - 2.5), -(r - 2.5)));
+            painter.fillPath(dot, knob);
+        }
+    }
+}
+
+} // namespace zav
