@@ -130,36 +130,4 @@ std::string otherColumnsKey(int count, double start, double end, std::size_t lay
         {std::to_string(count), canvasKeyNumber(start), canvasKeyNumber(end), std::to_string(layerCount)});
 }
 
-StudioPeakBars peakBars(std::span<const float> peaks, const StudioCanvasRect& rect, bool compact) {
-    StudioPeakBars result;
-    const auto k = static_cast<std::int64_t>(peaks.size());
-    if (k < 2 || !(rect.width > 2) || !(rect.height > 2)) {
-        return result;
-    }
-    const double perBar = compact ? 2.6 : 1.8;
-    const auto b =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(rect.width / perBar, 1.0e7)), 1, k);
-    const double spacing = rect.width / static_cast<double>(b);
-    result.lineWidth = std::min(std::max(spacing * 0.62, 0.8), compact ? 1.6 : 1.3);
-    result.bars.reserve(static_cast<std::size_t>(b));
-    for (std::int64_t j = 0; j < b; ++j) {
-        const std::int64_t lo = std::min(k * j / b, k - 1);
-        const std::int64_t hi = std::min(std::max(k * (j + 1) / b, lo + 1), k);
-        float value = 0;
-        for (std::int64_t i = lo; i < hi; ++i) {
-            const float peak = peaks[static_cast<std::size_t>(i)];
-            if (peak > value) {
-                value = peak;
-            }
-        }
-        result.bars.push_back(
-            {rect.minX() + spacing * (static_cast<double>(j) + 0.5), std::clamp(value, 0.0f, 1.0f)});
-    }
-    return result;
-}
-
-double peakBarHalfHeight(double value, double height) {
-    return std::max(value * height * 0.5, 0.5);
-}
-
 } // namespace zav

@@ -50,22 +50,4 @@ std::vector<float> otherLayerColumns(std::span<const float> samples, double laye
 // Column count, visible start and end times, number of layers.
 std::string otherColumnsKey(int count, double start, double end, std::size_t layerCount);
 
-// Vertical bars for a list of peaks across a rectangle: b = Int(width ÷ 1.8, or ÷ 2.6 when compact), at
-// least 1 and at most the peak count, bar j at left + s × (j + 0.5) (s = width ÷ b) holding the largest
-// peak of its share of the list, clamped to 0…1. Line width s × 0.62 within 0.8 … 1.3 (1.6 compact).
-// No bars for fewer than 2 peaks or a rectangle of 2 points or less either way.
-struct StudioPeakBar {
-    double x = 0;
-    double value = 0;
-    friend bool operator==(const StudioPeakBar&, const StudioPeakBar&) = default;
-};
-struct StudioPeakBars {
-    double lineWidth = 1;
-    std::vector<StudioPeakBar> bars;
-};
-StudioPeakBars peakBars(std::span<const float> peaks, const StudioCanvasRect& rect, bool compact);
-
-// A bar reaches max(value × height ÷ 2, 0.5) above and below the middle.
-double peakBarHalfHeight(double value, double height);
-
 } // namespace zav

@@ -78,25 +78,5 @@ TEST(StudioCanvasColumns, otherLayersAreReadOnTheTimeline) {
     EXPECT_EQ(otherColumnsKey(4, 0, 2, 3), "4-0-2-3");
 }
 
-TEST(StudioCanvasColumns, peakBarsShareThePeaksOutAcrossTheWidth) {
-    const std::vector<float> peaks{0.1f, 0.9f, 0.3f, 2.0f};
-    const StudioPeakBars two = peakBars(peaks, {10, 0, 4, 20}, false);
-    ASSERT_EQ(two.bars.size(), 2u);
-    EXPECT_DOUBLE_EQ(two.bars[0].x, 11);
-    EXPECT_FLOAT_EQ(static_cast<float>(two.bars[0].value), 0.9f);
-    EXPECT_DOUBLE_EQ(two.bars[1].x, 13);
-    EXPECT_DOUBLE_EQ(two.bars[1].value, 1.0) << "values are held to 1";
-    EXPECT_DOUBLE_EQ(two.lineWidth, 1.24);
-    // Never more bars than peaks; wide spacing caps the line width.
-    const StudioPeakBars wide = peakBars(peaks, {0, 0, 100, 20}, false);
-    EXPECT_EQ(wide.bars.size(), 4u);
-    EXPECT_DOUBLE_EQ(wide.lineWidth, 1.3);
-    EXPECT_DOUBLE_EQ(peakBars(peaks, {0, 0, 100, 20}, true).lineWidth, 1.6);
-    EXPECT_TRUE(peakBars(std::vector<float>{0.5f}, {0, 0, 100, 20}, false).bars.empty());
-    EXPECT_TRUE(peakBars(peaks, {0, 0, 2, 20}, false).bars.empty());
-    EXPECT_DOUBLE_EQ(peakBarHalfHeight(0, 100), 0.5);
-    EXPECT_DOUBLE_EQ(peakBarHalfHeight(0.5, 100), 25);
-}
-
 } // namespace
 } // namespace zav

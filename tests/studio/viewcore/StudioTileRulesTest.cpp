@@ -13,7 +13,7 @@
 namespace zav {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kTileNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(StudioTileRules, barCountFollowsTheWidthAndNeverExceedsThePeaks) {
     const std::vector<float> many(200, 0.5F);
@@ -43,7 +43,7 @@ TEST(StudioTileRules, barCountFollowsTheWidthAndNeverExceedsThePeaks) {
 
 TEST(StudioTileRules, bucketsTakeTheirLoudestPeakClampedAndBadValuesAsSilence) {
     // 6 peaks into 3 bars (width 8 / 2.6): buckets {0,1}, {2,3}, {4,5}.
-    const std::vector<float> peaks{0.2F, 0.6F, kNaN, -3, 7, 0.1F};
+    const std::vector<float> peaks{0.2F, 0.6F, kTileNaN, -3, 7, 0.1F};
     const StudioPeakBarLayout layout = studioPeakBars(peaks, true, {0, 0, 8, 20});
     ASSERT_EQ(layout.bars.size(), 3u);
     EXPECT_DOUBLE_EQ(layout.bars[0].halfHeight, double(0.6F) * 10);
@@ -101,9 +101,9 @@ TEST(StudioTileRules, loudnessSamplesRepeatTheCurve) {
 
 TEST(StudioTileRules, theHitIsTheFirstLoudestPeak) {
     EXPECT_EQ(hitFraction(std::vector<float>{0.1F, 0.9F, 0.9F, 0.2F}), 1.0 / 3);
-    EXPECT_EQ(hitFraction(std::vector<float>{kNaN, 0.2F, 0.1F}), 0.5);
+    EXPECT_EQ(hitFraction(std::vector<float>{kTileNaN, 0.2F, 0.1F}), 0.5);
     EXPECT_EQ(hitFraction(std::vector<float>{0.5F}), std::nullopt);
-    EXPECT_EQ(hitFraction(std::vector<float>{kNaN, kNaN}), std::nullopt);
+    EXPECT_EQ(hitFraction(std::vector<float>{kTileNaN, kTileNaN}), std::nullopt);
 }
 
 TEST(StudioTileRules, lengthAndHitTexts) {

@@ -4,6 +4,7 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
+#include "studio/viewcore/StudioTileRules.h"
 #include "studio/viewcore/StudioCanvasCurves.h"
 #include "studio/viewcore/StudioCanvasRuler.h"
 #include "studio/views/StudioColours.h"
@@ -72,7 +73,8 @@ QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const
 void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, const QColor& unplayed,
                            bool compact, std::optional<double> played, const QColor& playedColour,
                            const QRectF& rect, const CanvasPaintSpan& span) {
-    const StudioPeakBars bars = peakBars(peaks, canvasRectOf(rect), compact);
+    const StudioPeakBarLayout bars =
+        studioPeakBars(peaks, compact, StudioRect{rect.x(), rect.y(), rect.width(), rect.height()});
     if (bars.bars.empty()) {
         return;
     }
@@ -86,7 +88,7 @@ void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, c
         if (bar.x < span.left - bars.lineWidth || bar.x > span.right + bars.lineWidth) {
             continue;
         }
-        const double half = peakBarHalfHeight(bar.value, rect.height());
+        const double half = bar.halfHeight;
         QPainterPath& path = played && bar.x <= playedX ? playedPath : unplayedPath;
         path.moveTo(bar.x, middle - half);
         path.lineTo(bar.x, middle + half);
