@@ -125,7 +125,8 @@ void animateFly(QWidget& source, QWidget& target) {
     overlay->raise();
     overlay->show();
 
-    auto* fly = new QVariantAnimation(overlay);
+    // The animation belongs to the window, so its end can remove the snapshot at once.
+    auto* fly = new QVariantAnimation(window);
     fly->setObjectName(kStudioFlyKey);
     fly->setStartValue(0.0);
     fly->setEndValue(1.0);
@@ -140,12 +141,7 @@ void animateFly(QWidget& source, QWidget& target) {
         weak->setGeometry(lerpRect(from, to, t).toAlignedRect());
         weak->setOpacity(flyOpacity(t));
     });
-    QObject::connect(fly, &QVariantAnimation::finished, overlay, [weak] {
-        if (weak != nullptr) {
-            weak->hide();
-            weak->deleteLater();
-        }
-    });
+    QObject::connect(fly, &QVariantAnimation::finished, overlay, [weak] { delete weak.data(); });
     weak->setGeometry(from.toAlignedRect());
     fly->start(QAbstractAnimation::DeleteWhenStopped);
 }
