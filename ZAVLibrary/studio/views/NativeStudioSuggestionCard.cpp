@@ -2,6 +2,7 @@
 
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "design/NativeSymbols.h"
 #include "studio/viewcore/StudioFrameGeometry.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -114,7 +115,8 @@ void NativeStudioSuggestionCard::paintEvent(QPaintEvent*) {
     painter.setBrush(withAlpha(accent, 0.14));
     painter.drawRoundedRect(tile, 10, 10);
     const QRectF glyph(tile.center().x() - 10, tile.center().y() - 10, 20, 20);
-    if (lucideIconName(icon_)) {
+    // A symbol of the design system's icon set, else a section's own glyph.
+    if (lucideIconName(icon_) || hasSymbolDrawing(icon_)) {
         drawTintedSymbol(painter, icon_, accent, glyph);
     } else {
         drawSectionGlyph(painter, icon_, accent, glyph);

@@ -32,7 +32,7 @@ void drawStudioStatusChip(QPainter& painter, const QRectF& bounds, bool complete
         painter.setBrush(studio_tokens::successColour().resolve());
         painter.drawEllipse(mark.adjusted(2.5, 2.5, -2.5, -2.5));
     } else {
-        QPen pen(c, 1.8);
+        QPen pen(c, 1.8, Qt::CustomDashLine, Qt::FlatCap);
         pen.setDashPattern({2.2 / 1.8, 2.0 / 1.8}); // Qt's dashes count in pen widths
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
