@@ -10,8 +10,7 @@
 namespace zav {
 
 NativeQuietTip::NativeQuietTip(const QString& text, QWidget& view)
-    : QObject(&view)
-    , text_(text)
+    : text_(text)
     , view_(&view) {
     view.installEventFilter(this);
 }

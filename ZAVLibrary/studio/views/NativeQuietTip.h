@@ -8,7 +8,8 @@ class QWidget;
 
 // Gives a view a tool tip that stays silent while a modal window runs or an in-window dialog is up
 // over the view's window. The tip covers the view's whole bounds, wherever the view is resized to.
-// It watches the view weakly: once the view is gone it does nothing. Main thread only.
+// Its owner keeps it; it watches the view weakly and does nothing once the view is gone. Main thread
+// only.
 namespace zav {
 
 class NativeQuietTip final : public QObject {

@@ -3,8 +3,6 @@
 #include "studio/viewcore/StudioFrameGeometry.h"
 #include "studio/views/NativeStudioSuggestionCard.h"
 
-#include <QWidgetItem>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,42 +16,13 @@ StudioFlowSettings flowSettingsOf(const NativeStudioFlow& flow) {
 } // namespace
 
 NativeStudioFlowLayout::NativeStudioFlowLayout(NativeStudioFlow& flow)
-    : QLayout(&flow)
-    , flow_(flow) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-NativeStudioFlowLayout::~NativeStudioFlowLayout() {
-    for (QLayoutItem* item : items_) {
-        delete item;
-    }
-}
-
-void NativeStudioFlowLayout::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* NativeStudioFlowLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-}
-
-QLayoutItem* NativeStudioFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_[std::size_t(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
-}
+    : StudioWidgetListLayout(flow)
+    , flow_(flow) {}
 
 QSize NativeStudioFlowLayout::sizeHint() const {
     const int width = flow_.width() > 0 ? flow_.width() : int(std::ceil(flow_.tileWidth()));
     return {int(std::ceil(flow_.tileWidth())), heightForWidth(width)};
 }
-
-QSize NativeStudioFlowLayout::minimumSize() const { return {0, 0}; }
 
 int NativeStudioFlowLayout::heightForWidth(int width) const {
     if (heightCache_ && heightCache_->first == width) {

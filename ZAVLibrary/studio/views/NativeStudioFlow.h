@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "studio/views/StudioWidgetListLayout.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,19 +21,11 @@ namespace zav {
 class NativeStudioFlow;
 
 // The layout behind `NativeStudioFlow`.
-class NativeStudioFlowLayout final : public QLayout {
+class NativeStudioFlowLayout final : public StudioWidgetListLayout {
 public:
     explicit NativeStudioFlowLayout(NativeStudioFlow& flow);
-    ~NativeStudioFlowLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items_.size()); }
     QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     void invalidate() override;
@@ -42,7 +35,6 @@ public:
 
 private:
     NativeStudioFlow& flow_;
-    std::vector<QLayoutItem*> items_;
     bool dirty_ = true;
     QRect placed_;
     int placingPasses_ = 0;

@@ -33,35 +33,8 @@ StudioWrapPass wrapPassOf(const NativeStudioWrap& wrap, double width) {
 } // namespace
 
 NativeStudioWrapLayout::NativeStudioWrapLayout(NativeStudioWrap& wrap)
-    : QLayout(&wrap)
-    , wrap_(wrap) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-NativeStudioWrapLayout::~NativeStudioWrapLayout() {
-    for (QLayoutItem* item : items_) {
-        delete item;
-    }
-}
-
-void NativeStudioWrapLayout::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* NativeStudioWrapLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-}
-
-QLayoutItem* NativeStudioWrapLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_[std::size_t(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
-}
+    : StudioWidgetListLayout(wrap)
+    , wrap_(wrap) {}
 
 QSize NativeStudioWrapLayout::sizeHint() const {
     // No width of its own: the first item's, and the height at the present width.
@@ -70,8 +43,6 @@ QSize NativeStudioWrapLayout::sizeHint() const {
                                                                                : wrap_.items().front()->sizeHint().width();
     return {first, heightForWidth(width)};
 }
-
-QSize NativeStudioWrapLayout::minimumSize() const { return {0, 0}; }
 
 int NativeStudioWrapLayout::heightForWidth(int width) const { return wrap_.heightForWidth(width); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "studio/views/StudioWidgetListLayout.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,25 +16,16 @@ namespace zav {
 
 class NativeStudioWrap;
 
-class NativeStudioWrapLayout final : public QLayout {
+class NativeStudioWrapLayout final : public StudioWidgetListLayout {
 public:
     explicit NativeStudioWrapLayout(NativeStudioWrap& wrap);
-    ~NativeStudioWrapLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items_.size()); }
     QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
 
 private:
     NativeStudioWrap& wrap_;
-    std::vector<QLayoutItem*> items_;
 };
 
 class NativeStudioWrap final : public QWidget {

@@ -145,5 +145,23 @@ TEST(StudioSuggestionCardView, aReleaseInsideRunsAndOutsideDoesNot) {
     EXPECT_EQ(runs, 2);
 }
 
+// The icon tile's tint, probed where each form puts it: at the top left below 260 points, vertically
+// centred at the left from 260 on.
+TEST(StudioSuggestionCardView, narrowCardsStackTheIconAboveAndWideOnesBesideTheText) {
+    const auto tinted = [](NativeStudioSuggestionCard& card, QPoint point) {
+        const QImage image = card.grab().toImage();
+        const QColor colour = image.pixelColor(point);
+        return colour.blue() > colour.red() + 8; // the accent wash
+    };
+    NativeStudioSuggestionCard narrow("sparkles", "Describe a sound", "Write what you hear.", {});
+    narrow.resize(259, 140);
+    EXPECT_TRUE(tinted(narrow, QPoint(20, 20)));
+    EXPECT_FALSE(tinted(narrow, QPoint(20, 65)));
+    NativeStudioSuggestionCard wide("sparkles", "Describe a sound", "Write what you hear.", {});
+    wide.resize(260, 140);
+    EXPECT_FALSE(tinted(wide, QPoint(20, 20)));
+    EXPECT_TRUE(tinted(wide, QPoint(20, 65))); // the tile spans 50 … 90
+}
+
 } // namespace
 } // namespace zav

@@ -11,6 +11,7 @@
 #include "studio/views/StudioGlyphs.h"
 #include "studio/views/StudioSliderFactories.h"
 
+#include "StudioSheetCaption.h"
 #include "StudioViewsTestSupport.h"
 
 #include <QCoreApplication>
@@ -30,25 +31,6 @@ void hover(QWidget& view) {
     QEnterEvent event(QPointF(2, 2), QPointF(2, 2), view.mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(&view, &event);
 }
-
-// A label of the sheet, drawn in the appearance being drawn.
-class SheetCaption final : public QWidget {
-public:
-    SheetCaption(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , text_(text) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(systemFont(10, QFont::Medium));
-        painter.setPen(NativePalette::textSecondary().resolve());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QString text_;
-};
 
 // Glyphs drawn with `drawSectionGlyph` at one size.
 class GlyphRow final : public QWidget {
@@ -82,7 +64,7 @@ TEST(StudioControlsLook, rendersEveryControlInEveryAppearance) {
     std::vector<std::function<void()>> keep;
     int y = 12;
     const auto caption = [&](const QString& text) {
-        auto* label = new SheetCaption(text, &sheet);
+        auto* label = new test::StudioSheetCaption(text, &sheet);
         label->setGeometry(16, y, kWidth - 32, 14);
         y += 18;
     };

@@ -15,6 +15,7 @@
 #include "studio/views/StudioSmallControlDrawing.h"
 
 #include "QtTestSupport.h"
+#include "StudioSheetCaption.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,25 +28,6 @@
 
 namespace zav {
 namespace {
-
-// A caption of the sheet, drawn in the appearance being drawn.
-class FrameSheetCaption final : public QWidget {
-public:
-    FrameSheetCaption(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , text_(text) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(systemFont(10, QFont::Medium));
-        painter.setPen(NativePalette::textSecondary().resolve());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QString text_;
-};
 
 // Paints through a drawing function: the status chips and play buttons, whose own views come later.
 class FramePainted final : public QWidget {
@@ -110,7 +92,7 @@ TEST(StudioFrameLook, rendersTheFramePiecesInBothAppearances) {
     sheet.resize(kWidth, 2000);
     int y = 12;
     const auto caption = [&](const QString& text) {
-        auto* label = new FrameSheetCaption(text, &sheet);
+        auto* label = new test::StudioSheetCaption(text, &sheet);
         label->setGeometry(16, y, kWidth - 32, 14);
         y += 20;
     };
