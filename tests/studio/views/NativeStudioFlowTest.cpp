@@ -50,6 +50,15 @@ TEST(StudioFlowView, overflowIsReportedOnTheFirstPassAndOnEachChange) {
     layOut(flow, 448);
     EXPECT_EQ(reports.back(), 7);
     EXPECT_EQ(flow.heightForWidth(448), 0);
+
+    NativeStudioFlow empty({}, 100, 50);
+    empty.setMaxColumns(0);
+    std::vector<int> emptyReports;
+    empty.onOverflow = [&](int overflow) { emptyReports.push_back(overflow); };
+    layOut(empty, 0);
+    EXPECT_EQ(emptyReports, std::vector<int>{0});
+    EXPECT_EQ(empty.maxColumns(), 1) << "a cap of 0 columns is taken as 1";
+    EXPECT_EQ(empty.heightForWidth(0), 0);
 }
 
 TEST(StudioFlowView, hiddenTilesTakeNoPlaceAndDoNotCountTowardBalance) {
