@@ -222,10 +222,17 @@ TEST(StudioFrameLook, rendersTheFramePiecesInBothAppearances) {
         sheet.render(&painter, origin, QRegion(), QWidget::DrawChildren);
     }
     painter.end();
+
+    // The dark appearance once more at 1×, for crispness on an ordinary screen.
+    NativePalette::setMode(NativePalette::Mode::dark);
+    QImage single(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+    single.fill(NativePalette::windowBackground().resolve());
+    sheet.render(&single, QPoint(), QRegion(), QWidget::DrawChildren);
     NativePalette::setMode(savedMode);
     SystemAccessibility::shared().setReduceMotion(false);
     const QDir folder(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(image.save(folder.filePath("studio-frame.png")));
+    EXPECT_TRUE(single.save(folder.filePath("studio-frame-1x.png")));
 }
 
 } // namespace
