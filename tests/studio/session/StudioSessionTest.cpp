@@ -167,8 +167,9 @@ TEST(StudioSession, aGestureOfLiveChangesEndsInOneCommittedStepThatRendersAndPla
     ASSERT_EQ(h.session.renderRequests.size(), 1u);
     EXPECT_EQ(h.session.renderRequests[0], std::pair(layer.id, true));
     EXPECT_TRUE(h.session.transport().pendingPlay);
-    ASSERT_EQ(h.changes.size(), 1u);
-    EXPECT_EQ(h.changes[0], (StudioChange{Kind::inspector, false}));
+    // The step reaches the Undo pill; the canvas is not handed back its own sound.
+    EXPECT_EQ(h.changes, (std::vector<StudioChange>{{Kind::history}, {Kind::inspector, false}}));
+    EXPECT_TRUE(h.session.canUndo());
 }
 
 TEST(StudioSession, theTimeDisplayShowsTheHoverTimeInTheAccentElseThePlayhead) {

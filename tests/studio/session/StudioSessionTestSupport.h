@@ -57,10 +57,26 @@ public:
         renderRequests.emplace_back(layerID, playWhenReady);
         StudioSession::scheduleLayerRenders(layerID, playWhenReady);
     }
-    // A quick render that keeps running until the test lets the queue go.
+    // A quick render that keeps running until the test lets the queue go; the real one with
+    // `realQuickRender`.
     void startQuickRender() override {
         ++quickRenders;
+        if (realQuickRender) {
+            StudioSession::startQuickRender();
+            return;
+        }
         mutableRenderWork().scrubTask = spawn(services().background, idle());
+    }
+    void scheduleRemix(bool play) override {
+        remixRequests.push_back(play);
+        StudioSession::scheduleRemix(play);
+    }
+    void scheduleAutosave() override { ++autosaves; }
+    void storeDraft() override { ++drafts; }
+    std::optional<std::string> nextUntitledName() override { return untitledName; }
+    std::string placeOnComp(const SpotComp& comp) override {
+        placedComps.push_back(comp);
+        return "Placed on " + comp.name;
     }
     StudioAudio soloMixdown() override { return solo; }
     void commitNoteTake() override { ++noteTakes; }
@@ -77,6 +93,12 @@ public:
     int noteTakes = 0;
     std::vector<std::vector<std::pair<StudioSound, double>>> haptics;
     int nextTakes = 0;
+    bool realQuickRender = false;
+    std::vector<bool> remixRequests;
+    int autosaves = 0;
+    int drafts = 0;
+    std::optional<std::string> untitledName;
+    std::vector<SpotComp> placedComps;
 
 private:
     static Task<void> idle() { co_return; }
@@ -87,7 +109,14 @@ struct SessionHarness {
     SessionHarness() {
         session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
     }
-    ~SessionHarness() { background.runPending(); }
+    // Every task still waiting runs to its end, so that no coroutine outlives its queue.
+    ~SessionHarness() { drain(); }
+
+    // Background work and its results on the main queue, until nothing is left.
+    void drain() {
+        while (background.runPending() + queue.runPending() > 0) {
+        }
+    }
 
     std::size_t count(StudioChange::Kind kind) const {
         std::size_t n = 0;
