@@ -152,6 +152,13 @@ inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double
     return output;
 }
 
+// An After Effects comp known by its name alone.
+inline SpotComp compNamed(std::string name) {
+    SpotComp comp;
+    comp.name = std::move(name);
+    return comp;
+}
+
 // A layer of a given length in seconds (its sound's length), at an offset.
 inline StudioLayer layerOf(double seconds, double offset = 0) {
     StudioLayer layer;
