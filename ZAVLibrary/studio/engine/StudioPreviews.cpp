@@ -74,7 +74,8 @@ std::optional<double> fitTimelineArea(double areaHeight, std::size_t layerCount)
         return std::nullopt;
     }
     const double lanes = static_cast<double>(std::max<std::size_t>(layerCount, 1)) * kLanePoints + kLaneRulerPoints;
-    return std::min(areaHeight - kNotesPanelLeast, lanes);
+    // An area shorter than the panel's room gives the lanes nothing rather than a place above the area.
+    return std::max(0.0, std::min(areaHeight - kNotesPanelLeast, lanes));
 }
 
 } // namespace zav

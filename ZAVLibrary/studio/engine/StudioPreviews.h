@@ -22,8 +22,8 @@ StudioSound instrumentPreviewSound(std::string_view instrumentID);
 StudioRenderer::Output renderKindPreview(const StudioKind& kind);
 
 // Where the timeline area's divider goes once the notes panel shows: the lanes' height, 36 points per
-// layer (at least one) and 40 more, but at most the area's height less 180. None while the area has no
-// height.
+// layer (at least one) and 40 more, but at most the area's height less 180 (and not below 0). None while
+// the area has no height.
 std::optional<double> fitTimelineArea(double areaHeight, std::size_t layerCount);
 
 } // namespace zav
