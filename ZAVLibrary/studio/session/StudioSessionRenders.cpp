@@ -90,6 +90,10 @@ void StudioSession::scheduleLayerRenders(const std::string& layerID, bool playWh
 
 Task<void> StudioSession::layerRenderTask(std::weak_ptr<const void> life, StudioSession* session,
                                           Executor* background, LayerRenderRequest request) {
+    // A request overtaken before it started costs nothing.
+    if (const std::stop_token stop = co_await currentStopToken(); life.expired() || stop.stop_requested()) {
+        co_return;
+    }
     const std::string layerID = request.layer.id;
     const StudioSound sound = request.layer.sound;
     auto work = [request = std::move(request)]() {
@@ -208,6 +212,9 @@ void StudioSession::scheduleRemix(bool play) {
 Task<void> StudioSession::remixTask(std::weak_ptr<const void> life, StudioSession* session,
                                     Executor* background, StudioMix mix, StudioRenders renders,
                                     StudioProcessedCache processed, std::int64_t generation, bool play) {
+    if (const std::stop_token stop = co_await currentStopToken(); life.expired() || stop.stop_requested()) {
+        co_return;
+    }
     auto work = [mix = std::move(mix), renders = std::move(renders), processed = std::move(processed)]() mutable {
         return mixDownStudioMix(mix, renders, std::move(processed));
     };
