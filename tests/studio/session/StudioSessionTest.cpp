@@ -169,7 +169,8 @@ TEST(StudioSession, aGestureOfLiveChangesEndsInOneCommittedStepThatRendersAndPla
     EXPECT_TRUE(h.session.transport().pendingPlay);
     // The step reaches the Undo pill; the canvas is not handed back its own sound.
     EXPECT_EQ(h.changes, (std::vector<StudioChange>{{Kind::history}, {Kind::inspector, false}}));
-    EXPECT_TRUE(h.session.canUndo());
+    // Before any sound was opened there is no earlier step: the commit becomes the first one.
+    EXPECT_TRUE(h.session.history().committed->equals(h.session.mix()));
 }
 
 TEST(StudioSession, theTimeDisplayShowsTheHoverTimeInTheAccentElseThePlayhead) {
