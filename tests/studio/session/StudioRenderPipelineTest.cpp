@@ -1,6 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
 #include "studio/engine/StudioLoudness.h"
+#include "studio/session/viewmodels/StudioLaneTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,30 @@ TEST(StudioRenderPipeline, openingFourLayersRendersEachOnceAndMixesOnceAfterTheL
     EXPECT_EQ(h.session.renderWork().wholeMono.size(), 4u);
     EXPECT_EQ(h.count(Kind::mixed), 1u);
     EXPECT_TRUE(h.session.transport().isPlaying()); // the play flag starts playback in the new mix
+}
+
+TEST(StudioRenderPipeline, afterARemixTheLanesShowThePlayLengthAndEachLayersPlayedTime) {
+    SessionHarness h;
+    StudioLayer clipped = layerOf(2.0, 1);
+    clipped.clipIn = 0.25;
+    clipped.cuts = {{0.5, 0.75}};
+    StudioLayer pattern = layerOf(0.1, 2);
+    pattern.pattern = std::vector<bool>(16, true);
+    StudioLayer late = layerOf(1.0, 700);
+    StudioMix mix = StudioDocument::newSoundMix();
+    mix.tempo = 20; // played as 30 beats per minute
+    mix.bars = 2;
+    mix.layers = {clipped, pattern};
+    h.session.openMix(mix, false);
+    h.drain();
+    ASSERT_EQ(h.count(Kind::mixed), 1u);
+    // 2 s × (0.75 of the sound from the clip, less the cut quarter); 32 sixteenths at 30 beats a minute.
+    EXPECT_EQ(studioLaneTiming(h.session), (StudioLaneTiming{30, {1.0, 16.0}}));
+
+    mix.layers.push_back(late);
+    h.session.openMix(mix, false);
+    h.drain();
+    EXPECT_EQ(studioLaneTiming(h.session).total, 600); // the timeline never passes 600 s
 }
 
 TEST(StudioRenderPipeline, twoQuickEditsOfALayerApplyOnlyTheSecondRender) {
@@ -602,18 +627,11 @@ TEST(StudioRenderPipeline, editsDuringTwoHundredFiftySixRendersEndInOneCurrentMi
 }
 
 TEST(StudioRenderPipeline, aSessionDestroyedMidTaskAppliesNothing) {
-    ManualMainQueue queue;
-    ManualMainQueue background;
-    NullAudioDevice audio;
-    NoInstrumentSamples samples;
-    MemoryLibraryPort library;
-    NativeActivityCenter activity{queue};
-    testing::TemporaryFolder folder{"studio-session-gone"};
+    SessionServices services;
     std::vector<StudioChange> changes;
     auto owner = std::make_shared<int>(0);
     {
-        auto session = std::make_unique<RecordingStudioSession>(
-            StudioSession::Services{queue, background, audio, samples, library, activity, folder.path()});
+        auto session = std::make_unique<RecordingStudioSession>(services.services());
         session->observe(owner, [&](const StudioChange& change) { changes.push_back(change); });
         session->realQuickRender = true;
         StudioMix mix = StudioDocument::newSoundMix();
@@ -621,14 +639,13 @@ TEST(StudioRenderPipeline, aSessionDestroyedMidTaskAppliesNothing) {
         session->openMix(mix, false);
         session->scheduleRemix(true);
         session->startQuickRender();
-        auto finished = spawn(queue, session->awaitFinishedMix());
-        queue.runPending();
-        background.runNext();
-        queue.runPending();
+        auto finished = spawn(services.queue, session->awaitFinishedMix());
+        services.queue.runPending();
+        services.background.runNext();
+        services.queue.runPending();
         changes.clear();
     }
-    while (background.runPending() + queue.runPending() > 0) {
-    }
+    services.drain();
     EXPECT_TRUE(changes.empty());
 }
 

@@ -104,26 +104,15 @@ private:
     static Task<void> idle() { co_return; }
 };
 
-// Everything a session needs, and the changes it published.
-struct SessionHarness {
-    SessionHarness() {
-        session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
-    }
-    // Every task still waiting runs to its end, so that no coroutine outlives its queue.
-    ~SessionHarness() { drain(); }
-
+// Everything a session needs.
+struct SessionServices {
     // Background work and its results on the main queue, until nothing is left.
     void drain() {
         while (background.runPending() + queue.runPending() > 0) {
         }
     }
-
-    std::size_t count(StudioChange::Kind kind) const {
-        std::size_t n = 0;
-        for (const auto& change : changes) {
-            n += change.kind == kind ? 1 : 0;
-        }
-        return n;
+    StudioSession::Services services() {
+        return {queue, background, audio, samples, library, activity, folder.path() / "zav-ai-frames"};
     }
 
     testing::TemporaryFolder folder{"studio-session"};
@@ -133,8 +122,25 @@ struct SessionHarness {
     NoInstrumentSamples samples;
     MemoryLibraryPort library;
     NativeActivityCenter activity{queue};
-    RecordingStudioSession session{StudioSession::Services{queue, background, audio, samples, library,
-                                                           activity, folder.path() / "zav-ai-frames"}};
+};
+
+// A session on those services, and the changes it published.
+struct SessionHarness : SessionServices {
+    SessionHarness() {
+        session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
+    }
+    // Every task still waiting runs to its end, so that no coroutine outlives its queue.
+    ~SessionHarness() { drain(); }
+
+    std::size_t count(StudioChange::Kind kind) const {
+        std::size_t n = 0;
+        for (const auto& change : changes) {
+            n += change.kind == kind ? 1 : 0;
+        }
+        return n;
+    }
+
+    RecordingStudioSession session{services()};
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     std::vector<StudioChange> changes;
 };
