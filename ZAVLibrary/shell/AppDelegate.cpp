@@ -498,10 +498,23 @@ void AppDelegate::showScreen(const QString& screenID) {
     }
 }
 
+StudioPage* AppDelegate::shownStudioPage() const {
+    if (!native_ || !workspaceIsKeyWindow() || native_->screen() != QStringLiteral("studio")) {
+        return nullptr;
+    }
+    return dynamic_cast<StudioPage*>(native_->page(QStringLiteral("studio")));
+}
+
 void AppDelegate::undo() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->metaObject()->indexOfMethod("undo()") >= 0) {
         QMetaObject::invokeMethod(focus, "undo");
+        return;
+    }
+    if (auto* studio = shownStudioPage()) {
+        if (studio->canUndo()) {
+            studio->undo();
+        }
         return;
     }
     if (native_ && workspaceIsKeyWindow() && native_->window().workspaceUndoManager().canUndo()) {
@@ -513,6 +526,12 @@ void AppDelegate::redo() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->metaObject()->indexOfMethod("redo()") >= 0) {
         QMetaObject::invokeMethod(focus, "redo");
+        return;
+    }
+    if (auto* studio = shownStudioPage()) {
+        if (studio->canRedo()) {
+            studio->redo();
+        }
         return;
     }
     if (native_ && workspaceIsKeyWindow() && native_->window().workspaceUndoManager().canRedo()) {
@@ -572,6 +591,16 @@ void AppDelegate::validateMenu() {
     }
     if (QAction* find = menu_->action(QStringLiteral("Find…"))) {
         find->setEnabled(canFindInPage());
+    }
+    // While Studio shows, its own history decides, unless a field with its own undo has the focus.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool fieldUndo = focus && focus->metaObject()->indexOfMethod("undo()") >= 0;
+    const StudioPage* studio = fieldUndo ? nullptr : shownStudioPage();
+    if (QAction* undo = menu_->action(QStringLiteral("Undo"))) {
+        undo->setEnabled(!studio || studio->canUndo());
+    }
+    if (QAction* redo = menu_->action(QStringLiteral("Redo"))) {
+        redo->setEnabled(!studio || studio->canRedo());
     }
 }
 

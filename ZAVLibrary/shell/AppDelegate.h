@@ -25,6 +25,7 @@ class QMenuBar;
 namespace zav {
 
 class NativeMainMenu;
+class StudioPage;
 class TimerHandle;
 
 class AppDelegate final : public QObject {
@@ -130,6 +131,8 @@ public:
 
 private:
     bool workspaceIsKeyWindow() const;
+    // The Studio page while it is the screen on show in the key window.
+    StudioPage* shownStudioPage() const;
     void quitApplication();
     // Hands the AI connection's calls to the window's AI bridge and starts the server when AI is allowed.
     void connectAIServer();

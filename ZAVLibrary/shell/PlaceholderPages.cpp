@@ -117,6 +117,16 @@ public:
     void studioDidShow() override { ++calls.shows; }
     bool handleKeyDown(QKeyEvent&) override { return false; }
     void leaveStudio() override { ++calls.leaves; }
+    bool canUndo() const override { return calls.undoSteps > 0; }
+    bool canRedo() const override { return calls.redoSteps > 0; }
+    void undo() override {
+        --calls.undoSteps;
+        ++calls.redoSteps;
+    }
+    void redo() override {
+        --calls.redoSteps;
+        ++calls.undoSteps;
+    }
 };
 
 class ReferencePlaceholder final : public Placeholder<ReferencePage> {

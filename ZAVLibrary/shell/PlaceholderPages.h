@@ -30,6 +30,8 @@ struct PlaceholderCalls {
     int cancels = 0; // repos cancelTasks
     int focuses = 0; // repos search field
     int highlights = 0;
+    int undoSteps = 0; // the Studio stand-in's history: steps to undo and to redo
+    int redoSteps = 0;
     std::vector<QString> filters;  // projects refresh and guide texts, in order
     std::vector<QString> searches; // repos startSearch queries ("" for none)
     std::vector<QString> packages; // projects openPackage paths

@@ -111,6 +111,12 @@ public:
     virtual void leaveStudio() = 0;
     // Studio's side of the AI's tool calls; none while the page has no Studio session.
     virtual StudioAIHost* aiHost() { return nullptr; }
+    // The open sound's edit history, for the Edit menu while Studio shows: nothing to step while the
+    // start page shows.
+    virtual bool canUndo() const { return false; }
+    virtual bool canRedo() const { return false; }
+    virtual void undo() {}
+    virtual void redo() {}
 };
 
 class SettingsPage : public WorkspacePage {

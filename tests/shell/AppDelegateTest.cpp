@@ -229,6 +229,48 @@ TEST_F(Application, undoActsOnTheLibraryOutsideTextFields) {
     EXPECT_TRUE(library.favoriteIDs().contains(id));
 }
 
+TEST_F(Application, whileStudioShowsUndoStepsItsHistoryAndTheMenuFollowsIt) {
+    AppDelegate& app = launch();
+    app.applicationDidFinishLaunching();
+    test::showActive(app.native()->window());
+    giveSounds({"Door slam"}, &app.native()->model());
+    NativeLibraryModel& library = app.native()->model();
+    const std::string id = library.items().at(0).id;
+    library.toggleFavorites({id});
+    app.native()->showScreen(QStringLiteral("studio"));
+    auto& studio = dynamic_cast<PlaceholderPageBase&>(*app.native()->page("studio"));
+    app.native()->window().setFocus();
+    QAction* undo = app.mainMenu()->action("Undo");
+    QAction* redo = app.mainMenu()->action("Redo");
+
+    // Nothing to step in Studio: both items are off, and the library's step is not taken.
+    app.validateMenu();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    app.undo();
+    EXPECT_TRUE(library.favoriteIDs().contains(id));
+
+    studio.calls.undoSteps = 2;
+    app.validateMenu();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(studio.calls.undoSteps, 1);
+    EXPECT_EQ(studio.calls.redoSteps, 1);
+    app.validateMenu();
+    EXPECT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(studio.calls.undoSteps, 2);
+    EXPECT_TRUE(library.favoriteIDs().contains(id));
+
+    // Elsewhere the library's history answers again.
+    app.native()->showScreen(QStringLiteral("explorer"));
+    app.validateMenu();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_FALSE(library.favoriteIDs().contains(id));
+    EXPECT_EQ(studio.calls.undoSteps, 2);
+}
+
 TEST_F(Application, terminationShutsTheWorkspaceDownOnce) {
     AppDelegate& app = launch();
     app.applicationDidFinishLaunching();

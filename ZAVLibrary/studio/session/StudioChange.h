@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,11 +23,21 @@ struct StudioChange {
         playback,          // playing started or stopped: the play button, the canvas playhead
         compare,           // compare mode changed: the compare label
         noteRecording,     // recording notes started or stopped: the note editor and its pill
+        opened,            // another sound was opened: the canvas drops its samples, selected key and
+                           // overview and shows the whole sound, the timeline shows all, the edit page shows
+        history,           // the undo and redo steps changed: the Undo and Redo pills
+        looping,           // looping was switched: the Loop pill
+        laneItem,          // layer `layer` moved: its lane takes the layer again and redraws
+        lanePeaks,         // layer `layer` has a new render: its lane draws `StudioRenderWork::lanePeaks`
+        canvasSamples,     // the canvas draws `StudioRenderWork::canvasSamples` (its columns are stale)
+        mixed,             // a new mixed sound: the lanes' totals and durations, the video lane's total,
+                           // the hit field, and the inspector header while nothing is selected
     };
 
     Kind kind;
     bool toCanvas = true;
     bool leftOverview = false;
+    std::size_t layer = 0; // the layer's index for `laneItem` and `lanePeaks`
 
     friend bool operator==(const StudioChange&, const StudioChange&) = default;
 };

@@ -73,12 +73,7 @@ StudioRenderer::Output processStudioLayer(const StudioLayer& layer, StudioRender
 StudioMono processedMono(StudioProcessedEntry& entry) {
     if (!entry.mono && entry.output) {
         const StudioRenderer::Output& audio = *entry.output;
-        const std::size_t n = std::min(audio.left.size(), audio.right.size());
-        auto mono = std::make_shared<std::vector<float>>(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            (*mono)[i] = (audio.left[i] + audio.right[i]) * 0.5f;
-        }
-        entry.mono = std::move(mono);
+        entry.mono = std::make_shared<const std::vector<float>>(averageToMono(audio.left, audio.right, 0));
     }
     return entry.mono;
 }

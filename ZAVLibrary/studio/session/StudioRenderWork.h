@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/SpotTarget.h"
 #include "platform/Task.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioSound.h"
@@ -28,8 +29,9 @@ struct StudioRenderWork {
         std::string mixID;
         double hit = 0; // seconds
     };
+    // Where the whole sound's hit must land, and the layer moved to put it there.
     struct MixHitTarget {
-        std::string mixID;
+        std::string layerID;
         double hit = 0; // seconds
         std::int64_t tries = 0;
     };
@@ -67,6 +69,18 @@ struct StudioRenderWork {
 
     std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
     std::optional<double> isolating;    // progress of a running voice or sound isolation
+
+    // An After Effects comp waiting for the next opened sound, with that sound's id once it is bound.
+    struct CompWaiting {
+        SpotComp comp;
+        std::optional<std::string> mixID;
+    };
+    std::optional<CompWaiting> compForNext;
+
+    // What the views draw of the renders: each layer's lane peaks (120 columns of its raw render) and the
+    // selected layer's mono wave on the canvas.
+    std::map<std::string, std::vector<float>> lanePeaks;
+    StudioMono canvasSamples;
 };
 
 } // namespace zav

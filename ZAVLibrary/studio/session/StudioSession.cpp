@@ -20,6 +20,16 @@ StudioSession::StudioSession(Services services)
 }
 
 StudioSession::~StudioSession() {
+    // Running work finds the session gone and applies nothing; cancelling spares the work not begun.
+    for (const auto& [id, task] : renderWork_.renderTasks) {
+        task.cancel();
+    }
+    if (renderWork_.remixTask) {
+        renderWork_.remixTask->cancel();
+    }
+    if (renderWork_.scrubTask) {
+        renderWork_.scrubTask->cancel();
+    }
     transport_.playheadTicker.cancel();
     transport_.player->onFinish = nullptr;
     transport_.player->shutdown();
@@ -123,24 +133,6 @@ std::vector<std::pair<StudioSound, double>> StudioSession::hapticLayers() const 
 
 // ---- Seams: the least that keeps the session consistent until their own code lands
 
-void StudioSession::commitMix(StudioMix mix) {
-    replaceMix(std::move(mix));
-}
-
-void StudioSession::scheduleLayerRenders(const std::string&, bool playWhenReady) {
-    if (playWhenReady) {
-        transport_.pendingPlay = true;
-    }
-}
-
-void StudioSession::scheduleRemix() {}
-
-void StudioSession::startQuickRender() {}
-
-StudioAudio StudioSession::finishedMix() {
-    return nullptr;
-}
-
 StudioAudio StudioSession::soloMixdown() {
     return nullptr;
 }
@@ -157,6 +149,20 @@ void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, dou
 }
 
 void StudioSession::prepareNextTake() {}
+
+void StudioSession::storeDraft() {}
+
+void StudioSession::scheduleAutosave() {}
+
+std::optional<std::string> StudioSession::nextUntitledName() {
+    return std::nullopt;
+}
+
+void StudioSession::refreshIsolationStatus() {}
+
+std::string StudioSession::placeOnComp(const SpotComp&) {
+    return {};
+}
 
 void StudioSession::startPlayheadTicker() {
     transport_.playheadTicker.cancel();

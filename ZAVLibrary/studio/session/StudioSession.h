@@ -1,7 +1,9 @@
 #pragma once
 
+#include "delivery/SpotTarget.h"
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
+#include "platform/Task.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioSound.h"
 #include "studio/session/StudioChange.h"
@@ -11,6 +13,7 @@
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioTransport.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -112,6 +115,43 @@ public:
     };
     std::optional<OtherLayerWave> otherLayerWave(std::size_t index, const StudioLayer& layer);
 
+    // ---- The edit history
+
+    // Opens `mix` with a fresh history: the outgoing sound is stored as a draft, every render, remix and
+    // per-layer state of it is dropped, the first layer is selected and every layer renders anew (playing
+    // afterwards only when a play request waits). `freshName` names a new sound with the next free
+    // untitled name; `sources` holds the loaded audio of its recorded and imported layers.
+    void openMix(StudioMix mix, bool freshName, StudioSources sources = {});
+    // One step back or forward; nothing when there is none. The live state goes on the other stack.
+    void undo() { stepHistory(true); }
+    void redo() { stepHistory(false); }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    // The name field's text, trimmed, as the sound's name (a one-layer sound's layer takes it too);
+    // blank text keeps the name. One undo step.
+    void rename(const std::string& text);
+    // Plays from the cue, or stops.
+    void togglePlayback();
+    // Switches looping; a running playback restarts so that it takes effect.
+    void toggleLoop();
+
+    // ---- Hit times
+
+    // The layer's hit on the timeline, measured on its processed hit-neutral copy (made from `render`
+    // and kept in the processed cache when the cache has none); none for a silent layer.
+    std::optional<double> layerHitTime(const StudioLayer& layer, const StudioRenderer::Output& render);
+    // The same from the processed cache alone; none without a valid entry.
+    std::optional<double> cachedLayerHitTime(const StudioLayer& layer) const;
+    // Moves the selected layer live so that its sound's first peak stays put when the sound's length
+    // becomes `newLength` seconds.
+    void keepPeakInPlace(double newLength);
+
+    // ---- The finished mix
+
+    // `finishedMix` made in a background task on `Services::background`: the same sound for the same
+    // state. Start it on the main queue.
+    Task<StudioAudio> awaitFinishedMix();
+
     // ---- Selection and playback
 
     void selectLayer(const std::string& layerID);
@@ -138,11 +178,14 @@ public:
     virtual void commitMix(StudioMix mix);
     // Renders the layer again in the background and then remixes; `playWhenReady` sets `pendingPlay`.
     virtual void scheduleLayerRenders(const std::string& layerID, bool playWhenReady);
-    // Mixes the current renders down in the background.
-    virtual void scheduleRemix();
+    // Mixes the current renders down in the background; `play` restarts running or requested playback
+    // in the new mix.
+    virtual void scheduleRemix(bool play);
     // Renders and plays the selected layer at once while a control is dragged (sets `scrubTask`).
     virtual void startQuickRender();
-    // The finished mix of the open sound for saving, exporting and sending; none until renders exist.
+    // The finished mix of the open sound for saving, exporting and sending, at once: the current mixed
+    // sound when nothing is pending, else mixed now (layers without a render are rendered), matched to
+    // its loudness target and limited to −1 dBFS.
     virtual StudioAudio finishedMix();
     // The soloed layer alone, placed and levelled; none when nothing is soloed or it has no render.
     virtual StudioAudio soloMixdown();
@@ -157,6 +200,16 @@ public:
     // The frame ticker that calls `playheadTick`, and the reference video that follows it.
     virtual void startPlayheadTicker();
     virtual void stopPlayheadTicker();
+    // Stores the open sound as a draft.
+    virtual void storeDraft();
+    // Stores the draft shortly after the last commit.
+    virtual void scheduleAutosave();
+    // The next free "Untitled" name; none keeps the sound's own name.
+    virtual std::optional<std::string> nextUntitledName();
+    // Takes the separation cache's wanted inputs and isolates their voices.
+    virtual void refreshIsolationStatus();
+    // Places the mixed sound on an After Effects comp; the message to post (none posts nothing).
+    virtual std::string placeOnComp(const SpotComp& comp);
 
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;
@@ -173,6 +226,30 @@ protected:
     void refreshLanes() { publish({StudioChange::Kind::lanes}); }
 
 private:
+    struct LayerRenderRequest;
+    struct LayerRenderResult;
+    static Task<void> layerRenderTask(std::weak_ptr<const void> life, StudioSession* session,
+                                      Executor* background, LayerRenderRequest request);
+    static Task<void> remixTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
+                                StudioMix mix, StudioRenders renders, StudioProcessedCache processed,
+                                std::int64_t generation, bool play);
+    static Task<void> quickRenderTask(std::weak_ptr<const void> life, StudioSession* session,
+                                      Executor* background, std::string layerID, StudioSound sound,
+                                      std::optional<StudioSource> source);
+    void applyLayerRender(const std::string& layerID, const StudioSound& sound, LayerRenderResult result);
+    void keepLayerHit(std::size_t index, double kept, const StudioRenderer::Output& render);
+    void showRender(const std::string& layerID, const StudioRenderer::Output& render);
+    void applyRemix(std::int64_t generation, bool play, StudioMixDownResult result);
+    void applyMixed(bool play);
+    // Moves layer `index` to `offset` in the open sound and the committed step (no step of its own).
+    void moveLayerInPlace(std::size_t index, double offset);
+    bool targetMixHit();
+    void placeOnWaitingComp();
+    void stepHistory(bool undo);
+    void restoreMix(StudioMix mix);
+    void dropLayerState();
+    void renderEveryLayer();
+
     // The (sound, offset) of every unmuted layer whose kind is a haptic catalogue entry.
     std::vector<std::pair<StudioSound, double>> hapticLayers() const;
     void removeAIFrameFolder(const std::string& mixID) const;
@@ -184,6 +261,14 @@ private:
     StudioTransport transport_;
     StudioChoices choices_;
     StudioChangeObservers observers_;
+    // Background work holds this weakly and applies nothing once the session is gone.
+    std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
+
+// The finished sound of `mix`: the audible layers (rendered now where `renders` has none), summed, and
+// matched to the loudness target with the −1 dBFS limit when it is above −69 LUFS. `processed` is a copy
+// the mix-down may fill; any thread.
+StudioRenderer::Output finishStudioMix(const StudioMix& mix, const StudioRenders& renders,
+                                       StudioProcessedCache processed, const StudioSources& sources);
 
 } // namespace zav

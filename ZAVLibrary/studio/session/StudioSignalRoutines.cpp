@@ -194,4 +194,15 @@ std::optional<std::filesystem::path> storeStudioRecording(std::span<const float>
     return std::nullopt;
 }
 
+std::vector<float> averageToMono(std::span<const float> left, std::span<const float> right,
+                                 std::int64_t count) {
+    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : left.size();
+    n = std::min({n, left.size(), right.size()});
+    std::vector<float> mono(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        mono[i] = (left[i] + right[i]) * 0.5f;
+    }
+    return mono;
+}
+
 } // namespace zav

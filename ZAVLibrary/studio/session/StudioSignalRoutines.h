@@ -36,6 +36,11 @@ std::optional<double> findHitTime(std::span<const float> left, std::span<const f
 std::vector<float> stereoPeaks(std::span<const float> left, std::span<const float> right,
                                std::int64_t frameCount, std::size_t columns);
 
+// The first `count` frames of a stereo pair folded to mono, (left + right) × 0.5 in 32-bit float; a count
+// of 0 or less means the left channel's length. Held to the shorter channel.
+std::vector<float> averageToMono(std::span<const float> left, std::span<const float> right,
+                                 std::int64_t count);
+
 // Keeps a recording as a 16-bit mono WAV file named "Recording " and 8 characters of a new UUID in
 // `folder` (created when missing). The file is written whole before it appears and never replaces an
 // existing file: a name that is taken is drawn again. The path written, or none when the folder cannot

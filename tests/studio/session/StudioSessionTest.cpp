@@ -167,8 +167,10 @@ TEST(StudioSession, aGestureOfLiveChangesEndsInOneCommittedStepThatRendersAndPla
     ASSERT_EQ(h.session.renderRequests.size(), 1u);
     EXPECT_EQ(h.session.renderRequests[0], std::pair(layer.id, true));
     EXPECT_TRUE(h.session.transport().pendingPlay);
-    ASSERT_EQ(h.changes.size(), 1u);
-    EXPECT_EQ(h.changes[0], (StudioChange{Kind::inspector, false}));
+    // The step reaches the Undo pill; the canvas is not handed back its own sound.
+    EXPECT_EQ(h.changes, (std::vector<StudioChange>{{Kind::history}, {Kind::inspector, false}}));
+    // Before any sound was opened there is no earlier step: the commit becomes the first one.
+    EXPECT_TRUE(h.session.history().committed->equals(h.session.mix()));
 }
 
 TEST(StudioSession, theTimeDisplayShowsTheHoverTimeInTheAccentElseThePlayhead) {

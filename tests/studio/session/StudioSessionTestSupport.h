@@ -57,10 +57,26 @@ public:
         renderRequests.emplace_back(layerID, playWhenReady);
         StudioSession::scheduleLayerRenders(layerID, playWhenReady);
     }
-    // A quick render that keeps running until the test lets the queue go.
+    // A quick render that keeps running until the test lets the queue go; the real one with
+    // `realQuickRender`.
     void startQuickRender() override {
         ++quickRenders;
+        if (realQuickRender) {
+            StudioSession::startQuickRender();
+            return;
+        }
         mutableRenderWork().scrubTask = spawn(services().background, idle());
+    }
+    void scheduleRemix(bool play) override {
+        remixRequests.push_back(play);
+        StudioSession::scheduleRemix(play);
+    }
+    void scheduleAutosave() override { ++autosaves; }
+    void storeDraft() override { ++drafts; }
+    std::optional<std::string> nextUntitledName() override { return untitledName; }
+    std::string placeOnComp(const SpotComp& comp) override {
+        placedComps.push_back(comp);
+        return "Placed on " + comp.name;
     }
     StudioAudio soloMixdown() override { return solo; }
     void commitNoteTake() override { ++noteTakes; }
@@ -77,24 +93,26 @@ public:
     int noteTakes = 0;
     std::vector<std::vector<std::pair<StudioSound, double>>> haptics;
     int nextTakes = 0;
+    bool realQuickRender = false;
+    std::vector<bool> remixRequests;
+    int autosaves = 0;
+    int drafts = 0;
+    std::optional<std::string> untitledName;
+    std::vector<SpotComp> placedComps;
 
 private:
     static Task<void> idle() { co_return; }
 };
 
-// Everything a session needs, and the changes it published.
-struct SessionHarness {
-    SessionHarness() {
-        session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
-    }
-    ~SessionHarness() { background.runPending(); }
-
-    std::size_t count(StudioChange::Kind kind) const {
-        std::size_t n = 0;
-        for (const auto& change : changes) {
-            n += change.kind == kind ? 1 : 0;
+// Everything a session needs.
+struct SessionServices {
+    // Background work and its results on the main queue, until nothing is left.
+    void drain() {
+        while (background.runPending() + queue.runPending() > 0) {
         }
-        return n;
+    }
+    StudioSession::Services services() {
+        return {queue, background, audio, samples, library, activity, folder.path() / "zav-ai-frames"};
     }
 
     testing::TemporaryFolder folder{"studio-session"};
@@ -104,8 +122,25 @@ struct SessionHarness {
     NoInstrumentSamples samples;
     MemoryLibraryPort library;
     NativeActivityCenter activity{queue};
-    RecordingStudioSession session{StudioSession::Services{queue, background, audio, samples, library,
-                                                           activity, folder.path() / "zav-ai-frames"}};
+};
+
+// A session on those services, and the changes it published.
+struct SessionHarness : SessionServices {
+    SessionHarness() {
+        session.observe(owner, [this](const StudioChange& change) { changes.push_back(change); });
+    }
+    // Every task still waiting runs to its end, so that no coroutine outlives its queue.
+    ~SessionHarness() { drain(); }
+
+    std::size_t count(StudioChange::Kind kind) const {
+        std::size_t n = 0;
+        for (const auto& change : changes) {
+            n += change.kind == kind ? 1 : 0;
+        }
+        return n;
+    }
+
+    RecordingStudioSession session{services()};
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     std::vector<StudioChange> changes;
 };
@@ -121,6 +156,13 @@ inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double
     output->right = output->left;
     output->body = static_cast<std::int64_t>(frames);
     return output;
+}
+
+// An After Effects comp known by its name alone.
+inline SpotComp compNamed(std::string name) {
+    SpotComp comp;
+    comp.name = std::move(name);
+    return comp;
 }
 
 // A layer of a given length in seconds (its sound's length), at an offset.
