@@ -2,6 +2,7 @@
 
 #include "controls/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
+#include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeHotKey.h"
@@ -24,6 +25,7 @@
 #include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <cmath>
@@ -268,7 +270,10 @@ void NativeQuickSearch::trackMove() {
     placement_.track(frame(), desktop_->screenUnderPointer(), settingFrame_, desktop_->buttonHeld());
 }
 
-void NativeQuickSearch::updateHeight() {
+void NativeQuickSearch::updateHeight(bool animated) {
+    if (heightMotion_) {
+        heightMotion_->stop(); // the new height starts from where the frame is now
+    }
     HeightInput input;
     input.rows = table_->model()->rowCount();
     input.voiceBar = QuickVoiceScopes::voiceBarHeight(voice_->barShown());
@@ -282,9 +287,35 @@ void NativeQuickSearch::updateHeight() {
     if (plan.top) {
         placement_.top = plan.top;
     }
-    if (plan.changed) {
+    if (!plan.changed) {
+        return;
+    }
+    if (animated && panel_->isVisible() && animates() && !SystemAccessibility::shared().reduceMotion()) {
+        animateFrame(frame(), plan.frame);
+    } else {
         setFrame(plan.frame);
     }
+}
+
+bool NativeQuickSearch::heightAnimates() const {
+    return heightMotion_ && heightMotion_->state() == QAbstractAnimation::Running;
+}
+
+void NativeQuickSearch::animateFrame(const UpFrame& from, const UpFrame& to) {
+    auto* motion = new QVariantAnimation(this);
+    motion->setDuration(200);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1), QPointF(1, 1));
+    motion->setEasingCurve(curve);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant& value) {
+        const double t = value.toDouble();
+        setFrame({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, to.width,
+                  from.height + (to.height - from.height) * t});
+    });
+    heightMotion_ = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NativeQuickSearch::updateNotice() {
@@ -589,7 +620,7 @@ void NativeQuickSearch::reloadList(const std::string& query) {
     card_->setEmptyText(QString::fromStdString(emptyStateText(empty)));
     showSearching();
     updateFooterHints();
-    updateHeight();
+    updateHeight(true);
     refreshPlaybackStates();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QVariantAnimation;
 class QMenu;
 class QMimeData;
 class QWidget;
@@ -117,7 +118,10 @@ public:
     // activation is weighed with the focus window and the pointer as they are now.
     void applicationActivated(std::optional<int> eventType = std::nullopt);
     void dismissNotice();
-    void updateHeight();
+    // Grows or shrinks the panel with its content; `animated` (after a list reload) moves the frame over
+    // 0.2 s while the panel shows, unless motion is reduced.
+    void updateHeight(bool animated = false);
+    bool heightAnimates() const;
 
     NativeQuickSearchPanel& panel() const { return *panel_; }
     NativeQuickHalo& halo() const { return *halo_; }
@@ -338,6 +342,9 @@ private:
     std::unique_ptr<QuickVoiceHost> voiceHost_;
     std::unique_ptr<QuickVoice> voice_;
     NativeQuickVoiceBar* voiceBar_ = nullptr;
+
+    void animateFrame(const QuickSearchLayout::UpFrame& from, const QuickSearchLayout::UpFrame& to);
+    QPointer<QVariantAnimation> heightMotion_;
 };
 
 } // namespace zav

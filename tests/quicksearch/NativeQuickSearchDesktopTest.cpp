@@ -320,6 +320,37 @@ TEST_F(NativeQuickSearchMotionTest, thePanelFadesInWhileTheCardSettlesAndFadesOu
     EXPECT_EQ(drop(), 0);
 }
 
+// A new list grows the panel over a fifth of a second, its top edge staying put; under Reduce Motion the
+// height changes at once.
+TEST_F(NativeQuickSearchMotionTest, aNewListMovesTheHeightOverAFifthOfASecondUnlessMotionIsReduced) {
+    search->show();
+    test::advanceAnimations(400);
+    const QRect empty = search->panel().geometry();
+    QuickSearchContent content;
+    for (int i = 0; i < 5; ++i) {
+        LibrarySnapshot::Item item;
+        item.id = "rain" + std::to_string(i);
+        item.name = "Rain " + std::to_string(i);
+        content.results.push_back(item);
+    }
+    search->showContent(content, "rain");
+    EXPECT_TRUE(search->heightAnimates());
+    test::advanceAnimations(48);
+    const QRect between = search->panel().geometry();
+    EXPECT_GT(between.height(), empty.height());
+    EXPECT_EQ(between.top(), empty.top()) << "the card grows downwards";
+    test::advanceAnimations(300);
+    EXPECT_FALSE(search->heightAnimates());
+    const QRect full = search->panel().geometry();
+    EXPECT_GT(full.height(), between.height());
+    EXPECT_EQ(full.top(), empty.top());
+
+    SystemAccessibility::shared().setReduceMotion(true);
+    search->showContent(QuickSearchContent{}, "zzz");
+    EXPECT_FALSE(search->heightAnimates());
+    EXPECT_EQ(search->panel().geometry(), empty);
+}
+
 TEST_F(NativeQuickSearchMotionTest, theShortcutDuringTheFadeOutOpensAgainWhereItIs) {
     search->show();
     test::advanceAnimations(300);

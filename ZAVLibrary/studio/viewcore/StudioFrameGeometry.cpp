@@ -36,7 +36,7 @@ std::optional<std::size_t> studioSegmentAt(const std::vector<double>& widths, do
         StudioRect hit = *studioSegmentRect(widths, i, controlHeight);
         hit.y -= 2;
         hit.height += 4;
-        if (hit.contains(x, y)) {
+        if (hit.containsHalfOpen(x, y)) {
             return i;
         }
     }

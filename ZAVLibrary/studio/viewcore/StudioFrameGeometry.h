@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/viewcore/StudioRect.h"
+
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -8,18 +10,6 @@
 // exactly: the segmented switch's segments, the flow grid, the loading placeholder's bars and the
 // suggestion card's measured height. Rectangles are y-down, in points. Pure, any thread.
 namespace zav {
-
-struct StudioRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double right() const { return x + width; }
-    double bottom() const { return y + height; }
-    bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-    friend bool operator==(const StudioRect&, const StudioRect&) = default;
-};
 
 // ---- Segmented switch ------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/viewcore/StudioRect.h"
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -13,22 +15,6 @@ struct StudioSound;
 // The maths of Studio's tiles and of the peak bars the tiles, lanes and canvas draw: geometry, the bar
 // buckets, the loudness samples of a sound without peaks, the loudest hit, the length and hit texts, and
 // the fitting of a name to a width. Coordinates are y-down points. Pure, any thread.
-
-struct StudioRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    bool contains(double px, double py) const { return px >= x && px <= maxX() && py >= y && py <= maxY(); }
-    // Moved in by `dx` at the left and right and `dy` at the top and bottom (out when negative).
-    StudioRect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
-    friend bool operator==(const StudioRect&, const StudioRect&) = default;
-};
 
 // One bar: its centre line at `x`, reaching `halfHeight` above and below the rectangle's middle.
 struct StudioPeakBar {

@@ -46,9 +46,9 @@ StudioWrapPass layoutStudioWrap(const std::vector<StudioSize>& items, double gap
             pass.toggleFrame = {cursor, (h0 - th) / 2, tw, th};
         } else {
             const StudioRect& last = pass.frames.back();
-            const double after = last.right() + gap;
+            const double after = last.maxX() + gap;
             if (tw + after > width) {
-                pass.toggleFrame = {0, last.bottom() + gap + (h0 - th) / 2, tw, th};
+                pass.toggleFrame = {0, last.maxY() + gap + (h0 - th) / 2, tw, th};
             } else {
                 pass.toggleFrame = {after, last.y + (h0 - th) / 2, tw, th};
             }
@@ -60,12 +60,12 @@ StudioWrapPass layoutStudioWrap(const std::vector<StudioSize>& items, double gap
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!pass.hidden[i]) {
             anything = true;
-            bottom = std::max(bottom, pass.frames[i].bottom());
+            bottom = std::max(bottom, pass.frames[i].maxY());
         }
     }
     if (pass.toggleShown) {
         anything = true;
-        bottom = std::max(bottom, pass.toggleFrame.bottom());
+        bottom = std::max(bottom, pass.toggleFrame.maxY());
     }
     pass.height = anything ? std::max(bottom, 1.0) : 0;
     return pass;

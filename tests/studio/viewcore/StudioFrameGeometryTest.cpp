@@ -89,7 +89,7 @@ TEST(StudioFlow, framesMeetAtWholePointsWithTwelvePointGutters) {
     EXPECT_EQ(pass.frames, expected);
     EXPECT_EQ(pass.height, 112);
     for (std::size_t i = 0; i + 1 < 3; ++i) {
-        EXPECT_EQ(pass.frames[i + 1].x - pass.frames[i].right(), 12);
+        EXPECT_EQ(pass.frames[i + 1].x - pass.frames[i].maxX(), 12);
     }
 }
 
