@@ -205,7 +205,8 @@ void applyProjectDetails(nlohmann::json& project, const ProjectDetailsAnswer& an
     }
     project["tags"] = projectTagsFromText(textAt(answer.texts, "tags"));
     nlohmann::json links = nlohmann::json::array();
-    for (const std::string_view line : detailsLines(textAt(answer.texts, "urls"))) {
+    const std::string urls = textAt(answer.texts, "urls");
+    for (const std::string_view line : detailsLines(urls)) {
         if (links.size() >= kProjectLinkLimit) {
             break;
         }

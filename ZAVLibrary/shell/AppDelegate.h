@@ -110,6 +110,7 @@ public:
     void reload();
     void rebuildWaveforms();
     void savePlaylist();
+    void newProject();
     void toggleSidebar();
     void showHelp();
     void showActivityLog();
