@@ -1,5 +1,8 @@
 // The rules of the project details editor: link lines, tags, colours, statuses and what saving writes.
+#include "../TestPaths.h"
 #include "ProjectStoreFixture.h"
+#include "model/PoolStateValues.h"
+#include "platform/AtomicFile.h"
 #include "projects/ProjectDetails.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +85,16 @@ TEST(ProjectDetails, catalogueColoursLeaveOutNoneAndKeepEntriesWithoutKeys) {
     EXPECT_EQ(projectColourIndex(json{{"color", "#2aa198"}}, colours), 1);
     EXPECT_EQ(projectColourIndex(json{{"color", "Teal"}}, colours), 0); // a palette name is not a colour here
     EXPECT_EQ(projectColourIndex(json::object(), colours), 2);           // empty matches the entry without hex
+}
+
+TEST(ProjectDetails, theShippedCatalogueOffersTheTenAutomaticColoursByTheirPaletteNames) {
+    const json catalog = json::parse(readFile(test::sourceResourcesFolder() / "catalog.json"));
+    const auto colours = projectColours(catalog);
+    ASSERT_EQ(colours.size(), pool_values::automaticPoolColors().size());
+    for (std::size_t index = 0; index < colours.size(); ++index) {
+        EXPECT_EQ(colours[index].hex, pool_values::automaticPoolColors()[index]);
+        EXPECT_EQ(colours[index].name, pool_values::poolPalette()[index].name);
+    }
 }
 
 TEST(ProjectDetails, theEditorShowsTheRecordsTexts) {
