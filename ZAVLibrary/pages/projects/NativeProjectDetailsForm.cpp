@@ -275,8 +275,14 @@ NativeProjectDetailsForm::NativeProjectDetailsForm(const std::map<std::string, Q
         auto* box = new NativeProjectTextBox(initial(spec.key), QString::fromUtf8(spec.label),
                                              QString::fromUtf8(spec.placeholder), spec.minimum, spec.maximum);
         box->setObjectName(QStringLiteral("project-detail-") + QString::fromUtf8(spec.key));
-        box->onHeightChange = [self] {
+        box->onHeightChange = [self, box] {
             if (self) {
+                // The new height reaches the form's layout at once, so the dialog can read it now.
+                if (QWidget* block = box->parentWidget(); block != nullptr && block->layout() != nullptr) {
+                    block->layout()->invalidate();
+                    block->updateGeometry();
+                }
+                self->layout()->invalidate();
                 self->updateGeometry();
                 if (self->onHeightChange) {
                     self->onHeightChange();
