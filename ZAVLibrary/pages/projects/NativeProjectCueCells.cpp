@@ -42,7 +42,7 @@ void NativeProjectCueTextDelegate::paint(QPainter* painter, const QStyleOptionVi
     painter->save();
     painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
     painter->setPen(ink.isValid() ? ink.value<QColor>() : option.palette.color(QPalette::Text));
-    const QRect area = option.rect.adjusted(12, 0, -12, 0);
+    const QRect area = option.rect.adjusted(12, 0, -6, 0);
     const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width());
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();

@@ -52,8 +52,8 @@ private:
     NativeProjectIconButton* button_;
 };
 
-// The text cells: the title in the row's font and colour, 12 in from both sides, centred on the row's
-// height and truncated at its tail. Drawn anew each time a row shows.
+// The text cells: the title in the row's font and colour, 12 in from the leading side and 6 from the
+// trailing one, centred on the row's height and truncated at its tail. Drawn anew each time a row shows.
 class NativeProjectCueTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -20,7 +20,6 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QTextFrame>
 
 #include <chrono>
 #include <cmath>
@@ -48,15 +47,48 @@ std::chrono::year_month_day dateToDay(const QDate& date) {
                                        std::chrono::day(unsigned(date.day())));
 }
 
+// The text box's rounded input fill with its one-pixel border in the separator colour.
+class NativeProjectTextBoxFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, detailsInputBackground().resolve());
+        painter.setPen(QPen(NativePalette::separator().resolve(), 1));
+        painter.drawPath(shape);
+    }
+};
+
+void applyTransparentInk(QWidget& view) {
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::Text, NativePalette::textPrimary().resolve());
+    palette.setColor(QPalette::WindowText, NativePalette::textPrimary().resolve());
+    palette.setColor(QPalette::ButtonText, NativePalette::textPrimary().resolve());
+    view.setPalette(palette);
+    view.setAutoFillBackground(false);
+}
+
 } // namespace
 
 // ---- Placeholder text view ------------------------------------------------------------------------
 
 NativePlaceholderTextView::NativePlaceholderTextView(QWidget* parent)
-    : QTextEdit(parent) {}
+    : QTextEdit(parent) {
+    // The text sits 12 in from the sides and 9 from the top and bottom.
+    document()->setDocumentMargin(0);
+    setViewportMargins(int(std::ceil(NativeProjectTextBox::kHorizontalInset)), int(NativeProjectTextBox::kVerticalInset),
+                       int(std::ceil(NativeProjectTextBox::kHorizontalInset)), int(NativeProjectTextBox::kVerticalInset));
+}
 
 double NativePlaceholderTextView::textHeight() const {
-    return document()->size().height();
+    return document()->size().height() + 2 * NativeProjectTextBox::kVerticalInset;
 }
 
 void NativePlaceholderTextView::paintEvent(QPaintEvent* event) {
@@ -66,8 +98,7 @@ void NativePlaceholderTextView::paintEvent(QPaintEvent* event) {
         painter.setFont(font());
         painter.setPen(NativePalette::textSecondary().resolve());
         const QFontMetricsF metrics(font());
-        const QRectF area(NativeProjectTextBox::kHorizontalInset, NativeProjectTextBox::kVerticalInset,
-                          viewport()->width() - 2 * NativeProjectTextBox::kHorizontalInset, metrics.height() * 4);
+        const QRectF area(0, 0, viewport()->width(), metrics.height() * 4);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder);
     }
 }
@@ -77,6 +108,7 @@ void NativePlaceholderTextView::paintEvent(QPaintEvent* event) {
 NativeProjectTextBox::NativeProjectTextBox(const QString& text, const QString& label, const QString& placeholder,
                                            double minimumHeight, double maximumHeight, QWidget* parent)
     : NativeContentScrollView(parent)
+    , frame_(new NativeProjectTextBoxFrame(this))
     , text_(new NativePlaceholderTextView)
     , minimumHeight_(minimumHeight)
     , maximumHeight_(maximumHeight) {
@@ -92,18 +124,13 @@ NativeProjectTextBox::NativeProjectTextBox(const QString& text, const QString& l
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->setLineWrapMode(QTextEdit::FixedPixelWidth);
     text_->setLineWrapColumnOrWidth(380);
-    QTextFrameFormat frame = text_->document()->rootFrame()->frameFormat();
-    frame.setLeftMargin(kHorizontalInset);
-    frame.setRightMargin(kHorizontalInset);
-    frame.setTopMargin(kVerticalInset);
-    frame.setBottomMargin(kVerticalInset);
-    text_->document()->setDocumentMargin(0);
-    text_->document()->rootFrame()->setFrameFormat(frame);
     text_->setPlainText(text);
     text_->placeholder = placeholder;
     text_->setAccessibleName(label);
     text_->setTabChangesFocus(true);
     setWidget(text_);
+    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame_->lower();
     applyColours();
     QObject::connect(text_, &QTextEdit::textChanged, this, [this] { textDidChange(); });
     QObject::connect(text_, &QTextEdit::cursorPositionChanged, this, [this] {
@@ -143,12 +170,14 @@ void NativeProjectTextBox::textDidChange() {
 
 void NativeProjectTextBox::layoutText() {
     const int width = viewport()->width();
-    text_->setLineWrapColumnOrWidth(std::max(40 + int(2 * kHorizontalInset), width - 10));
+    text_->setLineWrapColumnOrWidth(std::max(40, width - 10 - 2 * int(std::ceil(kHorizontalInset))));
     text_->resize(width, std::max(viewport()->height(), int(std::ceil(text_->textHeight()))));
 }
 
 void NativeProjectTextBox::resizeEvent(QResizeEvent* event) {
     NativeContentScrollView::resizeEvent(event);
+    frame_->setGeometry(rect());
+    frame_->lower();
     layoutText();
     const double width = viewport()->width();
     if (std::abs(width - laidOutWidth_) > 0.5) {
@@ -164,17 +193,6 @@ void NativeProjectTextBox::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void NativeProjectTextBox::paintEvent(QPaintEvent* event) {
-    NativeContentScrollView::paintEvent(event);
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath border;
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    border.addRoundedRect(frame, 10, 10);
-    painter.setPen(QPen(NativePalette::separator().resolve(), 1));
-    painter.drawPath(border);
-}
-
 bool NativeProjectTextBox::event(QEvent* event) {
     if (event->type() == NativePalette::appearanceChangeEvent()) {
         applyColours();
@@ -183,16 +201,10 @@ bool NativeProjectTextBox::event(QEvent* event) {
 }
 
 void NativeProjectTextBox::applyColours() {
-    const QColor background = detailsInputBackground().resolve();
-    const QColor ink = NativePalette::textPrimary().resolve();
     for (QWidget* view : {static_cast<QWidget*>(this), viewport(), static_cast<QWidget*>(text_), text_->viewport()}) {
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Base, background);
-        palette.setColor(QPalette::Window, background);
-        palette.setColor(QPalette::Text, ink);
-        view->setPalette(palette);
-        view->setAutoFillBackground(true);
+        applyTransparentInk(*view);
     }
+    frame_->update();
 }
 
 // ---- Deadline field ---------------------------------------------------------------------------------
@@ -225,6 +237,18 @@ NativeDeadlineField::NativeDeadlineField(const std::optional<std::string>& deadl
     row->addWidget(enabled_, 0, Qt::AlignVCenter);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    applyColours();
+}
+
+bool NativeDeadlineField::event(QEvent* event) {
+    if (event->type() == NativePalette::appearanceChangeEvent()) {
+        applyColours();
+    }
+    return QWidget::event(event);
+}
+
+void NativeDeadlineField::applyColours() {
+    applyTransparentInk(*picker_);
 }
 
 std::optional<std::string> NativeDeadlineField::deadlineText() const {

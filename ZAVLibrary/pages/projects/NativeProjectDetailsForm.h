@@ -59,7 +59,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -67,6 +66,7 @@ private:
     void layoutText();
     void applyColours();
 
+    QWidget* frame_; // the rounded fill and border, beneath the transparent text
     NativePlaceholderTextView* text_;
     double minimumHeight_;
     double maximumHeight_;
@@ -86,7 +86,12 @@ public:
     std::optional<std::string> deadlineText() const;
     void toggled();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void applyColours();
+
     NativeCheck* enabled_;
     QDateEdit* picker_;
 };

@@ -60,6 +60,28 @@ std::string cueSelectionKey(const nlohmann::json& cue) {
     return {};
 }
 
+// Keeps the workspace's document at least as high as the scroll view showing it, so the cue table
+// takes the height the rest leaves.
+class WorkspaceHeightFollower final : public QObject {
+public:
+    WorkspaceHeightFollower(QWidget& viewport, QWidget& document)
+        : QObject(&viewport)
+        , document_(&document) {
+        viewport.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && document_) {
+            document_->setMinimumHeight(static_cast<QWidget*>(watched)->height());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> document_;
+};
+
 } // namespace
 
 QWidget* NativeProjectsController::buildWorkspace() {
@@ -299,8 +321,10 @@ QWidget* NativeProjectsController::buildWorkspace() {
     });
     stack->addWidget(cueScroll_, 1);
 
-    auto scroll = makeVerticalScrollView(*document.release());
+    QWidget* workspaceDocument = document.release();
+    auto scroll = makeVerticalScrollView(*workspaceDocument);
     scroll->setObjectName(QStringLiteral("projectWorkspaceScroll"));
+    new WorkspaceHeightFollower(*scroll->viewport(), *workspaceDocument);
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
