@@ -75,8 +75,10 @@ std::optional<std::filesystem::path> NativeProjectsController::libraryRoot() con
 
 void NativeProjectsController::newProject() {
     const std::optional<QString> answer =
-        prompts_.promptForText ? prompts_.promptForText(QStringLiteral("New project"), QString())
-                               : promptForText(QStringLiteral("New project"), QString(), QString());
+        prompts_.promptForText
+            ? prompts_.promptForText(QStringLiteral("New project"), QString())
+            : promptForText(QStringLiteral("New project"), QString(), QString(),
+                            [this](const NativeAlert& alert) { return askAlert(alert); });
     if (!answer || answer->trimmed().isEmpty()) {
         return;
     }
@@ -154,7 +156,8 @@ void NativeProjectsController::addLibrarySounds() {
         chosen = prompts_.pickSounds(message);
     } else {
         LibrarySoundSource source(model_);
-        chosen = pickSoundsInAlert(source, message, QString(), true);
+        chosen = pickSoundsInAlert(source, message, QString(), true,
+                                   [this](const NativeAlert& alert) { return askAlert(alert); });
     }
     if (chosen && !chosen->empty() && selectedID_) {
         model_.projects().addCues(*chosen, *selectedID_);

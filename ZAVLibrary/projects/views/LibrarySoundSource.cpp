@@ -53,10 +53,10 @@ void LibrarySoundSource::playSound(const LibrarySnapshot::Item& item) {
     model_.playSound(item, false, false, std::nullopt, std::nullopt);
 }
 
-std::optional<std::vector<LibrarySnapshot::Item>> pickSoundsInAlert(NativeSoundPickerSource& source,
-                                                                    const QString& message, const QString& query,
-                                                                    bool multiple) {
-    return pickLibrarySounds(source, message, query, multiple, [](const SoundPickerAlert& request) {
+std::optional<std::vector<LibrarySnapshot::Item>>
+pickSoundsInAlert(NativeSoundPickerSource& source, const QString& message, const QString& query, bool multiple,
+                  const std::function<int(const NativeAlert&)>& present) {
+    return pickLibrarySounds(source, message, query, multiple, [&present](const SoundPickerAlert& request) {
         NativeAlert alert;
         alert.messageText = request.messageText;
         for (const QString& button : request.buttons) {
@@ -66,7 +66,7 @@ std::optional<std::vector<LibrarySnapshot::Item>> pickSoundsInAlert(NativeSoundP
             alert.accessory = new PickerHolder(*request.accessory);
         }
         alert.initialFocus = request.initialFocus;
-        return alert.runModal();
+        return present ? present(alert) : alert.runModal();
     });
 }
 

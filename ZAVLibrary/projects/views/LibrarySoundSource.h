@@ -6,6 +6,7 @@
 // a query, and the preview with the default options. Main thread only; the model outlives it.
 namespace zav {
 
+class NativeAlert;
 class NativeLibraryModel;
 
 class LibrarySoundSource final : public NativeSoundPickerSource {
@@ -22,9 +23,10 @@ private:
     NativeLibraryModel& model_;
 };
 
-// The picker in the application's alert: library sounds chosen, none when cancelled.
-std::optional<std::vector<LibrarySnapshot::Item>> pickSoundsInAlert(NativeSoundPickerSource& source,
-                                                                    const QString& message, const QString& query,
-                                                                    bool multiple);
+// The picker in the application's alert, shown through `present` (`NativeAlert::runModal` when none):
+// library sounds chosen, none when cancelled.
+std::optional<std::vector<LibrarySnapshot::Item>>
+pickSoundsInAlert(NativeSoundPickerSource& source, const QString& message, const QString& query, bool multiple,
+                  const std::function<int(const NativeAlert&)>& present = {});
 
 } // namespace zav
