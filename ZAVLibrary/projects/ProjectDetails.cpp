@@ -1,6 +1,7 @@
 #include "projects/ProjectDetails.h"
 
 #include "model/ProjectServices.h"
+#include "platform/TextCase.h"
 #include "platform/Utf8.h"
 #include "projects/ProjectOverview.h"
 #include "projects/ProjectsDocument.h"
@@ -143,7 +144,7 @@ std::vector<std::string> projectTagsFromText(std::string_view text) {
             end = text.size();
         }
         const std::string tag = firstCharacters(detailsTrimmedBlanks(text.substr(start, end - start)), kProjectTagLength);
-        if (!tag.empty() && seen.insert(projectLowercased(tag)).second) {
+        if (!tag.empty() && seen.insert(unicodeLowercased(tag)).second) {
             tags.push_back(tag);
         }
         start = end + 1;
@@ -178,9 +179,9 @@ std::map<std::string, std::string> projectDetailTexts(const nlohmann::json& proj
 
 int projectColourIndex(const nlohmann::json& project, const std::vector<ProjectColour>& colours) {
     const std::string* stored = jsonText(project, "color");
-    const std::string wanted = projectLowercased(stored ? *stored : std::string());
+    const std::string wanted = unicodeLowercased(stored ? *stored : std::string());
     for (std::size_t index = 0; index < colours.size(); ++index) {
-        if (projectLowercased(colours[index].hex.value_or("")) == wanted) {
+        if (unicodeLowercased(colours[index].hex.value_or("")) == wanted) {
             return static_cast<int>(index) + 1;
         }
     }

@@ -3,6 +3,7 @@
 #include "model/NativeLibraryModel.h"
 #include "model/UndoStack.h"
 #include "platform/MainQueue.h"
+#include "platform/TextCase.h"
 #include "platform/Uuid.h"
 
 #include <algorithm>
@@ -443,7 +444,7 @@ void ProjectStore::recordSend(nlohmann::json& record, const std::vector<LibraryS
 }
 
 std::vector<ProjectMatch> ProjectStore::matchingProjects(const std::string& query) const {
-    const std::string search(trimmedSpacesAndTabs(projectLowercased(query)));
+    const std::string search(trimmedSpacesAndTabs(unicodeLowercased(query)));
     struct Row {
         ProjectMatch match;
         int rank = 0;
@@ -466,13 +467,13 @@ std::vector<ProjectMatch> ProjectStore::matchingProjects(const std::string& quer
         if (!search.empty()) {
             const std::string* nameText = jsonText(record, "name");
             const std::string* authorText = jsonText(record, "author");
-            const std::string name = projectLowercased(nameText ? *nameText : std::string());
-            const std::string author = projectLowercased(authorText ? *authorText : std::string());
+            const std::string name = unicodeLowercased(nameText ? *nameText : std::string());
+            const std::string author = unicodeLowercased(authorText ? *authorText : std::string());
             bool tagMatches = false;
             if (const auto tags = record.find("tags"); tags != record.end() && tags->is_array()) {
                 for (const auto& tag : *tags) {
                     if (tag.is_string() &&
-                        projectLowercased(tag.get_ref<const std::string&>()).starts_with(search)) {
+                        unicodeLowercased(tag.get_ref<const std::string&>()).starts_with(search)) {
                         tagMatches = true;
                         break;
                     }

@@ -8,8 +8,6 @@
 #include "platform/SystemLog.h"
 
 #include <cstdio>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <ctime>
 #include <system_error>
 
@@ -295,15 +293,6 @@ const std::string* jsonText(const nlohmann::json& object, std::string_view key) 
         return nullptr;
     }
     return found->get_ptr<const std::string*>();
-}
-
-std::string projectLowercased(std::string_view text) {
-    icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
 }
 
 } // namespace zav

@@ -103,7 +103,4 @@ std::string projectStatus(const nlohmann::json& project);
 // The text at `key` of an object, none when it is absent, not text or `object` is not an object.
 const std::string* jsonText(const nlohmann::json& object, std::string_view key);
 
-// `text` lower-cased by the root locale's Unicode rules (project names, tags and queries compare so).
-std::string projectLowercased(std::string_view text);
-
 } // namespace zav

@@ -56,12 +56,7 @@ void NativeProjectCuesTable::startDrag(Qt::DropActions) {
 }
 
 void NativeProjectCuesTable::dragEnterEvent(QDragEnterEvent* event) {
-    if (validateDrop && event->mimeData() && validateDrop(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void NativeProjectCuesTable::dragMoveEvent(QDragMoveEvent* event) {

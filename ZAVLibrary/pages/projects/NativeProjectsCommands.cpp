@@ -67,6 +67,15 @@ void NativeProjectsController::showFailure(const Failure& failure) {
     }
 }
 
+bool NativeProjectsController::confirm(const QString& message, const QString& informative, const QString& action) {
+    NativeAlert alert;
+    alert.messageText = message;
+    alert.informativeText = informative;
+    alert.addButton(action);
+    alert.addButton(QStringLiteral("Cancel"));
+    return askAlert(alert) == alertResponse(0);
+}
+
 std::optional<std::filesystem::path> NativeProjectsController::libraryRoot() const {
     return model_.library().sourceRootURL();
 }
@@ -93,12 +102,10 @@ void NativeProjectsController::confirmEmptyProject() {
     if (!selectedProject()) {
         return;
     }
-    NativeAlert alert;
-    alert.messageText = QStringLiteral("Empty this project?");
-    alert.informativeText = QStringLiteral("All its sounds come out of the list; the project and the audio files are kept.");
-    alert.addButton(QStringLiteral("Empty project"));
-    alert.addButton(QStringLiteral("Cancel"));
-    if (askAlert(alert) != alertResponse(0) || !selectedID_) {
+    if (!confirm(QStringLiteral("Empty this project?"),
+                 QStringLiteral("All its sounds come out of the list; the project and the audio files are kept."),
+                 QStringLiteral("Empty project")) ||
+        !selectedID_) {
         return;
     }
     model_.projects().updateProject(*selectedID_, "Empty Project",
@@ -110,12 +117,10 @@ void NativeProjectsController::confirmDeleteProject() {
     if (!selectedProject()) {
         return;
     }
-    NativeAlert alert;
-    alert.messageText = QStringLiteral("Delete this project?");
-    alert.informativeText = QStringLiteral("Its sounds stay in your library. The project itself can't be brought back.");
-    alert.addButton(QStringLiteral("Delete project"));
-    alert.addButton(QStringLiteral("Cancel"));
-    if (askAlert(alert) != alertResponse(0) || !selectedID_) {
+    if (!confirm(QStringLiteral("Delete this project?"),
+                 QStringLiteral("Its sounds stay in your library. The project itself can't be brought back."),
+                 QStringLiteral("Delete project")) ||
+        !selectedID_) {
         return;
     }
     NativeProjectStore& store = model_.projects();

@@ -241,6 +241,8 @@ private:
     void updateReferences(const nlohmann::json& project);
     void selectRows(const std::function<bool(int row)>& wanted);
     int askAlert(const NativeAlert& alert);
+    // `message` with `informative`, `action` and "Cancel"; true for `action`.
+    bool confirm(const QString& message, const QString& informative, const QString& action);
     void showFailure(const Failure& failure);
     // The library folder, none without one.
     std::optional<std::filesystem::path> libraryRoot() const;
