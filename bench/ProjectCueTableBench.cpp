@@ -87,9 +87,17 @@ struct CueTableHost {
     }
 };
 
-CueTableHost& cueHost() {
-    static CueTableHost shared;
+// Made on first use and let go before the application object, since its window needs the application.
+std::unique_ptr<CueTableHost>& cueHostSlot() {
+    static std::unique_ptr<CueTableHost> shared;
     return shared;
+}
+
+CueTableHost& cueHost() {
+    if (!cueHostSlot()) {
+        cueHostSlot() = std::make_unique<CueTableHost>();
+    }
+    return *cueHostSlot();
 }
 
 void BM_SelectAllCueRows(benchmark::State& state) {
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    cueHostSlot().reset();
     benchmark::Shutdown();
     zav::removeTestRunFolder();
     return 0;
