@@ -75,6 +75,11 @@ void presentError(const Failure& failure) {
 
 std::optional<QString> promptForText(const QString& message, const QString& initialValue,
                                      const QString& informative) {
+    return promptForText(message, initialValue, informative, [](const NativeAlert& alert) { return presentAlert(alert); });
+}
+
+std::optional<QString> promptForText(const QString& message, const QString& initialValue, const QString& informative,
+                                     const std::function<int(const NativeAlert&)>& present) {
     NativeAlert alert;
     alert.messageText = message;
     alert.informativeText = informative;
@@ -89,7 +94,7 @@ std::optional<QString> promptForText(const QString& message, const QString& init
     alert.initialFocus = field;
     alert.addButton(QStringLiteral("Save"));
     alert.addButton(QStringLiteral("Cancel"));
-    const int response = presentAlert(alert);
+    const int response = present(alert);
     if (!guarded.isNull() && guarded->parent() == nullptr)
         delete guarded.data(); // never shown
     if (response != kAlertFirstButtonResponse)

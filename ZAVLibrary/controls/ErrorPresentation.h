@@ -4,10 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
 class QWidget;
+
+namespace zav {
+class NativeAlert;
+}
 
 // How a direct command's failure reaches the user, and the one-line prompt pages ask a short value with.
 // Main thread only; neither keeps state beyond the registry of notice targets.
@@ -44,5 +50,8 @@ ErrorNoticeTarget* errorNoticeTargetFor(const Failure& failure);
 // trimmed of white space at both ends (possibly empty) after "Save", nothing after anything else.
 std::optional<QString> promptForText(const QString& message, const QString& initialValue = QString(),
                                      const QString& informative = QString());
+// The same alert shown through `present` (a page's own way of asking).
+std::optional<QString> promptForText(const QString& message, const QString& initialValue, const QString& informative,
+                                     const std::function<int(const NativeAlert&)>& present);
 
 } // namespace zav

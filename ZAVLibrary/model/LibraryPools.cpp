@@ -6,13 +6,12 @@
 #include "model/LibraryModelTasks.h"
 #include "model/NativeStateValues.h"
 #include "model/PoolStateValues.h"
+#include "platform/TextCase.h"
 #include "platform/Utf8.h"
 #include "search/PoolInference.h"
 
 #include <algorithm>
 #include <chrono>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 namespace zav {
 
@@ -22,16 +21,6 @@ namespace {
 
 constexpr auto kGroupingSlice = std::chrono::milliseconds(2);
 constexpr auto kGroupingPause = std::chrono::milliseconds(1);
-
-// Lower case by the root locale's rules; ill-formed bytes become U+FFFD.
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
 
 // The last component of a folder path, ignoring trailing separators.
 std::string folderPathName(const std::filesystem::path& folder) {
@@ -383,11 +372,11 @@ std::optional<std::string> LibraryPools::soundClassPool(const LibrarySnapshot::I
 }
 
 std::optional<int> LibraryPools::poolMatchRank(const std::string& poolID, std::string_view query) {
-    const std::string typed = lowercased(trimmedWhitespaceAndNewlines(query));
+    const std::string typed = unicodeLowercased(trimmedWhitespaceAndNewlines(query));
     if (typed.empty()) {
         return 3;
     }
-    const std::string name = lowercased(poolName(poolID));
+    const std::string name = unicodeLowercased(poolName(poolID));
     if (name.starts_with(typed) || poolID.starts_with(typed)) {
         return 0;
     }

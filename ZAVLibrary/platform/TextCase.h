@@ -16,4 +16,8 @@ inline std::string lowercasedBytes(std::string_view text) {
     return result;
 }
 
+// `text` in lower case by the root locale's Unicode rules; ill-formed bytes become U+FFFD. For names and
+// tags that people type.
+std::string unicodeLowercased(std::string_view text);
+
 } // namespace zav

@@ -3,12 +3,11 @@
 #include "model/NativeLibraryModel.h"
 #include "model/UndoStack.h"
 #include "platform/MainQueue.h"
+#include "platform/TextCase.h"
 #include "platform/Uuid.h"
 
 #include <algorithm>
 #include <limits>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unordered_set>
 
 namespace zav {
@@ -63,15 +62,6 @@ std::uint64_t distance(std::int64_t a, std::int64_t b) {
     const auto ua = static_cast<std::uint64_t>(a);
     const auto ub = static_cast<std::uint64_t>(b);
     return a > b ? ua - ub : ub - ua;
-}
-
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
 }
 
 std::string_view trimmedSpacesAndTabs(std::string_view text) {
@@ -454,7 +444,7 @@ void ProjectStore::recordSend(nlohmann::json& record, const std::vector<LibraryS
 }
 
 std::vector<ProjectMatch> ProjectStore::matchingProjects(const std::string& query) const {
-    const std::string search(trimmedSpacesAndTabs(lowercased(query)));
+    const std::string search(trimmedSpacesAndTabs(unicodeLowercased(query)));
     struct Row {
         ProjectMatch match;
         int rank = 0;
@@ -477,13 +467,13 @@ std::vector<ProjectMatch> ProjectStore::matchingProjects(const std::string& quer
         if (!search.empty()) {
             const std::string* nameText = jsonText(record, "name");
             const std::string* authorText = jsonText(record, "author");
-            const std::string name = lowercased(nameText ? *nameText : std::string());
-            const std::string author = lowercased(authorText ? *authorText : std::string());
+            const std::string name = unicodeLowercased(nameText ? *nameText : std::string());
+            const std::string author = unicodeLowercased(authorText ? *authorText : std::string());
             bool tagMatches = false;
             if (const auto tags = record.find("tags"); tags != record.end() && tags->is_array()) {
                 for (const auto& tag : *tags) {
                     if (tag.is_string() &&
-                        lowercased(tag.get_ref<const std::string&>()).starts_with(search)) {
+                        unicodeLowercased(tag.get_ref<const std::string&>()).starts_with(search)) {
                         tagMatches = true;
                         break;
                     }

@@ -474,6 +474,15 @@ void AppDelegate::savePlaylist() {
     }
 }
 
+void AppDelegate::newProject() {
+    if (native_) {
+        native_->showScreen(QStringLiteral("projects"));
+        if (auto* projects = static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")))) {
+            projects->newProject();
+        }
+    }
+}
+
 void AppDelegate::toggleSidebar() {
     if (native_) {
         native_->toggleSidebarAnimated();

@@ -111,6 +111,7 @@ public:
     void reload();
     void rebuildWaveforms();
     void savePlaylist();
+    void newProject();
     void toggleSidebar();
     void showHelp();
     void showActivityLog();

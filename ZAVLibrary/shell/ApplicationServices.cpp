@@ -17,6 +17,7 @@
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
+#include "shell/ShellPrompts.h"
 #include "shell/UnavailableServices.h"
 
 namespace zav {
@@ -57,7 +58,17 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
-        return std::make_unique<NativeProjectsController>(model, mainQueue);
+        auto page = std::make_unique<NativeProjectsController>(model, mainQueue);
+        // Files are chosen and failures shown through the shell's prompts, as everywhere in the window.
+        NativeProjectsController::Prompts prompts;
+        QPointer<NativeProjectsController> weak(page.get());
+        prompts.chooseSoundFiles = [weak] {
+            return shellPrompts().chooseSoundFiles(weak && weak->isViewLoaded() ? weak->view().window() : nullptr);
+        };
+        prompts.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
+        prompts.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        page->setPrompts(std::move(prompts));
+        return page;
     };
     return services;
 }

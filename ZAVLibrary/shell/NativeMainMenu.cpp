@@ -49,13 +49,15 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     add(*app, QStringLiteral("Quit Completely"), {}, &AppDelegate::quitCompletely);
 
     QMenu* file = bar_->addMenu(QStringLiteral("File"));
-    addUnavailable(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N));
+    add(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N), &AppDelegate::newProject);
     add(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O), &AppDelegate::addSounds);
     addUnavailable(*file, QStringLiteral("Discover & Centralize Sounds…"));
     add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
-    addUnavailable(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I));
-    addUnavailable(*file, QStringLiteral("Share Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    // Project packages are not in this build yet.
+    const QString noPackages = QStringLiteral("Not available yet: project packages are not in this build.");
+    addUnavailable(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I))->setToolTip(noPackages);
+    addUnavailable(*file, QStringLiteral("Share Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_S))->setToolTip(noPackages);
     add(*file, QStringLiteral("Save Playlist…"), keys(Qt::CTRL | Qt::Key_S), &AppDelegate::savePlaylist);
     file->addSeparator();
     add(*file, QStringLiteral("Close Tab"), keys(Qt::CTRL | Qt::Key_W), &AppDelegate::closeTabOrWindow);

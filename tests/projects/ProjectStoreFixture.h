@@ -67,9 +67,9 @@ private:
 // A private model with the real project services over a fresh folder.
 class ProjectStoreFixture : public PoolsFixture {
 protected:
-    std::shared_ptr<NativeLibraryModel>& openModel() {
+    std::shared_ptr<NativeLibraryModel>& openModel(const nlohmann::json& catalog = smallCatalog()) {
         const auto catalogFile = folder / "catalog.json";
-        writeFileAtomically(catalogFile, smallCatalog().dump());
+        writeFileAtomically(catalogFile, catalog.dump());
         auto services = ModelFixture::services();
         services.catalogFile = catalogFile;
         services.projects = makeProjectServices(queue);

@@ -1,13 +1,18 @@
 // The Projects page in the application's own composition: reached from the window, filtered by the
 // window's search field, opened from the sidebar's project rows, and driven with real clicks.
 #include "QtTestSupport.h"
-#include "ShellFixture.h"
+#include "ShellLifeFixture.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeLabel.h"
+#include "controls/NativeMenuButton.h"
 #include "controls/NativeSearchField.h"
 #include "pages/projects/NativeProjectCard.h"
+#include "pages/projects/NativeProjectCueCells.h"
+#include "pages/projects/NativeProjectDetailsForm.h"
 #include "pages/projects/NativeProjectsController.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace zav {
@@ -70,6 +75,96 @@ TEST_F(WorkspaceProjects, theWindowReachesTheProjectsPageAndItsProjects) {
     QTest::mouseClick(page->workButton(), Qt::LeftButton, {}, page->workButton()->rect().center());
     EXPECT_EQ(store.workingProjectID(), trailer);
     EXPECT_EQ(page->workButton()->title(), "Current project");
+}
+
+TEST_F(WorkspaceProjects, theProjectCommandsActThroughTheWindowsPrompts) {
+    testing::ScriptedPrompts prompts;
+    NativeWindowController& workspace = openWithProjectsPage();
+    auto* page = dynamic_cast<NativeProjectsController*>(workspace.page("projects"));
+    ASSERT_NE(page, nullptr);
+    workspace.showScreen("projects");
+    test::showActive(workspace.window());
+    test::runPostedEvents();
+    const auto click = [](QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        test::runPostedEvents();
+    };
+
+    // "New project…" asks for the name and opens the new project.
+    prompts.answers.push_back([](const NativeAlert& alert) {
+        if (auto* field = qobject_cast<QLineEdit*>(alert.accessory.data())) {
+            field->setText(QStringLiteral("Trailer"));
+        }
+        return alertResponse(0);
+    });
+    click(page->newProjectButton());
+    ASSERT_TRUE(page->selectedID());
+    const std::string id = page->selectedID()->toStdString();
+    EXPECT_EQ(model->projects().projectName(id), "Trailer");
+    EXPECT_TRUE(page->workspace()->isVisible());
+
+    // "Add sounds…" shows the library picker; cancelled, nothing changes.
+    click(page->addSoundsButton());
+    EXPECT_EQ(prompts.messages().back(), "Add sounds to this project");
+    // "Add from…": files from the shell's panel (none chosen), then the paths prompt (cancelled).
+    page->addFromButton()->choose(page->addFromButton()->choicesMenu().actions().at(0));
+    page->addFromButton()->choose(page->addFromButton()->choicesMenu().actions().at(1));
+    EXPECT_EQ(prompts.messages().back(), "Add sound paths");
+    EXPECT_TRUE(page->addTasks().empty());
+
+    // "Details…" edits the record through the form.
+    prompts.answers.push_back([](const NativeAlert& alert) {
+        if (auto* form = dynamic_cast<NativeProjectDetailsForm*>(alert.accessory.data())) {
+            form->fields().at("author")->setText(QStringLiteral("Northlight"));
+        }
+        return alertResponse(0);
+    });
+    click(page->detailsButton());
+    EXPECT_EQ((*model->projects().project(id))["author"], "Northlight");
+
+    // The selection bar follows clicks on the table's rows.
+    LibrarySnapshot::Item item;
+    item.rel = "Foley/Door.wav";
+    item.name = "Door";
+    item.file = "Door.wav";
+    item.id = NativeLibraryModel::Link::fromRelativePath(item.rel).id;
+    model->projects().addCues({item}, id);
+    model->projects().addCues({[&] {
+                                   auto other = item;
+                                   other.rel = "Foley/Step.wav";
+                                   other.name = "Step";
+                                   other.id = NativeLibraryModel::Link::fromRelativePath(other.rel).id;
+                                   return other;
+                               }()},
+                              id);
+    page->refresh(page->lastQuery());
+    test::runPostedEvents();
+    ASSERT_EQ(page->cuesTable()->model()->rowCount(), 2);
+    const QRect firstRow = page->cuesTable()->visualRect(page->cuesTable()->model()->index(0, 0));
+    QTest::mouseClick(page->cuesTable()->viewport(), Qt::LeftButton, {}, firstRow.center());
+    EXPECT_TRUE(page->selectionBar()->isVisible());
+    EXPECT_EQ(page->selectionCount()->text(), "1 selected");
+    EXPECT_FALSE(page->playSelection()->isEnabled()); // the sound is not in this library
+    click(page->clearSelection());
+    EXPECT_FALSE(page->selectionBar()->isVisible());
+    QTest::mouseClick(page->cuesTable()->viewport(), Qt::LeftButton, {}, firstRow.center());
+    click(page->removeSelection());
+    ASSERT_EQ(model->projects().cueCount(id), 1);
+
+    // "More…": copy the paths, empty the project (confirmed), delete it (confirmed).
+    QMenu& more = page->moreButton()->choicesMenu();
+    EXPECT_FALSE(more.actions().at(0)->isEnabled()); // sharing waits for project packages
+    page->moreButton()->choose(more.actions().at(2));
+    prompts.answer(alertResponse(0));
+    page->moreButton()->choose(more.actions().at(4));
+    EXPECT_EQ(model->projects().cueCount(id), 0);
+    prompts.answer(alertResponse(0));
+    page->moreButton()->choose(more.actions().at(5));
+    EXPECT_EQ(model->projects().project(id), nullptr);
+    EXPECT_FALSE(page->selectedID());
+    EXPECT_TRUE(prompts.failures.empty());
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "model/ProjectServices.h"
 #include "platform/LocalizedCompare.h"
 #include "pages/projects/NativeCardGrid.h"
+#include "pages/projects/NativeMenuAction.h"
 #include "pages/projects/NativeProjectCard.h"
+#include "projects/ProjectCommands.h"
 #include "projects/ProjectsDocument.h"
 
 #include <QAccessible>
@@ -65,20 +67,65 @@ int NativeProjectCuesModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant NativeProjectCuesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= page_.cues_.size()) {
+    if (!index.isValid() || std::size_t(index.row()) >= page_.cues_.size() ||
+        std::size_t(index.row()) >= page_.resolvedCues_.size()) {
         return {};
     }
-    const nlohmann::json& cue = page_.cues_[std::size_t(index.row())];
     const std::string& column = columnIdentifiers()[std::size_t(index.column())];
-    if (column == "name") {
-        const std::string* name = jsonText(cue, "name");
-        return name ? pageText(*name) : QString();
+    if (column == "wave" || column == "actions") {
+        return {}; // views of their own stand over these cells
     }
-    if (column == "path") {
-        const std::string* rel = jsonText(cue, "rel");
-        return rel ? pageText(*rel) : QString();
+    const nlohmann::json& cue = page_.cues_[std::size_t(index.row())];
+    const CueResolution& resolution = page_.resolvedCues_[std::size_t(index.row())];
+    const auto title = [&]() -> QString {
+        if (column == "status") {
+            return pageText(cueStatusText(resolution.match));
+        }
+        if (column == "path") {
+            const std::string* rel = jsonText(cue, "rel");
+            return rel ? pageText(*rel) : QString();
+        }
+        if (column == "duration") {
+            std::optional<double> stored;
+            if (resolution.item) {
+                if (const auto found = page_.model_.peaks().find(resolution.item->id);
+                    found != page_.model_.peaks().end()) {
+                    stored = found->second.d;
+                }
+            }
+            return pageText(cueDurationText(stored, cue));
+        }
+        return pageText(cueNameText(resolution.item ? std::optional<std::string>(page_.model_.displayName(*resolution.item))
+                                                    : std::nullopt,
+                                    cue));
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        return title();
+    case Qt::FontRole:
+        if (column == "status" && cueStatusIsHighlighted(resolution)) {
+            return systemFont(13, QFont::DemiBold);
+        }
+        return systemFont(13, column == "name" ? QFont::Medium : QFont::Normal);
+    case Qt::ForegroundRole:
+        if (column == "name" || (column == "status" && cueStatusIsHighlighted(resolution))) {
+            return NativePalette::textPrimary().resolve();
+        }
+        return NativePalette::textSecondary().resolve();
+    case Qt::ToolTipRole:
+        if (column == "name") {
+            const std::string* rel = jsonText(cue, "rel");
+            return title() + QLatin1Char('\n') + (rel ? pageText(*rel) : QString());
+        }
+        if (column == "status") {
+            return pageText(cueStatusHelp(resolution.match));
+        }
+        return title();
+    case Qt::AccessibleTextRole:
+        return column == "status" ? pageText(cueStatusHelp(resolution.match)) : title();
+    default:
+        return {};
     }
-    return {};
 }
 
 QVariant NativeProjectCuesModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -101,7 +148,7 @@ NativeButton* NativeProjectsController::unavailableCommand(const QString& title,
                                                           QWidget* parent) {
     auto* button = new NativeButton(title, symbol, {}, parent);
     button->setEnabled(false);
-    button->setToolTip(QStringLiteral("Not available yet: the project commands are not in this build."));
+    button->setToolTip(QStringLiteral("Not available yet: project packages are not in this build."));
     return button;
 }
 
@@ -153,10 +200,17 @@ void NativeProjectsController::loadView() {
     root->setObjectName(QStringLiteral("projectsPage"));
 
     // Header actions: creating and importing projects.
-    auto* newProject = unavailableCommand(QStringLiteral("New project…"), QStringLiteral("folder.badge.plus"), nullptr);
-    auto* importProject =
+    QPointer<NativeProjectsController> self(this);
+    const auto newProjectCommand = [self] {
+        if (self) {
+            self->newProject();
+        }
+    };
+    newProjectButton_ = new NativeButton(QStringLiteral("New project…"), QStringLiteral("folder.badge.plus"),
+                                         newProjectCommand);
+    importProjectButton_ =
         unavailableCommand(QStringLiteral("Import project…"), QStringLiteral("square.and.arrow.down"), nullptr);
-    headerActions_ = new NativeControlCluster({{newProject, importProject}}, nullptr, false, false);
+    headerActions_ = new NativeControlCluster({{newProjectButton_, importProjectButton_}}, nullptr, false, false);
     headerActions_->setObjectName(QStringLiteral("projectLibraryActions"));
 
     auto* rootStack = new QVBoxLayout(root);
@@ -264,9 +318,14 @@ QWidget* NativeProjectsController::buildOverview() {
     emptyDetail_->setMinimumWidth(420);
     emptyOuter->addWidget(emptyDetail_, 0, Qt::AlignHCenter);
     emptyOuter->addSpacing(12);
-    emptyOuter->addWidget(
-        unavailableCommand(QStringLiteral("New project…"), QStringLiteral("folder.badge.plus"), overviewEmpty_), 0,
-        Qt::AlignHCenter);
+    emptyNewProjectButton_ = new NativeButton(QStringLiteral("New project…"), QStringLiteral("folder.badge.plus"),
+                                              [self] {
+                                                  if (self) {
+                                                      self->newProject();
+                                                  }
+                                              },
+                                              overviewEmpty_);
+    emptyOuter->addWidget(emptyNewProjectButton_, 0, Qt::AlignHCenter);
     emptyOuter->addStretch(2);
 
     auto* stack = new QVBoxLayout(document);
@@ -455,9 +514,7 @@ std::unique_ptr<QMenu> NativeProjectsController::cardMenu(const std::string& pro
     QPointer<NativeProjectsController> self(this);
     const QString qid = pageText(projectID);
     const auto add = [&menu](const QString& title, const QString& symbol, std::function<void()> action) {
-        QAction* item = menu->addAction(QIcon(QPixmap::fromImage(symbolImage(symbol))), title);
-        QObject::connect(item, &QAction::triggered, item, [action = std::move(action)] { action(); });
-        return item;
+        return addMenuAction(title, symbol, std::move(action), *menu);
     };
     add(QStringLiteral("Open"), QStringLiteral("arrow.up.right"), [self, qid] {
         if (self) {

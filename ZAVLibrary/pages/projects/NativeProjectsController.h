@@ -3,6 +3,8 @@
 #include "controls/NativeTableScrollView.h"
 #include "model/ProjectValues.h"
 #include "platform/DateText.h"
+#include "platform/FolderBookmark.h"
+#include "platform/Task.h"
 #include "projects/ProjectManifest.h"
 #include "projects/ProjectOverview.h"
 #include "shell/WorkspacePages.h"
@@ -13,6 +15,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +25,7 @@
 #include <vector>
 
 class QMenu;
+class QMimeData;
 
 // The Projects page. Its overview shows the projects of the store as cards, in a grid or a list,
 // filtered by status and the window's search text and sorted by change, name or deadline; its workspace
@@ -31,8 +35,14 @@ class QMenu;
 // changed. Main thread only; handlers hold the page by `QPointer`.
 namespace zav {
 
+class Failure;
 class MainQueue;
+class NativeAlert;
 class NativeButton;
+class NativeMenuButton;
+class NativeProjectCuesTable;
+class NativeProjectPreviewCell;
+class NativeProjectWaveCell;
 class NativeCardGrid;
 class NativeControlCluster;
 class NativeInformationBadge;
@@ -76,12 +86,60 @@ public:
     QWidget* headerActions() override;
     void refresh(const QString& filter) override;
     std::optional<QString> selectedID() const override;
-    void exportPlaylist() override {}
-    void newProject() override {}
+    void exportPlaylist() override;
+    void newProject() override;
+    // Project packages are not in this build: the import and share commands stay disabled.
     void importProject() override {}
     void shareProject() override {}
     void openPackage(const QString& path) override { (void)path; }
     void selectProject(const QString& projectID) override;
+
+    // ---- Commands of the open project ---------------------------------------------------------------
+    void openInExplorer();
+    void addLibrarySounds();
+    // 0: "Files…", 1: "Paths…"; any other index does nothing.
+    void addFromChoice(int index);
+    void addSoundFiles();
+    void addSoundPaths();
+    // The add-sounds task for `files` (nothing without a selected project or a library folder).
+    void addSounds(const std::vector<std::filesystem::path>& files);
+    void editDetails();
+    // 0…5: share, find missing sounds, copy paths, save playlist, empty, delete; any other does nothing.
+    void runMoreAction(int index);
+    void findMissingSounds();
+    void copyProjectPaths();
+    void confirmEmptyProject();
+    void confirmDeleteProject();
+    void previewSelectedCue();
+    void removeSelectedCues();
+    void clearCueSelection();
+    void updateSelectionSummary();
+
+    // ---- Cue table drags and drops ------------------------------------------------------------------
+    // The payload of a drag starting at `row`: the selected rows when it is selected, else that row;
+    // none when any of them has no library sound or no file.
+    std::unique_ptr<QMimeData> cueDragData(int row);
+    void startCueDrag(int row);
+    bool validateCueDrop(const QMimeData& data) const;
+    bool acceptCueDrop(const QMimeData& data);
+    bool holdsDragRoot() const { return dragRoot_.has_value(); }
+
+    // What the page asks and shows through; tests answer in the user's place.
+    struct Prompts {
+        std::function<int(const NativeAlert& alert)> presentAlert;
+        std::function<std::optional<QString>(const QString& message, const QString& informative)> promptForText;
+        std::function<void(const Failure& failure)> presentError;
+        std::function<std::vector<std::filesystem::path>()> chooseSoundFiles;
+        // The playlist's file, proposed as `name`; none when cancelled.
+        std::function<std::optional<std::filesystem::path>(const QString& name)> chooseSaveFile;
+        // Library sounds chosen in the picker; none when cancelled.
+        std::function<std::optional<std::vector<LibrarySnapshot::Item>>(const QString& message)> pickSounds;
+        std::function<Qt::DropAction(std::unique_ptr<QMimeData> data)> runDrag;
+        std::function<void(const QString& text)> copyText;
+    };
+    void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
+    // The add-sounds tasks started by this page, the latest last.
+    const std::vector<Job<void>>& addTasks() const { return addTasks_; }
 
     // ---- Overview -----------------------------------------------------------------------------------
     void statusFilterChanged();
@@ -147,8 +205,26 @@ public:
     QMenu* referenceMenu() const { return referenceMenu_; }
     NativeButton* openInExplorerButton() const { return openSounds_; }
     QWidget* projectActionBar() const { return projectActionBar_; }
-    NativeTableView* cuesTable() const { return cuesTable_; }
+    NativeProjectCuesTable* cuesTable() const { return cuesTable_; }
     NativeTableScrollView* cueScroll() const { return cueScroll_; }
+    QWidget* selectionBar() const { return selectionBar_; }
+    NativeLabel* selectionCount() const { return selectionCount_; }
+    NativeButton* playSelection() const { return playSelection_; }
+    NativeButton* removeSelection() const { return removeSelection_; }
+    NativeButton* clearSelection() const { return clearSelection_; }
+    NativeButton* addSoundsButton() const { return addSoundsButton_; }
+    NativeMenuButton* addFromButton() const { return addFromButton_; }
+    NativeButton* detailsButton() const { return detailsButton_; }
+    NativeMenuButton* moreButton() const { return moreButton_; }
+    NativeButton* newProjectButton() const { return newProjectButton_; }
+    NativeButton* emptyNewProjectButton() const { return emptyNewProjectButton_; }
+    NativeButton* importProjectButton() const { return importProjectButton_; }
+    // The wave and preview cells standing over the visible rows, by row.
+    const std::map<int, NativeProjectWaveCell*>& waveCells() const { return waveCells_; }
+    const std::map<int, NativeProjectPreviewCell*>& previewCells() const { return previewCells_; }
+    int waveCellsMade() const { return waveCellsMade_; }
+    // Places the cells over the rows in view, reusing those already made.
+    void placeCueCells();
 
 private:
     // A command of the project commands' set, disabled with a tool tip saying it is not in this build.
@@ -164,6 +240,19 @@ private:
     std::int64_t listMinusPeaks() const;
     void updateReferences(const nlohmann::json& project);
     void selectRows(const std::function<bool(int row)>& wanted);
+    int askAlert(const NativeAlert& alert);
+    // `message` with `informative`, `action` and "Cancel"; true for `action`.
+    bool confirm(const QString& message, const QString& informative, const QString& action);
+    void showFailure(const Failure& failure);
+    // The library folder, none without one.
+    std::optional<std::filesystem::path> libraryRoot() const;
+    std::vector<std::string> availablePaths() const;
+    // The selected row indexes that are cue indexes, ascending.
+    std::vector<int> selectedCueRows() const;
+    // The table's last selected row: the current row when it is selected.
+    std::optional<int> lastSelectedRow() const;
+    void fillWaveCell(NativeProjectWaveCell& cell, int row, bool selected);
+    void fillPreviewCell(NativeProjectPreviewCell& cell, int row);
     DateTime now() const { return clock ? clock() : currentDateTime(); }
 
     NativeLibraryModel& model_;
@@ -202,9 +291,30 @@ private:
     QMenu* referenceMenu_ = nullptr;
     NativeButton* openSounds_ = nullptr;
     QWidget* projectActionBar_ = nullptr;
-    NativeTableView* cuesTable_ = nullptr;
+    NativeProjectCuesTable* cuesTable_ = nullptr;
     NativeProjectCuesModel* cuesModel_ = nullptr;
     NativeTableScrollView* cueScroll_ = nullptr;
+    QWidget* selectionBar_ = nullptr;
+    NativeLabel* selectionCount_ = nullptr;
+    NativeButton* playSelection_ = nullptr;
+    NativeButton* removeSelection_ = nullptr;
+    NativeButton* clearSelection_ = nullptr;
+    NativeButton* addSoundsButton_ = nullptr;
+    NativeMenuButton* addFromButton_ = nullptr;
+    NativeButton* detailsButton_ = nullptr;
+    NativeMenuButton* moreButton_ = nullptr;
+    NativeButton* newProjectButton_ = nullptr;
+    NativeButton* emptyNewProjectButton_ = nullptr;
+    NativeButton* importProjectButton_ = nullptr;
+    std::map<int, NativeProjectWaveCell*> waveCells_;
+    std::map<int, NativeProjectPreviewCell*> previewCells_;
+    std::vector<NativeProjectWaveCell*> spareWaveCells_;
+    std::vector<NativeProjectPreviewCell*> sparePreviewCells_;
+    int waveCellsMade_ = 0;
+
+    Prompts prompts_;
+    std::vector<Job<void>> addTasks_;
+    std::optional<FolderAccessScope> dragRoot_;
 
     // Presentation state
     std::vector<nlohmann::json> displayed_;

@@ -10,6 +10,7 @@
 #include "controls/NativeControlCluster.h"
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
+#include "controls/NativeMenuButton.h"
 #include "controls/NativePopup.h"
 #include "controls/NativeTableView.h"
 #include "design/ColourHelpers.h"
@@ -19,10 +20,13 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
+#include "pages/projects/NativeProjectCueCells.h"
 #include "projects/ProjectCardTexts.h"
 #include "projects/ProjectsDocument.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QMenu>
 
@@ -55,6 +59,28 @@ std::string cueSelectionKey(const nlohmann::json& cue) {
     }
     return {};
 }
+
+// Keeps the workspace's document at least as high as the scroll view showing it, so the cue table
+// takes the height the rest leaves.
+class WorkspaceHeightFollower final : public QObject {
+public:
+    WorkspaceHeightFollower(QWidget& viewport, QWidget& document)
+        : QObject(&viewport)
+        , document_(&document) {
+        viewport.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && document_) {
+            document_->setMinimumHeight(static_cast<QWidget*>(watched)->height());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> document_;
+};
 
 } // namespace
 
@@ -170,33 +196,119 @@ QWidget* NativeProjectsController::buildWorkspace() {
     });
     referenceButton_->setToolTip(QStringLiteral("Project references"));
     setControlAccessibilityLabel(QStringLiteral("References"), *referenceButton_);
-    const auto missing = [](const QString& title, const QString& symbol) {
-        return unavailableCommand(title, symbol, nullptr);
+    const auto command = [self](void (NativeProjectsController::*method)()) {
+        return [self, method] {
+            if (self) {
+                (self.data()->*method)();
+            }
+        };
     };
-    auto* more = missing(QStringLiteral("More…"), QStringLiteral("ellipsis"));
-    more->setObjectName(QStringLiteral("projectMoreActions"));
+    addSoundsButton_ = new NativeButton(QStringLiteral("Add sounds…"), QStringLiteral("plus"),
+                                        command(&NativeProjectsController::addLibrarySounds));
+    addSoundsButton_->setObjectName(QStringLiteral("projectAddSounds"));
+    addFromButton_ = new NativeMenuButton(QStringLiteral("Add from…"), {QStringLiteral("Files…"), QStringLiteral("Paths…")},
+                                          {}, [self](int index) {
+                                              if (self) {
+                                                  self->addFromChoice(index);
+                                              }
+                                          });
+    addFromButton_->setObjectName(QStringLiteral("projectAddFrom"));
+    detailsButton_ = new NativeButton(QStringLiteral("Details…"), QStringLiteral("pencil"),
+                                      command(&NativeProjectsController::editDetails));
+    detailsButton_->setObjectName(QStringLiteral("projectDetails"));
+    moreButton_ = new NativeMenuButton(
+        QStringLiteral("More…"),
+        {QStringLiteral("Share project…"), QStringLiteral("Find missing sounds…"), QStringLiteral("Copy project paths"),
+         QStringLiteral("Save playlist…"), QStringLiteral("Empty project…"), QStringLiteral("Delete project…")},
+        {}, [self](int index) {
+            if (self) {
+                self->runMoreAction(index);
+            }
+        });
+    moreButton_->setObjectName(QStringLiteral("projectMoreActions"));
+    moreButton_->setToolTip(QStringLiteral("Share, reconnect, export, or manage this project"));
+    moreButton_->setChoiceHelp(
+        {QStringLiteral("Not available yet: project packages are not in this build."),
+         QStringLiteral("Find project sounds in your library and choose replacements for missing or uncertain files."),
+         QStringLiteral("Copy the full file paths of this project's available sounds."),
+         QStringLiteral("Export this project's available sound paths as a playlist."),
+         QStringLiteral("Remove sounds from this project. The project and audio files are kept."),
+         QStringLiteral("Delete this project. The audio files in your library are kept.")});
+    if (!moreButton_->choicesMenu().actions().isEmpty()) {
+        // Sharing writes a project package, which this build cannot make yet.
+        moreButton_->choicesMenu().actions().front()->setEnabled(false);
+    }
     auto* bar = new NativeActionBar(
         {new NativeControlCluster({{openSounds_}}, nullptr, false, false),
-         new NativeControlCluster({{missing(QStringLiteral("Add sounds…"), QStringLiteral("plus")),
-                                    missing(QStringLiteral("Add from…"), QStringLiteral("chevron.down"))}},
-                                  nullptr, false, false),
+         new NativeControlCluster({{addSoundsButton_, addFromButton_}}, nullptr, false, false),
          new NativeFlexibleGap,
-         new NativeControlCluster({{referenceButton_, missing(QStringLiteral("Details…"), QStringLiteral("pencil"))}},
-                                  nullptr, false, false),
-         new NativeControlCluster({{more}}, nullptr, false, false)},
+         new NativeControlCluster({{referenceButton_, detailsButton_}}, nullptr, false, false),
+         new NativeControlCluster({{moreButton_}}, nullptr, false, false)},
         8);
     bar->setObjectName(QStringLiteral("projectCollectionActions"));
     projectActionBar_ = bar;
     stack->addWidget(bar);
 
+    // The selection bar: hidden until rows are selected.
+    selectionCount_ = new NativeLabel(QString());
+    selectionCount_->setFont(fontForTextStyle(TextStyle::body));
+    selectionCount_->setTextColour(NativePalette::textSecondary());
+    selectionCount_->setMaximumNumberOfLines(1);
+    selectionCount_->setFixedWidth(100);
+    selectionCount_->setObjectName(QStringLiteral("projectSelectionCount"));
+    playSelection_ = new NativeButton(QStringLiteral("Preview"), QStringLiteral("play.fill"),
+                                      command(&NativeProjectsController::previewSelectedCue));
+    removeSelection_ = new NativeButton(QStringLiteral("Remove selected cues"), QStringLiteral("minus"),
+                                        command(&NativeProjectsController::removeSelectedCues));
+    clearSelection_ = new NativeButton(QStringLiteral("Clear selection"), QStringLiteral("xmark"),
+                                       command(&NativeProjectsController::clearCueSelection));
+    auto* selectionBar = new NativeActionBar(
+        {selectionCount_, playSelection_, removeSelection_, new NativeFlexibleGap, clearSelection_}, 8);
+    selectionBar->setObjectName(QStringLiteral("projectCueSelectionActions"));
+    selectionBar->hide();
+    selectionBar_ = selectionBar;
+    stack->addWidget(selectionBar);
+
     // The cue table: one row per cue.
-    cuesTable_ = new NativeTableView;
+    cuesTable_ = new NativeProjectCuesTable;
     cuesTable_->setObjectName(QStringLiteral("projectCuesTable"));
     cuesModel_ = new NativeProjectCuesModel(*this, cuesTable_);
     cuesTable_->setModel(cuesModel_);
     styleNativeTable(*cuesTable_, 50);
+    cuesTable_->setItemDelegate(new NativeProjectCueTextDelegate(cuesTable_));
     cuesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     cuesTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cuesTable_->setDragEnabled(true);
+    cuesTable_->setAcceptDrops(true);
+    cuesTable_->setDragDropMode(QAbstractItemView::DragDrop);
+    cuesTable_->setDropIndicatorShown(false);
+    cuesTable_->onStartDrag = [self](int row) {
+        if (self) {
+            self->startCueDrag(row);
+        }
+    };
+    cuesTable_->validateDrop = [self](const QMimeData& data) { return self && self->validateCueDrop(data); };
+    cuesTable_->acceptDrop = [self](const QMimeData& data) { return self && self->acceptCueDrop(data); };
+    QObject::connect(cuesTable_, &QAbstractItemView::doubleClicked, cuesTable_, [self](const QModelIndex&) {
+        if (self) {
+            self->previewSelectedCue();
+        }
+    });
+    QObject::connect(cuesTable_->selectionModel(), &QItemSelectionModel::selectionChanged, cuesTable_, [self] {
+        if (self && !self->refreshing_) {
+            self->updateSelectionSummary();
+        }
+    });
+    QObject::connect(cuesTable_->verticalScrollBar(), &QScrollBar::valueChanged, cuesTable_, [self] {
+        if (self) {
+            self->placeCueCells();
+        }
+    });
+    QObject::connect(cuesTable_->horizontalHeader(), &QHeaderView::sectionResized, cuesTable_, [self] {
+        if (self) {
+            self->placeCueCells();
+        }
+    });
     cueScroll_ = new NativeTableScrollView(*cuesTable_, QStringLiteral("Add sounds, or drop audio files here."),
                                            mainQueue_);
     cueScroll_->setObjectName(QStringLiteral("projectCuesScroll"));
@@ -204,12 +316,15 @@ QWidget* NativeProjectsController::buildWorkspace() {
     cueScroll_->setViewportDidLayout([self] {
         if (self) {
             self->fitToWidth();
+            self->placeCueCells();
         }
     });
     stack->addWidget(cueScroll_, 1);
 
-    auto scroll = makeVerticalScrollView(*document.release());
+    QWidget* workspaceDocument = document.release();
+    auto scroll = makeVerticalScrollView(*workspaceDocument);
     scroll->setObjectName(QStringLiteral("projectWorkspaceScroll"));
+    new WorkspaceHeightFollower(*scroll->viewport(), *workspaceDocument);
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -302,6 +417,8 @@ void NativeProjectsController::renderDetail(bool force) {
         return !remembered.empty() && remembered.count(cueSelectionKey(cues_[std::size_t(row)])) > 0;
     });
     refreshing_ = false;
+    placeCueCells();
+    updateSelectionSummary();
 
     updateReferences(record);
 

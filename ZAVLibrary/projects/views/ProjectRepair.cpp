@@ -5,6 +5,7 @@
 #include "model/ProjectServices.h"
 #include "platform/NumberFormat.h"
 #include "projects/ProjectsDocument.h"
+#include "projects/views/LibrarySoundSource.h"
 #include "projects/views/ProjectDialogs.h"
 #include "storage/app/NativeActivityCenter.h"
 
@@ -23,28 +24,6 @@ std::string countedFiles(int count, const char* ending) {
     return formatDecimal(count) + (count == 1 ? " sound file" : " sound files") + ending;
 }
 
-// Holds the picker while an alert shows it, and hands it back (unparented) when the alert's window
-// goes, so that the choice can still be read.
-class PickerHolder final : public QWidget {
-public:
-    explicit PickerHolder(QWidget& picker)
-        : picker_(&picker) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(&picker);
-        const QSize size = picker.size().isEmpty() ? picker.sizeHint() : picker.size();
-        resize(size);
-    }
-    ~PickerHolder() override {
-        if (picker_) {
-            picker_->hide();
-            picker_->setParent(nullptr);
-        }
-    }
-
-private:
-    QPointer<QWidget> picker_;
-};
 
 } // namespace
 
@@ -164,20 +143,7 @@ NativeProjectRepairPrompts::confirmMatch(const std::string& cueName, const Libra
 
 std::optional<LibrarySnapshot::Item> NativeProjectRepairPrompts::pickSound(const std::string& title,
                                                                            const std::string& query) {
-    const auto chosen =
-        pickLibrarySounds(source_, QString::fromStdString(title), QString::fromStdString(query), false,
-                          [](const SoundPickerAlert& request) {
-                              NativeAlert alert;
-                              alert.messageText = request.messageText;
-                              for (const QString& button : request.buttons) {
-                                  alert.addButton(button);
-                              }
-                              if (request.accessory != nullptr) {
-                                  alert.accessory = new PickerHolder(*request.accessory);
-                              }
-                              alert.initialFocus = request.initialFocus;
-                              return alert.runModal();
-                          });
+    const auto chosen = pickSoundsInAlert(source_, QString::fromStdString(title), QString::fromStdString(query), false);
     if (!chosen || chosen->empty()) {
         return std::nullopt;
     }

@@ -81,11 +81,11 @@ TEST_F(ProjectsPageTest, anEmptyStoreShowsTheFirstProjectInvitation) {
     }
     ASSERT_NE(page->headerActions(), nullptr);
     EXPECT_EQ(page->headerActions()->objectName(), "projectLibraryActions");
-    // The commands that belong to the project commands show why they cannot act yet.
-    for (auto* button : page->headerActions()->findChildren<NativeButton*>()) {
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_FALSE(button->toolTip().isEmpty());
-    }
+    // New projects can be made; importing waits for project packages and says so.
+    EXPECT_TRUE(page->newProjectButton()->isEnabled());
+    EXPECT_TRUE(page->emptyNewProjectButton()->isEnabled());
+    EXPECT_FALSE(page->importProjectButton()->isEnabled());
+    EXPECT_FALSE(page->importProjectButton()->toolTip().isEmpty());
 }
 
 TEST_F(ProjectsPageTest, theOverviewFiltersSortsAndRebuildsOnlyWhenItsSignatureChanges) {

@@ -1,15 +1,24 @@
 // The Projects page as a person sees it, light above and dark below, written beside the test program:
 // projects-page.png (the grid with a working, an overdue and a hovered card; the list; the empty state;
-// the detail pane with its references menu open) and projects-page-700.png (the same 700 wide).
+// the detail pane with its references menu open) and projects-page-700.png (the same 700 wide);
+// projects-workspace.png (an open project with linked, guessed and missing cues, three rows selected,
+// and the details dialog with a grown description box).
 #include "ProjectsPageFixture.h"
 
+#include "controls/NativeAlert.h"
 #include "controls/NativeButton.h"
+#include "controls/NativeInlineDialog.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativeWaveformView.h"
+#include "pages/projects/NativeProjectCueCells.h"
+#include "pages/projects/NativeProjectDetailsForm.h"
 #include "design/NativePalette.h"
 #include "pages/projects/NativeProjectCard.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 
 #include <cmath>
@@ -153,6 +162,67 @@ TEST_F(ProjectsLook, rendersTheGridTheListTheEmptyStateAndTheDetailPane) {
         ASSERT_TRUE(sheet.save(path)) << path.toStdString();
     }
     EXPECT_TRUE(page->referenceButton()->isEnabled());
+}
+
+TEST_F(ProjectsLook, rendersTheWorkspaceWithSelectedCuesAndTheDetailsDialog) {
+    fill();
+    {
+        nlohmann::json& cues = store().document()["projects"][0]["cues"];
+        cues.insert(cues.begin() + 2, json{{"rel", "Old/Door 5.wav"}, {"name", "Door 5"}, {"sizeKb", 0}});
+        store().raisePresentationRevision();
+        store().save();
+        settle();
+    }
+    makePage();
+    std::unique_ptr<NativeInlineDialog> dialog;
+    NativeProjectsController::Prompts prompts;
+    prompts.presentAlert = [&](const NativeAlert& alert) {
+        dialog = std::make_unique<NativeInlineDialog>(alert, *page->view().window(), nullptr);
+        dialog->open();
+        if (auto* form = dynamic_cast<NativeProjectDetailsForm*>(alert.accessory.data())) {
+            form->textBoxes().at("description")->text().setPlainText(QStringLiteral(
+                "Sound for the harbour sequence, reels 2 and 3.\nFoghorn, gulls, rigging and water under the "
+                "interview.\nKeep the low end clear for the score.\nDeliver stems by Friday."));
+        }
+        return alertResponse(1); // left open for the picture
+    };
+    page->setPrompts(std::move(prompts));
+    show(1100, 720);
+    const auto closeDialog = [&] {
+        if (dialog) {
+            dialog->finish(1);
+            dialog.reset();
+            test::runPostedEvents();
+        }
+    };
+    const QImage workspace = lightAndDark(1100, 720, [&] {
+        closeDialog();
+        page->selectProject(QStringLiteral("A"));
+        test::runPostedEvents();
+        page->fitToWidth();
+        QItemSelectionModel& selection = *page->cuesTable()->selectionModel();
+        selection.clearSelection();
+        for (const int row : {0, 1, 3}) {
+            selection.setCurrentIndex(page->cuesTable()->model()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        page->placeCueCells();
+    });
+    EXPECT_EQ(page->selectionCount()->text(), "3 selected");
+    int accented = 0;
+    for (const auto& [row, cell] : page->waveCells()) {
+        accented += cell->waveform().accent().has_value() ? 1 : 0;
+    }
+    EXPECT_EQ(accented, 3);
+    const QImage details = lightAndDark(1100, 900, [&] {
+        closeDialog();
+        page->view().window()->resize(1100, 900);
+        page->editDetails();
+    });
+    closeDialog();
+    const QImage sheet = column({workspace, details});
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("projects-workspace.png"));
+    ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+#include "projects/ProjectAddSounds.h"
+
+#include "model/NativeLibraryModel.h"
+#include "model/ProjectServices.h"
+#include "platform/Failure.h"
+#include "platform/Uuid.h"
+#include "projects/ProjectCommands.h"
+#include "projects/ProjectStore.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "storage/library/LibraryStore.h"
+
+namespace zav {
+
+namespace {
+
+constexpr const char* kAddSoundsTitle = "Adding sounds to the project…";
+
+// Hands the sounds to the store and finishes the activity; a refusal during a centralization fails.
+void finishAddingSounds(NativeLibraryModel& model, const AddSoundsRequest& request,
+                        const std::vector<LibrarySnapshot::Item>& sounds,
+                        const AddSoundsFailureHandler& presentFailure) {
+    NativeActivityCenter& center = model.activity();
+    if (model.centralizingSounds && !sounds.empty()) {
+        model.projects().addCues(sounds, request.projectID); // posts the store's own status text
+        const Failure refusal(ProjectStore::kCentralizingStatus);
+        center.finish(request.activityID, refusal.message(), false);
+        if (presentFailure) {
+            presentFailure(refusal);
+        }
+        return;
+    }
+    const int added = sounds.empty() ? 0 : model.projects().addCues(sounds, request.projectID);
+    center.finish(request.activityID, addedSoundsMessage(added), true);
+}
+
+} // namespace
+
+std::optional<Job<void>> startAddingSounds(NativeLibraryModel& model, MainQueue& mainQueue,
+                                           const std::optional<std::string>& projectID,
+                                           const std::vector<std::filesystem::path>& files,
+                                           AddSoundsFailureHandler presentFailure) {
+    if (!projectID) {
+        return std::nullopt;
+    }
+    const std::optional<std::filesystem::path> root = model.library().sourceRootURL();
+    if (!root) {
+        return std::nullopt;
+    }
+    SoundsToAdd split = splitSoundsToAdd(files, *root, [&model](const std::string& rel) {
+        return model.byRel().find(rel);
+    });
+    AddSoundsRequest request{*projectID, std::move(split.known), std::move(split.copies),
+                             "task:" + Uuid::random().text()};
+    model.activity().begin(request.activityID, kAddSoundsTitle, 0);
+    return spawn(mainQueue,
+                 runAddSoundsTask(model.weak_from_this(), std::move(request), std::move(presentFailure)));
+}
+
+Task<void> runAddSoundsTask(std::weak_ptr<NativeLibraryModel> weakModel, AddSoundsRequest request,
+                            AddSoundsFailureHandler presentFailure) {
+    {
+        auto model = weakModel.lock();
+        if (!model) {
+            co_return;
+        }
+        if (request.copies.empty()) {
+            finishAddingSounds(*model, request, request.known, presentFailure);
+            co_return;
+        }
+    }
+    // The store is held for the copy and the scan: the window may close meanwhile.
+    std::shared_ptr<LibraryStore> store;
+    if (auto model = weakModel.lock()) {
+        store = std::shared_ptr<LibraryStore>(model, &model->library());
+    } else {
+        co_return;
+    }
+    std::optional<Failure> failure;
+    LibraryStore::ImportedFiles imported;
+    try {
+        imported = co_await store->importFiles(request.copies, "Added");
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const Failure& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure.emplace(error.what());
+    }
+    if (failure) {
+        if (auto model = weakModel.lock()) {
+            model->activity().finish(request.activityID, failure->message(), false);
+        }
+        if (presentFailure) {
+            presentFailure(*failure);
+        }
+        co_return;
+    }
+    std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
+    store.reset();
+    auto model = weakModel.lock();
+    if (!model || model->isShuttingDown()) {
+        co_return;
+    }
+    if (scanned) {
+        model->applyLibrarySnapshot(std::move(*scanned));
+    }
+    std::vector<LibrarySnapshot::Item> sounds = std::move(request.known);
+    for (const std::string& rel : imported.relativePaths) {
+        if (const LibrarySnapshot::Item* item = model->byRel().find(rel)) {
+            sounds.push_back(*item);
+        }
+    }
+    finishAddingSounds(*model, request, sounds, presentFailure);
+}
+
+} // namespace zav

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Task.h"
+#include "storage/library/LibrarySnapshot.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Adding sound files to a project as a one-shot task of the activity center: files the library already
+// knows are added as they are; every other sound file is first copied into "Imports/Added", the
+// library is scanned once, and the copies are added after the known sounds. Main thread only.
+namespace zav {
+
+class Failure;
+class MainQueue;
+class NativeLibraryModel;
+
+// What one add works on, captured when it starts.
+struct AddSoundsRequest {
+    std::string projectID;
+    std::vector<LibrarySnapshot::Item> known;
+    std::vector<std::filesystem::path> copies;
+    std::string activityID;
+};
+
+// Shows a failure to the user (the page passes `presentError`).
+using AddSoundsFailureHandler = std::function<void(const Failure& failure)>;
+
+// Starts adding `files` to the project `projectID`: nothing without a project or a library folder (no
+// activity either); else begins the activity "Adding sounds to the project…" and runs the task on the
+// `mainQueue`. Answers the started task's job.
+std::optional<Job<void>> startAddingSounds(NativeLibraryModel& model, MainQueue& mainQueue,
+                                           const std::optional<std::string>& projectID,
+                                           const std::vector<std::filesystem::path>& files,
+                                           AddSoundsFailureHandler presentFailure);
+
+// The task: copy, scan, add, and finish the activity once with "Added … to the project", or as failed
+// with the error's sentence (then shown with `presentFailure`). The count is of the cues the store
+// really added; while sounds are being centralized the store refuses and the task fails with its
+// sentence.
+Task<void> runAddSoundsTask(std::weak_ptr<NativeLibraryModel> model, AddSoundsRequest request,
+                            AddSoundsFailureHandler presentFailure);
+
+} // namespace zav
