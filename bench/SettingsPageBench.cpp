@@ -56,7 +56,7 @@ struct SettingsModel {
 void BM_BuildSettingsPage(benchmark::State& state) {
     SettingsModel fixture;
     for (auto _ : state) {
-        zav::NativeSettingsController page(*fixture.model, fixture.login);
+        zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
         page.view().resize(1100, 760);
         page.view().show();
         QApplication::processEvents();
@@ -67,7 +67,7 @@ BENCHMARK(BM_BuildSettingsPage)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchSettingsSection(benchmark::State& state) {
     SettingsModel fixture;
-    zav::NativeSettingsController page(*fixture.model, fixture.login);
+    zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
     page.view().resize(1100, 760);
     page.view().show();
     QApplication::processEvents();

@@ -33,16 +33,7 @@ public:
     using Trash = std::function<void(const std::filesystem::path&)>;
     using Clock = std::function<Date()>;
 
-    // One file of the listing: a record's file, or a file without a record (`untracked`) with a record
-    // made up for it.
-    struct Entry {
-        NativeSentRecord record;
-        std::filesystem::path url;
-        std::int64_t size = 0; // bytes; 0 when unknown
-        bool untracked = false;
-
-        friend bool operator==(const Entry&, const Entry&) = default;
-    };
+    using Entry = NativeSentAudioEntry;
 
     // Opens the store: reads "sent-audio.json" in `directory` (a missing, unreadable or undecodable file
     // gives no records). `trash` defaults to the desktop's Trash, `clock` to the system clock.
@@ -70,15 +61,15 @@ public:
 
     // The records' files, then the sound files in "Sent Audio" and "Editor Transfers" without a record,
     // latest use first (equal dates keep that order). Changes nothing.
-    std::vector<Entry> entries() const;
+    std::vector<Entry> entries() const override;
 
     // Moves the files to the Trash and drops their records; a transfer folder left with nothing but
     // hidden and ".fcpxml" files goes too. Gives the files that could not be moved (their records stay);
     // a file already gone counts as removed. Saves once, whatever happened.
-    std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files);
+    std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) override;
 
     // Drops the records whose files are gone (or could never be reached); saves when any went.
-    void pruneMissing();
+    void pruneMissing() override;
 
     // Whether "sent-audio.json" could not be read when the store was opened and is still to be set aside.
     bool holdsUnreadableFile() const { return unreadableFile_; }

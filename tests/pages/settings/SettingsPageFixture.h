@@ -28,7 +28,7 @@ protected:
     NativeSettingsController& page() {
         if (!settings) {
             NativeFeedback::enabled = feedbackOn;
-            settings = std::make_unique<NativeSettingsController>(*model, login);
+            settings = std::make_unique<NativeSettingsController>(*model, login, queue, services);
             settings->playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
             settings->presentFailure = [this](const Failure& failure) { events.push_back("error: " + failure.message()); };
             settings->revealFolder = [this](const std::filesystem::path& folder) {
@@ -56,6 +56,7 @@ protected:
     }
 
     bool feedbackOn = true;
+    SettingsPageServices services;
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::unique_ptr<NativeSettingsController> settings;
     std::vector<std::string> events;
