@@ -28,11 +28,18 @@ protected:
     NativeSettingsController& page() {
         if (!settings) {
             NativeFeedback::enabled = feedbackOn;
-            settings = std::make_unique<NativeSettingsController>(*model, login, queue, services);
+            settings = std::make_unique<NativeSettingsController>(*model, login, queue, pageServices);
             settings->playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
             settings->presentFailure = [this](const Failure& failure) { events.push_back("error: " + failure.message()); };
             settings->revealFolder = [this](const std::filesystem::path& folder) {
                 events.push_back("reveal " + folder.string());
+            };
+            settings->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
+                std::string line = "reveal";
+                for (const auto& file : files) {
+                    line += " " + file.string();
+                }
+                events.push_back(line);
             };
             settings->onAppearanceChange = [this] { events.push_back("appearance"); };
             settings->onQuickSearchChange = [this] { events.push_back("quick search"); };
@@ -56,7 +63,7 @@ protected:
     }
 
     bool feedbackOn = true;
-    SettingsPageServices services;
+    SettingsPageServices pageServices;
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::unique_ptr<NativeSettingsController> settings;
     std::vector<std::string> events;
