@@ -272,15 +272,13 @@ std::unique_ptr<QWidget> NativeSettingsRows::makeNoteRow(std::unique_ptr<NativeL
     note->setLineBreakMode(LineBreakMode::wordWrap);
     note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     const qreal bottom = noteRowBottomInset(note->font());
-    auto line = std::make_unique<NativeStackView>(Qt::Horizontal);
-    line->setSpacing(8);
-    line->setStackAlignment(StackAlignment::leading);
-    line->addArrangedView(*note.release());
+    // Straight in a vertical stack, as wide as the card, so a note of several lines gets their height.
     auto container = std::make_unique<NativeStackView>(Qt::Vertical);
     container->setSpacing(0);
+    container->setStackAlignment(StackAlignment::leading);
     container->setEdgeInsets(QMargins(12, 0, 12, static_cast<int>(std::lround(std::max<qreal>(0, bottom)))));
-    NativeStackView& placed = *line;
-    container->addArrangedView(*line.release());
+    NativeLabel& placed = *note;
+    container->addArrangedView(*note.release());
     container->setMatchesStackWidth(placed, true);
     container->setObjectName(QStringLiteral("settingsNote"));
     return container;

@@ -38,10 +38,9 @@ constexpr std::array<NativeEditorDestination, 5> kSettingsEditors = {
     NativeEditorDestination::afterEffects, NativeEditorDestination::premiere, NativeEditorDestination::finalCut,
     NativeEditorDestination::capCut, NativeEditorDestination::resolve};
 
-// The chevron of a disclosure button: right while closed, down while open, 16 × 16.
+// The chevron of a disclosure button: right while closed, down while open.
 QImage disclosureChevron(bool open) {
-    return symbolImage(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"))
-        .scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return symbolImage(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
 }
 
 DateTime asSettingsDateTime(std::chrono::system_clock::time_point time) {
