@@ -218,7 +218,8 @@ void NativeSettingsController::showNotificationStatus(NotificationAccess access)
     case NotificationAccess::allowed:
         notificationsButton_->setTitle(QStringLiteral("Allowed"));
         notificationsButton_->setEnabled(false);
-        break;
+        notificationsButton_->setToolTip(QStringLiteral("Notifications are already allowed."));
+        return;
     case NotificationAccess::denied:
         notificationsButton_->setTitle(QStringLiteral("Open Settings…"));
         notificationsButton_->setEnabled(true);
