@@ -61,7 +61,16 @@ public:
 
     // The records' files, then the sound files in "Sent Audio" and "Editor Transfers" without a record,
     // latest use first (equal dates keep that order). Changes nothing.
-    std::vector<Entry> entries() const override;
+    std::vector<Entry> entries() const;
+
+    // The listing of `entries` for a store in `directory` holding `records`, with the paths of the records
+    // whose files are gone (those `pruneMissing` drops). Reads the disk only: any thread, for a copy of the
+    // records taken on the main thread.
+    struct Listing {
+        std::vector<Entry> entries;
+        std::vector<std::string> missing;
+    };
+    static Listing list(const std::filesystem::path& directory, const std::vector<NativeSentRecord>& records);
 
     // Moves the files to the Trash and drops their records; a transfer folder left with nothing but
     // hidden and ".fcpxml" files goes too. Gives the files that could not be moved (their records stay);
@@ -69,7 +78,7 @@ public:
     std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) override;
 
     // Drops the records whose files are gone (or could never be reached); saves when any went.
-    void pruneMissing() override;
+    void pruneMissing();
 
     // Whether "sent-audio.json" could not be read when the store was opened and is still to be set aside.
     bool holdsUnreadableFile() const { return unreadableFile_; }

@@ -119,15 +119,8 @@ public:
     // minus the period (nothing for `never`); gives the number removed.
     virtual int expireCopies(NativeCopyCleanup period, Date now) = 0;
 
-    // The records' files, then the sound files in "Sent Audio" and "Editor Transfers" without a record,
-    // latest use first. Changes nothing.
-    virtual std::vector<NativeSentAudioEntry> entries() const = 0;
-
     // Moves the files to the Trash and drops their records; gives the files that could not be moved.
     virtual std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) = 0;
-
-    // Drops the records whose files are gone; saves when any went.
-    virtual void pruneMissing() = 0;
 };
 
 // What the library model needs from the delivery subsystem. Main thread only unless said otherwise;

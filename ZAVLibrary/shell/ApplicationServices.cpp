@@ -12,6 +12,7 @@
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
 #include "platform/LoginItem.h"
+#include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
@@ -37,6 +38,8 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
     SettingsPageServices services;
     services.outputDevices =
         std::make_shared<OutputDevices::DeviceBackend>(systemAudioDevice(), UserDefaults::standard());
+    // The Storage section lists thousands of files: off the main thread.
+    services.background = &ThreadPool::shared().executor(TaskPriority::userInitiated);
     const auto access = [&notifications] {
         switch (notifications.access()) {
         case NativeSystemNotifications::Access::unavailable:

@@ -697,19 +697,6 @@ public:
     }
     std::vector<std::pair<NativeCopyCleanup, Date>> expiries;
 
-    // The records whose files exist, in record order (no untracked files).
-    std::vector<NativeSentAudioEntry> entries() const override {
-        std::vector<NativeSentAudioEntry> listed;
-        for (const auto& record : records_) {
-            std::error_code error;
-            const auto file = directory_ / record.path;
-            const auto size = std::filesystem::file_size(file, error);
-            if (!error) {
-                listed.push_back({record, file, static_cast<std::int64_t>(size), false});
-            }
-        }
-        return listed;
-    }
     // Deletes the files outright and forgets their records.
     std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) override {
         for (const auto& file : files) {
@@ -719,15 +706,6 @@ public:
         }
         save();
         return {};
-    }
-    void pruneMissing() override {
-        const auto before = records_.size();
-        std::erase_if(records_, [&](const NativeSentRecord& record) {
-            return !std::filesystem::exists(directory_ / record.path);
-        });
-        if (records_.size() != before) {
-            save();
-        }
     }
 
 private:

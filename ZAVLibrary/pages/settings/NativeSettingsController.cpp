@@ -41,7 +41,8 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, st
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
     revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
     storage_ = std::make_unique<NativeStoragePage>(
-        model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache);
+        model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache,
+        services_.background);
     // The page's own hooks reach the Storage section through these, so tests that replace them see both.
     storage_->playFeedback = [this](NativeFeedback::Sound sound) {
         if (playFeedback) {

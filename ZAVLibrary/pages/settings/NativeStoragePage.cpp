@@ -16,6 +16,7 @@
 #include "model/NativeLibraryModel.h"
 #include "model/PreviewTransport.h"
 #include "pages/settings/NativeSettingsRows.h"
+#include "platform/Executor.h"
 #include "platform/MainQueue.h"
 
 #include <QHBoxLayout>
@@ -167,10 +168,11 @@ const QString& storageCleanupHelp() {
 } // namespace
 
 NativeStoragePage::NativeStoragePage(NativeLibraryModel& model, MainQueue& mainQueue,
-                                     std::filesystem::path previewCache)
+                                     std::filesystem::path previewCache, Executor* background)
     : model_(model)
     , mainQueue_(mainQueue)
-    , previewCache_(std::move(previewCache)) {
+    , previewCache_(std::move(previewCache))
+    , background_(background) {
     tableOwner_ = std::make_unique<NativeTableView>();
     table_ = tableOwner_.get();
     auto* list = new StorageListModel(*this);
@@ -345,10 +347,42 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
 // ---- The summary and the list ---------------------------------------------------------------------------
 
 void NativeStoragePage::refreshSummary() {
+    const std::uint64_t generation = ++listingGeneration_;
     NativeSentAudio& store = model_.sentAudio();
-    store.pruneMissing();
-    entries_ = store.entries();
-    const NativeFXCacheSize cache = nativeFXCacheSize(previewCache_);
+    auto list = [directory = store.directory(), records = store.records(), cache = previewCache_] {
+        NativeSentAudioStore::Listing found = NativeSentAudioStore::list(directory, records);
+        const NativeFXCacheSize size = nativeFXCacheSize(cache);
+        return Listing{std::move(found.entries), std::move(found.missing), size.entries, size.bytes};
+    };
+    if (!background_) {
+        applyListing(list());
+        return;
+    }
+    const QPointer<NativeStoragePage> self(this);
+    MainQueue& queue = mainQueue_;
+    background_->execute([list = std::move(list), self, &queue, generation]() mutable {
+        auto listing = std::make_shared<Listing>(list());
+        queue.post([self, listing, generation] {
+            if (self && self->listingGeneration_ == generation) {
+                self->applyListing(std::move(*listing));
+            }
+        });
+    });
+}
+
+void NativeStoragePage::applyListing(Listing listing) {
+    // The records whose files went are forgotten, as the store's own pruning does.
+    if (!listing.missing.empty()) {
+        NativeSentAudio& store = model_.sentAudio();
+        const std::set<std::string> missing(listing.missing.begin(), listing.missing.end());
+        const std::size_t before = store.records().size();
+        std::erase_if(store.records(), [&](const NativeSentRecord& record) { return missing.contains(record.path); });
+        if (store.records().size() != before) {
+            store.save();
+        }
+    }
+    entries_ = std::move(listing.entries);
+    const NativeFXCacheSize cache{listing.cacheFiles, listing.cacheBytes};
     if (versionsValue_) {
         versionsValue_->setText(QString::fromStdString(storageSummary(entries_, StorageFilter::versions)));
         copiesValue_->setText(QString::fromStdString(storageSummary(entries_, StorageFilter::copies)));

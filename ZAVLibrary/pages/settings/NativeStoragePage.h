@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ namespace zav {
 
 class NativeButton;
 class NativeLabel;
+class Executor;
 class MainQueue;
 class NativeLibraryModel;
 class NativePopup;
@@ -35,14 +37,18 @@ class StorageListModel;
 
 class NativeStoragePage final : public QObject {
 public:
-    // `previewCache`: the folder of rendered previews.
-    NativeStoragePage(NativeLibraryModel& model, MainQueue& mainQueue, std::filesystem::path previewCache);
+    // `previewCache`: the folder of rendered previews. `background`: where the folders are listed, the
+    // result coming back on `mainQueue`; none lists them where the refresh is asked for.
+    NativeStoragePage(NativeLibraryModel& model, MainQueue& mainQueue, std::filesystem::path previewCache,
+                      Executor* background = nullptr);
     ~NativeStoragePage() override;
 
     // The four cards of the section (called once, by the page builder).
     std::vector<std::unique_ptr<QWidget>> makeGroups();
 
-    // Recounts everything and reloads the list.
+    // Recounts everything and reloads the list: forgets the records whose files are gone, lists the
+    // files and measures the preview cache (in the background when the page has one; a newer refresh
+    // supersedes an older one still running).
     void refreshSummary();
     // Re-filters and reloads the list, keeping the selected files selected where still shown.
     void reloadList();
@@ -96,7 +102,16 @@ public:
     // The default `confirm`: an alert with "Move to Trash" and "Cancel".
     static bool confirmTrash(std::int64_t count, const std::vector<std::string>& applications);
 
+    // What one refresh found on disk.
+    struct Listing {
+        std::vector<NativeSentAudioEntry> entries;
+        std::vector<std::string> missing; // record paths whose files are gone
+        std::int64_t cacheFiles = 0;
+        std::int64_t cacheBytes = 0;
+    };
+
 private:
+    void applyListing(Listing listing);
     void updateActionButtons();
     void confirmSound();
     std::vector<NativeSentAudioEntry> selectedEntries() const;
@@ -104,6 +119,8 @@ private:
     NativeLibraryModel& model_;
     MainQueue& mainQueue_;
     std::filesystem::path previewCache_;
+    Executor* background_ = nullptr;
+    std::uint64_t listingGeneration_ = 0;
     std::vector<NativeSentAudioEntry> entries_;
     std::vector<NativeSentAudioEntry> shown_;
     StorageFilter filter_ = StorageFilter::all;

@@ -13,6 +13,8 @@ class QWidget;
 // naming what is missing.
 namespace zav {
 
+class Executor;
+
 namespace OutputDevices {
 class Backend;
 }
@@ -37,6 +39,8 @@ struct SettingsPageServices {
     std::filesystem::path quickSearchLog;
     // The cache of rendered previews; empty: the application's.
     std::filesystem::path previewCache;
+    // Where the Storage section lists its folders; none: on the main thread, as it refreshes.
+    Executor* background = nullptr;
 };
 
 } // namespace zav

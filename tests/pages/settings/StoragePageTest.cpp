@@ -9,6 +9,7 @@
 #include "delivery/RenderedFXCache.h"
 #include "pages/settings/NativeStoragePage.h"
 #include "platform/DateText.h"
+#include "platform/Executor.h"
 #include "platform/NumberFormat.h"
 
 #include <QMenu>
@@ -275,6 +276,49 @@ TEST_F(StoragePage, oddFilesInTheFoldersAreListedAsEarlierVersions) {
     EXPECT_EQ(page.earlierValue().text(), QStringLiteral("2 files · 2 bytes"));
     EXPECT_EQ(page.rowTitle(5), QString());
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+// An executor that keeps its work until the test runs it.
+class HeldWork final : public Executor {
+public:
+    void execute(Work work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto work = std::move(held);
+        held.clear();
+        for (Work& item : work) {
+            item();
+        }
+    }
+    std::vector<Work> held;
+};
+
+TEST_F(StoragePage, aBackgroundListingLandsOnTheMainQueueAndANewerOneWins) {
+    sent("Sent Audio/first.wav", {"Dragged"}, 1);
+    HeldWork background;
+    pageServices.background = &background;
+    NativeStoragePage& page = storage();
+    background.runAll();
+    queue.runPending();
+    ASSERT_EQ(page.entries().size(), 1U);
+
+    // A record whose file went is forgotten once the listing lands.
+    std::filesystem::remove(store().directory() / "Sent Audio/first.wav");
+    sent("Sent Audio/second.wav", {"Dragged"}, 1);
+    page.refreshSummary();
+    page.refreshSummary();
+    ASSERT_EQ(background.held.size(), 2U);
+    background.runAll();
+    EXPECT_EQ(page.entries().size(), 1U); // nothing applied before the main queue runs
+    queue.runPending();
+    ASSERT_EQ(page.entries().size(), 1U);
+    EXPECT_EQ(page.entries()[0].record.path, "Sent Audio/second.wav");
+    EXPECT_EQ(store().records().size(), 1U);
+
+    // A listing that lands after the page is gone is dropped.
+    page.refreshSummary();
+    settings.reset();
+    background.runAll();
+    queue.runPending();
 }
 
 } // namespace
