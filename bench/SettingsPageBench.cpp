@@ -5,12 +5,12 @@
 // - the troubleshooting refresh over a quick search log of 100 MB.
 
 #include "PrivateFolderBenchMain.h"
-#include "model/LibraryModelFakes.h"
 #include "delivery/NativeDeliveryServices.h"
+#include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "model/QuickSearchLog.h"
-#include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSettingsController.h"
+#include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsSections.h"
 #include "platform/Executor.h"
 #include "platform/LoginItem.h"
@@ -107,9 +107,9 @@ void fillSentAudio(SettingsModel& fixture) {
     zav::NativeSentAudio& store = fixture.model->sentAudio();
     for (int index = 0; index < 10'000; ++index) {
         const bool copy = index % 4 == 0;
-        const std::string path = copy ? "Editor Transfers/T" + std::to_string(index % 50) + "/" +
-                                            std::to_string(index) + ".wav"
-                                      : "Sent Audio/" + std::to_string(index) + ".wav";
+        const std::string path =
+            copy ? "Editor Transfers/T" + std::to_string(index % 50) + "/" + std::to_string(index) + ".wav"
+                 : "Sent Audio/" + std::to_string(index) + ".wav";
         const std::filesystem::path file = store.directory() / path;
         std::filesystem::create_directories(file.parent_path());
         std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -167,8 +167,9 @@ void BM_TroubleshootingRefresh(benchmark::State& state) {
     services.quickSearchLog = fixture.folder / "quick-search.log";
     {
         std::FILE* out = std::fopen(services.quickSearchLog.c_str(), "wb");
-        const std::string line =
-            zav::QuickSearchLog::formatLine(fixture.queue.date(), "Closed: Escape and some more words to fill") + "\n";
+        const std::string line = zav::QuickSearchLog::formatLine(
+                                     fixture.queue.date(), "Closed: Escape and some more words to fill") +
+                                 "\n";
         for (std::size_t written = 0; written < 100'000'000; written += line.size()) {
             std::fwrite(line.data(), 1, line.size(), out);
         }

@@ -181,7 +181,8 @@ std::string formatRelativeDateTime(DateTime time, DateTime now) {
 }
 
 std::string formatRelativeShortDateTime(DateTime time) {
-    const auto style = static_cast<icu::DateFormat::EStyle>(icu::DateFormat::kShort | icu::DateFormat::kRelative);
+    const auto style =
+        static_cast<icu::DateFormat::EStyle>(icu::DateFormat::kShort | icu::DateFormat::kRelative);
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, dateTextLocale()));
     if (!format) {

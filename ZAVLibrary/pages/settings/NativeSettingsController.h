@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +49,8 @@ public:
 
     // Builds the whole page over `model`; background mode registers the application at login through
     // `loginItem`.
-    NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem, MainQueue& mainQueue,
-                             SettingsPageServices services = {});
+    NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem,
+                             MainQueue& mainQueue, SettingsPageServices services = {});
     ~NativeSettingsController() override;
     NativeSettingsController(const NativeSettingsController&) = delete;
     NativeSettingsController& operator=(const NativeSettingsController&) = delete;
@@ -93,7 +93,8 @@ public:
     // The quick search shortcut and the panel's symbols.
     static const QString& defaultShortcutNote();
     static const QString& defaultSymbolNote();
-    static void showNote(const std::optional<QString>& problem, NativeLabel& note, const QString& defaultText);
+    static void showNote(const std::optional<QString>& problem, NativeLabel& note,
+                         const QString& defaultText);
     void showShortcutProblem(std::optional<NativeHotKey::Problem> problem);
     void saveShortcut(const NativeHotKey& hotKey);
     void applyShortcutPreset(int index);

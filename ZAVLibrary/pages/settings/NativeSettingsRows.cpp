@@ -4,6 +4,7 @@
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeInfoButton.h"
 #include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
 #include "controls/NativeStackView.h"
 #include "design/NativeInputSurface.h"
 #include "design/NativePalette.h"
@@ -161,6 +162,24 @@ std::unique_ptr<NativeStackView> NativeSettingsRows::makeRow(std::unique_ptr<Nat
     }
     applySettingsRowInsets(*row, settingsRowInsets(framed, loneCheckBox, titleFont, controlHeight));
     return row;
+}
+
+std::unique_ptr<NativePopup> NativeSettingsRows::makePopup(std::span<const std::string_view> titles, int selected,
+                                                          const QString& accessibleName, const QString& identifier) {
+    auto popup = std::make_unique<NativePopup>();
+    QStringList items;
+    for (const std::string_view title : titles) {
+        items.push_back(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    }
+    popup->addItems(items);
+    popup->selectItem(selected);
+    if (!accessibleName.isEmpty()) {
+        popup->setAccessibleName(accessibleName);
+    }
+    if (!identifier.isEmpty()) {
+        popup->setObjectName(identifier);
+    }
+    return popup;
 }
 
 std::unique_ptr<NativeStackView> NativeSettingsRows::makeValueRow(const QString& title,

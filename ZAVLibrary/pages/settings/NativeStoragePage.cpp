@@ -73,7 +73,8 @@ class StorageRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF row = QRectF(option.rect).adjusted(4, 2, -4, -2);
@@ -89,17 +90,17 @@ public:
         const QFontMetrics detailMetrics(detailFont);
         painter->setFont(titleFont);
         painter->setPen(NativePalette::textPrimary().resolve());
-        const QString title = titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                      text.width());
+        const QString title =
+            titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width());
         painter->drawText(QRect(text.left(), text.top(), text.width(), titleMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, title);
         painter->setFont(detailFont);
         painter->setPen(NativePalette::textSecondary().resolve());
         const QString detail = detailMetrics.elidedText(index.data(StorageListModel::kDetailRole).toString(),
                                                         Qt::ElideRight, text.width());
-        painter->drawText(QRect(text.left(), text.top() + titleMetrics.height() + 2, text.width(),
-                                detailMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, detail);
+        painter->drawText(
+            QRect(text.left(), text.top() + titleMetrics.height() + 2, text.width(), detailMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, detail);
         painter->restore();
     }
 };
@@ -110,30 +111,12 @@ constexpr std::array<NativeEditSending, 2> kEditSendingValues = {NativeEditSendi
                                                                  NativeEditSending::finished};
 constexpr std::array<std::string_view, 5> kCleanupTitles = {"After 2 days", "After 1 week", "After 2 weeks",
                                                             "After 1 month", "Never"};
-constexpr std::array<NativeCopyCleanup, 5> kCleanupValues = {NativeCopyCleanup::twoDays, NativeCopyCleanup::week,
-                                                             NativeCopyCleanup::twoWeeks, NativeCopyCleanup::month,
-                                                             NativeCopyCleanup::never};
-constexpr std::array<std::string_view, 5> kFilterTitles = {"All files", "Edited versions", "Copies for other apps",
-                                                           "Removed automatically", "From earlier versions"};
-
-QString storageText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <std::size_t N>
-std::unique_ptr<NativePopup> storagePopup(const std::array<std::string_view, N>& titles, int selected,
-                                          const QString& accessibleName, const QString& identifier) {
-    auto popup = std::make_unique<NativePopup>();
-    QStringList items;
-    for (const std::string_view title : titles) {
-        items.push_back(storageText(title));
-    }
-    popup->addItems(items);
-    popup->selectItem(selected);
-    popup->setAccessibleName(accessibleName);
-    popup->setObjectName(identifier);
-    return popup;
-}
+constexpr std::array<NativeCopyCleanup, 5> kCleanupValues = {
+    NativeCopyCleanup::twoDays, NativeCopyCleanup::week, NativeCopyCleanup::twoWeeks,
+    NativeCopyCleanup::month, NativeCopyCleanup::never};
+constexpr std::array<std::string_view, 5> kFilterTitles = {"All files", "Edited versions",
+                                                           "Copies for other apps", "Removed automatically",
+                                                           "From earlier versions"};
 
 std::unique_ptr<NativeLabel> storageValueLabel(bool primary) {
     auto label = std::make_unique<NativeLabel>();
@@ -144,24 +127,32 @@ std::unique_ptr<NativeLabel> storageValueLabel(bool primary) {
 }
 
 const QString& storageEditSendingHelp() {
-    static const QString text = QStringLiteral(
-        "Keep edits adjustable: After Effects gets the original sound with your region, pitch, reverse, level and "
-        "fades set on the layer, so you can still change them there. Premiere Pro gets the original with your "
-        "region as the clip’s in and out points. No new file is made. A file is made only for what an app can’t "
-        "adjust: channel changes in After Effects, FX in Premiere Pro, and every edit for apps without scripting "
-        "such as CapCut.\n\nMake a finished file for every edit: each edited sound becomes a new WAV file, and "
-        "CapCut, Final Cut Pro and DaVinci Resolve get WAV copies of every sound, as in earlier versions. The edit "
-        "is fixed in the file and more space is used.\n\nPitch is tape-style in both: +12 semitones plays twice as "
-        "fast, −12 half as fast.");
+    static const QString text = QStringLiteral("Keep edits adjustable: After Effects gets the original sound "
+                                               "with your region, pitch, reverse, level and "
+                                               "fades set on the layer, so you can still change them there. "
+                                               "Premiere Pro gets the original with your "
+                                               "region as the clip’s in and out points. No new file is made. "
+                                               "A file is made only for what an app can’t "
+                                               "adjust: channel changes in After Effects, FX in Premiere "
+                                               "Pro, and every edit for apps without scripting "
+                                               "such as CapCut.\n\nMake a finished file for every edit: each "
+                                               "edited sound becomes a new WAV file, and "
+                                               "CapCut, Final Cut Pro and DaVinci Resolve get WAV copies of "
+                                               "every sound, as in earlier versions. The edit "
+                                               "is fixed in the file and more space is used.\n\nPitch is "
+                                               "tape-style in both: +12 semitones plays twice as "
+                                               "fast, −12 half as fast.");
     return text;
 }
 
 const QString& storageCleanupHelp() {
-    static const QString text = QStringLiteral(
-        "CapCut keeps its own copy of what it imports, so files made only for CapCut can go once they have not "
-        "been used for this long. Voiceovers are always kept. Files used in After Effects, Premiere Pro, Final Cut "
-        "Pro or DaVinci Resolve, or dragged into an app, are never removed automatically, because those projects "
-        "keep linking to them.");
+    static const QString text = QStringLiteral("CapCut keeps its own copy of what it imports, so files made "
+                                               "only for CapCut can go once they have not "
+                                               "been used for this long. Voiceovers are always kept. Files "
+                                               "used in After Effects, Premiere Pro, Final Cut "
+                                               "Pro or DaVinci Resolve, or dragged into an app, are never "
+                                               "removed automatically, because those projects "
+                                               "keep linking to them.");
     return text;
 }
 
@@ -187,7 +178,8 @@ NativeStoragePage::NativeStoragePage(NativeLibraryModel& model, MainQueue& mainQ
     styleNativeTable(*table_, 50);
     table_->horizontalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
-    QObject::connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { playSelection(); });
+    QObject::connect(table_, &QAbstractItemView::doubleClicked, this,
+                     [this](const QModelIndex&) { playSelection(); });
     QObject::connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { updateActionButtons(); });
     menu_ = std::make_unique<QMenu>();
@@ -209,8 +201,9 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
     // How edits are sent.
     const NativeEditSending sending = editSendingFromState(state);
     const int sendingIndex = sending == NativeEditSending::finished ? 1 : 0;
-    auto sendingPopup = storagePopup(kEditSendingTitles, sendingIndex, QStringLiteral("Sending edited sounds"),
-                                     QStringLiteral("editSending"));
+    auto sendingPopup =
+        NativeSettingsRows::makePopup(kEditSendingTitles, sendingIndex,
+                                      QStringLiteral("Sending edited sounds"), QStringLiteral("editSending"));
     editSending_ = sendingPopup.get();
     const QPointer<NativeStoragePage> self(this);
     sendingPopup->setHandler([self](NativePopup& popup) {
@@ -218,7 +211,8 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
             self->setEditSending(popup.indexOfSelectedItem());
         }
     });
-    auto sendingRow = Rows::makeRow(Rows::makeRowTitle(QStringLiteral("Edited sounds")), std::move(sendingPopup), false);
+    auto sendingRow =
+        Rows::makeRow(Rows::makeRowTitle(QStringLiteral("Edited sounds")), std::move(sendingPopup), false);
     std::vector<std::unique_ptr<QWidget>> sendingRows;
     sendingRows.push_back(std::move(sendingRow));
     groups.push_back(Rows::makeGroup(std::move(sendingRows), storageEditSendingHelp()));
@@ -226,9 +220,10 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
     // How long CapCut copies are kept.
     const NativeCopyCleanup period = copyCleanupFromState(state);
     const auto found = std::find(kCleanupValues.begin(), kCleanupValues.end(), period);
-    const int cleanupIndex = found == kCleanupValues.end() ? 1 : static_cast<int>(found - kCleanupValues.begin());
-    auto cleanupPopup = storagePopup(kCleanupTitles, cleanupIndex, QStringLiteral("Remove CapCut copies"),
-                                     QStringLiteral("copyCleanup"));
+    const int cleanupIndex =
+        found == kCleanupValues.end() ? 1 : static_cast<int>(found - kCleanupValues.begin());
+    auto cleanupPopup = NativeSettingsRows::makePopup(
+        kCleanupTitles, cleanupIndex, QStringLiteral("Remove CapCut copies"), QStringLiteral("copyCleanup"));
     copyCleanup_ = cleanupPopup.get();
     cleanupPopup->setHandler([self](NativePopup& popup) {
         if (self) {
@@ -236,8 +231,8 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
         }
     });
     std::vector<std::unique_ptr<QWidget>> cleanupRows;
-    cleanupRows.push_back(
-        Rows::makeRow(Rows::makeRowTitle(QStringLiteral("Remove CapCut copies")), std::move(cleanupPopup), true));
+    cleanupRows.push_back(Rows::makeRow(Rows::makeRowTitle(QStringLiteral("Remove CapCut copies")),
+                                        std::move(cleanupPopup), true));
     groups.push_back(Rows::makeGroup(std::move(cleanupRows), storageCleanupHelp()));
 
     // The summary.
@@ -257,11 +252,12 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
         }
     });
     clear->setObjectName(QStringLiteral("storageClearCache"));
-    auto reveal = std::make_unique<NativeButton>(QStringLiteral("Show in Files"), QStringLiteral("folder"), [self] {
-        if (self) {
-            self->showSentAudioFolder();
-        }
-    });
+    auto reveal =
+        std::make_unique<NativeButton>(QStringLiteral("Show in Files"), QStringLiteral("folder"), [self] {
+            if (self) {
+                self->showSentAudioFolder();
+            }
+        });
     reveal->setObjectName(QStringLiteral("storageShowFolder"));
     auto expire = std::make_unique<NativeButton>(QStringLiteral("Remove expired CapCut copies now"),
                                                  QStringLiteral("trash"), [self] {
@@ -278,20 +274,25 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
     buttons->addArrangedView(*new NativeSettingsSpacer);
     std::vector<std::unique_ptr<QWidget>> summaryRows;
     summaryRows.push_back(Rows::makeValueRow(QStringLiteral("Total"), std::move(total), nullptr));
-    summaryRows.push_back(Rows::makeValueRow(QStringLiteral("Edited versions"), std::move(versions), nullptr));
-    summaryRows.push_back(Rows::makeValueRow(QStringLiteral("Copies for other apps"), std::move(copies), nullptr));
-    summaryRows.push_back(Rows::makeValueRow(QStringLiteral("From earlier versions"), std::move(earlier), nullptr));
-    summaryRows.push_back(Rows::makeValueRow(QStringLiteral("Preview cache"), std::move(cache), std::move(clear)));
+    summaryRows.push_back(
+        Rows::makeValueRow(QStringLiteral("Edited versions"), std::move(versions), nullptr));
+    summaryRows.push_back(
+        Rows::makeValueRow(QStringLiteral("Copies for other apps"), std::move(copies), nullptr));
+    summaryRows.push_back(
+        Rows::makeValueRow(QStringLiteral("From earlier versions"), std::move(earlier), nullptr));
+    summaryRows.push_back(
+        Rows::makeValueRow(QStringLiteral("Preview cache"), std::move(cache), std::move(clear)));
     summaryRows.push_back(Rows::makeFramedWideRow(std::move(buttons)));
     groups.push_back(Rows::makeGroup(
         std::move(summaryRows),
-        QStringLiteral("Kept in ~/.local/share/ZAV Library. Your original sounds are never changed. Removed files go "
-                       "to the Trash, so you can put them back. The preview cache holds edits you listened to and is "
-                       "made again when needed.")));
+        QStringLiteral(
+            "Kept in ~/.local/share/ZAV Library. Your original sounds are never changed. Removed files go "
+            "to the Trash, so you can put them back. The preview cache holds edits you listened to and is "
+            "made again when needed.")));
 
     // The list with its filter and actions.
-    auto filter = storagePopup(kFilterTitles, static_cast<int>(filter_), QStringLiteral("Show"),
-                               QStringLiteral("storageFilter"));
+    auto filter = NativeSettingsRows::makePopup(kFilterTitles, static_cast<int>(filter_),
+                                                QStringLiteral("Show"), QStringLiteral("storageFilter"));
     filterPopup_ = filter.get();
     filter->setHandler([self](NativePopup& popup) {
         if (self) {
@@ -302,30 +303,32 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
         *tableOwner_.release(),
         QStringLiteral("No audio files made yet. Edited sounds you send or drag appear here."), mainQueue_);
     scroll->setObjectName(QStringLiteral("storageList"));
-    auto card = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16,
-                                                false, true);
+    auto card = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed,
+                                                NativePalette::surfaceFill(), 16, false, true);
     card->setBorderColour(NativePalette::hairline());
     card->setFixedHeight(300);
     auto* cardLayout = new QHBoxLayout(card.get());
     cardLayout->setContentsMargins(4, 4, 4, 4);
     cardLayout->addWidget(scroll);
 
-    const std::array<std::pair<const char*, const char*>, 4> actions = {
-        {{"Play", "play.fill"}, {"Show in Files", "folder"}, {"Show original", "magnifyingglass"},
-         {"Move to Trash…", "trash"}}};
+    const std::array<std::pair<const char*, const char*>, 4> actions = {{{"Play", "play.fill"},
+                                                                         {"Show in Files", "folder"},
+                                                                         {"Show original", "magnifyingglass"},
+                                                                         {"Move to Trash…", "trash"}}};
     const std::array<void (NativeStoragePage::*)(), 4> handlers = {
-        &NativeStoragePage::playSelection, &NativeStoragePage::revealSelection, &NativeStoragePage::showOriginal,
-        &NativeStoragePage::moveSelectionToTrash};
+        &NativeStoragePage::playSelection, &NativeStoragePage::revealSelection,
+        &NativeStoragePage::showOriginal, &NativeStoragePage::moveSelectionToTrash};
     auto bar = std::make_unique<NativeStackView>(Qt::Horizontal);
     bar->setStackAlignment(StackAlignment::center);
     bar->setSpacing(8);
     for (std::size_t index = 0; index < actions.size(); ++index) {
-        auto* button = new NativeButton(QString::fromUtf8(actions[index].first), QString::fromUtf8(actions[index].second),
-                                        [self, handler = handlers[index]] {
-                                            if (self) {
-                                                ((*self).*handler)();
-                                            }
-                                        });
+        auto* button =
+            new NativeButton(QString::fromUtf8(actions[index].first),
+                             QString::fromUtf8(actions[index].second), [self, handler = handlers[index]] {
+                                 if (self) {
+                                     ((*self).*handler)();
+                                 }
+                             });
         if (index == 3) {
             button->setObjectName(QStringLiteral("storageTrash"));
         }
@@ -337,9 +340,9 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
     listRows.push_back(Rows::makeRow(Rows::makeRowTitle(QStringLiteral("Show")), std::move(filter), true));
     listRows.push_back(Rows::makeFramedWideRow(std::move(card)));
     listRows.push_back(Rows::makeFramedWideRow(std::move(bar)));
-    groups.push_back(Rows::makeGroup(std::move(listRows),
-                                     QStringLiteral("Each edit appears once, however often you send it. Double-click "
-                                                    "a file to play it; right-click for more.")));
+    groups.push_back(Rows::makeGroup(
+        std::move(listRows), QStringLiteral("Each edit appears once, however often you send it. Double-click "
+                                            "a file to play it; right-click for more.")));
     refreshSummary();
     return groups;
 }
@@ -376,7 +379,8 @@ void NativeStoragePage::applyListing(Listing listing) {
         NativeSentAudio& store = model_.sentAudio();
         const std::set<std::string> missing(listing.missing.begin(), listing.missing.end());
         const std::size_t before = store.records().size();
-        std::erase_if(store.records(), [&](const NativeSentRecord& record) { return missing.contains(record.path); });
+        std::erase_if(store.records(),
+                      [&](const NativeSentRecord& record) { return missing.contains(record.path); });
         if (store.records().size() != before) {
             store.save();
         }
@@ -440,7 +444,8 @@ void NativeStoragePage::selectRows(const std::vector<int>& rows) {
     }
     {
         const QSignalBlocker blocker(table_->selectionModel());
-        table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table_->selectionModel()->select(selection,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     table_->viewport()->update();
     updateActionButtons();
@@ -501,7 +506,8 @@ void NativeStoragePage::updateActionButtons() {
     }
 }
 
-// ---- Settings of the section -------------------------------------------------------------------------------
+// ---- Settings of the section
+// -------------------------------------------------------------------------------
 
 void NativeStoragePage::confirmSound() {
     if (NativeFeedback::enabled && playFeedback) {
@@ -555,7 +561,8 @@ void NativeStoragePage::removeExpiredCopies() {
     refreshSummary();
 }
 
-// ---- Actions on the selected files --------------------------------------------------------------------------
+// ---- Actions on the selected files
+// --------------------------------------------------------------------------
 
 void NativeStoragePage::playSelection() {
     const std::vector<NativeSentAudioEntry> selected = selectedEntries();

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QString>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -35,8 +35,8 @@ namespace zav {
 namespace {
 
 constexpr std::array<NativeEditorDestination, 5> kSettingsEditors = {
-    NativeEditorDestination::afterEffects, NativeEditorDestination::premiere, NativeEditorDestination::finalCut,
-    NativeEditorDestination::capCut, NativeEditorDestination::resolve};
+    NativeEditorDestination::afterEffects, NativeEditorDestination::premiere,
+    NativeEditorDestination::finalCut, NativeEditorDestination::capCut, NativeEditorDestination::resolve};
 
 // The chevron of a disclosure button: right while closed, down while open.
 QImage disclosureChevron(bool open) {
@@ -49,17 +49,20 @@ DateTime asSettingsDateTime(std::chrono::system_clock::time_point time) {
 
 } // namespace
 
-// ---- The quick search shortcut and the panel's symbols ------------------------------------------------------
+// ---- The quick search shortcut and the panel's symbols
+// ------------------------------------------------------
 
 const QString& NativeSettingsController::defaultShortcutNote() {
-    static const QString text = QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. "
-                                               "Use Ctrl or Alt so it never clashes with your editor’s own shortcuts.");
+    static const QString text =
+        QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. "
+                       "Use Ctrl or Alt so it never clashes with your editor’s own shortcuts.");
     return text;
 }
 
 const QString& NativeSettingsController::defaultSymbolNote() {
-    static const QString text = QStringLiteral("Type one of these first in the panel. Each must be a single symbol, "
-                                               "not a letter, number or space, and all must differ.");
+    static const QString text =
+        QStringLiteral("Type one of these first in the panel. Each must be a single symbol, "
+                       "not a letter, number or space, and all must differ.");
     return text;
 }
 
@@ -113,7 +116,8 @@ void NativeSettingsController::savePanelSymbols() {
         confirm();
         return;
     }
-    const auto current = NativePanelSymbols::fromState(model_.stateValue(NativePanelSymbols::kStateKey)).dictionary();
+    const auto current =
+        NativePanelSymbols::fromState(model_.stateValue(NativePanelSymbols::kStateKey)).dictionary();
     for (NativeSymbolField* field : symbolFields_) {
         const auto found = current.find(field->key());
         field->setText(found == current.end() ? QString() : QString::fromStdString(found->second));
@@ -133,7 +137,8 @@ void NativeSettingsController::resetPanelSymbols() {
     showNote(std::nullopt, *symbolNote_, defaultSymbolNote());
 }
 
-// ---- Playback, Direct Drop, the audio output and notifications ------------------------------------------------
+// ---- Playback, Direct Drop, the audio output and notifications
+// ------------------------------------------------
 
 void NativeSettingsController::setPreviewVolume(double value) {
     model_.setVolume(static_cast<float>(value));
@@ -228,7 +233,8 @@ void NativeSettingsController::showNotificationStatus(NotificationAccess access)
     notificationsButton_->setToolTip(QString());
 }
 
-// ---- Quick search troubleshooting -------------------------------------------------------------------------------
+// ---- Quick search troubleshooting
+// -------------------------------------------------------------------------------
 
 std::filesystem::path NativeSettingsController::quickSearchLog() const {
     return services_.quickSearchLog.empty() ? logsFolder() / std::string(QuickSearchLog::kFileName)
@@ -249,21 +255,25 @@ void NativeSettingsController::refreshTroubleshooting() {
     }
 
     const auto now = mainQueue_.date();
-    const std::vector<NativeInterference::Problem> problems = NativeInterference::diagnose(quickSearchLog(), 14, now);
+    const std::vector<NativeInterference::Problem> problems =
+        NativeInterference::diagnose(quickSearchLog(), 14, now);
     const bool keyboard =
         std::find(problems.begin(), problems.end(), NativeInterference::Problem::keyboard) != problems.end();
-    const bool quit = std::find(problems.begin(), problems.end(), NativeInterference::Problem::quit) != problems.end();
+    const bool quit =
+        std::find(problems.begin(), problems.end(), NativeInterference::Problem::quit) != problems.end();
     const QString name = QString::fromStdString(NativeInterference::appDisplayName());
     QString summary = QStringLiteral("No other app has got in the way of Quick search.");
     if (keyboard && quit) {
-        summary = QStringLiteral("Another app moved the keyboard away from Quick search and tried to quit ") + name;
+        summary =
+            QStringLiteral("Another app moved the keyboard away from Quick search and tried to quit ") + name;
     } else if (keyboard) {
         summary = QStringLiteral("Another app moved the keyboard away from Quick search");
     } else if (quit) {
         summary = QStringLiteral("Another app tried to quit ") + name;
     }
     troubleSummary_->setText(summary);
-    troubleSummary_->setTextColour(problems.empty() ? NativePalette::textSecondary() : NativePalette::textPrimary());
+    troubleSummary_->setTextColour(problems.empty() ? NativePalette::textSecondary()
+                                                    : NativePalette::textPrimary());
     troubleSummary_->updateGeometry();
     troubleIcon_->setVisible(!problems.empty());
     troubleFix_->setVisible(!problems.empty());
@@ -286,7 +296,8 @@ void NativeSettingsController::refreshTroubleshooting() {
     for (QWidget* row : list.arrangedViews()) {
         delete row; // its layout forgets it
     }
-    std::vector<NativeInterference::ClosedEntry> closes = NativeInterference::readLogTail(5, quickSearchLog());
+    std::vector<NativeInterference::ClosedEntry> closes =
+        NativeInterference::readLogTail(5, quickSearchLog());
     std::reverse(closes.begin(), closes.end());
     const auto addRow = [&list](const QString& date, const QString& reason) {
         auto* row = new NativeStackView(Qt::Horizontal);
@@ -327,11 +338,13 @@ void NativeSettingsController::toggleInterferenceAdvice() {
 void NativeSettingsController::toggleRecentActivity() {
     const bool show = !recentList_->isVisibleTo(recentList_->parentWidget());
     recentList_->setVisible(show);
-    recentToggle_->setTitle(show ? QStringLiteral("Hide recent activity") : QStringLiteral("Show recent activity"));
+    recentToggle_->setTitle(show ? QStringLiteral("Hide recent activity")
+                                 : QStringLiteral("Show recent activity"));
     recentToggle_->setImage(disclosureChevron(show));
 }
 
-// ---- Your AI ------------------------------------------------------------------------------------------------------
+// ---- Your AI
+// ------------------------------------------------------------------------------------------------------
 
 void NativeSettingsController::connectAI() {
     if (!services_.connectAI || !root_) {
@@ -357,7 +370,8 @@ void NativeSettingsController::refreshAIStatus() {
 
 void NativeSettingsController::setAIFrameDetail(int index) {
     index = std::clamp(index, 0, static_cast<int>(kAIFrameDetails.size()) - 1);
-    model_.setStateValue(std::string(kStudioAIFrameDetailKey), kAIFrameDetails[static_cast<std::size_t>(index)]);
+    model_.setStateValue(std::string(kStudioAIFrameDetailKey),
+                         kAIFrameDetails[static_cast<std::size_t>(index)]);
 }
 
 void NativeSettingsController::setAIPanelStyle(int index) {

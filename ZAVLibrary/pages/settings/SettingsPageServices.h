@@ -29,7 +29,8 @@ struct SettingsPageServices {
     std::function<void(std::function<void(NotificationAccess)>)> notificationAccess;
     // Asks for permission when not yet asked (or opens the desktop's settings when denied), then answers
     // the permission as it stands afterwards.
-    std::function<void(NotificationAccess current, std::function<void(NotificationAccess)>)> requestNotifications;
+    std::function<void(NotificationAccess current, std::function<void(NotificationAccess)>)>
+        requestNotifications;
     // Opens the one sheet of the application that connects an AI application, on `window`; `onChange`
     // runs when the connection changed. Does nothing while such a sheet is open.
     std::function<void(QWidget* window, std::function<void()> onChange)> connectAI;

@@ -41,7 +41,8 @@ struct CheckPreference {
     std::string_view help; // empty: no information button
 };
 
-// The check boxes of the General, Pop-up panel, Playback, Direct Drop and Permissions sections, in the order they stand.
+// The check boxes of the General, Pop-up panel, Playback, Direct Drop and Permissions sections, in the order
+// they stand.
 const std::vector<CheckPreference>& checkPreferences();
 const CheckPreference& checkPreference(std::string_view key);
 

@@ -58,24 +58,6 @@ std::vector<std::unique_ptr<QWidget>> settingsViews(std::unique_ptr<Views>... vi
     return list;
 }
 
-template <std::size_t N>
-std::unique_ptr<NativePopup> settingsPopup(const std::array<std::string_view, N>& titles, int selected,
-                                           const QString& accessibleName, const QString& identifier) {
-    auto popup = std::make_unique<NativePopup>();
-    QStringList items;
-    for (const std::string_view title : titles) {
-        items.push_back(settingsText(title));
-    }
-    popup->addItems(items);
-    popup->selectItem(selected);
-    if (!accessibleName.isEmpty()) {
-        popup->setAccessibleName(accessibleName);
-    }
-    if (!identifier.isEmpty()) {
-        popup->setObjectName(identifier);
-    }
-    return popup;
-}
 
 std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<NativePopup> popup) {
     auto label = NativeSettingsRows::makeRowTitle(title);
@@ -188,16 +170,16 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::buildSection(con
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() {
-    auto appearance = settingsPopup(kAppearanceTitles, appearanceIndex(NativePalette::mode()),
+    auto appearance = makePopup(kAppearanceTitles, appearanceIndex(NativePalette::mode()),
                                     QStringLiteral("Appearance"), QStringLiteral("appearanceMode"));
     appearance_ = appearance.get();
     appearance->setHandler([this](NativePopup& popup) { appearanceChosen(popup.indexOfSelectedItem()); });
-    auto colours = settingsPopup(kColourTitles, colourIndex(NativePalette::colours()),
+    auto colours = makePopup(kColourTitles, colourIndex(NativePalette::colours()),
                                  QStringLiteral("Colours of pools, projects and icons"), QStringLiteral("colourStrength"));
     colours_ = colours.get();
     colours->setHandler([this](NativePopup& popup) { coloursChosen(popup.indexOfSelectedItem()); });
     const nlohmann::json* storedHeight = model_.stateValue(kRowHeightKey);
-    auto rows = settingsPopup(kRowHeightTitles, rowHeightIndex(resolvedRowHeight(storedHeight ? *storedHeight : nullptr)),
+    auto rows = makePopup(kRowHeightTitles, rowHeightIndex(resolvedRowHeight(storedHeight ? *storedHeight : nullptr)),
                               QStringLiteral("Row density"), QString());
     rows_ = rows.get();
     rows->setHandler([this](NativePopup& popup) { rowHeightChosen(popup.indexOfSelectedItem()); });
@@ -327,7 +309,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::playbackGroups()
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::sendGroups() {
     static constexpr std::array<std::string_view, 5> kEditors = {"After Effects", "Premiere Pro", "Final Cut Pro",
                                                                  "CapCut", "DaVinci Resolve"};
-    auto editors = settingsPopup(kEditors, static_cast<int>(model_.defaultEditor()), QStringLiteral("Default app"),
+    auto editors = makePopup(kEditors, static_cast<int>(model_.defaultEditor()), QStringLiteral("Default app"),
                                  QStringLiteral("defaultSendApplication"));
     editors->setHandler([this](NativePopup& popup) { setDefaultEditor(popup.indexOfSelectedItem()); });
     editors_ = editors.get();
@@ -366,11 +348,11 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::aiGroups() {
         QStringLiteral("ZAV Vorlek doesn't sell or include an AI. Connect the AI app you already use, and choose "
                        "whether ZAV Vorlek guides it as a sound designer or lets it work from your own prompts. "
                        "Studio has the same Connect AI button in its toolbar."));
-    auto style = settingsPopup(kAIPanelStyleTitles, aiPanelStyleIndex(model_.state()), QStringLiteral("AI panel"),
+    auto style = makePopup(kAIPanelStyleTitles, aiPanelStyleIndex(model_.state()), QStringLiteral("AI panel"),
                                QStringLiteral("aiPanelStyle"));
     style->setHandler([this](NativePopup& popup) { setAIPanelStyle(popup.indexOfSelectedItem()); });
     aiStyle_ = style.get();
-    auto detail = settingsPopup(kAIFrameDetailTitles, aiFrameDetailIndex(studioAIFrameDetail(model_.state())),
+    auto detail = makePopup(kAIFrameDetailTitles, aiFrameDetailIndex(studioAIFrameDetail(model_.state())),
                                 QStringLiteral("Video detail"), QStringLiteral("aiFrameDetail"));
     detail->setHandler([this](NativePopup& popup) { setAIFrameDetail(popup.indexOfSelectedItem()); });
     aiDetail_ = detail.get();

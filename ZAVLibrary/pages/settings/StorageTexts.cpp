@@ -12,7 +12,9 @@
 namespace zav {
 namespace {
 
-std::string countedFiles(std::int64_t count) { return formatCounted(count, "file", "files"); }
+std::string countedFiles(std::int64_t count) {
+    return formatCounted(count, "file", "files");
+}
 
 bool recordPathStartsWith(const NativeSentAudioEntry& entry, std::string_view folder) {
     const std::string& path = entry.record.path;
@@ -66,7 +68,8 @@ std::string storageSummary(const std::vector<NativeSentAudioEntry>& entries, Sto
 }
 
 std::string previewCacheSummary(const NativeFXCacheSize& cache) {
-    return cache.entries == 0 ? std::string("Empty") : countedFiles(cache.entries) + " · " + formatByteCount(cache.bytes);
+    return cache.entries == 0 ? std::string("Empty")
+                              : countedFiles(cache.entries) + " · " + formatByteCount(cache.bytes);
 }
 
 std::string storageTotal(const std::vector<NativeSentAudioEntry>& entries, const NativeFXCacheSize& cache) {
@@ -96,7 +99,9 @@ std::string storageEntryDetail(const NativeSentAudioEntry& entry, std::chrono::s
         if (!applications.empty()) {
             pieces.push_back("Used in " + formatList(applications));
         }
-        const auto has = [&](const char* marker) { return std::find(uses.begin(), uses.end(), marker) != uses.end(); };
+        const auto has = [&](const char* marker) {
+            return std::find(uses.begin(), uses.end(), marker) != uses.end();
+        };
         if (has("Dragged")) {
             pieces.push_back(pieces.empty() ? "Dragged into an app" : "dragged into an app");
         }
@@ -144,18 +149,24 @@ std::vector<std::string> linkingApplications(const std::vector<NativeSentAudioEn
     return names;
 }
 
-std::string trashQuestion(std::int64_t count) { return "Move " + countedFiles(count) + " to the Trash?"; }
+std::string trashQuestion(std::int64_t count) {
+    return "Move " + countedFiles(count) + " to the Trash?";
+}
 
 std::string trashInformation(const std::vector<std::string>& applications) {
     if (applications.empty()) {
-        return "You can put them back from the Trash in the file manager. Your original sounds are not touched.";
+        return "You can put them back from the Trash in the file manager. Your original sounds are not "
+               "touched.";
     }
     return "Used in " + formatList(applications) +
-           ". Projects there link to these files and will show them as missing until you put them back from the "
+           ". Projects there link to these files and will show them as missing until you put them back from "
+           "the "
            "Trash. Your original sounds are not touched.";
 }
 
-std::string trashFailureText(std::int64_t count) { return countedFiles(count) + " could not be moved to the Trash."; }
+std::string trashFailureText(std::int64_t count) {
+    return countedFiles(count) + " could not be moved to the Trash.";
+}
 
 std::string removedCopiesStatus(std::int64_t count) {
     if (count <= 0) {

@@ -8,8 +8,8 @@
 #include "controls/NativeSlider.h"
 #include "design/NativePalette.h"
 #include "model/PreviewTransport.h"
-#include "pages/settings/NativeSymbolField.h"
 #include "model/QuickSearchLog.h"
+#include "pages/settings/NativeSymbolField.h"
 #include "player/OutputDevices.h"
 #include "quicksearch/NativeInterference.h"
 #include "quicksearch/NativeShortcutRecorder.h"
@@ -24,7 +24,9 @@ namespace {
 using testing::SettingsPageFixture;
 using Events = std::vector<std::string>;
 
-bool drawnIn(const NativeLabel& label, const DynamicColour& colour) { return label.textColour().isSameObject(colour); }
+bool drawnIn(const NativeLabel& label, const DynamicColour& colour) {
+    return label.textColour().isSameObject(colour);
+}
 
 NativeSymbolField& symbolField(NativeSettingsController& page, const std::string& mode) {
     for (NativeSymbolField* field : page.symbolFields()) {
@@ -68,7 +70,8 @@ TEST_F(QuickSearchRows, aRefusedShortcutWarnsUntilTheNextRecordingAndATakenOneIs
     page().shortcutProblem = [&] { return windowProblem; };
     NativeShortcutRecorder& recorder = page().shortcutRecorder();
     recorder.onProblem(NativeHotKey::Problem::needsModifier);
-    EXPECT_EQ(page().shortcutNote().text().toStdString(), NativeHotKey::sentence(NativeHotKey::Problem::needsModifier));
+    EXPECT_EQ(page().shortcutNote().text().toStdString(),
+              NativeHotKey::sentence(NativeHotKey::Problem::needsModifier));
     EXPECT_TRUE(drawnIn(page().shortcutNote(), NativePalette::warning()));
     EXPECT_EQ(model->stateValue("native:quick-search-shortcut"), nullptr);
     recorder.onProblem(std::nullopt);
@@ -96,31 +99,36 @@ TEST_F(QuickSearchRows, symbolsAreStoredOnlyWhenTheFourStayDistinctSingleSymbols
         const char* project = "#"; // what the Projects field holds when the Pools field is left
     };
     const std::vector<Case> cases = {
-        {"%", true},  {"#", false}, {">", false}, {"@", false}, {"", false},       {"a", false},
+        {"%", true},  {"#", false}, {">", false},        {"@", false}, {"", false},      {"a", false},
         {"7", false}, {" ", false}, {"👍🏽", false}, {"é", false}, {"!", true, "&"}, {"&", false, "&"},
     };
     // The hidden voice modes hold symbols of their own, which every check includes and a save keeps.
-    model->setStateValue("native:panel-symbols", {{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}});
+    model->setStateValue("native:panel-symbols",
+                         {{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        model->setStateValue("native:panel-symbols", {{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}});
+        model->setStateValue("native:panel-symbols",
+                             {{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}});
         symbolField(page(), "project").setText(QString::fromUtf8(c.project));
         events.clear();
         typeSymbol(symbolField(page(), "category"), QString::fromUtf8(c.typed));
         const nlohmann::json& symbols = stored("native:panel-symbols");
         if (c.accepted) {
             EXPECT_EQ(symbols,
-                      (nlohmann::json{{"category", c.typed}, {"project", c.project}, {"voice", ">"}, {"voices", "@"}}));
+                      (nlohmann::json{
+                          {"category", c.typed}, {"project", c.project}, {"voice", ">"}, {"voices", "@"}}));
             EXPECT_EQ(events, (Events{"sound"}));
             EXPECT_TRUE(drawnIn(page().symbolNote(), NativePalette::textSecondary()));
         } else {
-            EXPECT_EQ(symbols, (nlohmann::json{{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}}));
+            EXPECT_EQ(symbols,
+                      (nlohmann::json{{"category", "/"}, {"project", "#"}, {"voice", ">"}, {"voices", "@"}}));
             EXPECT_TRUE(events.empty());
             // Every field goes back to what is stored, the untouched one too.
             EXPECT_EQ(symbolField(page(), "category").text(), QStringLiteral("/"));
             EXPECT_EQ(symbolField(page(), "project").text(), QStringLiteral("#"));
             EXPECT_EQ(page().symbolNote().text(),
-                      QStringLiteral("Use a single symbol that no other mode uses, not a letter, number or space."));
+                      QStringLiteral(
+                          "Use a single symbol that no other mode uses, not a letter, number or space."));
             EXPECT_TRUE(drawnIn(page().symbolNote(), NativePalette::warning()));
         }
     }
@@ -148,7 +156,8 @@ TEST_F(QuickSearchRows, storedSymbolsOfTheWrongShapeShowTheUsualOnes) {
 }
 
 TEST_F(QuickSearchRows, theUsualSymbolsComeBackForEveryModeWithoutASound) {
-    model->setStateValue("native:panel-symbols", {{"category", "%"}, {"project", "!"}, {"voice", "<"}, {"voices", "?"}});
+    model->setStateValue("native:panel-symbols",
+                         {{"category", "%"}, {"project", "!"}, {"voice", "<"}, {"voices", "?"}});
     auto* reset = page().view().findChild<NativeButton*>(QStringLiteral("panelSymbolsReset"));
     ASSERT_NE(reset, nullptr);
     reset->click();
@@ -160,7 +169,8 @@ TEST_F(QuickSearchRows, theUsualSymbolsComeBackForEveryModeWithoutASound) {
     EXPECT_EQ(page().keycapRowCount(), 7);
 }
 
-// ---- Playback, Direct Drop, the audio output and notifications -----------------------------------------------
+// ---- Playback, Direct Drop, the audio output and notifications
+// -----------------------------------------------
 
 using PlaybackRows = SettingsPageFixture;
 
@@ -260,8 +270,11 @@ TEST_F(PlaybackRows, theNotificationButtonShowsThePermission) {
 
     NotificationAccess access = NotificationAccess::undecided;
     std::vector<std::function<void(NotificationAccess)>> pending;
-    pageServices.notificationAccess = [&](std::function<void(NotificationAccess)> done) { pending.push_back(done); };
-    pageServices.requestNotifications = [&](NotificationAccess current, std::function<void(NotificationAccess)> done) {
+    pageServices.notificationAccess = [&](std::function<void(NotificationAccess)> done) {
+        pending.push_back(done);
+    };
+    pageServices.requestNotifications = [&](NotificationAccess current,
+                                            std::function<void(NotificationAccess)> done) {
         events.push_back(current == NotificationAccess::undecided ? "asked" : "opened settings");
         access = NotificationAccess::allowed;
         done(access);
@@ -288,7 +301,8 @@ TEST_F(PlaybackRows, theNotificationButtonShowsThePermission) {
     late(NotificationAccess::allowed);
 }
 
-// ---- Quick search troubleshooting ----------------------------------------------------------------------------
+// ---- Quick search troubleshooting
+// ----------------------------------------------------------------------------
 
 class Troubleshooting : public SettingsPageFixture {
 protected:
@@ -324,7 +338,8 @@ TEST_F(Troubleshooting, aKeyboardProblemShowsItsSummaryIconAndAdviceUntilItGoesA
     writeLog({line(20 * 86'400, "Quit at the request of org.example.Closer"),
               line(3600, "Another window kept taking the keyboard: org.example.Tiler")});
     page().refreshTroubleshooting();
-    EXPECT_EQ(page().troubleSummary().text(), QStringLiteral("Another app moved the keyboard away from Quick search"));
+    EXPECT_EQ(page().troubleSummary().text(),
+              QStringLiteral("Another app moved the keyboard away from Quick search"));
     EXPECT_FALSE(page().troubleIcon().isHidden());
     EXPECT_FALSE(page().troubleFix().isHidden());
     EXPECT_TRUE(page().troubleApps().isHidden());
@@ -335,7 +350,8 @@ TEST_F(Troubleshooting, aKeyboardProblemShowsItsSummaryIconAndAdviceUntilItGoesA
 
     writeLog({});
     page().refresh();
-    EXPECT_EQ(page().troubleSummary().text(), QStringLiteral("No other app has got in the way of Quick search."));
+    EXPECT_EQ(page().troubleSummary().text(),
+              QStringLiteral("No other app has got in the way of Quick search."));
     EXPECT_TRUE(page().troubleIcon().isHidden());
     EXPECT_TRUE(page().troubleFix().isHidden());
     EXPECT_TRUE(page().troubleApps().isHidden());
@@ -345,16 +361,18 @@ TEST_F(Troubleshooting, aKeyboardProblemShowsItsSummaryIconAndAdviceUntilItGoesA
 TEST_F(Troubleshooting, theFiveNewestClosesAreListedNewestFirst) {
     EXPECT_EQ(recentReasons(), (std::vector<QString>{QStringLiteral("Nothing yet.")}));
     std::vector<std::string> lines;
-    const std::vector<std::string> reasons = {"closed", "closed", "Escape", "shortcut", "sent", "dropped", "switched to Files"};
+    const std::vector<std::string> reasons = {"closed", "closed",  "Escape",           "shortcut",
+                                              "sent",   "dropped", "switched to Files"};
     for (int index = 0; index < 7; ++index) {
         lines.push_back(line(700 - index * 100, "Closed: " + reasons[static_cast<std::size_t>(index)]));
     }
     writeLog(lines);
     page().refreshTroubleshooting();
-    EXPECT_EQ(recentReasons(),
-              (std::vector<QString>{QStringLiteral("You switched to Files"), QStringLiteral("Sounds dragged into an app"),
-                                    QStringLiteral("Sounds sent to your editor"),
-                                    QStringLiteral("You pressed the shortcut again"), QStringLiteral("You pressed Esc")}));
+    EXPECT_EQ(recentReasons(), (std::vector<QString>{QStringLiteral("You switched to Files"),
+                                                     QStringLiteral("Sounds dragged into an app"),
+                                                     QStringLiteral("Sounds sent to your editor"),
+                                                     QStringLiteral("You pressed the shortcut again"),
+                                                     QStringLiteral("You pressed Esc")}));
     auto& list = page().recentList();
     EXPECT_TRUE(list.isHidden());
     page().recentToggle().click();
@@ -366,13 +384,16 @@ TEST_F(Troubleshooting, theShortcutLineSaysReadyOrNamesTheProblem) {
     page().refreshTroubleshooting();
     EXPECT_EQ(page().troubleShortcut().text().toStdString(), "⌥Space is ready in every app.");
     EXPECT_TRUE(drawnIn(page().troubleShortcut(), NativePalette::textPrimary()));
-    page().shortcutProblem = [] { return std::optional(QStringLiteral("Alt+Space is used by another app.")); };
+    page().shortcutProblem = [] {
+        return std::optional(QStringLiteral("Alt+Space is used by another app."));
+    };
     page().refreshTroubleshooting();
     EXPECT_EQ(page().troubleShortcut().text(), QStringLiteral("Alt+Space is used by another app."));
     EXPECT_TRUE(drawnIn(page().troubleShortcut(), NativePalette::warning()));
 }
 
-// ---- Your AI ---------------------------------------------------------------------------------------------------
+// ---- Your AI
+// ---------------------------------------------------------------------------------------------------
 
 using YourAIRows = SettingsPageFixture;
 

@@ -34,39 +34,26 @@ protected:
 
     QImage render(NativePalette::Mode mode, const std::string& section, QSize size) {
         NativeCommandMenu::dismissCurrent(false);
-        NativePalette::setMode(mode);
-        settings.reset();
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.resize(size);
-        page().view().setParent(&window);
-        page().view().setGeometry(window.rect());
-        page().showSection(section);
-        NativePalette::paintWindowBackground(window);
-        test::showActive(window);
-        NativePalette::refreshViewTree(window);
-        test::runPostedEvents();
-        if (section == "panel") {
-            page().shortcutRecorder().onProblem(NativeHotKey::Problem::typesCharacters);
-        } else if (section == "permissions") {
-            page().refreshTroubleshooting();
-            page().toggleInterferenceAdvice();
-            page().toggleRecentActivity();
-            scrollToEnd("permissions"); // down to the troubleshooting card
-        } else if (section == "storage") {
-            scrollToEnd("storage");
-            NativeTableView& table = page().storage().table();
-            page().storage().selectRows({1});
-            const QRect row = table.visualRect(table.model()->index(1, 0));
-            const QPoint at = table.viewport()->mapTo(&window, row.center());
-            EXPECT_TRUE(presentActionsMenu(page().storage().menu(), table, at, false, NativeInputOrigin::pointer));
-        }
-        test::advanceAnimations(400);
-        test::runPostedEvents();
-        QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        NativeCommandMenu::dismissCurrent(false);
-        page().view().setParent(nullptr);
-        return image;
+        return renderSection(mode, section, size, [&](QWidget& window) {
+            if (section == "panel") {
+                page().shortcutRecorder().onProblem(NativeHotKey::Problem::typesCharacters);
+            } else if (section == "permissions") {
+                page().refreshTroubleshooting();
+                page().toggleInterferenceAdvice();
+                page().toggleRecentActivity();
+                scrollToEnd("permissions"); // down to the troubleshooting card
+            } else if (section == "storage") {
+                scrollToEnd("storage");
+                NativeTableView& table = page().storage().table();
+                page().storage().selectRows({1});
+                const QRect row = table.visualRect(table.model()->index(1, 0));
+                const QPoint at = table.viewport()->mapTo(&window, row.center());
+                EXPECT_TRUE(presentActionsMenu(page().storage().menu(), table, at, false,
+                                               NativeInputOrigin::pointer));
+            }
+            test::advanceAnimations(400);
+            test::runPostedEvents();
+        });
     }
 };
 
@@ -95,17 +82,7 @@ TEST_F(SettingsRowsLook, rendersTheNewRowsLightAndDark) {
         rendered.emplace_back(render(NativePalette::Mode::light, section, size),
                               render(NativePalette::Mode::dark, section, size));
     }
-    QImage sheet(size.width() * 2, size.height() * static_cast<int>(sections.size()), QImage::Format_RGB32);
-    sheet.fill(Qt::gray);
-    {
-        QPainter painter(&sheet);
-        int y = 0;
-        for (const auto& [light, dark] : rendered) {
-            painter.drawImage(0, y, light);
-            painter.drawImage(size.width(), y, dark);
-            y += size.height();
-        }
-    }
+    const QImage sheet = testing::lightAndDarkSheet(rendered);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-rows.png");
     ASSERT_TRUE(sheet.save(path));
     EXPECT_NE(rendered[1].first.pixelColor(450, 320), rendered[1].second.pixelColor(450, 320));

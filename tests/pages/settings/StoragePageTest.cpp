@@ -57,8 +57,10 @@ TEST_F(StorageTexts, theDetailLineNamesUsesAgeSizeAndRemoval) {
          NativeCopyCleanup::never, "Used in CapCut, dragged into an app · used just now · 1.5 MB"},
         {sentEntry("Sent Audio/a.wav", {"Dragged"}, now - days(2)), NativeCopyCleanup::week,
          "Dragged into an app · used " + formatRelativeDateTime(at - days(2), at) + " · 1.5 MB"},
-        {sentEntry("Sent Audio/a.wav", {"Premiere Pro", "Saved", "After Effects"}, now - std::chrono::seconds(5)),
-         NativeCopyCleanup::week, "Used in Premiere Pro and After Effects, saved as a file · used just now · 1.5 MB"},
+        {sentEntry("Sent Audio/a.wav", {"Premiere Pro", "Saved", "After Effects"},
+                   now - std::chrono::seconds(5)),
+         NativeCopyCleanup::week,
+         "Used in Premiere Pro and After Effects, saved as a file · used just now · 1.5 MB"},
         {sentEntry("Sent Audio/a.wav", {}, now - std::chrono::seconds(5), 512), NativeCopyCleanup::week,
          "Not sent yet · used just now · 512 bytes"},
         // Past its time: removed now.
@@ -68,8 +70,8 @@ TEST_F(StorageTexts, theDetailLineNamesUsesAgeSizeAndRemoval) {
         {sentEntry("Editor Transfers/T/a.wav", {"CapCut"}, now - days(1)), NativeCopyCleanup::week,
          "Used in CapCut · used " + formatRelativeDateTime(at - days(1), at) + " · 1.5 MB · removed " +
              formatRelativeDateTime(at + days(6), at)},
-        {sentEntry("Sent Audio/v.wav", {"CapCut"}, now - std::chrono::seconds(1), 10, true), NativeCopyCleanup::week,
-         "Used in CapCut · used just now · 10 bytes · voiceover, kept"},
+        {sentEntry("Sent Audio/v.wav", {"CapCut"}, now - std::chrono::seconds(1), 10, true),
+         NativeCopyCleanup::week, "Used in CapCut · used just now · 10 bytes · voiceover, kept"},
         {earlier, NativeCopyCleanup::week, "Used " + formatRelativeDateTime(at - days(3), at) + " · 2 KB"},
     };
     for (const Case& c : cases) {
@@ -106,7 +108,8 @@ TEST_F(StorageTexts, filtersSummariesAndTrashTexts) {
     EXPECT_EQ(trashQuestion(1), "Move 1 file to the Trash?");
     EXPECT_EQ(trashQuestion(2), "Move 2 files to the Trash?");
     EXPECT_TRUE(trashInformation({"Premiere Pro"}).starts_with("Used in Premiere Pro. Projects there link"));
-    EXPECT_TRUE(trashInformation({"Dragged", "Final Cut Pro"}).starts_with("Used in Dragged and Final Cut Pro."));
+    EXPECT_TRUE(
+        trashInformation({"Dragged", "Final Cut Pro"}).starts_with("Used in Dragged and Final Cut Pro."));
     EXPECT_TRUE(trashInformation({}).starts_with("You can put them back from the Trash"));
     EXPECT_EQ(trashFailureText(1), "1 file could not be moved to the Trash.");
     EXPECT_EQ(trashFailureText(3), "3 files could not be moved to the Trash.");
