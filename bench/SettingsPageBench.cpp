@@ -1,12 +1,18 @@
 // The settings page over a model with the tests' fake services, headless:
 // - building the whole page (ten sections, every control) and laying it out once;
-// - switching to another section of the shown page and laying it out.
+// - switching to another section of the shown page and laying it out;
+// - the Storage summary over 10,000 sent files of the real sent-audio store;
+// - the troubleshooting refresh over a quick search log of 100 MB.
 
 #include "PrivateFolderBenchMain.h"
+#include "delivery/NativeDeliveryServices.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
+#include "model/QuickSearchLog.h"
 #include "pages/settings/NativeSettingsController.h"
+#include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsSections.h"
+#include "platform/Executor.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
@@ -37,13 +43,21 @@ struct SettingsModel {
     std::shared_ptr<zav::NativeLibraryModel> model;
     std::shared_ptr<zav::LoginItem> login = std::make_shared<UnregisteredLoginItem>();
 
-    SettingsModel() {
+    std::filesystem::path folder;
+
+    // `realDelivery`: the sent-audio store of the application rather than the tests' fake.
+    explicit SettingsModel(bool realDelivery = false) {
         fakes.queue = &queue;
         std::string pattern = (zav::testRunFolder() / "settings-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        model = zav::NativeLibraryModel::make(queue, fakes.services(), pattern);
+        folder = pattern;
+        zav::NativeLibraryModel::Services services = fakes.services();
+        if (realDelivery) {
+            services.delivery = std::shared_ptr<zav::DeliveryServices>(zav::makeDeliveryServices());
+        }
+        model = zav::NativeLibraryModel::make(queue, services, pattern);
     }
     ~SettingsModel() {
         model->shutDown();
@@ -56,7 +70,7 @@ struct SettingsModel {
 void BM_BuildSettingsPage(benchmark::State& state) {
     SettingsModel fixture;
     for (auto _ : state) {
-        zav::NativeSettingsController page(*fixture.model, fixture.login);
+        zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
         page.view().resize(1100, 760);
         page.view().show();
         QApplication::processEvents();
@@ -67,7 +81,7 @@ BENCHMARK(BM_BuildSettingsPage)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchSettingsSection(benchmark::State& state) {
     SettingsModel fixture;
-    zav::NativeSettingsController page(*fixture.model, fixture.login);
+    zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
     page.view().resize(1100, 760);
     page.view().show();
     QApplication::processEvents();
@@ -80,6 +94,94 @@ void BM_SwitchSettingsSection(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchSettingsSection)->Unit(benchmark::kMillisecond);
+
+// An executor that keeps its work until the benchmark runs it, outside the timed part.
+class HeldExecutor final : public zav::Executor {
+public:
+    void execute(zav::Work work) override { held.push_back(std::move(work)); }
+    std::vector<zav::Work> held;
+};
+
+// 10,000 copies with records in "Sent Audio" and "Editor Transfers".
+void fillSentAudio(SettingsModel& fixture) {
+    zav::NativeSentAudio& store = fixture.model->sentAudio();
+    for (int index = 0; index < 10'000; ++index) {
+        const bool copy = index % 4 == 0;
+        const std::string path =
+            copy ? "Editor Transfers/T" + std::to_string(index % 50) + "/" + std::to_string(index) + ".wav"
+                 : "Sent Audio/" + std::to_string(index) + ".wav";
+        const std::filesystem::path file = store.directory() / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::fputs("RIFF", out);
+        std::fclose(out);
+        zav::NativeSentRecord record;
+        record.path = path;
+        record.title = "Sound " + std::to_string(index);
+        record.uses = {copy ? "CapCut" : "Premiere Pro"};
+        record.lastUsed = record.created = fixture.queue.date() - std::chrono::hours(index % 400);
+        store.records().push_back(record);
+    }
+    store.save();
+}
+
+// The whole refresh where it is asked for: listing, counting and the list reloaded.
+void BM_StorageRefreshSummaryInline(benchmark::State& state) {
+    SettingsModel fixture(true);
+    fillSentAudio(fixture);
+    zav::NativeStoragePage page(*fixture.model, fixture.queue, fixture.folder / "cache");
+    auto groups = page.makeGroups();
+    for (auto _ : state) {
+        page.refreshSummary();
+        benchmark::DoNotOptimize(page.shown().size());
+    }
+}
+BENCHMARK(BM_StorageRefreshSummaryInline)->Unit(benchmark::kMillisecond);
+
+// What the main thread does when the folders are listed in the background: the records copied and
+// the listing applied (the background listing itself is not timed).
+void BM_StorageRefreshSummaryMainThread(benchmark::State& state) {
+    SettingsModel fixture(true);
+    fillSentAudio(fixture);
+    HeldExecutor background;
+    zav::NativeStoragePage page(*fixture.model, fixture.queue, fixture.folder / "cache", &background);
+    auto groups = page.makeGroups();
+    for (auto _ : state) {
+        page.refreshSummary();
+        state.PauseTiming();
+        for (zav::Work& work : background.held) {
+            work();
+        }
+        background.held.clear();
+        state.ResumeTiming();
+        fixture.queue.runPending();
+        benchmark::DoNotOptimize(page.shown().size());
+    }
+}
+BENCHMARK(BM_StorageRefreshSummaryMainThread)->Unit(benchmark::kMillisecond);
+
+// The troubleshooting views over a log of 100 MB: only its end is read.
+void BM_TroubleshootingRefresh(benchmark::State& state) {
+    SettingsModel fixture;
+    zav::SettingsPageServices services;
+    services.quickSearchLog = fixture.folder / "quick-search.log";
+    {
+        std::FILE* out = std::fopen(services.quickSearchLog.c_str(), "wb");
+        const std::string line = zav::QuickSearchLog::formatLine(
+                                     fixture.queue.date(), "Closed: Escape and some more words to fill") +
+                                 "\n";
+        for (std::size_t written = 0; written < 100'000'000; written += line.size()) {
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+        std::fclose(out);
+    }
+    zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue, services);
+    for (auto _ : state) {
+        page.refreshTroubleshooting();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TroubleshootingRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

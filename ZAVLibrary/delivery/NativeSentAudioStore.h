@@ -33,16 +33,7 @@ public:
     using Trash = std::function<void(const std::filesystem::path&)>;
     using Clock = std::function<Date()>;
 
-    // One file of the listing: a record's file, or a file without a record (`untracked`) with a record
-    // made up for it.
-    struct Entry {
-        NativeSentRecord record;
-        std::filesystem::path url;
-        std::int64_t size = 0; // bytes; 0 when unknown
-        bool untracked = false;
-
-        friend bool operator==(const Entry&, const Entry&) = default;
-    };
+    using Entry = NativeSentAudioEntry;
 
     // Opens the store: reads "sent-audio.json" in `directory` (a missing, unreadable or undecodable file
     // gives no records). `trash` defaults to the desktop's Trash, `clock` to the system clock.
@@ -72,10 +63,19 @@ public:
     // latest use first (equal dates keep that order). Changes nothing.
     std::vector<Entry> entries() const;
 
+    // The listing of `entries` for a store in `directory` holding `records`, with the paths of the records
+    // whose files are gone (those `pruneMissing` drops). Reads the disk only: any thread, for a copy of the
+    // records taken on the main thread.
+    struct Listing {
+        std::vector<Entry> entries;
+        std::vector<std::string> missing;
+    };
+    static Listing list(const std::filesystem::path& directory, const std::vector<NativeSentRecord>& records);
+
     // Moves the files to the Trash and drops their records; a transfer folder left with nothing but
     // hidden and ".fcpxml" files goes too. Gives the files that could not be moved (their records stay);
     // a file already gone counts as removed. Saves once, whatever happened.
-    std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files);
+    std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) override;
 
     // Drops the records whose files are gone (or could never be reached); saves when any went.
     void pruneMissing();

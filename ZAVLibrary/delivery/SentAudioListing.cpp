@@ -51,6 +51,11 @@ bool isListedExtension(const std::filesystem::path& file) {
            kListedExtensions.end();
 }
 
+bool existsFollowingLinks(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
 bool existsHere(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(file, error));
@@ -59,18 +64,30 @@ bool existsHere(const std::filesystem::path& file) {
 } // namespace
 
 std::vector<NativeSentAudioStore::Entry> NativeSentAudioStore::entries() const {
-    const InsideFolder inside(directory_);
-    std::vector<Entry> listed;
+    return list(directory_, records_).entries;
+}
+
+NativeSentAudioStore::Listing NativeSentAudioStore::list(const std::filesystem::path& directory,
+                                                         const std::vector<NativeSentRecord>& records) {
+    const InsideFolder inside(directory);
+    Listing listing;
+    std::vector<Entry>& listed = listing.entries;
     std::unordered_set<std::string> recorded;
-    for (const NativeSentRecord& record : records_) {
+    for (const NativeSentRecord& record : records) {
         // A record is listed only when its own place holds a regular file (not a link), so the file is
         // read first and its path is then resolved without looking at the last component again.
         const std::optional<InsideFolder::RecordFile> unchecked = inside.resolveRecord(record.path, true);
         if (!unchecked) {
+            listing.missing.push_back(record.path);
             continue;
         }
         const std::optional<FileFacts> facts = readFacts(unchecked->file);
         if (!facts || !facts->regular) {
+            // Gone as `pruneMissing` decides: no usable path, or nothing there with links followed.
+            const std::optional<std::filesystem::path> file = inside.recordFile(record.path);
+            if (!file || !existsFollowingLinks(*file)) {
+                listing.missing.push_back(record.path);
+            }
             continue;
         }
         const std::optional<InsideFolder::RecordFile>& file = unchecked;
@@ -79,7 +96,7 @@ std::vector<NativeSentAudioStore::Entry> NativeSentAudioStore::entries() const {
         recorded.insert(file->relative);
     }
     for (const std::string_view folderName : {kSentAudioFolder, kEditorTransfersFolder}) {
-        const std::filesystem::path folder = directory_ / folderName;
+        const std::filesystem::path folder = directory / folderName;
         // The folder's own place inside the store, links resolved once; a folder that leads out is skipped.
         const std::optional<std::string> folderPath = inside.relativePath(folder);
         if (!folderPath) {
@@ -113,12 +130,12 @@ std::vector<NativeSentAudioStore::Entry> NativeSentAudioStore::entries() const {
             record.edit = folderName == kSentAudioFolder ? "Made by an earlier version" : "";
             record.created = facts->created.value_or(Date::min());
             record.lastUsed = record.created;
-            listed.push_back({std::move(record), directory_ / relative, facts->size, true});
+            listed.push_back({std::move(record), directory / relative, facts->size, true});
         }
     }
     std::stable_sort(listed.begin(), listed.end(),
                      [](const Entry& a, const Entry& b) { return a.record.lastUsed > b.record.lastUsed; });
-    return listed;
+    return listing;
 }
 
 std::vector<std::filesystem::path>

@@ -4,6 +4,7 @@
 #include "model/PreviewRequest.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,17 @@ struct NativeSentRecord {
     bool voice = false;            // a generated voice: never expires
 
     friend bool operator==(const NativeSentRecord&, const NativeSentRecord&) = default;
+};
+
+// One file of the sent-audio store's listing: a record's file, or a file without a record (`untracked`)
+// with a record made up for it.
+struct NativeSentAudioEntry {
+    NativeSentRecord record;
+    std::filesystem::path url;
+    std::int64_t size = 0; // bytes; 0 when unknown
+    bool untracked = false;
+
+    friend bool operator==(const NativeSentAudioEntry&, const NativeSentAudioEntry&) = default;
 };
 
 // How long copies that went only to CapCut are kept ("native:copy-cleanup-days"); the value is the
@@ -106,6 +118,9 @@ public:
     // Moves to the Trash the copies whose records went only to CapCut and were last used before `now`
     // minus the period (nothing for `never`); gives the number removed.
     virtual int expireCopies(NativeCopyCleanup period, Date now) = 0;
+
+    // Moves the files to the Trash and drops their records; gives the files that could not be moved.
+    virtual std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) = 0;
 };
 
 // What the library model needs from the delivery subsystem. Main thread only unless said otherwise;

@@ -4,6 +4,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/timezone.h>
@@ -176,6 +177,39 @@ std::string formatRelativeDateTime(DateTime time, DateTime now) {
     }
     icu::UnicodeString text;
     format.formatNumeric(seconds < 0 ? -count : count, unit, text, status);
+    return U_FAILURE(status) ? std::string() : utf8Of(text);
+}
+
+std::string formatRelativeShortDateTime(DateTime time) {
+    const auto style =
+        static_cast<icu::DateFormat::EStyle>(icu::DateFormat::kShort | icu::DateFormat::kRelative);
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, dateTextLocale()));
+    if (!format) {
+        return {};
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(time.time_since_epoch().count()), text);
+    return utf8Of(text);
+}
+
+std::string formatList(const std::vector<std::string>& items) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> format(icu::ListFormatter::createInstance(dateTextLocale(), status));
+    if (U_FAILURE(status) || !format) {
+        std::string joined;
+        for (const std::string& item : items) {
+            joined += (joined.empty() ? "" : ", ") + item;
+        }
+        return joined;
+    }
+    std::vector<icu::UnicodeString> texts;
+    texts.reserve(items.size());
+    for (const std::string& item : items) {
+        texts.push_back(icu::UnicodeString::fromUTF8(item));
+    }
+    icu::UnicodeString text;
+    format->format(texts.data(), static_cast<int32_t>(texts.size()), text, status);
     return U_FAILURE(status) ? std::string() : utf8Of(text);
 }
 

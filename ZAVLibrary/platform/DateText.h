@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Dates as the user reads them, on ICU: the medium date style, the long relative text ("2 hours ago",
 // "in 3 days") and whole-day counts in the user's calendar and time zone; and the parsing of ISO 8601
@@ -30,6 +31,13 @@ std::string formatMediumDateShortTime(DateTime time);
 // largest of years, months, weeks, days, hours, minutes and seconds that `time` is at least one whole of
 // away.
 std::string formatRelativeDateTime(DateTime time, DateTime now);
+
+// A moment in the short date and time style with relative day names ("Today, 3:04 PM", "Yesterday,
+// 9:12 AM", "12/3/26, 8:00 AM"), in the current time zone.
+std::string formatRelativeShortDateTime(DateTime time);
+
+// Texts joined as the locale lists them: "A", "A and B", "A, B, and C" in English.
+std::string formatList(const std::vector<std::string>& items);
 
 // Whole days from the start of the day of `now` to the start of `day`, in the current time zone.
 std::int64_t daysFromToday(std::chrono::year_month_day day, DateTime now);

@@ -2,6 +2,7 @@
 
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
+#include "ai/views/NativeConnectAISheet.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
@@ -11,8 +12,10 @@
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
 #include "platform/LoginItem.h"
+#include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
+#include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
@@ -26,6 +29,44 @@ ApplicationServices::ApplicationServices() = default;
 ApplicationServices::ApplicationServices(ApplicationServices&&) noexcept = default;
 ApplicationServices& ApplicationServices::operator=(ApplicationServices&&) noexcept = default;
 ApplicationServices::~ApplicationServices() = default;
+
+namespace {
+
+// What the settings page reaches beyond the model: the application's audio device, the desktop's
+// notifications and the one sheet that connects an AI application.
+SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& mainQueue,
+                                  NativeSystemNotifications& notifications, std::shared_ptr<StudioMCPServer> server) {
+    SettingsPageServices services;
+    services.outputDevices =
+        std::make_shared<OutputDevices::DeviceBackend>(systemAudioDevice(), UserDefaults::standard());
+    // The Storage section lists thousands of files: off the main thread.
+    services.background = &ThreadPool::shared().executor(TaskPriority::userInitiated);
+    const auto access = [&notifications] {
+        switch (notifications.access()) {
+        case NativeSystemNotifications::Access::unavailable:
+            return NotificationAccess::unavailable;
+        case NativeSystemNotifications::Access::undecided:
+            return NotificationAccess::undecided;
+        case NativeSystemNotifications::Access::allowed:
+            return NotificationAccess::allowed;
+        case NativeSystemNotifications::Access::denied:
+            return NotificationAccess::denied;
+        }
+        return NotificationAccess::unavailable;
+    };
+    services.notificationAccess = [access](const std::function<void(NotificationAccess)>& done) { done(access()); };
+    // The desktop keeps no permission of its own: asking answers the state as it stands.
+    services.requestNotifications = [access](NotificationAccess, const std::function<void(NotificationAccess)>& done) {
+        done(access());
+    };
+    services.connectAI = [&model, &mainQueue, server](QWidget* window, std::function<void()> onChange) {
+        NativeConnectAISheet::open(window, NativeConnectAISheet::Services{model, *server, mainQueue, {}},
+                                   std::move(onChange));
+    };
+    return services;
+}
+
+} // namespace
 
 ApplicationServices makeApplicationServices(MainQueue& mainQueue) {
     return makeApplicationServices(mainQueue, NativeSystemNotifications::forDesktop());
@@ -48,14 +89,17 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
     };
-    services.pages.settings = [loginItem = std::make_shared<AutostartLoginItem>()](NativeLibraryModel& model) {
-        return std::make_unique<NativeSettingsController>(model, loginItem);
+    services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
+    services.pages.settings = [&mainQueue, loginItem = std::make_shared<AutostartLoginItem>(),
+                               notifications = services.notifications.get(),
+                               server = services.aiServer](NativeLibraryModel& model) {
+        return std::make_unique<NativeSettingsController>(model, loginItem, mainQueue,
+                                                          settingsServices(model, mainQueue, *notifications, server));
     };
     services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeReposController>(model, mainQueue,
                                                        NativeReposController::applicationServices());
     };
-    services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
         auto page = std::make_unique<NativeProjectsController>(model, mainQueue);

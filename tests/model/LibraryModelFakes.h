@@ -697,6 +697,17 @@ public:
     }
     std::vector<std::pair<NativeCopyCleanup, Date>> expiries;
 
+    // Deletes the files outright and forgets their records.
+    std::vector<std::filesystem::path> remove(const std::vector<std::filesystem::path>& files) override {
+        for (const auto& file : files) {
+            std::error_code error;
+            std::filesystem::remove(file, error);
+            std::erase_if(records_, [&](const NativeSentRecord& record) { return directory_ / record.path == file; });
+        }
+        save();
+        return {};
+    }
+
 private:
     static std::string clean(std::string text) {
         for (char& character : text) {

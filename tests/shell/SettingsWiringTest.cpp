@@ -1,6 +1,9 @@
 #include "ShellLifeFixture.h"
 #include "controls/NativeButton.h"
+#include "ai/views/NativeConnectAISheet.h"
 #include "controls/NativeCheck.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
 #include "design/NativePalette.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "QtTestSupport.h"
@@ -58,6 +61,51 @@ TEST_F(SettingsWiring, theSettingsControlsReachTheWindowAndItsCompanions) {
 
     ASSERT_TRUE(page.shortcutProblem);
     EXPECT_EQ(page.shortcutProblem(), life->background.quickSearchProblem());
+}
+
+TEST_F(SettingsWiring, theNewRowsActOrSayWhatIsMissing) {
+    NativeSettingsController& page = openSettings();
+    test::showActive(controller->window());
+    test::runPostedEvents();
+
+    // Your AI: the button opens the application's one connect sheet, and a second press opens no other.
+    page.showSection("ai");
+    ASSERT_TRUE(page.aiButton().isEnabled());
+    page.aiButton().click();
+    test::runPostedEvents();
+    NativeConnectAISheet* sheet = NativeConnectAISheet::current();
+    ASSERT_NE(sheet, nullptr);
+    page.aiButton().click();
+    EXPECT_EQ(NativeConnectAISheet::current(), sheet);
+    sheet->closeSheet();
+    test::runPostedEvents();
+    EXPECT_EQ(NativeConnectAISheet::current(), nullptr);
+    page.aiStylePopup().choose(2);
+    EXPECT_EQ(model->stateValue("native:studio-ai-style")->get<std::string>(), "floating");
+
+    // The notification service of the composition answers, so notifications are allowed.
+    page.refresh();
+    EXPECT_EQ(page.notificationsButton().title(), QStringLiteral("Allowed"));
+
+    // The preset reaches the window's hot key.
+    page.showSection("panel");
+    page.shortcutPresets().choose(2);
+    EXPECT_EQ(model->stateValue("native:quick-search-shortcut")->get<std::string>(), "49:6144");
+
+    // Storage over the model's own sent-audio folder.
+    page.showSection("storage");
+    auto* show = page.view().findChild<NativeButton*>(QStringLiteral("storageRemoveExpired"));
+    ASSERT_NE(show, nullptr);
+    show->click();
+    EXPECT_EQ(model->status(), "No CapCut copies are old enough to remove");
+
+    // Whatever cannot act in this run says why.
+    for (QWidget* control : page.view().findChildren<QWidget*>()) {
+        if (!control->isEnabled() && (qobject_cast<QAbstractButton*>(control) || qobject_cast<NativePopup*>(control))) {
+            EXPECT_FALSE(control->toolTip().isEmpty())
+                << control->objectName().toStdString() << " " << control->accessibleName().toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsWiring, withoutTheCompanionsThePageCallsNothing) {

@@ -11,6 +11,9 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "delivery/RenderedFXCache.h"
+#include "model/PreviewTransport.h"
+#include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
 #include "platform/FileManager.h"
@@ -27,16 +30,47 @@
 
 namespace zav {
 
-NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem)
+NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem,
+                                                   MainQueue& mainQueue, SettingsPageServices services)
     : model_(model)
-    , loginItem_(std::move(loginItem)) {
+    , loginItem_(std::move(loginItem))
+    , mainQueue_(mainQueue)
+    , services_(std::move(services)) {
     playFeedback = [](NativeFeedback::Sound sound) { NativeFeedback::play(sound); };
     presentFailure = [](const Failure& failure) { presentError(failure); };
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
+    revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
+    storage_ = std::make_unique<NativeStoragePage>(
+        model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache,
+        services_.background);
+    // The page's own hooks reach the Storage section through these, so tests that replace them see both.
+    storage_->playFeedback = [this](NativeFeedback::Sound sound) {
+        if (playFeedback) {
+            playFeedback(sound);
+        }
+    };
+    storage_->presentFailure = [this](const Failure& failure) {
+        if (presentFailure) {
+            presentFailure(failure);
+        }
+    };
+    storage_->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
+        if (revealFiles) {
+            revealFiles(files);
+        }
+    };
+    storage_->onShowSound = [this](const std::string& soundID) {
+        if (onShowSound) {
+            onShowSound(QString::fromStdString(soundID));
+        }
+    };
     buildPage();
 }
 
-NativeSettingsController::~NativeSettingsController() = default;
+NativeSettingsController::~NativeSettingsController() {
+    // The page's views go first: the Storage list lies inside them.
+    root_.reset();
+}
 
 QWidget& NativeSettingsController::view() { return *root_; }
 
@@ -134,6 +168,9 @@ void NativeSettingsController::showSection(const std::string& id) {
         return;
     }
     section_ = id;
+    if (id == "storage") {
+        storage_->refreshSummary();
+    }
     for (const auto& [key, view] : pages_) {
         view->setVisible(key == id);
     }
@@ -206,6 +243,10 @@ void NativeSettingsController::highlightSection() {
 }
 
 void NativeSettingsController::refresh() {
+    refreshTroubleshooting();
+    if (section_ == "storage") {
+        storage_->refreshSummary();
+    }
     const SourceSummary summary =
         sourceSummary(model_.library().sourceRootURL(), static_cast<std::int64_t>(model_.items().size()));
     sourcePath_->setText(QString::fromStdString(summary.path));
@@ -264,6 +305,9 @@ void NativeSettingsController::confirm() {
 
 void NativeSettingsController::checkChanged(const std::string& key, bool on) {
     const CheckPreference& preference = checkPreference(key);
+    if (preference.effect == CheckEffect::loop) {
+        model_.transport().setLoop(on);
+    }
     model_.setStateValue(key, writtenCheckValue(preference, on));
     switch (preference.effect) {
     case CheckEffect::feedbackSounds:
@@ -277,6 +321,7 @@ void NativeSettingsController::checkChanged(const std::string& key, bool on) {
     case CheckEffect::none:
     case CheckEffect::refreshPage:
     case CheckEffect::quickSearch:
+    case CheckEffect::loop:
         break;
     }
     if (preference.playsSound) {
@@ -286,6 +331,8 @@ void NativeSettingsController::checkChanged(const std::string& key, bool on) {
         model_.onChange();
     } else if (preference.effect == CheckEffect::quickSearch && onQuickSearchChange) {
         onQuickSearchChange();
+    } else if (preference.effect == CheckEffect::loop && model_.onTransport) {
+        model_.onTransport();
     }
 }
 

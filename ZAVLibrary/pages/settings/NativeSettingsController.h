@@ -1,16 +1,20 @@
 #pragma once
 
 #include "pages/settings/NativeSettingsRows.h"
+#include "pages/settings/SettingsPageServices.h"
 #include "platform/Failure.h"
+#include "quicksearch/NativeHotKey.h"
 #include "shell/WorkspacePages.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@ class QKeyEvent;
 namespace zav {
 
 class LoginItem;
+class MainQueue;
 class NativeBackgroundStatusView;
 class NativeButton;
 class NativeCheck;
@@ -31,7 +36,11 @@ class NativeLabel;
 class NativeLibraryModel;
 class NativeOpticalLabel;
 class NativePopup;
+class NativeShortcutRecorder;
+class NativeSlider;
+class NativeStoragePage;
 class NativeSurface;
+class NativeSymbolField;
 
 class NativeSettingsController final : public SettingsPage, public NativeSettingsRows {
 public:
@@ -40,7 +49,8 @@ public:
 
     // Builds the whole page over `model`; background mode registers the application at login through
     // `loginItem`.
-    NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem);
+    NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem,
+                             MainQueue& mainQueue, SettingsPageServices services = {});
     ~NativeSettingsController() override;
     NativeSettingsController(const NativeSettingsController&) = delete;
     NativeSettingsController& operator=(const NativeSettingsController&) = delete;
@@ -80,12 +90,67 @@ public:
     void keepRunningChanged(bool on);
     void revealSourceFolder();
 
+    // The quick search shortcut and the panel's symbols.
+    static const QString& defaultShortcutNote();
+    static const QString& defaultSymbolNote();
+    static void showNote(const std::optional<QString>& problem, NativeLabel& note,
+                         const QString& defaultText);
+    void showShortcutProblem(std::optional<NativeHotKey::Problem> problem);
+    void saveShortcut(const NativeHotKey& hotKey);
+    void applyShortcutPreset(int index);
+    void savePanelSymbols();
+    void resetPanelSymbols();
+    NativeShortcutRecorder& shortcutRecorder() const { return *recorder_; }
+    NativePopup& shortcutPresets() const { return *presets_; }
+    NativeLabel& shortcutNote() const { return *shortcutNote_; }
+    const std::vector<NativeSymbolField*>& symbolFields() const { return symbolFields_; }
+    NativeLabel& symbolNote() const { return *symbolNote_; }
+    int keycapRowCount() const { return keycapRows_; }
+
+    // Playback, Direct Drop, the audio output and notifications.
+    void setPreviewVolume(double value);
+    static QString previewVolumeText(double value);
+    void setDefaultEditor(int index);
+    void switchOutputDevice(int index);
+    void requestNotifications();
+    void refreshNotificationsButton();
+    void showNotificationStatus(NotificationAccess access);
+    NativeSlider& volumeSlider() const { return *volume_; }
+    NativePopup& editorPopup() const { return *editors_; }
+    NativePopup& outputPopup() const { return *outputs_; }
+    NativeButton& notificationsButton() const { return *notificationsButton_; }
+
+    // The Storage section.
+    NativeStoragePage& storage() const { return *storage_; }
+
+    // Quick search troubleshooting and the Your AI section.
+    void refreshTroubleshooting();
+    void toggleInterferenceAdvice();
+    void toggleRecentActivity();
+    void connectAI();
+    void refreshAIStatus();
+    void setAIFrameDetail(int index);
+    void setAIPanelStyle(int index);
+    NativeOpticalLabel& troubleShortcut() const { return *troubleShortcut_; }
+    NativeOpticalLabel& troubleSummary() const { return *troubleSummary_; }
+    NativeLabel& troubleApps() const { return *troubleApps_; }
+    NativeButton& troubleFix() const { return *troubleFix_; }
+    QWidget& troubleIcon() const { return *troubleIcon_; }
+    NativeButton& recentToggle() const { return *recentToggle_; }
+    QWidget& recentList() const { return *recentList_; }
+    NativeLabel& aiStatus() const { return *aiStatus_; }
+    NativeButton& aiButton() const { return *aiButton_; }
+    NativePopup& aiStylePopup() const { return *aiStyle_; }
+    NativePopup& aiDetailPopup() const { return *aiDetail_; }
+
     // Plays a feedback sound (tests record them instead).
     std::function<void(NativeFeedback::Sound)> playFeedback;
     // Shows a failure to the person (tests record them instead).
     std::function<void(const Failure&)> presentFailure;
     // Shows a folder in the file manager (tests record it instead).
     std::function<void(const std::filesystem::path&)> revealFolder;
+    // Shows files selected in the file manager (tests record them instead).
+    std::function<void(const std::vector<std::filesystem::path>&)> revealFiles;
 
 private:
     void buildPage();
@@ -111,8 +176,32 @@ private:
     // Buttons that only act through a callback of the window are off while it is unset.
     void updateCallbackButtons();
 
+    std::unique_ptr<QWidget> makeSymbolRow(const std::string& mode, const QString& title);
+    std::unique_ptr<QWidget> makeKeycapRow(const QString& title, const QString& keys);
+    std::filesystem::path quickSearchLog() const;
+
     NativeLibraryModel& model_;
     std::shared_ptr<LoginItem> loginItem_;
+    MainQueue& mainQueue_;
+    SettingsPageServices services_;
+    std::unique_ptr<NativeStoragePage> storage_;
+    NativeShortcutRecorder* recorder_ = nullptr;
+    NativePopup* presets_ = nullptr;
+    NativeLabel* shortcutNote_ = nullptr;
+    std::vector<NativeSymbolField*> symbolFields_;
+    NativeLabel* symbolNote_ = nullptr;
+    int keycapRows_ = 0;
+    NativeSlider* volume_ = nullptr;
+    NativePopup* editors_ = nullptr;
+    NativePopup* outputs_ = nullptr;
+    std::vector<std::string> outputUIDs_;
+    NativeButton* recentToggle_ = nullptr;
+    NativeLabel* aiStatus_ = nullptr;
+    NativeButton* aiButton_ = nullptr;
+    NativePopup* aiStyle_ = nullptr;
+    NativePopup* aiDetail_ = nullptr;
+    // Tells the notification answers whether this page still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<NativeSurface> root_;
     NativeOpticalLabel* sourcePath_ = nullptr;
     NativeOpticalLabel* sourceName_ = nullptr;
@@ -124,6 +213,7 @@ private:
     NativeOpticalLabel* troubleShortcut_ = nullptr;
     NativeOpticalLabel* troubleSummary_ = nullptr;
     NativeLabel* troubleApps_ = nullptr;
+    bool troubleAdviceShown_ = false;
     NativeButton* troubleFix_ = nullptr;
     QWidget* troubleIcon_ = nullptr;
     QWidget* recentList_ = nullptr;

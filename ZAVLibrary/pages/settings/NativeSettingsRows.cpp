@@ -4,6 +4,7 @@
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeInfoButton.h"
 #include "controls/NativeLabel.h"
+#include "controls/NativePopup.h"
 #include "controls/NativeStackView.h"
 #include "design/NativeInputSurface.h"
 #include "design/NativePalette.h"
@@ -163,6 +164,24 @@ std::unique_ptr<NativeStackView> NativeSettingsRows::makeRow(std::unique_ptr<Nat
     return row;
 }
 
+std::unique_ptr<NativePopup> NativeSettingsRows::makePopup(std::span<const std::string_view> titles, int selected,
+                                                          const QString& accessibleName, const QString& identifier) {
+    auto popup = std::make_unique<NativePopup>();
+    QStringList items;
+    for (const std::string_view title : titles) {
+        items.push_back(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    }
+    popup->addItems(items);
+    popup->selectItem(selected);
+    if (!accessibleName.isEmpty()) {
+        popup->setAccessibleName(accessibleName);
+    }
+    if (!identifier.isEmpty()) {
+        popup->setObjectName(identifier);
+    }
+    return popup;
+}
+
 std::unique_ptr<NativeStackView> NativeSettingsRows::makeValueRow(const QString& title,
                                                                    std::unique_ptr<NativeLabel> value,
                                                                    std::unique_ptr<QWidget> button) {
@@ -272,15 +291,13 @@ std::unique_ptr<QWidget> NativeSettingsRows::makeNoteRow(std::unique_ptr<NativeL
     note->setLineBreakMode(LineBreakMode::wordWrap);
     note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     const qreal bottom = noteRowBottomInset(note->font());
-    auto line = std::make_unique<NativeStackView>(Qt::Horizontal);
-    line->setSpacing(8);
-    line->setStackAlignment(StackAlignment::leading);
-    line->addArrangedView(*note.release());
+    // Straight in a vertical stack, as wide as the card, so a note of several lines gets their height.
     auto container = std::make_unique<NativeStackView>(Qt::Vertical);
     container->setSpacing(0);
+    container->setStackAlignment(StackAlignment::leading);
     container->setEdgeInsets(QMargins(12, 0, 12, static_cast<int>(std::lround(std::max<qreal>(0, bottom)))));
-    NativeStackView& placed = *line;
-    container->addArrangedView(*line.release());
+    NativeLabel& placed = *note;
+    container->addArrangedView(*note.release());
     container->setMatchesStackWidth(placed, true);
     container->setObjectName(QStringLiteral("settingsNote"));
     return container;

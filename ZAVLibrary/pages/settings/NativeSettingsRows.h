@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 // The pieces every settings section is built from: a row pairing a title with its control, cards of
@@ -20,6 +22,7 @@ class NativeContentScrollView;
 class NativeInfoButton;
 class NativeLabel;
 class NativeOpticalLabel;
+class NativePopup;
 class NativeStackView;
 class NativeSurface;
 
@@ -75,6 +78,9 @@ struct NativeSettingsRows {
     static constexpr int kFixedControlWidth = 240;
     static constexpr int kMinimumRowHeight = 56;
 
+    // A popup of `titles` showing item `selected`, with its accessible name and identifier when given.
+    static std::unique_ptr<NativePopup> makePopup(std::span<const std::string_view> titles, int selected,
+                                                  const QString& accessibleName, const QString& identifier);
     // A one-line title in the body style, never squeezed.
     static std::unique_ptr<NativeOpticalLabel> makeRowTitle(const QString& text);
     // Title, spacer and control (or, without a title, the control and a spacer). `fixedWidth`: the

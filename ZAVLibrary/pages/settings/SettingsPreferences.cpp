@@ -1,6 +1,8 @@
 #include "pages/settings/SettingsPreferences.h"
 
 #include "model/NativeLibraryModel.h"
+#include "model/PreviewTransport.h"
+#include "quicksearch/QuickSearchKeys.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <algorithm>
@@ -27,6 +29,11 @@ const std::vector<CheckPreference>& checkPreferences() {
          PreferenceForm::integerFlag, none, true, ""},
         {"general", "Show download licenses", "", "zavlib:licences", true, PreferenceForm::integerFlag,
          refreshPage, true, "Licenses appear as a column in Explorer for downloaded sounds that came with one."},
+        {"panel", "Play sounds as you move through results", "panelAutoplay", "native:quick-autoplay", true,
+         PreferenceForm::boolean, none, true, ""},
+        {"playback", "Preview when selecting a sound", "previewOnSelect", "zavlib:clickplay", true,
+         PreferenceForm::integerFlag, none, true, ""},
+        {"playback", "Loop preview", "previewLoop", "native:loop", false, PreferenceForm::boolean, loop, true, ""},
         {"send", "Line up the hit with the playhead", "sendHitOnPlayhead", "native:send-hit-on-playhead", true,
          PreferenceForm::boolean, none, false, ""},
         {"send", "Place several sounds one after another", "sendInRow", "native:send-in-a-row", true,
@@ -59,6 +66,13 @@ bool shownCheckValue(const CheckPreference& preference, const NativeLibraryModel
     if (preference.effect == CheckEffect::feedbackSounds) {
         return NativeFeedback::enabled;
     }
+    if (preference.key == kQuickAutoplayKey) {
+        // Quick search reads it as on unless it holds false; the check shows what the panel does.
+        return isAutoplayOn(model.stateValue(kQuickAutoplayKey));
+    }
+    if (preference.effect == CheckEffect::loop) {
+        return model.transport().loop();
+    }
     const nlohmann::json* stored = model.stateValue(std::string(preference.key));
     if (!stored || !(stored->is_boolean() || stored->is_number() || stored->is_string())) {
         return preference.fallback;
@@ -79,6 +93,19 @@ int indexInSettingsItems(const std::array<Value, N>& items, const Value& value) 
 int appearanceIndex(NativePalette::Mode mode) { return indexInSettingsItems(kAppearanceModes, mode); }
 
 int colourIndex(NativePalette::Colours colours) { return indexInSettingsItems(kColourStrengths, colours); }
+
+int aiPanelStyleIndex(const nlohmann::json& state) {
+    const auto found = state.is_object() ? state.find(kAIPanelStyleKey) : state.end();
+    if (found != state.end() && found->is_string()) {
+        return indexInSettingsItems(kAIPanelStyles, std::string_view(found->get_ref<const std::string&>()));
+    }
+    return 0;
+}
+
+int aiFrameDetailIndex(int detail) {
+    const auto found = std::find(kAIFrameDetails.begin(), kAIFrameDetails.end(), detail);
+    return found == kAIFrameDetails.end() ? 1 : static_cast<int>(found - kAIFrameDetails.begin());
+}
 
 int rowHeightIndex(int resolvedHeight) {
     if (resolvedHeight == 32) {

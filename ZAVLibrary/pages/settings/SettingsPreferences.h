@@ -26,6 +26,7 @@ enum class CheckEffect {
     studio,         // the model's `onStudioEnabledChange` with the new state
     refreshPage,    // the model's `onChange`
     quickSearch,    // the page's `onQuickSearchChange`
+    loop,           // the preview's loop flag first; the model's `onTransport` after the sound
 };
 
 struct CheckPreference {
@@ -40,7 +41,8 @@ struct CheckPreference {
     std::string_view help; // empty: no information button
 };
 
-// The check boxes of the General, Direct Drop and Permissions sections, in the order they stand.
+// The check boxes of the General, Pop-up panel, Playback, Direct Drop and Permissions sections, in the order
+// they stand.
 const std::vector<CheckPreference>& checkPreferences();
 const CheckPreference& checkPreference(std::string_view key);
 
@@ -64,6 +66,19 @@ inline constexpr std::array<NativePalette::Colours, 3> kColourStrengths = {
 inline constexpr std::array<std::string_view, 3> kColourTitles = {"Vivid", "Soft", "Off"};
 inline constexpr std::array<int, 3> kRowHeights = {32, 38, 46};
 inline constexpr std::array<std::string_view, 3> kRowHeightTitles = {"Compact", "Standard", "Roomy"};
+
+// The Your AI section's popups: the AI panel's placement and how closely the AI may watch a video.
+inline constexpr const char* kAIPanelStyleKey = "native:studio-ai-style";
+inline constexpr std::array<std::string_view, 3> kAIPanelStyles = {"docked", "standard", "floating"};
+inline constexpr std::array<std::string_view, 3> kAIPanelStyleTitles = {"Docked in Studio", "Corner Button",
+                                                                        "Floating Window"};
+inline constexpr std::array<int, 3> kAIFrameDetails = {1, 4, 10};
+inline constexpr std::array<std::string_view, 3> kAIFrameDetailTitles = {"Every frame", "Every 4th frame",
+                                                                         "Every 10th frame"};
+// The stored placement's item (the first for anything else) and the frame detail's (the second, every
+// 4th frame, for anything else).
+int aiPanelStyleIndex(const nlohmann::json& state);
+int aiFrameDetailIndex(int detail);
 
 // The item each popup shows: the mode and intensity in force (the first item when not listed) and
 // the resolved row height (32 Compact, 46 Roomy, anything else Standard).

@@ -1,6 +1,7 @@
 // The contents of the ten sections of the settings page, card by card.
 #include "pages/settings/NativeSettingsController.h"
 
+#include "ai/StudioAIFrames.h"
 #include "controls/LayoutKit.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeCheck.h"
@@ -13,12 +14,16 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/settings/NativeStoragePage.h"
+#include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
+#include "player/OutputDevices.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeShortcutRecorder.h"
+#include "quicksearch/QuickSearchScopes.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -53,24 +58,6 @@ std::vector<std::unique_ptr<QWidget>> settingsViews(std::unique_ptr<Views>... vi
     return list;
 }
 
-template <std::size_t N>
-std::unique_ptr<NativePopup> settingsPopup(const std::array<std::string_view, N>& titles, int selected,
-                                           const QString& accessibleName, const QString& identifier) {
-    auto popup = std::make_unique<NativePopup>();
-    QStringList items;
-    for (const std::string_view title : titles) {
-        items.push_back(settingsText(title));
-    }
-    popup->addItems(items);
-    popup->selectItem(selected);
-    if (!accessibleName.isEmpty()) {
-        popup->setAccessibleName(accessibleName);
-    }
-    if (!identifier.isEmpty()) {
-        popup->setObjectName(identifier);
-    }
-    return popup;
-}
 
 std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<NativePopup> popup) {
     auto label = NativeSettingsRows::makeRowTitle(title);
@@ -128,11 +115,6 @@ std::unique_ptr<NativeStackView> settingsLine(int spacing, std::initializer_list
     return line;
 }
 
-std::unique_ptr<NativeStackView> keysRow(const QString& action, const QString& keys) {
-    return NativeSettingsRows::makeRow(NativeSettingsRows::makeRowTitle(action),
-                                       std::make_unique<NativeQuickKeycap>(keys), false);
-}
-
 // The source folder's symbol, 34 × 34 in the secondary text colour of the appearance drawn under.
 class SettingsFolderIcon final : public QWidget {
 public:
@@ -188,16 +170,16 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::buildSection(con
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() {
-    auto appearance = settingsPopup(kAppearanceTitles, appearanceIndex(NativePalette::mode()),
+    auto appearance = makePopup(kAppearanceTitles, appearanceIndex(NativePalette::mode()),
                                     QStringLiteral("Appearance"), QStringLiteral("appearanceMode"));
     appearance_ = appearance.get();
     appearance->setHandler([this](NativePopup& popup) { appearanceChosen(popup.indexOfSelectedItem()); });
-    auto colours = settingsPopup(kColourTitles, colourIndex(NativePalette::colours()),
+    auto colours = makePopup(kColourTitles, colourIndex(NativePalette::colours()),
                                  QStringLiteral("Colours of pools, projects and icons"), QStringLiteral("colourStrength"));
     colours_ = colours.get();
     colours->setHandler([this](NativePopup& popup) { coloursChosen(popup.indexOfSelectedItem()); });
     const nlohmann::json* storedHeight = model_.stateValue(kRowHeightKey);
-    auto rows = settingsPopup(kRowHeightTitles, rowHeightIndex(resolvedRowHeight(storedHeight ? *storedHeight : nullptr)),
+    auto rows = makePopup(kRowHeightTitles, rowHeightIndex(resolvedRowHeight(storedHeight ? *storedHeight : nullptr)),
                               QStringLiteral("Row density"), QString());
     rows_ = rows.get();
     rows->setHandler([this](NativePopup& popup) { rowHeightChosen(popup.indexOfSelectedItem()); });
@@ -236,85 +218,101 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() 
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::panelGroups() {
     auto presets = std::make_unique<NativePopup>();
-    presets->addItems({QStringLiteral("Presets")});
+    QStringList presetTitles{QStringLiteral("Choose a preset…")};
+    for (const NativeHotKey& preset : {NativeHotKey::optionSpace(), NativeHotKey::controlOptionSpace()}) {
+        presetTitles.push_back(QString::fromStdString(preset.modifierSymbols() + preset.keyName() + "  " +
+                                                      preset.spelledOut()));
+    }
+    presets->addItems(presetTitles);
+    presets->selectItem(0);
     presets->setAccessibleName(QStringLiteral("Quick search shortcut presets"));
+    presets->setObjectName(QStringLiteral("quickSearchShortcutPresets"));
     presets->setMinimumWidth(120);
     presets->setMaximumWidth(200);
-    notInThisBuild(presets.get());
+    presets->setHandler([this](NativePopup& popup) { applyShortcutPreset(popup.indexOfSelectedItem()); });
+    presets_ = presets.get();
     auto recorder = std::make_unique<NativeShortcutRecorder>(NativeHotKey::fromState(model_.state()));
     recorder->setObjectName(QStringLiteral("quickSearchShortcut"));
     recorder->setMinimumWidth(100);
-    notInThisBuild(recorder.get());
+    recorder->onRecording = [this](bool recording) {
+        if (onShortcutRecording) {
+            onShortcutRecording(recording);
+        }
+    };
+    recorder->onProblem = [this](std::optional<NativeHotKey::Problem> problem) { showShortcutProblem(problem); };
+    recorder->onChange = [this](const NativeHotKey& hotKey) { saveShortcut(hotKey); };
+    recorder_ = recorder.get();
     auto controls = settingsLine(8, {presets.release(), recorder.release()});
+    auto note = captionNote(defaultShortcutNote(), QStringLiteral("quickSearchShortcutNote"));
+    shortcutNote_ = note.get();
+    showNote(shortcutProblem ? shortcutProblem() : std::nullopt, *shortcutNote_, defaultShortcutNote());
     auto shortcut = makeGroup(
         settingsViews(makeRow(makeRowTitle(QStringLiteral("Open the panel")), std::move(controls), false)), QString(),
-        captionNote(QStringLiteral("Works in every app. Click the shortcut, then press the keys you want. Use Ctrl or "
-                                   "Alt so it never clashes with your editor’s own shortcuts."),
-                    QStringLiteral("quickSearchShortcutNote")));
-    auto symbolRow = [](const QString& title, const QString& symbol) {
-        auto value = std::make_unique<NativeLabel>(symbol);
-        value->setFont(systemFont(13));
-        value->setTextColour(NativePalette::textPrimary());
-        return makeValueRow(title, std::move(value), nullptr);
-    };
-    auto reset = settingsButton(QStringLiteral("Use the usual symbols"), QString(), nullptr,
+        std::move(note));
+
+    auto symbolsNote = captionNote(defaultSymbolNote(), QStringLiteral("panelSymbolsNote"));
+    symbolNote_ = symbolsNote.get();
+    auto reset = settingsButton(QStringLiteral("Use the usual symbols"), QString(), [this] { resetPanelSymbols(); },
                                 QStringLiteral("panelSymbolsReset"));
-    notInThisBuild(reset.get());
-    auto symbols = makeGroup(
-        settingsViews(symbolRow(QStringLiteral("Pools"), QStringLiteral("/")),
-                      symbolRow(QStringLiteral("Projects"), QStringLiteral("#")), makeRow(nullptr, std::move(reset), false)),
-        QString(),
-        captionNote(QStringLiteral("Type one of these first in the panel. Each must be a single symbol, not a letter, "
-                                   "number or space, and all must differ."),
-                    QStringLiteral("panelSymbolsNote")));
-    auto autoplay = std::make_unique<NativeCheck>(QStringLiteral("Play sounds as you move through results"),
-                                                  CheckState::on);
-    autoplay->setFont(systemFont(13));
-    autoplay->setObjectName(QStringLiteral("panelAutoplay"));
-    notInThisBuild(autoplay.get());
-    auto results = makeGroup(settingsViews(makeRow(nullptr, std::move(autoplay), false)),
+    auto symbols = makeGroup(settingsViews(makeSymbolRow("category", QStringLiteral("Pools")),
+                                           makeSymbolRow("project", QStringLiteral("Projects")),
+                                           makeRow(nullptr, std::move(reset), false)),
+                             QString(), std::move(symbolsNote));
+    auto results = makeGroup(settingsViews(makeCheckRow("native:quick-autoplay")),
                              QStringLiteral("Drag any sound out of the panel onto a timeline or into the file manager, "
                                             "or right-click it to save it to Downloads, copy it or reveal it."));
     return settingsViews(std::move(shortcut), std::move(symbols), std::move(results));
 }
 
+std::unique_ptr<QWidget> NativeSettingsController::makeSymbolRow(const std::string& mode, const QString& title) {
+    const auto symbols = NativePanelSymbols::fromState(model_.stateValue(NativePanelSymbols::kStateKey)).dictionary();
+    const auto found = symbols.find(mode);
+    auto field = std::make_unique<NativeSymbolField>(
+        mode, found == symbols.end() ? QString() : QString::fromStdString(found->second));
+    field->setObjectName(QStringLiteral("panelSymbol-") + QString::fromStdString(mode));
+    field->setAccessibleName(title + QStringLiteral(" symbol"));
+    field->onChange = [this](NativeSymbolField&) { savePanelSymbols(); };
+    symbolFields_.push_back(field.get());
+    return makeRow(makeRowTitle(title), std::move(field), false);
+}
+
+std::unique_ptr<QWidget> NativeSettingsController::makeKeycapRow(const QString& title, const QString& keys) {
+    ++keycapRows_;
+    return makeRow(makeRowTitle(title), std::make_unique<NativeQuickKeycap>(keys), false);
+}
+
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::shortcutGroups() {
     return settingsViews(makeGroup(
-        settingsViews(keysRow(QStringLiteral("Play or stop the selected sound"), QStringLiteral("Space")),
-                      keysRow(QStringLiteral("Find"), QStringLiteral("Ctrl+F")),
-                      keysRow(QStringLiteral("New tab"), QStringLiteral("Ctrl+T")),
-                      keysRow(QStringLiteral("Background activity"), QStringLiteral("Ctrl+Alt+L")),
-                      keysRow(QStringLiteral("Settings"), QStringLiteral("Ctrl+,")),
-                      keysRow(QStringLiteral("Quick Search Direct Drop"), QStringLiteral("Ctrl+Return")),
-                      keysRow(QStringLiteral("Direct Drop to the default editor"), QStringLiteral("S"))),
+        settingsViews(makeKeycapRow(QStringLiteral("Play or stop the selected sound"), QStringLiteral("Space")),
+                      makeKeycapRow(QStringLiteral("Find"), QStringLiteral("Ctrl+F")),
+                      makeKeycapRow(QStringLiteral("New tab"), QStringLiteral("Ctrl+T")),
+                      makeKeycapRow(QStringLiteral("Background activity"), QStringLiteral("Ctrl+Alt+L")),
+                      makeKeycapRow(QStringLiteral("Settings"), QStringLiteral("Ctrl+,")),
+                      makeKeycapRow(QStringLiteral("Quick Search Direct Drop"), QStringLiteral("Ctrl+Return")),
+                      makeKeycapRow(QStringLiteral("Direct Drop to the default editor"), QStringLiteral("S"))),
         QStringLiteral("These work inside ZAV Vorlek.")));
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::playbackGroups() {
     auto slider = std::make_unique<NativeSlider>(0.0, 1.0, model_.transport().volume());
     slider->setObjectName(QStringLiteral("previewVolume"));
-    notInThisBuild(slider.get());
+    slider->setAccessibleName(QStringLiteral("Volume"));
+    slider->setAccessibilityValueFormatter([](double value) { return std::optional(previewVolumeText(value)); });
+    slider->setHandler([this](double value) { setPreviewVolume(value); });
+    volume_ = slider.get();
     auto volume = makeGroup(settingsViews(makeRow(makeRowTitle(QStringLiteral("Volume")), std::move(slider), true)),
                             QStringLiteral("The preview volume inside ZAV Vorlek only."));
-    auto preview = std::make_unique<NativeCheck>(QStringLiteral("Preview when selecting a sound"),
-                                                 model_.boolStateValue("zavlib:clickplay", true) ? CheckState::on
-                                                                                                 : CheckState::off);
-    auto loop = std::make_unique<NativeCheck>(QStringLiteral("Loop preview"),
-                                              model_.transport().loop() ? CheckState::on : CheckState::off);
-    for (NativeCheck* check : {preview.get(), loop.get()}) {
-        check->setFont(systemFont(13));
-        notInThisBuild(check);
-    }
-    auto checks = makeGroup(settingsViews(makeRow(nullptr, std::move(preview), false), makeRow(nullptr, std::move(loop), false)));
+    auto checks = makeGroup(settingsViews(makeCheckRow("zavlib:clickplay"), makeCheckRow("native:loop")));
     return settingsViews(std::move(volume), std::move(checks));
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::sendGroups() {
     static constexpr std::array<std::string_view, 5> kEditors = {"After Effects", "Premiere Pro", "Final Cut Pro",
                                                                  "CapCut", "DaVinci Resolve"};
-    auto editors = settingsPopup(kEditors, static_cast<int>(model_.defaultEditor()), QStringLiteral("Default app"),
+    auto editors = makePopup(kEditors, static_cast<int>(model_.defaultEditor()), QStringLiteral("Default app"),
                                  QStringLiteral("defaultSendApplication"));
-    notInThisBuild(editors.get());
+    editors->setHandler([this](NativePopup& popup) { setDefaultEditor(popup.indexOfSelectedItem()); });
+    editors_ = editors.get();
     auto editor = makeGroup(settingsViews(popupRow(QStringLiteral("Default app"), std::move(editors))),
                             QStringLiteral("Press S to use Direct Drop with this editor. In Quick Search, press "
                                            "Ctrl+Return to choose from open editors."));
@@ -333,22 +331,31 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::sendGroups() {
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::aiGroups() {
-    auto status = std::make_unique<NativeLabel>(QStringLiteral("No AI app connected"));
+    auto status = std::make_unique<NativeLabel>();
     status->setFont(systemFont(13));
     status->setTextColour(NativePalette::textSecondary());
-    auto connect = settingsButton(QStringLiteral("Connect Your AI…"), QStringLiteral("link"), nullptr);
-    notInThisBuild(connect.get());
+    status->setObjectName(QStringLiteral("aiStatus"));
+    aiStatus_ = status.get();
+    auto connect = settingsButton(QStringLiteral("Connect Your AI…"), QStringLiteral("link"), [this] { connectAI(); },
+                                  QStringLiteral("aiConnect"));
+    aiButton_ = connect.get();
+    if (!services_.connectAI) {
+        notInThisBuild(connect.get(), QStringLiteral("Connecting an AI app needs the workspace window."));
+    }
+    refreshAIStatus();
     auto connection = makeGroup(
         settingsViews(makeValueRow(QStringLiteral("Connection"), std::move(status), std::move(connect))),
         QStringLiteral("ZAV Vorlek doesn't sell or include an AI. Connect the AI app you already use, and choose "
                        "whether ZAV Vorlek guides it as a sound designer or lets it work from your own prompts. "
                        "Studio has the same Connect AI button in its toolbar."));
-    static constexpr std::array<std::string_view, 3> kStyles = {"Docked in Studio", "Corner Button", "Floating Window"};
-    static constexpr std::array<std::string_view, 3> kDetails = {"Every frame", "Every 4th frame", "Every 10th frame"};
-    auto style = settingsPopup(kStyles, 0, QStringLiteral("AI panel"), QStringLiteral("aiPanelStyle"));
-    notInThisBuild(style.get());
-    auto detail = settingsPopup(kDetails, 1, QStringLiteral("Video detail"), QStringLiteral("aiFrameDetail"));
-    notInThisBuild(detail.get());
+    auto style = makePopup(kAIPanelStyleTitles, aiPanelStyleIndex(model_.state()), QStringLiteral("AI panel"),
+                               QStringLiteral("aiPanelStyle"));
+    style->setHandler([this](NativePopup& popup) { setAIPanelStyle(popup.indexOfSelectedItem()); });
+    aiStyle_ = style.get();
+    auto detail = makePopup(kAIFrameDetailTitles, aiFrameDetailIndex(studioAIFrameDetail(model_.state())),
+                                QStringLiteral("Video detail"), QStringLiteral("aiFrameDetail"));
+    detail->setHandler([this](NativePopup& popup) { setAIFrameDetail(popup.indexOfSelectedItem()); });
+    aiDetail_ = detail.get();
     auto panel = makeGroup(settingsViews(popupRow(QStringLiteral("AI panel"), std::move(style))),
                            QStringLiteral("Where Studio shows what your AI is doing. Docked sits at Studio's right "
                                           "edge; Corner Button opens from a round button in Studio's corner; Floating "
@@ -362,21 +369,35 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::aiGroups() {
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::storageGroups() {
-    static constexpr std::array<std::string_view, 2> kSending = {"Adjustable", "Finished"};
-    static constexpr std::array<std::string_view, 5> kCleanup = {"After 2 days", "After a week", "After 2 weeks",
-                                                                 "After a month", "Never"};
-    auto sending = settingsPopup(kSending, 0, QStringLiteral("Edited sounds"), QStringLiteral("editSending"));
-    notInThisBuild(sending.get());
-    auto cleanup = settingsPopup(kCleanup, 1, QStringLiteral("Remove CapCut copies"), QStringLiteral("copyCleanup"));
-    notInThisBuild(cleanup.get());
-    return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("Edited sounds"), std::move(sending)),
-                                                 popupRow(QStringLiteral("Remove CapCut copies"), std::move(cleanup)))));
+    return storage_->makeGroups();
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
-    static constexpr std::array<std::string_view, 1> kDevices = {"Default output"};
-    auto devices = settingsPopup(kDevices, 0, QStringLiteral("System audio output"), QString());
-    notInThisBuild(devices.get());
+    auto devices = std::make_unique<NativePopup>();
+    devices->setAccessibleName(QStringLiteral("System audio output"));
+    devices->setObjectName(QStringLiteral("audioOutput"));
+    outputs_ = devices.get();
+    if (services_.outputDevices) {
+        const auto snapshot = services_.outputDevices->snapshot();
+        const std::vector<OutputDevices::OutputDevice> listed = OutputDevices::listed(snapshot.devices);
+        QStringList names;
+        for (const OutputDevices::OutputDevice& device : listed) {
+            names.push_back(QString::fromStdString(device.name));
+            outputUIDs_.push_back(device.uid);
+        }
+        devices->addItems(names);
+        const auto current = std::find(outputUIDs_.begin(), outputUIDs_.end(), snapshot.defaultUID.value_or(""));
+        if (current != outputUIDs_.end()) {
+            devices->selectItem(static_cast<int>(current - outputUIDs_.begin()));
+        }
+        devices->setHandler([this](NativePopup& popup) { switchOutputDevice(popup.indexOfSelectedItem()); });
+        if (listed.empty()) {
+            notInThisBuild(devices.get(), QStringLiteral("No audio output device was found."));
+        }
+    } else {
+        devices->addItems({QStringLiteral("Default output")});
+        notInThisBuild(devices.get(), QStringLiteral("Choosing the output needs the application's audio device."));
+    }
     return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))),
                                    QStringLiteral("Changing this device changes the system's audio output for all "
                                                   "applications.")));
@@ -423,9 +444,8 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     auto automationTitle = makeRowTitle(QStringLiteral("Direct Drop to Premiere Pro and After Effects"));
     automationTitle->setToolTip(QStringLiteral("Placing sounds in an open Premiere Pro or After Effects project is not "
                                                "possible on Linux."));
-    auto notifications = settingsButton(QStringLiteral("Allow…"), QString(), nullptr,
+    auto notifications = settingsButton(QStringLiteral("Allow…"), QString(), [this] { requestNotifications(); },
                                         QStringLiteral("permissionNotifications"));
-    notInThisBuild(notifications.get());
     notificationsButton_ = notifications.get();
     auto notificationsTitle = makeRowTitle(QStringLiteral("Notifications"));
     notificationsTitle->setToolTip(QStringLiteral("Only when you're in another app: a new version is ready, or a "
@@ -440,19 +460,22 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     // Troubleshooting: what may stand in the way of quick search.
     auto icon = std::make_unique<QLabel>();
     icon->setFixedSize(16, 16);
+    icon->setPixmap(QPixmap::fromImage(drawTintedImage(symbolImage(QStringLiteral("exclamationmark.triangle.fill")),
+                                                       NativePalette::warning().resolve())
+                                           .scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     icon->setAccessibleName(QStringLiteral("Warning"));
     icon->hide();
     troubleIcon_ = icon.get();
-    auto summary = std::make_unique<NativeOpticalLabel>(QStringLiteral("Nothing seen in the way of quick search."));
+    auto summary = std::make_unique<NativeOpticalLabel>(QStringLiteral("No other app has got in the way of Quick search."));
     summary->setFont(fontForTextStyle(TextStyle::caption1));
     summary->setTextColour(NativePalette::textSecondary());
     summary->setObjectName(QStringLiteral("permissionInterference"));
     makeSingleLine(*summary);
     troubleSummary_ = summary.get();
-    auto fix = settingsButton(QStringLiteral("How to fix"), QStringLiteral("chevron.right"), nullptr,
-                              QStringLiteral("permissionInterferenceToggle"));
+    auto fix = settingsButton(QStringLiteral("How to fix"), QStringLiteral("chevron.right"),
+                              [this] { toggleInterferenceAdvice(); }, QStringLiteral("permissionInterferenceToggle"));
     fix->setTreatment(ButtonTreatment::quiet);
-    notInThisBuild(fix.get());
+    fix->hide();
     troubleFix_ = fix.get();
     // The summary takes the free width (and truncates only when the row is really too narrow).
     summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -462,10 +485,10 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     apps->hide();
     troubleApps_ = apps.get();
     auto interference = settingsColumn(8, {header.release(), apps.release()});
-    auto recentToggle = settingsButton(QStringLiteral("Show recent activity"), QStringLiteral("chevron.right"), nullptr,
-                                       QStringLiteral("permissionRecentToggle"));
+    auto recentToggle = settingsButton(QStringLiteral("Show recent activity"), QStringLiteral("chevron.right"),
+                                       [this] { toggleRecentActivity(); }, QStringLiteral("permissionRecentToggle"));
     recentToggle->setTreatment(ButtonTreatment::quiet);
-    notInThisBuild(recentToggle.get());
+    recentToggle_ = recentToggle.get();
     auto recent = std::make_unique<NativeStackView>(Qt::Vertical);
     recent->setStackAlignment(StackAlignment::leading);
     recent->setSpacing(4);

@@ -261,7 +261,7 @@ TEST_F(SettingsPageFixture, anAutostartEntryThatCannotBeWrittenIsReportedWithout
     // A folder stands where the entry file would go.
     auto item = std::make_shared<AutostartLoginItem>("com.zavlib.settings-page-test");
     std::filesystem::create_directories(item->entryFile());
-    NativeSettingsController settings(*model, item);
+    NativeSettingsController settings(*model, item, queue);
     settings.playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
     settings.presentFailure = [this](const Failure&) { events.push_back("error"); };
     settings.onQuickSearchChange = [this] { events.push_back("quick search"); };

@@ -3,10 +3,16 @@
 // A settings page over a private library model on the manual main queue, with a login item the test
 // controls. Sounds, failures and the page's callbacks are recorded in one list of events, in order.
 #include "QtTestSupport.h"
+#include "design/NativePalette.h"
 #include "model/ModelFixture.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "quicksearch/BackgroundFakes.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +34,18 @@ protected:
     NativeSettingsController& page() {
         if (!settings) {
             NativeFeedback::enabled = feedbackOn;
-            settings = std::make_unique<NativeSettingsController>(*model, login);
+            settings = std::make_unique<NativeSettingsController>(*model, login, queue, pageServices);
             settings->playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
             settings->presentFailure = [this](const Failure& failure) { events.push_back("error: " + failure.message()); };
             settings->revealFolder = [this](const std::filesystem::path& folder) {
                 events.push_back("reveal " + folder.string());
+            };
+            settings->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
+                std::string line = "reveal";
+                for (const auto& file : files) {
+                    line += " " + file.string();
+                }
+                events.push_back(line);
             };
             settings->onAppearanceChange = [this] { events.push_back("appearance"); };
             settings->onQuickSearchChange = [this] { events.push_back("quick search"); };
@@ -49,6 +62,29 @@ protected:
         return view;
     }
 
+    // The page in a window of `size` in `mode`, showing `section`, after `prepare` had its turn.
+    QImage renderSection(NativePalette::Mode mode, const std::string& section, QSize size,
+                         const std::function<void(QWidget& window)>& prepare = {}) {
+        NativePalette::setMode(mode);
+        settings.reset();
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(size);
+        page().view().setParent(&window);
+        page().view().setGeometry(window.rect());
+        page().showSection(section);
+        NativePalette::paintWindowBackground(window);
+        test::showActive(window);
+        NativePalette::refreshViewTree(window);
+        test::runPostedEvents();
+        if (prepare) {
+            prepare(window);
+        }
+        QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        page().view().setParent(nullptr);
+        return image;
+    }
+
     const nlohmann::json& stored(const std::string& key) const {
         static const nlohmann::json absent;
         const nlohmann::json* value = model->stateValue(key);
@@ -56,9 +92,31 @@ protected:
     }
 
     bool feedbackOn = true;
+    SettingsPageServices pageServices;
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::unique_ptr<NativeSettingsController> settings;
     std::vector<std::string> events;
 };
+
+// The pictures of each pair side by side (light left, dark right), the pairs one under another on
+// grey, the sheet as wide as the widest pair.
+inline QImage lightAndDarkSheet(const std::vector<std::pair<QImage, QImage>>& shots) {
+    int width = 0;
+    int height = 0;
+    for (const auto& [light, dark] : shots) {
+        width = std::max(width, light.width() + dark.width());
+        height += std::max(light.height(), dark.height());
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Qt::gray);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const auto& [light, dark] : shots) {
+        painter.drawImage(0, y, light);
+        painter.drawImage(light.width(), y, dark);
+        y += std::max(light.height(), dark.height());
+    }
+    return sheet;
+}
 
 } // namespace zav::testing

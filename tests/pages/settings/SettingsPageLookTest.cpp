@@ -20,21 +20,7 @@ protected:
     }
 
     QImage render(NativePalette::Mode mode, const std::string& section, QSize size) {
-        NativePalette::setMode(mode);
-        settings.reset();
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.resize(size);
-        page().view().setParent(&window);
-        page().view().setGeometry(window.rect());
-        page().showSection(section);
-        NativePalette::paintWindowBackground(window);
-        test::showActive(window);
-        NativePalette::refreshViewTree(window);
-        test::runPostedEvents();
-        QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        page().view().setParent(nullptr);
-        return image;
+        return renderSection(mode, section, size);
     }
 };
 
@@ -54,23 +40,11 @@ TEST_F(SettingsPageLook, rendersTheSectionsLightAndDark) {
     const std::vector<std::pair<std::string, QSize>> shots = {
         {"general", usual}, {"send", usual}, {"library", usual}, {"permissions", usual}, {"general", narrowest}};
     std::vector<std::pair<QImage, QImage>> rendered;
-    int height = 0;
     for (const auto& [section, size] : shots) {
         rendered.emplace_back(render(NativePalette::Mode::light, section, size),
                               render(NativePalette::Mode::dark, section, size));
-        height += size.height();
     }
-    QImage sheet(usual.width() * 2, height, QImage::Format_RGB32);
-    sheet.fill(Qt::gray);
-    {
-        QPainter painter(&sheet);
-        int y = 0;
-        for (const auto& [light, dark] : rendered) {
-            painter.drawImage(0, y, light);
-            painter.drawImage(usual.width(), y, dark);
-            y += light.height();
-        }
-    }
+    const QImage sheet = testing::lightAndDarkSheet(rendered);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-page.png");
     ASSERT_TRUE(sheet.save(path));
     EXPECT_NE(rendered[0].first.pixelColor(400, 600), rendered[0].second.pixelColor(400, 600));
