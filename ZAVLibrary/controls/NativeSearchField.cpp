@@ -113,6 +113,9 @@ NativeSearchField::NativeSearchField(QWidget* parent)
     setFont(systemFont(13));
     setFrame(false);
     setAutoFillBackground(false);
+    // The field draws its own fill. Under a style sheet of an enclosing widget the toolkit would fill the
+    // focused line edit with the light palette's base in every appearance: this rule keeps it clear.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     setTextMargins(kTextMargins);
     applyColours();
     clearButton_->hide();

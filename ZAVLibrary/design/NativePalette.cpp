@@ -243,7 +243,43 @@ void paintWindowBackground(QWidget& window) {
     window.setPalette(palette);
 }
 
+QPalette widgetPalette(const Appearance& appearance) {
+    const QColor text = textPrimary().resolve(appearance);
+    const QColor secondary = textSecondary().resolve(appearance);
+    const QColor window = windowBackground().resolve(appearance);
+    const QColor base = inputFill().resolve(appearance);
+    const QColor button = controlFill().resolve(appearance);
+    const QColor line = separator().resolve(appearance);
+    QPalette palette(button, window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor shown = disabled ? secondary : text;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, shown);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, rowHoverFill().resolve(appearance));
+        palette.setColor(group, QPalette::Text, shown);
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, shown);
+        palette.setColor(group, QPalette::BrightText, textOnPrimary().resolve(appearance));
+        palette.setColor(group, QPalette::Highlight, accentFixed().resolve(appearance));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, popupFill().resolve(appearance));
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::Link, accent().resolve(appearance));
+        palette.setColor(group, QPalette::LinkVisited, accent().resolve(appearance));
+        palette.setColor(group, QPalette::Light, appearance.dark ? button.lighter(130) : Qt::white);
+        palette.setColor(group, QPalette::Midlight, appearance.dark ? button.lighter(115) : button);
+        palette.setColor(group, QPalette::Mid, line);
+        palette.setColor(group, QPalette::Dark, appearance.dark ? window.darker(130) : line.darker(120));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return palette;
+}
+
 void repaintAllWindows() {
+    QApplication::setPalette(widgetPalette(currentAppearance()));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         refreshViewTree(*window);
         paintWindowBackground(*window);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QPalette>
 
 #include <array>
 #include <optional>
@@ -116,9 +117,16 @@ const DynamicColour& white();
 // resolve tokens in paintEvent need nothing, since the refresh also repaints them.
 QEvent::Type appearanceChangeEvent();
 
+// The palette of the widgets the toolkit draws itself (the menu bar, its menus, line edits, scroll bars,
+// tool tips and whatever falls back to the application's palette) under `appearance`, made from the
+// tokens: text on window, base and button, placeholders, selections and disabled text. Every text role
+// keeps at least 4.5:1 against the background it is drawn on.
+QPalette widgetPalette(const Appearance& appearance);
+
 // Repaints the whole interface after the appearance settings, the desktop's appearance or Reduce
 // Transparency changed: every top-level window's widget tree is refreshed and every opaque window
-// gets `windowBackground` as its background. Nothing happens without windows.
+// gets `windowBackground` as its background. The application's palette becomes `widgetPalette` of the
+// present appearance first, also without windows.
 void repaintAllWindows();
 
 // One widget and its child widgets (not child windows), in child order: each receives

@@ -11,6 +11,7 @@
 #include "model/ProjectServices.h"
 #include "platform/Failure.h"
 #include "platform/ThreadPool.h"
+#include "search/NearSynonymMeaning.h"
 
 #include <utility>
 
@@ -152,10 +153,16 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
         NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop);
         return {rows, std::move(rows)};
     }
-    const NativeQueryInterpretation meaning =
-        interpretSearchQuery(run.expandedQuery, run.configuration, *run.rules);
+    NativeQueryInterpretation meaning =
+        interpretTranslatedQuery(run.query, run.expandedQuery, run.configuration, *run.rules);
     const std::unordered_set<std::string>& audioScope = *run.audioValidIDs;
     static const NativeSearchScores noScores;
+    // Once the meaning search answered, sounds holding a near-synonym of a query word join its scores.
+    std::optional<NativeSearchScores> meaningScores;
+    if (run.semanticScores) {
+        meaningScores.emplace(*run.semanticScores);
+        addNearSynonymMeaning(meaning.plan, *entries, *meaningScores, stop);
+    }
     // The sound answer read by entry position: the positions are made once per entry list and state of
     // the index and kept by the index's key table; the copy shares the answer's values.
     std::optional<NativeAudioSearch::Assessment> bound;
@@ -163,9 +170,9 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
         bound = *run.assessment;
         bound->readFor(entries, &run.workers.threadPool());
     }
-    NativeSearchRows byMeaning = computeSearchRows(
-        *entries, meaning.plan, run.semanticScores ? *run.semanticScores : noScores, run.selection,
-        bound ? &*bound : run.assessment.get(), audioScope, true, stop, environment);
+    NativeSearchRows byMeaning =
+        computeSearchRows(*entries, meaning.plan, meaningScores ? *meaningScores : noScores, run.selection,
+                          bound ? &*bound : run.assessment.get(), audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
     }

@@ -518,8 +518,18 @@ void LibraryPools::startPoolAffinity() {
         }
         stamp += descriptions.back();
     }
+    // The analysed set itself, not only its size: another set of as many sounds is scored again.
+    std::uint64_t digest = 14695981039346656037ull; // FNV-1a over the ids in order
+    for (const std::string& id : model_.content().audioValidIDs) {
+        for (const char c : id) {
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        digest = (digest ^ 0xFFu) * 1099511628211ull;
+    }
     stamp += ':';
     stamp += std::to_string(model_.content().audioValidIDs.size());
+    stamp += ':';
+    stamp += std::to_string(digest);
     if (stamp == poolAffinityStamp_) {
         return;
     }
@@ -550,7 +560,11 @@ Task<void> LibraryPools::runAffinity(std::weak_ptr<LibraryModelContext> weakMode
     if (!model || stop.stop_requested()) {
         co_return;
     }
-    if (!scores.empty() && !model->isShuttingDown()) {
+    if (scores.empty()) {
+        // Nothing was scored (the index not ready, a failure): the next request scores again even when
+        // it asks the same, so that when the pools are settled does not decide where sounds go.
+        pools->poolAffinityStamp_.clear();
+    } else if (!model->isShuttingDown()) {
         pools->poolAffinity_ = std::move(scores);
         pools->poolAffinityOrder_ = std::move(poolIDs);
         model->content().inferredPools.clear();

@@ -81,7 +81,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     static const NativeSearchScores noScores;
     static const LibrarySearch::TranslationRules noRules;
     const NativeQueryInterpretation byMeaningPlan =
-        interpretSearchQuery(search.expandedQuery, search.configuration, noRules);
+        interpretTranslatedQuery(search.query, search.expandedQuery, search.configuration, noRules);
     const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
     NativeSearchRows byMeaning =
         computeSearchRows(entries, byMeaningPlan.plan, meaning, scope, assessment, audioScope, true, stop);
@@ -165,8 +165,8 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                 made.titleOrder = NativeSearchResultSets{rows, std::move(rows)};
                 return made;
             }
-            made.interpretation =
-                interpretSearchQuery(search->expandedQuery, search->configuration, *search->rules);
+            made.interpretation = interpretTranslatedQuery(search->query, search->expandedQuery,
+                                                           search->configuration, *search->rules);
             return made;
         };
         Prepared scopedAndInterpreted = co_await runOn(*background, std::move(scopeAndInterpret));

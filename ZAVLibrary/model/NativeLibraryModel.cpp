@@ -32,13 +32,18 @@ namespace {
 Task<LibraryPools::PromptScores> scoreWithAudioSearch(std::weak_ptr<NativeLibraryModel> weakModel,
                                                       std::vector<std::string> prompts) {
     std::shared_ptr<NativeAudioSearch> index;
+    SharedSoundIDs analysed;
     if (const auto model = weakModel.lock()) {
         index = model->audioSearch();
+        analysed = model->content().audioValidIDs.shared();
     }
     if (!index) {
         co_return LibraryPools::PromptScores();
     }
-    co_return co_await index->searchBatch(std::move(prompts));
+    // Standardised over the library's analysed sounds only, so that the scores, and the pools they
+    // decide, depend on the library and its analysis and not on what else the index file holds.
+    co_return co_await index->searchBatch(std::move(prompts),
+                                          NativeAudioSearch::SharedScope(std::move(analysed)));
 }
 
 } // namespace

@@ -226,6 +226,25 @@ public:
         return sum;
     }
 
+    EnglishWordSenses chiefSenses(std::string_view text, std::size_t count) const {
+        EnglishWordSenses result;
+        std::string word(text);
+        std::transform(word.begin(), word.end(), word.begin(), lowerAsciiCharacter);
+        if (word.empty() || !std::all_of(word.begin(), word.end(), isAsciiAlphanumeric)) {
+            return result;
+        }
+        const std::vector<WeightedSense> senses = sensesOf(word);
+        for (std::size_t index = 0; index < senses.size() && index < count; ++index) {
+            result.chief.push_back(senses[index].synset);
+            for (const WordNetTable::Link& link : table_->links(senses[index].synset)) {
+                if (link.kind == LinkKind::hypernym) {
+                    result.broader.push_back(link.synset);
+                }
+            }
+        }
+        return result;
+    }
+
 private:
     struct WeightedSense {
         std::uint32_t synset;
@@ -638,6 +657,13 @@ std::shared_ptr<const TextEmbedding> englishSentenceEmbedding() {
         return nullptr;
     }
     return models().sentences;
+}
+
+EnglishWordSenses englishWordSenses(std::string_view word, std::size_t count) {
+    if (embeddingsAbsent.load() || !models().words) {
+        return {};
+    }
+    return models().words->chiefSenses(word, count);
 }
 
 void setTextEmbeddingsAbsentForTesting(bool absent) {

@@ -28,6 +28,15 @@ public:
 std::shared_ptr<const TextEmbedding> englishWordEmbedding();
 std::shared_ptr<const TextEmbedding> englishSentenceEmbedding();
 
+// The chief WordNet senses of an English word as the word model weighs them (for an inflected form, its
+// base forms' senses), heaviest first, at most `count`, and the synsets right above each of them (their
+// hypernyms). Both empty for a word the table does not know, and without the table. Any thread.
+struct EnglishWordSenses {
+    std::vector<std::uint32_t> chief;
+    std::vector<std::uint32_t> broader;
+};
+EnglishWordSenses englishWordSenses(std::string_view word, std::size_t count);
+
 // Makes both functions above answer none (true) or the real models again (false); for tests of the paths
 // that run without embeddings.
 void setTextEmbeddingsAbsentForTesting(bool absent);

@@ -379,6 +379,10 @@ public:
     Task<Assessment> search(std::string query, SharedScope within);
     // Each record's z-score for each prompt, in prompt order.
     Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts);
+    // The same for the records of `within` only, each prompt's scores standardised over those records
+    // alone: records of sounds outside it (gone from the library, of another folder) change nothing.
+    Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts,
+                                                                          SharedScope within);
     // The sounds of `within` that sound like the one under `key`, best first.
     Task<std::vector<ScoredKey>> similarSounds(std::string key, std::unordered_set<std::string> within);
     Task<std::vector<ScoredKey>> similarSounds(std::string key, SharedScope within);

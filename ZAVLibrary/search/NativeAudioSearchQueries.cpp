@@ -644,6 +644,12 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
 
 Task<std::unordered_map<std::string, std::vector<float>>>
 NativeAudioSearch::searchBatch(std::vector<std::string> prompts) {
+    auto batch = searchBatch(std::move(prompts), SharedScope(nullptr));
+    co_return co_await batch;
+}
+
+Task<std::unordered_map<std::string, std::vector<float>>>
+NativeAudioSearch::searchBatch(std::vector<std::string> prompts, SharedScope within) {
     auto self = shared_from_this();
     co_await resumeOn(executor());
     const std::stop_token stop = co_await currentStopToken();
@@ -653,7 +659,16 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts) {
     if (records_.empty() || prompts.empty()) {
         co_return result;
     }
-    const auto& flat = flatRecords();
+    // The records scored, in key order: every record without a scope, else those of the scope.
+    std::vector<std::pair<const std::string*, const Heard*>> flat;
+    for (const auto& entry : flatRecords()) {
+        if (!within.ids() || within.ids()->contains(*entry.first)) {
+            flat.push_back(entry);
+        }
+    }
+    if (flat.empty()) {
+        co_return result;
+    }
     std::vector<Candidate> candidates;
     candidates.reserve(flat.size());
     std::vector<std::vector<float>> values(flat.size(), std::vector<float>(prompts.size(), 0.0f));

@@ -322,4 +322,36 @@ NativeQueryInterpretation interpretSearchQuery(std::string_view query,
     return interpretation;
 }
 
+NativeQueryInterpretation interpretTranslatedQuery(std::string_view typed, std::string_view expanded,
+                                                   const NativeSearchConfiguration& configuration,
+                                                   const std::vector<NativeSearchTranslationRule>& rules) {
+    NativeQueryInterpretation interpretation = interpretSearchQuery(expanded, configuration, rules);
+    if (typed == expanded) {
+        return interpretation;
+    }
+    NativeSearchPlan& plan = interpretation.plan;
+    const std::vector<std::string> typedWords = tokenizeForSearch(typed);
+    const SearchWordSet asTyped(typedWords.begin(), typedWords.end());
+    SearchWordSet kept;
+    SearchWordSet translation;
+    for (const std::string& word : plan.typedWords) {
+        (asTyped.contains(word) ? kept : translation).insert(word);
+    }
+    if (translation.empty()) {
+        return interpretation;
+    }
+    plan.typedWords = std::move(kept);
+    for (const std::string& word : asTyped) {
+        if (!plan.subjectWords.contains(word)) {
+            continue;
+        }
+        for (const std::string& english : translation) {
+            if (plan.subjectWords.contains(english)) {
+                plan.alternatives[word].insert(english);
+            }
+        }
+    }
+    return interpretation;
+}
+
 } // namespace zav

@@ -45,6 +45,15 @@ NativeQueryInterpretation interpretSearchQuery(std::string_view query,
                                                const NativeSearchConfiguration& configuration,
                                                const std::vector<NativeSearchTranslationRule>& rules);
 
+// The plan of a typed query that the machine translation extended (`expanded` is `typed`, a blank and
+// the English text, as the library model searches it). The translation's words stand in for the typed
+// words rather than being typed themselves: they leave `typedWords` (so that they neither count as words
+// the user asked for nor match with typos) and become alternatives of each typed subject word, so that a
+// sound that holds the translation covers the typed word. Nothing changes when the two are the same.
+NativeQueryInterpretation interpretTranslatedQuery(std::string_view typed, std::string_view expanded,
+                                                   const NativeSearchConfiguration& configuration,
+                                                   const std::vector<NativeSearchTranslationRule>& rules);
+
 // A comma-separated setting ("door slam, ,  Creak") as folded phrases in the order written, each
 // trimmed of white space and line breaks, empty ones dropped.
 std::vector<std::string> searchPhraseList(std::string_view setting);

@@ -75,8 +75,10 @@ struct BlendContext {
 };
 
 // `hits` are the scorer's word hits for the entry, when it kept them; `memo` is the calling thread's.
+// `meaningScored`: the meaning search gave the entry a score.
 Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
-                      const SearchWordHits* hits, const BlendContext& context, RankingWordQuery::Memo& memo) {
+                      const SearchWordHits* hits, const BlendContext& context, RankingWordQuery::Memo& memo,
+                      bool meaningScored) {
     const int textScore = textSlot.score;
     const std::vector<std::string>& textReasons = textSlot.reasons;
     const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits);
@@ -122,7 +124,11 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
         if (!(z && *z >= 7.5) && context.words.vocabularyConflict(entry, memo)) {
             return {};
         }
-        if (textScore > 0 || (strongSound && !kindConflict)) {
+        if (meaningScored && textScore < 1 && coverage.complete() && !(strongSound && !kindConflict)) {
+            // Every query word is covered by a synonym the sound holds, and the meaning search agrees:
+            // a match by meaning, listed among the close matches after the sounds named so.
+            placement.tier = 2;
+        } else if (textScore > 0 || (strongSound && !kindConflict)) {
             placement.tier = (strongSound && !kindConflict) ? 4 : 1;
         } else if (z && *z >= 4.5) {
             placement.tier = 1;
@@ -489,7 +495,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement = placeInTier(entry, textSlot, hits, context, memo);
+            const Placement placement =
+                placeInTier(entry, textSlot, hits, context, memo, meaningScores.contains(entry.id()));
             if (!placement.kept) {
                 return;
             }

@@ -214,6 +214,16 @@ bool RankingWordQuery::inWords(const Counted& counted, const NativeSearchFields&
     return false;
 }
 
+bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFields& fields) const {
+    if (!counted.typoRule) {
+        return false;
+    }
+    const auto lists = ranking_words::searchedLists(fields);
+    return std::any_of(lists.begin(), lists.end(), [&](const std::vector<std::string>* list) {
+        return closeToSomeWord(counted.self.word, *list);
+    });
+}
+
 SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
                                               const SearchWordHits* hits) const {
     int matched = 0;
@@ -226,7 +236,7 @@ SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
                                          [&](const Probe& alternative) {
                                              return inTexts(alternative, fields, known(alternative, hits));
                                          }) ||
-                             inWords(counted, fields, asked, present);
+                             inWords(counted, fields, asked, present) || typoCovers(counted, fields);
         if (covered) {
             ++matched;
         }

@@ -85,6 +85,9 @@ private:
     bool inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
                  std::uint64_t& present) const;
     std::uint8_t wordFacts(std::string_view word, Memo& memo) const;
+    // A typed word that may match with a typo and is one or two edits from a word of the sound's name,
+    // tags or category ("thundr" is covered by "Thunder", as its "Typo match" reason says).
+    bool typoCovers(const Counted& counted, const NativeSearchFields& fields) const;
 
     const NativeSearchPlan& plan_;
     const SoundClassVocabulary& vocabulary_;

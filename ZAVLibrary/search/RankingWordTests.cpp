@@ -274,6 +274,12 @@ SearchWordCoverage coverageOf(const NativeSearchFields& fields, const NativeSear
                                       });
             }
         }
+        if (!covered && typoAllowedForWord(word, plan)) {
+            const auto lists = ranking_words::searchedLists(fields);
+            covered = std::any_of(lists.begin(), lists.end(), [&](const std::vector<std::string>* list) {
+                return closeToSomeWord(word, *list);
+            });
+        }
         if (!covered) {
             if (!compounds) {
                 compounds = presentCompounds(words, fields);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -243,6 +244,49 @@ TEST_F(NativePaletteTest, repaintingAllWindowsReachesEveryWidgetAndRepaintsOpaqu
     EXPECT_EQ(inner->appearanceEvents, 2);
     expectColour(window.palette().color(QPalette::Window), "#151517", "dark window");
     EXPECT_EQ(translucent.palette().color(QPalette::Window), translucentBefore);
+}
+
+TEST_F(NativePaletteTest, theWidgetPaletteKeepsEveryTextReadableAndBecomesTheApplications) {
+    const auto ratio = [](const QColor& a, const QColor& b) {
+        const double first = relativeLuminance(a);
+        const double second = relativeLuminance(b);
+        return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+    };
+    struct Pair {
+        QPalette::ColorRole text;
+        QPalette::ColorRole background;
+        const char* what;
+    };
+    const Pair pairs[] = {
+        {QPalette::WindowText, QPalette::Window, "menu bar titles"},
+        {QPalette::Text, QPalette::Base, "typed text"},
+        {QPalette::PlaceholderText, QPalette::Base, "placeholders"},
+        {QPalette::ButtonText, QPalette::Button, "buttons and menus"},
+        {QPalette::HighlightedText, QPalette::Highlight, "a highlighted menu item"},
+        {QPalette::ToolTipText, QPalette::ToolTipBase, "tool tips"},
+    };
+    for (const bool dark : {false, true}) {
+        for (const bool contrast : {false, true}) {
+            const QPalette palette = NativePalette::widgetPalette(Appearance{dark, contrast});
+            for (const Pair& pair : pairs) {
+                for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                    EXPECT_GE(ratio(palette.color(group, pair.text), palette.color(group, pair.background)),
+                              4.5)
+                        << pair.what << (dark ? " dark" : " light") << (contrast ? " with contrast" : "")
+                        << " group " << group;
+                }
+            }
+        }
+    }
+    // The menu bar of a dark appearance is drawn light on dark, once the windows were repainted.
+    QWidget window;
+    NativePalette::setMode(NativePalette::Mode::dark);
+    NativePalette::repaintAllWindows();
+    expectColour(QApplication::palette().color(QPalette::WindowText), "#F2F2F5", "dark text");
+    expectColour(QApplication::palette().color(QPalette::Window), "#151517", "dark window");
+    NativePalette::setMode(NativePalette::Mode::light);
+    NativePalette::repaintAllWindows();
+    expectColour(QApplication::palette().color(QPalette::WindowText), "#1D1D1F", "light text");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <unordered_set>
 
 namespace zav {
 namespace {
@@ -239,6 +241,27 @@ TEST(NativeAudioSearchQueriesTest, ABatchGivesEverySoundOneZScorePerPromptInOrde
         EXPECT_NEAR(values[1], zOf(dark, i), 1e-5) << keys[i];
     }
     EXPECT_TRUE(index.run(index.index->searchBatch({})).empty());
+}
+
+TEST(NativeAudioSearchQueriesTest, AScopedBatchIsStandardisedOverItsOwnSoundsAlone) {
+    // The library's three sounds, alone in one index and beside records of sounds it no longer has in
+    // another: scored within the library, both give the same values, bit for bit.
+    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>> library{
+        {"a", {axis(0)}}, {"b", {axis(1)}}, {"c", {withScore(0.5, 1)}}};
+    auto crowded = library;
+    crowded.push_back({"gone-1", {axis(0)}});
+    crowded.push_back({"gone-2", {withScore(0.9, 2)}});
+    Scored alone("batch-alone", library);
+    Scored beside("batch-beside", crowded);
+    const NativeAudioSearch::SharedScope scope(
+        std::make_shared<const std::unordered_set<std::string>>(std::unordered_set<std::string>{"a", "b", "c"}));
+    const auto expected = alone.run(alone.index->searchBatch({"bright", "dark"}));
+    const auto scoped = beside.run(beside.index->searchBatch({"bright", "dark"}, scope));
+    EXPECT_EQ(scoped, expected);
+    EXPECT_NE(beside.run(beside.index->searchBatch({"bright", "dark"})).at("a"), expected.at("a"))
+        << "unscoped, the other records move the mean";
+    const NativeAudioSearch::SharedScope none(std::make_shared<const std::unordered_set<std::string>>());
+    EXPECT_TRUE(beside.run(beside.index->searchBatch({"bright"}, none)).empty());
 }
 
 TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostSixty) {

@@ -1,5 +1,6 @@
 #include "search/NativeQueryInterpretation.h"
 #include "SearchTestSupport.h"
+#include "search/NativeMatchScoring.h"
 #include "search/SearchText.h"
 #include "search/SearchWords.h"
 
@@ -59,6 +60,28 @@ TEST(NativeQueryInterpretation, aPortuguesePhraseIsTranslatedLongestRuleFirst) {
         EXPECT_EQ(plan.wordPatterns.at(word).pattern(), wordPatternSource(word));
     }
     EXPECT_EQ(plan.wordPatterns.size(), plan.words.size());
+}
+
+TEST(NativeQueryInterpretation, aMachineTranslationStandsInForTheTypedWords) {
+    const NativeSearchConfiguration configuration = configurationWith("balanced");
+    const auto translated =
+        interpretTranslatedQuery("lluvia fuerte", "lluvia fuerte heavy rain", configuration, {});
+    const NativeSearchPlan& plan = translated.plan;
+    // Searched for all four, but only the typed words were asked for, and only they may match with typos.
+    EXPECT_EQ(plan.words, (Words{"fuerte", "heavy", "lluvia", "rain"}));
+    EXPECT_EQ(plan.typedWords, setOf({"fuerte", "lluvia"}));
+    EXPECT_FALSE(typoAllowedForWord("rain", plan));
+    // Each typed subject word is covered by the translation's subject words.
+    ASSERT_TRUE(plan.alternatives.contains("lluvia")) << plan.alternatives.size();
+    EXPECT_TRUE(plan.alternatives.at("lluvia").contains("rain"));
+    // The meaning text is the one of the whole expanded query.
+    EXPECT_EQ(translated.semanticText,
+              interpretSearchQuery("lluvia fuerte heavy rain", configuration).semanticText);
+
+    // Without a translation the plan is the plain one.
+    const auto plain = interpretTranslatedQuery("door", "door", configuration, {});
+    EXPECT_EQ(plain.plan.typedWords, interpretSearchQuery("door", configuration).plan.typedWords);
+    EXPECT_TRUE(plain.plan.alternatives.empty());
 }
 
 TEST(NativeQueryInterpretation, nameModeTranslatesNothingAndCountsEveryWord) {

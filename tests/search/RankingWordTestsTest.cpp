@@ -1,5 +1,6 @@
 #include "search/RankingWordTests.h"
 #include "search/NativeMatchScoring.h"
+#include "search/RankingWordQuery.h"
 #include "search/SoundClassVocabulary.h"
 
 #include "platform/ThreadPool.h"
@@ -157,6 +158,12 @@ TEST(RankingWordTests, coverageCountsCompoundsEndingsAndAlternatives) {
     partlyTyped.typedWords = {"car", "horn"};
     NativeSearchPlan noneTyped = subjectPlan({"car", "horn"});
     noneTyped.typedWords = {"auto"};
+    NativeSearchPlan typo = subjectPlan({"thundr"});
+    typo.typedWords = {"thundr"};
+    NativeSearchPlan typoSpelledRight = typo;
+    typoSpelledRight.spelledRight = {"thundr"};
+    NativeSearchPlan typoNotTyped = subjectPlan({"thundr", "rumble"});
+    typoNotTyped.typedWords = {"rumble"};
     const Case cases[] = {
         {"a compound of two query words", subjectPlan({"foot", "steps"}), fields("Footsteps"), {2, 2}},
         {"one word of two", subjectPlan({"foot", "steps"}), fields("Steps"), {1, 2}},
@@ -168,11 +175,19 @@ TEST(RankingWordTests, coverageCountsCompoundsEndingsAndAlternatives) {
         {"all words when none was typed", noneTyped, fields("Car"), {1, 2}},
         {"the heard column does not count", subjectPlan({"rain"}), fields("", "", "", "rain"), {0, 1}},
         {"primary words without subject words", plan({"rain", "wind"}), fields("Rain"), {1, 2}},
+        {"a typed word by its typo match", typo, fields("Thunder Rumble"), {1, 1}},
+        {"a typo in the tags", typo, fields("Storm", "", "thunder"), {1, 1}},
+        {"no typo match for a word spelled right elsewhere", typoSpelledRight, fields("Thunder"), {0, 1}},
+        {"no typo match for a word not typed", typoNotTyped, fields("Thunder Rumble"), {1, 1}},
+        {"too far for a typo", typo, fields("Thump"), {0, 1}},
     };
     for (const Case& c : cases) {
         const SearchWordCoverage coverage = wordCoverage(c.fields, c.plan);
         EXPECT_EQ(coverage.matched, c.expected.matched) << c.what;
         EXPECT_EQ(coverage.total, c.expected.total) << c.what;
+        // The ranking's prepared form answers the same.
+        const RankingWordQuery prepared(c.plan, SoundClassVocabulary::shared());
+        EXPECT_EQ(prepared.coverage(c.fields, nullptr), coverage) << c.what;
     }
 }
 
