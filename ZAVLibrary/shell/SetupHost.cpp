@@ -45,6 +45,12 @@ public:
         body->setFixedWidth(420);
         body->setMinimumHeight(body->heightForWidth(420));
         auto* start = new NativeButton(QStringLiteral("Get started"), std::nullopt, [this] {
+            // A new library starts with its folder: the panel opens over the card; cancelling it still
+            // ends setup, and the empty library then offers the same choice.
+            LibraryStore& library = model_.library();
+            if (!library.sourceRootURL() && library.chooseSourceFolder()) {
+                model_.reloadSource();
+            }
             model_.setStateValue("native:setup-version", 2);
             if (finish) {
                 finish(false);

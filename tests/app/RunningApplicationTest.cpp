@@ -1,0 +1,92 @@
+#include "RunningApplication.h"
+
+#include "model/NativeLibraryModel.h"
+#include "shell/ShellSourceFolderPicker.h"
+
+#include <QMenu>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+// A newcomer's first minutes in the running program, step by step. The tests share one running copy
+// and build on each other, in the order they are written.
+namespace zav::app_test {
+namespace {
+
+class NewcomerSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session_ = std::make_unique<RunningApplication>(); }
+    static void TearDownTestSuite() { session_.reset(); }
+
+    static RunningApplication& app() { return *session_; }
+
+private:
+    static inline std::unique_ptr<RunningApplication> session_;
+};
+
+TEST_F(NewcomerSession, getStartedAsksForTheSoundFolderAndTheListShowsItsSounds) {
+    RunningApplication& running = app();
+    // Before any folder is chosen the library menu offers to choose one, not to change it.
+    auto menu = running.delegate().life()->library.makeLibraryMenu();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().constFirst()->text(), QStringLiteral("Choose source folder…"));
+
+    QWidget* start = running.find(QStringLiteral("setupGetStarted"));
+    ASSERT_NE(start, nullptr) << "a fresh start shows the first-run card";
+    running.prompts().folder = running.soundFolder();
+    running.click(*start);
+    EXPECT_EQ(running.prompts().folderPanels, 1);
+    EXPECT_EQ(running.find(QStringLiteral("firstRunSetup")), nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == int(running.soundNames().size()); }))
+        << running.listedSounds() << " sounds listed";
+    // The choice is kept as the store's bookmark.
+    const auto root = running.window().model().library().sourceRootURL();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(std::filesystem::canonical(*root), std::filesystem::canonical(running.soundFolder()));
+}
+
+TEST_F(NewcomerSession, theSourceMenuChangesTheFolderAndTurnsDownWhatCannotBeALibrary) {
+    RunningApplication& running = app();
+    QWidget* source = running.find(QStringLiteral("sidebarSourceFolder"));
+    ASSERT_NE(source, nullptr);
+    const auto before = running.window().model().library().sourceRootURL();
+    ASSERT_TRUE(before);
+
+    const std::filesystem::path file = running.home() / "notes.txt";
+    std::ofstream(file) << "not sounds";
+    struct Choice {
+        std::filesystem::path folder;
+        const char* sentence; // the start of the failure shown; none: a question is asked
+    };
+    const Choice choices[] = {
+        {file, "is a file, not a folder"},
+        {running.home() / "Unplugged Drive", "is no longer there"},
+        {running.home(), nullptr},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.folder.string());
+        running.click(*source);
+        ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+        EXPECT_EQ(running.openMenuTitles().front(), QStringLiteral("Change source folder…"));
+        running.prompts().folder = choice.folder;
+        running.prompts().failures.clear();
+        running.prompts().alerts.clear();
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Change source folder…")));
+        if (choice.sentence) {
+            ASSERT_EQ(running.prompts().failures.size(), 1u);
+            EXPECT_NE(running.prompts().failures.front().find(choice.sentence), std::string::npos)
+                << running.prompts().failures.front();
+        } else {
+            // The whole home folder is asked about; the scripted answer cancels.
+            ASSERT_EQ(running.prompts().alerts.size(), 1u);
+            EXPECT_EQ(running.prompts().alerts.front().messageText,
+                      QStringLiteral("Use your whole home folder as the source folder?"));
+        }
+        EXPECT_EQ(running.window().model().library().sourceRootURL(), before);
+    }
+    EXPECT_EQ(running.listedSounds(), int(running.soundNames().size()));
+}
+
+} // namespace
+} // namespace zav::app_test
