@@ -1,12 +1,15 @@
 #include "RunningApplication.h"
+#include "TestAudioSink.h"
 
 #include "model/NativeLibraryModel.h"
 #include "shell/ShellSourceFolderPicker.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 // A newcomer's first minutes in the running program, step by step. The tests share one running copy
@@ -86,6 +89,56 @@ TEST_F(NewcomerSession, theSourceMenuChangesTheFolderAndTurnsDownWhatCannotBeALi
         EXPECT_EQ(running.window().model().library().sourceRootURL(), before);
     }
     EXPECT_EQ(running.listedSounds(), int(running.soundNames().size()));
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+double rootMeanSquare(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float sample : samples) {
+        sum += double(sample) * sample;
+    }
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
+    const auto sink = test_audio::testSink();
+    if (!sink) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    // A click on a row selects its sound and plays it.
+    const QRect row = list->visualRect(list->model()->index(1, 1));
+    running.click(*list->viewport(), row.center());
+    QWidget* time = nullptr;
+    ASSERT_TRUE(running.waitFor([&] { return (time = running.find(QStringLiteral("playerTime"))) != nullptr; }))
+        << "the dock shows";
+    auto* timeLabel = qobject_cast<QLabel*>(time);
+    ASSERT_NE(timeLabel, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    const QString early = timeLabel->text();
+    EXPECT_TRUE(running.waitFor([&] { return timeLabel->text() != early && model.playbackPosition() > 0.2; }))
+        << early.toStdString() << " stayed";
+    // The end gives the Play state back.
+    QWidget* play = running.find(QStringLiteral("playerPlay"));
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return !model.isPlaying(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(running.waitFor(
+        [&] { return play->property("playerSymbol").toString() == QStringLiteral("play.fill"); }));
+    // Play after the end plays from the start, and is heard.
+    test_audio::MonitorRecording recording(*sink);
+    running.click(*play);
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    EXPECT_LT(model.playbackPosition(), 1.0);
+    ASSERT_TRUE(recording.readSamples(24'000));
+    EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
 }
 
 } // namespace
