@@ -51,7 +51,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     QMenu* file = bar_->addMenu(QStringLiteral("File"));
     addUnavailable(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N));
     add(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O), &AppDelegate::addSounds);
-    addUnavailable(*file, QStringLiteral("Discover & Centralize Sounds…"));
+    // A menu title's lone "&" marks a mnemonic; doubled it shows.
+    addUnavailable(*file, QStringLiteral("Discover && Centralize Sounds…"));
     add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
     addUnavailable(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I));

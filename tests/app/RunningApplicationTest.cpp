@@ -2,9 +2,12 @@
 #include "TestAudioSink.h"
 
 #include "model/NativeLibraryModel.h"
-#include "shell/ShellSourceFolderPicker.h"
+#include "controls/NativeCommandMenu.h"
+#include "shell/NativeMainMenu.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMenu>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -43,6 +46,8 @@ TEST_F(NewcomerSession, getStartedAsksForTheSoundFolderAndTheListShowsItsSounds)
     EXPECT_EQ(running.find(QStringLiteral("firstRunSetup")), nullptr);
     ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == int(running.soundNames().size()); }))
         << running.listedSounds() << " sounds listed";
+    // What the newcomer sees now, for a person to look at (in the test's working folder).
+    running.mainWindow().grab().save(QStringLiteral("running-application-library.png"));
     // The choice is kept as the store's bookmark.
     const auto root = running.window().model().library().sourceRootURL();
     ASSERT_TRUE(root);
@@ -139,6 +144,29 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     EXPECT_LT(model.playbackPosition(), 1.0);
     ASSERT_TRUE(recording.readSamples(24'000));
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+TEST_F(NewcomerSession, theHeaderNamesTheSettingsPageAndTheMenuShowsItsAmpersand) {
+    RunningApplication& running = app();
+    running.delegate().showSettings();
+    QWidget* title = running.find(QStringLiteral("workspaceTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(title)->text(), QStringLiteral("Settings"));
+    bool found = false;
+    for (QAction* action : running.delegate().mainMenu()->menuBar()->findChildren<QAction*>()) {
+        if (action->text().contains(QStringLiteral("Centralize"))) {
+            found = true;
+            EXPECT_EQ(menuItemTitle(*action), QStringLiteral("Discover & Centralize Sounds…"));
+        }
+    }
+    EXPECT_TRUE(found);
+    running.window().showScreen(QStringLiteral("explorer"));
 }
 
 } // namespace
