@@ -3,14 +3,18 @@
 #include "TestSounds.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
+#include "controls/NativeInlineDialog.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zav::app_test {
@@ -162,6 +166,99 @@ bool RunningApplication::clickMenuItem(const QString& title) {
         }
     }
     return false;
+}
+
+RunningApplication::Observation RunningApplication::observe() {
+    Observation seen;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // Tool tips come and go with the pointer's rest, not with a click.
+        if (window->isVisible() && window != &mainWindow() &&
+            !window->inherits("QTipLabel")) {
+            seen.windows.push_back(QString::fromLatin1(window->metaObject()->className()) + ":" +
+                                   window->objectName() + ":" + window->windowTitle());
+        }
+    }
+    std::sort(seen.windows.begin(), seen.windows.end());
+    seen.menu = openMenuTitles();
+    for (QWidget* widget : mainWindow().findChildren<QWidget*>()) {
+        if (widget->isVisible()) {
+            seen.shown.push_back(widget);
+        }
+    }
+    std::sort(seen.shown.begin(), seen.shown.end());
+    const NativeLibraryModel& model = window().model();
+    seen.revisions = {model.stateWriteRevision(), model.statusRevision(), model.listRevision(),
+                      model.searchRevision(),     model.libraryRevision(), model.sourceRevision(),
+                      model.poolGroupingRevision()};
+    seen.prompts = static_cast<int>(prompts_.alerts.size() + prompts_.failures.size()) + prompts_.folderPanels +
+                   prompts_.filePanels;
+    seen.playing = model.isPlaying();
+    seen.focus = QApplication::focusWidget();
+    return seen;
+}
+
+bool RunningApplication::clickChanges(QWidget& widget, const Observation& before) {
+    bool changed = false;
+    // A click that opens a modal dialog (at once, or from work it started) returns only once the dialog
+    // is answered: look while it shows, then answer its cancel button (or close the modal window).
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        changed = changed || !(observe() == before);
+        if (NativeInlineDialog* dialog = NativeInlineDialog::current(); dialog && dialog->isRunning()) {
+            changed = true;
+            dialog->finish(dialog->cancelIndex());
+        } else if (QWidget* modal = QApplication::activeModalWidget()) {
+            changed = true;
+            modal->close();
+        }
+    });
+    watch.start();
+    const QPointer<QWidget> guarded(&widget);
+    click(widget);
+    // Most controls answer at once; work a control starts (a search, a send) gets a moment more.
+    (void)QTest::qWaitFor([&] { return changed || !guarded || !(observe() == before); }, 250);
+    QTest::qWait(30);
+    changed = changed || !guarded || !(observe() == before);
+    watch.stop();
+    return changed;
+}
+
+void RunningApplication::settle() {
+    NativeCommandMenu::dismissCurrent(false);
+    for (int round = 0; round < 3; ++round) {
+        bool closed = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window != &mainWindow() && !window->inherits("QTipLabel")) {
+                window->close();
+                window->hide();
+                closed = true;
+            }
+        }
+        QTest::qWait(closed ? 30 : 0);
+    }
+    if (window().model().isPlaying()) {
+        window().model().togglePlayback();
+    }
+    window().showScreen(QStringLiteral("explorer"));
+    window().showAllSounds();
+    QTest::qWait(30);
+}
+
+QString RunningApplication::describe(const QWidget& widget) {
+    if (!widget.objectName().isEmpty()) {
+        return widget.objectName();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget); button && !button->text().isEmpty()) {
+        return button->text();
+    }
+    if (!widget.accessibleName().isEmpty()) {
+        return widget.accessibleName();
+    }
+    if (!widget.toolTip().isEmpty()) {
+        return widget.toolTip();
+    }
+    return QString::fromLatin1(widget.metaObject()->className());
 }
 
 } // namespace zav::app_test

@@ -5,6 +5,7 @@
 #include "controls/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -54,6 +55,27 @@ public:
     std::vector<QString> openMenuTitles();
     // Clicks the row titled `title` of the open command menu; false when no such row shows.
     bool clickMenuItem(const QString& title);
+
+    // What a click can change that a person would notice: the windows and menus that show, the widgets
+    // of the main window that show, the questions asked, the model's revisions, playback and focus.
+    struct Observation {
+        std::vector<QString> windows;
+        std::vector<QString> menu;
+        std::vector<const QWidget*> shown;
+        std::vector<std::int64_t> revisions;
+        int prompts = 0;
+        bool playing = false;
+        const QWidget* focus = nullptr;
+        bool operator==(const Observation&) const = default;
+    };
+    Observation observe();
+    // Clicks `widget` and tells whether anything `before` saw changed, also inside a dialog the click
+    // runs until it is answered (it is seen, then cancelled).
+    bool clickChanges(QWidget& widget, const Observation& before);
+    // Closes what a click opened: menus, dialogs and other windows; the Explorer shows again.
+    void settle();
+    // The name a sweep reports a control by: its object name, else its text, tool tip or class.
+    static QString describe(const QWidget& widget);
 
 private:
     testing::TemporaryFolder home_{"running-home"};

@@ -1,13 +1,18 @@
 #include "RunningApplication.h"
+#include "QtTestSupport.h"
 #include "TestAudioSink.h"
 
 #include "model/NativeLibraryModel.h"
 #include "controls/NativeCommandMenu.h"
 #include "shell/NativeMainMenu.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStringList>
+#include <QPointer>
+#include <QTest>
 #include <QMenu>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -167,6 +172,94 @@ TEST_F(NewcomerSession, theHeaderNamesTheSettingsPageAndTheMenuShowsItsAmpersand
     }
     EXPECT_TRUE(found);
     running.window().showScreen(QStringLiteral("explorer"));
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// Every enabled button the Explorer screen shows (header, page, rows, sidebar, dock), clicked in turn,
+// must change something a person notices; a control that changes nothing fails with its name. Before
+// each click the screen is put back: the Explorer shows, with a sound current and the dock open.
+TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
+    const QStringList kLayoutToggles = {QStringLiteral("Details"), QStringLiteral("hideSidebar")};
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    const auto prepare = [&] {
+        running.settle();
+        if (running.find(QStringLiteral("playerPlay")) == nullptr) {
+            running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+            running.waitFor([&] { return running.find(QStringLiteral("playerPlay")) != nullptr; },
+                            std::chrono::seconds(3));
+            running.settle();
+        }
+        // The row's own controls show under the pointer.
+        test::hoverAt(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+        QTest::qWait(20);
+    };
+    prepare();
+
+    // The controls by name, found again before each click (rows are redrawn); one of each kind of row
+    // control, since every row repeats them.
+    const auto visibleButtons = [&] {
+        std::vector<QAbstractButton*> shown;
+        for (QAbstractButton* button : running.mainWindow().findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled()) {
+                shown.push_back(button);
+            }
+        }
+        return shown;
+    };
+    QStringList names;
+    QStringList rowKinds;
+    for (QAbstractButton* button : visibleButtons()) {
+        const QString name = RunningApplication::describe(*button);
+        if (list->isAncestorOf(button)) {
+            const QString kind = name.section(QLatin1Char(' '), 0, 1);
+            if (rowKinds.contains(kind)) {
+                continue;
+            }
+            rowKinds << kind;
+        }
+        names << name;
+    }
+    ASSERT_GT(names.size(), 20);
+    QStringList idle;
+    QStringList unreached;
+    for (const QString& name : names) {
+        prepare();
+        QAbstractButton* target = nullptr;
+        const bool rowControl = rowKinds.contains(name.section(QLatin1Char(' '), 0, 1));
+        for (QAbstractButton* button : visibleButtons()) {
+            const QString shown = RunningApplication::describe(*button);
+            // A toggle named for what it does next answers to either name.
+            const bool toggled = shown == QStringLiteral("Remove from favorites") && name == QStringLiteral("Add to favorites");
+            if (shown == name || toggled || (rowControl && list->isAncestorOf(button) &&
+                                  shown.section(QLatin1Char(' '), 0, 1) == name.section(QLatin1Char(' '), 0, 1))) {
+                target = button;
+                break;
+            }
+        }
+        if (!target) {
+            unreached << name;
+            continue;
+        }
+        const QPointer<QAbstractButton> clicked(target);
+        if (!running.clickChanges(*target, running.observe())) {
+            idle << name;
+        }
+        // The toggles of the screen's layout are clicked back, so later controls meet it as it was.
+        if (clicked && kLayoutToggles.contains(name)) {
+            running.click(*clicked);
+        }
+    }
+    running.settle();
+    EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
+                                     << unreached.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

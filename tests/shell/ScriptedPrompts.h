@@ -24,6 +24,7 @@ public:
     std::vector<std::filesystem::path> files;
     std::vector<std::string> failures;
     int folderPanels = 0;
+    int filePanels = 0;
 
     ScriptedPrompts() { setShellPrompts(this); }
     ~ScriptedPrompts() override { setShellPrompts(nullptr); }
@@ -45,7 +46,10 @@ public:
         ++folderPanels;
         return folder;
     }
-    std::vector<std::filesystem::path> chooseSoundFiles(QWidget*) override { return files; }
+    std::vector<std::filesystem::path> chooseSoundFiles(QWidget*) override {
+        ++filePanels;
+        return files;
+    }
     void presentError(const Failure& failure) override { failures.push_back(failure.message()); }
 
     std::vector<QString> messages() const {
