@@ -168,6 +168,23 @@ std::string NativeHotKey::modifierSymbols() const {
     return text;
 }
 
+std::string NativeHotKey::desktopText() const {
+    std::string text;
+    if (modifiers & kControl) {
+        text += "Ctrl+";
+    }
+    if (modifiers & kOption) {
+        text += "Alt+";
+    }
+    if (modifiers & kShift) {
+        text += "Shift+";
+    }
+    if (modifiers & kCommand) {
+        text += "Super+";
+    }
+    return text + keyName();
+}
+
 std::string NativeHotKey::keyName() const {
     return keyName(systemKeyboardLayout());
 }
