@@ -35,9 +35,13 @@ public:
             makeWrappingLabel(QStringLiteral("Welcome to ") + QString::fromStdString(applicationName()),
                               TextStyle::title1, false);
         title->setAlignment(Qt::AlignHCenter);
+        // As the body below: a centred item takes its own width, so the title gets the column's width
+        // and the height its lines need there, or its end is cut.
+        title->setFixedWidth(420);
+        title->setMinimumHeight(title->heightForWidth(420));
         auto body =
-            makeWrappingLabel(QStringLiteral("Choose your sound folder with Add sounds or the Source "
-                                             "folder button, then search it by name, meaning or sound."),
+            makeWrappingLabel(QStringLiteral("Get started asks for the folder that holds your sounds; "
+                                             "then search it by name, meaning or sound."),
                               TextStyle::body, true);
         body->setAlignment(Qt::AlignHCenter);
         // A centred item is laid out at its own width, so the wrapped text takes its width and the

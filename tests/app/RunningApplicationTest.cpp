@@ -45,6 +45,19 @@ TEST_F(NewcomerSession, getStartedAsksForTheSoundFolderAndTheListShowsItsSounds)
 
     QWidget* start = running.find(QStringLiteral("setupGetStarted"));
     ASSERT_NE(start, nullptr) << "a fresh start shows the first-run card";
+    running.mainWindow().grab().save(QStringLiteral("running-application-welcome.png"));
+    // The whole title shows, centred over the card.
+    QLabel* title = nullptr;
+    for (QLabel* label : running.find(QStringLiteral("firstRunSetup"))->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Welcome to"))) {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Welcome to ZAV Vorlek"));
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    const QRect drawn(title->mapTo(&running.mainWindow(), QPoint(0, 0)), title->size());
+    EXPECT_NEAR(drawn.center().x(), running.mainWindow().rect().center().x(), 2);
     running.prompts().folder = running.soundFolder();
     running.click(*start);
     EXPECT_EQ(running.prompts().folderPanels, 1);
