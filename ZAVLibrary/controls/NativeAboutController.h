@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -91,6 +92,8 @@ private:
     struct Parts;
 
     void buildWindow();
+    // Moves the window (of `frameSize` with its frame) over the main window, wholly on its screen.
+    void placeOverMainWindow(QSize frameSize);
 
     nlohmann::json info_;
     std::filesystem::path licensesFolder_;

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -273,6 +276,39 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
     EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
                                      << unreached.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+TEST_F(NewcomerSession, theAboutWindowOpensCentredOnTheMainWindowAndWhollyOnScreen) {
+    RunningApplication& running = app();
+    running.delegate().showAbout();
+    QWidget* about = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowTitle().startsWith(QStringLiteral("About "))) {
+                about = window;
+            }
+        }
+        return about != nullptr;
+    }));
+    // Wholly on the screen, and centred on the main window but for what the screen's edges take away
+    // (the offscreen screen is smaller than the main window).
+    const QRect screen = about->screen()->availableGeometry();
+    const QRect frame = about->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame));
+    const QPoint centre = running.mainWindow().frameGeometry().center();
+    const int overhangX = std::max({0, centre.x() + frame.width() / 2 - screen.right(),
+                                    screen.left() - (centre.x() - frame.width() / 2)});
+    const int overhangY = std::max({0, centre.y() + frame.height() / 2 - screen.bottom(),
+                                    screen.top() - (centre.y() - frame.height() / 2)});
+    EXPECT_LE(std::abs(frame.center().x() - centre.x()), overhangX + 2);
+    EXPECT_LE(std::abs(frame.center().y() - centre.y()), overhangY + 2);
+    about->close();
 }
 
 } // namespace
