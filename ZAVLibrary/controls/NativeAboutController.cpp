@@ -315,23 +315,23 @@ void NativeAboutController::setCheckForUpdates(std::function<void()> check) {
         parts_->checkForUpdates->setEnabled(static_cast<bool>(checkForUpdates_));
 }
 
-void NativeAboutController::show() {
+void NativeAboutController::show(QWidget* over) {
     if (window_ == nullptr)
         buildWindow();
     const bool opening = !window_->isVisible();
     if (opening)
-        placeOverMainWindow(window_->size());
+        placeOverMainWindow(over, window_->size());
     window_->show();
     // Shown, the window knows its frame: placed again with it, so the frame too lies on the screen.
     if (opening && window_->frameGeometry().size() != window_->size())
-        placeOverMainWindow(window_->frameGeometry().size());
+        placeOverMainWindow(over, window_->frameGeometry().size());
     window_->raise();
     window_->activateWindow();
 }
 
-void NativeAboutController::placeOverMainWindow(QSize frameSize) {
+void NativeAboutController::placeOverMainWindow(QWidget* over, QSize frameSize) {
     // Centred on the main window, moved as little as needed to lie wholly on its screen.
-    QWidget* main = mainAlertWindow();
+    QWidget* main = over && over->isVisible() ? over->window() : mainAlertWindow();
     if (main == window_.get())
         main = nullptr;
     QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();

@@ -298,7 +298,7 @@ void AppDelegate::showSettings() {
 }
 
 void AppDelegate::showAbout() {
-    NativeAboutController::shared().show();
+    NativeAboutController::shared().show(native_ ? &native_->window() : nullptr);
 }
 
 void AppDelegate::addSounds() {
