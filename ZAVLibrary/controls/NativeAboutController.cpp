@@ -2,6 +2,7 @@
 
 #include "controls/EdgeFade.h"
 #include "controls/LayoutKit.h"
+#include "controls/NativeAlert.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
@@ -21,9 +22,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStringDecoder>
@@ -31,6 +34,8 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace zav {
 namespace {
@@ -310,12 +315,37 @@ void NativeAboutController::setCheckForUpdates(std::function<void()> check) {
         parts_->checkForUpdates->setEnabled(static_cast<bool>(checkForUpdates_));
 }
 
-void NativeAboutController::show() {
+void NativeAboutController::show(QWidget* over) {
     if (window_ == nullptr)
         buildWindow();
+    const bool opening = !window_->isVisible();
+    if (opening)
+        placeOverMainWindow(over, window_->size());
     window_->show();
+    // Shown, the window knows its frame: placed again with it, so the frame too lies on the screen.
+    if (opening && window_->frameGeometry().size() != window_->size())
+        placeOverMainWindow(over, window_->frameGeometry().size());
     window_->raise();
     window_->activateWindow();
+}
+
+void NativeAboutController::placeOverMainWindow(QWidget* over, QSize frameSize) {
+    // Centred on the main window, moved as little as needed to lie wholly on its screen.
+    QWidget* main = over && over->isVisible() ? over->window() : mainAlertWindow();
+    if (main == window_.get())
+        main = nullptr;
+    QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    QRect frame(QPoint(0, 0), frameSize);
+    if (main)
+        frame.moveCenter(main->frameGeometry().center());
+    else if (screen)
+        frame.moveCenter(screen->availableGeometry().center());
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    window_->move(frame.topLeft());
 }
 
 void NativeAboutController::buildWindow() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -64,7 +65,8 @@ public:
     static NativeAboutController& shared();
 
     // Builds the window when there is none, shows it and brings it to the front.
-    void show();
+    // Shows the window; on opening it is centred on `over` (none: the application's main window).
+    void show(QWidget* over = nullptr);
     QWidget* window() const { return window_.get(); }
 
     Section section() const { return section_; }
@@ -91,6 +93,8 @@ private:
     struct Parts;
 
     void buildWindow();
+    // Moves the window (of `frameSize` with its frame) over `over`, wholly on its screen.
+    void placeOverMainWindow(QWidget* over, QSize frameSize);
 
     nlohmann::json info_;
     std::filesystem::path licensesFolder_;

@@ -1,5 +1,6 @@
 #include "platform/AudioDevice.h"
 #include "platform/Failure.h"
+#include "platform/GuardedAudioDevice.h"
 
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
@@ -325,8 +326,11 @@ private:
 } // namespace
 
 AudioDevice& systemAudioDevice() {
+    // Every call reaches the sound server off the caller's thread: a server that hangs (a PulseAudio
+    // device probe that never returns) costs the window at most the time-out, once.
     static RtAudioDevice device;
-    return device;
+    static GuardedAudioDevice guarded(device, std::chrono::milliseconds(2500));
+    return guarded;
 }
 
 } // namespace zav

@@ -209,7 +209,12 @@ private:
         Shared& s = *shared_;
         {
             std::lock_guard lock(s.mutex);
+            // The constructor's request: serial 0, from the start. A seek asked before this thread began
+            // has a later serial and is taken by the loop like any other, so its flush mark is set and
+            // the played count follows its serial.
             active_ = s.request;
+            active_.serial = 0;
+            active_.frame = 0;
         }
         configure(active_.rate);
         while (true) {

@@ -151,21 +151,42 @@ std::optional<std::uint32_t> NativeHotKey::keyCodeForEvdev(std::uint32_t evdevCo
     return std::nullopt;
 }
 
+namespace {
+
+// The modifiers in the order shortcuts name them: the glyph and the desktop's word for each.
+struct HotKeyModifierName {
+    std::uint32_t bit;
+    const char* glyph;
+    const char* word;
+};
+
+constexpr HotKeyModifierName kHotKeyModifierNames[] = {
+    {NativeHotKey::kControl, "⌃", "Ctrl+"},
+    {NativeHotKey::kOption, "⌥", "Alt+"},
+    {NativeHotKey::kShift, "⇧", "Shift+"},
+    {NativeHotKey::kCommand, "⌘", "Super+"},
+};
+
+} // namespace
+
 std::string NativeHotKey::modifierSymbols() const {
     std::string text;
-    if (modifiers & kControl) {
-        text += "⌃";
-    }
-    if (modifiers & kOption) {
-        text += "⌥";
-    }
-    if (modifiers & kShift) {
-        text += "⇧";
-    }
-    if (modifiers & kCommand) {
-        text += "⌘";
+    for (const HotKeyModifierName& name : kHotKeyModifierNames) {
+        if (modifiers & name.bit) {
+            text += name.glyph;
+        }
     }
     return text;
+}
+
+std::string NativeHotKey::desktopText() const {
+    std::string text;
+    for (const HotKeyModifierName& name : kHotKeyModifierNames) {
+        if (modifiers & name.bit) {
+            text += name.word;
+        }
+    }
+    return text + keyName();
 }
 
 std::string NativeHotKey::keyName() const {

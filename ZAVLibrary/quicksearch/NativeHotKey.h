@@ -56,6 +56,9 @@ struct NativeHotKey {
     std::string keyName(const KeyboardLayout& layout) const;
     // The glyph form: modifier symbols then the key name ("⌥Space").
     std::string glyphs() const { return modifierSymbols() + keyName(); }
+    // The form this desktop writes shortcuts in: "Ctrl+", "Alt+", "Shift+", "Super+" of the set bits,
+    // then the key name ("Alt+Space"). What the views show.
+    std::string desktopText() const;
     // "Control", "Option", "Shift", "Command" of the set bits, then the key name, joined by "-".
     std::string spelledOut() const;
     bool isFunctionKey() const;

@@ -209,7 +209,7 @@ void NativeQuickSearch::updateHeader() {
     if (!hotKey) {
         hotKey = NativeHotKey::fromState(state);
     }
-    card_->shortcutChip().setText(QString::fromStdString(hotKey->glyphs()));
+    card_->shortcutChip().setText(QString::fromStdString(hotKey->desktopText()));
 }
 
 void NativeQuickSearch::setClickMonitor(std::unique_ptr<QuickSearchClickMonitor> monitor) {

@@ -203,7 +203,7 @@ QString NativeShortcutRecorder::accessibleValue() const {
 }
 
 void NativeShortcutRecorder::refreshLabel() {
-    labelText_ = recording_ ? QStringLiteral("Type a shortcut…") : QString::fromStdString(shortcut_.glyphs());
+    labelText_ = recording_ ? QStringLiteral("Type a shortcut…") : QString::fromStdString(shortcut_.desktopText());
     setAccessibleDescription(accessibleValue());
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent change(this, accessibleValue());

@@ -92,7 +92,7 @@ void NativeStatusItem::menuNeedsUpdate() {
         first->setEnabled(false);
         return;
     }
-    first->setText(QStringLiteral("Quick search    ") + QString::fromStdString(held->glyphs()));
+    first->setText(QStringLiteral("Quick search    ") + QString::fromStdString(held->desktopText()));
     first->setEnabled(true);
 }
 

@@ -96,6 +96,8 @@ std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
     std::shared_ptr<NativeLibraryModel> model = options_.makeModel
                                                     ? options_.makeModel(mainQueue_, services_.model)
                                                     : NativeLibraryModel::make(mainQueue_, services_.model);
+    // The picker outlives the model: both belong to this delegate, the services longer.
+    model->library().setSourceFolderPicker(services_.folderPicker.get());
     auto controller = std::make_unique<NativeWindowController>(std::move(model), mainQueue_, services_.pages,
                                                                options_.window);
     QPointer<AppDelegate> self(this);
@@ -296,7 +298,7 @@ void AppDelegate::showSettings() {
 }
 
 void AppDelegate::showAbout() {
-    NativeAboutController::shared().show();
+    NativeAboutController::shared().show(native_ ? &native_->window() : nullptr);
 }
 
 void AppDelegate::addSounds() {

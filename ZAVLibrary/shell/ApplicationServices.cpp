@@ -21,6 +21,7 @@
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
+#include "shell/ShellSourceFolderPicker.h"
 #include "shell/UnavailableServices.h"
 
 namespace zav {
@@ -85,6 +86,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
     services.model.maintenance = std::make_shared<LocalMaintenanceServices>();
     services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
+    services.folderPicker = std::make_shared<ShellSourceFolderPicker>();
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);

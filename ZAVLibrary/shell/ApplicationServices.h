@@ -14,6 +14,7 @@ namespace zav {
 class MainQueue;
 class NativeSystemNotifications;
 class ShellDesktopHost;
+class SourceFolderPicker;
 class StudioMCPServer;
 
 struct ApplicationServices {
@@ -21,6 +22,8 @@ struct ApplicationServices {
     std::shared_ptr<ShellDesktopHost> desktop;
     NativeLibraryModel::Services model;
     WorkspacePageFactory pages;
+    // The panel through which the person chooses the source folder; given to each model's store.
+    std::shared_ptr<SourceFolderPicker> folderPicker;
     // The AI connection's socket server; it listens while the person allows AI (none in tests that
     // leave the connection out).
     std::shared_ptr<StudioMCPServer> aiServer;

@@ -15,20 +15,7 @@
 namespace zav {
 
 QString shortcutText(const NativeHotKey& hotKey) {
-    QString text;
-    if (hotKey.modifiers & NativeHotKey::kControl) {
-        text += QStringLiteral("Ctrl+");
-    }
-    if (hotKey.modifiers & NativeHotKey::kOption) {
-        text += QStringLiteral("Alt+");
-    }
-    if (hotKey.modifiers & NativeHotKey::kShift) {
-        text += QStringLiteral("Shift+");
-    }
-    if (hotKey.modifiers & NativeHotKey::kCommand) {
-        text += QStringLiteral("Super+");
-    }
-    return text + QString::fromStdString(hotKey.keyName());
+    return QString::fromStdString(hotKey.desktopText());
 }
 
 // ---- The window's side ------------------------------------------------------------------------------

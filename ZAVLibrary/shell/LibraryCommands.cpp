@@ -127,10 +127,14 @@ std::unique_ptr<QMenu> LibraryCommands::makeLibraryMenu() {
     auto menu = std::make_unique<QMenu>(QStringLiteral("Source folder"));
     menu->setFont(systemFont(13));
     menu->setMinimumWidth(240);
+    const bool chosen = window_ && window_->model().library().sourceRootURL().has_value();
     for (const MenuItem& item : libraryMenuItems()) {
-        QAction* action = menu->addAction(menuIcon(item.symbol), item.title);
+        const QString title = item.action == &LibraryCommands::chooseSourceFolder && !chosen
+                                  ? QStringLiteral("Choose source folder…")
+                                  : item.title;
+        QAction* action = menu->addAction(menuIcon(item.symbol), title);
         action->setEnabled(true);
-        action->setIconText(item.title);
+        action->setIconText(title);
         const auto command = item.action;
         QObject::connect(action, &QAction::triggered, action, [this, command] { (this->*command)(); });
     }
@@ -157,6 +161,28 @@ void LibraryCommands::chooseSourceFolder() {
     if (model.library().chooseSourceFolder()) {
         model.reloadSource();
     }
+}
+
+bool LibraryCommands::ensureSourceFolder() {
+    if (!window_) {
+        return false;
+    }
+    NativeLibraryModel& model = window_->model();
+    if (model.library().sourceRootURL()) {
+        return true;
+    }
+    NativeAlert alert;
+    alert.messageText = QStringLiteral("Choose a Source folder first");
+    alert.informativeText = QStringLiteral(
+        "Sounds are added to your source folder. Choose the folder that holds your sounds, or an empty "
+        "one for a new library.");
+    alert.addButton(QStringLiteral("Choose Folder…"));
+    alert.addButton(QStringLiteral("Cancel"));
+    if (shellPrompts().present(alert) != alertResponse(0) || !window_) {
+        return false;
+    }
+    chooseSourceFolder();
+    return window_ && window_->model().library().sourceRootURL().has_value();
 }
 
 void LibraryCommands::scanLibrary() {
@@ -202,7 +228,7 @@ NativeButton& LibraryCommands::gatherButton() {
 }
 
 void LibraryCommands::addSounds() {
-    if (!window_) {
+    if (!ensureSourceFolder()) {
         return;
     }
     std::vector<std::filesystem::path> files = shellPrompts().chooseSoundFiles(&window_->window());
@@ -212,7 +238,7 @@ void LibraryCommands::addSounds() {
 }
 
 Job<void> LibraryCommands::importFolder() {
-    if (!window_) {
+    if (!ensureSourceFolder()) {
         return {};
     }
     const auto folder =

@@ -50,6 +50,8 @@ public:
     void showLibraryMenu();
 
     void chooseSourceFolder();
+    // True when a source folder is set, or once the person chose one when offered; false otherwise.
+    bool ensureSourceFolder();
     void scanLibrary();
     void rebuildWaveformsFromMenu();
     void autoOrganizeFromMenu();

@@ -51,7 +51,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     QMenu* file = bar_->addMenu(QStringLiteral("File"));
     add(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N), &AppDelegate::newProject);
     add(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O), &AppDelegate::addSounds);
-    addUnavailable(*file, QStringLiteral("Discover & Centralize Sounds…"));
+    // A menu title's lone "&" marks a mnemonic; doubled it shows.
+    addUnavailable(*file, QStringLiteral("Discover && Centralize Sounds…"));
     add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
     // Project packages are not in this build yet.

@@ -262,6 +262,15 @@ QWidget& PlaceholderToastStack::view() {
 
 void PlaceholderToastStack::show(const NativeActivityCenter::Notice& notice) {
     remove(notice.id);
+    // The same words twice are one card: the newer one stays.
+    while (true) {
+        const auto same = std::find_if(cards_.begin(), cards_.end(),
+                                       [&](const Card& card) { return card.message == notice.message; });
+        if (same == cards_.end()) {
+            break;
+        }
+        remove(same->id);
+    }
     view();
     auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 10, true,
                                    false, view_.get());

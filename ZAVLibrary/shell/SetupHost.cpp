@@ -35,9 +35,13 @@ public:
             makeWrappingLabel(QStringLiteral("Welcome to ") + QString::fromStdString(applicationName()),
                               TextStyle::title1, false);
         title->setAlignment(Qt::AlignHCenter);
+        // As the body below: a centred item takes its own width, so the title gets the column's width
+        // and the height its lines need there, or its end is cut.
+        title->setFixedWidth(420);
+        title->setMinimumHeight(title->heightForWidth(420));
         auto body =
-            makeWrappingLabel(QStringLiteral("Choose your sound folder with Add sounds or the Source "
-                                             "folder button, then search it by name, meaning or sound."),
+            makeWrappingLabel(QStringLiteral("Get started asks for the folder that holds your sounds; "
+                                             "then search it by name, meaning or sound."),
                               TextStyle::body, true);
         body->setAlignment(Qt::AlignHCenter);
         // A centred item is laid out at its own width, so the wrapped text takes its width and the
@@ -45,6 +49,12 @@ public:
         body->setFixedWidth(420);
         body->setMinimumHeight(body->heightForWidth(420));
         auto* start = new NativeButton(QStringLiteral("Get started"), std::nullopt, [this] {
+            // A new library starts with its folder: the panel opens over the card; cancelling it still
+            // ends setup, and the empty library then offers the same choice.
+            LibraryStore& library = model_.library();
+            if (!library.sourceRootURL() && library.chooseSourceFolder()) {
+                model_.reloadSource();
+            }
             model_.setStateValue("native:setup-version", 2);
             if (finish) {
                 finish(false);

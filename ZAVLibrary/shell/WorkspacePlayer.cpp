@@ -207,6 +207,7 @@ NativePlayerSurface* NativeWindowController::makePlayerPanel() {
     p.play = new NativeButton(QString(), QStringLiteral("play.fill"),
                               weaklyDo([](NativeWindowController& c) { c.model_->togglePlayback(); }));
     p.play->setTreatment(ButtonTreatment::play);
+    p.play->setObjectName(QStringLiteral("playerPlay"));
     p.play->setToolTip(QStringLiteral("Play or pause (Space)"));
     p.play->setAccessibleName(QStringLiteral("Play or pause"));
     p.play->setFixedSize(36, 36);
@@ -228,6 +229,7 @@ NativePlayerSurface* NativeWindowController::makePlayerPanel() {
     p.volume->setFixedWidth(80);
 
     p.time = new NativeLabel(QStringLiteral("0:00"));
+    p.time->setObjectName(QStringLiteral("playerTime"));
     QFont timeFont = systemFont(11);
     timeFont.setStyleHint(QFont::Monospace);
     p.time->setFont(timeFont);

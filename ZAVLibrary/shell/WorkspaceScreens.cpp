@@ -188,8 +188,9 @@ void NativeWindowController::updateNavigationAndTitle() {
                found != visibleScreens().end()) {
         title = found->title;
     } else {
-        title = screen_ == QStringLiteral("activity") ? QStringLiteral("Background activity")
-                                                      : QStringLiteral("Explorer");
+        title = screen_ == QStringLiteral("activity")   ? QStringLiteral("Background activity")
+                : screen_ == QStringLiteral("settings") ? QStringLiteral("Settings")
+                                                        : QStringLiteral("Explorer");
     }
     destinationLabel_->setText(title);
     destinationLabel_->setHidden(screen_ == QStringLiteral("studio"));

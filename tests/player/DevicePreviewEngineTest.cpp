@@ -325,5 +325,28 @@ TEST(PreviewEngineSink, aToneLoadedIntoTheEngineIsHeardInTheSink) {
     EXPECT_LT(test_audio::toneLevel(loud, 877), 0.05);
 }
 
+
+// As the library plays a sound: loaded, placed at its start, then played; the time runs, and the end
+// leaves the engine stopped at the duration.
+TEST(PreviewEngineSink, aSoundPlacedAtItsStartBeforePlayingRunsToItsEnd) {
+    const auto sink = test_audio::testSink();
+    if (!sink) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    ScratchFolder scratch;
+    const auto file = scratch / "short.wav";
+    ASSERT_TRUE(writeSound(file, sine(2, 44'100 / 2, 44'100, 523, 0.4f), 44'100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    DevicePreviewEngine engine(systemAudioDevice());
+    engine.load(file);
+    engine.setCurrentTime(0);
+    engine.play();
+    const auto start = std::chrono::steady_clock::now();
+    while (engine.isPlaying() && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_NEAR(engine.currentTime(), 0.5, 0.01);
+}
+
 } // namespace
 } // namespace zav

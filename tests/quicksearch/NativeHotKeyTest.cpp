@@ -99,6 +99,9 @@ TEST(NativeHotKey, namesUseTheTableThenTheLayoutThenTheCode) {
     // The glyph and spelled-out forms read the desktop's layout (a US layout unless XKB_DEFAULT_LAYOUT
     // says otherwise); keys of the fixed table do not depend on it.
     EXPECT_EQ(NativeHotKey::optionSpace().glyphs(), "⌥Space");
+    // What the views show: the desktop's own way of writing a shortcut.
+    EXPECT_EQ(NativeHotKey::optionSpace().desktopText(), "Alt+Space");
+    EXPECT_EQ((NativeHotKey{40, kControl | kOption | kShift | kCommand}).desktopText(), "Ctrl+Alt+Shift+Super+K");
     EXPECT_EQ((NativeHotKey{96, kControl | kShift}).spelledOut(), "Control-Shift-F5");
     EXPECT_EQ((NativeHotKey{200, kCommand}).glyphs(), "⌘Key 200");
 }

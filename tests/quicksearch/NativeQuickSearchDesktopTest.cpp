@@ -220,13 +220,13 @@ TEST_F(NativeQuickSearchDesktopTest, theHeaderShowsTheStoredKindAndTheShortcutAn
     auto& kind = search->card().searchKind();
     auto& chip = search->card().shortcutChip();
     EXPECT_EQ(kind.selectedSegment(), 0);
-    EXPECT_EQ(chip.text(), QStringLiteral("⌥Space")) << "nothing stored: the default shortcut";
+    EXPECT_EQ(chip.text(), QStringLiteral("Alt+Space")) << "nothing stored: the default shortcut";
 
     state["native:search-result-kind"] = "name";
     state["native:quick-search-shortcut"] = NativeHotKey::controlOptionSpace().stateValue();
     search->show();
     EXPECT_EQ(kind.selectedSegment(), 1);
-    EXPECT_EQ(chip.text(), QStringLiteral("⌃⌥Space"));
+    EXPECT_EQ(chip.text(), QStringLiteral("Ctrl+Alt+Space"));
     search->close("Escape");
 
     // What the shortcut holds now wins over the stored value; "Name" is not the stored text "name".
@@ -234,7 +234,7 @@ TEST_F(NativeQuickSearchDesktopTest, theHeaderShowsTheStoredKindAndTheShortcutAn
     state["native:search-result-kind"] = "Name";
     search->show();
     EXPECT_EQ(kind.selectedSegment(), 0);
-    EXPECT_EQ(chip.text(), QStringLiteral("⌥Space"));
+    EXPECT_EQ(chip.text(), QStringLiteral("Alt+Space"));
 
     // Choosing a segment stores the kind through the model.
     const UpFrame name = kind.segments().selectionRect(1);

@@ -228,7 +228,7 @@ TEST(NativeQuickSearchPanel, keycapsAndTheKindControl) {
 TEST(NativeQuickSearchPanel, rendersTheCardInBothAppearances) {
     PanelFixture fixture;
     fixture.card->field().setPlaceholderText(QStringLiteral("Search 1,284 sounds"));
-    fixture.card->shortcutChip().setText(QString::fromStdString(NativeHotKey::optionSpace().glyphs()));
+    fixture.card->shortcutChip().setText(QString::fromStdString(NativeHotKey::optionSpace().desktopText()));
     fixture.card->setEmptyText(QStringLiteral("Type to search your sounds. Recent sounds appear here."));
     fixture.panel.show();
     const QString advice =

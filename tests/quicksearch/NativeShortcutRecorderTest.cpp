@@ -63,7 +63,7 @@ std::string problemText(NativeHotKey::Problem problem) {
 TEST_F(RecorderFixture, idleItShowsTheShortcutAndRecordingItAsksForOne) {
     EXPECT_EQ(recorder->size(), QSize(150, 32));
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_EQ(recorder->labelText(), QStringLiteral("⌥Space"));
+    EXPECT_EQ(recorder->labelText(), QStringLiteral("Alt+Space"));
     EXPECT_EQ(recorder->labelColour(), NativePalette::textPrimary().resolve());
     EXPECT_EQ(recorder->accessibleValue(), QStringLiteral("Option-Space"));
     test::clickAt(*recorder, recorder->rect().center());
@@ -98,7 +98,7 @@ TEST_F(RecorderFixture, anAcceptedCombinationTellsIdleThenNoProblemThenTheChange
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(told, (std::vector<std::string>{"idle", "no problem", "change 40:6144"}));
     EXPECT_EQ(recorder->shortcut(), (NativeHotKey{40, kControl | kOption}));
-    EXPECT_EQ(recorder->labelText(), QString::fromStdString((NativeHotKey{40, kControl | kOption}).glyphs()));
+    EXPECT_EQ(recorder->labelText(), QString::fromStdString((NativeHotKey{40, kControl | kOption}).desktopText()));
     EXPECT_EQ(beeps, 0);
 }
 

@@ -54,11 +54,11 @@ TEST_F(StatusItemFixture, theFirstTitleFollowsTheRegisteredShortcutWhenTheMenuOp
     EXPECT_FALSE(first->isEnabled());
     held = NativeHotKey::optionSpace();
     emit item.menu()->aboutToShow();
-    EXPECT_EQ(first->text(), QStringLiteral("Quick search    ⌥Space"));
+    EXPECT_EQ(first->text(), QStringLiteral("Quick search    Alt+Space"));
     EXPECT_TRUE(first->isEnabled());
     held = NativeHotKey{96, NativeHotKey::kControl | NativeHotKey::kShift};
     emit item.menu()->aboutToShow();
-    EXPECT_EQ(first->text(), QStringLiteral("Quick search    ⌃⇧F5"));
+    EXPECT_EQ(first->text(), QStringLiteral("Quick search    Ctrl+Shift+F5"));
 }
 
 TEST_F(StatusItemFixture, showingOrHidingTwiceChangesNothingTheSecondTime) {

@@ -59,7 +59,9 @@ TEST_F(LibraryCommandsTest, theLibraryMenuAlwaysListsItsFiveCommandsEnabled) {
             EXPECT_TRUE(action->shortcut().isEmpty());
             titles << action->text();
         }
-        EXPECT_EQ(titles, QStringList({"Change source folder…", "Scan library", "Rebuild waveforms",
+        // While no folder is chosen the first item chooses one.
+        const QString first = withFolder ? "Change source folder…" : "Choose source folder…";
+        EXPECT_EQ(titles, QStringList({first, "Scan library", "Rebuild waveforms",
                                        "Auto-organize library", "Find duplicates…"}));
     }
     // The last two reach their windows' hooks.
@@ -132,20 +134,21 @@ TEST_F(LibraryCommandsTest, cancellingThePanelOrTheQuestionLeavesNothing) {
 
 TEST_F(LibraryCommandsTest, failuresFinishTheActivityAsFailedAndAreShownWithoutAScan) {
     WorkspaceLife& life = openLife();
-    // No library folder chosen.
+    // No library folder chosen: the command offers to choose one first; declined, nothing runs.
     prompts.folder = folder;
-    finish(life.library.importFolder());
-    ASSERT_EQ(prompts.failures.size(), 1u);
-    ASSERT_EQ(logOf("Importing sounds").size(), 1u);
-    EXPECT_EQ(logOf("Importing sounds").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
-    EXPECT_EQ(logOf("Importing sounds").back().message, prompts.failures.back());
+    EXPECT_FALSE(life.library.importFolder().isValid());
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts.front().messageText, QStringLiteral("Choose a Source folder first"));
+    EXPECT_EQ(prompts.folderPanels, 0);
+    EXPECT_TRUE(logOf("Importing sounds").empty());
     // A folder that vanished before the copy began.
     prepareFolders(0);
     const auto revision = model->statusRevision();
     prompts.folder = folder / "gone";
     finish(life.library.importFolder());
-    ASSERT_EQ(prompts.failures.size(), 2u);
-    ASSERT_EQ(logOf("Importing sounds").size(), 2u);
+    ASSERT_EQ(prompts.failures.size(), 1u);
+    ASSERT_EQ(logOf("Importing sounds").size(), 1u);
+    EXPECT_EQ(logOf("Importing sounds").back().message, prompts.failures.back());
     EXPECT_EQ(logOf("Importing sounds").back().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
     EXPECT_EQ(model->statusRevision(), revision);
     EXPECT_FALSE(model->loading().scanTask().isValid());

@@ -159,10 +159,11 @@ TEST_F(WorkspaceKeys, aStatusBecomesOneToastUnlessItIsWorkInProgress) {
     controller->refreshWorkspace();
     EXPECT_EQ(toasts().size(), start + 1);
 
-    // The same text again with a new revision is a new notice.
+    // The same text again is a new notice, shown in the place of the card that said it: they never stack.
     model->postStatus("Drag across the waveform to select a region first.");
     controller->refreshWorkspace();
-    EXPECT_EQ(toasts().size(), start + 2);
+    EXPECT_EQ(toasts().size(), start + 1);
+    EXPECT_EQ(toasts().front(), "Drag across the waveform to select a region first.");
 }
 
 TEST_F(WorkspaceKeys, eachNoticeIsShownOnceAndFailuresJoinTheirSentences) {

@@ -107,7 +107,7 @@ TEST_F(WorkspaceWindow, eachScreenSetsItsTitleFieldAndQuery) {
         {"repos", "Repos", true, "Search sounds or describe…", false},
         {"guide", "Guide", false, "Search Guide", false},
         {"howto", "Guide", false, "Search help", false},
-        {"settings", "Explorer", true, "Search sounds or describe…", false},
+        {"settings", "Settings", true, "Search sounds or describe…", false},
         {"activity", "Background activity", true, "Search sounds or describe…", false},
         {"explorer", "All sounds", false, "Search sounds or describe…", true},
     };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/AudioDevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+// A sound server that stops answering must not stop the window. This device hands every call that
+// talks to the server (listing the devices, opening a stream) to a thread of its own and waits for the
+// answer at most a time-out; past it the call fails with a sentence for the person, the late answer is
+// thrown away when it comes, and while that call still hangs further calls fail at once instead of
+// piling up. The streams it hands out are the inner device's own.
+namespace zav {
+
+inline constexpr const char* kSoundServerNotAnsweringMessage =
+    "The sound server is not answering. Check that sound works on this computer, then try again.";
+
+class GuardedAudioDevice final : public AudioDevice {
+public:
+    // `inner` outlives every call, also the ones given up on (the process's device does).
+    GuardedAudioDevice(AudioDevice& inner, std::chrono::milliseconds timeout);
+
+    std::vector<AudioDeviceInfo> devices() override;
+    std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format, std::shared_ptr<AudioRenderSource> source,
+                                            std::optional<std::uint32_t> device = std::nullopt) override;
+    std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
+                                           std::optional<std::uint32_t> device = std::nullopt) override;
+
+    // Calls given up on that have not come back yet.
+    int hangingCalls() const { return hanging_->load(); }
+
+private:
+    template <class Result, class Call>
+    Result run(Call call);
+
+    AudioDevice& inner_;
+    std::chrono::milliseconds timeout_;
+    std::shared_ptr<std::atomic<int>> hanging_ = std::make_shared<std::atomic<int>>(0);
+};
+
+} // namespace zav

@@ -1,0 +1,264 @@
+#include "RunningApplication.h"
+
+#include "TestSounds.h"
+#include "controls/NativeChoiceRow.h"
+#include "controls/NativeCommandMenu.h"
+#include "controls/NativeInlineDialog.h"
+#include "pages/explorer/NativeExplorerController.h"
+#include "platform/ThreadPool.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zav::app_test {
+namespace {
+
+// The generated library: short tones and noises under names a newcomer's folder might hold.
+struct GeneratedSound {
+    const char* name;
+    double hz; // 0: noise
+    int format;
+};
+
+constexpr GeneratedSound kGeneratedSounds[] = {
+    {"Rain_Heavy_Roof.wav", 0, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"Thunder_Far_Rumble.wav", 60, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"Door_Wood_Close.wav", 180, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"Bell_Ding_Single.flac", 880, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"Whoosh_Fast_Pass.wav", 0, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+    {"Car_Engine_Idle.flac", 90, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"Footsteps_Gravel.wav", 0, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"Glass_Break_Small.wav", 2400, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+};
+
+void setPrivateHome(const std::filesystem::path& home) {
+    for (const char* folder : {".config", ".local/share", ".cache", ".local/state"}) {
+        std::filesystem::create_directories(home / folder);
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+}
+
+} // namespace
+
+RunningApplication::RunningApplication()
+    : sounds_(home_.path() / "Sounds")
+    , queue_(QApplication::instance()) {
+    setPrivateHome(home_.path());
+    std::filesystem::create_directories(sounds_);
+    for (const GeneratedSound& sound : kGeneratedSounds) {
+        constexpr int kRate = 44100;
+        constexpr std::int64_t kFrames = kRate * 3 / 2;
+        const auto samples = sound.hz > 0 ? test_sounds::sine(2, kFrames, kRate, sound.hz, 0.4f)
+                                          : test_sounds::noise(2, kFrames, 0.3f);
+        if (!test_sounds::writeSound(sounds_ / sound.name, samples, kRate, sound.format)) {
+            throw std::runtime_error(std::string("could not write ") + sound.name);
+        }
+        names_.emplace_back(sound.name);
+    }
+
+    AppDelegate::Options options;
+    options.quit = [] {};
+    delegate_ = std::make_unique<AppDelegate>(queue_, makeApplicationServices(queue_), std::move(options));
+    delegate_->buildMainMenu();
+    delegate_->applicationDidFinishLaunching();
+    QWidget& shown = mainWindow();
+    shown.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&shown)) {
+        throw std::runtime_error("the main window was never shown");
+    }
+}
+
+RunningApplication::~RunningApplication() {
+    if (delegate_->native()) {
+        delegate_->native()->window().hide();
+    }
+    delegate_->willTerminate();
+    waitFor([this] {
+        const NativeWindowController* native = delegate_->native();
+        if (!native) {
+            return true;
+        }
+        const LibraryLoading& loading = native->model().loading();
+        return (!loading.scanTask().isValid() || loading.scanTask().isDone()) &&
+               (!loading.fileActionTask().isValid() || loading.fileActionTask().isDone());
+    });
+    delegate_.reset();
+    for (int round = 0; round < 2; ++round) {
+        ThreadPool::shared().waitUntilIdle();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QWidget& RunningApplication::mainWindow() {
+    return delegate_->native()->window();
+}
+
+QWidget* RunningApplication::find(const QString& objectName) {
+    const QList<QWidget*> named = mainWindow().findChildren<QWidget*>(objectName);
+    for (QWidget* widget : named) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QTableView* RunningApplication::soundList() {
+    auto* page = dynamic_cast<NativeExplorerController*>(window().page(QStringLiteral("explorer")));
+    return page ? page->table() : nullptr;
+}
+
+int RunningApplication::listedSounds() {
+    QTableView* list = soundList();
+    return list && list->isVisible() && list->model() ? list->model()->rowCount() : 0;
+}
+
+bool RunningApplication::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+void RunningApplication::click(QWidget& widget) {
+    click(widget, widget.rect().center());
+}
+
+void RunningApplication::click(QWidget& widget, QPoint point) {
+    QTest::mouseMove(&widget, point);
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+std::vector<QString> RunningApplication::openMenuTitles() {
+    std::vector<QString> titles;
+    NativeCommandMenu* menu = NativeCommandMenu::current();
+    if (!menu || menu->levelCount() == 0) {
+        return titles;
+    }
+    const NativeCommandMenu::Level& level = menu->level(menu->levelCount() - 1);
+    for (const auto& row : level.rows) {
+        if (row) {
+            titles.push_back(row->title());
+        }
+    }
+    return titles;
+}
+
+bool RunningApplication::clickMenuItem(const QString& title) {
+    NativeCommandMenu* menu = NativeCommandMenu::current();
+    if (!menu || menu->levelCount() == 0) {
+        return false;
+    }
+    const NativeCommandMenu::Level& level = menu->level(menu->levelCount() - 1);
+    for (const auto& row : level.rows) {
+        if (row && row->title() == title && row->isVisible()) {
+            click(*row);
+            return true;
+        }
+    }
+    return false;
+}
+
+RunningApplication::Observation RunningApplication::observe() {
+    Observation seen;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // Tool tips come and go with the pointer's rest, not with a click.
+        if (window->isVisible() && window != &mainWindow() &&
+            !window->inherits("QTipLabel")) {
+            seen.windows.push_back(QString::fromLatin1(window->metaObject()->className()) + ":" +
+                                   window->objectName() + ":" + window->windowTitle());
+        }
+    }
+    std::sort(seen.windows.begin(), seen.windows.end());
+    seen.menu = openMenuTitles();
+    for (QWidget* widget : mainWindow().findChildren<QWidget*>()) {
+        if (widget->isVisible()) {
+            seen.shown.push_back(widget);
+        }
+    }
+    std::sort(seen.shown.begin(), seen.shown.end());
+    const NativeLibraryModel& model = window().model();
+    seen.revisions = {model.stateWriteRevision(), model.statusRevision(), model.listRevision(),
+                      model.searchRevision(),     model.libraryRevision(), model.sourceRevision(),
+                      model.poolGroupingRevision()};
+    seen.prompts = static_cast<int>(prompts_.alerts.size() + prompts_.failures.size()) + prompts_.folderPanels +
+                   prompts_.filePanels;
+    seen.playing = model.isPlaying();
+    seen.focus = QApplication::focusWidget();
+    return seen;
+}
+
+bool RunningApplication::clickChanges(QWidget& widget, const Observation& before) {
+    bool changed = false;
+    // A click that opens a modal dialog (at once, or from work it started) returns only once the dialog
+    // is answered: look while it shows, then answer its cancel button (or close the modal window).
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        changed = changed || !(observe() == before);
+        if (NativeInlineDialog* dialog = NativeInlineDialog::current(); dialog && dialog->isRunning()) {
+            changed = true;
+            dialog->finish(dialog->cancelIndex());
+        } else if (QWidget* modal = QApplication::activeModalWidget()) {
+            changed = true;
+            modal->close();
+        }
+    });
+    watch.start();
+    const QPointer<QWidget> guarded(&widget);
+    click(widget);
+    // Most controls answer at once; work a control starts (a search, a send) gets a moment more.
+    (void)QTest::qWaitFor([&] { return changed || !guarded || !(observe() == before); }, 250);
+    QTest::qWait(30);
+    changed = changed || !guarded || !(observe() == before);
+    watch.stop();
+    return changed;
+}
+
+void RunningApplication::settle() {
+    NativeCommandMenu::dismissCurrent(false);
+    for (int round = 0; round < 3; ++round) {
+        bool closed = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window != &mainWindow() && !window->inherits("QTipLabel")) {
+                window->close();
+                window->hide();
+                closed = true;
+            }
+        }
+        QTest::qWait(closed ? 30 : 0);
+    }
+    if (window().model().isPlaying()) {
+        window().model().togglePlayback();
+    }
+    window().showScreen(QStringLiteral("explorer"));
+    window().showAllSounds();
+    QTest::qWait(30);
+}
+
+QString RunningApplication::describe(const QWidget& widget) {
+    if (!widget.objectName().isEmpty()) {
+        return widget.objectName();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget); button && !button->text().isEmpty()) {
+        return button->text();
+    }
+    if (!widget.accessibleName().isEmpty()) {
+        return widget.accessibleName();
+    }
+    if (!widget.toolTip().isEmpty()) {
+        return widget.toolTip();
+    }
+    return QString::fromLatin1(widget.metaObject()->className());
+}
+
+} // namespace zav::app_test

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "../shell/ScriptedPrompts.h"
+#include "TemporaryFolder.h"
+#include "controls/QtMainQueue.h"
+#include "shell/AppDelegate.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTableView;
+
+// The running application as a person meets it: the real composition of services, the real window on
+// the real event loop (offscreen), a private home folder, and a generated folder of sounds. Only the
+// desktop's dialogs are answered from a script. One copy runs for the whole test program; the tests
+// walk it as a newcomer would, in order. Main thread only.
+namespace zav::app_test {
+
+class RunningApplication {
+public:
+    RunningApplication();
+    ~RunningApplication();
+    RunningApplication(const RunningApplication&) = delete;
+    RunningApplication& operator=(const RunningApplication&) = delete;
+
+    AppDelegate& delegate() { return *delegate_; }
+    NativeWindowController& window() { return *delegate_->native(); }
+    QWidget& mainWindow();
+    testing::ScriptedPrompts& prompts() { return prompts_; }
+    const std::filesystem::path& home() const { return home_.path(); }
+    const std::filesystem::path& soundFolder() const { return sounds_; }
+    const std::vector<std::string>& soundNames() const { return names_; }
+
+    // The visible widget of the main window named `objectName` (none when there is none).
+    QWidget* find(const QString& objectName);
+    // The Explorer's list (none before the page is made).
+    QTableView* soundList();
+    int listedSounds();
+
+    // Runs the event loop until `done` answers true or `timeout` passed; whether it did.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // A real press and release of the left button at the middle of `widget` as drawn, or at `point`.
+    void click(QWidget& widget);
+    void click(QWidget& widget, QPoint point);
+    // The rows of the open command menu, as titles; empty when none is open.
+    std::vector<QString> openMenuTitles();
+    // Clicks the row titled `title` of the open command menu; false when no such row shows.
+    bool clickMenuItem(const QString& title);
+
+    // What a click can change that a person would notice: the windows and menus that show, the widgets
+    // of the main window that show, the questions asked, the model's revisions, playback and focus.
+    struct Observation {
+        std::vector<QString> windows;
+        std::vector<QString> menu;
+        std::vector<const QWidget*> shown;
+        std::vector<std::int64_t> revisions;
+        int prompts = 0;
+        bool playing = false;
+        const QWidget* focus = nullptr;
+        bool operator==(const Observation&) const = default;
+    };
+    Observation observe();
+    // Clicks `widget` and tells whether anything `before` saw changed, also inside a dialog the click
+    // runs until it is answered (it is seen, then cancelled).
+    bool clickChanges(QWidget& widget, const Observation& before);
+    // Closes what a click opened: menus, dialogs and other windows; the Explorer shows again.
+    void settle();
+    // The name a sweep reports a control by: its object name, else its text, tool tip or class.
+    static QString describe(const QWidget& widget);
+
+private:
+    testing::TemporaryFolder home_{"running-home"};
+    std::filesystem::path sounds_;
+    std::vector<std::string> names_;
+    testing::ScriptedPrompts prompts_;
+    QtMainQueue queue_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+} // namespace zav::app_test

@@ -1,0 +1,125 @@
+#include "platform/GuardedAudioDevice.h"
+#include "platform/Failure.h"
+#include "platform/NullAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace zav {
+namespace {
+
+// A sound server that can be made to hang: while `hang` is set every call waits until `release`; every
+// call notes the thread it ran on.
+class HangingAudioDevice final : public AudioDevice {
+public:
+    std::vector<AudioDeviceInfo> devices() override {
+        enter();
+        return inner.devices();
+    }
+    std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format, std::shared_ptr<AudioRenderSource> source,
+                                            std::optional<std::uint32_t> device) override {
+        enter();
+        return inner.openOutput(format, std::move(source), device);
+    }
+    std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
+                                           std::optional<std::uint32_t> device) override {
+        enter();
+        return inner.openInput(format, std::move(sink), device);
+    }
+
+    void hangFromNowOn() {
+        std::lock_guard lock(mutex);
+        hang = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        hang = false;
+        released.notify_all();
+    }
+    bool ranOn(std::thread::id thread) {
+        std::lock_guard lock(mutex);
+        return threads.contains(thread);
+    }
+
+    NullAudioDevice inner;
+
+private:
+    void enter() {
+        std::unique_lock lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        released.wait(lock, [this] { return !hang; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool hang = false;
+    std::set<std::thread::id> threads;
+};
+
+class SilentSource final : public AudioRenderSource {
+public:
+    int render(std::span<float* const>, std::uint32_t, bool& silence) noexcept override {
+        silence = true;
+        return 0;
+    }
+};
+
+bool failsWithServerSentence(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure.message() == kSoundServerNotAnsweringMessage;
+    }
+    return false;
+}
+
+TEST(GuardedAudioDevice, answersFromAnotherThreadAndHandsOutTheInnerStreams) {
+    HangingAudioDevice server;
+    GuardedAudioDevice device(server, std::chrono::seconds(5));
+    EXPECT_EQ(device.devices(), server.inner.devices());
+    auto stream = device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>());
+    ASSERT_NE(stream, nullptr);
+    stream->start();
+    EXPECT_EQ(server.inner.runningStreamCount(), 1u);
+    EXPECT_FALSE(server.ranOn(std::this_thread::get_id()));
+    // The inner device's failures reach the caller as they are.
+    server.inner.setDevices({});
+    try {
+        (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>());
+        ADD_FAILURE() << "opened without a device";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), kNoOutputDeviceMessage);
+    }
+}
+
+TEST(GuardedAudioDevice, aHangingServerCostsTheCallerTheTimeOutOnceAndWorksAgainWhenItAnswers) {
+    HangingAudioDevice server;
+    GuardedAudioDevice device(server, std::chrono::milliseconds(150));
+    server.hangFromNowOn();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(failsWithServerSentence(
+        [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(device.hangingCalls(), 1);
+    // While that call hangs, further calls fail at once and the list is empty.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_TRUE(failsWithServerSentence(
+        [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
+    EXPECT_TRUE(device.devices().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    // The late answer is thrown away (its stream closed), and the device works again.
+    server.release();
+    for (int wait = 0; wait < 200 && device.hangingCalls() > 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(device.hangingCalls(), 0);
+    EXPECT_EQ(server.inner.openStreamCount(), 0u);
+    EXPECT_NE(device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()), nullptr);
+}
+
+} // namespace
+} // namespace zav
