@@ -4,6 +4,7 @@
 // - the "Sound actions" menu rebuilt for 1,000 selected sounds and 100 pools.
 
 #include "model/LibraryModelFakes.h"
+#include "QtBenchMain.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ManualMainQueue.h"
@@ -146,12 +147,5 @@ BENCHMARK(BM_MenuFor1000SelectedAnd100Pools)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // - resizing the page, which lays out the columns again and must never reload the table.
 
 #include "model/LibraryModelFakes.h"
+#include "QtBenchMain.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ManualMainQueue.h"
@@ -153,12 +154,5 @@ BENCHMARK(BM_ResizeNeverReloads)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // rows in view reload).
 
 #include "controls/NativeTableView.h"
+#include "QtBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/projects/NativeProjectCueCells.h"
@@ -146,13 +147,5 @@ BENCHMARK(BM_OneCueAdded)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    cueHostSlot().reset();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv, [] { cueHostSlot().reset(); });
 }

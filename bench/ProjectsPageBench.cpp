@@ -3,6 +3,7 @@
 // and one keystroke of a search (the record texts are made once per revision, not per keystroke).
 
 #include "model/LibraryModelFakes.h"
+#include "QtBenchMain.h"
 #include "model/NativeLibraryModel.h"
 #include "controls/NativeSlidingSegments.h"
 #include "pages/projects/NativeProjectsController.h"
@@ -131,12 +132,5 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zav::removeTestRunFolder();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

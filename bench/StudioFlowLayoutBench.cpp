@@ -1,6 +1,7 @@
 // The Studio flow grid's layout: 400 tiles laid out at 30 widths (goal: under 2 ms a pass), and a pass
 // at an unchanged width, which should cost nothing.
 #include "studio/views/NativeStudioFlow.h"
+#include "QtBenchMain.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -48,10 +49,5 @@ BENCHMARK(BM_FlowPassAtAnUnchangedWidth)->Unit(benchmark::kNanosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }

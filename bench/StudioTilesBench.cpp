@@ -5,6 +5,7 @@
 // - a whole repaint of the unchanged page, for reference.
 
 #include "platform/TestRun.h"
+#include "QtBenchMain.h"
 #include "studio/views/NativeStudioTile.h"
 
 #include <QApplication>
@@ -128,11 +129,5 @@ BENCHMARK(BM_UnchangedRepaintOf300Tiles)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zav::runQtBenchmarks(argc, argv);
 }
