@@ -284,9 +284,9 @@ bool NativeHotKey::conflictsWithSystem() const {
 std::string NativeHotKey::sentence(Problem problem) {
     switch (problem) {
     case Problem::needsModifier:
-        return "Use Control or Option with the key, or a function key.";
+        return "Use Ctrl or Alt with the key, or a function key.";
     case Problem::typesCharacters:
-        return "Option with a letter types special characters. Add Control or Command.";
+        return "Alt with a letter types special characters. Add Ctrl or Super.";
     case Problem::usedByMacOS:
         return "Your desktop already uses this shortcut. Try another.";
     }

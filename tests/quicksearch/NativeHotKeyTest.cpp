@@ -203,9 +203,9 @@ TEST(NativeHotKey, reservedShortcutsConflictByCodeAndTheFourBits) {
 
 TEST(NativeHotKey, eachProblemHasItsSentence) {
     EXPECT_EQ(NativeHotKey::sentence(NativeHotKey::Problem::needsModifier),
-              "Use Control or Option with the key, or a function key.");
+              "Use Ctrl or Alt with the key, or a function key.");
     EXPECT_EQ(NativeHotKey::sentence(NativeHotKey::Problem::typesCharacters),
-              "Option with a letter types special characters. Add Control or Command.");
+              "Alt with a letter types special characters. Add Ctrl or Super.");
     EXPECT_EQ(NativeHotKey::sentence(NativeHotKey::Problem::usedByMacOS),
               "Your desktop already uses this shortcut. Try another.");
 }

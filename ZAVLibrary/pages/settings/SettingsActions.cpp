@@ -249,7 +249,7 @@ void NativeSettingsController::refreshTroubleshooting() {
         troubleShortcut_->setText(*problem);
         troubleShortcut_->setTextColour(NativePalette::warning());
     } else {
-        troubleShortcut_->setText(QString::fromStdString(hotKey.modifierSymbols() + hotKey.keyName()) +
+        troubleShortcut_->setText(QString::fromStdString(hotKey.desktopText()) +
                                   QStringLiteral(" is ready in every app."));
         troubleShortcut_->setTextColour(NativePalette::textPrimary());
     }

@@ -220,8 +220,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::panelGroups() {
     auto presets = std::make_unique<NativePopup>();
     QStringList presetTitles{QStringLiteral("Choose a preset…")};
     for (const NativeHotKey& preset : {NativeHotKey::optionSpace(), NativeHotKey::controlOptionSpace()}) {
-        presetTitles.push_back(QString::fromStdString(preset.modifierSymbols() + preset.keyName() + "  " +
-                                                      preset.spelledOut()));
+        presetTitles.push_back(QString::fromStdString(preset.desktopText()));
     }
     presets->addItems(presetTitles);
     presets->selectItem(0);

@@ -51,7 +51,7 @@ TEST_F(QuickSearchRows, aPresetStoresItsShortcutAndThePopupGoesBackToItsPlacehol
     NativePopup& presets = page().shortcutPresets();
     ASSERT_EQ(presets.count(), 3);
     EXPECT_EQ(presets.itemTitles()[0], QStringLiteral("Choose a preset…"));
-    EXPECT_EQ(presets.itemTitles()[2].toStdString(), "⌃⌥Space  Control-Option-Space");
+    EXPECT_EQ(presets.itemTitles()[2].toStdString(), "Ctrl+Alt+Space");
 
     presets.choose(0);
     EXPECT_TRUE(events.empty());
@@ -382,7 +382,7 @@ TEST_F(Troubleshooting, theFiveNewestClosesAreListedNewestFirst) {
 
 TEST_F(Troubleshooting, theShortcutLineSaysReadyOrNamesTheProblem) {
     page().refreshTroubleshooting();
-    EXPECT_EQ(page().troubleShortcut().text().toStdString(), "⌥Space is ready in every app.");
+    EXPECT_EQ(page().troubleShortcut().text().toStdString(), "Alt+Space is ready in every app.");
     EXPECT_TRUE(drawnIn(page().troubleShortcut(), NativePalette::textPrimary()));
     page().shortcutProblem = [] {
         return std::optional(QStringLiteral("Alt+Space is used by another app."));
