@@ -497,6 +497,12 @@ void AppDelegate::showHelp() {
     }
 }
 
+void AppDelegate::newTab() {
+    if (native_) {
+        native_->newTab();
+    }
+}
+
 void AppDelegate::showActivityLog() {
     if (native_) {
         native_->showScreen(QStringLiteral("activity"));

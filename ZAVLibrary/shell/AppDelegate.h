@@ -115,6 +115,8 @@ public:
     void toggleSidebar();
     void showHelp();
     void showActivityLog();
+    // Opens a default tab right after the active one.
+    void newTab();
     void showScreen(const QString& screenID);
     void undo();
     void redo();

@@ -108,7 +108,7 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     add(*view, QStringLiteral("Background Activity"), keys(Qt::ALT | Qt::CTRL | Qt::Key_L),
         &AppDelegate::showActivityLog);
     view->addSeparator();
-    addUnavailable(*view, QStringLiteral("New Tab"), keys(Qt::CTRL | Qt::Key_T));
+    add(*view, QStringLiteral("New Tab"), keys(Qt::CTRL | Qt::Key_T), &AppDelegate::newTab);
     add(*view, QStringLiteral("Reload Library"), keys(Qt::CTRL | Qt::Key_R), &AppDelegate::reload);
     add(*view, QStringLiteral("Rebuild Waveforms"), {}, &AppDelegate::rebuildWaveforms);
     add(*view, QStringLiteral("Auto-organize Sounds…"), {}, &AppDelegate::autoOrganize);

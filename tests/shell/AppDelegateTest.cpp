@@ -176,7 +176,7 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
         EXPECT_EQ(menu.action(title), nullptr) << title;
     }
     // Commands whose subsystems are not built yet are there but off; there is no updater on this desktop.
-    for (const char* title : {"New Tab", "Check for Updates…", "Import Project…", "Share Project…"}) {
+    for (const char* title : {"Check for Updates…", "Import Project…", "Share Project…"}) {
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title;
     }
     for (const char* title :
@@ -198,6 +198,11 @@ TEST_F(Application, screenItemsSwitchScreensAndEnablingFollowsTheWorkspace) {
     EXPECT_FALSE(find->isEnabled());
     app.mainMenu()->screenActions()[1]->trigger(); // Organize
     EXPECT_TRUE(find->isEnabled());
+    // New Tab opens a default tab right after the active one and shows it.
+    const std::size_t tabs = app.native()->tabs().size();
+    app.mainMenu()->action("New Tab")->trigger();
+    ASSERT_EQ(app.native()->tabs().size(), tabs + 1);
+    EXPECT_EQ(app.native()->screen(), NativeWorkspaceTab::defaultTab().screen);
     app.mainMenu()->action("Settings…")->trigger();
     EXPECT_EQ(app.native()->screen(), "settings");
     EXPECT_FALSE(find->isEnabled()); // the field is hidden there
