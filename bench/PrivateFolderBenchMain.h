@@ -3,7 +3,14 @@
 #include "platform/TestRun.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
+
+#include <stdlib.h>
 
 namespace zav {
 
@@ -20,6 +27,16 @@ inline int runBenchmarksInPrivateFolder(int argc, char** argv,
     }
     removeTestRunFolder();
     return 0;
+}
+
+// A new private folder "<prefix>-XXXXXX" inside the run's folder (mkdtemp, 0700); the run stops when
+// none can be made.
+inline std::filesystem::path makeBenchFolder(std::string_view prefix) {
+    std::string pattern = (testRunFolder() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
 }
 
 } // namespace zav

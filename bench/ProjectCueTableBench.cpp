@@ -2,8 +2,9 @@
 // (the selection bar and the visible waveforms' accents, no cell made) and adding one cue (only the
 // rows in view reload).
 
-#include "controls/NativeTableView.h"
+#include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
+#include "controls/NativeTableView.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/projects/NativeProjectCueCells.h"
@@ -25,14 +26,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::filesystem::path makeCueBenchFolder() {
-    std::string pattern = (zav::testRunFolder() / "cue-table-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    return pattern;
-}
-
 struct CueTableHost {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
@@ -44,7 +37,7 @@ struct CueTableHost {
     CueTableHost() {
         auto services = fakes.services();
         services.projects = zav::makeProjectServices(queue);
-        model = zav::NativeLibraryModel::make(queue, services, makeCueBenchFolder());
+        model = zav::NativeLibraryModel::make(queue, services, zav::makeBenchFolder("cue-table-bench"));
         zav::PeaksByID peaks;
         json cues = json::array();
         for (int i = 0; i < 5'001; ++i) {
@@ -68,7 +61,8 @@ struct CueTableHost {
         model->resetDerivedState();
         model->setPeaks(std::move(peaks));
         auto& store = model->projects();
-        store.document()["projects"] = json::array({{{"id", "BIG"}, {"name", "Big"}, {"cues", std::move(cues)}}});
+        store.document()["projects"] =
+            json::array({{{"id", "BIG"}, {"name", "Big"}, {"cues", std::move(cues)}}});
         store.raisePresentationRevision();
         page = std::make_unique<zav::NativeProjectsController>(*model, queue);
         page->view().resize(1200, 800);

@@ -2,10 +2,11 @@
 // a full rebuild of the overview (filter, manifests, order and cards), a refresh when nothing changed,
 // and one keystroke of a search (the record texts are made once per revision, not per keystroke).
 
-#include "model/LibraryModelFakes.h"
+#include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
-#include "model/NativeLibraryModel.h"
 #include "controls/NativeSlidingSegments.h"
+#include "model/LibraryModelFakes.h"
+#include "model/NativeLibraryModel.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
@@ -24,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-fs::path makePageBenchFolder() {
-    std::string pattern = (zav::testRunFolder() / "projects-page-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    return pattern;
-}
-
 struct PageHost {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
@@ -41,7 +34,7 @@ struct PageHost {
     PageHost() {
         auto services = fakes.services();
         services.projects = zav::makeProjectServices(queue);
-        model = zav::NativeLibraryModel::make(queue, services, makePageBenchFolder());
+        model = zav::NativeLibraryModel::make(queue, services, zav::makeBenchFolder("projects-page-bench"));
         std::vector<zav::LibrarySnapshot::Item> items;
         items.reserve(100'000);
         zav::PeaksByID peaks;
