@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -31,22 +32,22 @@ mode_t currentUmask() {
 // The open temporary file: closed and removed unless the rename took it over.
 class TemporaryFile {
 public:
-    TemporaryFile(int fd, std::filesystem::path path)
+    TemporaryFile(int fd, int folder, std::string name)
         : fd_(fd)
-        , path_(std::move(path)) {}
+        , folder_(folder)
+        , name_(std::move(name)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (!name_.empty()) {
+            ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
 
     int fd() const { return fd_; }
-    const std::filesystem::path& path() const { return path_; }
 
     // Closes the descriptor; returns the error of close, 0 when none.
     int close() {
@@ -55,90 +56,29 @@ public:
         return result == 0 ? 0 : errno;
     }
 
-    void keep() { path_.clear(); }
+    void keep() { name_.clear(); }
 
 private:
     int fd_;
-    std::filesystem::path path_;
+    int folder_;
+    std::string name_;
 };
 
-void writeAll(const TemporaryFile& file, std::string_view bytes, const std::filesystem::path& target) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.fd(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", target, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+// Closes a descriptor when it ends.
+class AtomicFileCloser {
+public:
+    explicit AtomicFileCloser(int fd)
+        : fd_(fd) {}
+    AtomicFileCloser(const AtomicFileCloser&) = delete;
+    AtomicFileCloser& operator=(const AtomicFileCloser&) = delete;
+    ~AtomicFileCloser() { ::close(fd_); }
 
-} // namespace
+private:
+    int fd_;
+};
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
-    std::filesystem::path target = path;
-    std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        target = std::filesystem::weakly_canonical(target);
-    }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    } else {
-        std::filesystem::create_directories(folder);
-    }
-
-    // A hidden sibling, so that the rename stays within one file system; the name is kept short
-    // enough for the folder even when the target's own name is at the limit.
-    std::string stem = target.filename().string().substr(0, 200);
-    std::string pattern = (folder / ("." + stem + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot create a temporary file", target, errno);
-    }
-    TemporaryFile temporary(fd, pattern);
-
-    struct stat old {};
-    const mode_t mode = access == FileAccess::ownerOnly ? static_cast<mode_t>(0600)
-                        : ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? static_cast<mode_t>(old.st_mode & 07777)
-                            : static_cast<mode_t>(0644 & ~currentUmask());
-    if (::fchmod(temporary.fd(), mode) != 0) {
-        fail("cannot set the permissions of", target, errno);
-    }
-    writeAll(temporary, bytes, target);
-    if (::fsync(temporary.fd()) != 0) {
-        fail("cannot sync", target, errno);
-    }
-    if (const int code = temporary.close(); code != 0) {
-        fail("cannot write", target, code);
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        fail("cannot replace", target, errno);
-    }
-    temporary.keep();
-
-    // The rename is only durable once the folder is synced; the new content is already in place, so
-    // a failure here is not reported.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot open", path, errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
+std::string readOpenFile(int fd, const std::filesystem::path& path) {
+    const AtomicFileCloser closer(fd);
     std::string content;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -158,6 +98,123 @@ std::string readFile(const std::filesystem::path& path) {
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+void writeAll(const TemporaryFile& file, std::string_view bytes, const std::filesystem::path& target) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.fd(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", target, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+
+// A random six-character suffix for a temporary name made with openat (mkostemp takes no folder).
+std::string temporarySuffix() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix(6, 'X');
+    for (char& letter : suffix) {
+        letter = kLetters[random() % (sizeof kLetters - 1)];
+    }
+    return suffix;
+}
+
+// The whole atomic write of `name` in the open `folder`: a hidden sibling made exclusively, synced,
+// renamed over the name, then the folder synced (best effort).
+void writeAtomicallyInFolder(int folder, const std::string& name, std::string_view bytes,
+                             const std::filesystem::path& shownPath, FileAccess access) {
+    // A hidden sibling, so that the rename stays within one file system; the name is kept short
+    // enough for the folder even when the target's own name is at the limit.
+    const std::string stem = name.substr(0, 200);
+    std::string temporaryName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporaryName = "." + stem + ".tmp-" + temporarySuffix();
+        fd = ::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        fail("cannot create a temporary file", shownPath, errno);
+    }
+    TemporaryFile temporary(fd, folder, temporaryName);
+
+    struct stat old {};
+    const mode_t mode = access == FileAccess::ownerOnly ? static_cast<mode_t>(0600)
+                        : ::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)
+                            ? static_cast<mode_t>(old.st_mode & 07777)
+                            : static_cast<mode_t>(0644 & ~currentUmask());
+    if (::fchmod(temporary.fd(), mode) != 0) {
+        fail("cannot set the permissions of", shownPath, errno);
+    }
+    writeAll(temporary, bytes, shownPath);
+    if (::fsync(temporary.fd()) != 0) {
+        fail("cannot sync", shownPath, errno);
+    }
+    if (const int code = temporary.close(); code != 0) {
+        fail("cannot write", shownPath, code);
+    }
+    if (::renameat(folder, temporaryName.c_str(), folder, name.c_str()) != 0) {
+        fail("cannot replace", shownPath, errno);
+    }
+    temporary.keep();
+
+    // The rename is only durable once the folder is synced; the new content is already in place, so
+    // a failure here is not reported.
+    ::fsync(folder);
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
+    std::filesystem::path target = path;
+    std::error_code error;
+    if (std::filesystem::is_symlink(target, error)) {
+        target = std::filesystem::weakly_canonical(target);
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    } else {
+        std::filesystem::create_directories(folder);
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        fail("cannot create a temporary file", target, errno);
+    }
+    const AtomicFileCloser closer(folderFd);
+    writeAtomicallyInFolder(folderFd, target.filename().string(), bytes, target, access);
+}
+
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
+                           const std::filesystem::path& shownPath, FileAccess access) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        fail("cannot write", shownPath, EINVAL);
+    }
+    writeAtomicallyInFolder(folder, name, bytes, shownPath, access);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail("cannot open", path, errno);
+    }
+    return readOpenFile(fd, path);
+}
+
+std::string readFileAt(int folder, const std::string& name, const std::filesystem::path& shownPath) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail("cannot open", shownPath, errno);
+    }
+    return readOpenFile(fd, shownPath);
 }
 
 } // namespace zav

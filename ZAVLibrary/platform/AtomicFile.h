@@ -25,7 +25,18 @@ enum class FileAccess { shared, ownerOnly };
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileAccess access = FileAccess::shared);
 
+// The same for the file `name` (no "/") in the open folder `folder`: the temporary file is made in that
+// folder and renamed over `name` there, so no link swapped into the folder's path meanwhile can lead the
+// write elsewhere. A symbolic link at `name` is replaced itself, never followed. `shownPath` only names
+// the file in errors.
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
+                           const std::filesystem::path& shownPath, FileAccess access = FileAccess::shared);
+
 // The whole content of the file at `path`. Throws when it cannot be opened or read.
 std::string readFile(const std::filesystem::path& path);
+
+// The whole content of the file `name` in the open folder `folder`; a symbolic link there is refused
+// (ELOOP). Throws when it cannot be opened or read.
+std::string readFileAt(int folder, const std::string& name, const std::filesystem::path& shownPath);
 
 } // namespace zav

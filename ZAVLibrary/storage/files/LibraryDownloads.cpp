@@ -3,6 +3,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
 #include "platform/Utf8.h"
@@ -12,6 +13,9 @@
 #include "storage/files/Provenance.h"
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zav {
 namespace {
@@ -30,25 +34,58 @@ bool isPresent(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// The sidecar beside `download` when it exists and belongs to it: a record naming another file of the
-// same stem (Rain.wav and Rain.mp3 share "Rain.provenance.json") is left alone. With `acceptUnreadable`,
-// a sidecar that cannot be decoded counts as this download's.
-std::optional<fs::path> ownSidecar(const fs::path& download, bool acceptUnreadable) {
-    const fs::path sidecar = download.parent_path() / Provenance::sidecarName(download.filename().string());
+// A download found beneath the library folder: its folder held open (no link on the way), its name in
+// that folder, and the path it had when found (for errors and for callers that show it).
+struct OpenDownload {
+    FolderDescriptor folder;
+    std::string name;
+    fs::path shown;
+
+    fs::path shownSibling(const std::string& sibling) const { return shown.parent_path() / sibling; }
+};
+
+// The download named by the last path component of `name` in root/"Downloads"; code 2 when the
+// Downloads folder or any folder above it inside the library is a link, or the name is not a regular
+// file there (a link is not followed).
+OpenDownload openDownload(const fs::path& root, std::string_view name) {
+    const auto slash = name.rfind('/');
+    const std::string last(slash == std::string_view::npos ? name : name.substr(slash + 1));
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(sidecar, error))) {
+    const FolderDescriptor rootFolder = openFolder(root, error);
+    FolderDescriptor folder = rootFolder
+                                  ? openFolderBeneath(rootFolder.get(), LibraryStore::kDownloadsFolderName, error)
+                                  : FolderDescriptor();
+    struct stat info {};
+    if (!folder || last.empty() || last == "." || last == ".." ||
+        ::fstatat(folder.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        throw LibraryStoreError(LibraryStoreError::Code::downloadMissing);
+    }
+    return {std::move(folder), last, root / LibraryStore::kDownloadsFolderName / last};
+}
+
+bool isRegularFileAt(int folder, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// The name of the sidecar beside `download` when it exists and belongs to it: a record naming another
+// file of the same stem (Rain.wav and Rain.mp3 share "Rain.provenance.json") is left alone. With
+// `acceptUnreadable`, a sidecar that cannot be decoded counts as this download's.
+std::optional<std::string> ownSidecar(const OpenDownload& download, bool acceptUnreadable) {
+    const std::string sidecar = Provenance::sidecarName(download.name);
+    if (!isRegularFileAt(download.folder.get(), sidecar)) {
         return std::nullopt;
     }
     std::optional<Provenance> record;
     try {
-        record = Provenance::decode(readFile(sidecar));
+        record = Provenance::decode(readFileAt(download.folder.get(), sidecar, download.shownSibling(sidecar)));
     } catch (const std::exception&) {
         record.reset();
     }
     if (!record) {
-        return acceptUnreadable ? std::optional<fs::path>(sidecar) : std::nullopt;
+        return acceptUnreadable ? std::optional<std::string>(sidecar) : std::nullopt;
     }
-    if (record->file != download.filename().string()) {
+    if (record->file != download.name) {
         return std::nullopt;
     }
     return sidecar;
@@ -58,21 +95,22 @@ std::optional<fs::path> ownSidecar(const fs::path& download, bool acceptUnreadab
 // name cannot show this record's licence: renamed beside itself to "<stem>.provenance.orphaned.json" (" 2",
 // " 3"… on a clash; no download's sidecar name ends like that), removed when even that fails. Logged
 // either way, with `why`.
-void setSidecarAside(const fs::path& sidecar, std::string_view why) {
-    const std::string name = sidecar.filename().string();
+void setSidecarAside(const OpenDownload& download, const std::string& sidecar, std::string_view why) {
     constexpr std::string_view kSuffix = ".provenance.json";
-    const std::string stem =
-        name.ends_with(kSuffix) ? name.substr(0, name.size() - kSuffix.size()) : fs::path(name).stem().string();
+    const std::string stem = sidecar.ends_with(kSuffix) ? sidecar.substr(0, sidecar.size() - kSuffix.size())
+                                                        : fs::path(sidecar).stem().string();
+    const int folder = download.folder.get();
     std::string problem;
     for (int k = 1; k <= kMostCandidates; ++k) {
         const std::string aside =
             stem + ".provenance.orphaned" + (k > 1 ? " " + std::to_string(k) : std::string()) + ".json";
         try {
-            if (!moveFileNoReplace(sidecar, sidecar.parent_path() / aside)) {
+            if (!moveFileNoReplaceAt(folder, sidecar, folder, aside, download.shownSibling(sidecar),
+                                     download.shownSibling(aside))) {
                 continue;
             }
-            logDiagnostic("download sidecar set aside: " + name + " is now " + aside + " (" + std::string(why) +
-                              ")",
+            logDiagnostic("download sidecar set aside: " + sidecar + " is now " + aside + " (" +
+                              std::string(why) + ")",
                           false);
             return;
         } catch (const std::exception& error) {
@@ -80,9 +118,8 @@ void setSidecarAside(const fs::path& sidecar, std::string_view why) {
             break;
         }
     }
-    std::error_code removeError;
-    const bool removed = fs::remove(sidecar, removeError);
-    logDiagnostic("download sidecar " + name + (removed ? " removed" : " left in place") + " (" +
+    const bool removed = ::unlinkat(folder, sidecar.c_str(), 0) == 0;
+    logDiagnostic("download sidecar " + sidecar + (removed ? " removed" : " left in place") + " (" +
                       std::string(why) + "; it could not be set aside: " + problem + ")",
                   false);
 }
@@ -138,14 +175,7 @@ fs::path LibraryStore::makeDownloadsFolder(const fs::path& root) {
 }
 
 fs::path LibraryStore::downloadFileURL(const fs::path& root, std::string_view name) {
-    const fs::path downloads = root / kDownloadsFolderName;
-    const auto slash = name.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    const auto file = resolvesWithin(downloads, root, false) ? fileInside(downloads, last) : std::nullopt;
-    if (!file || last.empty() || !isPresent(*file) || fs::is_directory(*file)) {
-        throw LibraryStoreError(LibraryStoreError::Code::downloadMissing);
-    }
-    return *file;
+    return openDownload(root, name).shown;
 }
 
 Task<std::vector<DownloadRecord>> LibraryStore::loadDownloads() {
@@ -224,84 +254,95 @@ std::optional<std::string> LibraryStore::cleanDownloadName(std::string_view newN
 }
 
 std::string LibraryStore::setDownloadName(std::string_view fileName, std::string_view newName) {
-    fs::path file;
+    OpenDownload file;
     {
         const FolderAccessScope scope = accessSourceRoot();
-        file = downloadFileURL(scope.folder(), fileName);
+        file = openDownload(scope.folder(), fileName);
     }
-    const std::string extension = file.extension().string();
+    const std::string extension = fs::path(file.name).extension().string();
     const auto name = cleanDownloadName(newName);
     if (!name) {
         throw LibraryStoreError(LibraryStoreError::Code::unusableName);
     }
+    if (downloadCheckedHook) {
+        downloadCheckedHook(file.shown);
+    }
+    // Everything below works on names inside the folder that was checked, through its descriptor.
+    const int folder = file.folder.get();
     const auto sidecar = ownSidecar(file, false);
-    const fs::path folder = file.parent_path();
     for (int k = 1; k <= kMostCandidates; ++k) {
         const std::string candidate = *name + (k > 1 ? " " + std::to_string(k) : std::string()) + extension;
-        if (!moveFileNoReplace(file, folder / candidate)) {
+        if (!moveFileNoReplaceAt(folder, file.name, folder, candidate, file.shown, file.shownSibling(candidate))) {
             continue;
         }
         // The sidecar follows, so the download keeps its licence; a failure here leaves the sound renamed.
         if (sidecar) {
-            const fs::path moved = folder / Provenance::sidecarName(candidate);
+            const std::string moved = Provenance::sidecarName(candidate);
             try {
-                if (moveFileNoReplace(*sidecar, moved)) {
-                    if (auto record = Provenance::decode(readFile(moved))) {
+                if (moveFileNoReplaceAt(folder, *sidecar, folder, moved, file.shownSibling(*sidecar),
+                                        file.shownSibling(moved))) {
+                    if (auto record = Provenance::decode(readFileAt(folder, moved, file.shownSibling(moved)))) {
                         record->file = candidate;
-                        writeFileAtomically(moved, record->encode());
+                        writeFileAtomicallyAt(folder, moved, record->encode(), file.shownSibling(moved));
                     }
                 } else {
-                    setSidecarAside(*sidecar, "its new name " + Provenance::sidecarName(candidate) + " is taken");
+                    setSidecarAside(file, *sidecar, "its new name " + moved + " is taken");
                 }
             } catch (const std::exception& error) {
                 // The sound's rename stands; its record must not stay under the old name.
-                if (isPresent(*sidecar)) {
-                    setSidecarAside(*sidecar, error.what());
+                if (isRegularFileAt(folder, *sidecar)) {
+                    setSidecarAside(file, *sidecar, error.what());
                 }
             }
         }
         return candidate;
     }
-    throw fs::filesystem_error("no free name for the download", file,
+    throw fs::filesystem_error("no free name for the download", file.shown,
                                std::make_error_code(std::errc::file_exists));
 }
 
 void LibraryStore::trashDownload(std::string_view fileName) {
-    fs::path file;
+    OpenDownload file;
     {
         const FolderAccessScope scope = accessSourceRoot();
-        file = downloadFileURL(scope.folder(), fileName);
+        file = openDownload(scope.folder(), fileName);
+    }
+    if (downloadCheckedHook) {
+        downloadCheckedHook(file.shown);
     }
     const auto sidecar = ownSidecar(file, true);
     // The sound first: when it cannot go, its sidecar stays with it.
-    moveToTrash(file);
+    moveToTrashAt(file.folder.get(), file.name);
     if (sidecar) {
         try {
             if (sidecarTrashOverride) {
-                sidecarTrashOverride(*sidecar);
+                sidecarTrashOverride(file.shownSibling(*sidecar));
             } else {
-                moveToTrash(*sidecar);
+                moveToTrashAt(file.folder.get(), *sidecar);
             }
         } catch (const std::exception& error) {
             // The sound is in the Trash; left under its name, the record would describe the next
             // download of that name.
-            setSidecarAside(*sidecar, std::string("it could not go to the Trash: ") + error.what());
+            setSidecarAside(file, *sidecar, std::string("it could not go to the Trash: ") + error.what());
         }
     }
 }
 
 void LibraryStore::writeProvenance(const Provenance& record) {
-    fs::path file;
+    OpenDownload file;
     {
         const FolderAccessScope scope = accessSourceRoot();
-        file = downloadFileURL(scope.folder(), record.file);
+        file = openDownload(scope.folder(), record.file);
     }
-    const fs::path sidecar = file.parent_path() / Provenance::sidecarName(file.filename().string());
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(sidecar, error))) {
-        notPermitted(sidecar); // writing through it could change a file outside the library
+    if (downloadCheckedHook) {
+        downloadCheckedHook(file.shown);
     }
-    writeFileAtomically(sidecar, record.encode());
+    const std::string sidecar = Provenance::sidecarName(file.name);
+    struct stat info {};
+    if (::fstatat(file.folder.get(), sidecar.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        notPermitted(file.shownSibling(sidecar)); // a link there would name a file outside the library
+    }
+    writeFileAtomicallyAt(file.folder.get(), sidecar, record.encode(), file.shownSibling(sidecar));
 }
 
 std::string LibraryStore::creditsReport() {

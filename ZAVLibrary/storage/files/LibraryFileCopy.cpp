@@ -291,8 +291,9 @@ bool writeFileExclusive(const fs::path& target, std::string_view bytes) {
     return writeFileExclusiveAt(to.folder.get(), to.name, bytes, target);
 }
 
-bool moveFileNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+bool moveFileNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+                         const fs::path& shownFrom, const fs::path& shownTo) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     int error = errno;
@@ -301,8 +302,8 @@ bool moveFileNoReplace(const fs::path& from, const fs::path& to) {
     }
     if (error == EINVAL || error == ENOSYS) {
         // A file system without the exclusive rename: link under the new name, then drop the old one.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
+        if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
+            ::unlinkat(fromFolder, from.c_str(), 0);
             return true;
         }
         error = errno;
@@ -310,8 +311,12 @@ bool moveFileNoReplace(const fs::path& from, const fs::path& to) {
             return false;
         }
     }
-    throw fs::filesystem_error("cannot move the file", from, to,
+    throw fs::filesystem_error("cannot move the file", shownFrom, shownTo,
                                std::error_code(error, std::generic_category()));
+}
+
+bool moveFileNoReplace(const fs::path& from, const fs::path& to) {
+    return moveFileNoReplaceAt(AT_FDCWD, from.string(), AT_FDCWD, to.string(), from, to);
 }
 
 } // namespace zav

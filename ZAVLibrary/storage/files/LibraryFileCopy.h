@@ -51,4 +51,8 @@ std::string copyFileUnderFreeName(const std::filesystem::path& source, const std
 // Moves `from` to `to` only when nothing exists at `to` (one exclusive rename). False when `to` is taken.
 bool moveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The same for `from` in the open folder `fromFolder` and `to` in `toFolder` (names, no "/").
+bool moveFileNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+                         const std::filesystem::path& shownFrom, const std::filesystem::path& shownTo);
+
 } // namespace zav

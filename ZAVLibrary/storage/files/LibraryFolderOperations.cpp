@@ -195,22 +195,25 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
     }
     const fs::path target = root / kImportsFolder / name;
 
-    const fs::path realRoot = fs::canonical(root, error);
-    if (error) {
-        throw LibraryStoreError(LibraryStoreError::Code::noSourceFolder);
-    }
-    const fs::path realTarget = fs::weakly_canonical(target, error);
-    if (error || !isWithin(realTarget, realRoot, false)) {
-        notPermitted(target);
-    }
-    fs::create_directories(target);
-    if (!resolvesWithin(target, realRoot, false)) {
-        notPermitted(target);
-    }
-
-    const fs::path source = fs::path(trimmed(folder.lexically_normal()));
+    // Made and opened beneath the library folder, one folder at a time and never through a link.
     std::error_code rootError;
     const FolderDescriptor rootFolder = openFolder(root, rootError);
+    if (!rootFolder) {
+        throw LibraryStoreError(LibraryStoreError::Code::noSourceFolder);
+    }
+    std::error_code targetError;
+    const FolderDescriptor targetFolder =
+        openFolderBeneath(rootFolder.get(), std::string(kImportsFolder) + "/" + name, targetError, true);
+    if (targetError == std::errc::too_many_symbolic_link_levels || targetError == std::errc::not_a_directory ||
+        targetError == std::errc::cross_device_link) {
+        notPermitted(target);
+    }
+    if (!targetFolder) {
+        throw fs::filesystem_error("cannot create the folder", target, targetError);
+    }
+    const fs::path realTarget = targetFolder.currentPath();
+
+    const fs::path source = fs::path(trimmed(folder.lexically_normal()));
     ImportCounts counts;
     std::map<std::string, std::unordered_set<std::string>> usedNames; // per destination subfolder
     for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {

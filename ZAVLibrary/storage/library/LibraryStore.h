@@ -303,8 +303,8 @@ public:
     // Makes root/"Downloads" (an existing one is fine); its path.
     static std::filesystem::path makeDownloadsFolder(const std::filesystem::path& root);
 
-    // The download named by the last path component of `name`; code 2 when it is not a file inside the
-    // Downloads folder (links resolved) or that folder is not inside the root.
+    // The download named by the last path component of `name`; code 2 when it is not a regular file
+    // inside the Downloads folder (a link is not one) or a link leads to that folder.
     static std::filesystem::path downloadFileURL(const std::filesystem::path& root, std::string_view name);
 
     Task<std::vector<DownloadRecord>> loadDownloads();
@@ -326,6 +326,10 @@ public:
 
     // Writes the sidecar of the download named by `record.file`. Codes 1, 2, or the write's error.
     void writeProvenance(const Provenance& record);
+
+    // Runs after a download was found and before it is renamed, trashed or its sidecar written (tests
+    // swap a folder for a link in between). The download's path as found.
+    std::function<void(const std::filesystem::path& download)> downloadCheckedHook;
 
     // The plain-text credits report of the downloads. Code 1 without a folder.
     std::string creditsReport();

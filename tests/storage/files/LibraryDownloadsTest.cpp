@@ -234,6 +234,60 @@ TEST_F(DownloadsTest, writingASidecarNeedsTheDownloadAndNeverWritesThroughALink)
     EXPECT_EQ(readFile(outside / "target.txt"), "user file");
 }
 
+TEST_F(DownloadsTest, aDownloadsFolderSwappedForALinkAfterTheCheckLeadsNowhereOutside) {
+    // Between finding the download and acting on it, the Downloads folder is moved aside and a link to a
+    // folder outside the library takes its place, holding files of the same names. The action must land
+    // in the folder that was checked, and the outside files stay as they were.
+    const struct {
+        const char* what;
+        std::function<void(LibraryStore&)> act;
+        std::function<void(const fs::path& checked)> landed;
+    } cases[] = {
+        {"renaming",
+         [](LibraryStore& store) { EXPECT_EQ(store.setDownloadName("rain.wav", "Storm"), "Storm.wav"); },
+         [](const fs::path& checked) {
+             EXPECT_TRUE(fs::exists(checked / "Storm.wav"));
+             EXPECT_EQ(Provenance::decode(readFile(checked / "Storm.provenance.json"))->file, "Storm.wav");
+         }},
+        {"trashing", [](LibraryStore& store) { store.trashDownload("rain.wav"); },
+         [](const fs::path& checked) {
+             EXPECT_FALSE(fs::exists(checked / "rain.wav"));
+             EXPECT_FALSE(fs::exists(checked / "rain.provenance.json"));
+         }},
+        {"writing the sidecar",
+         [](LibraryStore& store) { store.writeProvenance(record("rain.wav", "CC0")); },
+         [](const fs::path& checked) {
+             EXPECT_EQ(Provenance::decode(readFile(checked / "rain.provenance.json"))->licenseName, "CC0");
+         }},
+    };
+    const fs::path moved = library / "Downloads moved";
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        fs::remove_all(moved);
+        fs::remove(downloads);
+        fs::remove_all(outside);
+        fs::create_directories(downloads);
+        fs::create_directories(outside);
+        download("rain.wav", "CC-BY");
+        write(outside / "rain.wav", "outside sound");
+        write(outside / "rain.provenance.json", "outside record");
+        store.downloadCheckedHook = [&](const fs::path& found) {
+            EXPECT_EQ(found, downloads / "rain.wav");
+            fs::rename(downloads, moved);
+            fs::create_directory_symlink(outside, downloads);
+        };
+        entry.act(store);
+        store.downloadCheckedHook = nullptr;
+        entry.landed(moved);
+        EXPECT_EQ(readFile(outside / "rain.wav"), "outside sound");
+        EXPECT_EQ(readFile(outside / "rain.provenance.json"), "outside record");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+    }
+    // Once the link is there, the Downloads folder is not followed at all.
+    EXPECT_EQ(codeOf([&] { store.setDownloadName("rain.wav", "x"); }), 2);
+    EXPECT_EQ(codeOf([&] { LibraryStore::downloadFileURL(library, "rain.wav"); }), 2);
+}
+
 TEST_F(DownloadsTest, theCreditsReportReadsExactly) {
     download("a.wav", "CC-BY");
     download("b.wav", "CC-BY-NC");
