@@ -4,6 +4,7 @@
 #include "ai/StudioMCPServer.h"
 #include "ai/views/NativeConnectAISheet.h"
 #include "delivery/NativeDeliveryServices.h"
+#include "delivery/views/NativeHandoffPresenter.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
@@ -14,6 +15,7 @@
 #include "platform/LoginItem.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
@@ -67,6 +69,15 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
     return services;
 }
 
+// The process's one maker of handoff windows, with the desktop it opens editors and reveals files on.
+struct ApplicationHandoff {
+    explicit ApplicationHandoff(MainQueue& mainQueue)
+        : presenter(NativeEditorHandoff::Environment{&workspace, &mainQueue, nullptr}) {}
+
+    LinuxWorkspace workspace;
+    NativeHandoffPresenter presenter;
+};
+
 } // namespace
 
 ApplicationServices makeApplicationServices(MainQueue& mainQueue) {
@@ -85,7 +96,13 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.delivery = makeDeliveryServices();
     services.model.settings = std::make_shared<UnavailableSettingsServices>();
     services.model.maintenance = std::make_shared<LocalMaintenanceServices>();
-    services.model.makeTasks = [](LibraryModelContext& context) { return NativeModelTasks::make(context); };
+    // Sends that end in a handoff window (CapCut's prepared copies) show it through the one presenter.
+    services.model.makeTasks = [handoff = std::make_shared<ApplicationHandoff>(mainQueue)](LibraryModelContext& context) {
+        SendingServices sending;
+        sending.editorSend.handoff = &handoff->presenter;
+        sending.editorSend.workspace = &handoff->workspace;
+        return NativeModelTasks::make(context, std::move(sending));
+    };
     services.folderPicker = std::make_shared<ShellSourceFolderPicker>();
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {

@@ -4,6 +4,8 @@
 
 #include "model/NativeLibraryModel.h"
 #include "controls/NativeCommandMenu.h"
+#include "delivery/views/NativeEditorDragArea.h"
+#include "delivery/views/NativeEditorHandoff.h"
 #include "shell/NativeMainMenu.h"
 
 #include <QAbstractButton>
@@ -16,6 +18,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -309,6 +313,33 @@ TEST_F(NewcomerSession, theAboutWindowOpensCentredOnTheMainWindowAndWhollyOnScre
     EXPECT_LE(std::abs(frame.center().x() - centre.x()), overhangX + 2);
     EXPECT_LE(std::abs(frame.center().y() - centre.y()), overhangY + 2);
     about->close();
+}
+
+TEST_F(NewcomerSession, aSendToCapCutShowsThePreparedWindowWhoseCardCarriesTheCopies) {
+    RunningApplication& running = app();
+    NativeLibraryModel& model = running.window().model();
+    ASSERT_GE(model.items().size(), 2u);
+    const std::vector<LibrarySnapshot::Item> sounds(model.items().begin(), model.items().begin() + 2);
+    model.sendToEditor(NativeEditorDestination::capCut, sounds);
+    ASSERT_TRUE(running.waitFor([] { return NativeEditorHandoff::current() != nullptr; },
+                                std::chrono::seconds(20)))
+        << "the send ended without a window: " << model.status();
+    NativeEditorHandoff& handoff = *NativeEditorHandoff::current();
+    EXPECT_TRUE(handoff.isPrepared());
+    EXPECT_EQ(handoff.target(), NativeEditorDestination::capCut);
+    EXPECT_TRUE(handoff.window().isVisible());
+    handoff.window().grab().save(QStringLiteral("running-application-capcut-handoff.png"));
+    // The card's drag carries every prepared copy as a file URL, and each copy is there.
+    const std::unique_ptr<QMimeData> drag = handoff.dragArea().dragData();
+    ASSERT_NE(drag, nullptr);
+    ASSERT_TRUE(drag->hasFormat(QStringLiteral("text/uri-list")));
+    ASSERT_EQ(drag->urls().size(), 2);
+    for (const QUrl& url : drag->urls()) {
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(std::filesystem::is_regular_file(url.toLocalFile().toStdString())) << url.toString().toStdString();
+    }
+    handoff.close();
+    EXPECT_TRUE(running.waitFor([] { return NativeEditorHandoff::current() == nullptr; }));
 }
 
 } // namespace
