@@ -1,6 +1,7 @@
 #include "controls/NativeSoundPicker.h"
 
 #include "controls/NativeButton.h"
+#include "controls/NativeSearchField.h"
 #include "design/TypeScale.h"
 #include "platform/LocalizedCompare.h"
 
@@ -8,7 +9,8 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -66,6 +68,36 @@ private:
     std::vector<std::string> names_;
 };
 
+// The table's cells 16 pt apart across and 4 pt apart down: each cell's text sits 8 pt in from its
+// sides and 2 pt from its top and bottom, elided in the middle; the row's selection spans the whole row.
+class SoundPickerCellSpacing final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kAcross = 16;
+    static constexpr int kDown = 4;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem spaced = option;
+        initStyleOption(&spaced, index);
+        const QString text = spaced.text;
+        spaced.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : nullptr;
+        if (style != nullptr) {
+            style->drawControl(QStyle::CE_ItemViewItem, &spaced, painter, widget);
+        }
+        const QRect textRect = option.rect.adjusted(kAcross / 2, kDown / 2, -kAcross / 2, -kDown / 2);
+        painter->save();
+        painter->setFont(spaced.font);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading,
+                          spaced.fontMetrics.elidedText(text, Qt::ElideMiddle, textRect.width()));
+        painter->restore();
+    }
+};
+
 NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QString& query, bool multiple,
                                      QWidget* parent)
     : QWidget(parent)
@@ -74,9 +106,9 @@ NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QStr
     resize(600, 360);
     rows_ = new SoundPickerRows(this);
 
-    search_ = new QLineEdit(this);
+    search_ = new NativeSearchField(this);
     search_->setObjectName(QStringLiteral("soundPickerSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search your library"));
+    search_->setPlaceholder(QStringLiteral("Search your library"));
     search_->setFixedHeight(32);
 
     table_ = new QTableView(this);
@@ -87,6 +119,7 @@ NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QStr
                                       : QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setTextElideMode(Qt::ElideMiddle);
+    table_->setItemDelegate(new SoundPickerCellSpacing(table_));
     table_->setShowGrid(false);
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
@@ -117,6 +150,10 @@ NativeSoundPicker::NativeSoundPicker(NativeSoundPickerSource& source, const QStr
 }
 
 NativeSoundPicker::~NativeSoundPicker() = default;
+
+NativeSearchField& NativeSoundPicker::searchField() const {
+    return *search_;
+}
 
 NativeButton& NativeSoundPicker::previewButton() const {
     return *preview_;

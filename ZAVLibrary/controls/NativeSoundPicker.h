@@ -2,7 +2,6 @@
 
 #include "storage/library/LibrarySnapshot.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,6 +16,7 @@
 namespace zav {
 
 class NativeButton;
+class NativeSearchField;
 class SoundPickerRows;
 
 // What the sound picker reads from the library model: its sounds, their names, the prepared search of
@@ -43,7 +43,7 @@ public:
                       QWidget* parent = nullptr);
     ~NativeSoundPicker() override;
 
-    QLineEdit& searchField() const { return *search_; }
+    NativeSearchField& searchField() const;
     QTableView& table() const { return *table_; }
     NativeButton& previewButton() const;
     bool allowsMultipleSelection() const { return multiple_; }
@@ -60,7 +60,7 @@ public:
 
 private:
     NativeSoundPickerSource& source_;
-    QPointer<QLineEdit> search_;
+    QPointer<NativeSearchField> search_;
     QPointer<QTableView> table_;
     QPointer<NativeButton> preview_;
     SoundPickerRows* rows_ = nullptr; // owned by the picker as Qt child

@@ -1,5 +1,6 @@
 #include "controls/NativeSoundPicker.h"
 #include "controls/NativeButton.h"
+#include "controls/NativeSearchField.h"
 
 #include "QtTestSupport.h"
 
@@ -102,7 +103,7 @@ TEST_F(NativeSoundPickerTest, theTableShowsNameAndPathColumns) {
     EXPECT_EQ(model.data(model.index(1, 0), Qt::FontRole).value<QFont>().pixelSize(), 13);
     EXPECT_FALSE(model.data(model.index(9, 0)).isValid());
     EXPECT_EQ(picker.table().textElideMode(), Qt::ElideMiddle);
-    EXPECT_EQ(picker.searchField().placeholderText(), "Search your library");
+    EXPECT_EQ(picker.searchField().placeholder(), "Search your library");
     EXPECT_EQ(picker.previewButton().title(), "Preview selected");
 }
 
