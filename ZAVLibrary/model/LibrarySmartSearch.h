@@ -156,6 +156,10 @@ public:
     std::optional<Job<void>> startAudioAnalysis();
     // The title of the analysis button.
     std::string analysisActionTitle() const;
+    // Every title `analysisActionTitle` gives, so that its button can keep the width of the longest.
+    static std::vector<std::string> analysisActionTitles() {
+        return {"Analyze sounds", "Pause analysis", "Resume analysis", "Analyze again"};
+    }
     // At most 3 display names of the sound's strongest classes (confidence 0.35 or more).
     std::vector<std::string> topSoundClasses(const LibrarySnapshot::Item& item) const;
     // The library's sounds most alike `item` by what the classifier heard and by measurements, best

@@ -477,6 +477,15 @@ void NativeExplorerController::buildOptionsBar() {
             }
         });
     audioIndexButton_->setObjectName(QStringLiteral("audioSearchIndex"));
+    // As wide as its longest title, so that the Meaning/Name switch beside it stays put when the title
+    // changes with the analysis.
+    int widestTitle = 0;
+    for (const std::string& title : LibrarySmartSearch::analysisActionTitles()) {
+        audioIndexButton_->setTitle(QString::fromStdString(title));
+        widestTitle = std::max(widestTitle, audioIndexButton_->sizeHint().width());
+    }
+    audioIndexButton_->setTitle(QStringLiteral("Analyze sounds"));
+    audioIndexButton_->setMinimumWidth(widestTitle);
     audioIndexButton_->setAccessibleName(
         QStringLiteral("Analyze your sounds so search and Similar sounds know how they sound"));
     optionsButton_ = new NativeButton(QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"),

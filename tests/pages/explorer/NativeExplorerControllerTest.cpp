@@ -448,6 +448,25 @@ TEST_F(Explorer, theSearchKindSwitchStoresTheChoice) {
     EXPECT_EQ(kind.name().objectName(), "searchKindName");
 }
 
+TEST_F(Explorer, theSearchKindSwitchStaysPutWhileTheAnalysisButtonChangesItsTitle) {
+    setLibrary({"Pack/a.wav"});
+    show();
+    NativeSearchKindSwitch& kind = *page->searchKind();
+    NativeButton& analysis = *page->audioIndexButton();
+    const auto placeOf = [&] {
+        test::advanceAnimations(400); // the row morphs to the new title's width
+        page->optionsBar()->barLayout().activate();
+        return kind.mapTo(page->optionsBar(), QPoint(0, 0));
+    };
+    const QPoint first = placeOf();
+    for (const std::string& title : LibrarySmartSearch::analysisActionTitles()) {
+        SCOPED_TRACE(title);
+        analysis.setTitle(QString::fromStdString(title));
+        EXPECT_EQ(placeOf(), first);
+        EXPECT_GE(analysis.width(), analysis.sizeHint().width()) << "the title is not cut";
+    }
+}
+
 TEST_F(Explorer, cellsShowTheirSound) {
     auto items = setLibrary({"Imports/Made in Studio/Whoosh.wav", "Foley/Door.aiff"});
     model->addTag("door", {items[1].id});
