@@ -1,5 +1,7 @@
 #include "controls/NativeTableView.h"
 
+#include <QResizeEvent>
+
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeTableScrollView.h"
 #include "design/NativeIcons.h"
@@ -108,7 +110,19 @@ void NativeTableView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool NativeTableView::viewportEvent(QEvent* event) {
+    // A current row that was in view stays wholly in view when the list grows shorter (the player dock
+    // opening under it as the row starts to play).
+    bool keepCurrent = false;
+    if (event->type() == QEvent::Resize && currentIndex().isValid()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const QRect row = visualRect(currentIndex());
+        keepCurrent = resize->size().height() < resize->oldSize().height() && row.isValid() &&
+                      row.bottom() >= 0 && row.top() < resize->oldSize().height();
+    }
     const bool result = QTableView::viewportEvent(event);
+    if (keepCurrent) {
+        scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+    }
     rows_->followViewportEvent(*this, *event, true);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -38,6 +39,40 @@ TEST(NativeTableViewKeys, deleteRemovesTheSelectionOnlyWithoutCtrlAltOrMeta) {
     for (const Case& c : cases) {
         EXPECT_EQ(isDeleteSelectionKey(c.key, c.modifiers), c.deletes) << c.key << " " << c.modifiers.toInt();
     }
+}
+
+TEST(NativeTableViewScrolling, aCurrentRowInViewStaysWhollyInViewWhenTheListGrowsShorter) {
+    QStandardItemModel model(60, 2);
+    for (int row = 0; row < 60; ++row) {
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("Sound %1").arg(row)));
+    }
+    NativeTableView table;
+    table.setModel(&model);
+    table.verticalHeader()->setDefaultSectionSize(38);
+    table.resize(400, 420);
+    test::showActive(table);
+    table.setFocus();
+    table.setCurrentIndex(model.index(0, 0));
+    // Arrowing down to the last row that shows whole.
+    while (table.visualRect(table.currentIndex()).bottom() + 38 < table.viewport()->height()) {
+        QTest::keyClick(&table, Qt::Key_Down);
+    }
+    const int current = table.currentIndex().row();
+    ASSERT_GT(current, 3);
+    table.resize(400, 420 - 120); // a dock opens below
+    QApplication::processEvents();
+    const QRect row = table.visualRect(table.currentIndex());
+    EXPECT_EQ(table.currentIndex().row(), current);
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), table.viewport()->height() - 1) << "the current row is cut by the shorter list";
+
+    // A current row scrolled out of view is left where it is.
+    table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+    const int scrolled = table.verticalScrollBar()->value();
+    table.resize(400, 420 - 200);
+    QApplication::processEvents();
+    EXPECT_GE(table.verticalScrollBar()->value(), scrolled - 1);
+    EXPECT_FALSE(table.viewport()->rect().intersects(table.visualRect(table.currentIndex())));
 }
 
 TEST(NativeTableHeader, titlesAreCapitalisedAndPlacedByAlignmentInsetAndSortColumn) {
