@@ -299,7 +299,7 @@ std::string previewAuditSummary(const PreviewAuditResult& result) {
     for (std::size_t i = 0; i < std::min(kListed, result.unresolvable.size()); ++i) {
         lines.push_back("  - " + result.unresolvable[i]);
     }
-    lines.push_back("UNDECODABLE (found but AVAudioPlayer refused it): " +
+    lines.push_back("UNDECODABLE (found but the player's decoder refused it): " +
                     std::to_string(result.undecodable.size()));
     for (std::size_t i = 0; i < std::min(kListed, result.undecodable.size()); ++i) {
         lines.push_back("  - " + result.undecodable[i]);

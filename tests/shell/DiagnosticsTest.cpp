@@ -144,7 +144,7 @@ TEST_F(DiagnosticsTest, theAuditListsAtMostTwentyOfEachKind) {
     EXPECT_EQ(lines[0], "=== preview audit: 27 items ===");
     EXPECT_EQ(lines[3], "UNRESOLVABLE (bridge could not find the file): 25");
     EXPECT_EQ(lines[23], "  - gone/19.wav");
-    EXPECT_EQ(lines[24], "UNDECODABLE (found but AVAudioPlayer refused it): 1");
+    EXPECT_EQ(lines[24], "UNDECODABLE (found but the player's decoder refused it): 1");
     EXPECT_EQ(lines[26], "");
     EXPECT_EQ(lines[27], "first unresolved: gone/0.wav");
     EXPECT_EQ(lines[29], "first undecodable: Pack/empty.wav (zero duration)");
