@@ -33,7 +33,7 @@ StudioTimelineMapping NativeStudioTimelineRuler::mapping() const {
 }
 
 QSize NativeStudioTimelineRuler::sizeHint() const {
-    return {0, 28};
+    return {0, 32};
 }
 
 void NativeStudioTimelineRuler::setHover(std::optional<double> time) {
