@@ -81,10 +81,14 @@ std::optional<std::vector<StudioKey>> detailRowKeysWithout(const std::vector<Stu
 }
 
 StudioKeyDrag detailRowAddKey(std::vector<StudioKey> keys, const StudioRect& item, double x, double y) {
-    keys.push_back(detailRowNormalisedKey(item, x, y));
+    // The new key is looked for at its own point: a click in the margins adds a key on the item's edge,
+    // a few points from the click, and that key (not the last one) is the one to drag.
+    const StudioKey added = detailRowNormalisedKey(item, x, y);
+    const StudioCanvasPoint at = detailRowKeyPoint(item, added);
+    keys.push_back(added);
     sortKeysByTime(keys);
     StudioKeyDrag drag{std::move(keys), 0};
-    drag.dragged = detailRowKeyNear(drag.keys, item, x, y, 1).value_or(drag.keys.size() - 1);
+    drag.dragged = detailRowKeyNear(drag.keys, item, at.x, at.y, 1).value_or(drag.keys.size() - 1);
     return drag;
 }
 

@@ -59,7 +59,8 @@ struct StudioKeyDrag {
 };
 
 // A new key at the click: appended, sorted by t (stable), and the dragged one is the first key whose
-// point lies within a point of the click (the last key when none does).
+// point lies within a point of the new key's (the last key when none does). In the margins around the
+// item the new key sits on the item's edge, away from the click, and is still the one dragged.
 StudioKeyDrag detailRowAddKey(std::vector<StudioKey> keys, const StudioRect& item, double x, double y);
 
 // One drag step: the dragged key takes the point's t and v (keeping its ease), the list is sorted (stable)

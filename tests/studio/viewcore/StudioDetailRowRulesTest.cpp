@@ -61,6 +61,9 @@ TEST(StudioDetailRowRules, aNewKeyIsSortedInAndADraggedKeyStaysItselfPastItsNeig
     EXPECT_EQ(keyTimes(added.keys), (std::vector<double>{0, 0.5, 1}));
     EXPECT_EQ(added.dragged, 1u);
     EXPECT_EQ(added.keys[1].ease, Ease::smooth);
+    const StudioKeyDrag inMargin = detailRowAddKey({{0.2, 0.5}, {0.8, 0.5}}, item, 416, 2);
+    EXPECT_EQ(inMargin.keys.front(), (StudioKey{0, 1, Ease::smooth}));
+    EXPECT_EQ(inMargin.dragged, 0u) << "the clamped new key, not the last one, is dragged";
 
     StudioKeyDrag drag{{{0.2, 0.5, Ease::hold}, {0.5, 0.5}, {0.8, 0.5}}, 0};
     drag = detailRowDragKey(drag, item, 420 + 0.6 * 150, 16);
