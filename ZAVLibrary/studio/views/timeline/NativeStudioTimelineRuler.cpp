@@ -1,6 +1,8 @@
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
 #include "controls/NativeCommandMenu.h"
+#include "design/ColourHelpers.h"
+#include "design/NativePalette.h"
 #include "studio/viewcore/StudioTimelineRulerRules.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -58,6 +60,10 @@ void NativeStudioTimelineRuler::redrawTime(double time) {
 
 std::optional<double> NativeStudioTimelineRuler::markerNear(double x) const {
     return timelineMarkerNear(markers_, total_, mapping(), x);
+}
+
+QColor NativeStudioTimelineRuler::markerNameColour() {
+    return legibleTextColour(studio_tokens::accentColour().resolve(), NativePalette::windowBackground().resolve());
 }
 
 // --- Pointer
@@ -261,6 +267,7 @@ void NativeStudioTimelineRuler::paintEvent(QPaintEvent* event) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont nameFont = studioFont(11, QFont::Medium);
+    const QColor nameColour = markerNameColour();
     for (const double marker : markers_) {
         if (!(marker <= total_)) {
             continue;
@@ -281,7 +288,7 @@ void NativeStudioTimelineRuler::paintEvent(QPaintEvent* event) {
             continue;
         }
         const StudioRect box = timelineMarkerNameRect(x, studioTextWidth(nameFont, *name));
-        drawStudioText(painter, *name, nameFont, accent, box.x, box.y, box.width);
+        drawStudioText(painter, *name, nameFont, nameColour, box.x, box.y, box.width);
     }
     painter.restore();
 

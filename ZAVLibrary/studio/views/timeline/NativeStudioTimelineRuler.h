@@ -3,6 +3,7 @@
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -65,6 +66,10 @@ public:
 
     StudioTimelineMapping mapping() const;
     QSize sizeHint() const override;
+
+    // The ink of marker names: the accent, moved toward the contrasting colour where it would not reach
+    // 4.5:1 on the page behind the ruler.
+    static QColor markerNameColour();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

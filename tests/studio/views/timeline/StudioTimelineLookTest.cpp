@@ -1,3 +1,4 @@
+#include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/views/NativeStudioBouncePad.h"
@@ -226,6 +227,37 @@ TEST(StudioTimelineLook, rendersLanesRowsRulersOverlayAndPadsInBothAppearances) 
     const QDir folder(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(image.save(folder.filePath("studio-timeline.png")));
     EXPECT_TRUE(single.save(folder.filePath("studio-timeline-1x.png")));
+}
+
+// Every text the timeline's views draw reaches 4.5:1 on what lies behind it, light and dark.
+TEST(StudioTimelineLook, textsKeepTheirContrast) {
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        const QColor page = NativePalette::windowBackground().resolve();
+        const QColor selected = NativePalette::selectionFill().resolve();
+        const QColor primary = studio_tokens::primaryTextColour().resolve();
+        const QColor secondary = studio_tokens::mutedTextColour().resolve();
+        const QColor well = studio_tokens::subtleFillColour().resolve();
+        struct Pair {
+            const char* what;
+            QColor text;
+            QColor background;
+        };
+        const Pair pairs[] = {
+            {"a selected lane's name", primary, selected},
+            {"a muted lane's name", secondary, page},
+            {"a muted selected lane's name", secondary, selected},
+            {"ruler labels", secondary, page},
+            {"marker names", NativeStudioTimelineRuler::markerNameColour(), page},
+            {"pad captions", secondary, well},
+        };
+        for (const Pair& pair : pairs) {
+            EXPECT_GE(contrastRatio(pair.text, pair.background), 4.5)
+                << pair.what << (mode == NativePalette::Mode::dark ? " (dark)" : " (light)");
+        }
+    }
+    NativePalette::setMode(savedMode);
 }
 
 } // namespace
