@@ -181,14 +181,7 @@ void NativeStudioDetailRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void NativeStudioDetailRow::wheelEvent(QWheelEvent* event) {
-    if (onScroll_) {
-        const auto onScroll = onScroll_;
-        if (onScroll(*event)) {
-            event->accept();
-            return;
-        }
-    }
-    event->ignore();
+    offerTimelineScroll(*event, onScroll_);
 }
 
 // --- Drawing

@@ -1,6 +1,5 @@
 #include "studio/views/timeline/NativeStudioLane.h"
 
-#include "controls/NativeCommandMenu.h"
 #include "controls/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "studio/viewcore/StudioBlockDrop.h"
@@ -289,49 +288,27 @@ void NativeStudioLane::leaveEvent(QEvent* event) {
 }
 
 void NativeStudioLane::wheelEvent(QWheelEvent* event) {
-    if (onScroll_) {
-        const auto onScroll = onScroll_;
-        if (onScroll(*event, timeAt(event->position().x()))) {
-            event->accept();
-            return;
-        }
-    }
-    event->ignore();
+    offerTimelineScroll(*event, onScroll_, timeAt(event->position().x()));
 }
 
 void NativeStudioLane::contextMenuEvent(QContextMenuEvent* event) {
     if (!selected_ && !alsoSelected_ && !callTimelineCallback(this, onSelect_)) {
         return;
     }
-    menu_ = onMenu_ ? onMenu_() : nullptr;
-    if (!menu_) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    presentActionsMenu(*menu_, *this, window() != nullptr ? mapTo(window(), event->pos()) : event->pos(), false,
-                       event->reason() == QContextMenuEvent::Mouse ? NativeInputOrigin::pointer
-                                                                   : NativeInputOrigin::keyboard);
+    presentTimelineMenu(*this, *event, menu_, onMenu_ ? onMenu_() : nullptr);
 }
 
 // --- Drops
 
 void NativeStudioLane::dragEnterEvent(QDragEnterEvent* event) {
-    if (!timelineDragAccepted(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    dropTime_ = timeAt(event->position().x());
-    update();
+    dragMoveEvent(event);
 }
 
 void NativeStudioLane::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    dropTime_ = timeAt(event->position().x());
-    update();
+    if (acceptTimelineDrag(*event)) {
+        dropTime_ = timeAt(event->position().x());
+        update();
+    }
 }
 
 void NativeStudioLane::dragLeaveEvent(QDragLeaveEvent* event) {

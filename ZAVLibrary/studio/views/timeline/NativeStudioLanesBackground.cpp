@@ -1,6 +1,5 @@
 #include "studio/views/timeline/NativeStudioLanesBackground.h"
 
-#include "controls/NativeCommandMenu.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 #include "studio/views/timeline/StudioTimelineDrawing.h"
@@ -45,42 +44,21 @@ void NativeStudioLanesBackground::mousePressEvent(QMouseEvent* event) {
 }
 
 void NativeStudioLanesBackground::wheelEvent(QWheelEvent* event) {
-    if (onScroll_) {
-        const auto onScroll = onScroll_;
-        if (onScroll(*event)) {
-            event->accept();
-            return;
-        }
-    }
-    event->ignore();
+    offerTimelineScroll(*event, onScroll_);
 }
 
 void NativeStudioLanesBackground::contextMenuEvent(QContextMenuEvent* event) {
-    menu_ = onMenu_ ? onMenu_(timeOf(event->pos())) : nullptr;
-    if (!menu_) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    presentActionsMenu(*menu_, *this, window() != nullptr ? mapTo(window(), event->pos()) : event->pos(), false,
-                       event->reason() == QContextMenuEvent::Mouse ? NativeInputOrigin::pointer
-                                                                   : NativeInputOrigin::keyboard);
+    presentTimelineMenu(*this, *event, menu_, onMenu_ ? onMenu_(timeOf(event->pos())) : nullptr);
 }
 
 void NativeStudioLanesBackground::dragEnterEvent(QDragEnterEvent* event) {
-    if (!timelineDragAccepted(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    setDropX(std::max(event->position().x(), StudioTimelineMapping::kTrackX));
+    dragMoveEvent(event);
 }
 
 void NativeStudioLanesBackground::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    setDropX(std::max(event->position().x(), StudioTimelineMapping::kTrackX));
+    if (acceptTimelineDrag(*event)) {
+        setDropX(std::max(event->position().x(), StudioTimelineMapping::kTrackX));
+    }
 }
 
 void NativeStudioLanesBackground::dragLeaveEvent(QDragLeaveEvent* event) {

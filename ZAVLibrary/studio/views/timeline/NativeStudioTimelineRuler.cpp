@@ -1,6 +1,5 @@
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
-#include "controls/NativeCommandMenu.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "studio/viewcore/StudioTimelineRulerRules.h"
@@ -197,42 +196,20 @@ void NativeStudioTimelineRuler::leaveEvent(QEvent* event) {
 }
 
 void NativeStudioTimelineRuler::wheelEvent(QWheelEvent* event) {
-    if (onScroll_) {
-        const auto onScroll = onScroll_;
-        if (onScroll(*event, mapping().unclampedTimeAt(event->position().x()))) {
-            event->accept();
-            return;
-        }
-    }
-    event->ignore();
+    offerTimelineScroll(*event, onScroll_, mapping().unclampedTimeAt(event->position().x()));
 }
 
 void NativeStudioTimelineRuler::contextMenuEvent(QContextMenuEvent* event) {
     const double x = event->pos().x();
     if (const std::optional<double> marker = markerNear(x); marker && onMarkerMenu_) {
         if (std::unique_ptr<QMenu> menu = onMarkerMenu_(*marker)) {
-            presentMenu(*event, std::move(menu));
+            presentTimelineMenu(*this, *event, menu_, std::move(menu));
             return;
         }
     }
-    if (onMenu_) {
-        presentMenu(*event, onMenu_(mapping().clampedTimeAt(x, total_)));
-        return;
-    }
-    event->ignore();
+    presentTimelineMenu(*this, *event, menu_, onMenu_ ? onMenu_(mapping().clampedTimeAt(x, total_)) : nullptr);
 }
 
-void NativeStudioTimelineRuler::presentMenu(QContextMenuEvent& event, std::unique_ptr<QMenu> menu) {
-    menu_ = std::move(menu);
-    if (!menu_) {
-        event.ignore();
-        return;
-    }
-    event.accept();
-    presentActionsMenu(*menu_, *this, window() != nullptr ? mapTo(window(), event.pos()) : event.pos(), false,
-                       event.reason() == QContextMenuEvent::Mouse ? NativeInputOrigin::pointer
-                                                                  : NativeInputOrigin::keyboard);
-}
 
 // --- Drawing
 

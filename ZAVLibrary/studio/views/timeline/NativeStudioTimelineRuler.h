@@ -93,7 +93,6 @@ private:
     void scrubTo(double x);
     void cueTo(double time);
     void hoverAt(double x, double y);
-    void presentMenu(QContextMenuEvent& event, std::unique_ptr<QMenu> menu);
 
     double total_ = 1;
     double time_ = 0;

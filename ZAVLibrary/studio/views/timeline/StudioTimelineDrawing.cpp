@@ -1,9 +1,12 @@
 #include "studio/views/timeline/StudioTimelineDrawing.h"
 
+#include "controls/NativeCommandMenu.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/StudioColours.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QPainter>
 
 namespace zav {
@@ -48,6 +51,30 @@ StudioTimelineDrop readTimelineDrop(const QMimeData& data) {
 
 bool timelineDragAccepted(const QMimeData* data) {
     return data != nullptr && (data->hasFormat(kStudioBlockMimeType) || data->hasUrls());
+}
+
+bool acceptTimelineDrag(QDragMoveEvent& event) {
+    if (!timelineDragAccepted(event.mimeData())) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
+void presentTimelineMenu(QWidget& view, QContextMenuEvent& event, std::unique_ptr<QMenu>& holder,
+                         std::unique_ptr<QMenu> menu) {
+    holder = std::move(menu);
+    if (!holder) {
+        event.ignore();
+        return;
+    }
+    event.accept();
+    QWidget* window = view.window();
+    presentActionsMenu(*holder, view, window != nullptr ? view.mapTo(window, event.pos()) : event.pos(), false,
+                       event.reason() == QContextMenuEvent::Mouse ? NativeInputOrigin::pointer
+                                                                  : NativeInputOrigin::keyboard);
 }
 
 void deliverTimelineDrop(QWidget* view, QDropEvent& event, double time,

@@ -10,13 +10,19 @@
 #include <QRectF>
 #include <QString>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
+class QContextMenuEvent;
+class QDragMoveEvent;
 class QDropEvent;
+class QMenu;
 class QPainter;
+class QWheelEvent;
 class QWidget;
 
 // What the timeline's views share when they draw and take drops. Main thread only.
@@ -51,6 +57,20 @@ void deliverTimelineDrop(QWidget* view, QDropEvent& event, double time,
                          const std::function<void(const QString&, double)>& onBlock,
                          const std::function<void(const QList<QUrl>&, double)>& onFiles);
 
+// Takes a drag that hovers a timeline view (enter or move) with the copy action; false (and refused) when
+// it carries nothing the timeline reads.
+bool acceptTimelineDrag(QDragMoveEvent& event);
+
+// Offers a wheel event to the owner's `onScroll` (with `args`); the event goes on to the enclosing view
+// unless the owner consumed it.
+template <class Callback, class... Args>
+void offerTimelineScroll(QWheelEvent& event, const Callback& onScroll, Args&&... args);
+
+// Keeps `menu` in `holder` and shows it as the application's command menu at the event; a missing menu
+// leaves the event to the parent.
+void presentTimelineMenu(QWidget& view, QContextMenuEvent& event, std::unique_ptr<QMenu>& holder,
+                         std::unique_ptr<QMenu> menu);
+
 // Calls a copy of `callback` (the view may be gone when it returns) and tells whether `view` still lives.
 template <class Callback, class... Args>
 bool callTimelineCallback(QWidget* view, const Callback& callback, Args&&... args) {
@@ -60,6 +80,18 @@ bool callTimelineCallback(QWidget* view, const Callback& callback, Args&&... arg
         copy(std::forward<Args>(args)...);
     }
     return !alive.isNull();
+}
+
+template <class Callback, class... Args>
+void offerTimelineScroll(QWheelEvent& event, const Callback& onScroll, Args&&... args) {
+    if (onScroll) {
+        const Callback copy = onScroll;
+        if (copy(event, std::forward<Args>(args)...)) {
+            event.accept();
+            return;
+        }
+    }
+    event.ignore();
 }
 
 } // namespace zav

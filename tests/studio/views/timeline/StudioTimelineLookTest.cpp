@@ -15,8 +15,6 @@
 
 #include "studio/views/StudioViewsTestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -48,8 +46,8 @@ std::vector<float> lookPeaks() {
     return peaks;
 }
 
-// The timeline's views as the Studio page shows them, light beside dark, at 2×: studio-timeline.png, and
-// the dark one at 1× (studio-timeline-1x.png), for a person to look at.
+// The timeline's views as the Studio page shows them, light beside dark, at 2× and 1×: studio-timeline.png
+// and studio-timeline-1x.png, for a person to look at.
 TEST(StudioTimelineLook, rendersLanesRowsRulersOverlayAndPadsInBothAppearances) {
     ManualMainQueue queue;
     QWidget sheet;
@@ -207,26 +205,7 @@ TEST(StudioTimelineLook, rendersLanesRowsRulersOverlayAndPadsInBothAppearances) 
     }
     sheet.resize(kWidth, y);
 
-    const NativePalette::Mode savedMode = NativePalette::mode();
-    const NativePalette::Mode modes[] = {NativePalette::Mode::light, NativePalette::Mode::dark};
-    QImage image(QSize(kWidth * 2, y) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    QPainter painter(&image);
-    for (std::size_t i = 0; i < std::size(modes); ++i) {
-        NativePalette::setMode(modes[i]);
-        const QPoint origin(int(i) * kWidth, 0);
-        painter.fillRect(QRect(origin, sheet.size()), NativePalette::windowBackground().resolve());
-        sheet.render(&painter, origin, QRegion(), QWidget::DrawChildren);
-    }
-    painter.end();
-    QImage single(sheet.size(), QImage::Format_ARGB32_Premultiplied);
-    single.fill(NativePalette::windowBackground().resolve());
-    sheet.render(&single, QPoint(), QRegion(), QWidget::DrawChildren);
-    NativePalette::setMode(savedMode);
-
-    const QDir folder(QCoreApplication::applicationDirPath());
-    EXPECT_TRUE(image.save(folder.filePath("studio-timeline.png")));
-    EXPECT_TRUE(single.save(folder.filePath("studio-timeline-1x.png")));
+    EXPECT_TRUE(test::saveLookSheet(sheet, "studio-timeline"));
 }
 
 // Every text the timeline's views draw reaches 4.5:1 on what lies behind it, light and dark.
