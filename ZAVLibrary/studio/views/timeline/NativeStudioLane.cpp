@@ -105,20 +105,29 @@ StudioRect NativeStudioLane::itemRect() const {
     return laneItemRect(mapping(), item_.offset, duration_, height());
 }
 
-double NativeStudioLane::snapStart(bool bypass, double start) {
+StudioSnapInput NativeStudioLane::snapInput(bool bypass) const {
     StudioSnapInput input;
-    input.start = start;
     input.bypass = bypass;
     input.targets = snapTargets_;
     input.frameDuration = frameDuration_;
     input.duration = duration_;
     input.pointsPerSecond = mapping().pointsPerSecond();
     input.previous = snappedTo_;
-    const StudioSnap snap = laneSnapStart(input);
+    return input;
+}
+
+void NativeStudioLane::adoptSnap(const StudioSnap& snap) {
     snappedTo_ = snap.snappedTo;
     if (snap.haptic) {
         StudioHaptics::performAlignment();
     }
+}
+
+double NativeStudioLane::snapStart(bool bypass, double start) {
+    StudioSnapInput input = snapInput(bypass);
+    input.start = start;
+    const StudioSnap snap = laneSnapStart(input);
+    adoptSnap(snap);
     return snap.start;
 }
 
@@ -212,18 +221,9 @@ void NativeStudioLane::gestureStep(const QMouseEvent& event, bool finished) {
     const double dx = event.position().x() - pressX_;
     const StudioTimelineMapping map = mapping();
     if (gesture_ == Gesture::move) {
-        StudioSnapInput input;
-        input.bypass = event.modifiers().testFlag(Qt::AltModifier);
-        input.targets = snapTargets_;
-        input.frameDuration = frameDuration_;
-        input.duration = duration_;
-        input.pointsPerSecond = map.pointsPerSecond();
-        input.previous = snappedTo_;
-        const StudioMoveStep step = laneMoveStep(pressed_.offset, dx, total_, input);
-        snappedTo_ = step.snap.snappedTo;
-        if (step.snap.haptic) {
-            StudioHaptics::performAlignment();
-        }
+        const StudioMoveStep step =
+            laneMoveStep(pressed_.offset, dx, total_, snapInput(event.modifiers().testFlag(Qt::AltModifier)));
+        adoptSnap(step.snap);
         item_.offset = step.offset;
         update();
         callTimelineCallback(this, onMove_, finished, item_.offset);

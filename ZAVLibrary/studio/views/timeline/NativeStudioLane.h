@@ -117,6 +117,9 @@ private:
     enum class Gesture { none, move, trimLeft, trimRight };
 
     void press(QMouseEvent& event, int clickCount);
+    StudioSnapInput snapInput(bool bypass) const;
+    // Keeps the snap's target and plays the alignment haptic when it is a new one.
+    void adoptSnap(const StudioSnap& snap);
     void gestureStep(const QMouseEvent& event, bool finished);
     void updateCursor(double x, double y);
     void paintLane(QPainter& painter);

@@ -113,6 +113,13 @@ TEST(NativeStudioLane, aMoveSnapsOncePerTargetRoundsAndReportsTheEnd) {
     EXPECT_DOUBLE_EQ(f.moves.back().offset, 0);
     EXPECT_EQ(feedback.haptics, 2) << "0 is a target";
     EXPECT_EQ(f.lane.accessibleValueText(), "starts at 0.00 s");
+
+    // The owner can snap a start the same way: the target is kept, Alt clears it.
+    EXPECT_DOUBLE_EQ(f.lane.snapStart(false, 3.02), 3.04);
+    EXPECT_EQ(f.lane.snappedTo(), 5.04);
+    EXPECT_EQ(feedback.haptics, 3);
+    EXPECT_DOUBLE_EQ(f.lane.snapStart(true, 3.02), 3.02);
+    EXPECT_EQ(f.lane.snappedTo(), std::nullopt);
 }
 
 TEST(NativeStudioLane, edgesTrimFromTheLayerAtThePress) {
