@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,26 @@ TEST(NativeStudioLane, hoverCursorsMenusAndAccessibility) {
     EXPECT_EQ(element->text(QAccessible::Value), "starts at 1.00 s, muted");
     element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(f.log.back(), "select");
+}
+
+TEST(NativeStudioLane, badInputDrawsAndClicksWithoutFailing) {
+    NativeStudioLane lane(LaneFixture::makeLayer());
+    lane.resize(300, 36);
+    lane.setTotal(0);
+    lane.setSpan({0.4, 0.4});
+    lane.setDuration(std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> markers;
+    for (int i = 0; i < 600; ++i) {
+        markers.push_back(i * 0.001);
+    }
+    lane.setMarkers(markers);
+    StudioLayer layer = lane.item();
+    layer.pattern = std::vector<bool>(16, true);
+    lane.setItem(layer);
+    lane.setSteps(4096);
+    EXPECT_FALSE(lane.grab().isNull());
+    clickTimeline(lane, {240, 18});
+    dragTimeline(lane, {240, 18}, {{260, 18}});
 }
 
 TEST(NativeStudioLane, aCallbackThatRebuildsTheTimelineMayDeleteTheLane) {
