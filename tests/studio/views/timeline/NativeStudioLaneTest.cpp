@@ -350,5 +350,78 @@ TEST(NativeStudioTimelineOverlay, clicksFallThroughToTheLanes) {
     EXPECT_EQ(recorder.painted.rectCount(), 2);
 }
 
+// Columns of an image that hold anything but white.
+std::vector<int> inkedColumns(const QImage& image) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST(NativeStudioTimelineOverlay, drawsThePlayheadOnlyInsideTheVisibleSpan) {
+    NativeStudioTimelineOverlay overlay;
+    overlay.resize(1236, 40);
+    overlay.setTotal(10);
+    overlay.setSpan({0.5, 1});
+    const auto draw = [&] {
+        QImage image(overlay.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return inkedColumns(image);
+    };
+    overlay.setTime(2);
+    EXPECT_TRUE(draw().empty()) << "before the span";
+    overlay.setTime(-3);
+    EXPECT_TRUE(draw().empty()) << "a negative time is held at 0, still before the span";
+    overlay.setTime(7);
+    EXPECT_EQ(draw(), (std::vector<int>{620}));
+    overlay.setTime(40);
+    EXPECT_EQ(draw(), (std::vector<int>{1220})) << "past the end: held at the total, the span's end";
+}
+
+TEST(NativeStudioLane, cellsRepeatTheirPatternAndAnEmptyPatternDrawsNone) {
+    StudioLayer layer = LaneFixture::makeLayer();
+    layer.offset = 0;
+    layer.colour = 1;
+    std::vector<bool> pattern(16, false);
+    pattern[3] = true;
+    layer.pattern = pattern;
+    NativeStudioLane lane(layer);
+    lane.resize(1236, 36);
+    lane.setTotal(10);
+    lane.setDuration(6.4); // 32 cells of 20 points from x 220
+    const auto draw = [&] {
+        QImage image(lane.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        lane.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage image = draw();
+    const QColor on = image.pixelColor(220 + 20 * 3 + 10, 18);
+    EXPECT_EQ(image.pixelColor(220 + 20 * 19 + 10, 18), on) << "cell 19 shows entry 3";
+    EXPECT_NE(image.pixelColor(220 + 20 * 5 + 10, 18), on);
+    EXPECT_LT(image.pixelColor(220 + 20 * 4 + 10, 18).lightness(), image.pixelColor(220 + 20 * 5 + 10, 18).lightness())
+        << "every fourth off cell is stronger";
+
+    layer.pattern = std::vector<bool>{};
+    lane.setItem(layer);
+    image = draw();
+    EXPECT_EQ(image.pixelColor(220 + 20 * 4 + 10, 18), image.pixelColor(220 + 20 * 4 + 1, 18))
+        << "no cells: the block's fill only";
+
+    // Muted, the same cells show at 40 % of their strength.
+    layer.pattern = pattern;
+    layer.muted = true;
+    lane.setItem(layer);
+    image = draw();
+    EXPECT_GT(image.pixelColor(220 + 20 * 3 + 10, 18).lightness(), on.lightness());
+}
+
 } // namespace
 } // namespace zav
