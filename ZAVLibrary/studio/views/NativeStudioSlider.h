@@ -2,6 +2,7 @@
 
 #include "design/DynamicColour.h"
 #include "platform/MainQueue.h"
+#include "studio/views/StudioInlineEditor.h"
 
 #include <QPointer>
 #include <QRectF>

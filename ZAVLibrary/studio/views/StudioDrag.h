@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/viewcore/StudioBlockDrop.h"
+
 #include <QPixmap>
 #include <QPoint>
 #include <Qt>
@@ -15,8 +17,6 @@ class QWidget;
 // URI list. The starter runs the drag to its end; views hold one each and tests replace it to see what
 // a drag would carry. Main thread only.
 namespace zav {
-
-inline constexpr char kStudioBlockMimeType[] = "application/x-com.zavlib.studio.block";
 
 struct StudioDragRequest {
     std::unique_ptr<QMimeData> data;

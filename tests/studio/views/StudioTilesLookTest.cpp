@@ -13,8 +13,6 @@
 
 #include "StudioViewsTestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QEnterEvent>
 #include <QPainter>
 
@@ -193,23 +191,7 @@ TEST(StudioTilesLook, rendersTilesAndSmallViewsInBothAppearances) {
     }
     sheet.resize(kWidth, y);
 
-    const NativePalette::Mode savedMode = NativePalette::mode();
-    const NativePalette::Mode modes[] = {NativePalette::Mode::light, NativePalette::Mode::dark};
-    const QDir folder(QCoreApplication::applicationDirPath());
-    for (const int ratio : {2, 1}) {
-        QImage image(QSize(kWidth * 2, y) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        QPainter painter(&image);
-        for (std::size_t i = 0; i < std::size(modes); ++i) {
-            NativePalette::setMode(modes[i]);
-            const QPoint origin(int(i) * kWidth, 0);
-            painter.fillRect(QRect(origin, sheet.size()), NativePalette::windowBackground().resolve());
-            sheet.render(&painter, origin, QRegion(), QWidget::DrawChildren);
-        }
-        painter.end();
-        EXPECT_TRUE(image.save(folder.filePath(ratio == 2 ? "studio-tiles.png" : "studio-tiles-1x.png")));
-    }
-    NativePalette::setMode(savedMode);
+    EXPECT_TRUE(test::saveLookSheet(sheet, "studio-tiles"));
     SystemAccessibility::shared().setReduceMotion(false);
 }
 

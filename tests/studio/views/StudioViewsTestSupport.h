@@ -5,6 +5,9 @@
 #include "studio/views/StudioHaptics.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +57,30 @@ private:
     QString text_;
     bool primary_;
 };
+
+// Renders a look sheet light beside dark, at 2× into `name`.png and at 1× into `name`-1x.png beside the
+// test program, for a person to look at; true when both were written. The appearance is restored.
+inline bool saveLookSheet(QWidget& sheet, const QString& name) {
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    const NativePalette::Mode modes[] = {NativePalette::Mode::light, NativePalette::Mode::dark};
+    const QDir folder(QCoreApplication::applicationDirPath());
+    bool saved = true;
+    for (const int ratio : {2, 1}) {
+        QImage image(QSize(sheet.width() * 2, sheet.height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        for (std::size_t i = 0; i < std::size(modes); ++i) {
+            NativePalette::setMode(modes[i]);
+            const QPoint origin(int(i) * sheet.width(), 0);
+            painter.fillRect(QRect(origin, sheet.size()), NativePalette::windowBackground().resolve());
+            sheet.render(&painter, origin, QRegion(), QWidget::DrawChildren);
+        }
+        painter.end();
+        saved = image.save(folder.filePath(ratio == 2 ? name + ".png" : name + "-1x.png")) && saved;
+    }
+    NativePalette::setMode(savedMode);
+    return saved;
+}
 
 // The pointer entering `widget` (what hover tracking hears).
 inline void sendEnter(QWidget& widget) {
