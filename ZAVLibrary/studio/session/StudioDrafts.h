@@ -17,9 +17,10 @@ namespace zav {
 struct StudioDraftCache {
     struct Entry {
         std::shared_ptr<const StudioMix> mix;
-        std::string text;
+        std::shared_ptr<const std::string> text;
     };
-    std::vector<std::string> stored;                       // the list as stored
+    // Texts are shared between the list and the entries: a write copies each only into the state.
+    std::vector<std::shared_ptr<const std::string>> stored; // the list as stored
     std::vector<std::shared_ptr<const StudioMix>> mixes;   // its entries that read, in stored order
     std::vector<std::string> unreadable;                   // its entries that did not, in stored order
     std::map<std::string, Entry> byID;                     // by mix id; of equal ids the later one

@@ -22,7 +22,7 @@ const StudioDraftCache::Entry* encodeDraftEntry(const std::shared_ptr<const Stud
     }
     encoded += 1;
     if (auto text = encodeStudioMixText(*mix)) {
-        return &(next[mix->id] = {mix, std::move(*text)});
+        return &(next[mix->id] = {mix, std::make_shared<const std::string>(std::move(*text))});
     }
     if (before != previous.end()) {
         return &(next[mix->id] = before->second);
@@ -45,15 +45,16 @@ const StudioDraftCache& StudioSession::readDraftStore() {
         return *drafts_.draftCache;
     }
     StudioDraftCache cache;
-    cache.stored = storedTextList(stored);
-    for (const std::string& text : cache.stored) {
+    for (std::string& text : storedTextList(stored)) {
+        auto shared = std::make_shared<const std::string>(std::move(text));
+        cache.stored.push_back(shared);
         drafts_.decodedMixes += 1;
-        if (auto mix = decodeStudioMixText(text)) {
-            auto shared = std::make_shared<const StudioMix>(std::move(*mix));
-            cache.byID[shared->id] = {shared, text};
-            cache.mixes.push_back(std::move(shared));
+        if (auto mix = decodeStudioMixText(*shared)) {
+            auto decoded = std::make_shared<const StudioMix>(std::move(*mix));
+            cache.byID[decoded->id] = {decoded, shared};
+            cache.mixes.push_back(std::move(decoded));
         } else {
-            cache.unreadable.push_back(text);
+            cache.unreadable.push_back(*shared);
         }
     }
     drafts_.draftCache = std::move(cache);
@@ -107,7 +108,7 @@ void StudioSession::writeDraftMixes(const std::vector<std::shared_ptr<const Stud
         }
     }
     for (const std::string& text : unreadable) {
-        cache.stored.push_back(text);
+        cache.stored.push_back(std::make_shared<const std::string>(text));
     }
     cache.unreadable = std::move(unreadable);
     services_.library.setStateValue(std::string(kStudioDraftsKey), textListValue(cache.stored));

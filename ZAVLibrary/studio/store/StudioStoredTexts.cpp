@@ -44,7 +44,17 @@ std::vector<std::string> storedTextList(const nlohmann::json* value) {
     return texts;
 }
 
-bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::string>& texts) {
+namespace {
+
+const std::string& storedTextOf(const std::string& text) {
+    return text;
+}
+const std::string& storedTextOf(const std::shared_ptr<const std::string>& text) {
+    return *text;
+}
+
+template <typename Texts>
+bool storedTextsEqual(const nlohmann::json* value, const Texts& texts) {
     const nlohmann::json* array = storedArray(value);
     if (!array) {
         return texts.empty();
@@ -58,20 +68,39 @@ bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::st
         if (!element.is_string()) {
             return false; // the stored list reads as empty, and `texts` is not
         }
-        if (element.get_ref<const std::string&>() != texts[i]) {
+        if (element.get_ref<const std::string&>() != storedTextOf(texts[i])) {
             return false;
         }
     }
     return true;
 }
 
-nlohmann::json textListValue(const std::vector<std::string>& texts) {
+template <typename Texts>
+nlohmann::json textsValue(const Texts& texts) {
     nlohmann::json array = nlohmann::json::array();
     array.get_ref<nlohmann::json::array_t&>().reserve(texts.size());
-    for (const std::string& text : texts) {
-        array.push_back(text);
+    for (const auto& text : texts) {
+        array.push_back(storedTextOf(text));
     }
     return array;
+}
+
+} // namespace
+
+bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::string>& texts) {
+    return storedTextsEqual(value, texts);
+}
+
+bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::shared_ptr<const std::string>>& texts) {
+    return storedTextsEqual(value, texts);
+}
+
+nlohmann::json textListValue(const std::vector<std::string>& texts) {
+    return textsValue(texts);
+}
+
+nlohmann::json textListValue(const std::vector<std::shared_ptr<const std::string>>& texts) {
+    return textsValue(texts);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,9 @@ struct StudioRecovered {
 std::vector<std::string> storedTextList(const nlohmann::json* value);
 // True when `value` is exactly that list of texts (an absent value equals an empty list); copies nothing.
 bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::string>& texts);
+bool storedTextListEquals(const nlohmann::json* value, const std::vector<std::shared_ptr<const std::string>>& texts);
 nlohmann::json textListValue(const std::vector<std::string>& texts);
+nlohmann::json textListValue(const std::vector<std::shared_ptr<const std::string>>& texts);
 
 // Entry texts: compact JSON in field order. None when the text could not be read back (larger than a
 // stored Studio document may be) or encoding failed.

@@ -30,15 +30,15 @@ TEST(StudioStoredTexts, aStoredListIsAnArrayOfTextsOrNothing) {
     const nlohmann::json list = textListValue(texts);
     EXPECT_EQ(storedTextList(&list), texts);
     EXPECT_TRUE(storedTextListEquals(&list, texts));
-    EXPECT_FALSE(storedTextListEquals(&list, {"a", "c"}));
-    EXPECT_FALSE(storedTextListEquals(&list, {"a"}));
-    EXPECT_FALSE(storedTextListEquals(&list, {}));
+    EXPECT_FALSE(storedTextListEquals(&list, std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(storedTextListEquals(&list, std::vector<std::string>{"a"}));
+    EXPECT_FALSE(storedTextListEquals(&list, std::vector<std::string>{}));
 
     const nlohmann::json mixed = nlohmann::json::array({"a", 1});
     EXPECT_TRUE(storedTextList(&mixed).empty());
-    EXPECT_TRUE(storedTextListEquals(&mixed, {}));
-    EXPECT_FALSE(storedTextListEquals(&mixed, {"a", "1"}));
-    EXPECT_TRUE(storedTextListEquals(nullptr, {}));
+    EXPECT_TRUE(storedTextListEquals(&mixed, std::vector<std::string>{}));
+    EXPECT_FALSE(storedTextListEquals(&mixed, std::vector<std::string>{"a", "1"}));
+    EXPECT_TRUE(storedTextListEquals(nullptr, std::vector<std::string>{}));
     const nlohmann::json number = 4;
     EXPECT_TRUE(storedTextList(&number).empty());
 }

@@ -1,0 +1,124 @@
+// The Studio drafts store with 120 stored sounds of 40 catalogue layers each.
+//
+// - A read of the unchanged list (every start page refresh, menu and store asks for it): decodes nothing.
+// - A store of the open sound after one edit: encodes exactly that one sound (counted) and reuses the
+//   other 119 texts. Goal: under 5 ms, the state's own save (a background write) not included.
+//   `stateSetMs` is the dictionary's part of that time: putting the new list in and freeing the old one.
+
+#include "platform/ManualMainQueue.h"
+#include "platform/NullAudioDevice.h"
+#include "storage/app/NativeActivityCenter.h"
+#include "studio/engine/InstrumentSamples.h"
+#include "studio/model/StudioKind.h"
+#include "studio/session/StudioLibraryPort.h"
+#include "studio/session/StudioSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zav;
+
+class DraftsBenchLibraryPort final : public StudioLibraryPort {
+public:
+    const nlohmann::json* stateValue(const std::string& key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : &found->second;
+    }
+    // The dictionary's own part of a store: replacing the value and freeing the old one.
+    void setStateValue(const std::string& key, nlohmann::json value) override {
+        const auto start = std::chrono::steady_clock::now();
+        values[key] = std::move(value);
+        setSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::map<std::string, nlohmann::json> values;
+    double setSeconds = 0;
+};
+
+class DraftsBenchSamples final : public InstrumentSampleSource {
+public:
+    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t, bool) override {
+        return {};
+    }
+};
+
+StudioMix draftsBenchMix(int index) {
+    StudioMix mix;
+    mix.name = "Sound " + std::to_string(index);
+    const auto& kinds = StudioKind::catalogue();
+    for (int i = 0; i < 40; ++i) {
+        StudioLayer layer;
+        layer.sound = kinds[static_cast<std::size_t>(index * 40 + i) % kinds.size()].makeSound(1, 7 + i);
+        layer.offset = 0.25 * i;
+        mix.layers.push_back(std::move(layer));
+    }
+    return mix;
+}
+
+struct DraftsBenchRig {
+    DraftsBenchRig() {
+        std::vector<StudioMix> mixes;
+        for (int i = 0; i < 120; ++i) {
+            mixes.push_back(draftsBenchMix(i));
+        }
+        session.writeDrafts(mixes);
+        session.replaceMix(mixes[60]);
+    }
+    ManualMainQueue queue;
+    ManualMainQueue background;
+    NullAudioDevice audio;
+    DraftsBenchSamples samples;
+    DraftsBenchLibraryPort library;
+    NativeActivityCenter activity{queue};
+    StudioSession session{{queue, background, audio, samples, library, activity, {}}};
+};
+
+void BM_DraftsReadUnchanged(benchmark::State& state) {
+    DraftsBenchRig rig;
+    rig.session.readDraftStore();
+    const auto decodedBefore = rig.session.drafts().decodedMixes;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.session.readDraftStore().mixes.size());
+    }
+    state.counters["decoded"] = static_cast<double>(rig.session.drafts().decodedMixes - decodedBefore);
+}
+BENCHMARK(BM_DraftsReadUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_DraftsStoreAfterOneEdit(benchmark::State& state) {
+    DraftsBenchRig rig;
+    rig.session.readDraftStore();
+    double level = 0.5;
+    std::int64_t stores = 0;
+    const auto encodedBefore = rig.session.drafts().encodedMixes;
+    rig.library.setSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StudioMix edited = rig.session.mix();
+        level = level > 0.9 ? 0.1 : level + 0.01;
+        edited.layers[3].level = level;
+        rig.session.replaceMix(std::move(edited));
+        state.ResumeTiming();
+        rig.session.storeDraft();
+        ++stores;
+    }
+    state.counters["encodedPerStore"] =
+        static_cast<double>(rig.session.drafts().encodedMixes - encodedBefore) / static_cast<double>(stores);
+    state.counters["stateSetMs"] = 1000 * rig.library.setSeconds / static_cast<double>(stores);
+    state.counters["storedTextMB"] = [&] {
+        double bytes = 0;
+        for (const auto& text : rig.session.readDraftStore().stored) {
+            bytes += static_cast<double>(text->size());
+        }
+        return bytes / 1e6;
+    }();
+}
+BENCHMARK(BM_DraftsStoreAfterOneEdit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
