@@ -5,47 +5,22 @@
 //   other 119 texts. Goal: under 5 ms, the state's own save (a background write) not included.
 //   `stateSetMs` is the dictionary's part of that time: putting the new list in and freeing the old one.
 
+#include "StudioSessionBenchSupport.h"
+
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/InstrumentSamples.h"
 #include "studio/model/StudioKind.h"
-#include "studio/session/StudioLibraryPort.h"
 #include "studio/session/StudioSession.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace zav;
-
-class DraftsBenchLibraryPort final : public StudioLibraryPort {
-public:
-    const nlohmann::json* stateValue(const std::string& key) const override {
-        const auto found = values.find(key);
-        return found == values.end() ? nullptr : &found->second;
-    }
-    // The dictionary's own part of a store: replacing the value and freeing the old one.
-    void setStateValue(const std::string& key, nlohmann::json value) override {
-        const auto start = std::chrono::steady_clock::now();
-        values[key] = std::move(value);
-        setSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    std::map<std::string, nlohmann::json> values;
-    double setSeconds = 0;
-};
-
-class DraftsBenchSamples final : public InstrumentSampleSource {
-public:
-    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t, bool) override {
-        return {};
-    }
-};
 
 StudioMix draftsBenchMix(int index) {
     StudioMix mix;
@@ -72,8 +47,8 @@ struct DraftsBenchRig {
     ManualMainQueue queue;
     ManualMainQueue background;
     NullAudioDevice audio;
-    DraftsBenchSamples samples;
-    DraftsBenchLibraryPort library;
+    studio_bench::BenchInstrumentSamples samples;
+    studio_bench::BenchLibraryPort library;
     NativeActivityCenter activity{queue};
     StudioSession session{{queue, background, audio, samples, library, activity, {}}};
 };
