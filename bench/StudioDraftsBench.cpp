@@ -7,11 +7,7 @@
 
 #include "StudioSessionBenchSupport.h"
 
-#include "platform/ManualMainQueue.h"
-#include "platform/NullAudioDevice.h"
-#include "storage/app/NativeActivityCenter.h"
 #include "studio/model/StudioKind.h"
-#include "studio/session/StudioSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +31,7 @@ StudioMix draftsBenchMix(int index) {
     return mix;
 }
 
-struct DraftsBenchRig {
+struct DraftsBenchRig : studio_bench::BenchSessionServices {
     DraftsBenchRig() {
         std::vector<StudioMix> mixes;
         for (int i = 0; i < 120; ++i) {
@@ -44,13 +40,7 @@ struct DraftsBenchRig {
         session.writeDrafts(mixes);
         session.replaceMix(mixes[60]);
     }
-    ManualMainQueue queue;
-    ManualMainQueue background;
-    NullAudioDevice audio;
-    studio_bench::BenchInstrumentSamples samples;
-    studio_bench::BenchLibraryPort library;
-    NativeActivityCenter activity{queue};
-    StudioSession session{{queue, background, audio, samples, library, activity, {}}};
+    StudioSession session{services()};
 };
 
 void BM_DraftsReadUnchanged(benchmark::State& state) {

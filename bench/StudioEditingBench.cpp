@@ -10,11 +10,6 @@
 
 #include "StudioSessionBenchSupport.h"
 
-#include "platform/ManualMainQueue.h"
-#include "platform/NullAudioDevice.h"
-#include "storage/app/NativeActivityCenter.h"
-#include "studio/session/StudioSession.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,14 +39,8 @@ public:
     int renders = 0;
 };
 
-struct BenchHarness {
-    ManualMainQueue queue;
-    ManualMainQueue background;
-    NullAudioDevice audio;
-    studio_bench::BenchInstrumentSamples samples;
-    studio_bench::BenchLibraryPort library;
-    NativeActivityCenter activity{queue};
-    BenchSession session{StudioSession::Services{queue, background, audio, samples, library, activity, {}}};
+struct BenchHarness : studio_bench::BenchSessionServices {
+    BenchSession session{services()};
 
     ~BenchHarness() { drain(); }
     // Runs everything waiting; gives how many pieces of background work ran.

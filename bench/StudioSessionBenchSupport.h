@@ -1,15 +1,19 @@
 #pragma once
 
+#include "platform/ManualMainQueue.h"
+#include "platform/NullAudioDevice.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "studio/engine/InstrumentSamples.h"
 #include "studio/session/StudioLibraryPort.h"
+#include "studio/session/StudioSession.h"
 
 #include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
-// What a Studio session needs in a benchmark besides its queues: an in-memory state dictionary that
-// times its own part of every write, and an instrument bank without samples.
+// What a Studio session needs in a benchmark: manual queues, a silent device, an in-memory state
+// dictionary that times its own part of every write, and an instrument bank without samples.
 namespace zav::studio_bench {
 
 class BenchLibraryPort final : public StudioLibraryPort {
@@ -33,6 +37,18 @@ public:
     std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t, bool) override {
         return {};
     }
+};
+
+// The services of one benchmark session; declare the session after them.
+struct BenchSessionServices {
+    StudioSession::Services services() { return {queue, background, audio, samples, library, activity, {}}; }
+
+    ManualMainQueue queue;
+    ManualMainQueue background;
+    NullAudioDevice audio;
+    BenchInstrumentSamples samples;
+    BenchLibraryPort library;
+    NativeActivityCenter activity{queue};
 };
 
 } // namespace zav::studio_bench
