@@ -8,12 +8,7 @@
 // - The finished mix of 32 layers of 30 s without renders (cold: every layer rendered on the spot),
 //   as a share of real time.
 
-#include "platform/ManualMainQueue.h"
-#include "platform/NullAudioDevice.h"
-#include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/InstrumentSamples.h"
-#include "studio/session/StudioLibraryPort.h"
-#include "studio/session/StudioSession.h"
+#include "StudioSessionBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,25 +23,6 @@
 namespace {
 
 using namespace zav;
-
-class BenchLibraryPort final : public StudioLibraryPort {
-public:
-    const nlohmann::json* stateValue(const std::string& key) const override {
-        const auto found = values_.find(key);
-        return found == values_.end() ? nullptr : &found->second;
-    }
-    void setStateValue(const std::string& key, nlohmann::json value) override { values_[key] = std::move(value); }
-
-private:
-    std::map<std::string, nlohmann::json> values_;
-};
-
-class BenchInstrumentSamples final : public InstrumentSampleSource {
-public:
-    std::vector<PitchSample> prepare(const std::string&, std::int64_t, std::int64_t, std::int64_t, bool) override {
-        return {};
-    }
-};
 
 // A session whose renders and remixes are counted; with `historyOnly` no render is asked for.
 class BenchSession : public StudioSession {
@@ -63,14 +39,8 @@ public:
     int renders = 0;
 };
 
-struct BenchHarness {
-    ManualMainQueue queue;
-    ManualMainQueue background;
-    NullAudioDevice audio;
-    BenchInstrumentSamples samples;
-    BenchLibraryPort library;
-    NativeActivityCenter activity{queue};
-    BenchSession session{StudioSession::Services{queue, background, audio, samples, library, activity, {}}};
+struct BenchHarness : studio_bench::BenchSessionServices {
+    BenchSession session{services()};
 
     ~BenchHarness() { drain(); }
     // Runs everything waiting; gives how many pieces of background work ran.

@@ -1,4 +1,5 @@
 // The waveform's bars for one view size and the sound picker's listing per keystroke.
+#include "controls/NativeSearchField.h"
 #include "controls/NativeSoundPicker.h"
 #include "controls/WaveformGeometry.h"
 #include "QtBenchMain.h"

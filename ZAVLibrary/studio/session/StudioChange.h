@@ -32,6 +32,9 @@ struct StudioChange {
         canvasSamples,     // the canvas draws `StudioRenderWork::canvasSamples` (its columns are stale)
         mixed,             // a new mixed sound: the lanes' totals and durations, the video lane's total,
                            // the hit field, and the inspector header while nothing is selected
+        home,              // the stored lists changed: rebuild the start page (Your sounds, recovery)
+        startPage,         // the editor was left: show the start page's header and section, fade to it
+        playheadStopped,   // the playhead ticker stopped: pause the reference video, hide the playhead
     };
 
     Kind kind;

@@ -67,6 +67,14 @@ struct StudioRenderWork {
     std::map<std::string, std::map<std::size_t, TakeRender>> takeRenders;
     std::map<std::string, TakeRender> nextTakes; // the next take, rendered ahead
 
+    // A macro slider's position and the sound it was moved from.
+    struct MacroPosition {
+        double value = 0;
+        StudioSound sound;
+    };
+    // Keyed by the layer id's upper-case UUID text followed by the macro's own name.
+    std::map<std::string, MacroPosition> macroPositions;
+
     std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
     std::optional<double> isolating;    // progress of a running voice or sound isolation
 

@@ -31,6 +31,7 @@ StudioSession::~StudioSession() {
         renderWork_.scrubTask->cancel();
     }
     transport_.playheadTicker.cancel();
+    drafts_.autosaveTask.cancel();
     transport_.player->onFinish = nullptr;
     transport_.player->shutdown();
     transport_.previewPlayer->shutdown();
@@ -150,14 +151,6 @@ void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, dou
 
 void StudioSession::prepareNextTake() {}
 
-void StudioSession::storeDraft() {}
-
-void StudioSession::scheduleAutosave() {}
-
-std::optional<std::string> StudioSession::nextUntitledName() {
-    return std::nullopt;
-}
-
 void StudioSession::refreshIsolationStatus() {}
 
 std::string StudioSession::placeOnComp(const SpotComp&) {
@@ -173,6 +166,7 @@ void StudioSession::startPlayheadTicker() {
 void StudioSession::stopPlayheadTicker() {
     transport_.playheadTicker.cancel();
     transport_.playheadTicker = {};
+    publish({StudioChange::Kind::playheadStopped});
 }
 
 } // namespace zav

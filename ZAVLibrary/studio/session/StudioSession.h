@@ -9,14 +9,18 @@
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioDocument.h"
+#include "studio/session/StudioDrafts.h"
 #include "studio/session/StudioHistory.h"
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioTransport.h"
+#include "studio/store/StudioStoredTexts.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +65,8 @@ public:
         StudioLibraryPort& library;        // the state dictionary
         NativeActivityCenter& activity;    // workspace notices
         std::filesystem::path aiFrameRoot; // the AI connection's frame folders, one per sound id
+        // Gives freed memory back to the system after Studio hides; none: malloc_trim(0).
+        std::function<void()> relieveMemory = {};
     };
 
     explicit StudioSession(Services services);
@@ -74,6 +80,7 @@ public:
     const StudioHistory& history() const { return history_; }
     const StudioRenderWork& renderWork() const { return renderWork_; }
     const StudioTransport& transport() const { return transport_; }
+    const StudioDrafts& drafts() const { return drafts_; }
     StudioChoices& choices() { return choices_; }
     const StudioChoices& choices() const { return choices_; }
     const Services& services() const { return services_; }
@@ -172,6 +179,57 @@ public:
     // playback stops; otherwise the display follows the playhead.
     virtual void playheadTick();
 
+    // ---- Drafts and recovery
+    //
+    // Every sound worked on is kept as a draft (its JSON text in the state dictionary, newest first, at
+    // most 120 written); a removed sound, or one closed without saving, waits 15 days in recovery (at most
+    // 60). Entries that do not read are never shown and are kept, as text, after the ones written. After a
+    // change of the lists the session publishes `home` (see `refreshHome`).
+
+    using Recovered = StudioRecovered;
+
+    // The drafts list decoded: from the cache while the stored list is unchanged, else decoded anew.
+    const StudioDraftCache& readDraftStore();
+    // The stored sounds in stored order; the older recent list when there are no drafts.
+    std::vector<StudioMix> loadDrafts();
+    // Replaces the drafts list with the first 120 of `mixes` and the unreadable entries after them.
+    void writeDrafts(const std::vector<StudioMix>& mixes);
+    // The recovery list, latest first; expired entries are dropped and the stored list rewritten.
+    std::vector<Recovered> loadRecovery();
+    // Replaces the recovery list with the first 60 entries and the unreadable ones after them.
+    void writeRecovery(const std::vector<Recovered>& entries);
+    // The texts under `key` that do not read as recovery entries, in stored order.
+    std::vector<std::string> unreadableEntries(std::string_view key) const;
+    // Moves a sound from the drafts to the front of recovery; the open sound becomes a blank "Untitled".
+    void closeSoundToRecovery(const StudioMix& mix);
+    // Moves a recovery entry back to the front of the drafts, and opens it when `open`.
+    void restoreFromRecovery(const std::string& mixID, bool open);
+    // Drops a recovery entry for good.
+    void deleteFromRecovery(const std::string& mixID);
+    // Opens a stored sound: its recordings are read in the background; layers whose recording is gone
+    // are left out with a notice, and with none left nothing opens. Start it on the main queue.
+    Job<void> openDraft(StudioMix mix);
+    // The session's half of returning to the start page: stores the sound, stops playback, the ticker and
+    // looping, closes the variations and publishes `startPage`; the page fades.
+    void showStartPage();
+    // The start page is rebuilt: runs the one-time renaming, then publishes `home`.
+    void refreshHome();
+    // Gives template-named stored sounds untitled names, once per state file.
+    void renameTemplateNamedDrafts();
+
+    // ---- Clean-ups
+
+    // Drops the per-layer state (render tasks, takes, hits, drag state, macro positions) of the layers
+    // in `ids`, or of every layer with none. Renders and the mix stay.
+    void pruneLayerState(const std::optional<std::set<std::string>>& ids);
+    // Deletes the copies in "Studio Videos" that no stored, recovered or open sound uses. Nothing when a
+    // stored sound does not read or the folder cannot be listed.
+    void removeUnusedVideoCopies();
+    // `removeUnusedVideoCopies` on Studio's first appearance only.
+    void removeUnusedVideoCopiesOnce();
+    // Gives freed memory back to the system 0.8 s from now (after Studio hides).
+    void scheduleMemoryRelief();
+
     // ---- Seams
 
     // Makes `mix` the open sound as one undo step.
@@ -197,14 +255,16 @@ public:
     virtual void scheduleHaptics(const std::vector<std::pair<StudioSound, double>>& layers);
     // Renders ahead another version of the selected layer's sound.
     virtual void prepareNextTake();
-    // The frame ticker that calls `playheadTick`, and the reference video that follows it.
+    // The frame ticker that calls `playheadTick`, and the reference video that follows it. Stopping
+    // also publishes `playheadStopped` (pause the video, hide the playhead), with or without a ticker.
     virtual void startPlayheadTicker();
     virtual void stopPlayheadTicker();
-    // Stores the open sound as a draft.
+    // Stores the open sound at the front of the drafts, newly dated, unless it is empty, a lone untouched
+    // default layer, or unchanged in content and saved path. Cancels a pending autosave.
     virtual void storeDraft();
-    // Stores the draft shortly after the last commit.
+    // Stores the draft 0.5 s after the last commit (a burst of edits stores once).
     virtual void scheduleAutosave();
-    // The next free "Untitled" name; none keeps the sound's own name.
+    // "Untitled n" for the smallest n ≥ 1 that no stored sound and not the open sound uses.
     virtual std::optional<std::string> nextUntitledName();
     // Takes the separation cache's wanted inputs and isolates their voices.
     virtual void refreshIsolationStatus();
@@ -250,6 +310,14 @@ private:
     void dropLayerState();
     void renderEveryLayer();
 
+    // The moment as the main queue's clock has it (virtual under tests).
+    StudioDate now() const;
+    std::vector<std::shared_ptr<const StudioMix>> draftMixes();
+    void writeDraftMixes(const std::vector<std::shared_ptr<const StudioMix>>& mixes);
+    static Task<void> openDraftTask(std::weak_ptr<const void> life, StudioSession* session,
+                                    Executor* background, StudioMix mix);
+    void finishOpeningDraft(StudioMix mix, std::map<std::string, std::optional<StudioSource>> loaded);
+
     // The (sound, offset) of every unmuted layer whose kind is a haptic catalogue entry.
     std::vector<std::pair<StudioSound, double>> hapticLayers() const;
     void removeAIFrameFolder(const std::string& mixID) const;
@@ -260,6 +328,7 @@ private:
     StudioRenderWork renderWork_;
     StudioTransport transport_;
     StudioChoices choices_;
+    StudioDrafts drafts_;
     StudioChangeObservers observers_;
     // Background work holds this weakly and applies nothing once the session is gone.
     std::shared_ptr<const void> life_ = std::make_shared<int>(0);

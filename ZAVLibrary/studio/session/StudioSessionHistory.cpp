@@ -51,6 +51,7 @@ void StudioSession::openMix(StudioMix mix, bool freshName, StudioSources sources
     }
     document_.soloed.reset();
 
+    drafts_.startPageShown = false;
     publish({StudioChange::Kind::opened});
     refreshLanes();
     refreshInspector(true);
@@ -73,24 +74,12 @@ void StudioSession::renderEveryLayer() {
 }
 
 void StudioSession::dropLayerState() {
+    pruneLayerState(std::nullopt);
     StudioRenderWork& work = renderWork_;
-    for (const auto& [id, task] : work.renderTasks) {
-        task.cancel();
-    }
-    work.renderTasks.clear();
     if (work.scrubTask) {
         work.scrubTask->cancel();
         work.scrubTask.reset();
     }
-    work.takes.clear();
-    work.takeRenders.clear();
-    work.nextTakes.clear();
-    work.keptHits.clear();
-    work.dragHits.clear();
-    work.dragMixHit.reset();
-    work.dragSources.clear();
-    work.hitSources.clear();
-    work.mixHitTarget.reset();
     work.renders.clear();
     work.remixGeneration += 1;
     work.processed.clear();

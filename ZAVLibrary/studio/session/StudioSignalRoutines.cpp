@@ -3,7 +3,6 @@
 #include "platform/AudioFileReader.h"
 #include "platform/MonoWav16.h"
 #include "platform/Uuid.h"
-#include "storage/app/ApplicationFolders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +22,6 @@ constexpr double kHitRate = 48000.0;
 constexpr int kRecordingNameAttempts = 8;
 
 } // namespace
-
-std::filesystem::path studioRecordingsFolder() {
-    return applicationFolder() / "Studio recordings";
-}
 
 std::optional<StudioSource> loadStudioSource(const std::filesystem::path& file) {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/model/StudioSource.h"
+#include "studio/store/StudioFolders.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,6 @@
 // channels may differ in length and every routine works on their common length. None holds state; all
 // run on any thread.
 namespace zav {
-
-// The folder recordings and added sounds are kept in: the application folder's "Studio recordings".
-std::filesystem::path studioRecordingsFolder();
 
 // At most the first 30 s of a sound file, its channels averaged to mono at the file's own rate (nothing
 // is resampled). Samples that are not finite read as silence. None when the file cannot be opened or

@@ -194,7 +194,7 @@ TEST(StudioHistory, openingStartsAFreshHistoryDropsTheOldWorkAndRendersEveryLaye
 
     const StudioMix& open = h.session.mix();
     EXPECT_EQ(open.name, "Draft"); // a draft keeps its name
-    EXPECT_EQ(h.session.drafts, 1);
+    EXPECT_EQ(h.session.draftStores, 1);
     EXPECT_FALSE(h.session.history().lastSaved);
     EXPECT_FALSE(h.session.canUndo());
     EXPECT_FALSE(h.session.canRedo());

@@ -71,9 +71,21 @@ public:
         remixRequests.push_back(play);
         StudioSession::scheduleRemix(play);
     }
-    void scheduleAutosave() override { ++autosaves; }
-    void storeDraft() override { ++drafts; }
-    std::optional<std::string> nextUntitledName() override { return untitledName; }
+    void scheduleAutosave() override {
+        ++autosaves;
+        if (realDrafts) {
+            StudioSession::scheduleAutosave();
+        }
+    }
+    void storeDraft() override {
+        ++draftStores;
+        if (realDrafts) {
+            StudioSession::storeDraft();
+        }
+    }
+    std::optional<std::string> nextUntitledName() override {
+        return realDrafts ? StudioSession::nextUntitledName() : untitledName;
+    }
     std::string placeOnComp(const SpotComp& comp) override {
         placedComps.push_back(comp);
         return "Placed on " + comp.name;
@@ -94,9 +106,10 @@ public:
     std::vector<std::vector<std::pair<StudioSound, double>>> haptics;
     int nextTakes = 0;
     bool realQuickRender = false;
+    bool realDrafts = false; // the drafts store's own storeDraft, autosave and untitled names
     std::vector<bool> remixRequests;
     int autosaves = 0;
-    int drafts = 0;
+    int draftStores = 0;
     std::optional<std::string> untitledName;
     std::vector<SpotComp> placedComps;
 

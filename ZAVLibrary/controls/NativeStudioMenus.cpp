@@ -1,0 +1,42 @@
+#include "controls/NativeStudioMenus.h"
+
+#include "controls/NativeCommandMenu.h"
+
+#include <QKeySequence>
+#include <QMenu>
+
+namespace zav {
+
+void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries) {
+    for (const StudioMenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString title = QString::fromStdString(entry.title);
+        QAction* action = nullptr;
+        if (!entry.submenu.empty()) {
+            QMenu* child = menu.addMenu(title); // owned by `menu`
+            appendStudioMenu(*child, entry.submenu);
+            action = child->menuAction();
+        } else {
+            action = new NativeStudioMenuItem(title, entry.section ? nullptr : entry.run, &menu);
+            menu.addAction(action);
+        }
+        action->setEnabled(entry.enabled && !entry.section);
+        if (entry.state != StudioMenuEntry::State::off) {
+            action->setCheckable(true);
+            action->setChecked(entry.state == StudioMenuEntry::State::on);
+        }
+        if (!entry.tip.empty()) {
+            action->setToolTip(QString::fromStdString(entry.tip));
+        }
+        if (!entry.key.empty()) {
+            // Shown beside the title; the menu is data only, so the key never becomes a live shortcut.
+            action->setShortcut(QKeySequence(QString::fromStdString(entry.key)));
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+    }
+}
+
+} // namespace zav

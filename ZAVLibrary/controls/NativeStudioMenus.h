@@ -1,0 +1,14 @@
+#pragma once
+
+#include "studio/session/viewmodels/StudioMenuModel.h"
+
+class QMenu;
+
+namespace zav {
+
+// Fills `menu` with a Studio menu model: each item becomes a `NativeStudioMenuItem` running its own
+// closure, a heading a disabled row, a separator a separator and a submenu a child `QMenu` owned by
+// `menu`. The result is what `presentActionsMenu` shows. Main thread.
+void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries);
+
+} // namespace zav
