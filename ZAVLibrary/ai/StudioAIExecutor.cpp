@@ -2,6 +2,7 @@
 
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioAIHost.h"
+#include "ai/StudioAISoundTools.h"
 #include "ai/StudioMCPJSON.h"
 #include "studio/model/StudioTimeUnits.h"
 
@@ -14,13 +15,33 @@ using nlohmann::json;
 
 const std::vector<StudioAIToolEntry>& studioAIToolTable() {
     static const std::vector<StudioAIToolEntry> table = {
-        {"get_project", false},     {"list_blocks", false},   {"list_instruments", false}, {"add_block", true},
-        {"add_instrument", true},   {"set_notes", true},      {"set_layer", true},         {"try_another", true},
-        {"remove_layer", true},     {"set_tempo", true},      {"add_markers", true},       {"search_library", false},
-        {"add_library_sound", true}, {"video_frames", false}, {"play", false},             {"ask_user", false},
-        {"set_mix", true},          {"duplicate_layer", true}, {"list_effects", false},    {"add_effect", true},
-        {"set_effect", true},       {"remove_effect", true},  {"find_sounds", false},      {"describe_sound", false},
-        {"check_mix", false},       {"show_plan", false},     {"step", false},
+        {"get_project", false},
+        {"list_blocks", false},
+        {"list_instruments", false},
+        {"add_block", true, aiAddBlock},
+        {"add_instrument", true, aiAddInstrument},
+        {"set_notes", true, aiSetNotes},
+        {"set_layer", true, aiSetLayer},
+        {"try_another", true, aiTryAnother},
+        {"remove_layer", true, aiRemoveLayer},
+        {"set_tempo", true, aiSetTempo},
+        {"add_markers", true, aiAddMarkers},
+        {"search_library", false},
+        {"add_library_sound", true, aiAddLibrarySound},
+        {"video_frames", false},
+        {"play", false, aiPlay},
+        {"ask_user", false},
+        {"set_mix", true, aiSetMix},
+        {"duplicate_layer", true, aiDuplicateLayer},
+        {"list_effects", false},
+        {"add_effect", true, aiAddEffect},
+        {"set_effect", true, aiSetEffect},
+        {"remove_effect", true, aiRemoveEffect},
+        {"find_sounds", false},
+        {"describe_sound", false},
+        {"check_mix", false},
+        {"show_plan", false},
+        {"step", false},
     };
     return table;
 }
