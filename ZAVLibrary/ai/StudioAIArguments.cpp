@@ -67,13 +67,18 @@ std::optional<double> aiNumberValue(const json& value) {
 }
 
 std::int64_t aiIntegerValue(double value) {
+    // 2^63: the first double past the integers; clamping before the conversion keeps it defined.
+    constexpr double past = 9223372036854775808.0;
     if (std::isnan(value)) {
         return 0;
     }
-    // The largest double below 2^63 keeps the conversion defined.
-    constexpr double highest = 9223372036854774784.0;
-    constexpr double lowest = -9223372036854775808.0;
-    return static_cast<std::int64_t>(aiClamped(value, lowest, highest));
+    if (value >= past) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -past) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
 }
 
 std::optional<double> aiNumberArgument(const json& args, std::string_view key) {
