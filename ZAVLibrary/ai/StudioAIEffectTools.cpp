@@ -95,7 +95,17 @@ json editEffectReply(StudioAIHost& host, const json& arguments, bool adding) {
     return studioAITextReply(text);
 }
 
-json removeEffectReply(StudioAIHost& host, const json& arguments) {
+} // namespace
+
+json aiAddEffect(StudioAIHost& host, const json& arguments) {
+    return editEffectReply(host, arguments, true);
+}
+
+json aiSetEffect(StudioAIHost& host, const json& arguments) {
+    return editEffectReply(host, arguments, false);
+}
+
+json aiRemoveEffect(StudioAIHost& host, const json& arguments) {
     const auto index = aiLayerIndex(host, arguments);
     const auto effectID = aiStringArgument(arguments, "effect_id");
     if (!index || !effectID || !containsEffectWithID(host.mix().layers[*index].effects, *effectID)) {
@@ -110,20 +120,6 @@ json removeEffectReply(StudioAIHost& host, const json& arguments) {
     host.refreshInspector(true);
     host.scheduleLayerRenders(id);
     return studioAITextReply("Removed the effect.");
-}
-
-} // namespace
-
-Task<json> aiAddEffect(StudioAIHost& host, json arguments) {
-    co_return editEffectReply(host, arguments, true);
-}
-
-Task<json> aiSetEffect(StudioAIHost& host, json arguments) {
-    co_return editEffectReply(host, arguments, false);
-}
-
-Task<json> aiRemoveEffect(StudioAIHost& host, json arguments) {
-    co_return removeEffectReply(host, arguments);
 }
 
 } // namespace zav

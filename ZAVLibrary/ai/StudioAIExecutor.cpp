@@ -13,30 +13,40 @@ namespace zav {
 
 using nlohmann::json;
 
+namespace {
+
+// A tool that answers at once, as a task the dispatch can await.
+template <json (*Body)(StudioAIHost&, const json&)>
+Task<json> studioAISyncTool(StudioAIHost& host, json arguments) {
+    co_return Body(host, arguments);
+}
+
+} // namespace
+
 const std::vector<StudioAIToolEntry>& studioAIToolTable() {
     static const std::vector<StudioAIToolEntry> table = {
         {"get_project", false},
         {"list_blocks", false},
         {"list_instruments", false},
-        {"add_block", true, aiAddBlock},
-        {"add_instrument", true, aiAddInstrument},
-        {"set_notes", true, aiSetNotes},
-        {"set_layer", true, aiSetLayer},
-        {"try_another", true, aiTryAnother},
-        {"remove_layer", true, aiRemoveLayer},
-        {"set_tempo", true, aiSetTempo},
-        {"add_markers", true, aiAddMarkers},
+        {"add_block", true, studioAISyncTool<aiAddBlock>},
+        {"add_instrument", true, studioAISyncTool<aiAddInstrument>},
+        {"set_notes", true, studioAISyncTool<aiSetNotes>},
+        {"set_layer", true, studioAISyncTool<aiSetLayer>},
+        {"try_another", true, studioAISyncTool<aiTryAnother>},
+        {"remove_layer", true, studioAISyncTool<aiRemoveLayer>},
+        {"set_tempo", true, studioAISyncTool<aiSetTempo>},
+        {"add_markers", true, studioAISyncTool<aiAddMarkers>},
         {"search_library", false},
-        {"add_library_sound", true, aiAddLibrarySound},
+        {"add_library_sound", true, studioAISyncTool<aiAddLibrarySound>},
         {"video_frames", false},
-        {"play", false, aiPlay},
+        {"play", false, studioAISyncTool<aiPlay>},
         {"ask_user", false},
-        {"set_mix", true, aiSetMix},
-        {"duplicate_layer", true, aiDuplicateLayer},
+        {"set_mix", true, studioAISyncTool<aiSetMix>},
+        {"duplicate_layer", true, studioAISyncTool<aiDuplicateLayer>},
         {"list_effects", false},
-        {"add_effect", true, aiAddEffect},
-        {"set_effect", true, aiSetEffect},
-        {"remove_effect", true, aiRemoveEffect},
+        {"add_effect", true, studioAISyncTool<aiAddEffect>},
+        {"set_effect", true, studioAISyncTool<aiSetEffect>},
+        {"remove_effect", true, studioAISyncTool<aiRemoveEffect>},
         {"find_sounds", false},
         {"describe_sound", false},
         {"check_mix", false},

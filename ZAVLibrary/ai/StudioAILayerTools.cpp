@@ -51,7 +51,9 @@ void growToNotes(StudioSound& sound, const std::vector<StudioNote>& notes) {
     sound.length = std::max(sound.length, wanted);
 }
 
-json addBlockReply(StudioAIHost& host, const json& arguments) {
+} // namespace
+
+json aiAddBlock(StudioAIHost& host, const json& arguments) {
     const auto blockID = aiStringArgument(arguments, "block_id");
     const auto kind = blockID ? StudioKind::lookup(*blockID) : std::nullopt;
     if (!kind) {
@@ -68,7 +70,7 @@ json addBlockReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply(addedLayerReply(host, "Added " + kind->name, start, id));
 }
 
-json addInstrumentReply(StudioAIHost& host, const json& arguments) {
+json aiAddInstrument(StudioAIHost& host, const json& arguments) {
     const auto instrumentID = aiStringArgument(arguments, "instrument_id");
     const StudioInstrumentInfo* instrument = instrumentID ? StudioInstrumentInfo::find(*instrumentID) : nullptr;
     if (instrument == nullptr) {
@@ -89,7 +91,7 @@ json addInstrumentReply(StudioAIHost& host, const json& arguments) {
         host, "Added " + instrument->name + " with " + std::to_string(notes.size()) + " notes", start, id));
 }
 
-json setNotesReply(StudioAIHost& host, const json& arguments) {
+json aiSetNotes(StudioAIHost& host, const json& arguments) {
     if (!arguments.is_object() || !arguments.contains("notes") || !arguments.at("notes").is_array()) {
         return studioAIErrorReply(kAIGiveNotes);
     }
@@ -111,7 +113,7 @@ json setNotesReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply("Set " + std::to_string(notes.size()) + " notes on " + name + ".");
 }
 
-json addLibrarySoundReply(StudioAIHost& host, const json& arguments) {
+json aiAddLibrarySound(StudioAIHost& host, const json& arguments) {
     const auto soundID = aiStringArgument(arguments, "sound_id");
     const LibrarySnapshot::Item* found = soundID ? librarySoundWithID(host.libraryItems(), *soundID) : nullptr;
     if (found == nullptr) {
@@ -143,7 +145,7 @@ json addLibrarySoundReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply(addedLayerReply(host, "Added " + name, start, id));
 }
 
-json duplicateLayerReply(StudioAIHost& host, const json& arguments) {
+json aiDuplicateLayer(StudioAIHost& host, const json& arguments) {
     const auto index = aiLayerIndex(host, arguments);
     if (!index) {
         return studioAIErrorReply(kStudioAINoSuchLayer);
@@ -166,7 +168,7 @@ json duplicateLayerReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply("Copied " + name + " to " + studioAITimeText(host, start) + ". Layer id: " + id);
 }
 
-json tryAnotherReply(StudioAIHost& host, const json& arguments) {
+json aiTryAnother(StudioAIHost& host, const json& arguments) {
     const auto index = aiLayerIndex(host, arguments);
     const auto kind = index ? StudioKind::lookup(host.mix().layers[*index].sound.kind) : std::nullopt;
     if (!kind) {
@@ -186,7 +188,7 @@ json tryAnotherReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply("Gave " + name + " another take.");
 }
 
-json removeLayerReply(StudioAIHost& host, const json& arguments) {
+json aiRemoveLayer(StudioAIHost& host, const json& arguments) {
     const auto index = aiLayerIndex(host, arguments);
     if (!index) {
         return studioAIErrorReply(kStudioAINoSuchLayer);
@@ -196,36 +198,6 @@ json removeLayerReply(StudioAIHost& host, const json& arguments) {
     const std::string id = layer.id;
     host.removeLayer(id);
     return studioAITextReply("Removed " + name + ". The person can undo it.");
-}
-
-} // namespace
-
-Task<json> aiAddBlock(StudioAIHost& host, json arguments) {
-    co_return addBlockReply(host, arguments);
-}
-
-Task<json> aiAddInstrument(StudioAIHost& host, json arguments) {
-    co_return addInstrumentReply(host, arguments);
-}
-
-Task<json> aiSetNotes(StudioAIHost& host, json arguments) {
-    co_return setNotesReply(host, arguments);
-}
-
-Task<json> aiAddLibrarySound(StudioAIHost& host, json arguments) {
-    co_return addLibrarySoundReply(host, arguments);
-}
-
-Task<json> aiDuplicateLayer(StudioAIHost& host, json arguments) {
-    co_return duplicateLayerReply(host, arguments);
-}
-
-Task<json> aiTryAnother(StudioAIHost& host, json arguments) {
-    co_return tryAnotherReply(host, arguments);
-}
-
-Task<json> aiRemoveLayer(StudioAIHost& host, json arguments) {
-    co_return removeLayerReply(host, arguments);
 }
 
 } // namespace zav

@@ -28,7 +28,9 @@ std::string aiWholeNumberText(double value) {
     return std::to_string(aiIntegerValue(std::round(value)));
 }
 
-json setTempoReply(StudioAIHost& host, const json& arguments) {
+} // namespace
+
+json aiSetTempo(StudioAIHost& host, const json& arguments) {
     const auto bpm = aiNumberArgument(arguments, "bpm");
     if (!bpm) {
         return studioAIErrorReply(kAIGiveBPM);
@@ -37,7 +39,7 @@ json setTempoReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply("Tempo is " + aiWholeNumberText(host.mix().tempo) + " BPM.");
 }
 
-json setMixReply(StudioAIHost& host, const json& arguments) {
+json aiSetMix(StudioAIHost& host, const json& arguments) {
     if (host.mix().layers.empty()) {
         return studioAIErrorReply(kAIAddLayerFirst);
     }
@@ -61,7 +63,7 @@ json setMixReply(StudioAIHost& host, const json& arguments) {
                              " LUFS, peaks kept below \u22121 dB.");
 }
 
-json addMarkersReply(StudioAIHost& host, const json& arguments) {
+json aiAddMarkers(StudioAIHost& host, const json& arguments) {
     // Times are converted one by one and only until the first 100 in range are found.
     std::vector<double> times;
     const auto timesValue = arguments.find("times");
@@ -98,7 +100,7 @@ json addMarkersReply(StudioAIHost& host, const json& arguments) {
     return studioAITextReply("Added " + std::to_string(times.size()) + " markers.");
 }
 
-json playReply(StudioAIHost& host, const json& arguments) {
+json aiPlay(StudioAIHost& host, const json& arguments) {
     if (aiBoolArgument(arguments, "stop") == true) {
         if (host.isPlaying()) {
             host.togglePlayback();
@@ -108,24 +110,6 @@ json playReply(StudioAIHost& host, const json& arguments) {
     host.setCue(std::max(aiNumberArgument(arguments, "from").value_or(0), 0.0));
     host.startPlayback();
     return studioAITextReply("Playing from " + studioAITimeText(host, host.cue()) + ".");
-}
-
-} // namespace
-
-Task<json> aiSetTempo(StudioAIHost& host, json arguments) {
-    co_return setTempoReply(host, arguments);
-}
-
-Task<json> aiSetMix(StudioAIHost& host, json arguments) {
-    co_return setMixReply(host, arguments);
-}
-
-Task<json> aiAddMarkers(StudioAIHost& host, json arguments) {
-    co_return addMarkersReply(host, arguments);
-}
-
-Task<json> aiPlay(StudioAIHost& host, json arguments) {
-    co_return playReply(host, arguments);
 }
 
 } // namespace zav

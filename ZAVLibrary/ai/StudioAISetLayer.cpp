@@ -39,7 +39,9 @@ void setBoolean(const json& arguments, std::string_view key, bool& field) {
     }
 }
 
-json setLayerReply(StudioAIHost& host, const json& arguments) {
+} // namespace
+
+json aiSetLayer(StudioAIHost& host, const json& arguments) {
     const auto index = aiLayerIndex(host, arguments);
     if (!index) {
         return studioAIErrorReply(kStudioAINoSuchLayer);
@@ -102,12 +104,6 @@ json setLayerReply(StudioAIHost& host, const json& arguments) {
     host.refreshInspector(true);
     host.scheduleLayerRenders(id);
     return studioAITextReply("Updated " + name + ". Check it with describe_sound or check_mix.");
-}
-
-} // namespace
-
-Task<json> aiSetLayer(StudioAIHost& host, json arguments) {
-    co_return setLayerReply(host, arguments);
 }
 
 } // namespace zav

@@ -4,21 +4,10 @@
 // application's server → its AI bridge and back.
 //   node mcp-running-app-test.cjs <zav-library> <runtime folder>
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { createRequire } = require('node:module');
+const { loadMcpClient } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, runtime] = process.argv.slice(2);
-const prefix = process.env.ZAV_NPM_PREFIX || path.join(__dirname, '..', '..', 'build', 'npm');
-
-let Client, StdioClientTransport;
-try {
-    const load = createRequire(path.join(prefix, 'index.js'));
-    ({ Client } = load('@modelcontextprotocol/sdk/client/index.js'));
-    ({ StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js'));
-} catch (error) {
-    console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
-    process.exit(1);
-}
+const { Client, StdioClientTransport } = loadMcpClient();
 
 const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
 // The bridge's answer while the window has no Studio session to work in.

@@ -7,39 +7,12 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
-const { createRequire } = require('node:module');
+const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, fakeProgram] = process.argv.slice(2);
-const prefix = process.env.ZAV_NPM_PREFIX || path.join(__dirname, '..', '..', 'build', 'npm');
-
-let Client, StdioClientTransport;
-try {
-    const load = createRequire(path.join(prefix, 'index.js'));
-    ({ Client } = load('@modelcontextprotocol/sdk/client/index.js'));
-    ({ StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js'));
-} catch (error) {
-    console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
-    console.error(String(error));
-    process.exit(1);
-}
+const { Client, StdioClientTransport } = loadMcpClient();
 
 const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
-
-function startApplication(folder) {
-    const child = spawn(fakeProgram, [folder, path.join(folder, 'received.log'), '--studio'],
-                        { stdio: ['pipe', 'pipe', 'inherit'] });
-    return new Promise((resolve, reject) => {
-        child.on('error', reject);
-        child.stdout.once('data', () => resolve({
-            async stop() {
-                const ended = new Promise(done => child.on('exit', code => done(code)));
-                child.stdin.end();
-                assert.equal(await ended, 0);
-            },
-        }));
-    });
-}
 
 function textOf(result) {
     assert.equal(result.content.length, 1);
@@ -51,7 +24,7 @@ async function main() {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zav-mcp-tools-'));
     let passed = 0;
     try {
-        const application = await startApplication(folder);
+        const application = await startFakeApplication(fakeProgram, folder, ['--studio']);
         const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
                                                      env: { XDG_RUNTIME_DIR: folder }, stderr: 'inherit' });
         const client = new Client({ name: 'zav-tools-client', version: '1.0.0' });
