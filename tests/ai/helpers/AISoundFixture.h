@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 // A fake Studio with a few layers for the tools that change the sound, and the check that a refused call
@@ -55,6 +56,32 @@ protected:
         EXPECT_EQ(host.mix(), before);
         EXPECT_EQ(host.undoStepCount(), steps);
         EXPECT_EQ(host.renders.size(), rendersBefore);
+    }
+
+    // The limits every tool keeps, whatever it was sent: finite times and levels, starts within 0…600 s,
+    // at most 256 layers, 12 effects, 512 notes and 64-point curves beyond what the sound held.
+    void expectSoundWithinLimits() const {
+        const StudioMix& mix = host.mix();
+        EXPECT_LE(mix.layers.size(), 256u);
+        for (const StudioLayer& layer : mix.layers) {
+            EXPECT_TRUE(std::isfinite(layer.offset) && layer.offset >= 0 && layer.offset <= 600) << layer.offset;
+            EXPECT_TRUE(layer.level >= 0 && layer.level <= 1) << layer.level;
+            EXPECT_TRUE(layer.pan >= -1 && layer.pan <= 1) << layer.pan;
+            EXPECT_TRUE(std::isfinite(layer.fadeIn) && std::isfinite(layer.fadeOut));
+            EXPECT_TRUE(std::isfinite(layer.sound.length) && layer.sound.length > 0) << layer.sound.length;
+            EXPECT_LE(layer.effects.size(), 12u);
+            EXPECT_LE(layer.sound.notes().size(), 512u);
+            EXPECT_LE(layer.sound.pitchKeys.size(), 64u);
+            EXPECT_LE(layer.sound.loudKeys.size(), 64u);
+            for (const StudioEffect& effect : layer.effects) {
+                for (const auto& [key, value] : effect.values) {
+                    EXPECT_TRUE(std::isfinite(value)) << key;
+                }
+                EXPECT_LE(effect.path ? effect.path->size() : 0u, 64u);
+            }
+        }
+        EXPECT_LE(mix.markers.size(), 100u);
+        EXPECT_TRUE(mix.tempo >= 60 && mix.tempo <= 180) << mix.tempo;
     }
 
     // Fills the sound up to `count` layers.
