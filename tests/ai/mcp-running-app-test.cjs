@@ -41,6 +41,18 @@ async function main() {
 
     const project = await client.callTool({ name: 'get_project', arguments: {} });
     assert.notEqual(textOf(project), unreachable);
+
+    // With a Studio session the tools change the open sound: a block, its fields, an effect.
+    if (text === unknown) {
+        const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
+        const added = textOf(await client.callTool({ name: 'add_block', arguments: { block_id: 'tone', at: 0.5 } }));
+        assert.match(added, new RegExp(`^Added Tone at 0\\.50 s\\. Layer id: ${uuid}$`));
+        const layerId = added.slice(-36);
+        const set = await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, name: 'Soft', level: 0.5 } });
+        assert.equal(textOf(set), 'Updated Soft. Check it with describe_sound or check_mix.');
+        const effect = await client.callTool({ name: 'add_effect', arguments: { layer_id: layerId, effect: 'reverb' } });
+        assert.match(textOf(effect), new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
+    }
     await client.close();
     console.log(`the running application answered: ${text}`);
 }
