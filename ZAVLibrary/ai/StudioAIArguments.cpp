@@ -42,7 +42,7 @@ std::vector<std::string> clipTextsForAI(std::vector<std::string> texts, std::siz
     return texts;
 }
 
-// The canonical upper-case form of an effect id, or the id itself when it is not a UUID.
+// Whether the effect's id in canonical upper-case form (its text as it is when it is no UUID) is `id`.
 bool effectHasID(const StudioEffect& effect, std::string_view id) {
     const auto canonical = canonicalUuid(effect.id);
     return canonical ? *canonical == id : effect.id == id;
