@@ -5,6 +5,7 @@
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioAIHost.h"
+#include "helpers/FakeStudioAIHost.h"
 #include "ai/StudioMCPConnection.h"
 #include "ai/StudioMCPServer.h"
 #include "platform/ChildProcess.h"
@@ -20,30 +21,13 @@
 namespace zav {
 namespace {
 
-// The least Studio the executor needs: an open sound, already composed.
-class BenchStudioAIHost final : public StudioAIHost {
-public:
-    const StudioMix& mix() const override { return mix_; }
-    const std::optional<StudioMix>& aiCheckpoint() const override { return checkpoint_; }
-    void setAICheckpoint(std::optional<StudioMix> checkpoint) override { checkpoint_ = std::move(checkpoint); }
-    bool composed() const override { return true; }
-    double cue() const override { return 0; }
-    std::optional<double> timeUnitsRate() const override { return std::nullopt; }
-    void startNewSound() override {}
-    void revertAIChanges() override {}
-
-private:
-    StudioMix mix_;
-    std::optional<StudioMix> checkpoint_;
-};
-
 // 1,000 calls of an unknown tool in a row; the median and the 99th percentile of one round trip.
 void BM_UnknownToolRoundTrip(benchmark::State& state) {
     const auto folder = privateTemporaryFolder() / "mcp-bench";
     std::filesystem::create_directories(folder);
     ManualMainQueue queue;
     StudioMCPServer server(queue, folder);
-    BenchStudioAIHost host;
+    testing::FakeStudioAIHost host;
     server.handler = [&host](std::string tool, nlohmann::json arguments) {
         return runAITool(host, std::move(tool), std::move(arguments));
     };

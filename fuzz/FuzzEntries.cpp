@@ -1,9 +1,12 @@
 #include "FuzzEntries.h"
 
+#include "ai/StudioAIExecutor.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPRelay.h"
 #include "ai/StudioMCPServer.h"
 #include "delivery/NativeSentAudioStore.h"
+#include "helpers/AIToolCall.h"
+#include "helpers/FakeStudioAIHost.h"
 #include "model/NativeStateFile.h"
 #include "projects/ProjectManifest.h"
 #include "projects/ProjectsDocument.h"
@@ -30,6 +33,7 @@
 #include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioCatalog.h"
 #include "studio/model/StudioCoding.h"
+#include "studio/model/StudioLimits.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioProjectEntry.h"
 
@@ -498,7 +502,70 @@ void downloadName(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 16> kEntries = {{
+// One tool call on a fake Studio: the first byte picks the tool (its top bit fills the sound to the
+// layer limit first), the rest are the arguments as a request line carries them. A refusal must leave
+// the sound and its history untouched, and no call may break the sound's limits.
+void aiTools(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const auto& table = studioAIToolTable();
+    const StudioAIToolEntry& tool = table[bytes[0] % table.size()];
+    const auto arguments = parseStudioMCPLine(textOf(bytes.subspan(1)));
+    if (!arguments) {
+        return;
+    }
+    testing::FakeStudioAIHost host;
+    StudioLayer block;
+    block.id = "00000000-0000-4000-8000-000000000001";
+    block.sound = StudioKind::blocks().front().makeSound(1, 3);
+    StudioEffect reverb = StudioEffect::make(StudioEffect::Kind::reverb);
+    reverb.id = "E0000000-0000-4000-8000-000000000001";
+    block.effects = {reverb};
+    StudioLayer instrument;
+    instrument.id = "00000000-0000-4000-8000-000000000002";
+    instrument.sound = StudioSound::makeInstrument("piano");
+    StudioLayer file;
+    file.id = "00000000-0000-4000-8000-000000000003";
+    file.sound = StudioSound::recording("Door", 2);
+    file.sourcePath = "/library/door.wav";
+    host.open.layers = {block, instrument, file};
+    host.sources[file.id] = std::make_shared<const StudioSource>(StudioSource{std::vector<float>(2000, 0.5f), 1000});
+    LibrarySnapshot::Item sound;
+    sound.id = "s1";
+    sound.name = "door";
+    sound.rel = "door.wav";
+    host.items = {sound};
+    if ((bytes[0] & 0x80) != 0) {
+        host.open.layers.resize(kStudioAILayerLimit);
+    }
+    const StudioMix before = host.mix();
+    const std::size_t steps = host.undoStepCount();
+    const json result = testing::callAITool(host, std::string(tool.name), *arguments);
+    if (!result.is_object() || !result.contains("isError") || !result["isError"].is_boolean() ||
+        !result.contains("content") || !result["content"].is_array() || result["content"].empty()) {
+        brokenPromise("a tool result without its content and isError");
+    }
+    if (result["isError"].get<bool>() && (!(host.mix() == before) || host.undoStepCount() != steps)) {
+        brokenPromise("a refused call changed the sound");
+    }
+    const StudioMix& after = host.mix();
+    if (after.layers.size() > kStudioAILayerLimit || after.markers.size() > before.markers.size() + 100) {
+        brokenPromise("a call went past the layer or marker limits");
+    }
+    for (const StudioLayer& layer : after.layers) {
+        const bool finite = std::isfinite(layer.offset) && std::isfinite(layer.level) && std::isfinite(layer.pan) &&
+                            std::isfinite(layer.fadeIn) && std::isfinite(layer.fadeOut) &&
+                            std::isfinite(layer.sound.length) && std::isfinite(layer.sound.trimStart);
+        if (!finite || layer.offset < 0 || layer.offset > 600 || layer.effects.size() > 12 ||
+            layer.sound.notes().size() > kStudioMaxNotes || layer.sound.pitchKeys.size() > 64 ||
+            layer.sound.loudKeys.size() > 64) {
+            brokenPromise("a layer outside the limits the tools keep");
+        }
+    }
+}
+
+constexpr std::array<NamedEntry, 17> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -515,6 +582,7 @@ constexpr std::array<NamedEntry, 16> kEntries = {{
     {"native-state", nativeState},
     {"projects", projects},
     {"download-name", downloadName},
+    {"ai-tools", aiTools},
 }};
 
 } // namespace

@@ -286,6 +286,42 @@ void mcpServerSeeds() {
          "[[[[[[[[]]]]]]]]\n{}\n");
 }
 
+// Tool calls: the first byte picks the tool by its place in the dispatch table (with the top bit the
+// sound is full), the rest are its arguments.
+void aiToolsSeeds() {
+    const auto call = [](const char* name, unsigned char tool, std::string_view arguments) {
+        std::string bytes(1, static_cast<char>(tool));
+        bytes.append(arguments);
+        seed("ai-tools", name, bytes);
+    };
+    const std::string block = "\"00000000-0000-4000-8000-000000000001\"";
+    const std::string piano = "\"00000000-0000-4000-8000-000000000002\"";
+    const std::string file = "\"00000000-0000-4000-8000-000000000003\"";
+    call("add_block.json", 3, R"({"block_id":"tone","at":1.25,"level":0.5})");
+    call("add_block_full.json", 3 | 0x80, R"({"block_id":"tone"})");
+    call("add_instrument.json", 4,
+         R"({"instrument_id":"piano","notes":[{"pitch":60,"start":0,"length":0.5,"velocity":100},{"pitch":64}]})");
+    call("set_notes.json", 5, "{\"layer_id\":" + piano + R"(,"notes":[{"pitch":62,"start":9,"length":1}]})");
+    call("set_layer.json", 6,
+         "{\"layer_id\":" + block + R"(,"start":2,"level":0.7,"name":" Big ","length":1,"fade_in":5,)"
+         R"("pitch_curve":[[0,0.2],[1,0.8]],"pan":0.3,"pan_curve":[[0,0],[1,1]],"tape_pitch":12})");
+    call("set_layer_file.json", 6, "{\"layer_id\":" + file + R"(,"trim_start":1.5,"use_seconds":3})");
+    call("try_another.json", 7, "{\"layer_id\":" + block + "}");
+    call("remove_layer.json", 8, "{\"layer_id\":" + file + "}");
+    call("set_tempo.json", 9, R"({"bpm":97.6})");
+    call("add_markers.json", 10, R"({"times":[5,-1,700,12.3456],"names":["Logo lands"]})");
+    call("add_library_sound.json", 12, R"({"sound_id":"s1","at":3})");
+    call("play.json", 14, R"({"from":2,"stop":false})");
+    call("set_mix.json", 16, R"({"match_loudness":-16})");
+    call("duplicate_layer.json", 17, "{\"layer_id\":" + file + R"(,"at":4})");
+    call("add_effect.json", 19,
+         "{\"layer_id\":" + block + R"(,"effect":"motion path","path_shape":"circle","path":[[0,0],[1,1]],"on":true})");
+    call("set_effect.json", 20,
+         "{\"layer_id\":" + block + R"(,"effect_id":"E0000000-0000-4000-8000-000000000001","settings":{"mix":2}})");
+    call("remove_effect.json", 21,
+         "{\"layer_id\":" + block + R"(,"effect_id":"E0000000-0000-4000-8000-000000000001"})");
+}
+
 // Records of the sent-files store: a copy of its own, one naming the planted link, one climbing out.
 void sentAudioSeeds() {
     std::vector<NativeSentRecord> records;
@@ -349,6 +385,7 @@ int main(int argc, char** argv) {
     nativeStateSeeds();
     projectsSeeds();
     downloadNameSeeds();
+    aiToolsSeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }

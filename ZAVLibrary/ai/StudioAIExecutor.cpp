@@ -2,6 +2,7 @@
 
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioAIHost.h"
+#include "ai/StudioAISoundTools.h"
 #include "ai/StudioMCPJSON.h"
 #include "studio/model/StudioTimeUnits.h"
 
@@ -12,15 +13,45 @@ namespace zav {
 
 using nlohmann::json;
 
+namespace {
+
+// A tool that answers at once, as a task the dispatch can await.
+template <json (*Body)(StudioAIHost&, const json&)>
+Task<json> studioAISyncTool(StudioAIHost& host, json arguments) {
+    co_return Body(host, arguments);
+}
+
+} // namespace
+
 const std::vector<StudioAIToolEntry>& studioAIToolTable() {
     static const std::vector<StudioAIToolEntry> table = {
-        {"get_project", false},     {"list_blocks", false},   {"list_instruments", false}, {"add_block", true},
-        {"add_instrument", true},   {"set_notes", true},      {"set_layer", true},         {"try_another", true},
-        {"remove_layer", true},     {"set_tempo", true},      {"add_markers", true},       {"search_library", false},
-        {"add_library_sound", true}, {"video_frames", false}, {"play", false},             {"ask_user", false},
-        {"set_mix", true},          {"duplicate_layer", true}, {"list_effects", false},    {"add_effect", true},
-        {"set_effect", true},       {"remove_effect", true},  {"find_sounds", false},      {"describe_sound", false},
-        {"check_mix", false},       {"show_plan", false},     {"step", false},
+        {"get_project", false},
+        {"list_blocks", false},
+        {"list_instruments", false},
+        {"add_block", true, studioAISyncTool<aiAddBlock>},
+        {"add_instrument", true, studioAISyncTool<aiAddInstrument>},
+        {"set_notes", true, studioAISyncTool<aiSetNotes>},
+        {"set_layer", true, studioAISyncTool<aiSetLayer>},
+        {"try_another", true, studioAISyncTool<aiTryAnother>},
+        {"remove_layer", true, studioAISyncTool<aiRemoveLayer>},
+        {"set_tempo", true, studioAISyncTool<aiSetTempo>},
+        {"add_markers", true, studioAISyncTool<aiAddMarkers>},
+        {"search_library", false},
+        {"add_library_sound", true, studioAISyncTool<aiAddLibrarySound>},
+        {"video_frames", false},
+        {"play", false, studioAISyncTool<aiPlay>},
+        {"ask_user", false},
+        {"set_mix", true, studioAISyncTool<aiSetMix>},
+        {"duplicate_layer", true, studioAISyncTool<aiDuplicateLayer>},
+        {"list_effects", false},
+        {"add_effect", true, studioAISyncTool<aiAddEffect>},
+        {"set_effect", true, studioAISyncTool<aiSetEffect>},
+        {"remove_effect", true, studioAISyncTool<aiRemoveEffect>},
+        {"find_sounds", false},
+        {"describe_sound", false},
+        {"check_mix", false},
+        {"show_plan", false},
+        {"step", false},
     };
     return table;
 }

@@ -1,18 +1,27 @@
 #pragma once
 
+#include "platform/FolderBookmark.h"
+#include "storage/library/LibrarySnapshot.h"
+#include "studio/model/StudioLayer.h"
 #include "studio/model/StudioMix.h"
+#include "studio/model/StudioSource.h"
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-// What the AI tool executor needs of the Studio page: the open sound with the AI's checkpoint, and the
-// few page operations the executor's own steps call. The Studio session implements it; the tool
-// families add what their tools need as they arrive. Main thread only; every change goes through the
-// page's undo history.
+// What the AI tool executor needs of the Studio page: the open sound with the AI's checkpoint, the page
+// operations the tools call, and the person's library as the tools see it. The Studio page implements
+// it. Main thread only; every change goes through the page's undo history, and no tool changes the open
+// sound other than through these operations.
 namespace zav {
 
 class StudioAIHost {
 public:
     virtual ~StudioAIHost() = default;
+
+    // ---- The open sound and the page's state
 
     // The open sound.
     virtual const StudioMix& mix() const = 0;
@@ -30,12 +39,68 @@ public:
     // The units reply texts show times in: the frame rate of frame units, none for seconds.
     virtual std::optional<double> timeUnitsRate() const = 0;
 
+    // Whether the sound is playing.
+    virtual bool isPlaying() const = 0;
+
+    // The decoded audio of a layer made from a file, by layer id; none when it is not loaded. Copies of a
+    // layer share it.
+    virtual std::shared_ptr<const StudioSource> source(const std::string& layerID) const = 0;
+    virtual void setSource(const std::string& layerID, std::shared_ptr<const StudioSource> source) = 0;
+
+    // ---- Page operations
+
     // Opens a new empty "Untitled" sound (tempo 120, 2 bars, 30 s, no layers) in the editor and shows
     // the sources; the page is built afterwards (`composed` true).
     virtual void startNewSound() = 0;
 
     // Puts the open sound back to the checkpoint as one undo step and deletes its AI frames.
     virtual void revertAIChanges() = 0;
+
+    // Appends the layer to the open sound as one undo step, gives it a colour, selects it, refreshes the
+    // lanes and the inspector and renders it.
+    virtual void appendLayer(StudioLayer layer) = 0;
+
+    // Makes a changed copy of the open sound the open sound as one undo step (none when it equals the
+    // sound already open).
+    virtual void commitMix(StudioMix mix) = 0;
+
+    // Bring the timeline, the inspector (`rebuild`: built anew), the note editor and one layer's audio up
+    // to date after a commit. Renders are scheduled, never awaited.
+    virtual void refreshLanes() = 0;
+    virtual void refreshInspector(bool rebuild) = 0;
+    virtual void showNoteEditor() = 0;
+    virtual void scheduleLayerRenders(const std::string& layerID) = 0;
+
+    // Removes the layer with that id as one undo step, clears what the page kept for it and tells the
+    // person that Undo brings it back; nothing for an unknown id.
+    virtual void removeLayer(const std::string& layerID) = 0;
+
+    // The tempo becomes `bpm` rounded to a whole number; with `commit` as one undo step with the lanes
+    // refreshed and the mix-down scheduled.
+    virtual void setTempo(bool commit, double bpm) = 0;
+
+    // The loudness target of the finished sound (none turns matching off) as one undo step; nothing
+    // when the sound has no layers.
+    virtual void setMatchLoudness(std::optional<double> target) = 0;
+
+    // Plays from the cue, or stops.
+    virtual void togglePlayback() = 0;
+    // The cue within 0 … the sound's length (at most 600 s); the reference video follows.
+    virtual void setCue(double seconds) = 0;
+    // Plays the open sound from the cue.
+    virtual void startPlayback() = 0;
+
+    // ---- The person's library
+
+    // The library's sounds in their stored order.
+    virtual const std::vector<LibrarySnapshot::Item>& libraryItems() const = 0;
+    // The name the person gave the sound in the library, else its own name.
+    virtual std::string displayName(const LibrarySnapshot::Item& item) const = 0;
+    // The length in seconds of the sound's stored waveform; none when its peaks are not loaded.
+    virtual std::optional<double> peakDuration(const std::string& soundID) const = 0;
+    // The library's source folder with access started, ended when the scope ends; none when no folder
+    // is chosen or access is refused.
+    virtual std::optional<FolderAccessScope> accessSourceRoot() = 0;
 };
 
 } // namespace zav

@@ -2,6 +2,7 @@
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPTools.h"
+#include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
 #include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
@@ -19,17 +20,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::FakeStudioAIHost;
 
-// Runs one call to its end on a manual main queue.
-json runAIToolNow(StudioAIHost& host, const std::string& name, json arguments = json::object()) {
-    ManualMainQueue queue;
-    Job<json> job = spawn(queue, runAITool(host, name, std::move(arguments)));
-    queue.runUntil([&] { return job.isDone(); });
-    return job.result();
-}
-
-std::string replyText(const json& result) {
-    return result.at("content").at(0).at("text").get<std::string>();
-}
+using testing::aiReplyText;
+using testing::callAITool;
 
 TEST(StudioAIExecutor, theDispatchTableNamesTheCatalogueToolsExactly) {
     const auto& table = studioAIToolTable();
@@ -57,14 +49,14 @@ TEST(StudioAIExecutor, theDispatchTableNamesTheCatalogueToolsExactly) {
 TEST(StudioAIExecutor, namesAreComparedExactlyAndToolsStillToComeSaySo) {
     FakeStudioAIHost host;
     for (const std::string name : {"Get_Project", "get_project ", " add_block", "", "ADD_BLOCK", "nothing"}) {
-        const json result = runAIToolNow(host, name);
-        EXPECT_EQ(replyText(result), "Unknown tool " + name + ".");
+        const json result = callAITool(host, name);
+        EXPECT_EQ(aiReplyText(result), "Unknown tool " + name + ".");
         EXPECT_EQ(result.at("isError"), true);
     }
     for (const auto& entry : studioAIToolTable()) {
         if (entry.run == nullptr) {
-            const json result = runAIToolNow(host, std::string(entry.name), json{{"at", 1}});
-            EXPECT_EQ(replyText(result), "Not built yet: " + std::string(entry.name) + ".");
+            const json result = callAITool(host, std::string(entry.name), json{{"at", 1}});
+            EXPECT_EQ(aiReplyText(result), "Not built yet: " + std::string(entry.name) + ".");
             EXPECT_EQ(result.at("isError"), true);
         }
     }
@@ -73,14 +65,14 @@ TEST(StudioAIExecutor, namesAreComparedExactlyAndToolsStillToComeSaySo) {
 TEST(StudioAIExecutor, aCallBeforeStudioWasBuiltOpensAnUntitledSoundOnce) {
     FakeStudioAIHost host;
     host.isComposed = false;
-    runAIToolNow(host, "add_block", json{{"kind", "whoosh"}});
+    callAITool(host, "add_block", json{{"kind", "whoosh"}});
     EXPECT_EQ(host.newSounds, 1);
     EXPECT_EQ(host.mix().name, "Untitled");
     EXPECT_EQ(host.mix().tempo, 120);
     EXPECT_EQ(host.mix().bars, 2);
     EXPECT_EQ(host.mix().compositionDuration, 30);
     EXPECT_TRUE(host.mix().layers.empty());
-    runAIToolNow(host, "get_project");
+    callAITool(host, "get_project");
     EXPECT_EQ(host.newSounds, 1);
 }
 
@@ -92,7 +84,7 @@ TEST(StudioAIExecutor, everyCallPrunesOldFramesEvenWhenItFails) {
     writeFileAtomically(old / studioAIFrameFileName(0), "x");
     writeFileAtomically(fresh / studioAIFrameFileName(0), "x");
     fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::seconds(700));
-    runAIToolNow(host, "no_such_tool");
+    callAITool(host, "no_such_tool");
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(fresh));
     fs::remove_all(root);
@@ -124,9 +116,9 @@ TEST(StudioAIExecutor, repliesHaveTheirSharedForms) {
 
     EXPECT_EQ(studioAITextReply("Done."), studioMCPToolResult("Done.", false));
     EXPECT_EQ(studioAIErrorReply(kStudioAINoSuchLayer), studioMCPToolResult(kStudioAINoSuchLayer, true));
-    EXPECT_EQ(replyText(studioAIJSONReply(json{{"tempo", 120}, {"name", "a/b"}, {"bars", 2.0}})),
+    EXPECT_EQ(aiReplyText(studioAIJSONReply(json{{"tempo", 120}, {"name", "a/b"}, {"bars", 2.0}})),
               R"({"bars":2,"name":"a\/b","tempo":120})");
-    EXPECT_EQ(replyText(studioAIJSONReply(json{{"peak", std::numeric_limits<double>::quiet_NaN()}})), "{}");
+    EXPECT_EQ(aiReplyText(studioAIJSONReply(json{{"peak", std::numeric_limits<double>::quiet_NaN()}})), "{}");
     EXPECT_EQ(studioAIJSONReply(json::object()).at("isError"), false);
 
     FakeStudioAIHost host;

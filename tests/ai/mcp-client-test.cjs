@@ -3,28 +3,15 @@
 // start local servers) against the fake application: listings, the prompt, the playbook and every
 // tool; then without an application, then in free mode.
 //   node mcp-client-test.cjs <zav-library> <mcp-fake-application>
-// The client package comes from build/npm (ZAV_NPM_PREFIX), installed by scripts/setup.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { createRequire } = require('node:module');
+const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, fakeProgram] = process.argv.slice(2);
-const prefix = process.env.ZAV_NPM_PREFIX || path.join(__dirname, '..', '..', 'build', 'npm');
-
-let Client, StdioClientTransport, McpError, EmptyResultSchema;
-try {
-    const load = createRequire(path.join(prefix, 'index.js'));
-    ({ Client } = load('@modelcontextprotocol/sdk/client/index.js'));
-    ({ StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js'));
-    ({ McpError, EmptyResultSchema } = load('@modelcontextprotocol/sdk/types.js'));
-} catch (error) {
-    console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
-    console.error(String(error));
-    process.exit(1);
-}
+const { Client, StdioClientTransport, McpError, EmptyResultSchema } = loadMcpClient();
 
 const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
 const clientTitle = 'ZAV test client with a title longer than sixty characters, cut';
@@ -72,19 +59,7 @@ function sample(schema, name) {
 }
 
 function startApplication(folder) {
-    const log = path.join(folder, 'received.log');
-    const child = spawn(fakeProgram, [folder, log], { stdio: ['pipe', 'pipe', 'inherit'] });
-    return new Promise((resolve, reject) => {
-        child.on('error', reject);
-        child.stdout.once('data', () => resolve({
-            async stop() {
-                const ended = new Promise(done => child.on('exit', code => done(code)));
-                child.stdin.end();
-                assert.equal(await ended, 0);
-                return fs.readFileSync(log, 'utf8').trimEnd().split('\n');
-            },
-        }));
-    });
+    return startFakeApplication(fakeProgram, folder);
 }
 
 async function expectMcpError(promise, code) {

@@ -4,21 +4,10 @@
 // application's server → its AI bridge and back.
 //   node mcp-running-app-test.cjs <zav-library> <runtime folder>
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { createRequire } = require('node:module');
+const { loadMcpClient } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, runtime] = process.argv.slice(2);
-const prefix = process.env.ZAV_NPM_PREFIX || path.join(__dirname, '..', '..', 'build', 'npm');
-
-let Client, StdioClientTransport;
-try {
-    const load = createRequire(path.join(prefix, 'index.js'));
-    ({ Client } = load('@modelcontextprotocol/sdk/client/index.js'));
-    ({ StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js'));
-} catch (error) {
-    console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
-    process.exit(1);
-}
+const { Client, StdioClientTransport } = loadMcpClient();
 
 const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
 // The bridge's answer while the window has no Studio session to work in.
@@ -52,6 +41,18 @@ async function main() {
 
     const project = await client.callTool({ name: 'get_project', arguments: {} });
     assert.notEqual(textOf(project), unreachable);
+
+    // With a Studio session the tools change the open sound: a block, its fields, an effect.
+    if (text === unknown) {
+        const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
+        const added = textOf(await client.callTool({ name: 'add_block', arguments: { block_id: 'tone', at: 0.5 } }));
+        assert.match(added, new RegExp(`^Added Tone at 0\\.50 s\\. Layer id: ${uuid}$`));
+        const layerId = added.slice(-36);
+        const set = await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, name: 'Soft', level: 0.5 } });
+        assert.equal(textOf(set), 'Updated Soft. Check it with describe_sound or check_mix.');
+        const effect = await client.callTool({ name: 'add_effect', arguments: { layer_id: layerId, effect: 'reverb' } });
+        assert.match(textOf(effect), new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
+    }
     await client.close();
     console.log(`the running application answered: ${text}`);
 }

@@ -2,8 +2,11 @@
 // standard input ends. Every call is answered with its tool and arguments as a text result; the
 // greeting with "Hello."; `video_frames` with a text and a picture item, so that a result with several
 // items of several kinds is seen to pass the relay unchanged. Prints "ready" once it listens, and
-// each line it receives to the log file given.
+// each line it receives to the log file given. With `--studio` every other call runs the real tool
+// executor on an in-memory Studio sound instead.
 #include "FakeStudioApplication.h"
+#include "helpers/AIToolCall.h"
+#include "helpers/FakeStudioAIHost.h"
 
 #include "ai/StudioMCPJSON.h"
 
@@ -16,11 +19,14 @@ using nlohmann::json;
 using zav::testing::FakeStudioApplication;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: mcp-fake-application <folder> <log file>\n", stderr);
+    const bool studio = argc == 4 && std::string(argv[3]) == "--studio";
+    if (argc != 3 && !studio) {
+        std::fputs("usage: mcp-fake-application <folder> <log file> [--studio]\n", stderr);
         return 2;
     }
-    FakeStudioApplication application(argv[1], [](const json& call) {
+    // Touched only on the application's serving thread.
+    zav::testing::FakeStudioAIHost host;
+    FakeStudioApplication application(argv[1], [&](const json& call) {
         const std::string tool = call.value("tool", std::string());
         if (tool == "_hello") {
             return FakeStudioApplication::Answer{
@@ -31,6 +37,11 @@ int main(int argc, char** argv) {
             result["content"].push_back(
                 json{{"type", "image"}, {"mimeType", "image/jpeg"}, {"data", "/9j/4AAQSkZJRg=="}});
             return FakeStudioApplication::Answer{FakeStudioApplication::replyLine(call, result)};
+        }
+        if (studio) {
+            const json arguments = call.value("arguments", json::object());
+            return FakeStudioApplication::Answer{
+                FakeStudioApplication::replyLine(call, zav::testing::callAITool(host, tool, arguments))};
         }
         return FakeStudioApplication::echo(call);
     });
