@@ -224,6 +224,8 @@ protected:
     void publish(const StudioChange& change) { observers_.publish(change); }
     void refreshInspector(bool toCanvas = true) { publish({StudioChange::Kind::inspector, toCanvas}); }
     void refreshLanes() { publish({StudioChange::Kind::lanes}); }
+    // Cancels the layer renders and drops every render, take, hit, cache and what the views draw of them.
+    void dropLayerState();
 
 private:
     struct LayerRenderRequest;
@@ -247,7 +249,6 @@ private:
     void placeOnWaitingComp();
     void stepHistory(bool undo);
     void restoreMix(StudioMix mix);
-    void dropLayerState();
     void renderEveryLayer();
 
     // The (sound, offset) of every unmuted layer whose kind is a haptic catalogue entry.
