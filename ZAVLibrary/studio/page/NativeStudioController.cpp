@@ -8,6 +8,7 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/Executor.h"
+#include "storage/library/LibraryStore.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPageSession.h"
@@ -351,7 +352,14 @@ void NativeStudioController::openLibrarySound(const LibrarySnapshot::Item& item)
         return;
     }
     const StudioPageSession::LibrarySound sound{item.rel, model_.displayName(item)};
-    if (session_->openLibrarySound(sound, [this] { return model_.library().accessSourceRoot(); })) {
+    const auto access = [this]() -> FolderAccessScope {
+        try {
+            return model_.library().accessSourceRoot();
+        } catch (const LibraryStoreError&) {
+            return {}; // no source folder, or no access to it
+        }
+    };
+    if (session_->openLibrarySound(sound, access)) {
         showEditorPage(nullptr);
     }
 }
