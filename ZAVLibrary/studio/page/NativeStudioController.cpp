@@ -45,16 +45,6 @@ QEasingCurve studioSwitchCurve() {
     return curve;
 }
 
-// The page's opacity effect (made when missing).
-QGraphicsOpacityEffect* studioOpacity(QWidget& view) {
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.graphicsEffect())) {
-        return effect;
-    }
-    auto* effect = new QGraphicsOpacityEffect(&view);
-    view.setGraphicsEffect(effect);
-    return effect;
-}
-
 QPropertyAnimation* studioFade(QGraphicsOpacityEffect& effect, double from, double to, QObject* parent) {
     auto* fade = new QPropertyAnimation(&effect, "opacity", parent);
     fade->setDuration(kStudioSwitchMilliseconds);
@@ -376,8 +366,6 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     const bool motion = !(services_.reduceMotion && services_.reduceMotion());
     const std::optional<QImage> picture = tile && motion && root_->isVisible() ? viewSnapshot(*tile) : std::nullopt;
     if (!picture || !canvas_) {
-        startPage_->setGraphicsEffect(nullptr);
-        editPage_->setGraphicsEffect(nullptr);
         startPage_->hide();
         editPage_->show();
         canvas_->setFocus(Qt::OtherFocusReason);
@@ -385,12 +373,23 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     }
 
     const QRect from(tile->mapTo(root_.get(), QPoint(0, 0)), tile->size());
-    QGraphicsOpacityEffect* editFade = studioOpacity(*editPage_);
-    editFade->setOpacity(0);
+    // The start page as it looks now fades out over the editor (a picture of it: the live page stays
+    // under the editor until the switch ends).
+    auto* startPicture = new QLabel(root_.get());
+    startPicture->setObjectName(QStringLiteral("studioStartFade"));
+    startPicture->setPixmap(startPage_->grab());
+    startPicture->setGeometry(root_->rect());
+    startPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* startFade = new QGraphicsOpacityEffect(startPicture);
+    startPicture->setGraphicsEffect(startFade);
     editPage_->show();
+    editPage_->raise();
     if (QLayout* layout = editPage_->layout()) {
         layout->activate();
     }
+    startPicture->show();
+    startPicture->raise();
+    crossFade_ = startPicture;
     const QRect to(canvas_->mapTo(root_.get(), QPoint(0, 0)), canvas_->size());
 
     auto* image = new QLabel(root_.get());
@@ -405,7 +404,7 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     image->raise();
     growing_ = image;
 
-    // The picture grows from the tile's rectangle into the canvas's and fades; the two pages cross-fade.
+    // The picture grows from the tile's rectangle into the canvas's and fades; the pages cross-fade.
     auto* grow = new QParallelAnimationGroup(image);
     auto* move = new QPropertyAnimation(image, "geometry", grow);
     move->setDuration(kStudioSwitchMilliseconds);
@@ -414,23 +413,22 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     move->setEndValue(to);
     grow->addAnimation(move);
     grow->addAnimation(studioFade(*imageFade, 1, 0, grow));
-    auto* cross = new QParallelAnimationGroup(editPage_);
-    cross->addAnimation(studioFade(*editFade, 0, 1, cross));
-    cross->addAnimation(studioFade(*studioOpacity(*startPage_), 1, 0, cross));
+    grow->addAnimation(studioFade(*startFade, 1, 0, grow));
 
     QPointer<NativeStudioController> self(this);
-    QObject::connect(grow, &QAbstractAnimation::finished, image, [self, image, switchID] {
+    QPointer<QLabel> fading(startPicture);
+    QObject::connect(grow, &QAbstractAnimation::finished, image, [self, image, fading, switchID] {
         image->deleteLater();
+        if (fading) {
+            fading->deleteLater();
+        }
         if (!self || self->transition_ != switchID) {
             return;
         }
         self->startPage_->hide();
-        self->startPage_->setGraphicsEffect(nullptr);
-        self->editPage_->setGraphicsEffect(nullptr);
         self->canvas_->setFocus(Qt::OtherFocusReason);
     });
     grow->start(QAbstractAnimation::DeleteWhenStopped);
-    cross->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NativeStudioController::backToAllSounds() {
@@ -445,9 +443,10 @@ void NativeStudioController::backToAllSounds() {
     session_->stopPlayback();
     session_->setLooping(false);
     ++transition_;
-    // A switch into the editor still fading gives way: both pages show at full strength.
-    startPage_->setGraphicsEffect(nullptr);
-    editPage_->setGraphicsEffect(nullptr);
+    // A switch into the editor still fading gives way to the start page as it is.
+    if (crossFade_) {
+        crossFade_->hide();
+    }
     startPage_->show();
     editPage_->hide();
     showStartSection(startSection_);

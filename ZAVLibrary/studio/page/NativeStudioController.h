@@ -213,6 +213,7 @@ private:
     QPointer<NativeStudioCanvas> canvas_;
     QPointer<QLabel> soundName_;
     QPointer<QWidget> growing_;
+    QPointer<QWidget> crossFade_; // the start page's picture fading out over the editor
     std::int64_t transition_ = 0;
 
     TimerHandle cullTask_;
