@@ -161,7 +161,8 @@ QWidget* NativeStudioController::buildStartPage() {
     chipBar->setCollapsed(!session_->choices().moreGroups());
     chipBar_ = chipBar;
     auto* toggle = new NativeStudioPill(QString(), std::nullopt, NativeStudioPill::Style::bordered,
-                                        weakly(&NativeStudioController::toggleMoreGroups));
+                                        weakly(&NativeStudioController::toggleMoreGroups), QAccessible::Button,
+                                        {}, chipBar);
     toggle->setObjectName(QStringLiteral("studioChipsMore"));
     chipToggle_ = toggle;
     chipBar->setToggle(toggle);
@@ -465,7 +466,7 @@ void NativeStudioController::refreshChipToggle() {
         chipToggle_->setToolTip(QStringLiteral("Show one row of groups"));
     }
     chipToggle_->setAccessibleName(chipToggle_->title());
-    chipBar_->updateGeometry();
+    chipBar_->setToggle(chipToggle_); // measured again
 }
 
 void NativeStudioController::toggleTemplateGroup(StudioKind::Section section) {
