@@ -120,6 +120,8 @@ QWidget* NativeStudioController::buildStartPage() {
     heading->setObjectName(QStringLiteral("studioStartTitle"));
     heading->setFont(systemFont(17, QFont::DemiBold));
     heading->setTextColour(NativePalette::textPrimary());
+    // One word: it gives way to nothing rather than breaking in two.
+    heading->setMinimumWidth(heading->sizeHint().width());
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("studioStartHeader"));
     auto* headerRow = new QHBoxLayout(header);

@@ -89,6 +89,10 @@ TEST_F(StudioStartLook, rendersTheStartPageInItsStates) {
     test::runPostedEvents();
     capture(); // chips unfolded, Interface in full
 
+    studio.showStartSection(StudioChoices::StartSection::home);
+    test::runPostedEvents();
+    capture(); // Home, with the ways to start
+
     studio.openKindAsNewSound(StudioKind::all().front(), nullptr);
     StudioMix changed = studio.session().mix();
     changed.name = "Boom";
