@@ -12,7 +12,9 @@
 #include "studio/views/NativeStudioWrap.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -183,6 +185,37 @@ TEST_F(StudioPage, everyGroupHasItsPanelCountAndTip) {
         EXPECT_EQ(count->toolTip(), QLocale().toString(kinds) + (kinds == 1 ? " sound" : " sounds"));
         EXPECT_EQ(studio.grid(section)->tiles().size(), static_cast<std::size_t>(kinds));
     }
+}
+
+TEST_F(StudioPage, templateRowsKeepTheirInsetAndScrollingReleasesTilesOutOfSight) {
+    model->setStateValue("native:studio-start-section", "templates");
+    NativeStudioController& studio = shown(1000, 500);
+    QWidget* stack = studio.templatesPage()->findChild<QWidget*>(QStringLiteral("studioTemplates"));
+    ASSERT_NE(stack, nullptr);
+    for (const StudioKind::Section section : allSections()) {
+        QWidget* panel = stack->findChild<QWidget*>("studioPanel-" + sectionName(section));
+        EXPECT_EQ(panel->width(), stack->width() - 48) << sectionName(section).toStdString();
+        EXPECT_EQ(panel->x(), 24);
+    }
+    EXPECT_EQ(studio.chipBar()->width(), stack->width() - 48);
+
+    queue.advance(1);
+    const int culls = studio.tileCulls();
+    NativeStudioTile* first = studio.tile(StudioKind::all().front().id);
+    EXPECT_FALSE(first->released());
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(studio.templatesPage());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test::runPostedEvents();
+    queue.advance(0.24);
+    EXPECT_EQ(studio.tileCulls(), culls) << "the release waits 250 ms after scrolling";
+    queue.advance(0.02);
+    EXPECT_EQ(studio.tileCulls(), culls + 1);
+    EXPECT_TRUE(first->released()) << "scrolled out of sight";
+    scroll->verticalScrollBar()->setValue(0);
+    test::runPostedEvents();
+    queue.advance(0.3);
+    EXPECT_FALSE(first->released()) << "back in sight";
 }
 
 TEST_F(StudioPage, chipsGroupsSearchAndSectionsActOnAClickAndAreRemembered) {
