@@ -431,6 +431,17 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     QTest::keyClicks(search, QStringLiteral("qqqzzz"));
     EXPECT_NE(control(QStringLiteral("studioEmptySearch")), nullptr);
     search->clear();
+
+    // Edit in Studio from the list opens the library sound there as a new sound of one layer.
+    running.settle();
+    ASSERT_FALSE(running.window().model().items().empty());
+    const LibrarySnapshot::Item item = running.window().model().items().front();
+    ASSERT_TRUE(running.window().model().onEditInStudio);
+    running.window().model().onEditInStudio(item);
+    EXPECT_EQ(running.window().screen(), QStringLiteral("studio"));
+    auto* name = qobject_cast<QLabel*>(control(QStringLiteral("studioSoundName")));
+    ASSERT_NE(name, nullptr) << "the editor shows";
+    EXPECT_EQ(name->text().toStdString(), running.window().model().displayName(item));
     running.settle();
 }
 
