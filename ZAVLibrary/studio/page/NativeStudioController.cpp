@@ -64,7 +64,8 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
         model.activity(), services_.aiFrameRoot});
-    session_->observe(life_, [this](const StudioChange& change) { applyChange(static_cast<int>(change.kind)); });
+    session_->observe(life_,
+                      [this](const StudioChange& change) { applyChange(static_cast<int>(change.kind)); });
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -126,7 +127,8 @@ QWidget* NativeStudioController::headerActions() {
         headerHost_ = new NativeStudioHeaderHost;
         headerHost_->setObjectName(QStringLiteral("studioHeaderHost"));
         if (composed_) {
-            headerHost_->setContent(editPage_ && !editPage_->isHidden() ? editHeader_.data() : startHeader_.data());
+            headerHost_->setContent(editPage_ && !editPage_->isHidden() ? editHeader_.data()
+                                                                        : startHeader_.data());
         }
     }
     return headerHost_.data();
@@ -356,6 +358,9 @@ void NativeStudioController::openLibrarySound(const LibrarySnapshot::Item& item)
 
 void NativeStudioController::showEditorPage(QWidget* tile) {
     view();
+    if (!composed_) {
+        return; // sounds are opened into the built pages only
+    }
     session_->transport().previewPlayer->stop();
     scheduleTileCull(700);
     if (headerHost_ && editHeader_) {
@@ -364,7 +369,8 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     const std::int64_t switchID = ++transition_;
 
     const bool motion = !(services_.reduceMotion && services_.reduceMotion());
-    const std::optional<QImage> picture = tile && motion && root_->isVisible() ? viewSnapshot(*tile) : std::nullopt;
+    const std::optional<QImage> picture =
+        tile && motion && root_->isVisible() ? viewSnapshot(*tile) : std::nullopt;
     if (!picture || !canvas_) {
         startPage_->hide();
         editPage_->show();
@@ -465,10 +471,7 @@ void NativeStudioController::studioDidHide() {
             releaseTile(*tile);
         }
     }
-    session_->studioDidHide();
-    if (canvas_) {
-        canvas_->setSamples(std::vector<float>{});
-    }
+    session_->studioDidHide(); // the canvas and lanes drop their pictures with what it publishes
     memoryRelief_.cancel();
     QPointer<NativeStudioController> self(this);
     memoryRelief_ = services_.mainQueue.after(MainQueue::Seconds(kStudioMemoryReliefSeconds), [self] {
@@ -505,7 +508,8 @@ void NativeStudioController::confirmCloseStudio(std::function<void(bool proceed)
     session_->storeDraft();
     const StudioMix shown = session_->mix();
     NativeAlert alert;
-    alert.messageText = QStringLiteral("Save “%1” before closing Studio?").arg(QString::fromStdString(shown.name));
+    alert.messageText =
+        QStringLiteral("Save “%1” before closing Studio?").arg(QString::fromStdString(shown.name));
     alert.informativeText =
         QStringLiteral("If you don't save it, it stays in Recovery on Studio's first screen for 15 days.");
     alert.addButton(QStringLiteral("Save to library"), static_cast<bool>(services_.saveToLibrary));
@@ -514,35 +518,36 @@ void NativeStudioController::confirmCloseStudio(std::function<void(bool proceed)
     auto* dialog = new NativeInlineDialog(alert, *window, nullptr);
     dialog->setObjectName(QStringLiteral("studioClosePrompt"));
     QPointer<NativeStudioController> self(this);
-    QObject::connect(dialog, &NativeInlineDialog::finished, dialog, [self, dialog, done, shown](int response) {
-        dialog->deleteLater();
-        if (!self) {
-            done(true);
-            return;
-        }
-        switch (response - kAlertFirstButtonResponse) {
-        case 0:
-            if (self->closing_) {
-                done(false);
-                return;
-            }
-            self->closing_ = true;
-            self->services_.saveToLibrary(shown, [self, done](bool saved) {
-                if (self) {
-                    self->closing_ = false;
-                }
-                done(saved);
-            });
-            return;
-        case 1:
-            self->session_->keepInRecovery(shown);
-            done(true);
-            return;
-        default:
-            done(false);
-            return;
-        }
-    });
+    QObject::connect(dialog, &NativeInlineDialog::finished, dialog,
+                     [self, dialog, done, shown](int response) {
+                         dialog->deleteLater();
+                         if (!self) {
+                             done(true);
+                             return;
+                         }
+                         switch (response - kAlertFirstButtonResponse) {
+                         case 0:
+                             if (self->closing_) {
+                                 done(false);
+                                 return;
+                             }
+                             self->closing_ = true;
+                             self->services_.saveToLibrary(shown, [self, done](bool saved) {
+                                 if (self) {
+                                     self->closing_ = false;
+                                 }
+                                 done(saved);
+                             });
+                             return;
+                         case 1:
+                             self->session_->keepInRecovery(shown);
+                             done(true);
+                             return;
+                         default:
+                             done(false);
+                             return;
+                         }
+                     });
     dialog->open();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "storage/library/LibrarySnapshot.h"
 #include "platform/MainQueue.h"
 #include "shell/WorkspacePages.h"
+#include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioKind.h"
 #include "studio/model/StudioMix.h"
 #include "studio/page/StudioStartPieces.h"
@@ -59,9 +59,9 @@ public:
     // What the page runs on besides the library model. All references outlive the page.
     struct Services {
         MainQueue& mainQueue;
-        Executor& background;   // renders and file reads
-        Executor& utility;      // the memory relief after hiding
-        AudioDevice& audio;     // the players and the microphone
+        Executor& background; // renders and file reads
+        Executor& utility;    // the memory relief after hiding
+        AudioDevice& audio;   // the players and the microphone
         InstrumentSampleSource& instrumentSamples;
         std::function<void()> returnMemory; // gives freed memory back to the system
         std::function<bool()> reduceMotion; // the desktop's Reduce Motion
@@ -197,7 +197,7 @@ private:
     QPointer<NativeStudioPill> soundsButton_;
     std::set<std::string> expandedGroups_;
     std::vector<QPointer<NativeStudioChip>> chips_; // "All", then one per section
-    std::set<StudioKind::Section> shownSections_;    // none: every section
+    std::set<StudioKind::Section> shownSections_;   // none: every section
     QPointer<NativeStudioWrap> chipBar_;
     QPointer<NativeStudioPill> chipToggle_;
     QPointer<QWidget> recentHolder_;

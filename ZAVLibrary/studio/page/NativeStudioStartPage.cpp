@@ -70,7 +70,8 @@ QWidget* NativeStudioController::buildStartPage() {
 
     const auto startButton = [](const QString& title, const QString& symbol, const QString& tip,
                                 std::function<void()> action) {
-        auto* pill = new NativeStudioPill(title, symbol, NativeStudioPill::Style::bordered, std::move(action));
+        auto* pill =
+            new NativeStudioPill(title, symbol, NativeStudioPill::Style::bordered, std::move(action));
         pill->setToolTip(tip);
         return pill;
     };
@@ -80,24 +81,27 @@ QWidget* NativeStudioController::buildStartPage() {
     blank->setObjectName(QStringLiteral("studioBlank"));
     // Starting from a library sound needs the sound picker; a recording, the microphone controls; an AI
     // voice, the voice engine. Until they are part of the build the buttons say so.
-    auto* library = startButton(QStringLiteral("Library…"), QStringLiteral("magnifyingglass"),
-                                QStringLiteral("Open a sound from your library and change it (choosing a sound "
-                                               "here is not part of this build yet: use Edit in Studio on a "
-                                               "sound of the list)"),
-                                {});
+    auto* library =
+        startButton(QStringLiteral("Library…"), QStringLiteral("magnifyingglass"),
+                    QStringLiteral("Open a sound from your library and change it (choosing a sound "
+                                   "here is not part of this build yet: use Edit in Studio on a "
+                                   "sound of the list)"),
+                    {});
     library->setObjectName(QStringLiteral("studioLibrary"));
     library->setEnabled(false);
-    auto* record = startButton(QStringLiteral("Record"), QStringLiteral("studio.mic"),
-                               QStringLiteral("Record with your microphone, up to 30 seconds (recording is not "
-                                              "part of this build yet)"),
-                               {});
+    auto* record =
+        startButton(QStringLiteral("Record"), QStringLiteral("studio.mic"),
+                    QStringLiteral("Record with your microphone, up to 30 seconds (recording is not "
+                                   "part of this build yet)"),
+                    {});
     record->setObjectName(QStringLiteral("studioRecord"));
     record->setEnabled(false);
     recordPill_ = record;
-    auto* voice = startButton(QStringLiteral("AI voice…"), QStringLiteral("zav.voiceover"),
-                              QStringLiteral("Open one of your AI voices and change it (AI voice is not part of "
-                                             "this build)"),
-                              {});
+    auto* voice =
+        startButton(QStringLiteral("AI voice…"), QStringLiteral("zav.voiceover"),
+                    QStringLiteral("Open one of your AI voices and change it (AI voice is not part of "
+                                   "this build)"),
+                    {});
     voice->setObjectName(QStringLiteral("studioVoice"));
     voice->setEnabled(false);
 
@@ -135,8 +139,8 @@ QWidget* NativeStudioController::buildStartPage() {
     // The chips.
     expandedGroups_ = session_->choices().expandedGroups();
     chips_.clear();
-    auto* all = new NativeStudioChip(QStringLiteral("all"), QStringLiteral("All"), NativePalette::textSecondary(),
-                                     [self] {
+    auto* all = new NativeStudioChip(QStringLiteral("all"), QStringLiteral("All"),
+                                     NativePalette::textSecondary(), [self] {
                                          if (self) {
                                              self->toggleKindChip(std::nullopt);
                                          }
@@ -163,8 +167,8 @@ QWidget* NativeStudioController::buildStartPage() {
     chipBar->setCollapsed(!session_->choices().moreGroups());
     chipBar_ = chipBar;
     auto* toggle = new NativeStudioPill(QString(), std::nullopt, NativeStudioPill::Style::bordered,
-                                        weakly(&NativeStudioController::toggleMoreGroups), QAccessible::Button,
-                                        {}, chipBar);
+                                        weakly(&NativeStudioController::toggleMoreGroups),
+                                        QAccessible::Button, {}, chipBar);
     toggle->setObjectName(QStringLiteral("studioChipsMore"));
     chipToggle_ = toggle;
     chipBar->setToggle(toggle);
@@ -216,12 +220,13 @@ QWidget* NativeStudioController::buildStartPage() {
         countLabel->setToolTip(studioCountTip(count));
 
         const bool expanded = expandedGroups_.contains(name.toStdString());
-        auto* button = new NativeStudioPill(expanded ? QStringLiteral("Show fewer") : QStringLiteral("Show all"),
-                                            std::nullopt, NativeStudioPill::Style::plain, [self, section] {
-                                                if (self) {
-                                                    self->toggleTemplateGroup(section);
-                                                }
-                                            });
+        auto* button =
+            new NativeStudioPill(expanded ? QStringLiteral("Show fewer") : QStringLiteral("Show all"),
+                                 std::nullopt, NativeStudioPill::Style::plain, [self, section] {
+                                     if (self) {
+                                         self->toggleTemplateGroup(section);
+                                     }
+                                 });
         button->setSmall(true);
         button->setObjectName(QStringLiteral("studioShowAll-") + name);
         showAllButtons_[section] = button;
@@ -275,11 +280,12 @@ QWidget* NativeStudioController::buildStartPage() {
         }
     });
     templatesPage_ = scroll.release();
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
-        if (self && state == Qt::ApplicationActive) {
-            self->pieces_->checkCompOnActivation();
-        }
-    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                     [self](Qt::ApplicationState state) {
+                         if (self && state == Qt::ApplicationActive) {
+                             self->pieces_->checkCompOnActivation();
+                         }
+                     });
 
     startSection_ = session_->choices().startSection();
     StudioStartPieces::Parts parts;
@@ -359,7 +365,8 @@ NativeStudioPill* NativeStudioController::navButton(StartSection section) const 
 }
 
 void NativeStudioController::showStartSection(StartSection requested) {
-    const bool recoveryEmpty = !recoveryHolder_ || !recoveryHolder_->layout() || recoveryHolder_->layout()->count() == 0;
+    const bool recoveryEmpty =
+        !recoveryHolder_ || !recoveryHolder_->layout() || recoveryHolder_->layout()->count() == 0;
     const StartSection section = session_->showStartSection(requested, recoveryEmpty);
     startSection_ = section;
     for (const auto& [shown, pill] : startNav_) {
@@ -427,7 +434,8 @@ void NativeStudioController::applyKindFilter() {
             if (tile == nullptr) {
                 continue;
             }
-            const auto kind = StudioKind::lookup(tile->property(kStudioKindProperty).toString().toStdString());
+            const auto kind =
+                StudioKind::lookup(tile->property(kStudioKindProperty).toString().toStdString());
             const bool matches = !kind || kind->matches(query);
             tile->setHidden(!matches);
             matching += matches ? 1 : 0;

@@ -33,7 +33,8 @@ std::optional<QImage> viewSnapshot(QWidget& view) {
     return picture.toImage();
 }
 
-StudioGrowTransform studioGrowTransform(const QRectF& from, const QRectF& to, double anchorX, double anchorY) {
+StudioGrowTransform studioGrowTransform(const QRectF& from, const QRectF& to, double anchorX,
+                                        double anchorY) {
     const double width = std::max(to.width(), 1.0);
     const double height = std::max(to.height(), 1.0);
     StudioGrowTransform transform;

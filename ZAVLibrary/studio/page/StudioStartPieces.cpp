@@ -64,14 +64,15 @@ public:
         for (const auto& button : buttons) {
             const auto show = parts.showSection;
             const StartSection section = button.section;
-            auto* pill = new NativeStudioPill(QString::fromUtf8(button.title), QString::fromUtf8(button.symbol),
-                                              NativeStudioPill::Style::plain,
-                                              [show, section] {
-                                                  if (show) {
-                                                      show(section);
-                                                  }
-                                              },
-                                              QAccessible::CheckBox);
+            auto* pill = new NativeStudioPill(
+                QString::fromUtf8(button.title), QString::fromUtf8(button.symbol),
+                NativeStudioPill::Style::plain,
+                [show, section] {
+                    if (show) {
+                        show(section);
+                    }
+                },
+                QAccessible::CheckBox);
             pill->setObjectName(QString::fromUtf8(button.identifier));
             pill->setAlignsInk(true, false);
             sideRows->addWidget(pill, 0, Qt::AlignLeft);
@@ -113,8 +114,8 @@ public:
 
         QBoxLayout* soundsRows = nullptr;
         assembled.sounds = plainStartColumn(QStringLiteral("studioSoundsPage"), soundsRows);
-        soundsRows->addWidget(
-            plainStartNote(QStringLiteral("Everything you've made in Studio, in progress or complete, is listed here.")));
+        soundsRows->addWidget(plainStartNote(
+            QStringLiteral("Everything you've made in Studio, in progress or complete, is listed here.")));
         soundsRows->addStretch(1);
 
         QBoxLayout* recoveryRows = nullptr;

@@ -26,10 +26,10 @@ public:
     // What the page hands the assembly: its own buttons and the holders it filled, all parented by the
     // assembly into the page it returns.
     struct Parts {
-        QWidget* blank = nullptr;      // "Blank canvas"
-        QWidget* library = nullptr;    // "Library…"
-        QWidget* voice = nullptr;      // "AI voice…"
-        QWidget* record = nullptr;     // the Record pill
+        QWidget* blank = nullptr;   // "Blank canvas"
+        QWidget* library = nullptr; // "Library…"
+        QWidget* voice = nullptr;   // "AI voice…"
+        QWidget* record = nullptr;  // the Record pill
         QWidget* recordLabel = nullptr;
         QWidget* yourSounds = nullptr; // the "Your sounds" button
         QWidget* templates = nullptr;  // the Templates page (its scroll view)

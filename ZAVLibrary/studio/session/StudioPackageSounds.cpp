@@ -13,7 +13,8 @@
 namespace zav {
 
 int addPackageSoundsToDrafts(const std::vector<StudioProjectEntry>& entries,
-                             const std::optional<std::filesystem::path>& studioFolder, StudioLibraryPort& library,
+                             const std::optional<std::filesystem::path>& studioFolder,
+                             StudioLibraryPort& library,
                              const std::optional<std::filesystem::path>& recordings) {
     const std::filesystem::path destination = recordings.value_or(studioRecordingsFolder());
     std::vector<StudioMix> mixes = StudioProjectEntry::restoreMixes(entries, studioFolder, destination);
@@ -36,7 +37,8 @@ int addPackageSoundsToDrafts(const std::vector<StudioProjectEntry>& entries,
     }
     const int added = static_cast<int>(stored.size());
     const std::string key(StudioPageSession::kDraftsKey);
-    if (const nlohmann::json* existing = library.stateValue(key); existing != nullptr && existing->is_array()) {
+    if (const nlohmann::json* existing = library.stateValue(key);
+        existing != nullptr && existing->is_array()) {
         for (const nlohmann::json& text : *existing) {
             stored.push_back(text);
         }

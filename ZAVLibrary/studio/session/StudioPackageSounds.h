@@ -17,7 +17,8 @@ class StudioLibraryPort;
 // or one that does not encode, is left out. Nothing is written when nothing is added. Answers how many
 // were added. Main thread (the copies are made on it).
 int addPackageSoundsToDrafts(const std::vector<StudioProjectEntry>& entries,
-                             const std::optional<std::filesystem::path>& studioFolder, StudioLibraryPort& library,
+                             const std::optional<std::filesystem::path>& studioFolder,
+                             StudioLibraryPort& library,
                              const std::optional<std::filesystem::path>& recordings = std::nullopt);
 
 } // namespace zav

@@ -23,7 +23,8 @@ public:
 
     // The section that is shown for a request: Templates always; Recovery only while something is kept
     // there, else Home.
-    static StudioChoices::StartSection shownSection(StudioChoices::StartSection requested, bool recoveryEmpty);
+    static StudioChoices::StartSection shownSection(StudioChoices::StartSection requested,
+                                                    bool recoveryEmpty);
     // Shows `requested` as far as the session is concerned: the section is corrected as above, a comp
     // reading kept for the next sound is dropped unless Templates shows or it already belongs to a
     // sound, and the choice is stored. Answers the section shown.

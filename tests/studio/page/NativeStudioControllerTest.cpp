@@ -14,9 +14,9 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QScrollBar>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -116,12 +116,27 @@ TEST_F(StudioPage, theStartPageTakesTheStoredChoicesWithTheirDefaults) {
         {"nothing stored", nlohmann::json::object(), true, {}, StartSection::home},
         {"more groups", {{"native:studio-more-groups", true}}, false, {}, StartSection::home},
         {"more groups as text", {{"native:studio-more-groups", "true"}}, true, {}, StartSection::home},
-        {"one group by title", {{"native:studio-expanded-groups", {"Motion presets"}}}, true, {"Motion presets"},
+        {"one group by title",
+         {{"native:studio-expanded-groups", {"Motion presets"}}},
+         true,
+         {"Motion presets"},
          StartSection::home},
-        {"a group by raw name", {{"native:studio-expanded-groups", {"presets"}}}, true, {"presets"}, StartSection::home},
-        {"groups stored as text", {{"native:studio-expanded-groups", "Motion presets"}}, true, {}, StartSection::home},
+        {"a group by raw name",
+         {{"native:studio-expanded-groups", {"presets"}}},
+         true,
+         {"presets"},
+         StartSection::home},
+        {"groups stored as text",
+         {{"native:studio-expanded-groups", "Motion presets"}},
+         true,
+         {},
+         StartSection::home},
         {"templates", {{"native:studio-start-section", "templates"}}, true, {}, StartSection::templates},
-        {"a capitalised section", {{"native:studio-start-section", "Templates"}}, true, {}, StartSection::home},
+        {"a capitalised section",
+         {{"native:studio-start-section", "Templates"}},
+         true,
+         {},
+         StartSection::home},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,16 +157,18 @@ TEST_F(StudioPage, theStartPageTakesTheStoredChoicesWithTheirDefaults) {
             EXPECT_FALSE(studio.chips()[i]->selected());
         }
         EXPECT_EQ(studio.chips()[1]->objectName(), QStringLiteral("studioChip-Motion presets"));
-        EXPECT_EQ(studio.chips()[1]->toolTip(), QStringLiteral("Show only Motion presets (click others to add them)"));
+        EXPECT_EQ(studio.chips()[1]->toolTip(),
+                  QStringLiteral("Show only Motion presets (click others to add them)"));
 
         EXPECT_EQ(studio.chipBar()->collapsed(), c.collapsed);
         auto* toggle = qobject_cast<NativeStudioPill*>(studio.chipBar()->toggle());
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->objectName(), QStringLiteral("studioChipsMore"));
         EXPECT_EQ(toggle->title(), c.collapsed ? QStringLiteral("More") : QStringLiteral("Less"));
-        EXPECT_EQ(toggle->symbol(), c.collapsed ? std::optional<QString>(QStringLiteral("chevron.down")) : std::nullopt);
-        EXPECT_EQ(toggle->toolTip(),
-                  c.collapsed ? QStringLiteral("Show every group") : QStringLiteral("Show one row of groups"));
+        EXPECT_EQ(toggle->symbol(),
+                  c.collapsed ? std::optional<QString>(QStringLiteral("chevron.down")) : std::nullopt);
+        EXPECT_EQ(toggle->toolTip(), c.collapsed ? QStringLiteral("Show every group")
+                                                 : QStringLiteral("Show one row of groups"));
 
         EXPECT_EQ(studio.expandedGroups(), c.expanded);
         for (const StudioKind::Section section : allSections()) {
@@ -178,7 +195,8 @@ TEST_F(StudioPage, everyGroupHasItsPanelCountAndTip) {
         for (const StudioKind& kind : StudioKind::all()) {
             kinds += kind.section == section ? 1 : 0;
         }
-        EXPECT_NE(studio.startPage()->findChild<QWidget*>("studioPanel-" + name), nullptr) << name.toStdString();
+        EXPECT_NE(studio.startPage()->findChild<QWidget*>("studioPanel-" + name), nullptr)
+            << name.toStdString();
         auto* count = studio.startPage()->findChild<QLabel*>("studioCount-" + name);
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->text(), QString::number(kinds));
@@ -439,8 +457,9 @@ TEST_F(StudioPage, closingAsksOnlyForUnsavedWorkAndTheAnswerDecides) {
 }
 
 TEST_F(StudioPage, aLibrarySoundOpenedBeforeStudioWasShownOpensOnceTheBuildIsDone) {
-    ASSERT_TRUE(test_sounds::writeSound(folder / "library" / "Rain.wav", test_sounds::sine(1, 45 * 8000, 8000, 220, 0.4f),
-                                        8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(folder / "library" / "Rain.wav",
+                                        test_sounds::sine(1, 45 * 8000, 8000, 220, 0.4f), 8000,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     NativeStudioController& studio = make();
     EXPECT_FALSE(studio.isViewLoaded());
     studio.openLibrarySound(itemAt("Rain.wav"));
@@ -468,14 +487,16 @@ TEST(StudioPageViews, theGrowTransformDrawsTheCanvasSizedPictureOverTheTile) {
         QRectF tile;
         QRectF canvas;
     };
-    for (const Case c : {Case{{100, 200, 148, 104}, {300, 60, 700, 400}}, Case{{0, 0, 10, 10}, {50, 50, 1, 1}},
-                         Case{{20, 30, 148, 104}, {20, 30, 148, 104}}}) {
+    for (const Case c :
+         {Case{{100, 200, 148, 104}, {300, 60, 700, 400}}, Case{{0, 0, 10, 10}, {50, 50, 1, 1}},
+          Case{{20, 30, 148, 104}, {20, 30, 148, 104}}}) {
         for (const double anchor : {0.0, 0.5, 1.0}) {
             const StudioGrowTransform transform = studioGrowTransform(c.tile, c.canvas, anchor, anchor);
             const QRectF drawn = transform.apply(c.canvas, anchor, anchor);
             EXPECT_NEAR(drawn.left(), c.tile.left(), 1e-9);
             EXPECT_NEAR(drawn.top(), c.tile.top(), 1e-9);
-            EXPECT_NEAR(drawn.width(), c.tile.width() / std::max(c.canvas.width(), 1.0) * c.canvas.width(), 1e-9);
+            EXPECT_NEAR(drawn.width(), c.tile.width() / std::max(c.canvas.width(), 1.0) * c.canvas.width(),
+                        1e-9);
         }
     }
     // A canvas of no width counts as one point wide.

@@ -35,18 +35,21 @@ protected:
     void save(const QString& name) const {
         const QSize shot = shots_.front().size();
         const int rows = static_cast<int>(shots_.size()) / 2;
-        QImage sheet(QSize(shot.width() * 2 + 12, (shot.height() + 12) * rows), QImage::Format_ARGB32_Premultiplied);
+        QImage sheet(QSize(shot.width() * 2 + 12, (shot.height() + 12) * rows),
+                     QImage::Format_ARGB32_Premultiplied);
         sheet.fill(Qt::gray);
         QPainter painter(&sheet);
         for (std::size_t i = 0; i < shots_.size(); ++i) {
-            painter.drawImage(QPoint(int(i % 2) * (shot.width() + 12), int(i / 2) * (shot.height() + 12)), shots_[i]);
+            painter.drawImage(QPoint(int(i % 2) * (shot.width() + 12), int(i / 2) * (shot.height() + 12)),
+                              shots_[i]);
         }
         painter.end();
         const QDir folder(QCoreApplication::applicationDirPath());
         EXPECT_TRUE(sheet.save(folder.filePath(name)));
         // Each shot alone as well, at its own size, for a closer look.
         for (std::size_t i = 0; i < shots_.size(); ++i) {
-            const QString shotName = QString(name).replace(QStringLiteral(".png"), QStringLiteral("-%1-%2.png"))
+            const QString shotName = QString(name)
+                                         .replace(QStringLiteral(".png"), QStringLiteral("-%1-%2.png"))
                                          .arg(i / 2)
                                          .arg(i % 2 == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
             EXPECT_TRUE(shots_[i].save(folder.filePath(shotName)));

@@ -55,7 +55,8 @@ TEST(StudioPageSession, recoveryWithNothingKeptShowsHomeAndACompReadingWaitsOnly
                          Case{StartSection::sounds, true, StartSection::sounds, "sounds", false},
                          Case{StartSection::home, false, StartSection::home, "home", false}}) {
         PageSessionHarness harness;
-        harness.session.mutableRenderWork().compForNext = StudioRenderWork::CompWaiting{compNamed("Intro"), {}};
+        harness.session.mutableRenderWork().compForNext =
+            StudioRenderWork::CompWaiting{compNamed("Intro"), {}};
         EXPECT_EQ(harness.session.showStartSection(c.requested, c.recoveryEmpty), c.shown);
         EXPECT_EQ(harness.library.values.at("native:studio-start-section"), c.stored);
         EXPECT_EQ(harness.session.renderWork().compForNext.has_value(), c.keepsComp) << c.stored;
@@ -90,7 +91,8 @@ TEST(StudioPageSession, hidingStopsSoundKeepsTheDraftAndReleasesEveryRender) {
     EXPECT_TRUE(harness.session.renderWork().lanePeaks.empty());
     EXPECT_FALSE(harness.session.renderWork().canvasSamples);
     const auto told = [&](StudioChange::Kind kind) {
-        return std::count_if(changes.begin(), changes.end(), [kind](const auto& c) { return c.kind == kind; });
+        return std::count_if(changes.begin(), changes.end(),
+                             [kind](const auto& c) { return c.kind == kind; });
     };
     EXPECT_EQ(told(StudioChange::Kind::playback), 1);
     EXPECT_EQ(told(StudioChange::Kind::looping), 1);
@@ -161,8 +163,8 @@ protected:
 };
 
 TEST_F(LibrarySoundTest, aSoundFileBecomesOneRecordingLayerOfAtMostThirtySecondsReadWhileTheFolderIsOpen) {
-    ASSERT_TRUE(test_sounds::writeSound(root / "Rain.wav", test_sounds::sine(2, 45 * 8000, 8000, 220, 0.5f), 8000,
-                                       SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(root / "Rain.wav", test_sounds::sine(2, 45 * 8000, 8000, 220, 0.5f),
+                                        8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     int activeWhileReading = -1;
     const auto watched = [this, &activeWhileReading] {
         folders.startAccessing(root);
@@ -196,7 +198,7 @@ TEST_F(LibrarySoundTest, aSoundFileBecomesOneRecordingLayerOfAtMostThirtySeconds
 
 TEST_F(LibrarySoundTest, aFileStudioSavedReopensItsStoredSoundWithAllItsLayers) {
     ASSERT_TRUE(test_sounds::writeSound(root / "Made.wav", test_sounds::sine(1, 8000, 8000, 220, 0.5f), 8000,
-                                       SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     StudioMix other = mixWithLayers("Other", 1);
     other.savedPath = (root / "Elsewhere.wav").string();
     StudioMix saved = mixWithLayers("Whoosh", 3);
@@ -213,8 +215,8 @@ TEST_F(LibrarySoundTest, whatCannotBeOpenedPostsOneNoticeAndLeavesTheSoundAsItWa
     test_sounds::writeBytes(root / "Notes.wav", "this is text, not a sound");
     std::filesystem::create_directories(harness.folder.path() / "outside");
     ASSERT_TRUE(test_sounds::writeSound(harness.folder.path() / "outside" / "Secret.wav",
-                                       test_sounds::sine(1, 8000, 8000, 220, 0.5f), 8000,
-                                       SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+                                        test_sounds::sine(1, 8000, 8000, 220, 0.5f), 8000,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     harness.session.openMix(mixWithLayers("Kept", 2), false);
     const StudioMix before = harness.session.mix();
     const auto noAccess = [] { return FolderAccessScope{}; };
