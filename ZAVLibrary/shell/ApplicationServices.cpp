@@ -1,10 +1,12 @@
 #include "shell/ApplicationServices.h"
 
+#include "ai/StudioAIFrames.h"
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
 #include "ai/views/NativeConnectAISheet.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "delivery/views/NativeHandoffPresenter.h"
+#include "design/SystemAccessibility.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/explorer/NativeExplorerController.h"
@@ -25,6 +27,11 @@
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
 #include "shell/UnavailableServices.h"
+#include "studio/engine/StudioBankSamples.h"
+#include "studio/engine/StudioSampleBank.h"
+#include "studio/page/NativeStudioController.h"
+
+#include <malloc.h>
 
 namespace zav {
 
@@ -118,6 +125,22 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeReposController>(model, mainQueue,
                                                        NativeReposController::applicationServices());
+    };
+    services.pages.studio = [&mainQueue](NativeLibraryModel& model) {
+        static StudioBankSamples bankSamples(StudioSampleBank::shared());
+        NativeStudioController::Services studio{
+            mainQueue,
+            ThreadPool::shared().executor(TaskPriority::userInitiated),
+            ThreadPool::shared().executor(TaskPriority::utility),
+            systemAudioDevice(),
+            bankSamples,
+            [] { ::malloc_trim(0); },
+            [] { return SystemAccessibility::shared().reduceMotion(); },
+            studioAIFrameRoot(),
+            {},
+            nullptr,
+        };
+        return std::make_unique<NativeStudioController>(model, std::move(studio));
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {

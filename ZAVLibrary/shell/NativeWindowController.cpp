@@ -191,6 +191,11 @@ void NativeWindowController::buildWindow() {
         }
     };
     pages_.emplace(QStringLiteral("studio"), factory_.studio(*model_));
+    model_->onEditInStudio = [self](const LibrarySnapshot::Item& item) {
+        if (self) {
+            self->editInStudio(item);
+        }
+    };
 
     guideBar_ = new NativeSlidingSegments({QStringLiteral("Guide"), QStringLiteral("How to use")}, {});
     guideBar_->setObjectName(QStringLiteral("guideBar"));

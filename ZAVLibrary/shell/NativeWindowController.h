@@ -248,6 +248,10 @@ public:
     // With Ctrl held, copies the active tab right after itself and makes the copy active. True when copied.
     bool duplicateTabForCommandClick(bool commandHeld);
     void studioAvailabilityChanged(bool enabled);
+    // Makes the Studio page anew (a closed Studio tab's page is not kept); nothing while Studio shows.
+    void rebuildStudioPage();
+    // Shows Studio and opens the library sound there as a new Studio sound.
+    void editInStudio(const LibrarySnapshot::Item& item);
     void syncSidebarSelection();
 
     // ---- Sidebar (WorkspaceSidebar.cpp) ---------------------------------------------------------------
@@ -329,6 +333,8 @@ public:
     std::function<void()> onStartOver;
     // The Add sounds command's work (an open panel for sound files, then the library's import).
     std::function<void()> onAddSoundsCommand;
+    // Studio's last tab was closed (after Studio agreed).
+    std::function<void()> onStudioTabClosed;
     // Something menu items depend on changed (screen, search field, selection, key window).
     std::function<void()> onCommandStateChange;
     // The user closed the workspace window.

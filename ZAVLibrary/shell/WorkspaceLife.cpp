@@ -70,6 +70,8 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
          *environment.aiPanel)
     , diagnostics(window) {
     ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
+    ai.rebuildStudioPage = [this] { this->window.rebuildStudioPage(); };
+    window.onStudioTabClosed = [this] { ai.recycleStudioPage(); };
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
     window.setGatherButton(&library.gatherButton());
     window.onAddSoundsCommand = [this] { library.addSounds(); };
@@ -91,6 +93,7 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
 WorkspaceLife::~WorkspaceLife() {
     shutdown();
     window.onAddSoundsCommand = nullptr;
+    window.onStudioTabClosed = nullptr;
     window.onSettingsPageMade = nullptr;
     // The settings page lives as long as the window; it must not call into what goes with this.
     if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {

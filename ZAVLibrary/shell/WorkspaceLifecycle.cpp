@@ -49,6 +49,7 @@ void NativeWindowController::shutdown() {
     model_->onTransport = nullptr;
     model_->onSimilarNavigation = nullptr;
     model_->onStudioEnabledChange = nullptr;
+    model_->onEditInStudio = nullptr;
     searchTask_.cancel();
     if (auto* repos = static_cast<ReposPage*>(page(QStringLiteral("repos")))) {
         repos->cancelTasks();

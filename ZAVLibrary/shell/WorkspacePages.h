@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/app/NativeActivityCenter.h"
+#include "storage/library/LibrarySnapshot.h"
 
 #include <QString>
 
@@ -117,6 +118,8 @@ public:
     virtual bool canRedo() const { return false; }
     virtual void undo() {}
     virtual void redo() {}
+    // Opens a sound of the library as a new Studio sound (once the page is built).
+    virtual void openLibrarySound(const LibrarySnapshot::Item& item) { (void)item; }
 };
 
 class SettingsPage : public WorkspacePage {

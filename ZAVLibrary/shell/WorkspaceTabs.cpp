@@ -174,8 +174,28 @@ void NativeWindowController::closeTab(int index) {
         const auto found = std::find(self->tabs_.begin(), self->tabs_.end(), closed);
         if (found != self->tabs_.end()) {
             self->removeTab(static_cast<int>(found - self->tabs_.begin()));
+            if (self->onStudioTabClosed) {
+                self->onStudioTabClosed();
+            }
         }
     });
+}
+
+void NativeWindowController::rebuildStudioPage() {
+    if (screen_ == QStringLiteral("studio") || currentPage_ == page(QStringLiteral("studio"))) {
+        return;
+    }
+    pages_[QStringLiteral("studio")] = factory_.studio(*model_);
+}
+
+void NativeWindowController::editInStudio(const LibrarySnapshot::Item& item) {
+    if (!model_->studioBetaEnabled()) {
+        return;
+    }
+    showScreen(QStringLiteral("studio"));
+    if (auto* studio = static_cast<StudioPage*>(page(QStringLiteral("studio")))) {
+        studio->openLibrarySound(item);
+    }
 }
 
 void NativeWindowController::removeTab(int index) {

@@ -7,6 +7,10 @@
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
 #include "shell/NativeMainMenu.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeSearchField.h"
+#include "studio/views/NativeStudioKeyControl.h"
+#include "studio/views/NativeStudioTile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -340,6 +344,136 @@ TEST_F(NewcomerSession, aSendToCapCutShowsThePreparedWindowWhoseCardCarriesTheCo
     }
     handoff.close();
     EXPECT_TRUE(running.waitFor([] { return NativeEditorHandoff::current() == nullptr; }));
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// Studio from the sidebar: the page builds behind its placeholder, then every control of its start page
+// answers a real click by changing what shows (a template opens the editor, the back pill returns), or is
+// disabled with a tool tip saying what is missing. One tile of each group stands for its group.
+TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    ASSERT_TRUE(nav->isVisible());
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] {
+        return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
+               running.find(QStringLiteral("studioSkeleton")) == nullptr;
+    })) << "the start page replaces its placeholder";
+    test::advanceAnimations(400); // the first rows appear (this program steps animation time)
+    running.mainWindow().grab().save(QStringLiteral("running-application-studio.png"));
+
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    // The controls of Home and of Templates, each with the section it shows in.
+    std::vector<std::pair<QString, QString>> names;
+    QStringList groupsSeen;
+    QStringList disabledWithoutTip;
+    for (const QString& section : {QStringLiteral("studioNav-home"), QStringLiteral("studioNav-templates")}) {
+        ASSERT_NE(control(section), nullptr) << section.toStdString();
+        running.click(*control(section));
+        for (auto* view : running.mainWindow().findChildren<NativeStudioKeyControl*>()) {
+            const QString name = view->objectName();
+            if (!view->isVisible() || name.isEmpty() ||
+                std::any_of(names.begin(), names.end(), [&](const auto& seen) { return seen.first == name; })) {
+                continue;
+            }
+            if (!view->isEnabled()) {
+                if (!view->toolTip().contains(QStringLiteral("not part of this build"))) {
+                    disabledWithoutTip << name;
+                }
+                continue;
+            }
+            if (auto* tile = qobject_cast<NativeStudioTile*>(view)) {
+                const QString group = tile->parentWidget() ? tile->parentWidget()->objectName() : QString();
+                if (groupsSeen.contains(group)) {
+                    continue;
+                }
+                groupsSeen << group;
+            }
+            names.emplace_back(name, section);
+        }
+    }
+    EXPECT_TRUE(disabledWithoutTip.isEmpty()) << disabledWithoutTip.join(QStringLiteral(", ")).toStdString();
+    ASSERT_GT(names.size(), 20u);
+
+    QStringList idle;
+    QStringList unreached;
+    for (const auto& [name, section] : names) {
+        // Put the page where the control has something to change: back from the editor, its section
+        // shown, and another section or chip chosen first where it would choose what is chosen already.
+        if (QWidget* back = control(QStringLiteral("studioBack"))) {
+            running.click(*back);
+        }
+        if (name.startsWith(QStringLiteral("studioNav-"))) {
+            const bool toTemplates = name == QStringLiteral("studioNav-templates");
+            if (QWidget* other = control(toTemplates ? QStringLiteral("studioNav-home") : QStringLiteral("studioNav-templates"))) {
+                running.click(*other);
+            }
+        } else if (QWidget* shows = control(section)) {
+            running.click(*shows);
+        }
+        if (name == QStringLiteral("studioChip-all")) {
+            if (QWidget* sweep = control(QStringLiteral("studioChip-Interface"))) {
+                running.click(*sweep);
+            }
+        }
+        QWidget* target = control(name);
+        if (target == nullptr) {
+            unreached << name;
+            continue;
+        }
+        if (!running.clickChanges(*target, running.observe())) {
+            idle << name;
+        }
+        // Toggles are clicked back so that later controls meet the page as it was.
+        const bool toggle = (name.startsWith(QStringLiteral("studioChip-")) && name != QStringLiteral("studioChip-all")) ||
+                            name.startsWith(QStringLiteral("studioShowAll-")) || name == QStringLiteral("studioChipsMore");
+        if (QWidget* again = toggle ? control(name) : nullptr) {
+            running.click(*again);
+        }
+    }
+    // The back pill of the editor returns to the start page.
+    if (QWidget* home = control(QStringLiteral("studioNav-home"))) {
+        running.click(*home);
+    }
+    ASSERT_NE(control(QStringLiteral("studioBlank")), nullptr);
+    running.click(*control(QStringLiteral("studioBlank")));
+    QWidget* back = control(QStringLiteral("studioBack"));
+    ASSERT_NE(back, nullptr) << "Blank canvas opens the editor";
+    EXPECT_TRUE(running.clickChanges(*back, running.observe()));
+    EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);
+    EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
+                                     << unreached.join(QStringLiteral(", ")).toStdString();
+
+    // The search of sounds to make filters the templates as it is typed.
+    auto* search = qobject_cast<NativeSearchField*>(control(QStringLiteral("studioKindSearch")));
+    ASSERT_NE(search, nullptr);
+    running.click(*search);
+    QTest::keyClicks(search, QStringLiteral("qqqzzz"));
+    EXPECT_NE(control(QStringLiteral("studioEmptySearch")), nullptr);
+    search->clear();
+
+    // Edit in Studio from the list opens the library sound there as a new sound of one layer.
+    running.settle();
+    ASSERT_FALSE(running.window().model().items().empty());
+    const LibrarySnapshot::Item item = running.window().model().items().front();
+    ASSERT_TRUE(running.window().model().onEditInStudio);
+    running.window().model().onEditInStudio(item);
+    EXPECT_EQ(running.window().screen(), QStringLiteral("studio"));
+    auto* name = qobject_cast<QLabel*>(control(QStringLiteral("studioSoundName")));
+    ASSERT_NE(name, nullptr) << "the editor shows";
+    EXPECT_EQ(name->text().toStdString(), running.window().model().displayName(item));
+    running.settle();
 }
 
 } // namespace

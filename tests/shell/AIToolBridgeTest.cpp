@@ -156,6 +156,25 @@ TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShow
     EXPECT_EQ(life.ai.memoryReturns(), 1);
 }
 
+TEST_F(AIToolBridgeTest, closingStudiosLastTabMakesItsPageAnew) {
+    openLife();
+    controller->showScreen("studio");
+    ASSERT_GE(controller->tabs().size(), 1u);
+    controller->newTab();
+    controller->showScreen("explorer");
+    const WorkspacePage* before = controller->page("studio");
+    int studioTab = -1;
+    for (int i = 0; i < static_cast<int>(controller->tabs().size()); ++i) {
+        if (controller->tabs()[static_cast<std::size_t>(i)].screen == QStringLiteral("studio")) {
+            studioTab = i;
+        }
+    }
+    ASSERT_GE(studioTab, 0);
+    controller->closeTab(studioTab);
+    EXPECT_NE(controller->page("studio"), before);
+    EXPECT_NE(controller->page("studio"), nullptr);
+}
+
 } // namespace
 } // namespace zav
 

@@ -85,6 +85,7 @@ protected:
             services.pages.repos = placeholderPageFactory().repos;
         }
         services.pages.projects = placeholderPageFactory().projects;
+        services.pages.studio = placeholderPageFactory().studio;
         if (adjustServices) {
             adjustServices(services);
         }

@@ -284,6 +284,8 @@ protected:
     void publish(const StudioChange& change) { observers_.publish(change); }
     void refreshInspector(bool toCanvas = true) { publish({StudioChange::Kind::inspector, toCanvas}); }
     void refreshLanes() { publish({StudioChange::Kind::lanes}); }
+    // Cancels the layer renders and drops every render, take, hit, cache and what the views draw of them.
+    void dropLayerState();
 
 private:
     struct LayerRenderRequest;
@@ -307,7 +309,6 @@ private:
     void placeOnWaitingComp();
     void stepHistory(bool undo);
     void restoreMix(StudioMix mix);
-    void dropLayerState();
     void renderEveryLayer();
 
     // The moment as the main queue's clock has it (virtual under tests).

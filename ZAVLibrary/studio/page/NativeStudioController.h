@@ -1,0 +1,226 @@
+#pragma once
+
+#include "platform/MainQueue.h"
+#include "shell/WorkspacePages.h"
+#include "storage/library/LibrarySnapshot.h"
+#include "studio/model/StudioKind.h"
+#include "studio/model/StudioMix.h"
+#include "studio/page/StudioStartPieces.h"
+#include "studio/session/StudioChoices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace zav {
+
+class AudioDevice;
+class Executor;
+class InstrumentSampleSource;
+class LibraryModelStudioPort;
+class NativeContentScrollView;
+class NativeLibraryModel;
+class NativeSearchField;
+class NativeStudioCanvas;
+class NativeStudioChip;
+class NativeStudioFlow;
+class NativeStudioHeaderHost;
+class NativeStudioPill;
+class NativeStudioSectionPanel;
+class NativeStudioSkeleton;
+class NativeStudioTile;
+class NativeStudioWrap;
+class StudioPageSession;
+
+// The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
+// the start page (its search, the ways to start, the kind chips and the Templates groups, assembled with
+// the drafts side's pieces) and the editor page, of which one shows. Opening a sound switches to the
+// editor, a tile's picture growing into the canvas. The window tells it when Studio hides, shows again
+// and goes, and asks before Studio's last tab closes. The open sound and everything it plays lives in
+// the session; this class keeps the widgets and applies what the session publishes. Main thread only.
+class NativeStudioController final : public QObject, public StudioPage {
+    Q_OBJECT
+
+public:
+    using StartSection = StudioChoices::StartSection;
+
+    // What the page runs on besides the library model. All references outlive the page.
+    struct Services {
+        MainQueue& mainQueue;
+        Executor& background; // renders and file reads
+        Executor& utility;    // the memory relief after hiding
+        AudioDevice& audio;   // the players and the microphone
+        InstrumentSampleSource& instrumentSamples;
+        std::function<void()> returnMemory; // gives freed memory back to the system
+        std::function<bool()> reduceMotion; // the desktop's Reduce Motion
+        std::filesystem::path aiFrameRoot;  // the AI connection's frame folders
+        // Saves the sound to the library and answers whether Studio may close; none while saving to the
+        // library is not part of the build (the close prompt then offers it disabled).
+        std::function<void(const StudioMix&, std::function<void(bool saved)>)> saveToLibrary;
+        std::unique_ptr<StudioStartPieces> pieces; // none: the plain pieces
+    };
+
+    NativeStudioController(NativeLibraryModel& model, Services services);
+    ~NativeStudioController() override;
+
+    // ---- The window's page
+
+    QWidget& view() override;
+    bool isViewLoaded() const override { return root_ != nullptr; }
+    bool providesHeaderActions() const override { return true; }
+    QWidget* headerActions() override;
+    void studioDidHide() override;
+    void studioDidShow() override;
+    bool handleKeyDown(QKeyEvent& event) override;
+    void confirmCloseStudio(std::function<void(bool proceed)> done) override;
+    void leaveStudio() override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
+    void openLibrarySound(const LibrarySnapshot::Item& item) override;
+
+    // ---- Building
+
+    // Runs once, on the main queue after `view` was first asked for.
+    void composePages();
+    bool composed() const { return composed_; }
+    // Runs `action` now when the pages are built, else when they are.
+    void whenReady(std::function<void()> action);
+
+    // ---- The start page
+
+    void showStartSection(StartSection section);
+    StartSection startSection() const { return startSection_; }
+    void toggleKindChip(std::optional<StudioKind::Section> section);
+    void toggleMoreGroups();
+    void toggleTemplateGroup(StudioKind::Section section);
+    void applyKindFilter();
+    // Releases the drawings of tiles out of sight after `milliseconds`, and restores those in sight.
+    void scheduleTileCull(int milliseconds);
+    void cullTiles();
+    // A new empty sound in the editor.
+    void startBlankSound();
+    // Opens a catalogue kind as a new sound, growing out of `tile` when given.
+    void openKindAsNewSound(const StudioKind& kind, NativeStudioTile* tile);
+
+    // ---- The editor page
+
+    // Switches to the editor page, growing `tile`'s picture into the canvas when motion is allowed.
+    void showEditorPage(QWidget* tile);
+    // Back to the start page from the editor.
+    void backToAllSounds();
+    std::int64_t transition() const { return transition_; }
+
+    // ---- For tests and the window's tests
+
+    StudioPageSession& session() { return *session_; }
+    QWidget* startPage() const { return startPage_.data(); }
+    QWidget* editPage() const { return editPage_.data(); }
+    QWidget* skeleton() const;
+    NativeStudioHeaderHost* headerHost() const;
+    QWidget* startHeader() const { return startHeader_.data(); }
+    QWidget* editHeader() const { return editHeader_.data(); }
+    NativeStudioCanvas* canvas() const;
+    NativeStudioWrap* chipBar() const;
+    const std::vector<QPointer<NativeStudioChip>>& chips() const { return chips_; }
+    QWidget* templatesPage() const;
+    QWidget* pageOf(StartSection section) const;
+    NativeStudioPill* navButton(StartSection section) const;
+    NativeStudioFlow* grid(StudioKind::Section section) const;
+    NativeStudioPill* showAllButton(StudioKind::Section section) const;
+    NativeStudioTile* tile(const std::string& kindID) const;
+    const std::set<std::string>& expandedGroups() const { return expandedGroups_; }
+    int tileCulls() const { return tileCulls_; }
+    int memoryReturns() const { return memoryReturns_; }
+    // The picture growing into the canvas while it moves (none otherwise).
+    QWidget* growingSnapshot() const { return growing_.data(); }
+
+private:
+    struct Panel {
+        StudioKind::Section section;
+        QPointer<NativeStudioSectionPanel> panel;
+        QPointer<NativeStudioFlow> grid;
+    };
+
+    void loadView();
+    QWidget* buildStartPage();
+    QWidget* buildEditorPage();
+    void finishSkeleton();
+    NativeStudioTile* makeKindTile(const StudioKind& kind);
+    void groupOverflowChanged(bool overflow, StudioKind::Section section, NativeStudioPill* button);
+    void refreshChipToggle();
+    void applyChange(int kind);
+    void releaseTile(NativeStudioTile& tile);
+    void finishedClose(bool proceed, const std::function<void(bool)>& done);
+
+    NativeLibraryModel& model_;
+    Services services_;
+    std::unique_ptr<LibraryModelStudioPort> port_;
+    std::unique_ptr<StudioPageSession> session_;
+    std::unique_ptr<StudioStartPieces> pieces_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0); // the session's observer lives with this
+
+    std::unique_ptr<QWidget> root_;
+    QPointer<NativeStudioSkeleton> skeleton_;
+    bool composed_ = false;
+    std::vector<std::function<void()>> whenReady_;
+    QPointer<QWidget> startPage_;
+    QPointer<QWidget> editPage_;
+    QPointer<QWidget> startHeader_;
+    QPointer<QWidget> editHeader_;
+    QPointer<QWidget> soundsHeader_;
+    QPointer<NativeStudioHeaderHost> headerHost_;
+    StartSection startSection_ = StartSection::home;
+    std::vector<std::pair<StartSection, QPointer<NativeStudioPill>>> startNav_;
+    QPointer<QWidget> homePage_;
+    QPointer<QWidget> soundsPage_;
+    QPointer<QWidget> recoveryPage_;
+    QPointer<NativeContentScrollView> templatesPage_;
+
+    // The start page's controls and Templates groups.
+    QPointer<NativeSearchField> kindSearch_;
+    QPointer<NativeStudioPill> recordPill_;
+    QPointer<QLabel> recordLabel_;
+    QPointer<NativeStudioPill> soundsButton_;
+    std::set<std::string> expandedGroups_;
+    std::vector<QPointer<NativeStudioChip>> chips_; // "All", then one per section
+    std::set<StudioKind::Section> shownSections_;   // none: every section
+    QPointer<NativeStudioWrap> chipBar_;
+    QPointer<NativeStudioPill> chipToggle_;
+    QPointer<QWidget> recentHolder_;
+    QPointer<QWidget> recoveryHolder_;
+    std::map<StudioKind::Section, QPointer<NativeStudioPill>> showAllButtons_;
+    std::vector<Panel> panels_;
+    std::vector<QPointer<QWidget>> templateRows_;
+    QPointer<QWidget> emptySearch_;
+    std::map<std::string, QPointer<NativeStudioTile>> tilesByKind_;
+    std::map<StudioKind::Section, bool> overflowing_;
+
+    // The editor page.
+    QPointer<NativeStudioCanvas> canvas_;
+    QPointer<QLabel> soundName_;
+    QPointer<QWidget> growing_;
+    QPointer<QWidget> crossFade_; // the start page's picture fading out over the editor
+    std::int64_t transition_ = 0;
+
+    TimerHandle cullTask_;
+    TimerHandle memoryRelief_;
+    int tileCulls_ = 0;
+    int memoryReturns_ = 0;
+    bool closing_ = false;
+};
+
+} // namespace zav

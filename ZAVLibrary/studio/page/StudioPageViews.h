@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace zav {
+
+class NativeLabel;
+
+// Small views and pictures the Studio page shares. Main thread only.
+
+// A heading of the start page ("Start something new", "Recent", "Recovery"): a wrapping label in 13 pt
+// semibold, in the primary text colour, that gives way before its neighbours when space is short.
+NativeLabel* makeStudioHeadingLabel(const QString& text);
+
+// The view's current drawing at its own size, for a picture that moves in its place; none when the view
+// has no area.
+std::optional<QImage> viewSnapshot(QWidget& view);
+
+// How a picture the size of `to` is drawn over `from`: scaled by (sx, sy) about its anchor point (given
+// as fractions of `to`) and moved by (tx, ty). A width or height of `to` of 1 or less counts as 1.
+struct StudioGrowTransform {
+    double sx = 1;
+    double sy = 1;
+    double tx = 0;
+    double ty = 0;
+
+    // Where the transform puts the rectangle `to`.
+    QRectF apply(const QRectF& to, double anchorX = 0.5, double anchorY = 0.5) const;
+};
+StudioGrowTransform studioGrowTransform(const QRectF& from, const QRectF& to, double anchorX = 0.5,
+                                        double anchorY = 0.5);
+
+} // namespace zav
