@@ -338,8 +338,4 @@ std::vector<StudioEffect::Point> motionPathPoints(const json& entries, std::size
     return points;
 }
 
-void sortKeysByTime(std::vector<StudioKey>& keys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const StudioKey& a, const StudioKey& b) { return a.t < b.t; });
-}
-
 } // namespace zav

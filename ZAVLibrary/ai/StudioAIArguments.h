@@ -119,7 +119,5 @@ std::vector<double> noteEnds(std::span<const StudioNote> notes);
 // The points `motionPathPoint` reads from the first `limit` entries of `entries`, in order.
 std::vector<StudioEffect::Point> motionPathPoints(const nlohmann::json& entries,
                                                   std::size_t limit = kStudioAIMostCurvePoints);
-// By time, ascending; keys of equal time keep their order.
-void sortKeysByTime(std::vector<StudioKey>& keys);
 
 } // namespace zav

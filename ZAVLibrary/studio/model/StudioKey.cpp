@@ -199,4 +199,9 @@ std::vector<StudioKey> keysFromJson(const nlohmann::json& value) {
     return keys;
 }
 
+void sortKeysByTime(std::vector<StudioKey>& keys) {
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const StudioKey& one, const StudioKey& other) { return one.t < other.t; });
+}
+
 } // namespace zav

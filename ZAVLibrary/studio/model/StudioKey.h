@@ -62,6 +62,9 @@ std::vector<StudioKey> boundedKeys(std::span<const StudioKey> keys);
 
 // A list of keys as a JSON array, and back: the list is read whole (at most kStudioMaxCurveKeys keys) or
 // throws StudioDecodeError.
+// Sorts keys by time, ascending; keys at equal times keep their order (a stable sort).
+void sortKeysByTime(std::vector<StudioKey>& keys);
+
 nlohmann::ordered_json keysToJson(std::span<const StudioKey> keys);
 std::vector<StudioKey> keysFromJson(const nlohmann::json& value);
 

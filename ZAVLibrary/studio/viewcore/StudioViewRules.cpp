@@ -4,11 +4,6 @@
 
 namespace zav {
 
-void sortKeysByTime(std::vector<StudioKey>& keys) {
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const StudioKey& one, const StudioKey& other) { return one.t < other.t; });
-}
-
 double appearStartDelay(std::size_t position, double stagger) {
     if (!(stagger > 0) || !std::isfinite(stagger)) {
         return 0;

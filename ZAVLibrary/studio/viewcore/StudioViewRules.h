@@ -12,9 +12,6 @@
 // strips a moving playhead redraws, and the maths of the slider and the value field. Pure, any thread.
 namespace zav {
 
-// Sorts keys by time, ascending; keys at equal times keep their order (a stable sort).
-void sortKeysByTime(std::vector<StudioKey>& keys);
-
 // Keeps only the cached elements whose key is among `current`; in the overview (no point elements) the
 // cache is left as it is. `Cache` is a map from point keys to elements.
 template <class Cache, class Key>
