@@ -23,6 +23,7 @@
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
 #include "shell/UnavailableServices.h"
+#include "voice/views/NativeVoiceController.h"
 
 namespace zav {
 
@@ -103,6 +104,13 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
                                                        NativeReposController::applicationServices());
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
+    services.pages.voice = [&mainQueue](NativeLibraryModel& model) {
+        // Alerts and failures go through the shell's prompts, as everywhere in the window.
+        auto voice = NativeVoiceController::applicationServices();
+        voice.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        voice.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
+        return std::make_unique<NativeVoiceController>(model, mainQueue, std::move(voice));
+    };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
         auto page = std::make_unique<NativeProjectsController>(model, mainQueue);
         // Files are chosen and failures shown through the shell's prompts, as everywhere in the window.

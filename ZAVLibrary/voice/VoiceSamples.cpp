@@ -1,0 +1,88 @@
+#include "voice/VoiceSamples.h"
+
+#include "model/NativeStateValues.h"
+#include "platform/Sha256.h"
+#include "platform/Utf8.h"
+#include "storage/app/ApplicationFolders.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zav {
+namespace {
+
+bool holdsOnlyFiniteNumbers(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        return std::isfinite(value.get<double>());
+    }
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (!holdsOnlyFiniteNumbers(element)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+nlohmann::json voiceSampleRecipe(const nlohmann::json& form, const nlohmann::json& preset) {
+    nlohmann::json recipe = form.is_object() ? form : nlohmann::json::object();
+    const std::string text =
+        storedString(member(preset, "text")).value_or(std::string(kDefaultVoiceSampleText));
+    recipe["text"] = firstCharacters(text, kVoiceSampleTextLength);
+    recipe["name"] = storedString(member(preset, "name")).value_or(std::string(kDefaultVoiceSampleName));
+    return recipe;
+}
+
+std::optional<std::string> voiceSampleKey(const nlohmann::json& recipe) {
+    if (!recipe.is_object() || !holdsOnlyFiniteNumbers(recipe)) {
+        return std::nullopt;
+    }
+    nlohmann::json keyed = recipe;
+    keyed.erase("name");
+    keyed["renderer"] = kVoiceSampleRenderer;
+    // nlohmann's objects keep their keys sorted, and `dump()` without indentation is compact.
+    const Sha256Digest digest = sha256(keyed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(digest.size() * 2);
+    for (const std::uint8_t byte : digest) {
+        key.push_back(kHex[byte >> 4]);
+        key.push_back(kHex[byte & 0x0F]);
+    }
+    return key;
+}
+
+NativeVoiceRecipe voiceSampleRenderRecipe(const nlohmann::json& recipe) {
+    NativeVoiceRecipe render;
+    render.text = storedString(member(recipe, "text")).value_or(std::string(kDefaultVoiceSampleText));
+    const auto voice = storedInteger(member(recipe, "voice"));
+    render.voice = voice && *voice >= std::numeric_limits<std::int32_t>::min() &&
+                           *voice <= std::numeric_limits<std::int32_t>::max()
+                       ? static_cast<std::int32_t>(*voice)
+                       : 0;
+    render.speed = static_cast<float>(storedNumber(member(recipe, "speed")).value_or(1.0));
+    render.pitch = storedNumber(member(recipe, "pitch")).value_or(0.0);
+    render.place = storedString(member(recipe, "place")).value_or("dry");
+    return render;
+}
+
+std::string voiceSampleTitle(const nlohmann::json& recipe) {
+    return storedString(member(recipe, "name")).value_or(std::string(kDefaultVoiceSampleName));
+}
+
+std::filesystem::path voiceSampleFolder() {
+    return cachesFolder() / "com.zavlib.mac" / "VoiceSamples" / "v2";
+}
+
+} // namespace zav
