@@ -262,11 +262,11 @@ void NativeVoiceController::saveHistoryCopies() {
             if (model_.library().copySoundOutUnderFreeName(item.rel, downloads)) {
                 ++copied;
             }
-        } catch (const std::filesystem::filesystem_error& error) {
+        } catch (const std::filesystem::filesystem_error&) {
             if (services_.presentError) {
                 services_.presentError(Failure("The copy could not be saved to Downloads. Check that the folder "
                                                "can be written to: " +
-                                               error.path2().string()));
+                                               downloads.string()));
             }
             return;
         }
