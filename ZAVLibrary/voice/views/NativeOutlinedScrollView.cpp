@@ -21,6 +21,14 @@ QColor NativeOutlinedScrollView::borderColour() const {
 }
 
 void NativeOutlinedScrollView::paintEvent(QPaintEvent*) {
+    // The editor writes in the primary text colour of the appearance on show.
+    const QColor text = NativePalette::textPrimary().resolve();
+    QPalette palette = document_->palette();
+    if (palette.color(QPalette::Text) != text) {
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve());
+        document_->setPalette(palette);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2,

@@ -486,12 +486,8 @@ QWidget* NativeVoiceController::buildSettingsCard() {
         layout->addLayout(valueRow);
         layout->addWidget(slider);
     }
-    auto* line = new QFrame();
+    auto* line = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::separator(), 0, false, false);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, NativePalette::separator().resolve());
-    line->setPalette(linePalette);
     layout->addWidget(line);
     layout->addWidget(makeControlLabel(QStringLiteral("Your presets"), TextStyle::caption1, true).release());
     auto* buttons = new QGridLayout();
