@@ -3,6 +3,7 @@
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
 #include "ai/views/NativeConnectAISheet.h"
+#include "controls/ErrorPresentation.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
@@ -109,6 +110,11 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         auto voice = NativeVoiceController::applicationServices();
         voice.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
         voice.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
+        voice.promptForText = [](const std::string& message, const std::string& text) -> std::optional<std::string> {
+            const auto answer = promptForText(QString::fromStdString(message), QString::fromStdString(text), QString(),
+                                              [](const NativeAlert& alert) { return shellPrompts().present(alert); });
+            return answer ? std::optional(answer->toStdString()) : std::nullopt;
+        };
         return std::make_unique<NativeVoiceController>(model, mainQueue, std::move(voice));
     };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {

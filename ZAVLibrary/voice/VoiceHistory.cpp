@@ -5,18 +5,37 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zav {
 
 VoiceHistoryDates readVoiceHistoryDates(const std::filesystem::path& root,
-                                        const std::vector<LibrarySnapshot::Item>& items) {
+                                        const std::vector<const LibrarySnapshot::Item*>& items) {
+    using Date = std::filesystem::file_time_type;
     VoiceHistoryDates dates;
     dates.reserve(items.size());
-    for (const auto& item : items) {
-        std::error_code error;
-        const auto date = std::filesystem::last_write_time(root / item.rel, error);
-        dates[item.id] = error ? std::filesystem::file_time_type::min() : date;
+    // Each file is looked up from the open library folder, so its path is not resolved from / every time.
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const LibrarySnapshot::Item* item : items) {
+        struct stat info {};
+        if (folder < 0 || item->rel.starts_with('/') || ::fstatat(folder, item->rel.c_str(), &info, 0) != 0) {
+            dates[item->id] = Date::min();
+            continue;
+        }
+        // The file clock counts from the same epoch as the system clock here (libstdc++).
+        const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+        dates[item->id] = Date(std::chrono::duration_cast<Date::duration>(since) -
+                              std::chrono::duration_cast<Date::duration>(
+                                  std::chrono::file_clock::to_sys(Date()).time_since_epoch()));
+    }
+    if (folder >= 0) {
+        ::close(folder);
     }
     return dates;
 }
@@ -28,37 +47,45 @@ bool VoiceHistoryList::reload(const std::vector<LibrarySnapshot::Item>& items,
         return false;
     }
     historyRevision_ = listRevision;
-    const nlohmann::json* marks = generatedVoices != nullptr && generatedVoices->is_object() ? generatedVoices : nullptr;
-    generated_.clear();
+    // The sounds marked true, gathered once: a library of 100,000 sounds asks for each of them.
+    std::unordered_set<std::string_view> marked;
+    if (generatedVoices != nullptr && generatedVoices->is_object()) {
+        marked.reserve(generatedVoices->size());
+        for (const auto& [id, value] : generatedVoices->items()) {
+            if (value.is_boolean() && value.get<bool>()) {
+                marked.insert(id);
+            }
+        }
+    }
+    std::vector<const LibrarySnapshot::Item*> listed;
     for (const auto& item : items) {
-        if (LibraryFileActions::isGeneratedVoice(item, marks)) {
-            generated_.push_back(item);
+        if (item.rel.starts_with(LibraryFileActions::kVoiceDesignerFolder) || marked.contains(item.id)) {
+            listed.push_back(&item);
         }
     }
     if (datesRevision_ != libraryRevision) {
         datesRevision_ = libraryRevision;
-        auto read = readDates ? readDates(generated_) : std::nullopt;
+        auto read = readDates ? readDates(listed) : std::nullopt;
         dates_ = read ? std::move(*read) : VoiceHistoryDates();
     }
     using Date = std::filesystem::file_time_type;
-    std::vector<std::pair<Date, std::size_t>> order;
-    order.reserve(generated_.size());
-    for (std::size_t i = 0; i < generated_.size(); ++i) {
-        const auto found = dates_.find(generated_[i].id);
-        order.emplace_back(found == dates_.end() ? Date::min() : found->second, i);
+    std::vector<std::pair<Date, const LibrarySnapshot::Item*>> order;
+    order.reserve(listed.size());
+    for (const auto* item : listed) {
+        const auto found = dates_.find(item->id);
+        order.emplace_back(found == dates_.end() ? Date::min() : found->second, item);
     }
-    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first > b.first;
         }
-        return generated_[a.second].id < generated_[b.second].id;
+        return a.second->id < b.second->id;
     });
-    std::vector<LibrarySnapshot::Item> sorted;
-    sorted.reserve(generated_.size());
+    generated_.clear();
+    generated_.reserve(order.size());
     for (const auto& entry : order) {
-        sorted.push_back(std::move(generated_[entry.second]));
+        generated_.push_back(*entry.second);
     }
-    generated_ = std::move(sorted);
     return true;
 }
 

@@ -23,12 +23,13 @@ using VoiceHistoryDates = std::unordered_map<std::string, std::filesystem::file_
 // The modification dates of `items`' files under `root`; a file whose date cannot be read gets the most
 // distant past.
 VoiceHistoryDates readVoiceHistoryDates(const std::filesystem::path& root,
-                                        const std::vector<LibrarySnapshot::Item>& items);
+                                        const std::vector<const LibrarySnapshot::Item*>& items);
 
 class VoiceHistoryList {
 public:
     // Reads the dates of the listed sounds; none when the library folder cannot be opened.
-    using DateReader = std::function<std::optional<VoiceHistoryDates>(const std::vector<LibrarySnapshot::Item>&)>;
+    using DateReader =
+        std::function<std::optional<VoiceHistoryDates>(const std::vector<const LibrarySnapshot::Item*>&)>;
 
     // Rebuilds the rows when `listRevision` moved since the last rebuild, reading the dates again only
     // when `libraryRevision` moved too; whether the rows were rebuilt. `generatedVoices` is the stored

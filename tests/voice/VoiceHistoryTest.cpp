@@ -33,7 +33,7 @@ struct FixedDates {
     int reads = 0;
     bool folderOpens = true;
     VoiceHistoryList::DateReader reader() {
-        return [this](const std::vector<LibrarySnapshot::Item>&) -> std::optional<VoiceHistoryDates> {
+        return [this](const std::vector<const LibrarySnapshot::Item*>&) -> std::optional<VoiceHistoryDates> {
             ++reads;
             return folderOpens ? std::optional(dates) : std::nullopt;
         };
@@ -114,8 +114,9 @@ TEST(VoiceHistoryDates, readsModificationTimesAndGivesMissingFilesTheDistantPast
     std::ofstream(file) << "x";
     const Date when = Date::clock::now() - std::chrono::hours(3);
     std::filesystem::last_write_time(file, when);
-    const VoiceHistoryDates dates = readVoiceHistoryDates(
-        root.path(), {voiceItem("a", "Imports/Voice Designer/a.wav"), voiceItem("b", "Imports/Voice Designer/gone.wav")});
+    const auto a = voiceItem("a", "Imports/Voice Designer/a.wav");
+    const auto b = voiceItem("b", "Imports/Voice Designer/gone.wav");
+    const VoiceHistoryDates dates = readVoiceHistoryDates(root.path(), {&a, &b});
     EXPECT_EQ(dates.at("a"), when);
     EXPECT_EQ(dates.at("b"), Date::min());
 }

@@ -61,7 +61,7 @@ void NativeVoiceController::reloadHistory() {
     for (const auto& item : selectedHistoryItems()) {
         remembered.push_back(item.id);
     }
-    const auto readDates = [this](const std::vector<LibrarySnapshot::Item>& items) -> std::optional<VoiceHistoryDates> {
+    const auto readDates = [this](const std::vector<const LibrarySnapshot::Item*>& items) -> std::optional<VoiceHistoryDates> {
         try {
             FolderAccessScope scope = model_.library().accessSourceRoot();
             return readVoiceHistoryDates(scope.folder(), items);
