@@ -154,6 +154,22 @@ TEST_F(NativeVoicePage, menusAndEditorsReportTheirChanges) {
     EXPECT_EQ(page->voiceMenu()->titleOfSelectedItem(), "Orion");
 }
 
+TEST_F(NativeVoicePage, thePresetButtonsWorkOnTheUsersPresets) {
+    makePage();
+    NativeButton* save = page->presetButtons()[0];
+    NativeButton* update = page->presetButtons()[2];
+    update->click();
+    EXPECT_EQ(page->messageLabel()->text(), "Choose one of your own presets to update.");
+    promptAnswers = {"  Night shift  "};
+    save->click();
+    EXPECT_EQ(prompts, std::vector<std::string>{"Save voice preset"});
+    const nlohmann::json* presets = model->stateValue("zavlib:voice-presets");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->size(), 1U);
+    EXPECT_EQ((*presets)[0]["name"], "Night shift");
+    EXPECT_EQ(page->presetMenu()->itemTitles().back(), "Night shift");
+}
+
 TEST_F(NativeVoicePage, theHeadingShowsTheModelsStateWithItsDotAndToolTip) {
     makePage();
     NativeVoiceHero& hero = page->hero();

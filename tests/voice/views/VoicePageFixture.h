@@ -55,7 +55,15 @@ protected:
         };
         services.sampleFolder = folder / "Caches" / "VoiceSamples" / "v2";
         services.presentAlert = [](const NativeAlert&) { return alertResponse(1); };
-        services.promptForText = [](const std::string&, const std::string&) { return std::nullopt; };
+        services.promptForText = [this](const std::string& message, const std::string&) -> std::optional<std::string> {
+            prompts.push_back(message);
+            if (promptAnswers.empty()) {
+                return std::nullopt;
+            }
+            std::string answer = promptAnswers.front();
+            promptAnswers.erase(promptAnswers.begin());
+            return answer;
+        };
         services.presentError = [this](const Failure& failure) { errors.push_back(failure.message()); };
         services.reveal = [this](const std::vector<std::filesystem::path>& files) { revealed = files; };
         services.downloads = [this] {
@@ -128,6 +136,8 @@ protected:
     bool confirmTrash = true;
     std::vector<std::size_t> confirmations;
     std::vector<std::string> errors;
+    std::vector<std::string> prompts;
+    std::vector<std::string> promptAnswers;
     std::vector<std::filesystem::path> revealed;
     std::unique_ptr<NativeVoiceController> page;
 };
