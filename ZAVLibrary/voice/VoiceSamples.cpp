@@ -52,15 +52,7 @@ std::optional<std::string> voiceSampleKey(const nlohmann::json& recipe) {
     keyed.erase("name");
     keyed["renderer"] = kVoiceSampleRenderer;
     // nlohmann's objects keep their keys sorted, and `dump()` without indentation is compact.
-    const Sha256Digest digest = sha256(keyed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    key.reserve(digest.size() * 2);
-    for (const std::uint8_t byte : digest) {
-        key.push_back(kHex[byte >> 4]);
-        key.push_back(kHex[byte & 0x0F]);
-    }
-    return key;
+    return hexEncodeDigest(sha256(keyed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
 NativeVoiceRecipe voiceSampleRenderRecipe(const nlohmann::json& recipe) {

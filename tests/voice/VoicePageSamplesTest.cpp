@@ -53,6 +53,15 @@ struct VoiceSamplesFixture : ::testing::Test {
         samples->prepareVoiceModel();
         main.runPending();
     }
+    // Makes the page with its voices but no answer from the model yet; the first preset's sample key.
+    std::string makePageBeforeTheModel() {
+        page = std::make_unique<VoicePageModel>(host, main, library, held.renderer());
+        samples = std::make_unique<VoicePageSamples>(*page, host, library, main, prepare, held.renderer(), folder);
+        page->setVoices(backend->offered);
+        page->build();
+        std::filesystem::create_directories(folder);
+        return selectedKey();
+    }
     std::string selectedKey() const { return *voiceSampleKey(*samples->presetSampleRecipe()); }
     // Lets the oldest waiting render finish.
     void finishRender(std::size_t index) {
@@ -155,12 +164,7 @@ TEST_F(VoiceSamplesFixture, choosingAnotherPresetCancelsPlayWhenReady) {
 }
 
 TEST_F(VoiceSamplesFixture, aFileFromAnEarlierRunIsTakenAtOnceWithoutRendering) {
-    page = std::make_unique<VoicePageModel>(host, main, library, held.renderer());
-    samples = std::make_unique<VoicePageSamples>(*page, host, library, main, prepare, held.renderer(), folder);
-    page->setVoices(backend->offered);
-    page->build();
-    const std::string key = *voiceSampleKey(*samples->presetSampleRecipe());
-    std::filesystem::create_directories(folder);
+    const std::string key = makePageBeforeTheModel();
     writeFileAtomically(folder / (key + ".wav"), writeMonoWAV16(std::vector<float>(1600, 0.1F), 16000));
     samples->prepareVoiceModel();
     main.runPending();
@@ -177,12 +181,7 @@ TEST_F(VoiceSamplesFixture, aFileFromAnEarlierRunIsTakenAtOnceWithoutRendering) 
 }
 
 TEST_F(VoiceSamplesFixture, aCutFileFromAnEarlierRunIsRenderedAgain) {
-    page = std::make_unique<VoicePageModel>(host, main, library, held.renderer());
-    samples = std::make_unique<VoicePageSamples>(*page, host, library, main, prepare, held.renderer(), folder);
-    page->setVoices(backend->offered);
-    page->build();
-    const std::string key = *voiceSampleKey(*samples->presetSampleRecipe());
-    std::filesystem::create_directories(folder);
+    const std::string key = makePageBeforeTheModel();
     const std::string whole = writeMonoWAV16(std::vector<float>(1600, 0.1F), 16000);
     writeFileAtomically(folder / (key + ".wav"), whole.substr(0, 20));
     samples->prepareVoiceModel();

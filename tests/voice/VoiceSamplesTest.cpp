@@ -14,16 +14,6 @@ nlohmann::json sampleForm() {
             {"place", "airport"},     {"speed", 1.25},       {"pitch", -2.0}};
 }
 
-std::string hexOf(const Sha256Digest& digest) {
-    std::string text;
-    char byte[3];
-    for (const std::uint8_t value : digest) {
-        std::snprintf(byte, sizeof byte, "%02x", value);
-        text += byte;
-    }
-    return text;
-}
-
 TEST(VoiceSampleRecipe, speaksThePresetLineWithThePageSettingsAndTheDefaultsWhereThePresetHasNone) {
     const nlohmann::json withLine = voiceSampleRecipe(sampleForm(), {{"name", "Pilot"}, {"text", "Cabin crew, seats."}});
     EXPECT_EQ(withLine["text"], "Cabin crew, seats.");
@@ -58,7 +48,7 @@ TEST(VoiceSampleKey, isTheDigestOfTheCompactSortedRecipeWithoutItsNameAndWithThe
     const nlohmann::json recipe = voiceSampleRecipe(sampleForm(), {{"name", "Pilot"}, {"text", "Hi"}});
     const std::string expectedText =
         R"({"languageCode":"en-US","pitch":-2.0,"place":"airport","renderer":2,"speed":1.25,"text":"Hi","voice":7})";
-    EXPECT_EQ(voiceSampleKey(recipe), hexOf(sha256(expectedText)));
+    EXPECT_EQ(voiceSampleKey(recipe), hexEncodeDigest(sha256(expectedText)));
     // Two presets that differ only in their names share one sample.
     EXPECT_EQ(voiceSampleKey(voiceSampleRecipe(sampleForm(), {{"name", "Other"}, {"text", "Hi"}})),
               voiceSampleKey(recipe));

@@ -81,6 +81,16 @@ NativeLabel* makeValueLabel(const QString& text) {
     return label;
 }
 
+// The column of a card: its section title, then the views added to the layout, `spacing` apart.
+std::pair<std::unique_ptr<QWidget>, QVBoxLayout*> cardColumn(const QString& title, int spacing) {
+    auto content = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(content.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(sectionTitleLabel(title).release());
+    return {std::move(content), layout};
+}
+
 // The script's font: the 15-pixel serif when the system has one, else the 13-pixel system font.
 QFont scriptFont() {
     const QStringList families = QFontDatabase::families();
@@ -149,6 +159,9 @@ NativeVoiceController::NativeVoiceController(NativeLibraryModel& model, MainQueu
 }
 
 NativeVoiceController::~NativeVoiceController() {
+    // The views go first; nothing they report on the way reaches the model.
+    syncing_ = true;
+    restoringHistorySelection_ = true;
     endHistoryDrag();
     if (hero_ && hero_->parentWidget() == nullptr && !heroOwner_) {
         delete hero_.data();
@@ -342,11 +355,7 @@ void NativeVoiceController::buildPage() {
 }
 
 QWidget* NativeVoiceController::buildScriptCard() {
-    auto content = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(content.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(sectionTitleLabel(QStringLiteral("Script")).release());
+    auto [content, layout] = cardColumn(QStringLiteral("Script"), 12);
     auto* editor = new NativeOutlinedScrollView(*text_, adaptiveHexColour("#FFFFFF", "#2C2C30"));
     editor->setObjectName(QStringLiteral("voiceScriptEditor"));
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
@@ -432,11 +441,7 @@ QWidget* NativeVoiceController::buildHistoryCard() {
     keepsRoom.setRetainSizeWhenHidden(true);
     historyActions_->setSizePolicy(keepsRoom);
 
-    auto content = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(content.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(sectionTitleLabel(QStringLiteral("Generated voices")).release());
+    auto [content, layout] = cardColumn(QStringLiteral("Generated voices"), 8);
     layout->addWidget(historyActions_);
     layout->addWidget(historyScroll_, 1);
     auto card = makeCard(std::move(content), std::nullopt, 16);
@@ -446,11 +451,7 @@ QWidget* NativeVoiceController::buildHistoryCard() {
 }
 
 QWidget* NativeVoiceController::buildSettingsCard() {
-    auto content = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(content.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(sectionTitleLabel(QStringLiteral("Voice settings")).release());
+    auto [content, layout] = cardColumn(QStringLiteral("Voice settings"), 12);
     auto* presetRow = new QHBoxLayout();
     presetRow->setSpacing(8);
     presetRow->addWidget(preset_, 1, Qt::AlignVCenter);

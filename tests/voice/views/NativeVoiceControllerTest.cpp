@@ -305,6 +305,20 @@ TEST_F(NativeVoicePage, onlyAPlainSingleClickPlaysARow) {
     EXPECT_EQ(*model->transport().playingID(), page->history().generated()[0].id);
 }
 
+TEST_F(NativeVoicePage, theSelectionSurvivesAReloadBySoundId) {
+    const auto a = addVoice("Imports/Voice Designer/A.wav", 1, true, std::chrono::hours(1));
+    makePage();
+    select({0});
+    EXPECT_EQ(model->selectedOrder(), std::vector<std::string>{a.id});
+    addVoice("Imports/Voice Designer/B.wav", 1); // newer: it takes the first row
+    const int changesBefore = changes;
+    page->reloadHistory();
+    ASSERT_EQ(page->selectedHistoryItems().size(), 1U);
+    EXPECT_EQ(page->selectedHistoryItems()[0].id, a.id);
+    EXPECT_EQ(page->history().rowOf(a.id), 1);
+    EXPECT_EQ(changes, changesBefore) << "restoring the selection is not a change of the person's";
+}
+
 TEST_F(NativeVoicePage, anEmptyListHidesTheBarAndShowsItsEmptyText) {
     makePage();
     EXPECT_TRUE(page->history().generated().empty());
