@@ -1,29 +1,15 @@
 #include "voice/VoiceSamples.h"
 
 #include "model/NativeStateValues.h"
+#include "platform/JSONShape.h"
 #include "platform/Sha256.h"
 #include "platform/Utf8.h"
 #include "storage/app/ApplicationFolders.h"
 
-#include <cmath>
 #include <limits>
 
 namespace zav {
 namespace {
-
-bool holdsOnlyFiniteNumbers(const nlohmann::json& value) {
-    if (value.is_number_float()) {
-        return std::isfinite(value.get<double>());
-    }
-    if (value.is_structured()) {
-        for (const auto& element : value) {
-            if (!holdsOnlyFiniteNumbers(element)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) {
