@@ -1,6 +1,9 @@
 #include "platform/JSONShape.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zav {
@@ -52,6 +55,20 @@ JSONTextShape scanJSONText(std::string_view text, int depthLimit, std::size_t va
 
 bool nestsDeeperThan(std::string_view text, int limit) {
     return scanJSONText(text, limit, std::numeric_limits<std::size_t>::max()).depth > limit;
+}
+
+bool holdsOnlyFiniteNumbers(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        return std::isfinite(value.get<double>());
+    }
+    if (value.is_structured()) {
+        for (const auto& item : value) {
+            if (!holdsOnlyFiniteNumbers(item)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace zav

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace zav {
 
 // What a JSON text would build, found without building it: the deepest nesting of arrays and objects
@@ -19,5 +21,8 @@ JSONTextShape scanJSONText(std::string_view text, int depthLimit, std::size_t va
 
 // Whether JSON brackets in `text` nest more than `limit` levels deep (brackets inside strings do not count).
 bool nestsDeeperThan(std::string_view text, int limit);
+
+// Whether every number in `value` is finite: JSON has no form for the others.
+bool holdsOnlyFiniteNumbers(const nlohmann::json& value);
 
 } // namespace zav

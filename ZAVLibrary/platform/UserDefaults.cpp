@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/JSONShape.h"
 #include "platform/Places.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
@@ -87,27 +88,8 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
     return stored->get<std::string>();
 }
 
-namespace {
-
-// Whether every number in `value` is finite: JSON has no form for the others.
-bool onlyFiniteNumbers(const nlohmann::json& value) {
-    if (value.is_number_float()) {
-        return std::isfinite(value.get<double>());
-    }
-    if (value.is_structured()) {
-        for (const auto& item : value) {
-            if (!onlyFiniteNumbers(item)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool UserDefaults::set(std::string_view key, nlohmann::json value) {
-    if (!onlyFiniteNumbers(value)) {
+    if (!holdsOnlyFiniteNumbers(value)) {
         return false; // refused at the door: stored, it would be written as null
     }
     std::lock_guard lock(mutex_);

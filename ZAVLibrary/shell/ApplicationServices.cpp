@@ -4,6 +4,7 @@
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
 #include "ai/views/NativeConnectAISheet.h"
+#include "controls/ErrorPresentation.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "delivery/views/NativeHandoffPresenter.h"
 #include "design/SystemAccessibility.h"
@@ -30,6 +31,7 @@
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
+#include "voice/views/NativeVoiceController.h"
 
 #include <malloc.h>
 
@@ -143,6 +145,18 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return std::make_unique<NativeStudioController>(model, std::move(studio));
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
+    services.pages.voice = [&mainQueue](NativeLibraryModel& model) {
+        // Alerts and failures go through the shell's prompts, as everywhere in the window.
+        auto voice = NativeVoiceController::applicationServices();
+        voice.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        voice.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
+        voice.promptForText = [](const std::string& message, const std::string& text) -> std::optional<std::string> {
+            const auto answer = promptForText(QString::fromStdString(message), QString::fromStdString(text), QString(),
+                                              [](const NativeAlert& alert) { return shellPrompts().present(alert); });
+            return answer ? std::optional(answer->toStdString()) : std::nullopt;
+        };
+        return std::make_unique<NativeVoiceController>(model, mainQueue, std::move(voice));
+    };
     services.pages.projects = [&mainQueue](NativeLibraryModel& model) {
         auto page = std::make_unique<NativeProjectsController>(model, mainQueue);
         // Files are chosen and failures shown through the shell's prompts, as everywhere in the window.

@@ -57,6 +57,9 @@ void NativeWindowController::shutdown() {
     if (auto* studio = static_cast<StudioPage*>(page(QStringLiteral("studio")))) {
         studio->leaveStudio();
     }
+    if (auto* voice = static_cast<VoicePage*>(page(QStringLiteral("voice")))) {
+        voice->saveForm();
+    }
     if (settings_) {
         settings_->close();
     }

@@ -154,6 +154,15 @@ public:
     virtual void close() = 0;
 };
 
+// The voice page. The window offers no way to it (no sidebar row, no menu item; `showScreen("voice")`
+// changes nothing); while one is registered as "voice" the window stores its form when it shuts down and
+// reloads its history when it refreshes the voice screen.
+class VoicePage : public WorkspacePage {
+public:
+    virtual void saveForm() = 0;
+    virtual void reloadHistory() = 0;
+};
+
 // The window's stack of short notices (toasts).
 class WorkspaceToasts {
 public:
@@ -175,6 +184,8 @@ struct WorkspacePageFactory {
     std::function<std::unique_ptr<ReposPage>(NativeLibraryModel&)> repos;
     std::function<std::unique_ptr<SettingsPage>(NativeLibraryModel&)> settings;
     std::function<std::unique_ptr<ActivityPage>(NativeLibraryModel&)> activity;
+    // The voice page over the build's speech engine; the window never makes it by itself.
+    std::function<std::unique_ptr<VoicePage>(NativeLibraryModel&)> voice;
     std::function<std::unique_ptr<WorkspaceToasts>(MainQueue&)> toasts;
     // Stops the AI connection's socket server (nothing while the connection is not part of the build).
     std::function<void()> stopAIServer;

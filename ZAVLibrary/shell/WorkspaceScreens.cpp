@@ -248,6 +248,8 @@ void NativeWindowController::refreshCurrentScreen() {
         static_cast<ReferencePage*>(currentPage_)->buildGuide(search_->text());
     } else if (screen_ == QStringLiteral("repos")) {
         static_cast<ReposPage*>(currentPage_)->refresh(false);
+    } else if (screen_ == QStringLiteral("voice")) {
+        static_cast<VoicePage*>(currentPage_)->reloadHistory();
     }
 }
 

@@ -74,8 +74,9 @@ VoicePageModel::VoicePageModel(VoicePageHost& host, MainQueue& queue, VoiceLibra
     , renderSpeech_(std::move(renderSpeech))
     , voices_(SpeechEngine::noVoices()) {
     draft_.cancel();
+    // Until the first change the pitch reads without a sign.
     speedLabel_ = formatDouble("%.2f×", speed_);
-    pitchLabel_ = formatDouble("%+.0f semitones", pitch_);
+    pitchLabel_ = "0 semitones";
 }
 
 VoicePageModel::~VoicePageModel() {

@@ -11,6 +11,7 @@
 #include "controls/NativeSearchField.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioTile.h"
+#include "shell/WorkspacePages.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -474,6 +475,45 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(name, nullptr) << "the editor shows";
     EXPECT_EQ(name->text().toStdString(), running.window().model().displayName(item));
     running.settle();
+}
+
+TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {
+    RunningApplication& running = app();
+    const QString before = running.window().screen();
+    running.window().showScreen(QStringLiteral("voice"));
+    EXPECT_EQ(running.window().screen(), before);
+    EXPECT_EQ(running.window().page(QStringLiteral("voice")), nullptr);
+
+    // The page the composition makes, over the running library and this build's speech engine.
+    NativeLibraryModel& model = running.window().model();
+    const auto toastsBefore = model.activity().log().size();
+    std::unique_ptr<VoicePage> voice = running.delegate().services().pages.voice(model);
+    ASSERT_NE(voice, nullptr);
+    QWidget& view = voice->view();
+    view.resize(1000, 680);
+    view.show();
+    auto* hero = qobject_cast<QWidget*>(voice->headerActions());
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return hero->accessibleName() == QStringLiteral("Voice model unavailable"); }));
+    running.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    std::vector<std::string> messages;
+    for (std::size_t i = toastsBefore; i < model.activity().log().size(); ++i) {
+        messages.push_back(model.activity().log()[i].message);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"AI voice is not part of this build."}) << "one notice";
+    auto* message = view.findChild<QLabel*>(QStringLiteral("voiceMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("AI voice is not part of this build."));
+    for (const char* name : {"voiceGenerate", "voicePreviewSettings", "voicePresetSample"}) {
+        auto* button = view.findChild<QAbstractButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+    // The form is kept for the next run.
+    voice->saveForm();
+    EXPECT_NE(model.stateValue("native:voice-form"), nullptr);
+    delete hero;
+    voice.reset();
 }
 
 } // namespace

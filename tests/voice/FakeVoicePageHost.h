@@ -3,6 +3,7 @@
 #include "voice/VoicePageModel.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -98,6 +99,22 @@ public:
         overlays.push_back({state, text, quiet, delay});
     }
     void controlsChanged() override {}
+
+    // The sample hooks, forwarded when set (to the page's samples in their tests).
+    std::function<void(bool)> onPrepareSample;
+    std::function<void()> onAbandonSample;
+    int sampleButtonRefreshes = 0;
+    void refreshPresetSampleButton() override { ++sampleButtonRefreshes; }
+    void preparePresetSample(bool play) override {
+        if (onPrepareSample) {
+            onPrepareSample(play);
+        }
+    }
+    void abandonPresetSample() override {
+        if (onAbandonSample) {
+            onAbandonSample();
+        }
+    }
 
 private:
     // The activity with `id` that has neither finished nor been cancelled.

@@ -17,22 +17,7 @@ using testing::driveVoiceJob;
 using testing::FakeSpeechBackend;
 using testing::FakeVoiceLibrary;
 using testing::FakeVoicePageHost;
-
-// A renderer whose takes wait, one by one, until the test lets them finish.
-struct HeldRenderer {
-    std::vector<SpeechCompletion<bool>> gates;
-    std::vector<std::filesystem::path> files;
-
-    VoiceRenderer renderer() {
-        return [this](NativeVoiceRecipe, std::filesystem::path file) -> Task<> {
-            files.push_back(file);
-            gates.emplace_back();
-            const Job<bool> gate = gates.back().job();
-            co_await gate;
-            writeFileAtomically(file, writeMonoWAV16(std::vector<float>(8000, 0.25F), 8000));
-        };
-    }
-};
+using testing::HeldRenderer;
 
 struct VoiceTakeFixture : ::testing::Test {
     ManualMainQueue main;

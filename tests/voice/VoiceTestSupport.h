@@ -1,11 +1,34 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Task.h"
+#include "voice/MonoWAV.h"
+#include "voice/SpeechWorkQueue.h"
+#include "voice/VoiceSaving.h"
+
+#include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace zav::testing {
+
+// A renderer whose takes wait, one by one, until the test lets them finish.
+struct HeldRenderer {
+    std::vector<SpeechCompletion<bool>> gates;
+    std::vector<std::filesystem::path> files;
+
+    VoiceRenderer renderer() {
+        return [this](NativeVoiceRecipe, std::filesystem::path file) -> Task<> {
+            files.push_back(file);
+            gates.emplace_back();
+            const Job<bool> gate = gates.back().job();
+            co_await gate;
+            writeFileAtomically(file, writeMonoWAV16(std::vector<float>(8000, 0.25F), 8000));
+        };
+    }
+};
 
 // Runs the main queue until `job` ends: real time for work on other threads, and the virtual clock moved
 // on in steps of `step` seconds while nothing else is left, up to `virtualLimit` seconds. The virtual

@@ -241,6 +241,15 @@ Task<LibraryStore::GatherCounts> LibraryStore::gatherAllSoundsInBackground() {
 }
 
 std::optional<fs::path> LibraryStore::copySoundOut(std::string_view rel, const fs::path& destination) {
+    return copySoundOutTo(rel, destination, false);
+}
+
+std::optional<fs::path> LibraryStore::copySoundOutUnderFreeName(std::string_view rel, const fs::path& destination) {
+    return copySoundOutTo(rel, destination, true);
+}
+
+std::optional<fs::path> LibraryStore::copySoundOutTo(std::string_view rel, const fs::path& destination,
+                                                     bool keepExisting) {
     const auto root = sourceRootURL();
     if (!root || !services_.folderAccess->startAccessing(*root)) {
         return std::nullopt;
@@ -266,6 +275,22 @@ std::optional<fs::path> LibraryStore::copySoundOut(std::string_view rel, const f
     const fs::path source = *root / folderPart / name;
     const fs::path target = destination / name;
     struct stat there {};
+    if (keepExisting) {
+        const FolderDescriptor targetFolder = openFolder(destination, error);
+        if (!targetFolder) {
+            throw fs::filesystem_error("cannot open the folder", destination, error);
+        }
+        const fs::path stem = fs::path(name).stem();
+        const std::string extension = fs::path(name).extension().string();
+        for (int k = 1; k <= kMostCandidates; ++k) {
+            const std::string candidate = k == 1 ? name : stem.string() + " " + std::to_string(k) + extension;
+            if (copyFileExclusiveAt(folder.get(), name, targetFolder.get(), candidate, source,
+                                    destination / candidate)) {
+                return destination / candidate;
+            }
+        }
+        throw fs::filesystem_error("no free name", target, std::make_error_code(std::errc::file_exists));
+    }
     if (::stat(target.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino) {
         return target; // copying a file onto itself: it is already there
     }

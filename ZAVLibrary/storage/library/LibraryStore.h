@@ -291,6 +291,10 @@ public:
     // copy is complete. None when there is no folder or the sound is not available.
     std::optional<std::filesystem::path> copySoundOut(std::string_view rel,
                                                       const std::filesystem::path& destination);
+    // The same, but a file of that name in `destination` stays: the copy takes the first free name of
+    // "<stem>.<ext>", "<stem> 2.<ext>", "<stem> 3.<ext>"…
+    std::optional<std::filesystem::path> copySoundOutUnderFreeName(std::string_view rel,
+                                                                   const std::filesystem::path& destination);
 
     // Saves a finished WAV file as root/"Variations"/<variationFileName(title)> (" 2", " 3"… on a clash);
     // its relative path. Throws code 1 without a folder, else the file system's error.
@@ -343,6 +347,8 @@ public:
     static int analysisWorkers();
 
 private:
+    std::optional<std::filesystem::path> copySoundOutTo(std::string_view rel, const std::filesystem::path& destination,
+                                                        bool keepExisting);
     IndexReader indexReader() const;
     IndexSaver indexSaver() const;
     bool isStillCurrent(const std::string& rootPath, const std::filesystem::path& indexFile);
