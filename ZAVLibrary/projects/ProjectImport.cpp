@@ -213,10 +213,10 @@ std::string beginOpeningPackage(NativeLibraryModel& model, const fs::path& path)
 
 Task<void> runOpenPackageTask(std::weak_ptr<NativeLibraryModel> weakModel, fs::path path, std::string activityID,
                               std::function<bool(ProjectTransfer::Preview preview)> present,
-                              std::function<void(const Failure& failure)> presentFailure, ZipLimits limits) {
-    auto read = [path, limits]() -> std::variant<ProjectTransfer::Preview, Failure> {
+                              std::function<void(const Failure& failure)> presentFailure, PackageReadOptions options) {
+    auto read = [path, options]() -> std::variant<ProjectTransfer::Preview, Failure> {
         try {
-            return ProjectTransfer::readPackage(path, limits);
+            return ProjectTransfer::readPackage(path, options);
         } catch (const Failure& failure) {
             return failure;
         } catch (const std::exception& failure) {

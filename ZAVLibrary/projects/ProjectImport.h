@@ -84,7 +84,7 @@ std::string beginOpeningPackage(NativeLibraryModel& model, const std::filesystem
 Task<void> runOpenPackageTask(std::weak_ptr<NativeLibraryModel> model, std::filesystem::path path,
                               std::string activityID, std::function<bool(ProjectTransfer::Preview preview)> present,
                               std::function<void(const Failure& failure)> presentFailure,
-                              ZipLimits limits = {});
+                              PackageReadOptions options = {});
 
 // The user chose `choice` in the preview: begins the import activity and starts the import task on
 // `mainQueue`.

@@ -278,7 +278,7 @@ ProjectManifest ProjectTransfer::checkManifest(std::string_view bytes) {
     return std::move(*manifest);
 }
 
-ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, const ZipLimits& limits) {
+ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, const PackageReadOptions& options) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status)) {
@@ -296,7 +296,8 @@ ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, cons
     }
     const std::string extension = lowerASCII(path.extension().string());
     if ((extension == ".zip" || extension == std::string(".") + kExtension) && startsLikeZip(path)) {
-        const fs::path staging = privateTemporaryFolder() / ("zavproj-" + newUuidText());
+        const fs::path staging =
+            (options.temporaryFolder ? *options.temporaryFolder : privateTemporaryFolder()) / ("zavproj-" + newUuidText());
         const auto removeExpansion = [&staging] {
             std::error_code ignored;
             fs::remove_all(staging, ignored);
@@ -306,7 +307,7 @@ ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, cons
                 throw fs::filesystem_error("Could not create the expansion folder", staging,
                                            std::error_code(errno, std::generic_category()));
             }
-            const std::vector<std::string> topNames = expandZip(path, staging, limits);
+            const std::vector<std::string> topNames = expandZip(path, staging, options.limits);
             fs::path manifestPlace = staging / kManifestName;
             fs::path audioPlace = staging / "audio";
             if (!fs::exists(fs::symlink_status(manifestPlace))) {

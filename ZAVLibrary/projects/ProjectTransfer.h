@@ -37,6 +37,13 @@ struct ProjectExportOptions {
     MainQueue* mainQueue = nullptr;
 };
 
+// How a package is read.
+struct PackageReadOptions {
+    ZipLimits limits;
+    // The folder an archive is expanded in; none: the user's private temporary folder.
+    std::optional<std::filesystem::path> temporaryFolder;
+};
+
 struct ProjectTransfer {
     // The error of writing and reading packages, with its fixed sentences.
     class Failure : public zav::Failure {
@@ -109,7 +116,7 @@ struct ProjectTransfer {
 
     // Opens the package at `path` (folder, zip archive or manifest-only file). An archive is expanded
     // into a new private folder, refused past `limits`; after any failure no such folder is left.
-    static Preview readPackage(const std::filesystem::path& path, const ZipLimits& limits = {});
+    static Preview readPackage(const std::filesystem::path& path, const PackageReadOptions& options = {});
 
     // The manifest in `bytes`: notAProject unless a JSON object with "format" "zavlib-project",
     // tooNew for an integral "version" above 2, else the decoded manifest or `ManifestDecodeError`.
