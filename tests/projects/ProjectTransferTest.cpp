@@ -355,8 +355,8 @@ TEST_F(ProjectTransferTest, theSizeLimitHoldsFromTheListingAndWhileWriting) {
     std::memcpy(bytes.data() + local + 22, &claimed, 4);
     writeFileAtomically(lying, bytes);
     ASSERT_EQ(zipUncompressedSize(lying), manifest.size() + 10);
-    const ProjectTransfer::Failure failure = readFailure(lying, {64 * 1024, 100});
-    EXPECT_EQ(failure.kind(), Kind::unreadable);
+    EXPECT_EQ(readFailure(lying, {64 * 1024, 100}).message(),
+              "That file could not be read: it would expand to more than 8 GB");
     EXPECT_TRUE(namesIn(expansion.path()).empty());
 }
 
