@@ -125,6 +125,27 @@ std::optional<SafeZipEntry> safeZipEntry(archive_entry* entry) {
     return safe;
 }
 
+// The next entry (`entry`) in its safe form; none at the end. Throws `unreadable` when its header cannot
+// be read, and `unlisted` past `maxEntries` entries or for an entry that must not be written.
+std::optional<SafeZipEntry> nextSafeZipEntry(archive* reader, archive_entry*& entry, std::size_t& count,
+                                             std::size_t maxEntries, ZipArchiveError::Reason unreadable) {
+    const int status = archive_read_next_header(reader, &entry);
+    if (status == ARCHIVE_EOF) {
+        return std::nullopt;
+    }
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+        throw ZipArchiveError(unreadable, zipArchiveMessage(reader, "unreadable entry"));
+    }
+    if (++count > maxEntries) {
+        throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "too many entries");
+    }
+    std::optional<SafeZipEntry> safe = safeZipEntry(entry);
+    if (!safe) {
+        throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "unsafe entry");
+    }
+    return safe;
+}
+
 struct ZipListing {
     std::uint64_t bytes = 0;
     std::vector<std::string> topNames;
@@ -136,21 +157,8 @@ ZipListing listZip(const fs::path& file, std::size_t maxEntries) {
     ZipListing listing;
     std::size_t count = 0;
     archive_entry* entry = nullptr;
-    for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF) {
-            break;
-        }
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            throw ZipArchiveError(ZipArchiveError::Reason::unlisted, zipArchiveMessage(reader.get(), "unreadable entry"));
-        }
-        if (++count > maxEntries) {
-            throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "too many entries");
-        }
-        const std::optional<SafeZipEntry> safe = safeZipEntry(entry);
-        if (!safe) {
-            throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "unsafe entry");
-        }
+    while (const std::optional<SafeZipEntry> safe =
+               nextSafeZipEntry(reader.get(), entry, count, maxEntries, ZipArchiveError::Reason::unlisted)) {
         if (!safe->folder) {
             if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0) {
                 throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "entry without a size");
@@ -234,19 +242,9 @@ std::vector<std::string> expandZip(const fs::path& file, const fs::path& destina
     std::uint64_t written = 0;
     std::size_t count = 0;
     archive_entry* entry = nullptr;
-    for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF) {
-            break;
-        }
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            throw ZipArchiveError(ZipArchiveError::Reason::damaged, zipArchiveMessage(reader.get(), "unreadable entry"));
-        }
-        // The same checks again: what is written is what this pass reads, whatever the listing said.
-        const std::optional<SafeZipEntry> safe = safeZipEntry(entry);
-        if (++count > limits.entries || !safe) {
-            throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "unsafe entry");
-        }
+    // The same checks again: what is written is what this pass reads, whatever the listing said.
+    while (const std::optional<SafeZipEntry> safe =
+               nextSafeZipEntry(reader.get(), entry, count, limits.entries, ZipArchiveError::Reason::damaged)) {
         const fs::path shown = destination / archive_entry_pathname(entry);
         if (safe->folder) {
             openZipFolders(root.get(), safe->components, safe->components.size(), shown);

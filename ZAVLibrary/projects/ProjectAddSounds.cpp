@@ -35,6 +35,30 @@ void finishAddingSounds(NativeLibraryModel& model, const AddSoundsRequest& reque
 
 } // namespace
 
+Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
+                                                                             std::vector<std::filesystem::path> files,
+                                                                             std::string folderName) {
+    try {
+        co_return co_await store->importFiles(std::move(files), std::move(folderName));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const Failure& error) {
+        co_return error;
+    } catch (const std::exception& error) {
+        co_return Failure(error.what());
+    }
+}
+
+void failProjectTask(const std::weak_ptr<NativeLibraryModel>& model, const std::string& activityID,
+                     const Failure& failure, const AddSoundsFailureHandler& presentFailure) {
+    if (auto alive = model.lock()) {
+        alive->activity().finish(activityID, failure.message(), false);
+    }
+    if (presentFailure) {
+        presentFailure(failure);
+    }
+}
+
 std::optional<Job<void>> startAddingSounds(NativeLibraryModel& model, MainQueue& mainQueue,
                                            const std::optional<std::string>& projectID,
                                            const std::vector<std::filesystem::path>& files,
@@ -75,26 +99,13 @@ Task<void> runAddSoundsTask(std::weak_ptr<NativeLibraryModel> weakModel, AddSoun
     } else {
         co_return;
     }
-    std::optional<Failure> failure;
-    LibraryStore::ImportedFiles imported;
-    try {
-        imported = co_await store->importFiles(request.copies, "Added");
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const Failure& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure.emplace(error.what());
-    }
-    if (failure) {
-        if (auto model = weakModel.lock()) {
-            model->activity().finish(request.activityID, failure->message(), false);
-        }
-        if (presentFailure) {
-            presentFailure(*failure);
-        }
+    std::variant<LibraryStore::ImportedFiles, Failure> copied =
+        co_await importFilesOrFailure(store, request.copies, "Added");
+    if (const Failure* failure = std::get_if<Failure>(&copied)) {
+        failProjectTask(weakModel, request.activityID, *failure, presentFailure);
         co_return;
     }
+    const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
     std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
     store.reset();
     auto model = weakModel.lock();

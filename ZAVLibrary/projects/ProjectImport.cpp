@@ -4,6 +4,7 @@
 #include "model/ProjectServices.h"
 #include "platform/Failure.h"
 #include "platform/NumberFormat.h"
+#include "projects/ProjectAddSounds.h"
 #include "platform/SafeFileStem.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
@@ -303,27 +304,14 @@ Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequ
             if (sourceError || !source.string().starts_with(prefix) || !fs::is_regular_file(source, sourceError)) {
                 continue;
             }
-            std::optional<Failure> failure;
-            LibraryStore::ImportedFiles imported;
-            try {
-                std::vector<fs::path> one(1, source); // no brace list across the await (GCC 12)
-                imported = co_await store->importFiles(std::move(one), folderName);
-            } catch (const CancellationError&) {
-                throw;
-            } catch (const Failure& thrown) {
-                failure = thrown;
-            } catch (const std::exception& thrown) {
-                failure.emplace(thrown.what());
-            }
-            if (failure) {
-                if (auto model = weakModel.lock()) {
-                    model->activity().finish(request.activityID, failure->message(), false);
-                }
-                if (hooks.presentFailure) {
-                    hooks.presentFailure(*failure);
-                }
+            std::vector<fs::path> one(1, source); // no brace list across the await (GCC 12)
+            std::variant<LibraryStore::ImportedFiles, Failure> copied =
+                co_await importFilesOrFailure(store, std::move(one), folderName);
+            if (const Failure* failure = std::get_if<Failure>(&copied)) {
+                failProjectTask(weakModel, request.activityID, *failure, hooks.presentFailure);
                 co_return;
             }
+            const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
             if (!imported.relativePaths.empty()) {
                 importedPaths[index] = imported.relativePaths.front();
             }

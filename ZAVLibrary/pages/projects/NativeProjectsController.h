@@ -262,6 +262,8 @@ private:
     // `message` with `informative`, `action` and "Cancel"; true for `action`.
     bool confirm(const QString& message, const QString& informative, const QString& action);
     void showFailure(const Failure& failure);
+    // `showFailure` for tasks that may outlive the page (then `presentError`).
+    std::function<void(const Failure& failure)> failurePresenter();
     // The library folder, none without one.
     std::optional<std::filesystem::path> libraryRoot() const;
     std::vector<std::string> availablePaths() const;

@@ -2,7 +2,6 @@
 // preview) and sharing the selected project through the share sheet.
 #include "pages/projects/NativeProjectsController.h"
 
-#include "controls/ErrorPresentation.h"
 #include "controls/NativeAlert.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
@@ -48,15 +47,8 @@ void NativeProjectsController::openPackage(const QString& path) {
         self->presentImportPreview(std::move(preview));
         return true;
     };
-    auto presentFailure = [self](const Failure& failure) {
-        if (self) {
-            self->showFailure(failure);
-        } else {
-            presentError(failure);
-        }
-    };
     keepPackageTask(spawn(mainQueue_, runOpenPackageTask(model_.weak_from_this(), package, activityID,
-                                                         std::move(present), std::move(presentFailure),
+                                                         std::move(present), failurePresenter(),
                                                          packageReading)));
 }
 
@@ -70,13 +62,7 @@ void NativeProjectsController::presentImportPreview(ProjectTransfer::Preview pre
     }
     QPointer<NativeProjectsController> self(this);
     ImportHooks hooks;
-    hooks.presentFailure = [self](const Failure& failure) {
-        if (self) {
-            self->showFailure(failure);
-        } else {
-            presentError(failure);
-        }
-    };
+    hooks.presentFailure = failurePresenter();
     hooks.addStudioDrafts = addPackageStudioDrafts;
     hooks.selectProject = [self](const std::string& projectID) {
         if (self) {
@@ -111,15 +97,8 @@ void NativeProjectsController::shareProject() {
     if (answer != alertResponse(0) || !choices) {
         return;
     }
-    QPointer<NativeProjectsController> self(this);
     ShareHooks hooks;
-    hooks.presentFailure = [self](const Failure& failure) {
-        if (self) {
-            self->showFailure(failure);
-        } else {
-            presentError(failure);
-        }
-    };
+    hooks.presentFailure = failurePresenter();
     hooks.reveal = revealPackage;
     hooks.destination = packageDestination;
     if (auto job = startSharing(model_, mainQueue_, *project, *choices, std::move(hooks))) {
