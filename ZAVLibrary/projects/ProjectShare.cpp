@@ -47,7 +47,7 @@ std::string uniquePackageName(const std::string& name, const std::set<std::strin
     }
 }
 
-std::string lastPathComponent(const std::string& rel) {
+std::string packageLastComponent(const std::string& rel) {
     const std::size_t slash = rel.rfind('/');
     return slash == std::string::npos ? rel : rel.substr(slash + 1);
 }
@@ -116,7 +116,7 @@ ShareRequest prepareShare(NativeLibraryModel& model, const json& project, const 
         if (const auto named = request.fileNames.find(entry.rel); named != request.fileNames.end()) {
             entry.file = named->second;
         } else {
-            const std::string name = uniquePackageName(entry.file.value_or(lastPathComponent(entry.rel)), used);
+            const std::string name = uniquePackageName(entry.file.value_or(packageLastComponent(entry.rel)), used);
             used.insert(unicodeLowercased(name));
             entry.file = name;
             request.fileNames[entry.rel] = name;

@@ -29,7 +29,7 @@ namespace {
 constexpr std::uint64_t kLargestManifestBytes = 256ull * 1024 * 1024;
 constexpr int kDeepestManifest = 512;
 
-std::string lowerASCII(std::string text) {
+std::string packageExtensionLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
@@ -294,7 +294,7 @@ ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, cons
         preview.expanded = true;
         return preview;
     }
-    const std::string extension = lowerASCII(path.extension().string());
+    const std::string extension = packageExtensionLower(path.extension().string());
     if ((extension == ".zip" || extension == std::string(".") + kExtension) && startsLikeZip(path)) {
         const fs::path staging =
             (options.temporaryFolder ? *options.temporaryFolder : privateTemporaryFolder()) / ("zavproj-" + newUuidText());
