@@ -49,6 +49,20 @@ Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(st
     }
 }
 
+Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,
+                                                         std::weak_ptr<NativeLibraryModel> weakModel) {
+    std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
+    store.reset();
+    auto model = weakModel.lock();
+    if (!model || model->isShuttingDown()) {
+        co_return nullptr;
+    }
+    if (scanned) {
+        model->applyLibrarySnapshot(std::move(*scanned));
+    }
+    co_return model;
+}
+
 void failProjectTask(const std::weak_ptr<NativeLibraryModel>& model, const std::string& activityID,
                      const Failure& failure, const AddSoundsFailureHandler& presentFailure) {
     if (auto alive = model.lock()) {
@@ -106,14 +120,9 @@ Task<void> runAddSoundsTask(std::weak_ptr<NativeLibraryModel> weakModel, AddSoun
         co_return;
     }
     const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
-    std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
-    store.reset();
-    auto model = weakModel.lock();
-    if (!model || model->isShuttingDown()) {
+    const std::shared_ptr<NativeLibraryModel> model = co_await scanIntoModel(std::move(store), weakModel);
+    if (!model) {
         co_return;
-    }
-    if (scanned) {
-        model->applyLibrarySnapshot(std::move(*scanned));
     }
     std::vector<LibrarySnapshot::Item> sounds = std::move(request.known);
     for (const std::string& rel : imported.relativePaths) {

@@ -38,6 +38,10 @@ using AddSoundsFailureHandler = std::function<void(const Failure& failure)>;
 Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
                                                                              std::vector<std::filesystem::path> files,
                                                                              std::string folderName);
+// Scans the library once, lets go of the store and applies the result; the model when it is still there
+// and not shutting down.
+Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,
+                                                         std::weak_ptr<NativeLibraryModel> model);
 void failProjectTask(const std::weak_ptr<NativeLibraryModel>& model, const std::string& activityID,
                      const Failure& failure, const AddSoundsFailureHandler& presentFailure);
 

@@ -319,14 +319,8 @@ Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequ
                 model->activity().progress(request.activityID, static_cast<std::int64_t>(index) + 1, total);
             }
         }
-        std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
-        store.reset();
-        auto model = weakModel.lock();
-        if (!model || model->isShuttingDown()) {
+        if (!co_await scanIntoModel(std::move(store), weakModel)) {
             co_return;
-        }
-        if (scanned) {
-            model->applyLibrarySnapshot(std::move(*scanned));
         }
     }
 
