@@ -35,6 +35,44 @@ void finishAddingSounds(NativeLibraryModel& model, const AddSoundsRequest& reque
 
 } // namespace
 
+Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
+                                                                             std::vector<std::filesystem::path> files,
+                                                                             std::string folderName) {
+    try {
+        co_return co_await store->importFiles(std::move(files), std::move(folderName));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const Failure& error) {
+        co_return error;
+    } catch (const std::exception& error) {
+        co_return Failure(error.what());
+    }
+}
+
+Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,
+                                                         std::weak_ptr<NativeLibraryModel> weakModel) {
+    std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
+    store.reset();
+    auto model = weakModel.lock();
+    if (!model || model->isShuttingDown()) {
+        co_return nullptr;
+    }
+    if (scanned) {
+        model->applyLibrarySnapshot(std::move(*scanned));
+    }
+    co_return model;
+}
+
+void failProjectTask(const std::weak_ptr<NativeLibraryModel>& model, const std::string& activityID,
+                     const Failure& failure, const AddSoundsFailureHandler& presentFailure) {
+    if (auto alive = model.lock()) {
+        alive->activity().finish(activityID, failure.message(), false);
+    }
+    if (presentFailure) {
+        presentFailure(failure);
+    }
+}
+
 std::optional<Job<void>> startAddingSounds(NativeLibraryModel& model, MainQueue& mainQueue,
                                            const std::optional<std::string>& projectID,
                                            const std::vector<std::filesystem::path>& files,
@@ -75,34 +113,16 @@ Task<void> runAddSoundsTask(std::weak_ptr<NativeLibraryModel> weakModel, AddSoun
     } else {
         co_return;
     }
-    std::optional<Failure> failure;
-    LibraryStore::ImportedFiles imported;
-    try {
-        imported = co_await store->importFiles(request.copies, "Added");
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const Failure& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure.emplace(error.what());
-    }
-    if (failure) {
-        if (auto model = weakModel.lock()) {
-            model->activity().finish(request.activityID, failure->message(), false);
-        }
-        if (presentFailure) {
-            presentFailure(*failure);
-        }
+    std::variant<LibraryStore::ImportedFiles, Failure> copied =
+        co_await importFilesOrFailure(store, request.copies, "Added");
+    if (const Failure* failure = std::get_if<Failure>(&copied)) {
+        failProjectTask(weakModel, request.activityID, *failure, presentFailure);
         co_return;
     }
-    std::optional<LibraryScanResult> scanned = co_await store->scanLibrary(false, {}, {});
-    store.reset();
-    auto model = weakModel.lock();
-    if (!model || model->isShuttingDown()) {
+    const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
+    const std::shared_ptr<NativeLibraryModel> model = co_await scanIntoModel(std::move(store), weakModel);
+    if (!model) {
         co_return;
-    }
-    if (scanned) {
-        model->applyLibrarySnapshot(std::move(*scanned));
     }
     std::vector<LibrarySnapshot::Item> sounds = std::move(request.known);
     for (const std::string& rel : imported.relativePaths) {

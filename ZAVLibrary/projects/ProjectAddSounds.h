@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Task.h"
+#include "platform/Failure.h"
+#include "storage/library/LibraryStore.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // Adding sound files to a project as a one-shot task of the activity center: files the library already
@@ -15,7 +18,6 @@
 // library is scanned once, and the copies are added after the known sounds. Main thread only.
 namespace zav {
 
-class Failure;
 class MainQueue;
 class NativeLibraryModel;
 
@@ -29,6 +31,19 @@ struct AddSoundsRequest {
 
 // Shows a failure to the user (the page passes `presentError`).
 using AddSoundsFailureHandler = std::function<void(const Failure& failure)>;
+
+// `LibraryStore::importFiles` with its failure as a value (cancellation still throws), and the end of a
+// project task that failed: the activity finished with the failure's sentence, then the failure shown.
+// Shared by the add-sounds and the package import tasks.
+Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
+                                                                             std::vector<std::filesystem::path> files,
+                                                                             std::string folderName);
+// Scans the library once, lets go of the store and applies the result; the model when it is still there
+// and not shutting down.
+Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,
+                                                         std::weak_ptr<NativeLibraryModel> model);
+void failProjectTask(const std::weak_ptr<NativeLibraryModel>& model, const std::string& activityID,
+                     const Failure& failure, const AddSoundsFailureHandler& presentFailure);
 
 // Starts adding `files` to the project `projectID`: nothing without a project or a library folder (no
 // activity either); else begins the activity "Adding sounds to the project…" and runs the task on the

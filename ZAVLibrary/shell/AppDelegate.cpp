@@ -485,6 +485,24 @@ void AppDelegate::newProject() {
     }
 }
 
+void AppDelegate::importProject() {
+    if (native_) {
+        native_->showScreen(QStringLiteral("projects"));
+        if (auto* projects = static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")))) {
+            projects->importProject();
+        }
+    }
+}
+
+void AppDelegate::shareProject() {
+    if (native_) {
+        native_->showScreen(QStringLiteral("projects"));
+        if (auto* projects = static_cast<ProjectsPage*>(native_->page(QStringLiteral("projects")))) {
+            projects->shareProject();
+        }
+    }
+}
+
 void AppDelegate::toggleSidebar() {
     if (native_) {
         native_->toggleSidebarAnimated();

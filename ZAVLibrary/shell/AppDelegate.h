@@ -112,6 +112,9 @@ public:
     void rebuildWaveforms();
     void savePlaylist();
     void newProject();
+    // The Projects page's import and share commands, with the page shown first.
+    void importProject();
+    void shareProject();
     void toggleSidebar();
     void showHelp();
     void showActivityLog();

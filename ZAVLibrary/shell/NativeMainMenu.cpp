@@ -55,10 +55,8 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     addUnavailable(*file, QStringLiteral("Discover && Centralize Sounds…"));
     add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
-    // Project packages are not in this build yet.
-    const QString noPackages = QStringLiteral("Not available yet: project packages are not in this build.");
-    addUnavailable(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I))->setToolTip(noPackages);
-    addUnavailable(*file, QStringLiteral("Share Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_S))->setToolTip(noPackages);
+    add(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I), &AppDelegate::importProject);
+    add(*file, QStringLiteral("Share Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_S), &AppDelegate::shareProject);
     add(*file, QStringLiteral("Save Playlist…"), keys(Qt::CTRL | Qt::Key_S), &AppDelegate::savePlaylist);
     file->addSeparator();
     add(*file, QStringLiteral("Close Tab"), keys(Qt::CTRL | Qt::Key_W), &AppDelegate::closeTabOrWindow);

@@ -15,40 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-class ProjectAddSounds : public ProjectStoreFixture {
+class ProjectAddSounds : public LibraryProjectsFixture {
 protected:
     void SetUp() override {
-        setFormattingLocale("en_US");
-        auto withPool = ModelFixture::services();
-        withPool.store.pool = &pool;
-        withPool.projects = makeProjectServices(queue);
-        model = NativeLibraryModel::make(queue, std::move(withPool), folder);
-        model->onChange = [this] { ++changes; };
-        model->library().rootURLOverride = library;
-        model->library().indexFileURLOverride = folder / "index.json";
-        for (const std::string rel : {"Foley/Door.wav", "Foley/Step.wav"}) {
-            writeTone(library / rel);
-        }
-        runScan();
+        openLibrary({"Foley/Door.wav", "Foley/Step.wav"});
         store().document()["projects"] = json::array({projectRecord("A", "Harbour")});
         store().save();
         settle();
-    }
-    void TearDown() override {
-        ProjectStoreFixture::TearDown();
-        setFormattingLocale("");
-    }
-
-    static void writeTone(const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        ASSERT_TRUE(test_sounds::writeSound(file, test_sounds::sine(1, 4410, 44100, 440, 0.5F), 44100,
-                                            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    }
-
-    void runScan() {
-        auto job = spawn(queue, model->library().scanLibrary(false, {}, {}));
-        ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
-        model->applyLibrarySnapshot(std::move(*job.result()));
     }
 
     // Adds `files` to the project and runs the task to its end; false when nothing started.
@@ -74,8 +47,6 @@ protected:
 
     const NativeActivityCenter::LogEntry& lastLog() const { return model->activity().log().back(); }
 
-    ThreadPool pool{2};
-    fs::path library = makeTemporaryFolder("library");
     fs::path outside = makeTemporaryFolder("outside");
     std::vector<std::string> presented;
 };

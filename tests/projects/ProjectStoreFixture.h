@@ -2,6 +2,9 @@
 
 #include "../model/ModelFixture.h"
 #include "../model/PoolsFixture.h"
+#include "../TestSounds.h"
+#include "platform/NumberFormat.h"
+#include "platform/ThreadPool.h"
 #include "platform/AtomicFile.h"
 #include "projects/ProjectStore.h"
 
@@ -97,6 +100,46 @@ protected:
                                         nlohmann::json cues = nlohmann::json::array()) {
         return nlohmann::json{{"id", id}, {"name", name}, {"cues", std::move(cues)}};
     }
+};
+
+// A model over a real library folder of generated sounds, scanned on a pool of its own, with the real
+// project services and the formatting locale "en_US".
+class LibraryProjectsFixture : public ProjectStoreFixture {
+protected:
+    // Writes a tone at each of `rels` in the library and scans it.
+    void openLibrary(const std::vector<std::string>& rels) {
+        setFormattingLocale("en_US");
+        auto withPool = ModelFixture::services();
+        withPool.store.pool = &pool;
+        withPool.projects = makeProjectServices(queue);
+        model = NativeLibraryModel::make(queue, std::move(withPool), folder);
+        model->onChange = [this] { ++changes; };
+        model->library().rootURLOverride = library;
+        model->library().indexFileURLOverride = folder / "index.json";
+        for (const std::string& rel : rels) {
+            writeTone(library / rel);
+        }
+        runScan();
+    }
+    void TearDown() override {
+        ProjectStoreFixture::TearDown();
+        setFormattingLocale("");
+    }
+
+    static void writeTone(const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(test_sounds::writeSound(file, test_sounds::sine(1, 4410, 44100, 440, 0.5F), 44100,
+                                            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    }
+
+    void runScan() {
+        auto job = spawn(queue, model->library().scanLibrary(false, {}, {}));
+        ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
+        model->applyLibrarySnapshot(std::move(*job.result()));
+    }
+
+    ThreadPool pool{2};
+    std::filesystem::path library = makeTemporaryFolder("library");
 };
 
 } // namespace zav::testing

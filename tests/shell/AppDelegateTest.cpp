@@ -176,11 +176,11 @@ TEST_F(Application, theMenuHasItsShortcutsAndNoVoiceItem) {
         EXPECT_EQ(menu.action(title), nullptr) << title;
     }
     // Commands whose subsystems are not built yet are there but off; there is no updater on this desktop.
-    for (const char* title : {"Check for Updates…", "Import Project…", "Share Project…"}) {
+    for (const char* title : {"Check for Updates…"}) {
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title;
     }
     for (const char* title :
-         {"About ZAV Vorlek", "New Project…", "Add Sounds…", "Import Folder…", "Copy Sounds into the Library Folder…",
+         {"About ZAV Vorlek", "New Project…", "Import Project…", "Share Project…", "Add Sounds…", "Import Folder…", "Copy Sounds into the Library Folder…",
           "Auto-organize Sounds…", "What’s New", "Run Self-check", "Check Audio Preview"}) {
         EXPECT_TRUE(menu.action(title)->isEnabled()) << title;
     }

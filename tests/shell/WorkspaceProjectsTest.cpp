@@ -155,7 +155,12 @@ TEST_F(WorkspaceProjects, theProjectCommandsActThroughTheWindowsPrompts) {
 
     // "More…": copy the paths, empty the project (confirmed), delete it (confirmed).
     QMenu& more = page->moreButton()->choicesMenu();
-    EXPECT_FALSE(more.actions().at(0)->isEnabled()); // sharing waits for project packages
+    // Sharing asks through the window's prompts; "Cancel" starts nothing.
+    ASSERT_TRUE(more.actions().at(0)->isEnabled());
+    prompts.answer(alertResponse(1));
+    page->moreButton()->choose(more.actions().at(0));
+    EXPECT_EQ(prompts.messages().back(), "Share project");
+    EXPECT_TRUE(model->activity().activities().empty());
     page->moreButton()->choose(more.actions().at(2));
     prompts.answer(alertResponse(0));
     page->moreButton()->choose(more.actions().at(4));

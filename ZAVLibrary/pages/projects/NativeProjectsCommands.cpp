@@ -67,6 +67,16 @@ void NativeProjectsController::showFailure(const Failure& failure) {
     }
 }
 
+std::function<void(const Failure& failure)> NativeProjectsController::failurePresenter() {
+    return [self = QPointer<NativeProjectsController>(this)](const Failure& failure) {
+        if (self) {
+            self->showFailure(failure);
+        } else {
+            presentError(failure);
+        }
+    };
+}
+
 bool NativeProjectsController::confirm(const QString& message, const QString& informative, const QString& action) {
     NativeAlert alert;
     alert.messageText = message;
@@ -229,14 +239,7 @@ void NativeProjectsController::addSoundPaths() {
 }
 
 void NativeProjectsController::addSounds(const std::vector<std::filesystem::path>& files) {
-    QPointer<NativeProjectsController> self(this);
-    auto job = startAddingSounds(model_, mainQueue_, selectedID_, files, [self](const Failure& failure) {
-        if (self) {
-            self->showFailure(failure);
-        } else {
-            presentError(failure);
-        }
-    });
+    auto job = startAddingSounds(model_, mainQueue_, selectedID_, files, failurePresenter());
     if (job) {
         addTasks_.push_back(std::move(*job));
         // Finished tasks are let go; the newest few stay for whoever watches them.

@@ -14,6 +14,7 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
+#include "platform/FileManager.h"
 #include "platform/LocalizedCompare.h"
 #include "pages/projects/NativeCardGrid.h"
 #include "pages/projects/NativeMenuAction.h"
@@ -144,14 +145,6 @@ QVariant NativeProjectCuesModel::headerData(int section, Qt::Orientation orienta
     return {};
 }
 
-NativeButton* NativeProjectsController::unavailableCommand(const QString& title, const QString& symbol,
-                                                          QWidget* parent) {
-    auto* button = new NativeButton(title, symbol, {}, parent);
-    button->setEnabled(false);
-    button->setToolTip(QStringLiteral("Not available yet: project packages are not in this build."));
-    return button;
-}
-
 // ---- Page -------------------------------------------------------------------------------------------
 
 NativeProjectsController::NativeProjectsController(NativeLibraryModel& model, MainQueue& mainQueue,
@@ -160,6 +153,7 @@ NativeProjectsController::NativeProjectsController(NativeLibraryModel& model, Ma
     , mainQueue_(mainQueue)
     , splitAutosaveName_(std::move(splitAutosaveName)) {
     urlOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    revealPackage = [](const std::filesystem::path& package) { revealInFileManager(package); };
 }
 
 NativeProjectsController::~NativeProjectsController() {
@@ -208,8 +202,12 @@ void NativeProjectsController::loadView() {
     };
     newProjectButton_ = new NativeButton(QStringLiteral("New project…"), QStringLiteral("folder.badge.plus"),
                                          newProjectCommand);
-    importProjectButton_ =
-        unavailableCommand(QStringLiteral("Import project…"), QStringLiteral("square.and.arrow.down"), nullptr);
+    importProjectButton_ = new NativeButton(QStringLiteral("Import project…"), QStringLiteral("square.and.arrow.down"),
+                                            [self] {
+                                                if (self) {
+                                                    self->importProject();
+                                                }
+                                            });
     headerActions_ = new NativeControlCluster({{newProjectButton_, importProjectButton_}}, nullptr, false, false);
     headerActions_->setObjectName(QStringLiteral("projectLibraryActions"));
 

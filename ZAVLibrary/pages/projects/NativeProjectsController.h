@@ -5,7 +5,9 @@
 #include "platform/DateText.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
+#include "projects/ProjectImport.h"
 #include "projects/ProjectManifest.h"
+#include "projects/ProjectTransfer.h"
 #include "projects/ProjectOverview.h"
 #include "shell/WorkspacePages.h"
 
@@ -88,10 +90,12 @@ public:
     std::optional<QString> selectedID() const override;
     void exportPlaylist() override;
     void newProject() override;
-    // Project packages are not in this build: the import and share commands stay disabled.
-    void importProject() override {}
-    void shareProject() override {}
-    void openPackage(const QString& path) override { (void)path; }
+    // Asks for a package (a file or a folder) and opens it.
+    void importProject() override;
+    // The "Share project" sheet for the selected project; on "Export" the share task writes the package.
+    void shareProject() override;
+    // Reads the package as the activity "Opening “name”…", then shows its import preview.
+    void openPackage(const QString& path) override;
     void selectProject(const QString& projectID) override;
 
     // ---- Commands of the open project ---------------------------------------------------------------
@@ -136,10 +140,26 @@ public:
         std::function<std::optional<std::vector<LibrarySnapshot::Item>>(const QString& message)> pickSounds;
         std::function<Qt::DropAction(std::unique_ptr<QMimeData> data)> runDrag;
         std::function<void(const QString& text)> copyText;
+        // The package to import (a file or a folder); none when cancelled.
+        std::function<std::optional<std::filesystem::path>()> choosePackage;
     };
     void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
     // The add-sounds tasks started by this page, the latest last.
     const std::vector<Job<void>>& addTasks() const { return addTasks_; }
+
+    // ---- Project packages ---------------------------------------------------------------------------
+    // The import preview of an opened package: "Cancel" removes its staging folder, any other choice
+    // starts the import task.
+    void presentImportPreview(ProjectTransfer::Preview preview);
+    // The package tasks (opening, sharing, importing) started by this page, the latest last.
+    const std::vector<Job<void>>& packageTasks() const { return packageTasks_; }
+    // Adds a package's Studio sounds to the Studio page's list; none: they are left out.
+    AddPackageStudioDrafts addPackageStudioDrafts;
+    // Shows a written package in the file manager (the desktop's file manager unless replaced).
+    std::function<void(const std::filesystem::path& package)> revealPackage;
+    // Where shared packages go (none: the Downloads folder) and how packages are read; tests change them.
+    std::optional<std::filesystem::path> packageDestination;
+    PackageReadOptions packageReading;
 
     // ---- Overview -----------------------------------------------------------------------------------
     void statusFilterChanged();
@@ -227,8 +247,6 @@ public:
     void placeCueCells();
 
 private:
-    // A command of the project commands' set, disabled with a tool tip saying it is not in this build.
-    static NativeButton* unavailableCommand(const QString& title, const QString& symbol, QWidget* parent);
     void loadView();
     QWidget* buildOverview();
     QWidget* buildWorkspace();
@@ -244,6 +262,8 @@ private:
     // `message` with `informative`, `action` and "Cancel"; true for `action`.
     bool confirm(const QString& message, const QString& informative, const QString& action);
     void showFailure(const Failure& failure);
+    // `showFailure` for tasks that may outlive the page (then `presentError`).
+    std::function<void(const Failure& failure)> failurePresenter();
     // The library folder, none without one.
     std::optional<std::filesystem::path> libraryRoot() const;
     std::vector<std::string> availablePaths() const;
@@ -314,6 +334,8 @@ private:
 
     Prompts prompts_;
     std::vector<Job<void>> addTasks_;
+    std::vector<Job<void>> packageTasks_;
+    void keepPackageTask(Job<void> job);
     std::optional<FolderAccessScope> dragRoot_;
 
     // Presentation state

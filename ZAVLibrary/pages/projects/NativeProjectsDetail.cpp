@@ -228,16 +228,12 @@ QWidget* NativeProjectsController::buildWorkspace() {
     moreButton_->setObjectName(QStringLiteral("projectMoreActions"));
     moreButton_->setToolTip(QStringLiteral("Share, reconnect, export, or manage this project"));
     moreButton_->setChoiceHelp(
-        {QStringLiteral("Not available yet: project packages are not in this build."),
+        {QStringLiteral("Export a project package to share, with the audio you choose to include."),
          QStringLiteral("Find project sounds in your library and choose replacements for missing or uncertain files."),
          QStringLiteral("Copy the full file paths of this project's available sounds."),
          QStringLiteral("Export this project's available sound paths as a playlist."),
          QStringLiteral("Remove sounds from this project. The project and audio files are kept."),
          QStringLiteral("Delete this project. The audio files in your library are kept.")});
-    if (!moreButton_->choicesMenu().actions().isEmpty()) {
-        // Sharing writes a project package, which this build cannot make yet.
-        moreButton_->choicesMenu().actions().front()->setEnabled(false);
-    }
     auto* bar = new NativeActionBar(
         {new NativeControlCluster({{openSounds_}}, nullptr, false, false),
          new NativeControlCluster({{addSoundsButton_, addFromButton_}}, nullptr, false, false),

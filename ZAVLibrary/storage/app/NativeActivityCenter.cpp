@@ -230,7 +230,9 @@ void NativeActivityCenter::finish(const std::string& requested, const std::strin
         finished_ = Finished{message, succeeded};
         finishedAt_ = queue_.date();
         appendLog(activity, message, outcome, std::move(details));
-        const bool noticed = announce || !succeeded || task;
+        // A notice carries a sentence; a finish without one (an opened package) only ends the work.
+        const bool noticed = (announce || !succeeded || task) &&
+                             message.find_first_not_of(" \t\r\n") != std::string::npos;
         if (noticed) {
             notice_ = Notice{newUuidText(), message, outcome};
         }

@@ -81,11 +81,10 @@ TEST_F(ProjectsPageTest, anEmptyStoreShowsTheFirstProjectInvitation) {
     }
     ASSERT_NE(page->headerActions(), nullptr);
     EXPECT_EQ(page->headerActions()->objectName(), "projectLibraryActions");
-    // New projects can be made; importing waits for project packages and says so.
+    // New projects can be made and packages imported.
     EXPECT_TRUE(page->newProjectButton()->isEnabled());
     EXPECT_TRUE(page->emptyNewProjectButton()->isEnabled());
-    EXPECT_FALSE(page->importProjectButton()->isEnabled());
-    EXPECT_FALSE(page->importProjectButton()->toolTip().isEmpty());
+    EXPECT_TRUE(page->importProjectButton()->isEnabled());
 }
 
 TEST_F(ProjectsPageTest, theOverviewFiltersSortsAndRebuildsOnlyWhenItsSignatureChanges) {

@@ -2,7 +2,8 @@
 // projects-page.png (the grid with a working, an overdue and a hovered card; the list; the empty state;
 // the detail pane with its references menu open) and projects-page-700.png (the same 700 wide);
 // projects-workspace.png (an open project with linked, guessed and missing cues, three rows selected,
-// and the details dialog with a grown description box).
+// and the details dialog with a grown description box); project-packages.png (the share sheet with
+// its estimate, and the import preview of a package whose project exists, with Merge and Replace).
 #include "ProjectsPageFixture.h"
 
 #include "controls/NativeAlert.h"
@@ -14,6 +15,9 @@
 #include "pages/projects/NativeProjectDetailsForm.h"
 #include "design/NativePalette.h"
 #include "pages/projects/NativeProjectCard.h"
+#include "controls/NativeMenuSupport.h"
+#include "controls/NativePopup.h"
+#include "projects/views/ProjectPackageDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,6 +226,64 @@ TEST_F(ProjectsLook, rendersTheWorkspaceWithSelectedCuesAndTheDetailsDialog) {
     closeDialog();
     const QImage sheet = column({workspace, details});
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("projects-workspace.png"));
+    ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+}
+
+TEST_F(ProjectsLook, rendersTheShareSheetAndTheImportPreview) {
+    fill();
+    makePage();
+    setMenuQueue(&queue);
+    struct MenuQueueReset {
+        ~MenuQueueReset() { setMenuQueue(nullptr); }
+    } menuQueueReset;
+    std::unique_ptr<NativeInlineDialog> dialog;
+    QString estimate;
+    NativeProjectsController::Prompts prompts;
+    prompts.presentAlert = [&](const NativeAlert& alert) {
+        dialog = std::make_unique<NativeInlineDialog>(alert, *page->view().window(), nullptr);
+        dialog->open();
+        if (auto* sheet = dynamic_cast<NativeShareProjectSheet*>(alert.accessory.data())) {
+            sheet->scope().choose(1);
+            estimate = sheet->estimate().text();
+        }
+        return alertResponse(1); // left open for the picture
+    };
+    page->setPrompts(std::move(prompts));
+    show(900, 560);
+    const auto closeDialog = [&] {
+        if (dialog) {
+            dialog->finish(1);
+            dialog.reset();
+            test::advanceAnimations(600); // the closing fade ends, and its removal, before the next scene
+            queue.advance(1.0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            test::runPostedEvents();
+        }
+    };
+    const QImage share = lightAndDark(900, 560, [&] {
+        closeDialog();
+        page->selectProject(QStringLiteral("A"));
+        test::runPostedEvents();
+        page->shareProject();
+    });
+    EXPECT_EQ(estimate.toStdString(), "8 of 9 sounds · 20.8 seconds");
+
+    ProjectTransfer::Preview preview;
+    preview.manifest.project.name = "Harbour documentary";
+    preview.manifest.project.description = "Sound for the harbour sequence, reels 2 and 3.";
+    for (int index = 0; index < 12; ++index) {
+        preview.manifest.sounds.push_back({"Foley/Door " + std::to_string(index) + ".wav", "Door", "", {}, 1.5, 420, {}});
+    }
+    preview.manifest.studio = std::vector<StudioProjectEntry>(2);
+    preview.audioFolder = std::filesystem::path("/nowhere/audio");
+    const QImage import = lightAndDark(900, 420, [&] {
+        closeDialog();
+        page->presentImportPreview(preview);
+    });
+    ASSERT_TRUE(dialog);
+    closeDialog();
+    const QImage sheet = column({share, import});
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("project-packages.png"));
     ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 }
 
