@@ -4,6 +4,10 @@
 
 #include "model/NativeLibraryModel.h"
 #include "controls/NativeCommandMenu.h"
+#include "controls/NativeInfoButton.h"
+#include "pages/activity/NativeActivityButton.h"
+#include "pages/activity/NativeActivityRows.h"
+#include "controls/NativeLabel.h"
 #include "shell/NativeMainMenu.h"
 
 #include <QAbstractButton>
@@ -309,6 +313,77 @@ TEST_F(NewcomerSession, theAboutWindowOpensCentredOnTheMainWindowAndWhollyOnScre
     EXPECT_LE(std::abs(frame.center().x() - centre.x()), overhangX + 2);
     EXPECT_LE(std::abs(frame.center().y() - centre.y()), overhangY + 2);
     about->close();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// The activity pill counts the library and opens Background Activity, where every control acts: Stop
+// stops a running task, a finished entry's report opens, the time-saved tile explains itself, Clear
+// empties the list, and a notice's close button dismisses its card.
+TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    auto* pill = dynamic_cast<NativeActivityButton*>(running.find(QStringLiteral("sidebarActivity")));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->pill().sounds(), static_cast<std::int64_t>(running.soundNames().size()));
+    EXPECT_GE(pill->height(), 106);
+
+    NativeActivityCenter& center = running.window().model().activity();
+    bool stopped = false;
+    center.recordTask("Copied 2 sounds.", std::string("Copying sounds…"), true, {"Imports/a.wav", "Imports/b.wav"});
+    center.begin("task:running-window", "Renaming sounds…", 10);
+    center.progress("task:running-window", 4, 10);
+    center.setStopper("task:running-window", [&stopped] { stopped = true; });
+    running.click(*pill);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityPage")) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(running.find(QStringLiteral("workspaceTitle")))->text(),
+              QStringLiteral("Background activity"));
+    // The notice of the copy would cover the running row's right end.
+    running.window().toasts().removeAll();
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityStop")) != nullptr; }));
+    running.mainWindow().grab().save(QStringLiteral("running-application-activity.png"));
+    running.click(*running.find(QStringLiteral("activityStop")));
+    EXPECT_TRUE(stopped);
+    center.cancel("task:running-window");
+
+    NativeActivityLogRow* reportRow = nullptr;
+    for (auto* row : running.mainWindow().findChildren<NativeActivityLogRow*>()) {
+        if (row->isVisible() && row->hasReport()) {
+            reportRow = row;
+        }
+    }
+    ASSERT_NE(reportRow, nullptr);
+    running.click(*reportRow, QPoint(60, 20));
+    EXPECT_TRUE(reportRow->expanded());
+    EXPECT_TRUE(reportRow->report().isVisible());
+
+    QWidget* timeSaved = running.find(QStringLiteral("activityTimeSaved"));
+    ASSERT_NE(timeSaved, nullptr);
+    auto* lamp = timeSaved->findChild<NativeInfoButton*>();
+    ASSERT_NE(lamp, nullptr);
+    running.click(*lamp);
+    EXPECT_TRUE(lamp->popover().isShown());
+    lamp->popover().close();
+
+    QWidget* clear = running.find(QStringLiteral("activityClear"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    running.click(*clear);
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto rows = running.mainWindow().findChildren<NativeActivityLogRow*>();
+        return std::none_of(rows.begin(), rows.end(), [](QWidget* row) { return row->isVisible(); });
+    }));
+    EXPECT_FALSE(clear->isEnabled());
+
+    center.postNotice("Saved the playlist. It holds 12 sounds.", NativeActivityCenter::LogEntry::Outcome::done);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("dismissWorkspaceToast")) != nullptr; }));
+    running.click(*running.find(QStringLiteral("dismissWorkspaceToast")));
+    EXPECT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("workspaceToastCard")) == nullptr; }));
+    running.settle();
 }
 
 } // namespace

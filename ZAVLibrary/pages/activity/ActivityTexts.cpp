@@ -393,8 +393,6 @@ std::string timeSavedLabel(std::int64_t sent, std::int64_t dragged) {
 
 // ---- Card heading -------------------------------------------------------------------------------
 
-double roundToHalf(double value) { return std::round(value * 2) / 2; }
-
 CardHeadingFrames cardHeadingFrames(const CardHeadingInput& input) {
     CardHeadingFrames frames;
     const double badgeWidth = input.badgeVisible ? input.badgeWidth : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/ShapeGeometry.h"
 #include "storage/app/NativeActivityCenter.h"
 
 #include <chrono>
@@ -185,8 +186,5 @@ struct CardHeadingFrames {
     double badgeRadius = 0;
 };
 CardHeadingFrames cardHeadingFrames(const CardHeadingInput& input);
-
-// Rounded to the nearest half point, halves away from zero.
-double roundToHalf(double value);
 
 } // namespace zav

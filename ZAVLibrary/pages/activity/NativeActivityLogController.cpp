@@ -97,6 +97,8 @@ NativeActivityLogController::~NativeActivityLogController() {
     delete pageView_.data();
 }
 
+NativeSurface& NativeActivityLogController::pageView() const { return *pageView_; }
+
 QWidget* NativeActivityLogController::makeSectionCard(const QString& title, NativeInformationBadge& badge,
                                                       QWidget& content) {
     badge.setCompact(true);
@@ -158,17 +160,22 @@ void NativeActivityLogController::reload() {
     }
     shownLog_ = center_.logRevision();
     ++historyBuilds_;
-    clearStack(*historyStack_);
+    // The rows are made in a list of their own and put in place whole: adding them one by one to the
+    // page on show would lay the page out again for every row.
+    auto* list = new QWidget();
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     if (entries.empty()) {
-        historyStack_->addWidget(makeActivityEmptyNote(QStringLiteral("No recent activity")).release());
+        rows->addWidget(makeActivityEmptyNote(QStringLiteral("No recent activity")).release());
     } else {
         std::weak_ptr<int> weak = token_;
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
             if (entry != entries.rbegin()) {
-                historyStack_->addWidget(new NativeActivityRule());
+                rows->addWidget(new NativeActivityRule());
             }
             const std::string key = logRowKey(**entry);
-            historyStack_->addWidget(new NativeActivityLogRow(**entry, openReports_.contains(key), [this, weak, key] {
+            rows->addWidget(new NativeActivityLogRow(**entry, openReports_.contains(key), [this, weak, key] {
                 if (!weak.lock()) {
                     return;
                 }
@@ -178,6 +185,8 @@ void NativeActivityLogController::reload() {
             }));
         }
     }
+    clearStack(*historyStack_);
+    historyStack_->addWidget(list);
     setBadgeText(*historyCount_, historyBadgeText(entries));
     clear_->setEnabled(!entries.empty());
 }

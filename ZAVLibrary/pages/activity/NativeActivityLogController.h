@@ -50,7 +50,7 @@ public:
     std::function<LibraryStats()> libraryStats;
     std::function<SoundsUsed()> soundsUsed;
 
-    NativeSurface& pageView() const { return *pageView_; }
+    NativeSurface& pageView() const;
     NativeButton& clearButton() const { return *clear_; }
 
     void setEmbeddedVisible(bool visible) { embeddedVisible_ = visible; }

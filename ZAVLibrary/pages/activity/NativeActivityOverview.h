@@ -10,6 +10,8 @@
 namespace zav {
 
 class NativeActivityOverview final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit NativeActivityOverview(QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@
 #include "pages/activity/NativeProgressBar.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,8 +30,24 @@ NativeLabel* activityLabel(const QFont& font, const DynamicColour& colour, QWidg
     return label;
 }
 
-QPixmap symbolPixmap(const QString& symbol, const QColor& tint, int size) {
-    return QPixmap::fromImage(iconImage(drawTintedImage(symbolImage(symbol), tint), QSizeF(size, size), 2));
+// Rows repeat a handful of icons: each symbol, colour and size is drawn once.
+QPixmap symbolPixmap(const QString& symbol, const QColor& tint, int size, bool turned = false) {
+    static QHash<QString, QPixmap> drawn;
+    const QString key = symbol + QLatin1Char('|') + tint.name(QColor::HexArgb) + QLatin1Char('|') +
+                        QString::number(size) + (turned ? QStringLiteral("|turned") : QString());
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd()) {
+        return *found;
+    }
+    QImage image = iconImage(drawTintedImage(symbolImage(symbol), tint), QSizeF(size, size), 2);
+    if (turned) {
+        image = image.transformed(QTransform().rotate(90));
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    if (drawn.size() > 256) {
+        drawn.clear();
+    }
+    drawn.insert(key, pixmap);
+    return pixmap;
 }
 
 } // namespace
@@ -187,12 +204,8 @@ NativeActivityLogRow::NativeActivityLogRow(const NativeActivityCenter::LogEntry&
 }
 
 void NativeActivityLogRow::turnChevron() {
-    QImage image = drawTintedImage(symbolImage(QStringLiteral("chevron.right")),
-                                   NativePalette::textSecondary().resolve());
-    if (expanded_) {
-        image = image.transformed(QTransform().rotate(90));
-    }
-    chevron_->setPixmap(QPixmap::fromImage(image));
+    chevron_->setPixmap(
+        symbolPixmap(QStringLiteral("chevron.right"), NativePalette::textSecondary().resolve(), 10, expanded_));
 }
 
 void NativeActivityLogRow::setExpanded(bool expanded) {

@@ -24,6 +24,8 @@ class NativeSurface;
 
 // The separator line between rows, 16 in from either side.
 class NativeActivityRule final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit NativeActivityRule(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {0, 1}; }
@@ -39,6 +41,8 @@ std::unique_ptr<NativeSurface> makeActivityIconTile(const QString& symbol, const
 std::unique_ptr<QWidget> makeActivityEmptyNote(const QString& text);
 
 class NativeActivityRow final : public QWidget {
+    Q_OBJECT
+
 public:
     NativeActivityRow(std::string activityID, std::function<void()> stop, QWidget* parent = nullptr);
 
@@ -63,6 +67,8 @@ private:
 };
 
 class NativeActivityLogRow final : public QWidget {
+    Q_OBJECT
+
 public:
     // `toggle` is kept only when the entry has details; it runs whenever the report opens or closes.
     NativeActivityLogRow(const NativeActivityCenter::LogEntry& entry, bool open, std::function<void()> toggle,

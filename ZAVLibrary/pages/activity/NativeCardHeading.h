@@ -11,6 +11,8 @@ class NativeInformationBadge;
 class NativeLabel;
 
 class NativeCardHeading final : public QWidget {
+    Q_OBJECT
+
 public:
     // Takes both views as children.
     NativeCardHeading(NativeLabel& title, NativeInformationBadge& badge, QWidget* parent = nullptr);

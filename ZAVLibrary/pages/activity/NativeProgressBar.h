@@ -13,6 +13,8 @@
 namespace zav {
 
 class NativeProgressBar final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit NativeProgressBar(QWidget* parent = nullptr);
     ~NativeProgressBar() override;

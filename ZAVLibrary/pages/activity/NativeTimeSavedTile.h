@@ -13,6 +13,8 @@ namespace zav {
 class NativeInfoButton;
 
 class NativeTimeSavedTile final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit NativeTimeSavedTile(QWidget* parent = nullptr);
     ~NativeTimeSavedTile() override;

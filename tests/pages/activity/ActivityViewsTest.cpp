@@ -203,8 +203,8 @@ protected:
     template <typename Row>
     std::vector<Row*> rowsOf(QWidget& stack) {
         std::vector<Row*> rows;
-        for (QObject* child : stack.children()) {
-            if (auto* row = dynamic_cast<Row*>(child); row && !row->isHidden()) {
+        for (Row* row : stack.findChildren<Row*>()) {
+            if (!row->isHidden() && !row->parentWidget()->isHidden()) {
                 rows.push_back(row);
             }
         }
