@@ -349,6 +349,9 @@ TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
     running.click(*running.find(QStringLiteral("activityStop")));
     EXPECT_TRUE(stopped);
     center.cancel("task:running-window");
+    // The cancelled task joins the history at the page's next reload.
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityStop")) == nullptr; }));
+    QTest::qWait(30);
 
     NativeActivityLogRow* reportRow = nullptr;
     for (auto* row : running.mainWindow().findChildren<NativeActivityLogRow*>()) {
