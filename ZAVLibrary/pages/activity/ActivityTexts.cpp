@@ -1,6 +1,8 @@
 #include "pages/activity/ActivityTexts.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/TextCase.h"
+#include "platform/Utf8.h"
 #include "voice/VoiceFormat.h"
 
 #include <QDateTime>
@@ -17,32 +19,6 @@ using Outcome = NativeActivityCenter::LogEntry::Outcome;
 using SystemClock = std::chrono::system_clock;
 
 constexpr std::string_view kEllipsis = "…";
-
-std::string trimBlanksAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// Lower-case ASCII copy, for comparisons that ignore case.
-std::string foldedCase(std::string_view text) {
-    std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return folded;
-}
 
 // The number of characters (code points) in UTF-8 text.
 std::size_t codePointCount(std::string_view text) {
@@ -249,7 +225,7 @@ LogRowTexts logRowTexts(const NativeActivityCenter::LogEntry& entry) {
         break;
     }
     const std::string title = withoutEllipsis(entry.title);
-    texts.mainIsMessage = !entry.message.empty() && foldedCase(entry.message) != foldedCase(texts.status);
+    texts.mainIsMessage = !entry.message.empty() && unicodeLowercased(entry.message) != unicodeLowercased(texts.status);
     texts.main = texts.mainIsMessage ? entry.message : title;
     const std::string time = shortTimeText(entry.started);
     texts.second = texts.mainIsMessage && entry.title != entry.message ? entry.title + " · " + time : time;
@@ -276,7 +252,7 @@ ToastSplit splitToastMessage(std::string_view message) {
     if (stop == std::string_view::npos || codePointCount(message.substr(0, stop)) > 70) {
         return {std::string(message), {}};
     }
-    std::string detail = trimBlanks(message.substr(stop + 2));
+    std::string detail = trimmedOf(message.substr(stop + 2), " ");
     if (detail.empty()) {
         return {std::string(message), {}};
     }
