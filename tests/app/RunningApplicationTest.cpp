@@ -7,6 +7,7 @@
 #include "controls/NativeInfoButton.h"
 #include "pages/activity/NativeActivityButton.h"
 #include "pages/activity/NativeActivityRows.h"
+#include "pages/activity/NativeToastCard.h"
 #include "controls/NativeLabel.h"
 #include "shell/NativeMainMenu.h"
 
@@ -382,10 +383,20 @@ TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
     }));
     EXPECT_FALSE(clear->isEnabled());
 
-    center.postNotice("Saved the playlist. It holds 12 sounds.", NativeActivityCenter::LogEntry::Outcome::done);
-    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("dismissWorkspaceToast")) != nullptr; }));
-    running.click(*running.find(QStringLiteral("dismissWorkspaceToast")));
-    EXPECT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("workspaceToastCard")) == nullptr; }));
+    // The library's own work may post notices meanwhile: the card is found by its message.
+    const QString saved = QStringLiteral("Saved the playlist. It holds 12 sounds.");
+    const auto savedCard = [&]() -> NativeToastCard* {
+        for (auto* card : running.mainWindow().findChildren<NativeToastCard*>()) {
+            if (card->isVisible() && card->accessibleName() == saved) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+    center.postNotice(saved.toStdString(), NativeActivityCenter::LogEntry::Outcome::done);
+    ASSERT_TRUE(running.waitFor([&] { return savedCard() != nullptr; }));
+    running.click(savedCard()->closeButton());
+    EXPECT_TRUE(running.waitFor([&] { return savedCard() == nullptr; }));
     running.settle();
 }
 

@@ -136,11 +136,8 @@ void NativeWorkspaceToast::layoutCards(bool animated) {
 void NativeWorkspaceToast::updateMask() {
     // Only the cards take the pointer: clicks around and between them reach the workspace below.
     QRegion region;
-    for (std::size_t index = 0; index < cards_.size() && index < slots_.size(); ++index) {
-        region += slots_[index];
-        if (cards_[index]) {
-            region += cards_[index]->geometry();
-        }
+    for (const QRect& slot : slots_) {
+        region += slot;
     }
     if (region.isEmpty()) {
         region = QRegion(0, 0, 1, 1);

@@ -390,3 +390,30 @@ TEST(ActivityWidgets, thePillGrowsWithItsLineAndTicksOnlyWhileSomethingMoves) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+TEST(ActivityWidgets, aLongMessageTakesTwoLinesOfItsRowAndNoMore) {
+    const NativeActivityCenter::LogEntry entry{
+        "Sending…", "Open After Effects and a project, then send again. You can also drag the sound into the "
+                    "project panel yourself, or save it first and import it from the folder it went to.",
+        {}, {}, NativeActivityCenter::LogEntry::Outcome::failed, {}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new NativeActivityLogRow(entry, false, [] {});
+    layout->addWidget(row);
+    layout->addStretch(1);
+    window.resize(520, 300);
+    window.show();
+    test::runPostedEvents();
+    const int line = QFontMetrics(row->mainLabel().font()).lineSpacing();
+    EXPECT_GE(row->mainLabel().height(), 2 * line - 1);
+    EXPECT_LE(row->mainLabel().height(), 2 * line + 4);
+    EXPECT_EQ(row->mainLabel().displayedLines(row->mainLabel().width()).size(), 2);
+    EXPECT_GE(row->secondLine().y(), row->mainLabel().geometry().bottom());
+}
+
+} // namespace
+} // namespace zav
