@@ -28,10 +28,6 @@ namespace {
 constexpr qreal maximumGap = 32;
 constexpr int deepestLevel = 5;
 
-qreal roundToHalf(qreal value) {
-    return std::round(value * 2) / 2;
-}
-
 // The one-line text of a badge: as wide as its text; squeezed, it truncates at the tail but keeps its
 // first three characters, so a short count or word never turns into a lone ellipsis.
 class BadgeLabel final : public QLabel {

@@ -9,6 +9,8 @@
 
 namespace zav {
 
+qreal roundToHalf(qreal value) { return std::round(2 * value) / 2; }
+
 QPainterPath continuousCornerPath(const QRectF& rect, qreal radius) {
     QPainterPath path;
     const qreal w = rect.width();

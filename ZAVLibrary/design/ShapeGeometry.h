@@ -26,6 +26,9 @@ namespace zav {
 // then line and two curves per side (top right, bottom right, bottom left, top left), then close.
 QPainterPath continuousCornerPath(const QRectF& rect, qreal radius);
 
+// `value` to the nearest half point, halves away from zero.
+qreal roundToHalf(qreal value);
+
 // The transparent margins to the left and right of an image's ink.
 struct InkInsets {
     qreal leading = 0;

@@ -14,6 +14,12 @@ std::string wellFormedUtf8(std::string_view text);
 // and stay as they are.
 std::string trimmedWhitespaceAndNewlines(std::string_view text);
 
+// `text` without any of `characters` (single bytes) at either end.
+std::string trimmedOf(std::string_view text, std::string_view characters);
+
+// `text` without leading and trailing blanks and tabs (line breaks stay).
+inline std::string trimBlanksAndTabs(std::string_view text) { return trimmedOf(text, " \t"); }
+
 // The first `count` user-perceived characters (extended grapheme clusters) of UTF-8 `text`; all of it
 // when it has no more.
 std::string firstCharacters(std::string_view text, std::size_t count);

@@ -106,15 +106,6 @@ std::string firstCharacter(std::string_view text) {
     return toUtf8(std::u16string_view(utf16).substr(0, static_cast<std::size_t>(end)));
 }
 
-std::string trimBlanksAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 NativePanelSymbols NativePanelSymbols::fromState(const nlohmann::json* stored) {
     NativePanelSymbols symbols;
     const NativePanelSymbols defaults;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Utf8.h"
 #include "quicksearch/QuickSearchResults.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,9 +41,6 @@ struct NativePanelSymbols {
 // The first user-perceived character of `text` (a scalar with its combining marks), as UTF-8; invalid
 // UTF-8 reads as U+FFFD.
 std::string firstCharacter(std::string_view text);
-
-// `text` without leading and trailing blanks and tabs (line breaks stay).
-std::string trimBlanksAndTabs(std::string_view text);
 
 // What the grammar made of the field's text.
 struct ScopeGrammarResult {

@@ -10,6 +10,9 @@
 #include "design/SystemAccessibility.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
+#include "pages/activity/NativeActivityLogController.h"
+#include "pages/activity/NativeActivityWorkspacePage.h"
+#include "pages/activity/NativeWorkspaceToast.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
@@ -22,6 +25,7 @@
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
@@ -170,6 +174,23 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         page->setPrompts(std::move(prompts));
         return page;
     };
+    services.pages.activity = [&mainQueue](NativeLibraryModel& model) {
+        auto page = std::make_unique<NativeActivityWorkspacePage>(
+            std::make_unique<NativeActivityLogController>(model.activity(), mainQueue));
+        NativeActivityWorkspacePage* raw = page.get();
+        raw->activity().libraryStats = [&model, raw] {
+            const auto sounds = static_cast<std::int64_t>(model.items().size());
+            const auto analysed = static_cast<std::int64_t>(model.content().audioValidIDs.size());
+            return NativeActivityLogController::LibraryStats{sounds, std::min(analysed, sounds),
+                                                             raw->soundsAdded ? raw->soundsAdded() : 0};
+        };
+        raw->activity().soundsUsed = [&model] {
+            const auto [sent, dragged] = model.soundsUsedCounts();
+            return NativeActivityLogController::SoundsUsed{sent, dragged};
+        };
+        return page;
+    };
+    services.pages.toasts = [](MainQueue& queue) { return std::make_unique<NativeWorkspaceToast>(queue); };
     return services;
 }
 

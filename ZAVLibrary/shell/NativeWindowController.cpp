@@ -18,6 +18,7 @@
 #include "shell/ShellLaunch.h"
 #include "shell/WorkspacePlayer.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "pages/activity/NativeActivityButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -354,14 +355,14 @@ QWidget* NativeWindowController::makeSidebar() {
     stack->addSpacing(6);
 
     QPointer<NativeWindowController> self(this);
-    activityCard_ = new NativeButton(QStringLiteral("Background activity"), QStringLiteral("clock"), [self] {
-        if (self) {
-            self->showScreen(QStringLiteral("activity"));
-        }
+    activityCard_ = makeActivitySidebarButton(model_->activity(), mainQueue_, [self] {
+                        if (self) {
+                            self->showScreen(QStringLiteral("activity"));
+                        }
+                    }).release();
+    activityCard_->setLibraryStats([self]() -> std::int64_t {
+        return self ? static_cast<std::int64_t>(self->model_->items().size()) : 0;
     });
-    activityCard_->setTreatment(ButtonTreatment::sidebarAction);
-    activityCard_->setObjectName(QStringLiteral("sidebarActivity"));
-    activityCard_->setFixedHeight(32);
     stack->addWidget(activityCard_);
     stack->addSpacing(4);
 
@@ -650,7 +651,7 @@ void NativeWindowController::refreshWorkspace() {
     refreshSidebar();
     refreshCurrentScreen();
     if (activityCard_) {
-        activityCard_->update();
+        activityCard_->refresh();
     }
     refreshPlayer();
 }

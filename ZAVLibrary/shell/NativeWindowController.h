@@ -37,6 +37,7 @@ class QStringListModel;
 namespace zav {
 
 class Failure;
+class NativeActivityButton;
 class NativeButton;
 class NativeLabel;
 class NativeAlert;
@@ -395,7 +396,7 @@ private:
     NativeButton* revealSidebar_ = nullptr;
     NativeButton* gatherButton_ = nullptr;
     NativeSourceButton* sourceButton_ = nullptr;
-    NativeButton* activityCard_ = nullptr;
+    NativeActivityButton* activityCard_ = nullptr; // the activity pill, a child of the sidebar
     NativeSlidingSegments* guideBar_ = nullptr;
     QCompleter* completer_ = nullptr;
     QStringListModel* completionModel_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +153,10 @@ public:
     virtual void stopTicker() = 0;
     virtual bool tickerRunning() const = 0;
     virtual void close() = 0;
+
+    // The sounds added to the library since launch, as the sidebar's activity pill counts them; set by
+    // the window (unset: 0).
+    std::function<std::int64_t()> soundsAdded;
 };
 
 // The voice page. The window offers no way to it (no sidebar row, no menu item; `showScreen("voice")`

@@ -24,7 +24,8 @@ std::string formatDouble(const char* format, double value) {
 
 std::string formatElapsed(double seconds) {
     const double kept = std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 1e12) : 0.0;
-    const auto whole = static_cast<std::int64_t>(kept);
+    // Whole seconds, halves away from zero: 59.6 s has been running for a minute.
+    const auto whole = static_cast<std::int64_t>(std::llround(kept));
     char buffer[64];
     if (whole < 3600) {
         std::snprintf(buffer, sizeof buffer, "%d:%02d", static_cast<int>(whole / 60),

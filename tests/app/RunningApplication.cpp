@@ -240,6 +240,8 @@ void RunningApplication::settle() {
     if (window().model().isPlaying()) {
         window().model().togglePlayback();
     }
+    // Notices that came up meanwhile would count down under the next click.
+    window().toasts().removeAll();
     window().showScreen(QStringLiteral("explorer"));
     window().showAllSounds();
     QTest::qWait(30);

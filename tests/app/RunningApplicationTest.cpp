@@ -6,6 +6,11 @@
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
+#include "controls/NativeInfoButton.h"
+#include "pages/activity/NativeActivityButton.h"
+#include "pages/activity/NativeActivityRows.h"
+#include "pages/activity/NativeToastCard.h"
+#include "controls/NativeLabel.h"
 #include "shell/NativeMainMenu.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeSearchField.h"
@@ -514,6 +519,90 @@ TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothin
     EXPECT_NE(model.stateValue("native:voice-form"), nullptr);
     delete hero;
     voice.reset();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// The activity pill counts the library and opens Background Activity, where every control acts: Stop
+// stops a running task, a finished entry's report opens, the time-saved tile explains itself, Clear
+// empties the list, and a notice's close button dismisses its card.
+TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    auto* pill = dynamic_cast<NativeActivityButton*>(running.find(QStringLiteral("sidebarActivity")));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->pill().sounds(), static_cast<std::int64_t>(running.soundNames().size()));
+    EXPECT_GE(pill->height(), 106);
+
+    NativeActivityCenter& center = running.window().model().activity();
+    bool stopped = false;
+    center.recordTask("Copied 2 sounds.", std::string("Copying sounds…"), true, {"Imports/a.wav", "Imports/b.wav"});
+    center.begin("task:running-window", "Renaming sounds…", 10);
+    center.progress("task:running-window", 4, 10);
+    center.setStopper("task:running-window", [&stopped] { stopped = true; });
+    running.click(*pill);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityPage")) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(running.find(QStringLiteral("workspaceTitle")))->text(),
+              QStringLiteral("Background activity"));
+    // The notice of the copy would cover the running row's right end.
+    running.window().toasts().removeAll();
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityStop")) != nullptr; }));
+    running.mainWindow().grab().save(QStringLiteral("running-application-activity.png"));
+    running.click(*running.find(QStringLiteral("activityStop")));
+    EXPECT_TRUE(stopped);
+    center.cancel("task:running-window");
+    // The cancelled task joins the history at the page's next reload.
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("activityStop")) == nullptr; }));
+    QTest::qWait(30);
+
+    NativeActivityLogRow* reportRow = nullptr;
+    for (auto* row : running.mainWindow().findChildren<NativeActivityLogRow*>()) {
+        if (row->isVisible() && row->hasReport()) {
+            reportRow = row;
+        }
+    }
+    ASSERT_NE(reportRow, nullptr);
+    running.click(*reportRow, QPoint(60, 20));
+    EXPECT_TRUE(reportRow->expanded());
+    EXPECT_TRUE(reportRow->report().isVisible());
+
+    QWidget* timeSaved = running.find(QStringLiteral("activityTimeSaved"));
+    ASSERT_NE(timeSaved, nullptr);
+    auto* lamp = timeSaved->findChild<NativeInfoButton*>();
+    ASSERT_NE(lamp, nullptr);
+    running.click(*lamp);
+    EXPECT_TRUE(lamp->popover().isShown());
+    lamp->popover().close();
+
+    QWidget* clear = running.find(QStringLiteral("activityClear"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    running.click(*clear);
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto rows = running.mainWindow().findChildren<NativeActivityLogRow*>();
+        return std::none_of(rows.begin(), rows.end(), [](QWidget* row) { return row->isVisible(); });
+    }));
+    EXPECT_FALSE(clear->isEnabled());
+
+    // The library's own work may post notices meanwhile: the card is found by its message.
+    const QString saved = QStringLiteral("Saved the playlist. It holds 12 sounds.");
+    const auto savedCard = [&]() -> NativeToastCard* {
+        for (auto* card : running.mainWindow().findChildren<NativeToastCard*>()) {
+            if (card->isVisible() && card->accessibleName() == saved) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+    center.postNotice(saved.toStdString(), NativeActivityCenter::LogEntry::Outcome::done);
+    ASSERT_TRUE(running.waitFor([&] { return savedCard() != nullptr; }));
+    running.click(savedCard()->closeButton());
+    EXPECT_TRUE(running.waitFor([&] { return savedCard() == nullptr; }));
+    running.settle();
 }
 
 } // namespace

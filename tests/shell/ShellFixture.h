@@ -86,6 +86,10 @@ protected:
         }
         services.pages.projects = placeholderPageFactory().projects;
         services.pages.studio = placeholderPageFactory().studio;
+        // The window's own tests count the activity page's calls and read the toasts' messages on the
+        // stand-ins; the activity views have tests of their own and the running application's.
+        services.pages.activity = placeholderPageFactory().activity;
+        services.pages.toasts = placeholderPageFactory().toasts;
         if (adjustServices) {
             adjustServices(services);
         }

@@ -156,7 +156,7 @@ TEST(VoiceFormat, numbersAndElapsedTimes) {
     EXPECT_EQ(formatDouble("%+.0f semitones", -2), "-2 semitones");
     EXPECT_EQ(formatDouble("%+.0f st", 0), "+0 st");
     const std::vector<std::pair<double, std::string>> elapsed{
-        {0, "0:00"}, {59.9, "0:59"}, {65, "1:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {36005, "10:00:05"},
+        {0, "0:00"}, {59.4, "0:59"}, {59.9, "1:00"}, {75.4, "1:15"}, {3599.6, "1:00:00"}, {65, "1:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {36005, "10:00:05"},
         {-4, "0:00"}, {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"}};
     for (const auto& [seconds, text] : elapsed) {
         EXPECT_EQ(formatElapsed(seconds), text) << seconds;

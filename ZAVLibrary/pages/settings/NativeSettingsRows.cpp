@@ -101,8 +101,6 @@ bool isFramedControl(const QWidget& view) {
     return std::any_of(children.begin(), children.end(), [](const QWidget* child) { return isFramedControl(*child); });
 }
 
-qreal roundToHalf(qreal value) { return std::round(2 * value) / 2; }
-
 SettingsRowInsets settingsRowInsets(bool framed, bool loneCheckBox, const QFont& titleFont, qreal controlHeight) {
     SettingsRowInsets result;
     if (framed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/ShapeGeometry.h"
+
 #include <QFont>
 #include <QMarginsF>
 #include <QRectF>
@@ -69,9 +71,6 @@ qreal noteRowBottomInset(const QFont& font);
 // The page title's top inset that lines its cap height up with the sidebar buttons' titles (32 high,
 // drawn in `buttonFont`); never below 0.
 qreal settingsTitleTopInset(const QFont& buttonFont, const QFont& titleFont);
-
-// Half-point rounding.
-qreal roundToHalf(qreal value);
 
 // The builders. Views passed in become children of what is returned.
 struct NativeSettingsRows {
