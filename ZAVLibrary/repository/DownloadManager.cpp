@@ -42,15 +42,6 @@ std::pair<std::string, std::string> splitExtension(std::string_view name) {
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
 }
 
-std::string utcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 bool isPresent(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
@@ -167,6 +158,15 @@ std::string DownloadManager::uniqueFileName(std::string_view name, const fs::pat
                                std::make_error_code(std::errc::file_exists));
 }
 
+std::string DownloadManager::timestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 std::string DownloadManager::sha256Hex(std::string_view bytes) {
     return hexEncodeDigest(sha256(bytes));
 }
@@ -222,7 +222,7 @@ InboxEntry DownloadManager::downloadNow(const std::string& link, const fs::path&
     record.author = request.author;
     record.license = request.license;
     record.licenseName = Provenance::shortLicenseName(request.license);
-    record.retrieved = utcTimestamp();
+    record.retrieved = timestampNow();
     record.sizeBytes = body.size();
     record.sizeKb = body.size() / 1024;
     record.sha256 = body.digest();

@@ -8,6 +8,7 @@
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/library/LibraryStore.h"
 
+#include <cctype>
 #include <exception>
 
 namespace zav {
@@ -122,10 +123,8 @@ PreparedFolder prepareLibraryFolder(State& state) {
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure.message();
     } catch (const std::exception& other) {
-        return other.what();
+        return RepositoryTasks::failureSentence(other);
     } catch (...) {
         return "Something went wrong";
     }
@@ -324,6 +323,20 @@ RepositoryTasks::RepositoryTasks(Services services)
 RepositoryTasks::~RepositoryTasks() {
     cancelTasks();
     state_->alive = false;
+}
+
+std::string RepositoryTasks::failureSentence(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
+        return failure->message();
+    }
+    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        std::string text = fileError->code().message();
+        if (!text.empty()) {
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            return text + ".";
+        }
+    }
+    return error.what();
 }
 
 DownloadManager::Request RepositoryTasks::linkRequest() {
