@@ -17,6 +17,20 @@
 #include <QUrl>
 
 namespace zav {
+namespace {
+
+// A row of the sources list: one line high whatever its width, so that a long list is measured once per
+// row and not again for every width it is offered.
+class ReposSourceRow final : public QWidget {
+public:
+    ReposSourceRow() {
+        setObjectName(QStringLiteral("repositorySourceRow"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
 
 void NativeReposController::rebuildSources() {
     if (sources_ == nullptr) {
@@ -33,14 +47,17 @@ void NativeReposController::rebuildSources() {
     ++sourceRebuilds_;
     sourceRows_ = repoSourceRows(builtIn, user);
     sourcesSignature_.emplace(std::move(builtIn), std::move(user));
+    // Built while hidden, so the list is measured once rather than once per row.
+    const bool shown = !sources_->isHidden();
+    sources_->hide();
     for (QWidget* row : sources_->arrangedViews()) {
-        row->hide();
         row->setParent(nullptr);
         row->deleteLater();
     }
     for (const RepoSourceRow& row : sourceRows_) {
         addSourceRow(row);
     }
+    sources_->setVisible(shown);
     sourceCount_->setText(QString::fromStdString(repoSourceCountText(sourceRows_.size())));
     sourceCount_->updateGeometry();
     updateControls();
@@ -74,7 +91,7 @@ void NativeReposController::addSourceRow(const RepoSourceRow& row) {
         auto* licence = new NativeLabel(QString::fromStdString(row.license));
         licence->setFont(fontForTextStyle(TextStyle::caption1));
         licence->setTextColour(NativePalette::textSecondary());
-        licence->setMaximumNumberOfLines(0);
+        licence->setMaximumNumberOfLines(1);
         accessory = licence;
     }
     // The accessory keeps its width; a long title is cut first.
@@ -88,8 +105,7 @@ void NativeReposController::addSourceRow(const RepoSourceRow& row) {
     stack->addArrangedView(*new NativeFlexibleGap());
     stack->addArrangedView(*accessory);
     // The well draws behind the row and lets clicks through to it.
-    auto* container = new QWidget();
-    container->setObjectName(QStringLiteral("repositorySourceRow"));
+    auto* container = new ReposSourceRow();
     pinToEdges(*new NativeSourceRowWell(), *container, 0);
     pinToEdges(*stack, *container, 0);
     sources_->addArrangedView(*container);

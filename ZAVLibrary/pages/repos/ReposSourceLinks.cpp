@@ -39,6 +39,9 @@ nlohmann::json repoSourceList(const nlohmann::json* value) {
 std::vector<RepoSourceRow> repoSourceRows(const nlohmann::json& builtIn, const nlohmann::json& user) {
     std::vector<RepoSourceRow> rows;
     for (const nlohmann::json& entry : builtIn) {
+        if (rows.size() == kMostSourceRows) {
+            return rows;
+        }
         // Only web links open from a row: a site of another scheme (javascript:, file:) is not shown.
         const std::optional<std::string> site = webLink(repoSourceText(entry, "site"));
         if (!site) {
@@ -48,6 +51,9 @@ std::vector<RepoSourceRow> repoSourceRows(const nlohmann::json& builtIn, const n
         rows.push_back({name.empty() ? "Source" : name, *site, "globe", repoSourceText(entry, "license"), std::nullopt});
     }
     for (const nlohmann::json& record : user) {
+        if (rows.size() == kMostSourceRows) {
+            break;
+        }
         const std::optional<std::string> url = webLink(repoSourceText(record, "url"));
         if (!url) {
             continue;

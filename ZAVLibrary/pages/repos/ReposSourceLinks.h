@@ -30,9 +30,13 @@ struct RepoSourceRow {
 // single value that is not text — is an empty list.
 nlohmann::json repoSourceList(const nlohmann::json* value);
 
+// The most rows the list shows: each row is a handful of widgets, and a state holding thousands of links
+// would hold the window for seconds while they are made. Links past it stay stored.
+inline constexpr std::size_t kMostSourceRows = 500;
+
 // The rows shown for the two lists, in order: built-in entries with a "site" that is an http or https
 // link (named "Source" without a name), then the user's records with such a "url" (named "Repository"
-// without one). Others are skipped and stay stored.
+// without one), at most `kMostSourceRows`. Others are skipped and stay stored.
 std::vector<RepoSourceRow> repoSourceRows(const nlohmann::json& builtIn, const nlohmann::json& user);
 
 // "<n> source" or "<n> sources", n in the locale's decimal style.
