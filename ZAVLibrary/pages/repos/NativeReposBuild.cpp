@@ -527,6 +527,9 @@ void NativeReposController::buildPanes() {
     auto* cloudTitle = new NativeLabel(QStringLiteral("Cloud folder"));
     cloudTitle->setFont(fontForTextStyle(TextStyle::headline));
     cloudTitle->setTextColour(NativePalette::textPrimary());
+    cloudTitle->setMaximumNumberOfLines(1);
+    cloudTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    cloudTitle->setMinimumWidth(cloudTitle->sizeHint().width());
     cloudCount_ = makeReposCountLabel(QStringLiteral("cloudCount"));
     cloudCount_->setFont(fontForTextStyle(TextStyle::subheadline));
     cloudCount_->setTextColour(NativePalette::textSecondary());
