@@ -1,5 +1,6 @@
 #include "repository/DownloadManager.h"
 
+#include "platform/DateText.h"
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
 #include "platform/Sha256.h"
@@ -158,15 +159,6 @@ std::string DownloadManager::uniqueFileName(std::string_view name, const fs::pat
                                std::make_error_code(std::errc::file_exists));
 }
 
-std::string DownloadManager::timestampNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 std::string DownloadManager::sha256Hex(std::string_view bytes) {
     return hexEncodeDigest(sha256(bytes));
 }
@@ -222,7 +214,7 @@ InboxEntry DownloadManager::downloadNow(const std::string& link, const fs::path&
     record.author = request.author;
     record.license = request.license;
     record.licenseName = Provenance::shortLicenseName(request.license);
-    record.retrieved = timestampNow();
+    record.retrieved = utcTimestampNow();
     record.sizeBytes = body.size();
     record.sizeKb = body.size() / 1024;
     record.sha256 = body.digest();

@@ -77,9 +77,6 @@ public:
 
     // SHA-256 as 64 lower-case hexadecimal digits.
     static std::string sha256Hex(std::string_view bytes);
-
-    // The current time as a provenance's `retrieved` holds it: ISO 8601 in UTC ("2025-03-01T14:05:09Z").
-    static std::string timestampNow();
 };
 
 } // namespace zav

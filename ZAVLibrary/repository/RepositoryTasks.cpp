@@ -1,5 +1,6 @@
 #include "repository/RepositoryTasks.h"
 
+#include "platform/FailureSentence.h"
 #include "platform/FolderBookmark.h"
 #include "platform/HttpClient.h"
 #include "platform/MainQueue.h"
@@ -8,7 +9,6 @@
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/library/LibraryStore.h"
 
-#include <cctype>
 #include <exception>
 
 namespace zav {
@@ -124,7 +124,7 @@ std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& other) {
-        return RepositoryTasks::failureSentence(other);
+        return failureSentence(other);
     } catch (...) {
         return "Something went wrong";
     }
@@ -323,20 +323,6 @@ RepositoryTasks::RepositoryTasks(Services services)
 RepositoryTasks::~RepositoryTasks() {
     cancelTasks();
     state_->alive = false;
-}
-
-std::string RepositoryTasks::failureSentence(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
-        return failure->message();
-    }
-    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        std::string text = fileError->code().message();
-        if (!text.empty()) {
-            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-            return text + ".";
-        }
-    }
-    return error.what();
 }
 
 DownloadManager::Request RepositoryTasks::linkRequest() {

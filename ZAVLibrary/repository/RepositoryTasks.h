@@ -6,7 +6,6 @@
 #include "storage/files/Provenance.h"
 
 #include <cstddef>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -117,10 +116,6 @@ public:
 
     // The link field's request: source "url", everything else empty.
     static DownloadManager::Request linkRequest();
-
-    // The one sentence shown for a failed step: a `Failure`'s message, the system's text of a file error
-    // (capitalised, with a full stop), else the error's own text.
-    static std::string failureSentence(const std::exception& error);
 
     struct State;
 

@@ -5,6 +5,7 @@
 #include "controls/NativeButton.h"
 #include "design/NativeWindowStyle.h"
 #include "model/NativeLibraryModel.h"
+#include "platform/FailureSentence.h"
 #include "pages/repos/NativeReposTableParts.h"
 #include "storage/library/LibraryStore.h"
 
@@ -69,7 +70,7 @@ void NativeReposController::reloadCloud() {
             try {
                 return Walked{store.listConnected(stop), std::nullopt};
             } catch (const std::exception& error) {
-                return Walked{{}, RepositoryTasks::failureSentence(error)};
+                return Walked{{}, failureSentence(error)};
             }
         };
         Walked walked = co_await runOn(*work, std::move(walk));
@@ -153,7 +154,7 @@ void NativeReposController::addCloudSelectionToLibrary() {
     try {
         root = model_.library().accessSourceRoot();
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     // The copy reads from a folder a cloud service may still be fetching: off the main thread. The copies
@@ -167,7 +168,7 @@ void NativeReposController::addCloudSelectionToLibrary() {
                 });
                 return std::nullopt;
             } catch (const std::exception& error) {
-                return RepositoryTasks::failureSentence(error);
+                return failureSentence(error);
             }
         };
         const std::optional<std::string> error = co_await runOn(*work, std::move(copy));

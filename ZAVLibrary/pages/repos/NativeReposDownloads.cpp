@@ -13,10 +13,12 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "platform/FailureSentence.h"
 #include "pages/repos/NativeReposTableParts.h"
 #include "pages/repos/ReposCellTexts.h"
 #include "pages/repos/ReposProvenanceEdit.h"
 #include "platform/AtomicFile.h"
+#include "platform/DateText.h"
 #include "platform/ThreadPool.h"
 #include "storage/library/LibraryStore.h"
 
@@ -138,7 +140,7 @@ void NativeReposController::renameDownload() {
     try {
         model_.library().setDownloadName(record->file, name->toStdString());
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     refresh(true);
@@ -203,15 +205,15 @@ void NativeReposController::showProvenance() {
         const FolderAccessScope root = model_.library().accessSourceRoot();
         bytes = readFile(LibraryStore::downloadFileURL(root.folder(), record->file));
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     const ProvenanceFields fields{(*typed)[0].toStdString(), (*typed)[1].toStdString(), (*typed)[2].toStdString(),
                                   (*typed)[3].toStdString()};
     try {
-        model_.library().writeProvenance(provenanceToSave(*record, fields, bytes, DownloadManager::timestampNow()));
+        model_.library().writeProvenance(provenanceToSave(*record, fields, bytes, utcTimestampNow()));
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     refresh(true);
@@ -235,7 +237,7 @@ void NativeReposController::trashDownload() {
     try {
         model_.library().trashDownload(record->file);
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     refresh(true);
@@ -251,7 +253,7 @@ void NativeReposController::copyCredits() {
     try {
         report = model_.library().creditsReport();
     } catch (const std::exception& error) {
-        presentError(RepositoryTasks::failureSentence(error));
+        presentError(failureSentence(error));
         return;
     }
     QClipboard& clipboard = *QGuiApplication::clipboard();

@@ -11,8 +11,14 @@
 #include "platform/SecretService.h"
 #include "platform/UserDefaults.h"
 
+#include "design/NativePalette.h"
+
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <deque>
 #include <filesystem>
@@ -190,6 +196,32 @@ protected:
     }
 
     std::filesystem::path downloadsFolder() const { return folder / "library" / "Downloads"; }
+
+    // Pictures stacked top to bottom, 8 apart, on the window's background.
+    static QImage stackedShots(const std::vector<QImage>& shots, int width) {
+        int height = 0;
+        for (const QImage& image : shots) {
+            height += image.height() + 8;
+        }
+        QImage sheet(width, height, QImage::Format_RGB32);
+        sheet.fill(NativePalette::windowBackground().resolve());
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QImage& image : shots) {
+            painter.drawImage(0, y, image);
+            y += image.height() + 8;
+        }
+        return sheet;
+    }
+    // The light picture on the left, the dark one on the right, on grey.
+    static QImage lightBesideDark(const QImage& light, const QImage& dark) {
+        QImage sheet(light.width() + 8 + dark.width(), std::max(light.height(), dark.height()), QImage::Format_RGB32);
+        sheet.fill(Qt::gray);
+        QPainter painter(&sheet);
+        painter.drawImage(0, 0, light);
+        painter.drawImage(light.width() + 8, 0, dark);
+        return sheet;
+    }
 
     std::vector<std::string> toasts() const {
         std::vector<std::string> texts;

@@ -151,19 +151,7 @@ protected:
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         shots.push_back(shot().copy(0, 0, 1180, 420));
-        int height = 0;
-        for (const QImage& image : shots) {
-            height += image.height() + 8;
-        }
-        QImage sheet(1180, height, QImage::Format_RGB32);
-        sheet.fill(NativePalette::windowBackground().resolve());
-        QPainter painter(&sheet);
-        int y = 0;
-        for (const QImage& image : shots) {
-            painter.drawImage(0, y, image);
-            y += image.height() + 8;
-        }
-        return sheet;
+        return stackedShots(shots, 1180);
     }
 
     const NativePalette::Mode savedMode = NativePalette::mode();
@@ -177,12 +165,7 @@ TEST_F(ReposWorkspacesLook, rendersTheWorkspacesLightAndDark) {
     NativePalette::setMode(NativePalette::Mode::dark);
     NativePalette::repaintAllWindows();
     const QImage dark = column();
-    QImage sheet(light.width() * 2 + 8, std::max(light.height(), dark.height()), QImage::Format_RGB32);
-    sheet.fill(Qt::gray);
-    QPainter painter(&sheet);
-    painter.drawImage(0, 0, light);
-    painter.drawImage(light.width() + 8, 0, dark);
-    painter.end();
+    const QImage sheet = lightBesideDark(light, dark);
     ASSERT_TRUE(sheet.save(QDir(QCoreApplication::applicationDirPath()).filePath("repos-workspaces.png")));
     EXPECT_EQ(page->sourceRows().size(), 3U);
     EXPECT_EQ(page->cloud().size(), 4U);
