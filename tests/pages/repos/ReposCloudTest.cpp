@@ -211,17 +211,22 @@ TEST_F(ReposCloudTest, aCopyThatFailsShowsItsErrorAndKeepsEarlierCopies) {
     EXPECT_EQ(errors, (std::vector<std::string>{"The system would not grant access to that folder"}));
     EXPECT_FALSE(model->loading().scanTask().isValid());
 
-    // The folder disconnected before the copy: the store's sentence.
-    cloudDefaults.remove(CloudStore::kBookmarkKey);
-    selectRels({"Boom.wav"});
-    page->cloudAddButton()->click();
-    settleCloud();
-    EXPECT_EQ(errors.back(), "No cloud folder is connected");
-
     // Without a library folder the library store's sentence.
+    selectRels({"Boom.wav"});
+    const auto library = model->library().rootURLOverride;
     model->library().rootURLOverride.reset();
     page->cloudAddButton()->click();
     EXPECT_EQ(errors.back(), "Choose a Source folder first");
+    model->library().rootURLOverride = library;
+
+    // Disconnected while the copy waits for its turn: the store's sentence, and nothing is copied.
+    page->cloudAddButton()->click();
+    page->cloudDisconnectButton()->click();
+    settleCloud();
+    EXPECT_EQ(errors.back(), "No cloud folder is connected");
+    EXPECT_FALSE(fs::exists(folder / "library" / "Boom 2.wav"));
+    EXPECT_FALSE(page->cloudConnected());
+
 }
 
 } // namespace

@@ -192,9 +192,16 @@ TEST_F(ReposDownloadsTest, renameIgnoresBlanksShowsTheStoresRefusalAndMovesTheSi
     EXPECT_EQ(page->downloads().front().name, "-Heavy rain") << "refreshed";
     EXPECT_EQ(selectedFile(), std::nullopt) << "the old file name is gone";
 
+    // A name of 1,000 characters keeps its first 80.
+    select(0);
+    answerText(QString(1000, QLatin1Char('a')));
+    page->renameDownloadButton()->click();
+    settle();
+    EXPECT_TRUE(fs::exists(downloadsFolder() / (std::string(80, 'a') + ".wav")));
+
     // The download vanished meanwhile: the store's sentence, nothing refreshed.
     select(0);
-    fs::remove(downloadsFolder() / "-Heavy rain.wav");
+    fs::remove(downloadsFolder() / (std::string(80, 'a') + ".wav"));
     answerText(QStringLiteral("Storm"));
     page->renameDownloadButton()->click();
     EXPECT_EQ(errors.back(), "That download is no longer on disk");
