@@ -1,13 +1,18 @@
 // The repository page over 10,000 downloads, with the model's fake services from the tests:
 // - a refresh with nothing new (the library revision unchanged: nothing is read);
 // - one column layout pass of the three tables (each table alternately 900 and 1300 wide, so every pass
-//   changes widths and hides or shows columns).
+//   changes widths and hides or shows columns);
+// - reading a Downloads folder of 10,000 sounds, each with its provenance sidecar, with the listing's
+//   signature (the work a listing does off the main thread);
+// - applying a listing equal to the shown one for the same library revision (the main thread's part).
 
 #include "PrivateFolderBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
+#include "pages/repos/ReposListings.h"
+#include "platform/AtomicFile.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
 #include "platform/ThreadPool.h"
@@ -19,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +112,54 @@ void BM_ReposColumnLayoutPass(benchmark::State& state) {
     state.counters["downloads"] = kDownloads;
 }
 BENCHMARK(BM_ReposColumnLayoutPass)->Unit(benchmark::kMicrosecond);
+
+void BM_ReposReadDownloadListing(benchmark::State& state) {
+    const fs::path library = makeReposBenchFolder();
+    const fs::path downloads = library / "Downloads";
+    fs::create_directories(downloads);
+    for (int index = 0; index < kDownloads; ++index) {
+        const std::string stem = "Sound " + std::to_string(index);
+        std::ofstream(downloads / (stem + ".wav"), std::ios::binary) << std::string(2048, 'x');
+        zav::Provenance record;
+        record.title = stem;
+        record.file = stem + ".wav";
+        record.source = "url";
+        record.sourceUrl = "https://example.com/" + stem + ".wav";
+        record.license = "https://creativecommons.org/licenses/by/4.0/";
+        record.licenseName = "CC-BY";
+        record.retrieved = "2026-12-15T17:00:00Z";
+        record.sizeBytes = 2048;
+        record.sizeKb = 2;
+        record.sha256 = std::string(64, 'a');
+        zav::writeFileAtomically(downloads / zav::Provenance::sidecarName(record.file), record.encode());
+    }
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const zav::ReposDownloadListing listing = zav::readDownloadListing(library);
+        listed = listing.records.size();
+        benchmark::DoNotOptimize(listing.signature);
+    }
+    state.counters["downloads"] = static_cast<double>(listed);
+    if (listed != kDownloads) {
+        state.SkipWithError("the listing did not hold every download");
+    }
+    fs::remove_all(library);
+}
+BENCHMARK(BM_ReposReadDownloadListing)->Unit(benchmark::kMillisecond);
+
+void BM_ReposApplyUnchangedListing(benchmark::State& state) {
+    ReposBenchPage fixture;
+    const zav::ReposDownloadListing listing = zav::makeDownloadListing(fixture.page->downloads());
+    fixture.page->applyDownloads(listing, fixture.model->libraryRevision());
+    const int reloads = fixture.page->downloadTableReloads();
+    for (auto _ : state) {
+        fixture.page->applyDownloads(listing, fixture.model->libraryRevision());
+    }
+    if (fixture.page->downloadTableReloads() != reloads) {
+        state.SkipWithError("an unchanged listing reloaded the table");
+    }
+}
+BENCHMARK(BM_ReposApplyUnchangedListing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

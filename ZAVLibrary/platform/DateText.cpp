@@ -230,6 +230,15 @@ std::int64_t daysFromToday(std::chrono::year_month_day day, DateTime now) {
     return target - today;
 }
 
+std::string utcTimestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 DateTime currentDateTime() {
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }

@@ -44,4 +44,7 @@ std::int64_t daysFromToday(std::chrono::year_month_day day, DateTime now);
 
 DateTime currentDateTime();
 
+// The current time in UTC as ISO 8601 text to the second ("2025-03-01T14:05:09Z").
+std::string utcTimestampNow();
+
 } // namespace zav

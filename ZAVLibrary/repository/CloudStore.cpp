@@ -90,6 +90,15 @@ bool CloudStore::isConnected() const {
     return value && value->is_string();
 }
 
+std::string CloudStore::label() const {
+    return defaults().string(kLabelKey).value_or(std::string());
+}
+
+void CloudStore::disconnect() {
+    defaults().remove(kBookmarkKey);
+    defaults().remove(kLabelKey);
+}
+
 std::optional<CloudStore::Connection> CloudStore::connect() {
     if (!services_.chooser) {
         return std::nullopt;
@@ -112,7 +121,7 @@ std::optional<CloudStore::Connection> CloudStore::connect() {
     return Connection{chosen->string(), label};
 }
 
-std::vector<CloudStore::Entry> CloudStore::listConnected(std::stop_token stop) {
+FolderAccessScope CloudStore::openConnected() const {
     const auto stored = defaults().string(kBookmarkKey);
     if (!stored) {
         throw Failure(CloudError::notConnected);
@@ -129,8 +138,11 @@ std::vector<CloudStore::Entry> CloudStore::listConnected(std::stop_token stop) {
     if (!access().startAccessing(*folder)) {
         throw Failure(CloudError::denied);
     }
-    const FolderAccessScope scope(access(), *folder);
-    return list(*folder, stop);
+    return FolderAccessScope(access(), *folder);
+}
+
+std::vector<CloudStore::Entry> CloudStore::listConnected(std::stop_token stop) const {
+    return withAccess([&stop](const fs::path& folder) { return list(folder, stop); });
 }
 
 std::vector<CloudStore::Entry> CloudStore::list(const fs::path& folder, std::stop_token stop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FolderBookmark.h"
 
 #include <array>
 #include <cstdint>
@@ -90,15 +91,27 @@ public:
 
     // True while the bookmark key holds data.
     bool isConnected() const;
+    // The stored label of the connection; empty when there is none.
+    std::string label() const;
+    // Forgets the connection: both defaults keys are removed.
+    void disconnect();
 
     // Runs the chooser; stores the chosen folder's bookmark and label, replacing an earlier connection.
     // None when the user cancelled or no bookmark could be made (nothing is stored then).
     std::optional<Connection> connect();
 
-    // The sorted entries of the connected folder, listed with access held. Throws `notConnected` without
-    // a bookmark or when it no longer resolves, `denied` when access is refused. A bookmark whose stored
-    // form has changed is renewed silently.
-    std::vector<Entry> listConnected(std::stop_token stop = {});
+    // Runs `operation` with the connected folder's path while access to it is held, and answers its result
+    // (or lets its error through); access ends either way. Throws `notConnected` without a bookmark or when
+    // it no longer resolves, `denied` when access is refused. A bookmark whose stored form has changed is
+    // renewed silently.
+    template <class Operation>
+    auto withAccess(Operation&& operation) const {
+        const FolderAccessScope scope = openConnected();
+        return operation(scope.folder());
+    }
+
+    // The sorted entries of the connected folder, listed under `withAccess`.
+    std::vector<Entry> listConnected(std::stop_token stop = {}) const;
 
     // The sorted entries under `folder` (six levels, at most 500 entries, hidden items, links and other
     // extensions skipped, names that are not UTF-8 skipped). Whatever cannot be read is skipped quietly.
@@ -126,6 +139,8 @@ public:
     static std::string sanitizedStem(std::string_view stem);
 
 private:
+    // The connected folder with access started.
+    FolderAccessScope openConnected() const;
     UserDefaults& defaults() const;
     FolderAccess& access() const;
 

@@ -1,5 +1,6 @@
 #include "repository/DownloadManager.h"
 
+#include "platform/DateText.h"
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
 #include "platform/Sha256.h"
@@ -40,15 +41,6 @@ std::pair<std::string, std::string> splitExtension(std::string_view name) {
         return {std::string(name), std::string()};
     }
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
-}
-
-std::string utcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 bool isPresent(const fs::path& path) {
@@ -222,7 +214,7 @@ InboxEntry DownloadManager::downloadNow(const std::string& link, const fs::path&
     record.author = request.author;
     record.license = request.license;
     record.licenseName = Provenance::shortLicenseName(request.license);
-    record.retrieved = utcTimestamp();
+    record.retrieved = utcTimestampNow();
     record.sizeBytes = body.size();
     record.sizeKb = body.size() / 1024;
     record.sha256 = body.digest();

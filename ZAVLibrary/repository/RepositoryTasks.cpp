@@ -1,5 +1,6 @@
 #include "repository/RepositoryTasks.h"
 
+#include "platform/FailureSentence.h"
 #include "platform/FolderBookmark.h"
 #include "platform/HttpClient.h"
 #include "platform/MainQueue.h"
@@ -122,10 +123,8 @@ PreparedFolder prepareLibraryFolder(State& state) {
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure.message();
     } catch (const std::exception& other) {
-        return other.what();
+        return failureSentence(other);
     } catch (...) {
         return "Something went wrong";
     }

@@ -129,8 +129,14 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
                                                           settingsServices(model, mainQueue, *notifications, server));
     };
     services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
-        return std::make_unique<NativeReposController>(model, mainQueue,
-                                                       NativeReposController::applicationServices());
+        auto page = std::make_unique<NativeReposController>(model, mainQueue,
+                                                            NativeReposController::applicationServices(mainQueue));
+        // Questions and failures go through the shell's prompts, as everywhere in the window.
+        NativeReposController::Hooks hooks;
+        hooks.present = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        hooks.presentError = [](const std::string& message) { shellPrompts().presentError(Failure(message)); };
+        page->setHooks(std::move(hooks));
+        return page;
     };
     services.pages.studio = [&mainQueue](NativeLibraryModel& model) {
         static StudioBankSamples bankSamples(StudioSampleBank::shared());

@@ -3,6 +3,7 @@
 #include "TestAudioSink.h"
 
 #include "model/NativeLibraryModel.h"
+#include "controls/NativeButton.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
@@ -12,15 +13,23 @@
 #include "pages/activity/NativeToastCard.h"
 #include "controls/NativeLabel.h"
 #include "shell/NativeMainMenu.h"
-#include "controls/NativeButton.h"
 #include "controls/NativeSearchField.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioTile.h"
 #include "shell/WorkspacePages.h"
+#include "controls/NativeStackView.h"
+#include "pages/repos/NativeReposController.h"
+#include "pages/repos/NativeReposTable.h"
+#include "TestSounds.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
 #include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
@@ -29,7 +38,6 @@
 #include <QTest>
 #include <QMenu>
 #include <QMimeData>
-#include <QUrl>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -607,3 +615,163 @@ TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
 
 } // namespace
 } // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// Where the desktop would open a web link; the repository page's links land here instead of a browser.
+class ReposLinkCatcher final : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+// The repository page in the real composition: a download of the library folder is listed with its
+// licence; every enabled control of the three workspaces acts; a repository link is added, opened and
+// removed; a cloud folder is connected through the folder dialog, a sound copied into the library, and
+// the folder disconnected.
+TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
+    RunningApplication& running = app();
+    ReposLinkCatcher links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    // A download of the library, with the sidecar a download writes, made a library sound by a scan.
+    const std::filesystem::path downloads = running.soundFolder() / "Downloads";
+    std::filesystem::create_directories(downloads);
+    ASSERT_TRUE(test_sounds::writeSound(downloads / "Rain_Download.wav", test_sounds::noise(1, 22050, 0.3f), 44100,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::ofstream(downloads / "Rain_Download.provenance.json")
+        << R"({"schema":1,"title":"Rain","file":"Rain_Download.wav","source":"url","sourceUrl":"","sourcePage":"",)"
+           R"("author":"ana","license":"https://creativecommons.org/licenses/by/4.0/","licenseName":"CC-BY",)"
+           R"("retrieved":"2026-12-15T17:00:00Z","sizeBytes":44144,"sizeKb":43,"sha256":""})";
+    NativeLibraryModel& model = running.window().model();
+    model.scanLibrary(false);
+    ASSERT_TRUE(running.waitFor([&] { return model.byRel().find("Downloads/Rain_Download.wav") != nullptr; }));
+
+    running.window().showScreen(QStringLiteral("repos"));
+    auto* page = dynamic_cast<NativeReposController*>(running.window().page(QStringLiteral("repos")));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return page->downloads().size() == 1; }));
+    EXPECT_EQ(page->downloads().front().provenance->licenseName, "CC-BY");
+
+    // Puts the page back as a control found it: no menu or dialog, the workspace shown, the download
+    // selected by a click on its row.
+    const auto prepare = [&](NativeReposController::Workspace workspace) {
+        NativeCommandMenu::dismissCurrent(false);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window != &running.mainWindow() && !window->inherits("QTipLabel")) {
+                window->close();
+            }
+        }
+        if (model.isPlaying()) {
+            model.togglePlayback();
+        }
+        running.window().showScreen(QStringLiteral("repos"));
+        page->showWorkspace(workspace);
+        QTest::qWait(250);
+        if (workspace == NativeReposController::Workspace::downloads && !page->selectedDownload()) {
+            QTableView* list = page->table(RepoTable::downloads);
+            running.click(*list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+            QTest::qWait(50);
+        }
+    };
+    const auto buttonsOn = [&] {
+        std::vector<QAbstractButton*> shown;
+        for (QAbstractButton* button : page->view().findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled() && !button->isChecked()) {
+                shown.push_back(button);
+            }
+        }
+        return shown;
+    };
+    QStringList idle;
+    QStringList unreached;
+    for (const auto workspace : kOfferedReposWorkspaces) {
+        prepare(workspace);
+        QStringList names;
+        for (QAbstractButton* button : buttonsOn()) {
+            names << RunningApplication::describe(*button);
+        }
+        EXPECT_FALSE(names.isEmpty());
+        for (const QString& name : names) {
+            prepare(workspace);
+            QAbstractButton* target = nullptr;
+            for (QAbstractButton* button : buttonsOn()) {
+                if (RunningApplication::describe(*button) == name) {
+                    target = button;
+                }
+            }
+            if (target == nullptr) {
+                unreached << name;
+            } else if (!running.clickChanges(*target, running.observe())) {
+                idle << QString::fromStdString(std::string(reposWorkspaceValue(workspace))) + ":" + name;
+            }
+        }
+    }
+    EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
+                                     << unreached.join(QStringLiteral(", ")).toStdString();
+
+    // A link of the user's own: added through the two prompts, opened, removed.
+    prepare(NativeReposController::Workspace::sources);
+    const auto type = [&](const QString& text) {
+        running.prompts().answers.push_back([text](const NativeAlert& alert) {
+            qobject_cast<QLineEdit*>(alert.accessory.data())->setText(text);
+            return alertResponse(0);
+        });
+    };
+    type(QStringLiteral("Studio archive"));
+    type(QStringLiteral("https://archive.example.com/sounds"));
+    running.click(*page->addRepositoryButton());
+    ASSERT_TRUE(running.waitFor([&] { return page->sourceRows().size() == 1; }));
+    EXPECT_EQ(page->sourceCount()->text(), QStringLiteral("1 source"));
+    QTest::qWait(100);
+    NativeButton* title = nullptr;
+    NativeButton* remove = nullptr;
+    for (NativeButton* button : page->sources()->findChildren<NativeButton*>()) {
+        (button->title().isEmpty() ? remove : title) = button;
+    }
+    ASSERT_TRUE(title && remove);
+    running.click(*title);
+    ASSERT_EQ(links.opened.size(), 1U);
+    EXPECT_EQ(links.opened.front(), QUrl(QStringLiteral("https://archive.example.com/sounds")));
+    running.click(*remove);
+    ASSERT_TRUE(running.waitFor([&] { return page->sourceRows().empty(); }));
+
+    // A cloud folder chosen in the folder dialog, one sound copied into the library, then disconnected.
+    const std::filesystem::path cloud = running.home() / "Cloud Sounds";
+    std::filesystem::create_directories(cloud);
+    ASSERT_TRUE(test_sounds::writeSound(cloud / "Cloud_Chime.wav", test_sounds::sine(1, 22050, 44100, 660, 0.3f), 44100,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    prepare(NativeReposController::Workspace::cloud);
+    QTimer::singleShot(300, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a cloud folder of sounds"));
+            dialog->setDirectory(QString::fromStdString(cloud.string()));
+            static_cast<QDialog*>(dialog)->accept(); // as the Connect button does
+        }
+    });
+    running.click(*page->cloudConnectButton());
+    ASSERT_TRUE(running.waitFor([&] { return page->cloud().size() == 1; }));
+    EXPECT_EQ(page->cloudCount()->text(), QStringLiteral("Cloud Sounds · 1 sound"));
+    QTableView* cloudList = page->table(RepoTable::cloud);
+    QTest::qWait(100);
+    running.click(*cloudList->viewport(), cloudList->visualRect(cloudList->model()->index(0, 0)).center());
+    ASSERT_TRUE(running.waitFor([&] { return page->cloudAddButton()->isVisible(); }));
+    running.click(*page->cloudAddButton());
+    ASSERT_TRUE(running.waitFor([&] { return model.byRel().find("Cloud_Chime.wav") != nullptr; }))
+        << "the copy is a library sound after the scan";
+    running.click(*page->cloudDisconnectButton());
+    ASSERT_TRUE(running.waitFor([&] { return !page->cloudConnected(); }));
+    EXPECT_FALSE(page->cloudRefreshButton()->isEnabled());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    running.settle();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+#include "RunningApplicationTest.moc"

@@ -222,3 +222,42 @@ TEST_F(CloudStoreTest, namesSplitAndCleanByTheirRules) {
 
 } // namespace
 } // namespace zav
+
+namespace zav {
+namespace {
+
+TEST_F(CloudStoreTest, anOperationRunsWithAccessHeldAndDisconnectingForgetsBothKeys) {
+    const fs::path cloud = folder / "Sounds";
+    fs::create_directories(cloud);
+    CloudStore connected = store(cloud);
+    EXPECT_THROW(connected.withAccess([](const fs::path&) { return 0; }), CloudStore::Failure) << "not connected";
+    ASSERT_TRUE(connected.connect());
+    EXPECT_EQ(connected.label(), "Sounds");
+    const fs::path seen = connected.withAccess([this](const fs::path& root) {
+        EXPECT_EQ(counting.openCount(), 1);
+        return root;
+    });
+    EXPECT_EQ(fs::canonical(seen), fs::canonical(cloud));
+    EXPECT_EQ(counting.openCount(), 0);
+    // An operation's error passes through and the access still ends.
+    EXPECT_THROW(connected.withAccess([](const fs::path&) -> int { throw std::runtime_error("copy failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(counting.openCount(), 0);
+    // Refused access is `denied`.
+    RefusingAccess refusing;
+    try {
+        store(cloud, &refusing).withAccess([](const fs::path&) { return 0; });
+        ADD_FAILURE() << "access was refused";
+    } catch (const CloudStore::Failure& failure) {
+        EXPECT_EQ(failure.error(), CloudStore::CloudError::denied);
+    }
+
+    connected.disconnect();
+    EXPECT_FALSE(defaults.value(CloudStore::kBookmarkKey).has_value());
+    EXPECT_FALSE(defaults.value(CloudStore::kLabelKey).has_value());
+    EXPECT_FALSE(connected.isConnected());
+    EXPECT_EQ(connected.label(), "");
+}
+
+} // namespace
+} // namespace zav

@@ -127,6 +127,15 @@ NativeLabel* makeReposCaption(const QString& text, int lines) {
     return label;
 }
 
+// A workspace header's count: the headline in the primary text colour, measured again with each text.
+NativeLabel* makeReposCountLabel(const QString& identifier) {
+    auto* label = new NativeOpticalLabel();
+    label->setFont(fontForTextStyle(TextStyle::headline));
+    label->setTextColour(NativePalette::textPrimary());
+    label->setObjectName(identifier);
+    return label;
+}
+
 } // namespace
 
 // ---- Builders ---------------------------------------------------------------------------------------------
@@ -438,10 +447,20 @@ void NativeReposController::buildSelectionBars() {
                                             clearButton(RepoTable::results)},
                                            8);
     resultSelection_->setObjectName(QStringLiteral("repositoryResultSelection"));
-    // The downloads' and cloud folder's bars; their actions are added by their workspaces.
-    downloadSelection_ = new NativeActionBar({new NativeFlexibleGap(), clearButton(RepoTable::downloads)}, 8);
+    // The selected download's actions.
+    buildDownloadActions();
+    downloadSelection_ = new NativeActionBar({previewDownloadButton_, renameDownloadButton_, provenanceButton_,
+                                              sendDownloadButton_, trashDownloadButton_, new NativeFlexibleGap(),
+                                              clearButton(RepoTable::downloads)},
+                                             8);
     downloadSelection_->setObjectName(QStringLiteral("repositoryDownloadSelection"));
-    cloudSelection_ = new NativeActionBar({new NativeFlexibleGap(), clearButton(RepoTable::cloud)}, 8);
+    // The selected cloud sounds' action.
+    cloudAddButton_ = new NativeButton(QStringLiteral("Add selected to library"), QStringLiteral("plus"), [weak] {
+        if (weak) {
+            weak->addCloudSelectionToLibrary();
+        }
+    });
+    cloudSelection_ = new NativeActionBar({cloudAddButton_, new NativeFlexibleGap(), clearButton(RepoTable::cloud)}, 8);
     cloudSelection_->setObjectName(QStringLiteral("repositoryCloudSelection"));
 }
 
@@ -456,57 +475,94 @@ void NativeReposController::buildPanes() {
     panels_[Workspace::freesound]->hide();
 
     // Downloads: header, link import, selection, list.
-    downloadCount_ = new NativeOpticalLabel();
-    downloadCount_->setFont(fontForTextStyle(TextStyle::headline));
-    downloadCount_->setTextColour(NativePalette::textPrimary());
-    downloadCount_->setObjectName(QStringLiteral("downloadCount"));
-    importButton_ = new NativeButton(QStringLiteral("Import"), QStringLiteral("arrow.down"), [weak] {
-        if (weak && weak->direct_ != nullptr) {
-            weak->tasks_->startDownload(weak->direct_->text().toStdString(), RepositoryTasks::linkRequest());
+    downloadCount_ = makeReposCountLabel(QStringLiteral("downloadCount"));
+    importButton_ = new NativeButton(QStringLiteral("Import"), QStringLiteral("plus"), [weak] {
+        if (weak) {
+            weak->importFromLink();
         }
     });
-    importControls_ = makeRepositoryFieldRow(*direct_, {importButton_});
-    importControls_->setObjectName(QStringLiteral("repositoryImportControls"));
+    auto* importStack = new NativeStackView(Qt::Vertical);
+    importStack->setSpacing(8);
+    importStack->setStackAlignment(StackAlignment::leading);
+    QWidget* fieldRow = makeRepositoryFieldRow(*direct_, {importButton_});
+    importStack->addArrangedView(*makeReposCaption(QStringLiteral("Direct audio URL"), 1));
+    importStack->addArrangedView(*fieldRow);
+    importStack->setMatchesStackWidth(*fieldRow, true);
+    importControls_ = importStack;
+    importControls_->setObjectName(QStringLiteral("repositoryURLImport"));
     importControls_->hide();
-    importToggle_ = new NativeButton(QStringLiteral("Import from URL…"), QStringLiteral("link"), [weak] {
+    importToggle_ = new NativeButton(QStringLiteral("Import from URL…"), QStringLiteral("arrow.down"), [weak] {
         if (weak) {
             weak->toggleSection(*weak->importControls_);
         }
     });
-    creditsButton_ = new NativeButton(QStringLiteral("Copy all credits"), QStringLiteral("doc.on.doc"), {});
-    creditsButton_->setHelp(QStringLiteral("Copying the credits is not part of this build yet."));
+    creditsButton_ = new NativeButton(QStringLiteral("Copy all credits"), QStringLiteral("doc.on.doc"), [weak] {
+        if (weak) {
+            weak->copyCredits();
+        }
+    });
+    creditsButton_->setHelp(QStringLiteral("Copy the credits report for every download"));
     QWidget* downloadsHeader = makeRepositoryHeaderBar(QStringLiteral("Downloads"), *downloadCount_,
                                                        {importToggle_, creditsButton_});
     panels_[Workspace::downloads] =
         makeRepositoryPanel({downloadsHeader, importControls_, downloadSelection_, tableScroll(RepoTable::downloads)},
                             QStringLiteral("repositoryDownloadsWorkspace"));
 
-    // Sources: header and the list of source rows.
-    sourceCount_ = new NativeOpticalLabel();
-    sourceCount_->setFont(fontForTextStyle(TextStyle::headline));
-    sourceCount_->setTextColour(NativePalette::textPrimary());
-    sourceCount_->setObjectName(QStringLiteral("sourceCount"));
-    QWidget* sourcesHeader = makeRepositoryHeaderBar(QStringLiteral("Sources"), *sourceCount_, {});
-    panels_[Workspace::sources] =
-        makeRepositoryPanel({sourcesHeader, sources_}, QStringLiteral("repositorySourcesWorkspace"));
+    // Sources: header, caption and the list of source rows, with the rest of the height left empty.
+    sourceCount_ = makeReposCountLabel(QStringLiteral("sourceCount"));
+    addRepositoryButton_ = new NativeButton(QStringLiteral("Add repository…"), QStringLiteral("plus"), [weak] {
+        if (weak) {
+            weak->addRepository();
+        }
+    });
+    QWidget* sourcesHeader = makeRepositoryHeaderBar(QStringLiteral("Sources"), *sourceCount_, {addRepositoryButton_});
+    auto* rest = new QWidget();
+    rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    panels_[Workspace::sources] = makeRepositoryPanel(
+        {sourcesHeader, makeReposCaption(QStringLiteral("Open a source’s website, or keep your own repository links here."), 2),
+         sources_, rest},
+        QStringLiteral("repositorySourcesWorkspace"));
 
-    // Cloud folder: header with its buttons, selection, list.
-    cloudCount_ = new NativeOpticalLabel();
-    cloudCount_->setFont(fontForTextStyle(TextStyle::headline));
-    cloudCount_->setTextColour(NativePalette::textPrimary());
-    cloudCount_->setObjectName(QStringLiteral("cloudCount"));
-    cloudConnectButton_ = new NativeButton(QStringLiteral("Connect folder…"), QStringLiteral("folder"), {});
-    cloudConnectButton_->setHelp(QStringLiteral("Connecting a cloud folder is not part of this build yet."));
+    // Cloud folder: title and count, caption, its buttons, selection, list.
+    auto* cloudTitle = new NativeLabel(QStringLiteral("Cloud folder"));
+    cloudTitle->setFont(fontForTextStyle(TextStyle::headline));
+    cloudTitle->setTextColour(NativePalette::textPrimary());
+    cloudTitle->setMaximumNumberOfLines(1);
+    cloudTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    cloudTitle->setMinimumWidth(cloudTitle->sizeHint().width());
+    cloudCount_ = makeReposCountLabel(QStringLiteral("cloudCount"));
+    cloudCount_->setFont(fontForTextStyle(TextStyle::subheadline));
+    cloudCount_->setTextColour(NativePalette::textSecondary());
+    auto* cloudHeading = new NativeStackView(Qt::Horizontal);
+    cloudHeading->setSpacing(8);
+    cloudHeading->setStackAlignment(StackAlignment::center);
+    cloudHeading->addArrangedView(*cloudTitle);
+    cloudHeading->addArrangedView(*cloudCount_);
+    cloudHeading->setAccessibleName(QStringLiteral("Cloud folder"));
+    NativeLabel* cloudCaption =
+        makeReposCaption(QStringLiteral("Choose a mounted folder. Selected sounds are copied into your library."), 2);
+    cloudCaption->setSizePolicy(QSizePolicy::Ignored, cloudCaption->sizePolicy().verticalPolicy());
+    cloudConnectButton_ = new NativeButton(QStringLiteral("Connect folder…"), QStringLiteral("icloud"), [weak] {
+        if (weak) {
+            weak->connectCloud();
+        }
+    });
     cloudRefreshButton_ = new NativeButton(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), [weak] {
         if (weak) {
             weak->reloadCloud();
         }
     });
-    cloudDisconnectButton_ = new NativeButton(QStringLiteral("Disconnect"), QStringLiteral("xmark"), {});
-    QWidget* cloudHeader = makeRepositoryHeaderBar(
-        QStringLiteral("Cloud folder"), *cloudCount_, {cloudConnectButton_, cloudRefreshButton_, cloudDisconnectButton_});
-    panels_[Workspace::cloud] = makeRepositoryPanel({cloudHeader, cloudSelection_, tableScroll(RepoTable::cloud)},
-                                                    QStringLiteral("repositoryCloudWorkspace"));
+    cloudDisconnectButton_ = new NativeButton(QStringLiteral("Disconnect"), std::nullopt, [weak] {
+        if (weak) {
+            weak->disconnectCloud();
+        }
+    });
+    auto* cloudActions = new NativeActionBar(
+        {cloudConnectButton_, cloudRefreshButton_, new NativeFlexibleGap(), cloudDisconnectButton_}, 8);
+    cloudActions->setObjectName(QStringLiteral("repositoryCloudActions"));
+    panels_[Workspace::cloud] = makeRepositoryPanel(
+        {cloudHeading, cloudCaption, cloudActions, cloudSelection_, tableScroll(RepoTable::cloud)},
+        QStringLiteral("repositoryCloudWorkspace"));
 }
 
 void NativeReposController::buildSwitcher() {

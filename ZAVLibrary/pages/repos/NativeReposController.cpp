@@ -16,7 +16,9 @@
 #include "controls/NativeRowStates.h"
 #include "controls/NativeSearchField.h"
 #include "controls/NativeStackView.h"
+#include "delivery/EditorSending.h"
 #include "delivery/views/EditorDestinationButton.h"
+#include "delivery/views/NativeHandoffPresenter.h"
 #include "design/NativeInputSurface.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -29,6 +31,7 @@
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "platform/Utf8.h"
+#include "platform/Workspace.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibraryStore.h"
 
@@ -42,6 +45,43 @@
 #include <QUrl>
 
 namespace zav {
+namespace {
+
+// What a send to an editor stands on for as long as the page's sender lives: the desktop's running
+// applications and the handoff windows.
+struct ReposDelivery {
+    LinuxWorkspace workspace;
+    NativeHandoffPresenter handoff;
+    explicit ReposDelivery(MainQueue& queue)
+        : handoff(NativeEditorHandoff::Environment{&workspace, &queue, nullptr}) {}
+};
+
+Task<RepositoryTasks::SendOutcome> sendThroughDelivery(std::shared_ptr<ReposDelivery> delivery, MainQueue* queue,
+                                                       std::vector<NativeEditorAudio> sounds,
+                                                       NativeEditorDestination destination, bool prepareCopies,
+                                                       std::optional<std::filesystem::path> sourceFolder) {
+    EditorSendServices services;
+    services.handoff = &delivery->handoff;
+    services.workspace = &delivery->workspace;
+    services.spot.clock = queue;
+    services.spot.workspace = &delivery->workspace;
+    const SpotResult result =
+        co_await sendToEditor(std::move(sounds), destination, prepareCopies, std::move(sourceFolder), services);
+    co_return RepositoryTasks::SendOutcome{result.ok, result.message};
+}
+
+// Final Cut Pro and DaVinci Resolve through the handoff window, After Effects and Premiere Pro by script,
+// CapCut through prepared copies; the outcome's one sentence is what the page shows.
+RepositoryTasks::EditorSender editorSenderFor(MainQueue& queue) {
+    auto delivery = std::make_shared<ReposDelivery>(queue);
+    return [delivery, queue = &queue](std::vector<NativeEditorAudio> sounds, NativeEditorDestination destination,
+                                      bool prepareCopies, std::optional<std::filesystem::path> sourceFolder) {
+        return sendThroughDelivery(delivery, queue, std::move(sounds), destination, prepareCopies,
+                                   std::move(sourceFolder));
+    };
+}
+
+} // namespace
 
 // ---- Life ---------------------------------------------------------------------------------------------------
 
@@ -65,10 +105,16 @@ NativeReposController::NativeReposController(NativeLibraryModel& model, MainQueu
     tasks.session = services_.session;
     tasks.background = services_.background;
     tasks_ = std::make_unique<RepositoryTasks>(std::move(tasks));
+    CloudStore::Services cloud = services_.cloud;
+    if (!cloud.chooser) {
+        cloud.chooser = desktopCloudChooser();
+    }
+    cloudStore_ = CloudStore(std::move(cloud));
 }
 
-NativeReposController::Services NativeReposController::applicationServices() {
+NativeReposController::Services NativeReposController::applicationServices(MainQueue& queue) {
     Services services;
+    services.send = editorSenderFor(queue);
     services.credentials = &NativeCredentialStore::shared();
     services.keyService = freesoundKeyService(comparisonBuildTag(mainBundleInfo()).has_value());
     const std::optional<nlohmann::json> meter = UserDefaults::standard().value("ZAVFrameMeter");
@@ -87,6 +133,7 @@ NativeReposController::~NativeReposController() {
     tokenLoad_.cancel();
     searchTask_.cancel();
     downloadsTask_.cancel();
+    cloudTask_.cancel();
     tasks_.reset();
     root_.reset();
 }
@@ -283,83 +330,6 @@ void NativeReposController::refresh(bool force) {
     rebuildSources();
 }
 
-void NativeReposController::reloadDownloads() {
-    // The listing reads the Downloads folder off the main thread; a newer listing supersedes it.
-    ++downloadListings_;
-    downloadsTask_.cancel();
-    const std::uint64_t generation = ++downloadsGeneration_;
-    const std::int64_t revision = model_.libraryRevision();
-    QPointer<NativeReposController> weak(this);
-    if (!model_.library().sourceRootURL()) {
-        applyDownloads({}, revision);
-        return;
-    }
-    auto listing = [](QPointer<NativeReposController> alive, std::uint64_t generation,
-                      std::int64_t revision) -> Task<void> {
-        if (!alive) {
-            co_return; // the page went away before the listing started
-        }
-        std::vector<DownloadRecord> records;
-        try {
-            records = co_await alive->model_.library().loadDownloads();
-        } catch (const CancellationError&) {
-            co_return;
-        } catch (const std::exception&) {
-            records.clear();
-        }
-        if (alive && alive->downloadsGeneration_ == generation) {
-            alive->applyDownloads(std::move(records), revision);
-        }
-    };
-    downloadsTask_ = spawn(queue_, listing(weak, generation, revision));
-}
-
-void NativeReposController::applyDownloads(std::vector<DownloadRecord> records, std::int64_t revision) {
-    lastDownloadsRevision_ = revision;
-    if (records != downloads_) {
-        downloads_ = std::move(records);
-        if (auto* list = table(RepoTable::downloads)) {
-            static_cast<NativeReposTableModel*>(list->model())->reloadAll();
-        }
-    }
-    if (downloadCount_ != nullptr) {
-        const auto count = static_cast<std::int64_t>(downloads_.size());
-        downloadCount_->setText(QString::fromStdString(formatCounted(count, "download", "downloads") +
-                                                       " · saved in your library"));
-    }
-    if (auto* scroll = tableScroll(RepoTable::downloads)) {
-        scroll->updateEmptyState();
-    }
-    updateControls();
-}
-
-void NativeReposController::reloadCloud() {
-    if (services_.cloudSnapshot) {
-        if (auto entries = services_.cloudSnapshot()) {
-            cloud_ = std::move(*entries);
-            cloudConnected_ = true;
-            if (auto* list = table(RepoTable::cloud)) {
-                static_cast<NativeReposTableModel*>(list->model())->reloadAll();
-            }
-        }
-    }
-    if (cloudCount_ != nullptr) {
-        cloudCount_->setText(cloudConnected_ ? QString::fromStdString(formatCounted(
-                                                   static_cast<std::int64_t>(cloud_.size()), "sound", "sounds"))
-                                             : QStringLiteral("No folder connected"));
-    }
-    if (auto* scroll = tableScroll(RepoTable::cloud)) {
-        scroll->updateEmptyState();
-    }
-    updateControls();
-}
-
-void NativeReposController::rebuildSources() {
-    if (sourceCount_ != nullptr && sourceCount_->text().isEmpty()) {
-        sourceCount_->setText(QStringLiteral("Sources"));
-    }
-}
-
 void NativeReposController::cancelTasks() {
     const bool hadDownloads = !tasks_->downloadTasks().empty();
     tasks_->cancelTasks();
@@ -456,14 +426,14 @@ void NativeReposController::updateControls() {
     filterToggle_->setMinimumWidth(filterToggle_->sizeHint().width()); // the search field gives way first
     clearFiltersButton_->setEnabled(filters > 0);
     // 12. The rest.
-    creditsButton_->setEnabled(false);
+    creditsButton_->setEnabled(!downloads_.empty());
+    const QString noFolder = cloudConnected_ ? QString() : QStringLiteral("No cloud folder is connected.");
     cloudRefreshButton_->setEnabled(cloudConnected_);
-    cloudDisconnectButton_->setEnabled(false);
-    cloudDisconnectButton_->setHelp(cloudConnected_ ? QStringLiteral("Disconnecting the cloud folder is not part of this build yet.")
-                                                    : QStringLiteral("No cloud folder is connected."));
-    if (!cloudConnected_) {
-        cloudRefreshButton_->setHelp(QStringLiteral("No cloud folder is connected."));
-    }
+    cloudRefreshButton_->setHelp(noFolder);
+    cloudDisconnectButton_->setEnabled(cloudConnected_);
+    cloudDisconnectButton_->setHelp(noFolder);
+    cloudAddButton_->setEnabled(!cloudCopying_);
+    cloudAddButton_->setHelp(cloudCopying_ ? QStringLiteral("Copying the selected sounds into your library…") : QString());
     const bool hasLink = !trimmedWhitespaceAndNewlines(direct_->text().toStdString()).empty();
     importButton_->setEnabled(hasLink);
     importButton_->setHelp(hasLink ? QString() : QStringLiteral("Paste the link of a sound file first."));
@@ -480,7 +450,7 @@ bool NativeReposController::handleReturn(QLineEdit& field) {
         if (!importButton_->isEnabled()) {
             return false;
         }
-        tasks_->startDownload(direct_->text().toStdString(), RepositoryTasks::linkRequest());
+        importFromLink();
         return true;
     }
     if (&field == key_) {

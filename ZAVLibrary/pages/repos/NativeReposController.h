@@ -2,6 +2,8 @@
 
 #include "model/NativeEditorDestination.h"
 #include "pages/repos/ReposColumns.h"
+#include "pages/repos/ReposListings.h"
+#include "pages/repos/ReposSourceLinks.h"
 #include "pages/repos/ReposWorkspaces.h"
 #include "platform/FolderBookmark.h"
 #include "platform/MainQueue.h"
@@ -30,12 +32,14 @@
 class QLineEdit;
 class QMimeData;
 class QTableView;
+class QWidget;
 
 namespace zav {
 
 class Executor;
 class HttpClient;
 class NativeActionBar;
+class NativeAlert;
 class NativeButton;
 class NativeControlCluster;
 class NativeLabel;
@@ -67,8 +71,11 @@ public:
         // The secret store and service the connection state reads (its cache first, no prompts).
         NativeCredentialStore* credentials = nullptr; // null: the process's store
         std::string keyService = freesoundKeyService(false);
-        // A ready cloud listing, when the caller has one (none: the page lists the folder itself).
-        std::function<std::optional<std::vector<CloudStore::Entry>>()> cloudSnapshot;
+        // A ready cloud listing, when the caller has one (empty: the page lists the folder itself).
+        std::function<ReposCloudListing()> cloudSnapshot;
+        // The cloud folder's connection: its defaults, folder access and chooser (an empty chooser: the
+        // desktop's folder dialog with the store's texts).
+        CloudStore::Services cloud;
         // The search request; none in this build.
         FreesoundSearch* search = nullptr;
         HttpClient* session = nullptr;  // null: the process's client
@@ -81,6 +88,8 @@ public:
     struct Hooks {
         std::function<void(const std::string& url)> openURL; // default: the desktop's browser
         std::function<void(const std::string& message)> presentError;
+        // Shows an alert or prompt and answers 1000 + the chosen button's index; default: `presentAlert`.
+        std::function<int(const NativeAlert& alert)> present;
         // Runs a drag of `data` and answers the operation it ended with.
         std::function<Qt::DropAction(std::unique_ptr<QMimeData> data)> runDrag;
     };
@@ -88,9 +97,9 @@ public:
     NativeReposController(NativeLibraryModel& model, MainQueue& queue, Services services);
 
     // The services of the running application: the key in the desktop's secret store for this build's
-    // service, read in the background; with the "ZAVFrameMeter" diagnostic switch on, a key access that
-    // never reaches the store.
-    static Services applicationServices();
+    // service, read in the background (with the "ZAVFrameMeter" diagnostic switch on, a key access that
+    // never reaches the store), and sending to editors through the delivery's handoff windows and scripts.
+    static Services applicationServices(MainQueue& queue);
     ~NativeReposController() override;
 
     // ---- ReposPage -----------------------------------------------------------------------------------
@@ -147,8 +156,40 @@ public:
     // Places the cell views over the visible rows of every table and fills them.
     void placeCells();
 
-    // The downloaded sound's preview (a scanned download plays; else nothing).
+    // ---- Downloads ----------------------------------------------------------------------------------
+    // The selected download: a scanned one plays; else the page asks for a scan and starts one.
     void previewDownload();
+    // Asks for a new name and renames the selected download (its sidecar follows).
+    void renameDownload();
+    // The licence details of the selected download, edited in a dialog and saved to its sidecar.
+    void showProvenance();
+    // Asks, stops playback and moves the selected download (then its sidecar) to the Trash.
+    void trashDownload();
+    void sendSelectedDownload(NativeEditorDestination destination);
+    // Puts the credits report of every download on the clipboard.
+    void copyCredits();
+    // Downloads the link field's text as it stands.
+    void importFromLink();
+
+    // ---- Sources ------------------------------------------------------------------------------------
+    void addRepository();
+    void removeRepository(const nlohmann::json& record);
+    // Opens an http or https link in the desktop's browser; other links are not opened.
+    void openSource(const std::string& url);
+    const std::vector<RepoSourceRow>& sourceRows() const { return sourceRows_; }
+    int sourceRebuilds() const { return sourceRebuilds_; }
+
+    // ---- Cloud folder -------------------------------------------------------------------------------
+    // Shows the connection's state and starts a listing when connected.
+    void reloadCloud();
+    void connectCloud();
+    void disconnectCloud();
+    // Copies the selected sounds into the top of the library folder, then scans.
+    void addCloudSelectionToLibrary();
+    void applyCloudListing(std::vector<CloudStore::Entry> entries, bool connected, const std::string& label);
+    bool cloudConnected() const { return cloudConnected_; }
+    bool cloudListingRunning() const { return cloudTask_.isValid() && !cloudTask_.isDone(); }
+    bool cloudCopyRunning() const { return cloudCopying_; }
 
     // ---- Freesound key -------------------------------------------------------------------------------
     std::optional<std::string> currentToken();
@@ -188,6 +229,10 @@ public:
     bool downloadListingRunning() const { return downloadsTask_.isValid() && !downloadsTask_.isDone(); }
     // Shows `records` as the downloads of library revision `revision` (what a listing does when it ends).
     void applyDownloads(std::vector<DownloadRecord> records, std::int64_t revision);
+    // The same with the listing's signature already made: the table is reloaded only when the signature
+    // or the revision changed, and the selected download stays selected by its file name.
+    void applyDownloads(const ReposDownloadListing& listing, std::int64_t revision);
+    int downloadTableReloads() const { return downloadTableReloads_; }
     RepositoryTasks& tasks() { return *tasks_; }
 
     // ---- Views (none before the view is loaded) -------------------------------------------------------
@@ -221,6 +266,14 @@ public:
     NativeButton* creditsButton() const { return creditsButton_; }
     NativeButton* importFromURLButton() const { return importToggle_; }
     NativeButton* cloudRefreshButton() const { return cloudRefreshButton_; }
+    NativeButton* cloudConnectButton() const { return cloudConnectButton_; }
+    NativeButton* cloudAddButton() const { return cloudAddButton_; }
+    NativeButton* addRepositoryButton() const { return addRepositoryButton_; }
+    NativeButton* previewDownloadButton() const { return previewDownloadButton_; }
+    NativeButton* renameDownloadButton() const { return renameDownloadButton_; }
+    NativeButton* provenanceButton() const { return provenanceButton_; }
+    NativeButton* trashDownloadButton() const { return trashDownloadButton_; }
+    NativeMenuButton* sendDownloadButton() const { return sendDownloadButton_; }
     NativeButton* cloudDisconnectButton() const { return cloudDisconnectButton_; }
     NativeButton* previewResultButton() const { return previewResultButton_; }
     NativeButton* downloadResultButton() const { return downloadResultButton_; }
@@ -254,8 +307,14 @@ private:
     void buildSwitcher();
     void retirePane(Workspace workspace, QWidget& pane, double delay);
     void reloadDownloads();
-    void reloadCloud();
     void rebuildSources();
+    void addSourceRow(const RepoSourceRow& row);
+    Executor& background() const;
+    int presentAlert(const NativeAlert& alert) const;
+    std::optional<QString> promptForText(const QString& message, const QString& value) const;
+    void buildDownloadActions();
+    void buildCloudActions();
+    CloudStore::FolderChooser desktopCloudChooser();
     void updateWaveformAccents();
     int activeFilterCount() const;
     void filtersChanged();
@@ -289,6 +348,20 @@ private:
     Job<void> downloadsTask_;
     std::uint64_t downloadsGeneration_ = 0;
     int downloadListings_ = 0;
+    int downloadTableReloads_ = 0;
+    std::optional<std::string> downloadsSignature_;
+
+    // Sources: the two lists the rows were built from.
+    std::optional<std::pair<nlohmann::json, nlohmann::json>> sourcesSignature_;
+    std::vector<RepoSourceRow> sourceRows_;
+    int sourceRebuilds_ = 0;
+
+    // Cloud folder.
+    CloudStore cloudStore_;
+    Job<void> cloudTask_;
+    std::uint64_t cloudGeneration_ = 0;
+    Job<void> cloudCopy_;
+    bool cloudCopying_ = false;
 
     // Freesound state.
     FreesoundTokenCache tokenCache_;
@@ -334,6 +407,13 @@ private:
     NativeButton* cloudRefreshButton_ = nullptr;
     NativeButton* cloudDisconnectButton_ = nullptr;
     NativeButton* cloudConnectButton_ = nullptr;
+    NativeButton* cloudAddButton_ = nullptr;
+    NativeButton* addRepositoryButton_ = nullptr;
+    NativeButton* previewDownloadButton_ = nullptr;
+    NativeButton* renameDownloadButton_ = nullptr;
+    NativeButton* provenanceButton_ = nullptr;
+    NativeButton* trashDownloadButton_ = nullptr;
+    NativeMenuButton* sendDownloadButton_ = nullptr;
     NativeButton* previewResultButton_ = nullptr;
     NativeButton* downloadResultButton_ = nullptr;
     NativeButton* openResultButton_ = nullptr;

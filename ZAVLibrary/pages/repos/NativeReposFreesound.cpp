@@ -17,10 +17,8 @@
 #include "platform/ThreadPool.h"
 #include "platform/Utf8.h"
 
-#include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QUrl>
 
 namespace zav {
 namespace {
@@ -459,11 +457,7 @@ void NativeReposController::openResultPage() {
     if (!page) {
         return;
     }
-    if (hooks_.openURL) {
-        hooks_.openURL(*page);
-    } else {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(*page)));
-    }
+    openSource(*page);
 }
 
 void NativeReposController::downloadSelectedResults(std::optional<NativeEditorDestination> destination) {

@@ -130,16 +130,6 @@ void NativeReposController::clearSelection(QTableView& list) {
     updateControls();
 }
 
-void NativeReposController::previewDownload() {
-    const std::optional<DownloadRecord> record = selectedDownload();
-    if (!record) {
-        return;
-    }
-    if (const LibrarySnapshot::Item* item = model_.byRel().find(downloadItemRel(*record))) {
-        model_.playSound(*item, false, false, std::nullopt, true);
-    }
-}
-
 // ---- Columns ------------------------------------------------------------------------------------------
 
 void NativeReposController::layoutColumns() {

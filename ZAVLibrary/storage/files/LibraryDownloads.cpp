@@ -2,6 +2,7 @@
 // with their provenance sidecars, writing sidecars, and the credits report.
 
 #include "platform/AtomicFile.h"
+#include "platform/DateText.h"
 #include "platform/Diagnostics.h"
 #include "platform/FolderDescriptor.h"
 #include "platform/ThreadPool.h"
@@ -146,15 +147,6 @@ bool isSeparator(char32_t c) {
 bool isBlankOrLineBreak(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 ||
            c == 0xA0 || c == 0x2028 || c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
-}
-
-std::string utcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 // A Downloads folder that leads out of the library is not listed.
@@ -354,7 +346,7 @@ std::string LibraryStore::creditsReport() {
             rows = listDownloads(downloads);
         }
     }
-    return creditsReport(rows, utcTimestamp());
+    return creditsReport(rows, utcTimestampNow());
 }
 
 std::string LibraryStore::creditsReport(const std::vector<DownloadRecord>& rows, std::string_view generated) {

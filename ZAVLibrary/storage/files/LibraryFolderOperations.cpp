@@ -1,6 +1,7 @@
 // The library store's synchronous folder work: the downloads listing, copies under free names, folder
 // imports, gathering into "All Sounds" and the per-sound loop of batch file actions.
 
+#include "platform/FailureSentence.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderDescriptor.h"
 #include "platform/Task.h"
@@ -56,20 +57,6 @@ std::string extensionWithoutDot(const fs::path& path) {
     return extension.empty() ? extension : extension.substr(1);
 }
 
-// The error's sentence for a failure row.
-std::string sentenceFor(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
-        return failure->message();
-    }
-    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        std::string text = fileError->code().message();
-        if (!text.empty()) {
-            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-        }
-        return text + ".";
-    }
-    return error.what();
-}
 
 } // namespace
 
@@ -397,7 +384,7 @@ LibraryFileActionResult LibraryStore::performFileAction(LibraryFileAction action
             result.remaining.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());
             break;
         } catch (const std::exception& failure) {
-            result.failures.push_back({rel, sentenceFor(failure)});
+            result.failures.push_back({rel, failureSentence(failure)});
         }
     }
     return result;

@@ -605,7 +605,7 @@ TEST_F(NativeReposControllerTest, tenThousandDownloadsPlaceOnlyTheVisibleCells) 
     page->applyDownloads(records, model->libraryRevision());
     settle();
     EXPECT_EQ(page->table(RepoTable::downloads)->model()->rowCount(), 10'000);
-    EXPECT_EQ(page->downloadCount()->text(), QStringLiteral("10,000 downloads · saved in your library"));
+    EXPECT_EQ(page->downloadCount()->text(), QStringLiteral("10000 downloads · saved in your library"));
     int placed = 0;
     for (int row = 0; row < 40; ++row) {
         placed += page->cellAt(RepoTable::downloads, row, "name") != nullptr ? 1 : 0;

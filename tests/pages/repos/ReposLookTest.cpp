@@ -64,19 +64,7 @@ protected:
             freesound.hide();
             freesound.setParent(owner);
         }
-        int height = 0;
-        for (const QImage& image : shots) {
-            height += image.height() + 8;
-        }
-        QImage sheet(width, height, QImage::Format_RGB32);
-        sheet.fill(NativePalette::windowBackground().resolve());
-        QPainter painter(&sheet);
-        int y = 0;
-        for (const QImage& image : shots) {
-            painter.drawImage(0, y, image);
-            y += image.height() + 8;
-        }
-        return sheet;
+        return stackedShots(shots, width);
     }
 
     QImage lightAndDark(int width) {
@@ -86,12 +74,7 @@ protected:
         NativePalette::setMode(NativePalette::Mode::dark);
         NativePalette::repaintAllWindows();
         const QImage dark = column(width);
-        QImage sheet(light.width() * 2 + 8, std::max(light.height(), dark.height()), QImage::Format_RGB32);
-        sheet.fill(Qt::gray);
-        QPainter painter(&sheet);
-        painter.drawImage(0, 0, light);
-        painter.drawImage(light.width() + 8, 0, dark);
-        return sheet;
+        return lightBesideDark(light, dark);
     }
 
     void fill() {
@@ -153,12 +136,7 @@ TEST_F(ReposLook, rendersThePageLightAndDark) {
     NativePalette::setMode(NativePalette::Mode::dark);
         NativePalette::repaintAllWindows();
     const QImage dark = shot(page->view());
-    QImage narrow(740 * 2 + 8, light.height(), QImage::Format_RGB32);
-    narrow.fill(Qt::gray);
-    QPainter painter(&narrow);
-    painter.drawImage(0, 0, light);
-    painter.drawImage(748, 0, dark);
-    painter.end();
+    const QImage narrow = lightBesideDark(light, dark);
     ASSERT_TRUE(narrow.save(QDir(QCoreApplication::applicationDirPath()).filePath("repos-page-740.png")));
     EXPECT_TRUE(downloads->isColumnHidden(downloads->columnIndex("author")));
     EXPECT_TRUE(downloads->isColumnHidden(downloads->columnIndex("size")));

@@ -4,15 +4,26 @@
 // secret store the test scripts (memory by default). Background key reads run on the same queue, so a
 // test decides when they end.
 #include "QtTestSupport.h"
+#include "controls/NativeAlert.h"
 #include "model/ModelFixture.h"
 #include "pages/repos/NativeReposController.h"
 #include "platform/NumberFormat.h"
 #include "platform/SecretService.h"
+#include "platform/UserDefaults.h"
 
+#include "design/NativePalette.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +91,11 @@ protected:
             return provider();
         };
         services.background = &queue;
+        services.cloud.defaults = &cloudDefaults;
+        services.cloud.chooser = [this](const CloudStore::FolderPanel& panel) {
+            chooserTitles.push_back(panel.title);
+            return chosenFolder;
+        };
         return services;
     }
 
@@ -89,6 +105,15 @@ protected:
         NativeReposController::Hooks hooks;
         hooks.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
         hooks.presentError = [this](const std::string& message) { errors.push_back(message); };
+        hooks.present = [this](const NativeAlert& alert) {
+            alerts.push_back(alert.messageText.toStdString());
+            if (answers.empty()) {
+                return alertResponse(alert.cancelIndex());
+            }
+            auto answer = std::move(answers.front());
+            answers.pop_front();
+            return answer(alert);
+        };
         hooks.runDrag = [this](std::unique_ptr<QMimeData> data) {
             dragged = std::move(data);
             heldDuringDrag = page->holdsDragAccess();
@@ -156,6 +181,48 @@ protected:
         model->setPeaks(peaks);
     }
 
+    // The next alert answers with button `index` after `fill` saw it (a prompt's field, the grid's fields).
+    void answer(int index, std::function<void(const NativeAlert&)> fill = {}) {
+        answers.push_back([index, fill](const NativeAlert& alert) {
+            if (fill) {
+                fill(alert);
+            }
+            return alertResponse(index);
+        });
+    }
+    // The next prompt is answered "Save" with `text` typed into its field.
+    void answerText(const QString& text) {
+        answer(0, [text](const NativeAlert& alert) { qobject_cast<QLineEdit*>(alert.accessory.data())->setText(text); });
+    }
+
+    std::filesystem::path downloadsFolder() const { return folder / "library" / "Downloads"; }
+
+    // Pictures stacked top to bottom, 8 apart, on the window's background.
+    static QImage stackedShots(const std::vector<QImage>& shots, int width) {
+        int height = 0;
+        for (const QImage& image : shots) {
+            height += image.height() + 8;
+        }
+        QImage sheet(width, height, QImage::Format_RGB32);
+        sheet.fill(NativePalette::windowBackground().resolve());
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QImage& image : shots) {
+            painter.drawImage(0, y, image);
+            y += image.height() + 8;
+        }
+        return sheet;
+    }
+    // The light picture on the left, the dark one on the right, on grey.
+    static QImage lightBesideDark(const QImage& light, const QImage& dark) {
+        QImage sheet(light.width() + 8 + dark.width(), std::max(light.height(), dark.height()), QImage::Format_RGB32);
+        sheet.fill(Qt::gray);
+        QPainter painter(&sheet);
+        painter.drawImage(0, 0, light);
+        painter.drawImage(light.width() + 8, 0, dark);
+        return sheet;
+    }
+
     std::vector<std::string> toasts() const {
         std::vector<std::string> texts;
         for (const auto& entry : model->activity().log()) {
@@ -167,6 +234,11 @@ protected:
     ReposScriptedSecrets secrets;
     std::unique_ptr<NativeCredentialStore> credentials;
     std::unique_ptr<NativeReposController> page;
+    UserDefaults cloudDefaults{folder / "cloud-defaults.json"};
+    std::optional<std::filesystem::path> chosenFolder;
+    std::vector<std::string> chooserTitles;
+    std::deque<std::function<int(const NativeAlert&)>> answers;
+    std::vector<std::string> alerts;
     std::vector<std::string> openedURLs;
     std::vector<std::string> errors;
     std::unique_ptr<QMimeData> dragged;
