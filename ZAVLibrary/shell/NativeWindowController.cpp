@@ -661,13 +661,19 @@ bool NativeWindowController::sidebarCollapsed() const {
 }
 
 void NativeWindowController::toggleSidebarAnimated() {
-    const bool collapsed = sidebarCollapsed();
+    // While a show or hide runs, the sidebar counts as where it is going, so a second toggle turns it back.
+    const bool moving = sidebarAnimation_ != nullptr;
+    const bool collapsed = moving ? sidebarTargetWidth_ == 0 : sidebarCollapsed();
+    if (moving) {
+        sidebarAnimation_->stop(); // deleted when stopped; its end is not run
+    }
     const int total = std::max(1, split_->width());
     const int from = split_->sizes().value(0);
     const int to = collapsed ? expandedSidebarWidth_ : 0;
-    if (!collapsed) {
+    if (!collapsed && !moving) {
         expandedSidebarWidth_ = std::clamp(from, kSidebarMinimum, kSidebarMaximum);
     }
+    sidebarTargetWidth_ = to;
     const NativeMotionPolicy policy = NativeMotionPolicy::resolve(split_, NativeMotionKind::layout);
     auto finish = [this, to, total] {
         sidebar_->setMinimumWidth(to == 0 ? 0 : kSidebarMinimum);
@@ -693,6 +699,7 @@ void NativeWindowController::toggleSidebarAnimated() {
         }
     });
     connect(animation, &QVariantAnimation::finished, this, finish);
+    sidebarAnimation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

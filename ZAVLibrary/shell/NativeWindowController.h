@@ -482,6 +482,9 @@ private:
     QSpacerItem* dockGap_ = nullptr;
     QSpacerItem* dockBottom_ = nullptr;
     QPointer<QVariantAnimation> dockAnimation_;
+    // The sidebar's running show or hide, and the width it goes to: a toggle meanwhile turns it back.
+    QPointer<QVariantAnimation> sidebarAnimation_;
+    int sidebarTargetWidth_ = 0;
     std::unique_ptr<PlayerPanelParts> playerParts_;
     bool playerVisible_ = false;
     TimerHandle playerHideTask_;

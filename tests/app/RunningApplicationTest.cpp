@@ -488,6 +488,16 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(name, nullptr) << "the editor shows";
     EXPECT_EQ(name->text().toStdString(), running.window().model().displayName(item));
     running.settle();
+    // Back to the library for the steps that follow, as the person would go.
+    NativeButton* explorer = running.window().navigationButton(QStringLiteral("explorer"));
+    ASSERT_NE(explorer, nullptr);
+    if (explorer->isVisible()) {
+        running.click(*explorer);
+    } else {
+        running.window().showScreen(QStringLiteral("explorer"));
+    }
+    EXPECT_EQ(running.window().screen(), QStringLiteral("explorer"));
+    running.settle();
 }
 
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {

@@ -270,6 +270,26 @@ TEST_F(WorkspaceWindow, theSidebarCollapsesAndTheTabStripMakesRoomForShowSidebar
     EXPECT_TRUE(workspace.revealSidebarButton().isHidden());
 }
 
+TEST_F(WorkspaceWindow, aSecondToggleWhileTheSidebarMovesTurnsItBack) {
+    NativeWindowController& workspace = open();
+    test::showActive(workspace.window());
+    ASSERT_FALSE(workspace.sidebarCollapsed());
+    workspace.toggleSidebarAnimated(); // hiding starts
+    test::advanceAnimations(60);
+    workspace.toggleSidebarAnimated(); // shown again before the hiding ended
+    test::advanceAnimations(1000);
+    EXPECT_FALSE(workspace.sidebarCollapsed()) << "the sidebar ends where the last toggle sent it";
+    EXPECT_TRUE(workspace.revealSidebarButton().isHidden());
+
+    workspace.toggleSidebarAnimated();
+    test::advanceAnimations(1000);
+    EXPECT_TRUE(workspace.sidebarCollapsed());
+    workspace.toggleSidebarAnimated();
+    test::advanceAnimations(1000);
+    EXPECT_FALSE(workspace.sidebarCollapsed());
+    workspace.window().hide();
+}
+
 TEST_F(WorkspaceWindow, aPromptWaitsForAnActiveUnobstructedWindow) {
     NativeWindowController& workspace = open();
     EXPECT_FALSE(workspace.canShowPromptNow()); // not shown
