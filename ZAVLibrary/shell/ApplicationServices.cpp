@@ -35,6 +35,8 @@
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
+#include "studio/session/LibraryModelStudioPort.h"
+#include "studio/session/StudioPackageSounds.h"
 #include "voice/views/NativeVoiceController.h"
 
 #include <malloc.h>
@@ -178,6 +180,14 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         prompts.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
         prompts.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
         page->setPrompts(std::move(prompts));
+        // An imported package's Studio sounds go to the front of the person's Studio sounds.
+        page->addPackageStudioDrafts = [](const std::vector<StudioProjectEntry>& entries,
+                                          const std::optional<std::filesystem::path>& folder,
+                                          NativeLibraryModel& library,
+                                          const std::optional<std::filesystem::path>& destination) {
+            LibraryModelStudioPort port(library);
+            return addPackageSoundsToDrafts(entries, folder, port, destination);
+        };
         return page;
     };
     services.pages.activity = [&mainQueue](NativeLibraryModel& model) {

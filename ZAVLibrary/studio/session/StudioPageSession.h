@@ -3,6 +3,7 @@
 #include "platform/FolderBookmark.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioSession.h"
+#include "studio/store/StudioStoredTexts.h"
 
 #include <filesystem>
 #include <functional>
@@ -71,7 +72,7 @@ public:
     // The first stored Studio sound (the drafts, in stored order) saved at `path`.
     std::optional<StudioMix> storedSoundSavedAt(const std::string& path) const;
 
-    static constexpr std::string_view kDraftsKey = "native:studio-drafts";
+    static constexpr std::string_view kDraftsKey = kStudioDraftsKey;
 };
 
 } // namespace zav

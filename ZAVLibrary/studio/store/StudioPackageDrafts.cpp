@@ -1,7 +1,6 @@
 #include "studio/store/StudioPackageDrafts.h"
 
-#include "model/NativeLibraryModel.h"
-#include "studio/store/StudioFolders.h"
+#include "studio/model/StudioLimits.h"
 #include "studio/store/StudioStoredTexts.h"
 
 namespace zav {
@@ -11,7 +10,13 @@ StudioPackageDrafts studioDraftsWithPackage(const std::vector<StudioProjectEntry
                                             const nlohmann::json* storedDrafts,
                                             const std::filesystem::path& destination) {
     StudioPackageDrafts result;
-    for (const StudioMix& mix : StudioProjectEntry::restoreMixes(entries, studioFolder, destination)) {
+    for (StudioMix& mix : StudioProjectEntry::restoreMixes(entries, studioFolder, destination)) {
+        // A sound past the cap could never be read back from the list.
+        if (mix.layers.size() > kStudioMaxLayers) {
+            continue;
+        }
+        // The reference video named a file on the machine that made the package.
+        mix.video.reset();
         if (auto text = encodeStudioMixText(mix)) {
             result.drafts.push_back(std::move(*text));
         }
@@ -24,19 +29,6 @@ StudioPackageDrafts studioDraftsWithPackage(const std::vector<StudioProjectEntry
         result.drafts.push_back(std::move(text));
     }
     return result;
-}
-
-std::size_t addPackageStudioDrafts(const std::vector<StudioProjectEntry>& entries,
-                                   const std::optional<std::filesystem::path>& studioFolder,
-                                   NativeLibraryModel& model,
-                                   const std::optional<std::filesystem::path>& destination) {
-    const std::string key(kStudioDraftsKey);
-    StudioPackageDrafts added = studioDraftsWithPackage(entries, studioFolder, model.stateValue(key),
-                                                        destination.value_or(studioRecordingsFolder()));
-    if (added.added > 0) {
-        model.setStateValue(key, textListValue(added.drafts));
-    }
-    return added.added;
 }
 
 } // namespace zav

@@ -12,10 +12,10 @@
 
 namespace zav {
 
-class NativeLibraryModel;
-
 // The drafts list with a project package's Studio sounds in front: their mixes restored (files copied
-// into `destination`), encoded, before every stored entry (no limit), and how many were added.
+// into `destination`), encoded, before every stored entry (no limit), and how many were added. A sound
+// over the layer cap, or one that does not encode, is left out; no sound keeps its reference video (its
+// path named a file on the machine that made the package).
 struct StudioPackageDrafts {
     std::vector<std::string> drafts;
     std::size_t added = 0;
@@ -24,12 +24,5 @@ StudioPackageDrafts studioDraftsWithPackage(const std::vector<StudioProjectEntry
                                             const std::optional<std::filesystem::path>& studioFolder,
                                             const nlohmann::json* storedDrafts,
                                             const std::filesystem::path& destination);
-
-// Adds a package's Studio sounds to "Your sounds" in the model's state; `destination` none means
-// "Studio recordings". Returns how many were added; with none, nothing changes. Main thread.
-std::size_t addPackageStudioDrafts(const std::vector<StudioProjectEntry>& entries,
-                                   const std::optional<std::filesystem::path>& studioFolder,
-                                   NativeLibraryModel& model,
-                                   const std::optional<std::filesystem::path>& destination = std::nullopt);
 
 } // namespace zav
