@@ -216,8 +216,9 @@ bool RunningApplication::clickChanges(QWidget& widget, const Observation& before
     watch.start();
     const QPointer<QWidget> guarded(&widget);
     click(widget);
-    // Most controls answer at once; work a control starts (a search, a send) gets a moment more.
-    (void)QTest::qWaitFor([&] { return changed || !guarded || !(observe() == before); }, 250);
+    // Most controls answer at once; work a control starts (a search, a send) or a motion that ends in a
+    // change (the sidebar folding away) gets a moment more: a whole second on a busy machine.
+    (void)QTest::qWaitFor([&] { return changed || !guarded || !(observe() == before); }, 1000);
     QTest::qWait(30);
     changed = changed || !guarded || !(observe() == before);
     watch.stop();

@@ -289,9 +289,12 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
         if (!running.clickChanges(*target, running.observe())) {
             idle << name;
         }
-        // The toggles of the screen's layout are clicked back, so later controls meet it as it was.
+        // The toggles of the screen's layout are clicked back, so later controls meet it as it was; their
+        // motion is let end first and after.
         if (clicked && kLayoutToggles.contains(name)) {
+            QTest::qWait(500);
             running.click(*clicked);
+            QTest::qWait(500);
         }
     }
     running.settle();
