@@ -226,6 +226,16 @@ bool RunningApplication::clickChanges(QWidget& widget, const Observation& before
 }
 
 void RunningApplication::settle() {
+    // A dialog that work started earlier may open while this waits (a late send failure): it is answered
+    // with its cancel button, so that the wait cannot stop in the dialog's own loop.
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (NativeInlineDialog* dialog = NativeInlineDialog::current(); dialog && dialog->isRunning()) {
+            dialog->finish(dialog->cancelIndex());
+        }
+    });
+    answer.start();
     NativeCommandMenu::dismissCurrent(false);
     for (int round = 0; round < 3; ++round) {
         bool closed = false;
