@@ -228,6 +228,12 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
     ASSERT_NE(list, nullptr);
     const auto prepare = [&] {
         running.settle();
+        // The screen as the sweep began: the sidebar shown.
+        if (running.window().sidebarCollapsed()) {
+            running.window().toggleSidebarAnimated();
+            running.waitFor([&] { return !running.window().sidebarCollapsed(); }, std::chrono::seconds(3));
+            QTest::qWait(500);
+        }
         if (running.find(QStringLiteral("playerPlay")) == nullptr) {
             running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
             running.waitFor([&] { return running.find(QStringLiteral("playerPlay")) != nullptr; },
