@@ -5,6 +5,8 @@
 #include "ReposPageFixture.h"
 
 #include "controls/ErrorPresentation.h"
+#include "controls/NativeButton.h"
+#include "controls/NativeControlCluster.h"
 #include "controls/NativeInlineDialog.h"
 #include "design/NativePalette.h"
 #include "pages/repos/NativeReposTable.h"
@@ -154,8 +156,32 @@ protected:
         return stackedShots(shots, 1180);
     }
 
+    // The switcher's highlight stands under the tab of the shown workspace.
+    void expectHighlightUnder(const char* tab) {
+        auto* cluster = page->view().findChild<NativeControlCluster*>();
+        auto* button = page->view().findChild<NativeButton*>(QString::fromUtf8(tab));
+        ASSERT_NE(cluster, nullptr);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(cluster->selectionRect().has_value()) << tab;
+        const QRectF expected(QPointF(button->mapTo(cluster->bar(), QPoint(0, 0))), QSizeF(button->size()));
+        EXPECT_EQ(*cluster->selectionRect(), expected) << tab;
+        EXPECT_EQ(cluster->selectionHighlight()->presentedRect(), expected) << tab << ": the slide has ended";
+    }
+
     const NativePalette::Mode savedMode = NativePalette::mode();
 };
+
+TEST_F(ReposWorkspacesLook, theSwitchersHighlightFollowsTheShownWorkspace) {
+    build();
+    for (const auto& [workspace, tab] :
+         {std::pair{NativeReposController::Workspace::sources, "repositoryTab-sources"},
+          std::pair{NativeReposController::Workspace::cloud, "repositoryTab-cloud"},
+          std::pair{NativeReposController::Workspace::downloads, "repositoryTab-downloads"}}) {
+        page->showWorkspace(workspace);
+        shot();
+        expectHighlightUnder(tab);
+    }
+}
 
 TEST_F(ReposWorkspacesLook, rendersTheWorkspacesLightAndDark) {
     build();
