@@ -536,3 +536,29 @@ TEST_F(Explorer, downloadRecordsGiveLicencesAndArriveOnlyForThePageThatAsked) {
 
 } // namespace
 } // namespace zav::testing
+
+namespace zav::testing {
+namespace {
+
+// A recycled pool chip grows with a longer name and shows it whole while its cell has room; only a
+// cell too narrow for it cuts the name.
+TEST(ExplorerPoolChip, showsTheWholeNameWhileTheCellHasRoom) {
+    QWidget host;
+    auto* cell = new NativeExplorerPillCell(&host);
+    cell->setGeometry(0, 0, 200, 36);
+    host.resize(200, 36);
+    host.show();
+    cell->update(QStringLiteral("Doors"), QStringLiteral("#FF6B6B"));
+    QCoreApplication::processEvents();
+    for (const QString& name : {QStringLiteral("Music & Stingers"), QStringLiteral("Alarms & Bells")}) {
+        cell->update(name, QStringLiteral("#FF6B6B"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QFontMetricsF metrics(cell->label().font());
+        EXPECT_GE(cell->label().width(), std::ceil(metrics.horizontalAdvance(name))) << name.toStdString();
+        EXPECT_LE(cell->pill().geometry().right(), cell->width() - 8) << name.toStdString();
+    }
+}
+
+} // namespace
+} // namespace zav::testing
