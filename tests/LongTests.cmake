@@ -3,10 +3,9 @@
 # start them in the order they were found and wait for the last of them alone at the end of the run.
 # Read by ctest after the test programs' own lists; a name that is no longer there is ignored.
 set(zav_long_tests
-    "CentralizationFaults.aProcessKilledAtAnyCallLosesNoSound" 80
-    "CentralizationFaults.aFailedCallAtAnyPointLosesNothingAndLeavesNoTemporaries" 80
+    "CentralizationFaults.aProcessKilledAtAnyCallLosesNoSound" 30
+    "CentralizationFaults.aFailedCallAtAnyPointLosesNothingAndLeavesNoTemporaries" 15
     "StudioSeparator.sixHundredSecondsAreSeparatedOneSegmentAtATime" 50
-    "CentralizationFaults.aPowerLossAtAnyCallLosesNoSoundAndLeavesNoEmptyCopyUnderItsName" 40
     "ProjectsFileTest.aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCleanUpMisses" 22
     "ProjectsLook.rendersTheWorkspaceWithSelectedCuesAndTheDetailsDialog" 18
     "ExplorerDetailsLook.rendersTheDetailsLightAndDark" 14

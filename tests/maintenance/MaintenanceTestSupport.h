@@ -13,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -42,15 +45,30 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
     }
 }
 
+// The whole file in one read into a string of its size ("" when it cannot be opened): the fault tests
+// read megabytes of sound after every one of hundreds of runs.
 inline std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // Noise bytes standing in for a sound's content: every sound of a fixture differs from the others.
+// Made once per size and seed: the fault tests build the same fixture for each of hundreds of runs.
 inline std::string noiseBytes(std::size_t size, unsigned seed) {
+    static std::mutex madeLock;
+    static std::map<std::pair<std::size_t, unsigned>, std::string> made;
+    std::lock_guard lock(madeLock);
+    const auto [found, fresh] = made.try_emplace({size, seed});
+    if (!fresh) {
+        return found->second;
+    }
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
@@ -60,6 +78,7 @@ inline std::string noiseBytes(std::size_t size, unsigned seed) {
     for (std::size_t i = size - size % 4; i < size; ++i) {
         bytes[i] = static_cast<char>(random() & 0xFF);
     }
+    found->second = bytes;
     return bytes;
 }
 
