@@ -335,7 +335,7 @@ StudioSelectionTip canvasSelectionTip(const StudioCanvasGeometry& geometry,
                                       const std::array<StudioCanvasRect, 3>& buttons, double textWidth) {
     const StudioCanvasRect plot = geometry.plot();
     const double rowLeft = buttons.front().minX();
-    const double rowRight = buttons.back().maxX() + 8;
+    const double rowRight = buttons.back().maxX();
     double x = (rowLeft + rowRight) / 2 - textWidth / 2;
     x = std::min(std::max(x, plot.minX()), plot.maxX() - textWidth);
     const double rowBottom = buttons.front().maxY();
