@@ -150,7 +150,7 @@ void NativeStudioCanvas::updateAccessibility() {
     if (summary != accessibleSummary_) {
         accessibleSummary_ = summary;
         QAccessibleValueChangeEvent event(this, summary);
-        QAccessible::updateAccessibility(&event);
+        postStudioAccessibleEvent(event);
     }
 }
 
@@ -217,7 +217,7 @@ void NativeStudioCanvas::postValueChanged(KeyRef ref) {
     }
     if (QAccessibleInterface* element = pointElement(ref)) {
         QAccessibleValueChangeEvent event(element, element->text(QAccessible::Value));
-        QAccessible::updateAccessibility(&event);
+        postStudioAccessibleEvent(event);
     }
 }
 

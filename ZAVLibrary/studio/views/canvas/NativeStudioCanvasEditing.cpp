@@ -3,6 +3,7 @@
 #include "controls/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioBlockDrop.h"
+#include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioHaptics.h"
 
 #include <QContextMenuEvent>
@@ -264,10 +265,10 @@ bool NativeStudioCanvas::tabBetweenKeys(bool backwards) {
     refreshPointElements();
     if (QAccessibleInterface* element = pointElement(*target)) {
         QAccessibleEvent focused(element, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
+        postStudioAccessibleEvent(focused);
     } else {
         QAccessibleEvent focused(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
+        postStudioAccessibleEvent(focused);
     }
     return true;
 }
