@@ -202,6 +202,9 @@ void NativeStudioCanvas::setCuts(std::vector<std::pair<double, double>> cuts) {
 
 void NativeStudioCanvas::setSelection(std::optional<std::pair<double, double>> selection) {
     selection_ = selection;
+    if (!selection_) {
+        hoveredAction_.reset();
+    }
     redraw();
 }
 

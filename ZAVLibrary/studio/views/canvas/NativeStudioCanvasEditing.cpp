@@ -32,6 +32,15 @@ bool altHeld(const QInputEvent& event) {
     return event.modifiers().testFlag(Qt::AltModifier);
 }
 
+// Remembers the target a drag snapped to; the alignment haptic plays once for each new target.
+double alignedTo(std::optional<double>& remembered, double target) {
+    if (remembered != target) {
+        StudioHaptics::performAlignment();
+    }
+    remembered = target;
+    return target;
+}
+
 bool isDeleteKey(int key) {
     return key == Qt::Key_Backspace || key == Qt::Key_Delete;
 }
@@ -124,41 +133,26 @@ void NativeStudioCanvas::nudgeValue(Line line, int index, bool up) {
 }
 
 double NativeStudioCanvas::snapValue(Line line, bool free, double value) {
-    if (free) {
-        snappedValue_.reset();
-        return value;
-    }
     const std::optional<double> snapped =
-        canvasValueSnap(canvasValueStep(sound_, line), value, geometry().plot().height);
+        free ? std::nullopt : canvasValueSnap(canvasValueStep(sound_, line), value, geometry().plot().height);
     if (!snapped) {
         snappedValue_.reset();
         return value;
     }
-    if (snappedValue_ != snapped) {
-        StudioHaptics::performAlignment();
-    }
-    snappedValue_ = snapped;
-    return std::clamp(*snapped, 0.0, 1.0);
+    return std::clamp(alignedTo(snappedValue_, *snapped), 0.0, 1.0);
 }
 
 double NativeStudioCanvas::snapTime(bool free, double fraction) {
-    if (free) {
-        snappedTime_.reset();
-        return fraction;
-    }
     const StudioCanvasGeometry layout = geometry();
     const std::optional<double> snapped =
-        canvasTimeSnap(fraction, canvasGridStepFraction(units_, layout), canvasMarkerFractions(markers_, layout),
-                       canvasTimeSnapTolerance(layout));
+        free ? std::nullopt
+             : canvasTimeSnap(fraction, canvasGridStepFraction(units_, layout),
+                              canvasMarkerFractions(markers_, layout), canvasTimeSnapTolerance(layout));
     if (!snapped) {
         snappedTime_.reset();
         return fraction;
     }
-    if (snappedTime_ != snapped) {
-        StudioHaptics::performAlignment();
-    }
-    snappedTime_ = snapped;
-    return *snapped;
+    return alignedTo(snappedTime_, *snapped);
 }
 
 void NativeStudioCanvas::dragKeyStep(KeyRef ref, bool free, bool released, QPointF point) {
@@ -505,6 +499,7 @@ void NativeStudioCanvas::hover(QPointF at) {
     const StudioCanvasRect ruler = layout.ruler();
     const bool inRuler = canvasRectContains(ruler, point);
     if (overview_) {
+        setToolTip({});
         setCursor(inRuler || canvasRectContains(plot, point) ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return;
     }

@@ -312,11 +312,15 @@ TEST_F(NativeStudioCanvasEditingTest, tabWalksTheKeysAndLeavesTheCanvasAtEitherE
     sound.loudKeys.resize(1);
     canvas->setSound(sound);
 
+    AccessibleEventRecorder recorder;
     std::vector<std::optional<StudioCanvasKeyRef>> walked;
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(canvas.get(), Qt::Key_Tab);
         walked.push_back(canvas->selected());
     }
+    // Each step moves assistive technology's focus to the key's element.
+    EXPECT_EQ(recorder.count(QAccessible::Focus, canvas->pointElement({Line::pitch, 1})), 1);
+    EXPECT_EQ(recorder.count(QAccessible::Focus, canvas->pointElement({Line::loud, 0})), 1);
     EXPECT_EQ(walked, (std::vector<std::optional<StudioCanvasKeyRef>>{
                           StudioCanvasKeyRef{Line::pitch, 0}, StudioCanvasKeyRef{Line::pitch, 1},
                           StudioCanvasKeyRef{Line::pitch, 2}, StudioCanvasKeyRef{Line::loud, 0}}));
