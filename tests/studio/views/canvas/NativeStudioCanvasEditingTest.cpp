@@ -643,6 +643,27 @@ TEST_F(NativeStudioCanvasEditingTest, hoverShowsTipsAndCursorsAndReportsTimesIns
     EXPECT_EQ(canvas->hovered(), std::nullopt);
 }
 
+TEST_F(NativeStudioCanvasEditingTest, leavingWithoutAHoveredKeyDoesNotRedrawButStillReportsNoTime) {
+    canvas->show();
+    test::runPostedEvents();
+    QApplication::processEvents();
+    test::PaintRecorder paints(*canvas);
+    std::vector<std::optional<double>> hovers;
+    canvas->setOnHover([&](std::optional<double> time) { hovers.push_back(time); });
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas.get(), &leave);
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.regions.empty());
+    EXPECT_EQ(hovers, (std::vector<std::optional<double>>{std::nullopt}));
+    canvas->setHovered(StudioCanvasKeyRef{Line::pitch, 1});
+    QApplication::processEvents();
+    paints.regions.clear();
+    QApplication::sendEvent(canvas.get(), &leave);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.regions.size(), 1u) << "a hovered key is let go";
+    canvas->hide();
+}
+
 QMimeData* droppedFiles(const QStringList& names) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
