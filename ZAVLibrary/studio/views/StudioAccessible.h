@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 // Gives a Studio view class its own form for assistive technology: `Accessible` is made from the view
 // (`Accessible(View&)`) whenever Qt asks for a view of exactly that class or of a subclass without a
 // form of its own. Install once, from the view's constructor. Main thread only.
@@ -33,6 +36,23 @@ inline void announceExpandedChange(QObject* view) {
     changed.expanded = true;
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(view, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Tells assistive technology of `event`. Qt delivers nothing while no screen reader is attached, so
+// tests watch the notifications through the observer instead (an empty one removes it).
+using StudioAccessibleObserver = std::function<void(const QAccessibleEvent&)>;
+inline StudioAccessibleObserver& studioAccessibleObserver() {
+    static StudioAccessibleObserver observer;
+    return observer;
+}
+inline void setStudioAccessibleObserver(StudioAccessibleObserver observer) {
+    studioAccessibleObserver() = std::move(observer);
+}
+inline void postStudioAccessibleEvent(QAccessibleEvent& event) {
+    if (const StudioAccessibleObserver& observer = studioAccessibleObserver()) {
+        observer(event);
+    }
     QAccessible::updateAccessibility(&event);
 }
 

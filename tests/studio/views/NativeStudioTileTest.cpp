@@ -177,6 +177,19 @@ TEST(NativeStudioTile, dragsOncePerPressAsABlockAndThenDoesNotClick) {
     EXPECT_EQ(drags.size(), 2u);
 }
 
+TEST(NativeStudioTile, enteringAndLeavingSetHoveringAndReportIt) {
+    NativeStudioTile tile(tileTestSound(1), "Pop");
+    tile.resize(148, 104);
+    std::vector<bool> hovers;
+    tile.setOnHover([&](bool hovering) { hovers.push_back(hovering); });
+    test::sendEnter(tile);
+    EXPECT_TRUE(tile.hovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tile, &leave);
+    EXPECT_FALSE(tile.hovering());
+    EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
+}
+
 TEST(NativeStudioTile, toolTipsNameTheTitleAndTheHitTime) {
     NativeStudioTile tile(tileTestSound(2.4), "Pop");
     EXPECT_EQ(tile.toolTip(), "Open Pop");

@@ -4,6 +4,7 @@
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioViewUtilities.h"
 
+#include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -33,9 +34,15 @@ NativeStudioCanvas::NativeStudioCanvas(MainQueue& queue, Executor& background, Q
     , samples_(noCanvasSamples()) {
     setObjectName("studioCanvas");
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    installAccessible();
+    updateAccessibility();
 }
 
-NativeStudioCanvas::~NativeStudioCanvas() = default;
+NativeStudioCanvas::~NativeStudioCanvas() {
+    dropAllPointElements();
+}
 
 QString NativeStudioCanvas::emptyTitle() {
     return QStringLiteral("Start with a block, your voice or a file");
@@ -48,6 +55,7 @@ QString NativeStudioCanvas::emptyLine() {
 void NativeStudioCanvas::setSound(StudioSound sound) {
     sound_ = std::move(sound);
     redraw();
+    updateAccessibility();
 }
 
 void NativeStudioCanvas::setTint(const DynamicColour& tint) {
@@ -194,6 +202,9 @@ void NativeStudioCanvas::setCuts(std::vector<std::pair<double, double>> cuts) {
 
 void NativeStudioCanvas::setSelection(std::optional<std::pair<double, double>> selection) {
     selection_ = selection;
+    if (!selection_) {
+        hoveredAction_.reset();
+    }
     redraw();
 }
 
@@ -253,6 +264,14 @@ void NativeStudioCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 bool NativeStudioCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !overview_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            tabBetweenKeys(key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier));
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

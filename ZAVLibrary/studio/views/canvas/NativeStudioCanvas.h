@@ -3,21 +3,27 @@
 #include "design/DynamicColour.h"
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"
+#include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioCanvasGeometry.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
+class QMimeData;
 class QPainter;
 class QPainterPath;
 
@@ -157,6 +163,41 @@ public:
     // A factor that is not above 0 or not finite changes nothing.
     void zoom(double factor, std::optional<double> anchor = std::nullopt);
 
+    // --- Editing
+    // Keys the page offers the canvas first (Backspace and Delete, the arrows); true when used. Delete cuts
+    // a time selection, else removes the selected inner key; the arrows move or nudge the selected key.
+    bool handleKeyDown(const QKeyEvent& event);
+    // The page's ease shortcut: the selected key, or every key of both curves; reports only a change.
+    void applyEase(StudioKey::Ease ease);
+    // The key menu's choice: the selected key takes the ease stored as `name` ("smooth", "linear", "hold").
+    void setEase(const QString& name);
+    void removeSelected();
+    // Removes an inner key and reports it; an end key (or no such key) beeps.
+    void removeKey(Line line, int index);
+    // One value step up or down (end keys too), selecting the key and telling assistive technology.
+    void nudgeValue(Line line, int index, bool up);
+    // The menu a right click at `point` shows: the ruler's marker menu, a key's menu, or the page's preview
+    // menu when it filled one; none otherwise. The canvas keeps it while it is shown.
+    QMenu* menuForPoint(QPointF point);
+    // The media files a drag carries: local files whose type is audio or video.
+    static QList<QUrl> droppedMediaURLs(const QMimeData& data);
+
+    bool removing() const { return removing_; }
+    std::optional<double> snappedValue() const { return snappedValue_; }
+    std::optional<double> snappedTime() const { return snappedTime_; }
+    std::optional<StudioSelectionAction> hoveredAction() const { return hoveredAction_; }
+    // The three button rectangles of the present selection, in points.
+    std::array<StudioCanvasRect, 3> selectionActionRects(double start, double end) const;
+
+    // --- Assistive technology
+    // The label and the value the canvas reads ("Sound picture", the summary).
+    void updateAccessibility();
+    const QString& accessibleSummary() const { return accessibleSummary_; }
+    // The element of one key, made on first use; none for a key that does not exist or in the overview.
+    QAccessibleInterface* pointElement(KeyRef ref);
+    // The key elements in Tab's order; none in the overview.
+    std::vector<QAccessibleInterface*> refreshPointElements();
+
     // --- Caches (read by tests and benchmarks)
     const std::optional<Keyed<std::vector<float>>>& columns() const { return columns_; }
     const std::optional<Keyed<std::vector<std::vector<float>>>>& otherColumns() const {
@@ -174,6 +215,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void placeEmptyActions();
@@ -191,6 +245,31 @@ private:
     void drawPlayhead(QPainter& painter, const StudioCanvasGeometry& geometry) const;
     void drawCurves(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
     void drawKeyMarkers(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
+
+    void drawOverlays(QPainter& painter, const StudioCanvasGeometry& geometry) const;
+    void drawSelectionActions(QPainter& painter, const StudioCanvasGeometry& geometry, double start,
+                              double end) const;
+    void drawValueBubble(QPainter& painter, const StudioCanvasGeometry& geometry, KeyRef ref) const;
+
+    // What a press starts and what the following drag events of the left button feed.
+    enum class Tracking { none, key, selection, clipIn, clipOut, cue, length };
+    void press(QMouseEvent& event, bool doubleClick);
+    void track(const QMouseEvent& event, bool released);
+    void pressKey(KeyRef ref, bool doubleClick);
+    void pressCurve(Line line, QPointF point);
+    void dragKeyStep(KeyRef ref, bool free, bool released, QPointF point);
+    double snapValue(Line line, bool free, double value);
+    double snapTime(bool free, double fraction);
+    void stepCue(bool free, double x, bool report);
+    void hover(QPointF point);
+    bool tabBetweenKeys(bool backwards);
+    void storeEdit(bool final, bool report = true);
+    void postValueChanged(KeyRef ref);
+    void dropPointElementsBeyondKeys();
+    void dropAllPointElements();
+    static void installAccessible();
+    QMenu* keyMenu(KeyRef ref);
+    QMenu* markerMenu(double x);
 
     void requestSpectrogram(const std::string& key, int columns, const QColor& colour);
     void finishSpectrogram(const std::string& key, QImage image);
@@ -240,6 +319,19 @@ private:
     std::optional<KeyRef> hovered_;
     std::optional<Keyed<std::vector<float>>> columns_;
     double radius_ = 7;
+    bool removing_ = false;
+    std::optional<double> snappedValue_;
+    std::optional<double> snappedTime_;
+    std::optional<StudioSelectionAction> hoveredAction_;
+    Tracking tracking_ = Tracking::none;
+    double selectionAnchor_ = 0;
+    bool selectionLive_ = false;
+    double lengthAtPress_ = 0;
+    bool keyboardFocus_ = false;
+    std::unique_ptr<QMenu> menu_;
+    // The elements of the keys assistive technology has asked for; Qt's cache owns them.
+    std::unordered_map<KeyRef, QAccessible::Id> pointElements_;
+    QString accessibleSummary_;
     // The horizontal span being painted: curves and bars outside it are not built.
     CanvasPaintSpan paintSpan_;
 };

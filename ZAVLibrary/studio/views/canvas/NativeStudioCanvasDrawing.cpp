@@ -4,6 +4,7 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
+#include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioTileRules.h"
 #include "studio/viewcore/StudioCanvasCurves.h"
 #include "studio/viewcore/StudioCanvasRuler.h"
@@ -191,6 +192,22 @@ void NativeStudioCanvas::paintCanvas(QPainter& painter) {
     drawPlayhead(painter, layout);
     drawKeyMarkers(painter, tint, layout);
     painter.restore();
+
+    painter.save();
+    painter.setClipPath(frame, Qt::IntersectClip);
+    drawOverlays(painter, layout);
+    if (const std::optional<KeyRef> bubble = dragging_ ? dragging_ : hovered_) {
+        drawValueBubble(painter, layout, *bubble);
+    }
+    painter.restore();
+    if (keyboardFocus_ && hasFocus()) {
+        // The keyboard focus ring follows the canvas's outline.
+        painter.save();
+        painter.setPen(QPen(NativePalette::focusRing().resolve(), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
+        painter.restore();
+    }
 
     if (dropHighlight_) {
         painter.strokePath(frame, QPen(withAlpha(studio_tokens::accentColour().resolve(), 0.6), 2));
@@ -419,6 +436,147 @@ void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint,
             painter.fillPath(dot, knob);
         }
     }
+}
+
+void NativeStudioCanvas::drawOverlays(QPainter& painter, const StudioCanvasGeometry& layout) const {
+    const StudioCanvasRect plot = layout.plot();
+    const double top = plot.minY() - 16;
+    const double height = plot.height + 32;
+    const auto span = [&](double from, double to) {
+        const double left = layout.xForFraction(from);
+        return QRectF(left, top, layout.xForFraction(to) - left, height);
+    };
+    painter.save();
+    painter.setClipRect(QRectF(plot.minX(), top, plot.width, height), Qt::IntersectClip);
+    const QColor shade = withAlpha(studio_tokens::fieldFillColour().resolve(), 0.72);
+    if (clipIn_ > 0.0001) {
+        painter.fillRect(span(0, clipIn_), shade);
+    }
+    if (clipOut_ < 0.9999) {
+        painter.fillRect(span(clipOut_, 1), shade);
+    }
+    const QColor hatch = withAlpha(studio_tokens::mutedTextColour().resolve(), 0.25);
+    for (const auto& [start, end] : cuts_) {
+        const QRectF cut = span(start, end);
+        if (!(cut.width() > 0) || !std::isfinite(cut.width())) {
+            continue;
+        }
+        painter.fillRect(cut, shade);
+        painter.save();
+        painter.setClipRect(cut, Qt::IntersectClip);
+        QPainterPath lines;
+        for (double x = cut.left() - cut.height(); x < cut.right(); x += 8) {
+            lines.moveTo(x, cut.bottom());
+            lines.lineTo(x + cut.height(), cut.top());
+        }
+        painter.strokePath(lines, QPen(hatch, 1));
+        painter.restore();
+    }
+    if (selection_) {
+        const QRectF chosen = span(selection_->first, selection_->second);
+        const QColor accent = studio_tokens::accentColour().resolve();
+        painter.fillRect(chosen, withAlpha(accent, 0.12));
+        painter.fillRect(QRectF(chosen.left(), top, 1, height), withAlpha(accent, 0.7));
+        painter.fillRect(QRectF(chosen.right() - 1, top, 1, height), withAlpha(accent, 0.7));
+    }
+    painter.restore();
+
+    const QColor ink = studio_tokens::primaryTextColour().resolve();
+    const auto clips = canvasClipHandleRects(layout, clipIn_, clipOut_);
+    const double fractions[] = {clipIn_, clipOut_};
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        if (!visible_.contains(fractions[i])) {
+            continue;
+        }
+        const QRectF handle = canvasQRect(clips[i]);
+        QPainterPath shape;
+        shape.addRoundedRect(handle, 3, 3);
+        painter.fillPath(shape, withAlpha(ink, 0.7));
+        painter.fillRect(QRectF(handle.center().x() - 0.5, handle.bottom(), 1, plot.maxY() + 16 - handle.bottom()),
+                         withAlpha(ink, 0.5));
+    }
+    if (const std::optional<StudioCanvasRect> length = canvasLengthHandleRect(layout, clipOut_)) {
+        const QRectF handle = canvasQRect(*length);
+        QPainterPath shape;
+        shape.addRoundedRect(handle, 4.5, 4.5);
+        painter.fillPath(shape, studio_tokens::handleRimColour().resolve());
+        painter.strokePath(shape, QPen(studio_tokens::dividerColour().resolve(), 1));
+        const QColor dots = studio_tokens::mutedTextColour().resolve();
+        for (const double dy : {-6.0, 0.0, 6.0}) {
+            QPainterPath dot;
+            dot.addEllipse(QPointF(handle.center().x(), handle.center().y() + dy), 1.25, 1.25);
+            painter.fillPath(dot, dots);
+        }
+    }
+    if (selection_) {
+        drawSelectionActions(painter, layout, selection_->first, selection_->second);
+    }
+}
+
+void NativeStudioCanvas::drawSelectionActions(QPainter& painter, const StudioCanvasGeometry& layout, double start,
+                                              double end) const {
+    const auto buttons = selectionActionRects(start, end);
+    const QColor raised = studio_tokens::raisedFillColour().resolve();
+    const QColor divider = studio_tokens::dividerColour().resolve();
+    if (hoveredAction_) {
+        const std::string_view tip = kStudioSelectionActionTips[static_cast<std::size_t>(*hoveredAction_)];
+        const QString text = QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size()));
+        const QFont font = systemFont(11, QFont::Normal);
+        const QFontMetricsF metrics(font);
+        const StudioSelectionTip place = canvasSelectionTip(layout, buttons, metrics.horizontalAdvance(text));
+        const QRectF bubble = canvasQRect(place.bubble);
+        QPainterPath shape;
+        shape.addRoundedRect(bubble, 6, 6);
+        painter.fillPath(shape, raised);
+        const double textTop = roundedToHalfPoint(bubble.center().y() - metrics.capHeight() / 2 -
+                                                  (metrics.ascent() - metrics.capHeight()));
+        drawTextAt(painter, font, studio_tokens::mutedTextColour().resolve(), place.textLeft, textTop, text);
+    }
+    const QFont font = systemFont(11, QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const QColor ink = studio_tokens::primaryTextColour().resolve();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QRectF button = canvasQRect(buttons[i]);
+        QPainterPath shape;
+        shape.addRoundedRect(button, 6, 6);
+        painter.fillPath(shape, raised);
+        painter.strokePath(shape, QPen(divider, 1));
+        const std::string_view title = kStudioSelectionActionTitles[i];
+        const QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+        drawTextAt(painter, font, ink, button.center().x() - metrics.horizontalAdvance(text) / 2,
+                   button.center().y() - metrics.height() / 2, text);
+    }
+}
+
+void NativeStudioCanvas::drawValueBubble(QPainter& painter, const StudioCanvasGeometry& layout, KeyRef ref) const {
+    const StudioKey* key = canvasKeyAt(sound_, ref);
+    if (key == nullptr) {
+        return;
+    }
+    const StudioCanvasPoint centre = canvasKeyPoint(sound_, layout, ref);
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) {
+        return;
+    }
+    QString text;
+    if (removing_ && dragging_ == ref) {
+        text = QString::fromUtf8(kStudioCanvasReleaseToRemove.data(),
+                                 static_cast<qsizetype>(kStudioCanvasReleaseToRemove.size()));
+    } else {
+        const double fraction = layout.fractionAtX(centre.x);
+        text = QString::fromStdString(units_.formatTime(startTime_ + fraction * layout.length(), true)) +
+               QStringLiteral(" \u00B7 ") + QString::fromStdString(canvasBubbleValue(sound_, ref.line, key->v));
+    }
+    const QFont font = systemFont(11, QFont::Medium);
+    const QFontMetricsF metrics(font);
+    const QRectF bubble =
+        canvasQRect(canvasValueBubbleRect(centre, metrics.horizontalAdvance(text), layout.bounds()));
+    QPainterPath shape;
+    shape.addRoundedRect(bubble, 11, 11);
+    painter.fillPath(shape, studio_tokens::raisedFillColour().resolve());
+    painter.strokePath(shape, QPen(studio_tokens::dividerColour().resolve(), 1));
+    const QColor ink = removing_ && dragging_ == ref ? studio_tokens::dangerColour().resolve()
+                                                     : studio_tokens::primaryTextColour().resolve();
+    drawTextAt(painter, font, ink, bubble.left() + 8, bubble.center().y() - metrics.height() / 2, text);
 }
 
 } // namespace zav
