@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zav {
@@ -134,6 +135,9 @@ int NativeLabel::heightForWidth(int width) const {
     if (!wraps()) {
         return sizeHint().height();
     }
+    // A box layout asks with its own width also for a label it centres at no more than its maximum
+    // width: the lines are laid out at the width the label will have.
+    width = std::min(width, maximumWidth());
     const QMargins m = contentsMargins();
     const int lines = static_cast<int>(std::max<qsizetype>(1, displayedLines(width).size()));
     return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();

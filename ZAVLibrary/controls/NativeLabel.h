@@ -51,7 +51,11 @@ protected:
 
 private:
     bool wraps() const;
-    int textWidth(int width) const { return std::max(0, width - 2 * kTextInset); }
+    // The width the text is laid out in: the label's width less its side margins (a caller may have
+    // changed them from the default inset), as its size hint adds them.
+    int textWidth(int width) const {
+        return std::max(0, width - contentsMargins().left() - contentsMargins().right());
+    }
 
     DynamicColour colour_;
     LineBreakMode lineBreakMode_ = LineBreakMode::wordWrap;

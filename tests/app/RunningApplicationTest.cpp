@@ -791,6 +791,70 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
     running.settle();
 }
 
+// Every enabled button of the Projects page, as a newcomer first finds it: each click changes something
+// a person would notice. The page is opened again from the sidebar before each click.
+TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
+    RunningApplication& running = app();
+    const auto open = [&]() -> QWidget* {
+        running.settle();
+        NativeButton* nav = running.window().navigationButton(QStringLiteral("projects"));
+        if (nav == nullptr || !nav->isVisible()) {
+            return nullptr;
+        }
+        running.click(*nav);
+        QWidget* page = nullptr;
+        running.waitFor([&] { return (page = running.find(QStringLiteral("projectsPage"))) != nullptr; });
+        QTest::qWait(50);
+        return page;
+    };
+    const auto visibleButtons = [](QWidget& page) {
+        std::vector<QAbstractButton*> shown;
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled()) {
+                shown.push_back(button);
+            }
+        }
+        return shown;
+    };
+    QWidget* page = open();
+    ASSERT_NE(page, nullptr);
+    QTest::qWait(300);
+    test::advanceAnimations(400);
+    page->window()->grab().save(QStringLiteral("running-application-projects.png"));
+    QStringList names;
+    for (QAbstractButton* button : visibleButtons(*page)) {
+        const QString name = RunningApplication::describe(*button);
+        if (!names.contains(name)) {
+            names << name;
+        }
+    }
+    ASSERT_GE(names.size(), 3) << names.join(QStringLiteral(", ")).toStdString();
+    QStringList idle;
+    QStringList unreached;
+    for (const QString& name : names) {
+        page = open();
+        ASSERT_NE(page, nullptr);
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* button : visibleButtons(*page)) {
+            if (RunningApplication::describe(*button) == name) {
+                target = button;
+                break;
+            }
+        }
+        if (target == nullptr) {
+            unreached << name;
+            continue;
+        }
+        if (!running.clickChanges(*target, running.observe())) {
+            idle << name;
+        }
+    }
+    running.settle();
+    EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
+                                     << unreached.join(QStringLiteral(", ")).toStdString();
+}
+
 // A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
 // the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
 TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
@@ -851,3 +915,4 @@ TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays
 } // namespace zav::app_test
 
 #include "RunningApplicationTest.moc"
+

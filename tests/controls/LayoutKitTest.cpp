@@ -6,11 +6,13 @@
 #include "QtTestSupport.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "design/TypeScale.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -162,6 +164,41 @@ TEST(LayoutKit, aWrappingLabelTakesTheTypeScaleAndGrowsTallerWhenNarrower) {
     EXPECT_LT(wide, narrow);
     EXPECT_TRUE(label->displayedLines(120).join(' ').contains('&')); // shown as written
     EXPECT_EQ(label->firstBaselineOffset(), QFontMetricsF(label->font()).ascent());
+}
+
+// A wrapping label given its own preferred width shows its text on one line, and one centred in a
+// column wider than its maximum width is as tall as its lines at that maximum width.
+TEST(LayoutKit, aWrappingLabelShowsEveryLineAtItsPreferredAndItsMaximumWidth) {
+    for (const int weight : {QFont::Normal, QFont::DemiBold}) {
+        for (const char* text : {"Start your first project", "Nothing here yet", "No matching projects",
+                                 "Rain on a tin roof, recorded at night"}) {
+            NativeLabel label(QString::fromUtf8(text));
+            label.setFont(systemFont(15, static_cast<QFont::Weight>(weight)));
+            for (const int side : {NativeLabel::kTextInset, 0}) {
+                label.setContentsMargins(side, 0, side, 0);
+                EXPECT_EQ(label.displayedLines(label.sizeHint().width()).size(), 1) << text << " " << side;
+            }
+        }
+    }
+
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NativeLabel detail(QStringLiteral("A project gathers the sounds for one production: a client job, a series or a "
+                                      "campaign. Sounds you send to your editor while you work on it are collected "
+                                      "automatically."));
+    detail.setMaximumWidth(420);
+    layout->addWidget(&detail, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    column.resize(700, 300);
+    column.show();
+    test::runPostedEvents();
+    ASSERT_EQ(detail.width(), 420);
+    const int lines = static_cast<int>(detail.displayedLines(detail.width()).size());
+    ASSERT_GE(lines, 3);
+    EXPECT_GE(detail.height(), static_cast<int>(std::floor(QFontMetricsF(detail.font()).lineSpacing() * lines)));
+    layout->removeWidget(&detail);
+    detail.setParent(nullptr);
 }
 
 TEST(LayoutKit, aDocumentInAVerticalScrollViewTakesTheViewportWidthAndStaysAtTheTop) {
