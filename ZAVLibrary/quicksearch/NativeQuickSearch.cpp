@@ -7,6 +7,7 @@
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickDropChooser.h"
+#include "controls/NativeSwitch.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"

@@ -5,6 +5,7 @@
 
 #include "controls/QtMainQueue.h"
 #include "model/SearchResultKind.h"
+#include "controls/NativeSwitch.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
@@ -136,7 +137,7 @@ void NativeQuickSearch::listInstalled() {
         }
     };
     card_->autoplaySwitch().setOn(isAutoplayOn());
-    card_->autoplaySwitch().onToggle = [self](bool on) {
+    card_->autoplaySwitch().changed = [self](bool on) {
         if (self) {
             self->setAutoplay(on);
         }
