@@ -137,7 +137,12 @@ private:
 } // namespace
 
 NativeSetupPracticeTable::NativeSetupPracticeTable(QWidget* parent)
-    : QTableView(parent) {}
+    : QTableView(parent) {
+    // The row's selection is drawn by the row painter alone.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(colours);
+}
 
 void NativeSetupPracticeTable::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
