@@ -1,5 +1,6 @@
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeSwitch.h"
 #include "controls/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "design/SystemAccessibility.h"
@@ -7,7 +8,6 @@
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickDropChooser.h"
-#include "controls/NativeSwitch.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"

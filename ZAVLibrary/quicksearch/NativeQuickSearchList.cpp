@@ -3,9 +3,9 @@
 // clicks of the list, autoplay, the footer hints and the playback marks.
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeSwitch.h"
 #include "controls/QtMainQueue.h"
 #include "model/SearchResultKind.h"
-#include "controls/NativeSwitch.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"

@@ -43,7 +43,12 @@ constexpr float kPracticeVolume = 0.5F;
 // A folder of its own, "zav-practice-" and a UUID, made private (0700) under the private temporary
 // folder; a name that is taken is never reused.
 std::filesystem::path makePracticeFolder() {
-    const std::filesystem::path parent = privateTemporaryFolder();
+    std::filesystem::path parent;
+    try {
+        parent = privateTemporaryFolder();
+    } catch (const std::filesystem::filesystem_error&) {
+        throw Failure("The practice search could not be prepared. You can continue to your library.");
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::filesystem::path folder = parent / ("zav-practice-" + newUuidText());
         if (::mkdir(folder.c_str(), 0700) == 0) {
@@ -159,7 +164,6 @@ void NativeSetupPracticeTable::keyPressEvent(QKeyEvent* event) {
 NativeSetupPractice::NativeSetupPractice(MainQueue& queue, NativeLibraryModel::Services services,
                                          std::optional<std::filesystem::path> resources)
     : queue_(queue) {
-    build();
     directory_ = makePracticeFolder();
     // A new model sets the application-wide feedback switch from its own state: keep the person's.
     const bool feedback = NativeFeedback::enabled;
@@ -172,6 +176,7 @@ NativeSetupPractice::NativeSetupPractice(MainQueue& queue, NativeLibraryModel::S
         throw;
     }
     NativeFeedback::enabled = feedback;
+    build();
     resources_ = std::move(resources);
     loadSounds();
     search(QString());
@@ -180,9 +185,8 @@ NativeSetupPractice::NativeSetupPractice(MainQueue& queue, NativeLibraryModel::S
 NativeSetupPractice::~NativeSetupPractice() {
     dispose();
     *alive_ = false;
-    if (view_ && view_->parentWidget() == nullptr) {
-        delete view_.data();
-    }
+    // The card's list draws through this object: it goes with it, wherever it is placed.
+    delete view_.data();
 }
 
 void NativeSetupPractice::build() {

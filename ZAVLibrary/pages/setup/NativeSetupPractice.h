@@ -63,8 +63,7 @@ public:
                         std::optional<std::filesystem::path> resources = practiceResourcesFolder());
     ~NativeSetupPractice() override;
 
-    // The card; the setup or the panel places it (it belongs to neither: the practice deletes it when
-    // it is left without a parent).
+    // The card; the setup or the panel places it, and the practice deletes it when it goes.
     QWidget& view() const;
     NativeSearchField& field() const { return *field_; }
     NativeSetupPracticeTable& table() const { return *table_; }

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -259,6 +260,20 @@ void NativeShortcutKeyboard::trackEvent(const KeyEventInput& event) {
 
 void NativeShortcutKeyboard::trackEvent(const QKeyEvent& event) {
     trackEvent(inputFromEvent(event));
+}
+
+bool NativeShortcutKeyboard::trackEventFor(const QObject* receiver, const QKeyEvent& event) {
+    bool ours = false;
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver)) {
+        ours = widget->window() == window();
+    } else if (const auto* handle = qobject_cast<const QWindow*>(receiver)) {
+        ours = handle == window()->windowHandle();
+    }
+    if (!ours) {
+        return false;
+    }
+    trackEvent(event);
+    return true;
 }
 
 QString NativeShortcutKeyboard::accessibilityLabel() const {

@@ -80,6 +80,9 @@ public:
     // Follows the keys being held; redraws with a fade only when the held set changed.
     void trackEvent(const KeyEventInput& event);
     void trackEvent(const QKeyEvent& event);
+    // An event a key monitor saw on its way to `receiver`: followed only when it goes to this keyboard's
+    // own window (a widget in it or the window itself); whether it was.
+    bool trackEventFor(const QObject* receiver, const QKeyEvent& event);
 
     // "Keyboard showing the Quick search shortcut, Option and Space", ". Pressed." once recognised.
     QString accessibilityLabel() const;

@@ -88,6 +88,9 @@ TEST(NativeShortcutKeyboard, qtKeyEventsMapAltCtrlAndSuperAndFindSpaceThroughThe
         {QEvent::KeyPress, Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, {Input::Kind::keyDown, false, false, true, true, false}},
         // Caps Lock and Num Lock are keys like others: no modifier, no Space.
         {QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier, {Input::Kind::keyDown, false, false, false, false, false}},
+        {QEvent::KeyPress, Qt::Key_NumLock, Qt::KeypadModifier, {Input::Kind::keyDown, false, false, false, false, false}},
+        {QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier,
+         {Input::Kind::keyDown, true, true, true, true, true}},
         {QEvent::KeyPress, Qt::Key_Space, Qt::KeypadModifier, {Input::Kind::keyDown, false, false, false, false, true}},
     };
     for (const Case& c : cases) {
@@ -191,6 +194,19 @@ TEST(NativeShortcutKeyboard, heldKeysCrossFadeUnlessTheDesktopAsksForLessMotion)
     keyboard.reset();
     keyboard.setTargets(NativeShortcutKeyboard::targetKeys(NativeHotKey::kCommand));
     EXPECT_FALSE(layer.hasFadeTransition());
+}
+
+TEST(NativeShortcutKeyboard, keysOfAnotherWindowAreNotFollowed) {
+    QWidget setup;
+    auto* keyboard = new NativeShortcutKeyboard(&setup);
+    auto* field = new QWidget(&setup);
+    QWidget other;
+    const QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(keyboard->trackEventFor(&other, alt));
+    EXPECT_FALSE(keyboard->trackEventFor(nullptr, alt));
+    EXPECT_TRUE(keyboard->held().empty());
+    EXPECT_TRUE(keyboard->trackEventFor(field, alt));
+    EXPECT_EQ(keyboard->held(), keys({Kind::option}));
 }
 
 TEST(NativeShortcutKeyboard, theLayoutIsTheFixedCorner) {
