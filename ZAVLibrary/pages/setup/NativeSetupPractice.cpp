@@ -177,6 +177,15 @@ NativeSetupPractice::NativeSetupPractice(MainQueue& queue, NativeLibraryModel::S
     }
     NativeFeedback::enabled = feedback;
     build();
+    // The private model searches names only; its state is read here, never written.
+    nlohmann::json state = searchModel_->state();
+    if (!state.is_object()) {
+        state = nlohmann::json::object();
+    }
+    state["native:search-mode"] = "name";
+    state["native:search-columns"] = "name";
+    configuration_ = readSearchConfiguration(state, searchModel_->catalog());
+    translationRules_ = translationRules(configuration_.translations);
     resources_ = std::move(resources);
     loadSounds();
     search(QString());
@@ -328,15 +337,9 @@ void NativeSetupPractice::search(const QString& text) {
     const std::string query = text.toStdString();
     rows_.clear();
     if (!text.trimmed().isEmpty()) {
-        nlohmann::json state = searchModel_->state();
-        if (!state.is_object()) {
-            state = nlohmann::json::object();
-        }
-        state["native:search-mode"] = "name";
-        state["native:search-columns"] = "name";
         try {
-            const NativeSearchConfiguration configuration = readSearchConfiguration(state, searchModel_->catalog());
-            const NativeQueryInterpretation interpretation = interpretSearchQuery(query, configuration);
+            const NativeQueryInterpretation interpretation =
+                interpretSearchQuery(query, configuration_, translationRules_);
             rows_ = computeSearchRows(entries_, interpretation.plan, {}, NativeSearchSelection{}, nullptr, {}, false)
                         .rows;
         } catch (const std::exception&) {

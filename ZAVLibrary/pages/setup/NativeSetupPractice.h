@@ -6,6 +6,8 @@
 #include "platform/MainQueue.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "search/NativeQueryInterpretation.h"
+#include "search/NativeSearchConfiguration.h"
 #include "search/NativeSearchEntry.h"
 #include "storage/library/LibrarySnapshot.h"
 
@@ -113,6 +115,9 @@ private:
     std::shared_ptr<NativeLibraryModel> searchModel_;
     std::filesystem::path directory_;
     std::optional<std::filesystem::path> resources_;
+    // Read once: the private model's name search and the catalogue's translation rules.
+    NativeSearchConfiguration configuration_;
+    std::vector<NativeSearchTranslationRule> translationRules_;
     std::vector<NativeSearchEntry> entries_;
     std::unordered_map<std::string, PeakSnapshot> peaks_;
     std::unordered_map<std::string, double> durations_;
