@@ -1,8 +1,11 @@
 #include "pages/settings/NativeSetupPermissionRow.h"
 
+#include "controls/LayoutMorph.h"
 #include "controls/NativeLabel.h"
+#include "controls/NativeMotionPolicy.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "design/SystemAccessibility.h"
 #include "design/TypeScale.h"
 
 #include <QAccessible>
@@ -155,11 +158,24 @@ NativeSetupPermissionRow::NativeSetupPermissionRow(const QString& symbolName, co
 NativeSetupPermissionRow::~NativeSetupPermissionRow() = default;
 
 void NativeSetupPermissionRow::toggleWhy() {
-    whyLabel_->setVisible(whyLabel_->isHidden());
-    updateWhyButton();
-    // The row grows or shrinks at once; the page's layout follows its new height.
-    updateGeometry();
-    place();
+    const auto change = [this] {
+        whyLabel_->setVisible(whyLabel_->isHidden());
+        updateWhyButton();
+        updateGeometry();
+        place();
+    };
+    // In a window on screen the window's layout moves to its new place over 0.2 s; under Reduce Motion
+    // or off screen it changes at once.
+    QWidget* content = window();
+    if (isVisible() && content != this && !SystemAccessibility::shared().reduceMotion()) {
+        NativeMotionPolicy policy = NativeMotionPolicy::resolve(this, NativeMotionKind::layout);
+        if (policy.mode == NativeMotionPolicy::Mode::full) {
+            policy.duration = 0.2;
+            animateLayoutChange(*content, policy, change);
+            return;
+        }
+    }
+    change();
 }
 
 void NativeSetupPermissionRow::updateWhyButton() {

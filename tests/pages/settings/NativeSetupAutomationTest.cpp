@@ -4,6 +4,7 @@
 
 #include "QtTestSupport.h"
 #include "controls/NativeButton.h"
+#include "controls/LayoutMorph.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeSwitch.h"
 #include "design/SystemAccessibility.h"
@@ -11,6 +12,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,30 @@ TEST(NativeSetupPermissionRow, theWhyDisclosureFlipsItsChevronAndValue) {
     EXPECT_EQ(access->text(QAccessible::Value), "Hidden");
     EXPECT_EQ(row.heightForWidth(520), closed);
     SystemAccessibility::shared().setReduceMotion(false);
+}
+
+TEST(NativeSetupPermissionRow, onScreenTheWindowsLayoutMovesOverAFifthOfASecond) {
+    SystemAccessibility::shared().setReduceMotion(false);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new NativeSetupPermissionRow(QStringLiteral("clock"), QStringLiteral("Keep Quick search ready"),
+                                             QStringLiteral("Body."), QStringLiteral("Explanation."),
+                                             new NativeSwitch(false));
+    auto* below = new QWidget;
+    below->setFixedHeight(40);
+    layout->addWidget(row);
+    layout->addWidget(below);
+    layout->addStretch(1);
+    window.resize(520, 300);
+    test::showActive(window);
+    const int before = below->y();
+    row->toggleWhy();
+    // The end state is there at once; the view below is drawn moving from its old place.
+    EXPECT_FALSE(row->whyLabel().isHidden());
+    EXPECT_GT(below->y(), before);
+    EXPECT_TRUE(hasLayoutMorph(*below));
+    test::advanceAnimations(250);
+    EXPECT_FALSE(hasLayoutMorph(*below));
 }
 
 TEST(NativeSetupPermissionRow, theRowPlacesIconColumnAndAccessoryByItsInsets) {
