@@ -1,5 +1,6 @@
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeSwitch.h"
 #include "controls/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "design/SystemAccessibility.h"

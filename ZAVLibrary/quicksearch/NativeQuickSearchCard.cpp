@@ -1,5 +1,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 
+#include "controls/NativeSwitch.h"
+
 #include "controls/NativeButton.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
@@ -192,43 +194,6 @@ void NativeQuickSearchKindControl::paintEvent(QPaintEvent*) {
     }
 }
 
-NativeQuickSwitch::NativeQuickSwitch(QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("quickSearchAutoplay"));
-    setAccessibleName(QStringLiteral("Auto-play"));
-    setToolTip(QStringLiteral("Play each sound as you move through the results"));
-    setFixedSize(sizeHint());
-}
-
-void NativeQuickSwitch::setOn(bool on) {
-    on_ = on;
-    update();
-}
-
-void NativeQuickSwitch::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setOn(!on_);
-        if (onToggle) {
-            onToggle(on_);
-        }
-    }
-}
-
-void NativeQuickSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
-    const bool dark = NativePalette::currentAppearance().dark;
-    const QColor off = dark ? QColor(0x48, 0x48, 0x4D) : QColor(0xDE, 0xDE, 0xE2);
-    painter.fillPath(track, on_ ? NativePalette::accent().resolve() : off);
-    const double knob = height() - 4;
-    const double x = on_ ? width() - 2 - knob : 2;
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12F), 0.5));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, 2, knob, knob));
-}
-
 NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("quickSearchCard"));
@@ -321,7 +286,12 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     searchKind_ = new NativeQuickSearchKindControl(footer);
     footerRow->addWidget(searchKind_, 0, Qt::AlignVCenter);
     footerRow->addStretch(1);
-    autoplaySwitch_ = new NativeQuickSwitch(footer);
+    autoplaySwitch_ = new NativeSwitch(false, {}, footer);
+    autoplaySwitch_->setObjectName(QStringLiteral("quickSearchAutoplay"));
+    autoplaySwitch_->setAccessibleName(QStringLiteral("Auto-play"));
+    autoplaySwitch_->setToolTip(QStringLiteral("Play each sound as you move through the results"));
+    // The field keeps the keyboard while the panel shows.
+    autoplaySwitch_->setFocusPolicy(Qt::NoFocus);
     footer_.autoplay = hintGroup(new ToneLabel(QStringLiteral("Auto-play"), 12, true), autoplaySwitch_, footer);
     footerRow->addWidget(footer_.autoplay);
     footer_.help = new HelpButton(footer);

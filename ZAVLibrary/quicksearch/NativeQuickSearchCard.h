@@ -17,6 +17,7 @@ namespace zav {
 
 class NativeButton;
 class NativeQuickField;
+class NativeSwitch;
 class NativeQuickKeycap;
 
 // The Meaning / Name control: two segments over a track, the selected one under an accent well that
@@ -50,25 +51,6 @@ private:
     int wellMoves_ = 0;
 };
 
-// A small on/off switch.
-class NativeQuickSwitch final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit NativeQuickSwitch(QWidget* parent = nullptr);
-    bool isOn() const { return on_; }
-    void setOn(bool on);
-    std::function<void(bool)> onToggle;
-    QSize sizeHint() const override { return {30, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    bool on_ = false;
-};
-
 class NativeQuickSearchCard final : public QWidget {
     Q_OBJECT
 
@@ -80,7 +62,7 @@ public:
     // The scope left of the field ("/Doors", "#Trailer"); hidden without a scope.
     NativeQuickKeycap& scopeChip() const { return *scopeChip_; }
     NativeQuickSearchKindControl& searchKind() const { return *searchKind_; }
-    NativeQuickSwitch& autoplaySwitch() const { return *autoplaySwitch_; }
+    NativeSwitch& autoplaySwitch() const { return *autoplaySwitch_; }
     QLabel& emptyLabel() const { return *empty_; }
     QLabel& noticeLabel() const { return *noticeLabel_; }
     QAbstractButton& noticeButton() const;
@@ -128,7 +110,7 @@ private:
     QWidget* listArea_;
     QWidget* voiceBar_ = nullptr;
     NativeQuickSearchKindControl* searchKind_;
-    NativeQuickSwitch* autoplaySwitch_;
+    NativeSwitch* autoplaySwitch_;
     double notice_ = 0;
     double list_ = 0;
     FooterViews footer_;

@@ -3,6 +3,7 @@
 // clicks of the list, autoplay, the footer hints and the playback marks.
 #include "quicksearch/NativeQuickSearch.h"
 
+#include "controls/NativeSwitch.h"
 #include "controls/QtMainQueue.h"
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeQuickSearchCard.h"
@@ -136,7 +137,7 @@ void NativeQuickSearch::listInstalled() {
         }
     };
     card_->autoplaySwitch().setOn(isAutoplayOn());
-    card_->autoplaySwitch().onToggle = [self](bool on) {
+    card_->autoplaySwitch().changed = [self](bool on) {
         if (self) {
             self->setAutoplay(on);
         }

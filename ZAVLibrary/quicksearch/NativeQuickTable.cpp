@@ -142,40 +142,7 @@ public:
             painter->restore();
             return;
         }
-        if (option.state.testFlag(QStyle::State_Selected)) {
-            paintQuickSelection(*painter, bounds, dark);
-        }
-        const double midY = bounds.center().y();
-        const QRectF glyph(bounds.left() + kInset, midY - kGlyphSize / 2, kGlyphSize, kGlyphSize);
-        paintQuickGlyph(*painter, glyph, cell->playback.glyph, secondsNow(),
-                        SystemAccessibility::shared().reduceMotion());
-        double textRight = bounds.right() - kInset;
-        if (cell->showsWave) {
-            const QRectF wave(bounds.right() - kInset - kWaveWidth, midY - kWaveHeight / 2, kWaveWidth,
-                              kWaveHeight);
-            paintQuickWave(*painter, wave, cell->peak, cell->playback.progress, cell->playback.lit, dark);
-            textRight = wave.left() - kSpacing;
-        }
-        const double textLeft = glyph.right() + kSpacing;
-        const QFont titleFont = systemFont(14, QFont::Medium);
-        const QFont detailFont = systemFont(12);
-        const QFontMetricsF titleMetrics(titleFont);
-        const QFontMetricsF detailMetrics(detailFont);
-        const double textHeight = titleMetrics.height() + 1 + detailMetrics.height();
-        const double top = midY - textHeight / 2;
-        const double width = std::max(textRight - textLeft, 0.0);
-        painter->setFont(titleFont);
-        painter->setPen(
-            (cell->dimTitle ? NativePalette::textSecondary() : NativePalette::textPrimary()).resolve());
-        painter->drawText(
-            QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            titleMetrics.elidedText(QString::fromStdString(cell->title), Qt::ElideRight, width));
-        painter->setFont(detailFont);
-        painter->setPen(NativePalette::textSecondary().resolve());
-        painter->drawText(
-            QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            detailMetrics.elidedText(QString::fromStdString(cell->detail), Qt::ElideRight, width));
+        paintQuickCell(*painter, bounds, *cell, option.state.testFlag(QStyle::State_Selected), dark);
         painter->restore();
     }
 
@@ -186,6 +153,43 @@ public:
 private:
     NativeQuickTable& table_;
 };
+
+void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCell& cell, bool selected, bool dark) {
+    if (selected) {
+        paintQuickSelection(painter, bounds, dark);
+    }
+    const double midY = bounds.center().y();
+    const QRectF glyph(bounds.left() + kInset, midY - kGlyphSize / 2, kGlyphSize, kGlyphSize);
+    paintQuickGlyph(painter, glyph, cell.playback.glyph, secondsNow(),
+                    SystemAccessibility::shared().reduceMotion());
+    double textRight = bounds.right() - kInset;
+    if (cell.showsWave) {
+        const QRectF wave(bounds.right() - kInset - kWaveWidth, midY - kWaveHeight / 2, kWaveWidth,
+                          kWaveHeight);
+        paintQuickWave(painter, wave, cell.peak, cell.playback.progress, cell.playback.lit, dark);
+        textRight = wave.left() - kSpacing;
+    }
+    const double textLeft = glyph.right() + kSpacing;
+    const QFont titleFont = systemFont(14, QFont::Medium);
+    const QFont detailFont = systemFont(12);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    const double textHeight = titleMetrics.height() + 1 + detailMetrics.height();
+    const double top = midY - textHeight / 2;
+    const double width = std::max(textRight - textLeft, 0.0);
+    painter.setFont(titleFont);
+    painter.setPen(
+        (cell.dimTitle ? NativePalette::textSecondary() : NativePalette::textPrimary()).resolve());
+    painter.drawText(
+        QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(QString::fromStdString(cell.title), Qt::ElideRight, width));
+    painter.setFont(detailFont);
+    painter.setPen(NativePalette::textSecondary().resolve());
+    painter.drawText(
+        QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        detailMetrics.elidedText(QString::fromStdString(cell.detail), Qt::ElideRight, width));
+}
 
 NativeQuickTableModel::NativeQuickTableModel(const QuickSearchContent& content, QObject* parent)
     : NativeRowSyncModel(parent)

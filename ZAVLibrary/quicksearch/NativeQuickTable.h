@@ -108,5 +108,8 @@ void paintQuickGlyph(QPainter& painter, const QRectF& frame, QuickGlyphState sta
                      bool reduceMotion);
 void paintQuickWave(QPainter& painter, const QRectF& frame, const std::optional<PeakSnapshot>& peak,
                     double progress, bool lit, bool dark);
+// A whole sound row in `bounds`: the selection when selected, the glyph, title over detail, the wave.
+void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCell& cell, bool selected,
+                    bool dark);
 
 } // namespace zav

@@ -213,6 +213,21 @@ TEST_F(NewcomerSession, theHeaderNamesTheSettingsPageAndTheMenuShowsItsAmpersand
     running.window().showScreen(QStringLiteral("explorer"));
 }
 
+// The Permissions section shows the editor automation control; Linux cannot reach the editors, so its
+// button is disabled and its tool tip says why.
+TEST_F(NewcomerSession, thePermissionsSectionSaysWhyEditorAutomationCannotBeAllowed) {
+    RunningApplication& running = app();
+    running.delegate().showSettings();
+    QWidget* section = running.find(QStringLiteral("settingsSection-permissions"));
+    ASSERT_NE(section, nullptr);
+    running.click(*section);
+    ASSERT_TRUE(running.waitFor([&running] { return running.find(QStringLiteral("setupAutomationButton")) != nullptr; }));
+    QWidget* allow = running.find(QStringLiteral("setupAutomationButton"));
+    EXPECT_FALSE(allow->isEnabled());
+    EXPECT_TRUE(allow->toolTip().contains(QStringLiteral("cannot be reached from Linux")));
+    running.window().showScreen(QStringLiteral("explorer"));
+}
+
 } // namespace
 } // namespace zav::app_test
 

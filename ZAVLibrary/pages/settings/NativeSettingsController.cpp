@@ -13,6 +13,7 @@
 #include "model/NativeLibraryModel.h"
 #include "delivery/RenderedFXCache.h"
 #include "model/PreviewTransport.h"
+#include "pages/settings/NativeSetupAutomationControl.h"
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
@@ -256,6 +257,9 @@ void NativeSettingsController::refresh() {
     revealSource_->setEnabled(summary.revealEnabled);
     revealSource_->setToolTip(summary.revealEnabled ? QString() : QStringLiteral("Choose a source folder first."));
     backgroundStatus_->refresh();
+    if (automationControl_) {
+        automationControl_->refreshStatus();
+    }
     updateCallbackButtons();
 }
 

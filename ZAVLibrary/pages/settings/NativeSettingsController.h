@@ -36,6 +36,7 @@ class NativeLabel;
 class NativeLibraryModel;
 class NativeOpticalLabel;
 class NativePopup;
+class NativeSetupAutomationControl;
 class NativeShortcutRecorder;
 class NativeSlider;
 class NativeStoragePage;
@@ -217,7 +218,7 @@ private:
     NativeButton* troubleFix_ = nullptr;
     QWidget* troubleIcon_ = nullptr;
     QWidget* recentList_ = nullptr;
-    QPointer<QWidget> automationControl_;
+    QPointer<NativeSetupAutomationControl> automationControl_;
     std::string section_ = "general";
     NativeButton* notificationsButton_ = nullptr;
     std::map<std::string, NativeCheck*> checks_;

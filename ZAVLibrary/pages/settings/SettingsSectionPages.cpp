@@ -14,6 +14,7 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/settings/NativeSetupAutomationControl.h"
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
@@ -436,9 +437,9 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
                            "after Ctrl+Q and opens at login without a window; previews stop. Use Quit Completely to "
                            "exit."));
 
-    auto automation = settingsButton(QStringLiteral("Allow…"), QString(), nullptr, QStringLiteral("permissionAutomation"));
-    notInThisBuild(automation.get(), QStringLiteral("Premiere Pro and After Effects cannot be reached from Linux, so "
-                                                    "there is nothing to allow."));
+    // The editor automation permission; on Linux its button is disabled and says why.
+    auto automation = std::make_unique<NativeSetupAutomationControl>();
+    automation->setObjectName(QStringLiteral("permissionAutomation"));
     automationControl_ = automation.get();
     auto automationTitle = makeRowTitle(QStringLiteral("Direct Drop to Premiere Pro and After Effects"));
     automationTitle->setToolTip(QStringLiteral("Placing sounds in an open Premiere Pro or After Effects project is not "
