@@ -285,6 +285,8 @@ public:
     void microphoneAccessResolved(bool granted, std::int64_t session);
     // The recording clock: the shown time, and the end of the take at 30 s.
     void recordingClockTick();
+    // Stops the microphone and drops a take in progress; the Record pills go back to idle.
+    void discardTake();
 
     // ---- Seams
 

@@ -138,6 +138,17 @@ void StudioSession::endTake() {
     appendLayer(std::move(layer));
 }
 
+void StudioSession::discardTake() {
+    layerEditing_.recordTimer.cancel();
+    layerEditing_.recordTimer = {};
+    layerEditing_.recordStarted.reset();
+    layerEditing_.recording = StudioLayerEditing::Recording::idle;
+    transport_.recorder->stop();
+    if (layerEditing_.recordClock) {
+        setRecordingState(std::nullopt);
+    }
+}
+
 // ---- Recording notes
 
 void StudioSession::setNoteRecording(bool recording) {

@@ -1,6 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
 #include "studio/model/StudioLimits.h"
+#include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioRecordPills.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,38 @@ TEST(StudioSessionRecording, twoHundredFiftyFiveLayersStillTakeARecording) {
     h.speak(1.0);
     h.session.toggleRecording(true);
     EXPECT_EQ(h.session.mix().layers.size(), kStudioMaxLayers);
+}
+
+TEST(StudioSessionRecording, hidingStudioKeepsTheRunningTakeAndLeavingItDropsIt) {
+    struct PageHarness : SessionServices {
+        ~PageHarness() { drain(); }
+        StudioPageSession session{services()};
+    };
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "leave" : "hide");
+        PageHarness h;
+        const std::size_t layers = h.session.mix().layers.size();
+        h.session.toggleRecording(true);
+        h.queue.runPending();
+        ASSERT_TRUE(h.session.transport().recorder->isRecording());
+        std::vector<float> tone(48000);
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
+        }
+        h.audio.captureInputs({tone, tone});
+        h.queue.advance(1.0);
+        if (leave) {
+            h.session.leaveStudio();
+        } else {
+            h.session.studioDidHide();
+        }
+        EXPECT_FALSE(h.session.transport().recorder->isRecording());
+        EXPECT_EQ(studioRecordPill(h.session, true).title, "Record");
+        EXPECT_EQ(h.session.mix().layers.size(), leave ? layers : layers + 1);
+        const auto clock = h.session.layerEditing().recordClock;
+        h.queue.advance(5);
+        EXPECT_EQ(h.session.layerEditing().recordClock, clock) << "the clock stopped";
+    }
 }
 
 TEST(StudioSessionNoteRecording, switchingOnWhilePlayingKeepsPlaybackAndOffWhileStoppedLeavesThePlayer) {
