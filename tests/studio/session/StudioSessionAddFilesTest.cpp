@@ -17,12 +17,7 @@ using Notices = std::vector<std::pair<std::string, bool>>;
 struct FilesHarness : SessionHarness {
     // A sound of `count` layers, or of none.
     void open(std::size_t count) {
-        StudioMix mix = StudioDocument::newSoundMix();
-        mix.layers.assign(count, layerOf(0.5));
-        for (auto& layer : mix.layers) {
-            layer.id = newUuidText();
-        }
-        session.openMix(mix, false);
+        session.openMix(soundOfLayers(count), false);
         drain();
         session.commits.clear();
     }

@@ -19,12 +19,7 @@ using Recording = StudioLayerEditing::Recording;
 
 struct RecordingHarness : SessionHarness {
     void open(std::size_t count) {
-        StudioMix mix = StudioDocument::newSoundMix();
-        mix.layers.assign(count, layerOf(0.5));
-        for (auto& layer : mix.layers) {
-            layer.id = newUuidText();
-        }
-        session.openMix(mix, false);
+        session.openMix(soundOfLayers(count), false);
         drain();
         if (session.transport().isPlaying()) {
             session.togglePlayback();

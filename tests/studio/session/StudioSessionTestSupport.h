@@ -187,6 +187,18 @@ inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double
     return output;
 }
 
+// A sound of `count` layers of `seconds` each at 0, every layer with an id of its own.
+inline StudioMix soundOfLayers(std::size_t count, double seconds = 0.5) {
+    StudioMix mix = StudioDocument::newSoundMix();
+    mix.layers.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        StudioLayer layer;
+        layer.sound.length = seconds;
+        mix.layers.push_back(std::move(layer));
+    }
+    return mix;
+}
+
 // An After Effects comp known by its name alone.
 inline SpotComp compNamed(std::string name) {
     SpotComp comp;
