@@ -1,9 +1,13 @@
 #include "studio/views/layers/StudioAddSourcePills.h"
+#include "studio/views/layers/StudioInspectorFolding.h"
+
+#include "studio/session/StudioSessionTestSupport.h"
 
 #include "controls/NativeAlert.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
+#include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioColourSwatch.h"
 #include "studio/views/StudioColours.h"
@@ -14,6 +18,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -139,6 +144,35 @@ TEST(StudioColourSwatchView, fillsTheCircleOnePointInsideItsImage) {
     }
     const QIcon icon = colourSwatchIcon(QColor("#336699"));
     EXPECT_EQ(icon.availableSizes().size(), 2);
+}
+
+TEST(StudioInspectorFoldingView, aHeadingClickFoldsTheSectionAndStoresTheTitles) {
+    studio_session_test::SessionHarness h;
+    h.library.values[std::string(StudioChoices::kInspectorFoldedKey)] = nlohmann::json::array();
+    QWidget parent;
+    NativeStudioFoldHeading heading(QStringLiteral("Sound"), QStringLiteral("waveform"), &parent);
+    QWidget body(&parent);
+    parent.show();
+
+    toggleInspectorSection(h.session, "Sound", heading, body);
+    EXPECT_TRUE(heading.folded());
+    EXPECT_EQ(heading.accessibleExpanded(), false);
+    EXPECT_FALSE(body.isVisible());
+    EXPECT_EQ(h.library.values.at(std::string(StudioChoices::kInspectorFoldedKey)), nlohmann::json({"Sound"}));
+
+    toggleInspectorSection(h.session, "Sound", heading, body);
+    EXPECT_FALSE(heading.folded());
+    EXPECT_TRUE(body.isVisible());
+    EXPECT_EQ(h.library.values.at(std::string(StudioChoices::kInspectorFoldedKey)), nlohmann::json::array());
+}
+
+TEST(StudioInspectorFoldingView, theClockLineShowsOnlyWhileANewSoundIsRecorded) {
+    QLabel label;
+    applyRecordLabel(label, {true, "0:03 · click Record to stop"});
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(label.text(), "0:03 · click Record to stop");
+    applyRecordLabel(label, {});
+    EXPECT_TRUE(label.isHidden());
 }
 
 // A look sheet: the empty canvas with its pills, the add-source row with a take running, and the colour
