@@ -96,6 +96,16 @@ TEST(StudioSessionAddFiles, nearTheCapOnlyTheFirstFilesThatFitAreAdded) {
               (Notices{{"A Studio sound holds up to 256 layers. Remove one to add another.", false}}));
 }
 
+TEST(StudioSessionAddFiles, threeHundredFilesOnAnEmptySoundFillItToTheCap) {
+    FilesHarness h;
+    h.open(0);
+    const auto one = h.wav("one.wav", 0.05);
+    h.add(std::vector<std::filesystem::path>(300, one), 1.0);
+    EXPECT_EQ(h.session.mix().layers.size(), kStudioMaxLayers);
+    EXPECT_EQ(postedNotices(h.activity),
+              (Notices{{"Added the first 256: a Studio sound holds up to 256 layers.", false}}));
+}
+
 TEST(StudioSessionAddFiles, filesThatDoNotReadAreCountedInOneNoticeAndTheRestAdded) {
     FilesHarness h;
     h.open(1);
