@@ -22,6 +22,7 @@ nlohmann::json makeInfo() {
     info["CFBundleIdentifier"] = "com.zavlib.mac";
     info["CFBundleVersion"] = ZAV_VERSION;
     info["CFBundleShortVersionString"] = ZAV_VERSION;
+    info["NSMicrophoneUsageDescription"] = "Studio records sounds from your microphone, up to 30 seconds at a time.";
     constexpr std::string_view comparison = ZAV_COMPARISON_BUILD;
     if (!comparison.empty()) {
         info["ZAVComparisonBuild"] = std::string(comparison);

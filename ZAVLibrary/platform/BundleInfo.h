@@ -7,7 +7,8 @@
 namespace zav {
 
 // The application's information dictionary, fixed when the program is built: "CFBundleIdentifier"
-// ("com.zavlib.mac"), "CFBundleVersion" and "CFBundleShortVersionString" (the project version), and
+// ("com.zavlib.mac"), "CFBundleVersion" and "CFBundleShortVersionString" (the project version),
+// "NSMicrophoneUsageDescription" (why Studio records; a build without it offers no recording), and
 // "ZAVComparisonBuild" only in a comparison build (CMake option ZAV_COMPARISON_BUILD, e.g. "A-251").
 // Built once; safe from any thread.
 const nlohmann::json& mainBundleInfo();

@@ -35,6 +35,8 @@
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
+#include "studio/session/StudioPageSession.h"
+#include "studio/views/layers/NativeStudioLayerHost.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPackageSounds.h"
 #include "voice/views/NativeVoiceController.h"
@@ -154,7 +156,11 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             {},
             nullptr,
         };
-        return std::make_unique<NativeStudioController>(model, std::move(studio));
+        auto page = std::make_unique<NativeStudioController>(model, std::move(studio));
+        // Renaming a layer and choosing a library sound ask through the shell's prompts.
+        page->session().setLayerHost(std::make_shared<NativeStudioLayerHost>(
+            model, [](const NativeAlert& alert) { return shellPrompts().present(alert); }));
+        return page;
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };
     services.pages.voice = [&mainQueue](NativeLibraryModel& model) {

@@ -35,6 +35,11 @@ struct StudioChange {
         home,              // the stored lists changed: rebuild the start page (Your sounds, recovery)
         startPage,         // the editor was left: show the start page's header and section, fade to it
         playheadStopped,   // the playhead ticker stopped: pause the reference video, hide the playhead
+        recording,         // a take started, ticked or ended: every Record pill and the clock line
+        alsoSelected,      // the further selected layers changed: every lane marks its own
+        laneAppeared,      // layer `layer` was added: its lane appears
+        detailsAppeared,   // layer `layer`'s detail rows opened: they appear
+        canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
     };
 
     Kind kind;

@@ -36,6 +36,10 @@ StartSection StudioPageSession::showStartSection(StartSection requested, bool re
 
 void StudioPageSession::studioDidHide() {
     StudioTransport& transport = mutableTransport();
+    // A running take ends and is kept, before the sound is stored.
+    if (transport.recorder->isRecording()) {
+        toggleRecording(transport.recordingIntoMix);
+    }
     if (transport.noteRecording) {
         setNoteRecording(false);
     }
@@ -83,9 +87,7 @@ void StudioPageSession::leaveStudio() {
     transport.player->shutdown();
     transport.previewPlayer->shutdown();
     transport.instrumentPlayer->stop();
-    if (transport.recorder) {
-        transport.recorder->stop();
-    }
+    discardTake();
     transport.playheadTicker.cancel();
     for (const auto& [id, task] : work.renderTasks) {
         task.cancel();

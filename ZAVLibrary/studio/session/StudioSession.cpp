@@ -138,11 +138,6 @@ StudioAudio StudioSession::soloMixdown() {
     return nullptr;
 }
 
-void StudioSession::setNoteRecording(bool recording) {
-    transport_.noteRecording = recording;
-    publish({StudioChange::Kind::noteRecording});
-}
-
 void StudioSession::commitNoteTake() {}
 
 void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, double>>&) {

@@ -11,6 +11,7 @@
 #include "studio/session/StudioDocument.h"
 #include "studio/session/StudioDrafts.h"
 #include "studio/session/StudioHistory.h"
+#include "studio/session/StudioLayerEditing.h"
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioTransport.h"
 #include "studio/store/StudioStoredTexts.h"
@@ -81,6 +82,7 @@ public:
     const StudioRenderWork& renderWork() const { return renderWork_; }
     const StudioTransport& transport() const { return transport_; }
     const StudioDrafts& drafts() const { return drafts_; }
+    const StudioLayerEditing& layerEditing() const { return layerEditing_; }
     StudioChoices& choices() { return choices_; }
     const StudioChoices& choices() const { return choices_; }
     const Services& services() const { return services_; }
@@ -230,6 +232,62 @@ public:
     // Gives freed memory back to the system 0.8 s from now (after Studio hides).
     void scheduleMemoryRelief();
 
+    // ---- Adding, removing and arranging layers, and the microphone
+    //
+    // Layers are named by id; an id no layer has changes nothing. Every way of adding keeps the cap of
+    // kStudioMaxLayers layers and each gesture is one undo step.
+
+    void setLayerHost(std::shared_ptr<StudioLayerHost> host) { layerEditing_.host = std::move(host); }
+    // Whether this build may record (tests switch it off).
+    void setMicrophoneDeclared(bool declared) { layerEditing_.microphoneDeclared = declared; }
+
+    // Appends `layer` as the last layer in the first free colour, selected, as one undo step, and renders
+    // it (playing afterwards when playback runs or waits). Nothing at the cap.
+    void appendLayer(StudioLayer layer);
+    // A catalogue kind as a new layer at level 0.7; nothing for an id that names no kind.
+    void addKindLayer(const std::string& kindID);
+    // A library sound (or an AI voice) the person picks, its first 30 s, at level 0.85.
+    void addLibraryLayer() { addPickedLibraryLayer(false); }
+    void addVoiceLayer() { addPickedLibraryLayer(true); }
+    // Starts or stops a microphone take into the open sound.
+    void addRecordingLayer() { toggleRecording(true); }
+    // Files dropped or chosen, placed at `time`: the first movie becomes the reference video (each further
+    // one in turn), every other file is decoded in the background and added as a layer, up to the cap.
+    // Start it on the main queue; it ends when the layers are added.
+    Job<void> addFiles(std::vector<std::filesystem::path> files, double time);
+
+    void removeLayer(const std::string& layerID);
+    // Two or more at once keep the selection's number within the layers; one is `removeLayer`.
+    void removeLayers(const std::vector<std::string>& layerIDs);
+    // The answer to "remove these layers?": only the first button acts, and only on the sound asked about.
+    void confirmRemoveLayers(int response, const std::string& mixID, const std::vector<std::string>& layerIDs);
+    // Each copy right after its layer, named with " copy", playing at once with the layer's render.
+    void duplicateLayers(const std::vector<std::string>& layerIDs);
+    void renameLayer(const std::string& layerID);
+    void toggleMute(const std::string& layerID);
+    // Solo is heard at once while playing; it is no edit of the sound.
+    void toggleSolo(const std::string& layerID);
+    // Shift (`range`) selects from the main selection to this layer; Ctrl toggles this layer.
+    void extendLayerSelection(const std::string& layerID, bool range);
+    void toggleLayerDetails(const std::string& layerID);
+    // A lane drag reports live (`commit` false) and once on release; the release is the undo step.
+    void setLayerSpan(bool commit, const std::string& layerID, double clipIn, double clipOut, double offset);
+    void setLayerOffset(const std::string& layerID, bool commit, double offset);
+    void setLayerPattern(const std::string& layerID, std::optional<std::vector<bool>> pattern);
+    // Folds or opens an inspector section and stores the folded titles; answers whether it is now folded.
+    bool toggleInspectorSection(const std::string& title);
+    // The folded inspector sections, read from the stored choice the first time.
+    const std::set<std::string>& foldedSections();
+
+    // Starts a take (into the open sound or as a new sound) when none runs, else ends the running one.
+    void toggleRecording(bool intoMix);
+    // The microphone's answer, asked for under `session`; a stale answer starts nothing.
+    void microphoneAccessResolved(bool granted, std::int64_t session);
+    // The recording clock: the shown time, and the end of the take at 30 s.
+    void recordingClockTick();
+    // Stops the microphone and drops a take in progress; the Record pills go back to idle.
+    void discardTake();
+
     // ---- Seams
 
     // Makes `mix` the open sound as one undo step.
@@ -270,6 +328,8 @@ public:
     virtual void refreshIsolationStatus();
     // Places the mixed sound on an After Effects comp; the message to post (none posts nothing).
     virtual std::string placeOnComp(const SpotComp& comp);
+    // Makes the movie the sound's reference video (with its own checks and messages).
+    virtual void importReferenceVideo(const std::filesystem::path& movie);
 
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;
@@ -322,6 +382,14 @@ private:
     // The (sound, offset) of every unmuted layer whose kind is a haptic catalogue entry.
     std::vector<std::pair<StudioSound, double>> hapticLayers() const;
     void removeAIFrameFolder(const std::string& mixID) const;
+    void addPickedLibraryLayer(bool voice);
+    static Task<void> addFilesTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
+                                   std::vector<std::filesystem::path> files, double time);
+    void setRecordingState(std::optional<std::string> clock);
+    void startTake();
+    void endTake();
+    void showSelectedRenderOnCanvas();
+    void postLayerNotice(const std::string& text, bool failed = false);
 
     Services services_;
     StudioDocument document_;
@@ -330,6 +398,7 @@ private:
     StudioTransport transport_;
     StudioChoices choices_;
     StudioDrafts drafts_;
+    StudioLayerEditing layerEditing_;
     StudioChangeObservers observers_;
     // Background work holds this weakly and applies nothing once the session is gone.
     std::shared_ptr<const void> life_ = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 
 #include "controls/NativeLayer.h"
 #include "controls/NativeMotionPolicy.h"
+#include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -188,7 +189,15 @@ void NativeStudioPill::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
-    QColor ink = isOn_ ? tint : primary;
+    QColor ink = primary;
+    if (isOn_) {
+        // The tint over its 12 % wash on the window reaches 4.5:1 (a deep red alone does not).
+        const QColor window = NativePalette::windowBackground().resolve(appearance);
+        const auto mixChannel = [](int under, int over) { return static_cast<int>(std::lround(under * 0.88 + over * 0.12)); };
+        const QColor washed(mixChannel(window.red(), tint.red()), mixChannel(window.green(), tint.green()),
+                            mixChannel(window.blue(), tint.blue()));
+        ink = style_ == Style::prominent ? tint : legibleTextColour(tint, washed);
+    }
     switch (style_) {
     case Style::bordered:
         if (isOn_) {

@@ -9,9 +9,11 @@
 #include "studio/session/StudioSession.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The Studio session with its services faked: a manual main queue, a silent audio device, an in-memory
@@ -97,6 +99,7 @@ public:
         StudioSession::scheduleHaptics(layers);
     }
     void prepareNextTake() override { ++nextTakes; }
+    void importReferenceVideo(const std::filesystem::path& movie) override { importedVideos.push_back(movie); }
 
     std::vector<StudioMix> commits;
     std::vector<std::pair<std::string, bool>> renderRequests;
@@ -112,6 +115,7 @@ public:
     int draftStores = 0;
     std::optional<std::string> untitledName;
     std::vector<SpotComp> placedComps;
+    std::vector<std::filesystem::path> importedVideos;
 
 private:
     static Task<void> idle() { co_return; }
@@ -158,6 +162,18 @@ struct SessionHarness : SessionServices {
     std::vector<StudioChange> changes;
 };
 
+// The messages the activity center logged, in its log's order, with whether each was a failure; from
+// entry `from` on.
+inline std::vector<std::pair<std::string, bool>> postedNotices(const NativeActivityCenter& activity,
+                                                               std::size_t from = 0) {
+    std::vector<std::pair<std::string, bool>> notices;
+    for (std::size_t i = from; i < activity.log().size(); ++i) {
+        const auto& entry = activity.log()[i];
+        notices.emplace_back(entry.message, entry.outcome == NativeActivityCenter::LogEntry::Outcome::failed);
+    }
+    return notices;
+}
+
 // A render of `frames` frames of a sine at `amplitude`, the same in both channels.
 inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double hz = 440) {
     auto output = std::make_shared<StudioRenderer::Output>();
@@ -169,6 +185,18 @@ inline StudioAudio sineRender(std::size_t frames, double amplitude = 0.5, double
     output->right = output->left;
     output->body = static_cast<std::int64_t>(frames);
     return output;
+}
+
+// A sound of `count` layers of `seconds` each at 0, every layer with an id of its own.
+inline StudioMix soundOfLayers(std::size_t count, double seconds = 0.5) {
+    StudioMix mix = StudioDocument::newSoundMix();
+    mix.layers.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        StudioLayer layer;
+        layer.sound.length = seconds;
+        mix.layers.push_back(std::move(layer));
+    }
+    return mix;
 }
 
 // An After Effects comp known by its name alone.
