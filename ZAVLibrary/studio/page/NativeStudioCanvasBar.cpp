@@ -40,22 +40,10 @@ QWidget* studioLegendRow(NativeStudioLegendKey* key, const QString& word) {
     return row.release();
 }
 
-// The bar's width with what it shows now at their natural widths, with its spacings.
-double studioCanvasBarNaturalWidth(const NativeStackView& bar) {
-    double width = 0;
-    const QWidget* previous = nullptr;
-    for (const QWidget* view : bar.arrangedViews()) {
-        if (view->isHidden()) {
-            continue;
-        }
-        if (previous != nullptr) {
-            const int custom = bar.stackLayout().customSpacingAfter(*previous);
-            width += custom >= 0 ? custom : bar.stackLayout().spacing();
-        }
-        width += std::max(0, view->sizeHint().width());
-        previous = view;
-    }
-    return width;
+// The bar's natural width with what it shows now, as its own layout measures it.
+double studioCanvasBarNaturalWidth(NativeStackView& bar) {
+    bar.stackLayout().invalidate();
+    return bar.sizeHint().width();
 }
 
 // The one menu a bar pill shows, filled afresh each time.
@@ -241,19 +229,28 @@ void NativeStudioController::fitCanvasBar() {
     const bool soloInBar = canvas_ && !canvas_->showsSpectrogram();
 
     // Measure the bar whole: every piece that belongs in it shown, and the more pill.
+    // Each piece's room is what the bar loses without it.
     StudioCanvasBarMeasure measure;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         measure.present[i] = pieces[i] != nullptr && (pieces[i] != solo || soloInBar);
         if (measure.present[i]) {
             pieces[i]->show();
-            const int spacing = bar->stackLayout().customSpacingAfter(*pieces[i]);
-            measure.pieceWidths[i] =
-                pieces[i]->sizeHint().width() + (spacing >= 0 ? spacing : bar->stackLayout().spacing());
         }
     }
     more->show();
-    measure.moreWidth = more->sizeHint().width() + bar->stackLayout().spacing();
     measure.fullWidth = studioCanvasBarNaturalWidth(*bar);
+    const auto without = [&](QWidget& view) {
+        view.hide();
+        const double less = measure.fullWidth - studioCanvasBarNaturalWidth(*bar);
+        view.show();
+        return less;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (measure.present[i]) {
+            measure.pieceWidths[i] = without(*pieces[i]);
+        }
+    }
+    measure.moreWidth = without(*more);
 
     const StudioCanvasBarFit fit = fitStudioCanvasBar(measure, width);
     for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -62,6 +62,21 @@ protected:
     }
 };
 
+// The sound's name in the toolbar: a borderless field whose text follows the appearance.
+class StudioNameField final : public QLineEdit {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QColor text = NativePalette::textPrimary().resolve();
+        if (palette().color(QPalette::Text) != text) {
+            QPalette colours = palette();
+            colours.setColor(QPalette::Text, text);
+            colours.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve());
+            setPalette(colours);
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
+
 // A split's panes keep their size when the window resizes in the order of their holding priorities: the
 // pane that holds hardest keeps its size, the others share the change.
 void holdPanes(NativeStudioSplitView& split, const std::vector<int>& priorities) {
@@ -282,7 +297,7 @@ void NativeStudioController::buildEditorToolbar() {
             e.playButton->setToolTip(QString::fromUtf8(StudioEditorTexts::playTip));
         }
         if (which == P::loop) {
-            auto* name = new QLineEdit;
+            auto* name = new StudioNameField;
             name->setObjectName(QStringLiteral("studioSoundName"));
             name->setFrame(false);
             name->setAttribute(Qt::WA_MacShowFocusRect, true);
