@@ -260,6 +260,7 @@ void NativeStudioController::applyChange(int kind) {
             }
         }
         refreshEditorControls();
+        requestCanvasBarRefit();
         break;
     case StudioChange::Kind::playback:
     case StudioChange::Kind::playheadStopped:
