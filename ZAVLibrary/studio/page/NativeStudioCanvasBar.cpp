@@ -98,13 +98,6 @@ void NativeStudioController::wireEditorCanvas() {
 QWidget* NativeStudioController::buildCanvasBar() {
     StudioEditorWidgets& e = *editor_;
     QPointer<NativeStudioController> self(this);
-    const auto weakly = [self](void (NativeStudioController::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
-    };
 
     // Legend.
     auto* pitchKey = new NativeStudioLegendKey(true);
@@ -138,7 +131,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
         e.barPills[static_cast<std::size_t>(which)] = pill;
         return pill;
     };
-    NativeStudioPill* units = barPill(B::units, weakly(&NativeStudioController::showUnitsMenu));
+    NativeStudioPill* units = barPill(B::units, weakly(this, &NativeStudioController::showUnitsMenu));
     units->setTitle(QString::fromStdString(e.units.label()));
     units->setAccessibleName(units->title());
     NativeStudioPill* zoomOut = barPill(B::zoomOut, [self] {
@@ -151,7 +144,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
             self->zoomCanvas(2);
         }
     });
-    NativeStudioPill* fit = barPill(B::fit, weakly(&NativeStudioController::showWholeSound));
+    NativeStudioPill* fit = barPill(B::fit, weakly(this, &NativeStudioController::showWholeSound));
     auto* zoomLabel = new NativeLabel;
     zoomLabel->setObjectName(QStringLiteral("studioZoom"));
     zoomLabel->setAlignment(Qt::AlignCenter);
@@ -159,7 +152,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
     zoomLabel->setTextColour(NativePalette::textSecondary());
     zoomLabel->setFixedWidth(kStudioZoomLabelWidth);
     e.zoomLabel = zoomLabel;
-    NativeStudioPill* solo = barPill(B::soloView, weakly(&NativeStudioController::toggleSoloView));
+    NativeStudioPill* solo = barPill(B::soloView, weakly(this, &NativeStudioController::toggleSoloView));
 
     // Display tabs, with the stored mode applied to the canvas.
     auto* tabs = new NativeStudioSegmented(
@@ -181,7 +174,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
     NativeStudioPill* place = barPill(B::videoPlace, {});
     place->hide();
     solo->setVisible(!canvas_->showsSpectrogram());
-    NativeStudioPill* more = barPill(B::more, weakly(&NativeStudioController::showViewOptionsMenu));
+    NativeStudioPill* more = barPill(B::more, weakly(this, &NativeStudioController::showViewOptionsMenu));
     more->hide();
 
     QWidget* spacer = makeStudioFlexibleSpace();
@@ -203,7 +196,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
     auto* across = new QHBoxLayout(host);
     across->setContentsMargins(12, 0, 12, 0);
     across->addWidget(bar.release());
-    host->onLayout = weakly(&NativeStudioController::fitCanvasBar);
+    host->onLayout = weakly(this, &NativeStudioController::fitCanvasBar);
     e.canvasBarHost = host;
     canvasZoomed();
     return host;

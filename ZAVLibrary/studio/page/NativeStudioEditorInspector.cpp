@@ -100,13 +100,6 @@ QWidget* NativeStudioController::buildInspector() {
     StudioEditorWidgets& e = *editor_;
     MainQueue& queue = services_.mainQueue;
     QPointer<NativeStudioController> self(this);
-    const auto weakly = [self](void (NativeStudioController::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
-    };
     using S = StudioInspectorSlider;
     const auto slider = [&](S which) {
         const StudioSliderSpec& spec = studioInspectorSlider(which);
@@ -170,7 +163,7 @@ QWidget* NativeStudioController::buildInspector() {
     NativeStudioPill* beat = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::beat), {});
     markNotInBuild(*beat, QStringLiteral("Playing on a beat"));
     e.beatPill = beat;
-    e.detailsButton = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::details), weakly(&NativeStudioController::toggleDetails));
+    e.detailsButton = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::details), weakly(this, &NativeStudioController::toggleDetails));
     NativeStudioSlider* pitch = slider(S::pitch);
     auto* title = new NativeLabel;
     title->setObjectName(QStringLiteral("studioLayerTitle"));
@@ -230,7 +223,7 @@ QWidget* NativeStudioController::buildInspector() {
     auto* moreDisclosure = new NativeStudioDisclosure(QStringLiteral("More"), more);
     moreDisclosure->setObjectName(QStringLiteral("studioMoreSliders"));
     moreDisclosure->setToolTip(QString::fromUtf8(StudioEditorTexts::moreDisclosureTip));
-    moreDisclosure->setHandler(weakly(&NativeStudioController::toggleMoreSliders));
+    moreDisclosure->setHandler(weakly(this, &NativeStudioController::toggleMoreSliders));
     e.moreDisclosure = moreDisclosure;
     NativeStackView* soundColumn =
         studioColumnStack({length, size, brightness, moreDisclosure, detailStack}, 8, moreDisclosure);

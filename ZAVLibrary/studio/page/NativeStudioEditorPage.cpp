@@ -210,13 +210,6 @@ QWidget* NativeStudioController::makePreviewArea() {
 void NativeStudioController::buildEditorToolbar() {
     StudioEditorWidgets& e = *editor_;
     QPointer<NativeStudioController> self(this);
-    const auto weakly = [self](void (NativeStudioController::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
-    };
     using P = StudioToolbarPill;
     // What each pill does, or, while its work is not part of the build, what it is waiting for.
     const auto missing = [](P pill) -> QString {
@@ -250,11 +243,11 @@ void NativeStudioController::buildEditorToolbar() {
     const auto handler = [&](P pill) -> NativeStudioPill::Callback {
         switch (pill) {
         case P::back:
-            return weakly(&NativeStudioController::backToAllSounds);
+            return weakly(this, &NativeStudioController::backToAllSounds);
         case P::loop:
-            return weakly(&NativeStudioController::toggleLoop);
+            return weakly(this, &NativeStudioController::toggleLoop);
         case P::sources:
-            return weakly(&NativeStudioController::toggleSources);
+            return weakly(this, &NativeStudioController::toggleSources);
         case P::undo:
             return [self] {
                 if (self) {
@@ -292,7 +285,7 @@ void NativeStudioController::buildEditorToolbar() {
         e.pills[i] = pill;
         if (which == P::back) {
             // The transport follows the back pill in the build order.
-            e.playButton = new NativeStudioPlayButton(weakly(&NativeStudioController::togglePlayback));
+            e.playButton = new NativeStudioPlayButton(weakly(this, &NativeStudioController::togglePlayback));
             e.playButton->setObjectName(QStringLiteral("studioPlay"));
             e.playButton->setToolTip(QString::fromUtf8(StudioEditorTexts::playTip));
         }
@@ -306,7 +299,7 @@ void NativeStudioController::buildEditorToolbar() {
             name->setPlaceholderText(QStringLiteral("Name"));
             name->setAccessibleName(QStringLiteral("Sound name"));
             name->setFixedWidth(kStudioNameWidth);
-            QObject::connect(name, &QLineEdit::editingFinished, name, weakly(&NativeStudioController::renamed));
+            QObject::connect(name, &QLineEdit::editingFinished, name, weakly(this, &NativeStudioController::renamed));
             e.nameField = name;
 
             auto* time = new StudioTimeLabel;

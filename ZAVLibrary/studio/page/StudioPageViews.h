@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -20,6 +21,16 @@ struct StudioPillSpec;
 // A heading of the start page ("Start something new", "Recent", "Recovery"): a wrapping label in 13 pt
 // semibold, in the primary text colour, that gives way before its neighbours when space is short.
 NativeLabel* makeStudioHeadingLabel(const QString& text);
+
+// A handler that runs `action` on `owner` while it exists and does nothing once it is gone.
+template <typename Owner>
+std::function<void()> weakly(Owner* owner, void (Owner::*action)()) {
+    return [self = QPointer<Owner>(owner), action] {
+        if (self) {
+            (self.data()->*action)();
+        }
+    };
+}
 
 // A pill as `spec` describes it (title, symbol, style, role, label, identifier, tip, short title and
 // chevron), tinted with the accent colour, running `handler` when clicked.

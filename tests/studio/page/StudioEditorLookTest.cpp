@@ -3,7 +3,6 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/views/NativeStudioPill.h"
 
-#include <QBoxLayout>
 #include <gtest/gtest.h>
 
 namespace zav::testing {
@@ -18,17 +17,7 @@ TEST_F(StudioEditorLook, rendersTheEditorWideAndNarrowWithSectionsFoldedAndOpen)
     SystemAccessibility::shared().setReduceMotion(true);
     reduceMotion = true;
     NativeStudioController& studio = make();
-    window = std::make_unique<QWidget>();
-    window->setAutoFillBackground(true);
-    auto* rows = new QVBoxLayout(window.get());
-    rows->setContentsMargins(0, 8, 0, 0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->addWidget(studio.headerActions());
-    rows->addLayout(header);
-    rows->addWidget(&studio.view(), 1);
-    window->resize(1440, 900);
-    test::showActive(*window);
+    showWithHeader(studio, 1440, 900);
     queue.runPending();
     queue.advance(0.2);
     drain();

@@ -8,6 +8,7 @@
 #include "design/SystemAccessibility.h"
 
 #include <QCoreApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -22,6 +23,20 @@ protected:
         SystemAccessibility::shared().setReduceMotion(false);
         NativePalette::setMode(savedMode_);
         StudioPageFixture::TearDown();
+    }
+    // The page shown in a window of its own, its header host above it inset as in the window's header.
+    void showWithHeader(NativeStudioController& studio, int width, int height) {
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        auto* rows = new QVBoxLayout(window.get());
+        rows->setContentsMargins(0, 8, 0, 0);
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(16, 0, 16, 0);
+        header->addWidget(studio.headerActions());
+        rows->addLayout(header);
+        rows->addWidget(&studio.view(), 1);
+        window->resize(width, height);
+        test::showActive(*window);
     }
     // The window as drawn in the light and in the dark appearance.
     void capture() {

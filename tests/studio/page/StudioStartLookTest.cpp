@@ -17,18 +17,7 @@ TEST_F(StudioStartLook, rendersTheStartPageInItsStates) {
     reduceMotion = true;
     model->setStateValue("native:studio-start-section", "templates");
     NativeStudioController& studio = make();
-    window = std::make_unique<QWidget>();
-    window->setAutoFillBackground(true);
-    auto* rows = new QVBoxLayout(window.get());
-    rows->setContentsMargins(0, 8, 0, 0);
-    // The header host sits in the window's header, inset from its edges.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->addWidget(studio.headerActions());
-    rows->addLayout(header);
-    rows->addWidget(&studio.view(), 1);
-    window->resize(980, 620);
-    test::showActive(*window);
+    showWithHeader(studio, 980, 620);
     ASSERT_FALSE(studio.composed());
     capture(); // the placeholder
 
