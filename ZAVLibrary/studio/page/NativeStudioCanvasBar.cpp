@@ -19,9 +19,11 @@
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include <QBoxLayout>
 #include <QMenu>
 
 #include <algorithm>
+#include <array>
 
 namespace zav {
 namespace {

@@ -21,6 +21,7 @@
 #include "studio/views/StudioViewUtilities.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 
 #include <algorithm>

@@ -27,6 +27,12 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace zav {
 
