@@ -509,9 +509,87 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_TRUE(running.window().model().onEditInStudio);
     running.window().model().onEditInStudio(item);
     EXPECT_EQ(running.window().screen(), QStringLiteral("studio"));
-    auto* name = qobject_cast<QLabel*>(control(QStringLiteral("studioSoundName")));
+    auto* name = qobject_cast<QLineEdit*>(control(QStringLiteral("studioSoundName")));
     ASSERT_NE(name, nullptr) << "the editor shows";
     EXPECT_EQ(name->text().toStdString(), running.window().model().displayName(item));
+
+    // Every control of the editor answers a click (a menu, a new state of the page or the session), or is
+    // disabled with a tip saying what is not part of this build. Two renames and an undo give Undo and
+    // Redo a step each, and a zoom gives Fit something to show.
+    for (const QString& typed : {QStringLiteral(" edited"), QStringLiteral(" again")}) {
+        running.click(*name);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+    ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
+    running.click(*control(QStringLiteral("studioUndo")));
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral(" edited"))) << name->text().toStdString();
+    ASSERT_NE(control(QStringLiteral("studioZoomIn")), nullptr);
+    running.click(*control(QStringLiteral("studioZoomIn")));
+    // What a click can change on the page besides what the window shows.
+    const auto editorState = [&] {
+        QStringList state;
+        for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
+            if (!view->isVisible() || !view->objectName().startsWith(QStringLiteral("studio"))) {
+                continue;
+            }
+            QString entry = view->objectName() + (view->isEnabled() ? QStringLiteral("+") : QStringLiteral("-"));
+            if (auto* key = qobject_cast<NativeStudioKeyControl*>(view)) {
+                entry += key->accessibleValueText() + QString::number(key->accessibleExpanded().value_or(false));
+            }
+            if (auto* edit = qobject_cast<QLineEdit*>(view)) {
+                entry += edit->text();
+            }
+            if (auto* label = qobject_cast<QLabel*>(view)) {
+                entry += label->text();
+            }
+            entry += QString::number(view->width());
+            state << entry;
+        }
+        return state;
+    };
+    std::vector<QString> editorControls;
+    QStringList editorDisabledWithoutTip;
+    for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
+        const QString viewName = view->objectName();
+        const bool control = qobject_cast<NativeStudioKeyControl*>(view) != nullptr ||
+                             view->inherits("zav::NativeStudioSlider") || view->inherits("zav::NativeStudioSegmented") ||
+                             view->inherits("zav::NativeStudioValueField");
+        if (!control || !view->isVisible() || !viewName.startsWith(QStringLiteral("studio")) ||
+            viewName == QStringLiteral("studioBack") ||
+            std::find(editorControls.begin(), editorControls.end(), viewName) != editorControls.end()) {
+            continue;
+        }
+        if (!view->isEnabled()) {
+            if (!view->toolTip().contains(QStringLiteral("not part of this build"))) {
+                editorDisabledWithoutTip << viewName;
+            }
+            continue;
+        }
+        editorControls.push_back(viewName);
+    }
+    EXPECT_TRUE(editorDisabledWithoutTip.isEmpty()) << editorDisabledWithoutTip.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(editorControls.size(), 20u);
+    QStringList editorIdle;
+    for (const QString& controlName : editorControls) {
+        QWidget* target = control(controlName);
+        if (target == nullptr) {
+            continue; // folded away by a section clicked before it
+        }
+        const QStringList before = editorState();
+        const bool changed = running.clickChanges(*target, running.observe());
+        if (!changed && editorState() == before) {
+            editorIdle << controlName;
+        }
+        NativeCommandMenu::dismissCurrent(false);
+        test::runPostedEvents();
+    }
+    EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
+                                      << editorIdle.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
+    running.click(*control(QStringLiteral("studioBack")));
+    EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);
     running.settle();
     // Back to the library for the steps that follow, as the person would go.
     NativeButton* explorer = running.window().navigationButton(QStringLiteral("explorer"));

@@ -9,6 +9,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/Executor.h"
 #include "storage/library/LibraryStore.h"
+#include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPageSession.h"
@@ -60,7 +61,8 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     : model_(model)
     , services_(std::move(services))
     , port_(std::make_unique<LibraryModelStudioPort>(model))
-    , pieces_(services_.pieces ? std::move(services_.pieces) : makePlainStartPieces()) {
+    , pieces_(services_.pieces ? std::move(services_.pieces) : makePlainStartPieces())
+    , editor_(std::make_unique<StudioEditorWidgets>()) {
     session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
         model.activity(), services_.aiFrameRoot});
@@ -245,44 +247,6 @@ void NativeStudioController::finishSkeleton() {
     });
 }
 
-QWidget* NativeStudioController::buildEditorPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("studioEditPage"));
-    auto* rows = new QVBoxLayout(page);
-    rows->setContentsMargins(16, 8, 16, 16);
-    rows->setSpacing(8);
-    auto* canvas = new NativeStudioCanvas(services_.mainQueue, services_.background);
-    canvas->setObjectName(QStringLiteral("studioCanvas"));
-    canvas->setFocusPolicy(Qt::StrongFocus);
-    canvas->setIsEmpty(true);
-    rows->addWidget(canvas, 1);
-    canvas_ = canvas;
-
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("studioEditHeader"));
-    auto* across = new QHBoxLayout(header);
-    across->setContentsMargins(0, 0, 0, 0);
-    across->setSpacing(8);
-    QPointer<NativeStudioController> self(this);
-    auto* back = new NativeStudioPill(QStringLiteral("All sounds"), QStringLiteral("chevron.left"),
-                                      NativeStudioPill::Style::plain, [self] {
-                                          if (self) {
-                                              self->backToAllSounds();
-                                          }
-                                      });
-    back->setObjectName(QStringLiteral("studioBack"));
-    back->setToolTip(QStringLiteral("Back to Studio's first screen"));
-    across->addWidget(back);
-    auto* name = new NativeLabel;
-    name->setObjectName(QStringLiteral("studioSoundName"));
-    name->setFont(systemFont(13, QFont::DemiBold));
-    name->setTextColour(NativePalette::textPrimary());
-    across->addWidget(name, 1);
-    soundName_ = name;
-    editHeader_ = header;
-    return page;
-}
-
 void NativeStudioController::applyChange(int kind) {
     switch (static_cast<StudioChange::Kind>(kind)) {
     case StudioChange::Kind::opened:
@@ -295,9 +259,16 @@ void NativeStudioController::applyChange(int kind) {
                 canvas_->setSound(layer->sound);
             }
         }
-        if (soundName_) {
-            soundName_->setText(QString::fromStdString(session_->mix().name));
-        }
+        refreshEditorControls();
+        requestCanvasBarRefit();
+        break;
+    case StudioChange::Kind::playback:
+    case StudioChange::Kind::playheadStopped:
+    case StudioChange::Kind::history:
+    case StudioChange::Kind::looping:
+    case StudioChange::Kind::playhead:
+    case StudioChange::Kind::mixed:
+        refreshEditorControls();
         break;
     case StudioChange::Kind::canvasSamples:
         if (canvas_) {

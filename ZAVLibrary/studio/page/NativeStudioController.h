@@ -7,6 +7,7 @@
 #include "studio/model/StudioMix.h"
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
+#include "studio/session/viewmodels/StudioEditorControls.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,8 @@ class NativeStudioSkeleton;
 class NativeStudioTile;
 class NativeStudioWrap;
 class StudioPageSession;
+class StudioTimeUnits;
+struct StudioEditorWidgets;
 
 // The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
 // the start page (its search, the ways to start, the kind chips and the Templates groups, assembled with
@@ -124,6 +127,36 @@ public:
     void backToAllSounds();
     std::int64_t transition() const { return transition_; }
 
+    // ---- The editor page's controls (their handlers)
+
+    // The editor's widgets, for its handlers, refreshes and tests.
+    const StudioEditorWidgets& editor() const { return *editor_; }
+    void togglePlayback();
+    void toggleLoop();
+    // Shows or hides the sources column and remembers the choice.
+    void toggleSources();
+    // The name field's text becomes the sound's name.
+    void renamed();
+    // One step back (`undo`) or forward in the edit history.
+    void stepHistory(bool undo);
+    // Fits the canvas bar to its host's width, hiding pieces into the more pill; nothing at the width it
+    // was last fitted for. `requestCanvasBarRefit` fits again on the next turn even at that width.
+    void fitCanvasBar();
+    void requestCanvasBarRefit();
+    void showUnitsMenu();
+    void showViewOptionsMenu();
+    // Divides the canvas's visible width by `factor` about its middle; `showWholeSound` shows it all.
+    void zoomCanvas(double factor);
+    void showWholeSound();
+    void toggleSoloView();
+    // 0 waveform, 1 frequencies, 2 both (held within 0…2): the canvas, the solo pill and the stored choice.
+    void setDisplayMode(int index);
+    void setTimeUnits(const StudioTimeUnits& units);
+    // Folds or unfolds an inspector section and remembers the folded titles.
+    void toggleInspectorSection(const std::string& title);
+    void toggleMoreSliders();
+    void toggleDetails();
+
     // ---- For tests and the window's tests
 
     StudioPageSession& session() { return *session_; }
@@ -158,6 +191,15 @@ private:
     void loadView();
     QWidget* buildStartPage();
     QWidget* buildEditorPage();
+    void buildEditorToolbar();
+    void wireEditorCanvas();
+    QWidget* buildCanvasBar();
+    QWidget* buildInspector();
+    QWidget* makeFoldSection(const StudioSectionSpec& spec, const std::vector<QWidget*>& views, QWidget* accessory);
+    QWidget* makeInspectorColumn(const std::vector<QWidget*>& sections, const std::vector<QWidget*>& spaced);
+    QWidget* makePreviewArea();
+    void refreshEditorControls();
+    void canvasZoomed();
     void finishSkeleton();
     NativeStudioTile* makeKindTile(const StudioKind& kind);
     void groupOverflowChanged(bool overflow, StudioKind::Section section, NativeStudioPill* button);
@@ -211,7 +253,7 @@ private:
 
     // The editor page.
     QPointer<NativeStudioCanvas> canvas_;
-    QPointer<QLabel> soundName_;
+    std::unique_ptr<StudioEditorWidgets> editor_;
     QPointer<QWidget> growing_;
     QPointer<QWidget> crossFade_; // the start page's picture fading out over the editor
     std::int64_t transition_ = 0;

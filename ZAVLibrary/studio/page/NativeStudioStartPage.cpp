@@ -45,13 +45,6 @@ QString studioCountTip(int count) {
 
 QWidget* NativeStudioController::buildStartPage() {
     QPointer<NativeStudioController> self(this);
-    const auto weakly = [self](void (NativeStudioController::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
-    };
 
     // The header: the title, free width, the search of sounds to make.
     auto* search = new NativeSearchField;
@@ -65,7 +58,7 @@ QWidget* NativeStudioController::buildStartPage() {
             self->applyKindFilter();
         }
     });
-    search->setAction(weakly(&NativeStudioController::applyKindFilter));
+    search->setAction(weakly(this, &NativeStudioController::applyKindFilter));
     kindSearch_ = search;
 
     const auto startButton = [](const QString& title, const QString& symbol, const QString& tip,
@@ -77,7 +70,7 @@ QWidget* NativeStudioController::buildStartPage() {
     };
     auto* blank = startButton(QStringLiteral("Blank canvas"), QStringLiteral("plus"),
                               QStringLiteral("Start from nothing and build a sound from blocks"),
-                              weakly(&NativeStudioController::startBlankSound));
+                              weakly(this, &NativeStudioController::startBlankSound));
     blank->setObjectName(QStringLiteral("studioBlank"));
     // Starting from a library sound needs the sound picker; a recording, the microphone controls; an AI
     // voice, the voice engine. Until they are part of the build the buttons say so.
@@ -167,7 +160,7 @@ QWidget* NativeStudioController::buildStartPage() {
     chipBar->setCollapsed(!session_->choices().moreGroups());
     chipBar_ = chipBar;
     auto* toggle = new NativeStudioPill(QString(), std::nullopt, NativeStudioPill::Style::bordered,
-                                        weakly(&NativeStudioController::toggleMoreGroups),
+                                        weakly(this, &NativeStudioController::toggleMoreGroups),
                                         QAccessible::Button, {}, chipBar);
     toggle->setObjectName(QStringLiteral("studioChipsMore"));
     chipToggle_ = toggle;

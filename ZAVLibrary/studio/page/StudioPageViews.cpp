@@ -3,6 +3,8 @@
 #include "controls/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/views/NativeStudioPill.h"
 
 #include <QPixmap>
 #include <QSizePolicy>
@@ -20,6 +22,52 @@ NativeLabel* makeStudioHeadingLabel(const QString& text) {
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return label;
+}
+
+NativeStudioPill* makeStudioSpecPill(const StudioPillSpec& spec, std::function<void()> handler) {
+    const NativeStudioPill::Style style = spec.style == StudioPillSpec::Style::bordered ? NativeStudioPill::Style::bordered
+                                          : spec.style == StudioPillSpec::Style::prominent
+                                              ? NativeStudioPill::Style::prominent
+                                              : NativeStudioPill::Style::plain;
+    auto* pill = new NativeStudioPill(QString::fromStdString(spec.title),
+                                      spec.symbol.empty() ? std::nullopt
+                                                          : std::optional(QString::fromStdString(spec.symbol)),
+                                      style, std::move(handler), spec.checkBox ? QAccessible::CheckBox : QAccessible::Button,
+                                      QString::fromStdString(spec.label));
+    pill->setTint(NativePalette::accent());
+    if (!spec.identifier.empty()) {
+        pill->setObjectName(QString::fromStdString(spec.identifier));
+    }
+    if (!spec.tip.empty()) {
+        pill->setToolTip(QString::fromStdString(spec.tip));
+    }
+    if (!spec.shortTitle.empty()) {
+        pill->setShortTitle(QString::fromStdString(spec.shortTitle));
+    }
+    pill->setMenuIndicator(spec.chevron);
+    return pill;
+}
+
+namespace {
+
+class StudioFlexibleSpace final : public QWidget {
+public:
+    StudioFlexibleSpace() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
+    QSize sizeHint() const override { return {0, 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
+QWidget* makeStudioFlexibleSpace() {
+    return new StudioFlexibleSpace;
+}
+
+void markNotInBuild(QWidget& control, const QString& missing) {
+    const QString sentence = QStringLiteral("%1 is not part of this build yet.").arg(missing);
+    const QString tip = control.toolTip();
+    control.setToolTip(tip.isEmpty() ? sentence : QStringLiteral("%1 (%2)").arg(tip, sentence));
+    control.setEnabled(false);
 }
 
 std::optional<QImage> viewSnapshot(QWidget& view) {

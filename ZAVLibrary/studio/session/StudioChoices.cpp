@@ -1,5 +1,6 @@
 #include "studio/session/StudioChoices.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -126,13 +127,17 @@ void StudioChoices::storeUnitsRate(std::optional<double> rate) {
 
 StudioChoices::Display StudioChoices::display() const {
     const auto* stored = value(kDisplayKey);
+    if (stored != nullptr && stored->is_number_unsigned()) {
+        return stored->get<std::uint64_t>() >= 2 ? Display::both : static_cast<Display>(stored->get<std::uint64_t>());
+    }
     if (stored != nullptr && stored->is_number_integer()) {
-        const auto mode = stored->get<std::int64_t>();
-        if (mode >= 0 && mode <= 2) {
-            return static_cast<Display>(mode);
-        }
+        return static_cast<Display>(std::clamp<std::int64_t>(stored->get<std::int64_t>(), 0, 2));
     }
     return Display::waveform;
+}
+
+void StudioChoices::storeDisplay(Display display) {
+    library_.setStateValue(std::string(kDisplayKey), static_cast<int>(display));
 }
 
 bool StudioChoices::moreSliders() const {
@@ -142,10 +147,21 @@ bool StudioChoices::moreSliders() const {
 
 std::vector<std::string> StudioChoices::inspectorFolded() const {
     const auto* stored = value(kInspectorFoldedKey);
-    if (stored == nullptr || !stored->is_array()) {
+    const bool texts = stored != nullptr && stored->is_array() &&
+                       std::all_of(stored->begin(), stored->end(), [](const auto& item) { return item.is_string(); });
+    if (!texts) {
         return {"Transitions"};
     }
-    return texts(kInspectorFoldedKey);
+    return this->texts(kInspectorFoldedKey);
+}
+
+void StudioChoices::storeMoreSliders(bool open) {
+    library_.setStateValue(std::string(kMoreSlidersKey), open);
+}
+
+void StudioChoices::storeInspectorFolded(const std::set<std::string>& titles) {
+    library_.setStateValue(std::string(kInspectorFoldedKey),
+                           std::vector<std::string>(titles.begin(), titles.end()));
 }
 
 std::set<std::string> StudioChoices::foldedBlocks() const {

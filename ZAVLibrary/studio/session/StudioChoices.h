@@ -52,9 +52,14 @@ public:
     std::optional<double> unitsRate() const;
     // Stores the integer 0 for seconds, else the rate.
     void storeUnitsRate(std::optional<double> rate);
-    Display display() const;                                     // waveform
+    // The stored integer held within 0…2; waveform for any other value.
+    Display display() const;
+    void storeDisplay(Display display);
     bool moreSliders() const;                                    // false
-    std::vector<std::string> inspectorFolded() const;            // ["Transitions"]
+    void storeMoreSliders(bool open);
+    // ["Transitions"] unless a list of texts is stored.
+    std::vector<std::string> inspectorFolded() const;
+    void storeInspectorFolded(const std::set<std::string>& titles); // written sorted
     std::set<std::string> foldedBlocks() const;                  // none folded
     void storeFoldedBlocks(const std::set<std::string>& titles); // written sorted
     // "right" unless one of the four places is stored; without one, the older Boolean decides "below".

@@ -1,64 +1,14 @@
-#include "StudioPageFixture.h"
+#include "StudioLookFixture.h"
 
 #include "controls/NativeInlineDialog.h"
-#include "design/NativePalette.h"
-#include "design/SystemAccessibility.h"
 #include "studio/views/NativeStudioWrap.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace zav::testing {
 namespace {
 
-class StudioStartLook : public StudioPageFixture {
-protected:
-    void TearDown() override {
-        SystemAccessibility::shared().setReduceMotion(false);
-        NativePalette::setMode(savedMode_);
-        StudioPageFixture::TearDown();
-    }
-    // The window as drawn in the light and in the dark appearance.
-    void capture() {
-        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-            NativePalette::setMode(mode);
-            NativePalette::repaintAllWindows();
-            test::runPostedEvents();
-            shots_.push_back(window->grab().toImage());
-        }
-        NativePalette::setMode(NativePalette::Mode::light);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
-    }
-    void save(const QString& name) const {
-        const QSize shot = shots_.front().size();
-        const int rows = static_cast<int>(shots_.size()) / 2;
-        QImage sheet(QSize(shot.width() * 2 + 12, (shot.height() + 12) * rows),
-                     QImage::Format_ARGB32_Premultiplied);
-        sheet.fill(Qt::gray);
-        QPainter painter(&sheet);
-        for (std::size_t i = 0; i < shots_.size(); ++i) {
-            painter.drawImage(QPoint(int(i % 2) * (shot.width() + 12), int(i / 2) * (shot.height() + 12)),
-                              shots_[i]);
-        }
-        painter.end();
-        const QDir folder(QCoreApplication::applicationDirPath());
-        EXPECT_TRUE(sheet.save(folder.filePath(name)));
-        // Each shot alone as well, at its own size, for a closer look.
-        for (std::size_t i = 0; i < shots_.size(); ++i) {
-            const QString shotName = QString(name)
-                                         .replace(QStringLiteral(".png"), QStringLiteral("-%1-%2.png"))
-                                         .arg(i / 2)
-                                         .arg(i % 2 == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
-            EXPECT_TRUE(shots_[i].save(folder.filePath(shotName)));
-        }
-    }
-
-    std::vector<QImage> shots_;
-    const NativePalette::Mode savedMode_ = NativePalette::mode();
-};
+class StudioStartLook : public StudioLookFixture {};
 
 // The skeleton, Templates with the chips folded and unfolded and one group shown in full, and the close
 // sheet, light and dark side by side: studio-start.png, for a person to look at.
@@ -67,18 +17,7 @@ TEST_F(StudioStartLook, rendersTheStartPageInItsStates) {
     reduceMotion = true;
     model->setStateValue("native:studio-start-section", "templates");
     NativeStudioController& studio = make();
-    window = std::make_unique<QWidget>();
-    window->setAutoFillBackground(true);
-    auto* rows = new QVBoxLayout(window.get());
-    rows->setContentsMargins(0, 8, 0, 0);
-    // The header host sits in the window's header, inset from its edges.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->addWidget(studio.headerActions());
-    rows->addLayout(header);
-    rows->addWidget(&studio.view(), 1);
-    window->resize(980, 620);
-    test::showActive(*window);
+    showWithHeader(studio, 980, 620);
     ASSERT_FALSE(studio.composed());
     capture(); // the placeholder
 

@@ -30,10 +30,35 @@ TEST(StudioChoices, storedChoicesReadTheirDefaultsWhenAbsentOrOfAnotherKind) {
     EXPECT_EQ(choices.videoPlace(), StudioChoices::VideoPlace::below);
     EXPECT_EQ(choices.aiStyle(), StudioChoices::AIStyle::floating);
     EXPECT_TRUE(choices.inspectorFolded().empty());
-    library.values["native:studio-display"] = 7;
     library.values["native:studio-start-section"] = "elsewhere";
-    EXPECT_EQ(choices.display(), StudioChoices::Display::waveform);
     EXPECT_EQ(choices.startSection(), StudioChoices::StartSection::home);
+}
+
+// The display index is held within 0…2; anything but an integer is the waveform. Folded sections are
+// read only from a list of texts.
+TEST(StudioChoices, theDisplayIsClampedAndFoldedSectionsNeedAListOfTexts) {
+    const std::pair<nlohmann::json, StudioChoices::Display> displays[] = {
+        {7, StudioChoices::Display::both},       {5, StudioChoices::Display::both},
+        {-1, StudioChoices::Display::waveform},  {5.5, StudioChoices::Display::waveform},
+        {1, StudioChoices::Display::frequencies}, {"2", StudioChoices::Display::waveform},
+        {std::uint64_t(1) << 63, StudioChoices::Display::both},
+    };
+    for (const auto& [stored, display] : displays) {
+        MemoryLibraryPort library;
+        library.values["native:studio-display"] = stored;
+        EXPECT_EQ(StudioChoices(library).display(), display) << stored;
+    }
+    const std::pair<nlohmann::json, std::vector<std::string>> folded[] = {
+        {3, {"Transitions"}},
+        {nlohmann::json::array({"Audio", 2}), {"Transitions"}},
+        {nlohmann::json::array({"Audio", "Effects"}), {"Audio", "Effects"}},
+        {"Audio", {"Transitions"}},
+    };
+    for (const auto& [stored, titles] : folded) {
+        MemoryLibraryPort library;
+        library.values["native:studio-inspector-folded"] = stored;
+        EXPECT_EQ(StudioChoices(library).inspectorFolded(), titles) << stored;
+    }
 }
 
 TEST(StudioChoices, timeUnitsPreferTheRateAndFallBackToTheOlderInteger) {

@@ -1,0 +1,437 @@
+// The editor page: its build order, the toolbar and transport, the preview area's stack and the three
+// nested splits, and the handlers of the toolbar and transport.
+#include "studio/page/NativeStudioController.h"
+
+#include "controls/LayoutKit.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativeStackView.h"
+#include "design/NativePalette.h"
+#include "design/TypeScale.h"
+#include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioPageViews.h"
+#include "studio/session/StudioPageSession.h"
+#include "studio/session/viewmodels/StudioTimeDisplay.h"
+#include "studio/views/NativeQuietTip.h"
+#include "studio/views/NativeStudioDisclosure.h"
+#include "studio/views/NativeStudioFoldHeading.h"
+#include "studio/views/NativeStudioLegendKey.h"
+#include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioPlayButton.h"
+#include "studio/views/NativeStudioSegmented.h"
+#include "studio/views/NativeStudioSlider.h"
+#include "studio/views/NativeStudioSplitView.h"
+#include "studio/views/NativeStudioToolbar.h"
+#include "studio/views/NativeStudioValueField.h"
+#include "studio/views/canvas/NativeStudioCanvas.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zav {
+
+StudioEditorWidgets::StudioEditorWidgets() = default;
+StudioEditorWidgets::~StudioEditorWidgets() = default;
+
+namespace {
+
+// The page's sizes: the sources column, the preview, the inspector, the timeline and the AI dock.
+constexpr int kStudioSourcesWidth = 256;
+constexpr int kStudioSourcesMinimum = 220;
+constexpr int kStudioPreviewMinimum = 320;
+constexpr int kStudioInspectorWidth = 296;
+constexpr int kStudioInspectorMinimum = 264;
+constexpr int kStudioColumnsMinimumHeight = 300;
+constexpr int kStudioTimelineHeight = 141;
+constexpr int kStudioTimelineMinimum = 104;
+constexpr int kStudioDockWidth = 340;
+constexpr int kStudioDockMinimum = 300;
+constexpr int kStudioNameWidth = 120;
+
+// The time label: a click asks for a typed length.
+class StudioTimeLabel final : public NativeLabel {
+public:
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick) {
+            onClick();
+        }
+        NativeLabel::mouseReleaseEvent(event);
+    }
+};
+
+// The sound's name in the toolbar: a borderless field whose text follows the appearance.
+class StudioNameField final : public QLineEdit {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QColor text = NativePalette::textPrimary().resolve();
+        if (palette().color(QPalette::Text) != text) {
+            QPalette colours = palette();
+            colours.setColor(QPalette::Text, text);
+            colours.setColor(QPalette::PlaceholderText, NativePalette::textSecondary().resolve());
+            setPalette(colours);
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
+
+// A split's panes keep their size when the window resizes in the order of their holding priorities: the
+// pane that holds hardest keeps its size, the others share the change.
+void holdPanes(NativeStudioSplitView& split, const std::vector<int>& priorities) {
+    const int lowest = *std::min_element(priorities.begin(), priorities.end());
+    for (int i = 0; i < static_cast<int>(priorities.size()); ++i) {
+        split.setStretchFactor(i, priorities[static_cast<std::size_t>(i)] == lowest ? 1 : 0);
+        split.setCollapsible(i, false);
+    }
+}
+
+} // namespace
+
+QWidget* NativeStudioController::buildEditorPage() {
+    StudioEditorWidgets& e = *editor_;
+    const StudioEditorSettings settings = studioEditorSettings(session_->choices());
+    e.units = settings.units;
+    e.foldedSections = settings.foldedSections;
+    session_->setTimeUnits(e.units.rate());
+
+    buildEditorToolbar();
+
+    auto* canvas = new NativeStudioCanvas(services_.mainQueue, services_.background);
+    canvas->setIsEmpty(true);
+    canvas->setUnits(e.units);
+    canvas_ = canvas;
+    wireEditorCanvas();
+    QWidget* bar = buildCanvasBar();
+
+    auto* lanes = makeStack({}, true, 4).release();
+    lanes->setObjectName(QStringLiteral("studioLanes"));
+    e.lanes = lanes;
+
+    QWidget* inspector = buildInspector();
+
+    // The sources column: its blocks, recordings and files come with their own build.
+    auto* sources = new QWidget;
+    sources->setObjectName(QStringLiteral("studioSources"));
+    e.blocksStrip = sources;
+
+    auto* preview = makePreviewArea();
+    static_cast<QBoxLayout*>(preview->layout())->insertWidget(0, bar);
+
+    // Columns: sources, preview, the right column holding the inspector.
+    auto* right = new QSplitter(Qt::Vertical);
+    right->setObjectName(QStringLiteral("studioRightColumn"));
+    right->setHandleWidth(1);
+    right->setChildrenCollapsible(false);
+    right->addWidget(inspector);
+    e.rightColumn = right;
+    e.inspectorColumn = right;
+
+    auto* columns = new NativeStudioSplitView(Qt::Horizontal);
+    columns->setObjectName(QStringLiteral("studioColumns"));
+    columns->addWidget(sources);
+    columns->addWidget(preview);
+    columns->addWidget(right);
+    sources->setMinimumWidth(kStudioSourcesMinimum);
+    preview->setMinimumWidth(kStudioPreviewMinimum);
+    right->setMinimumWidth(kStudioInspectorMinimum);
+    holdPanes(*columns, {260, 240, 260});
+    columns->setSizes({kStudioSourcesWidth, 888, kStudioInspectorWidth});
+    columns->setMinimumHeight(kStudioColumnsMinimumHeight);
+    sources->setVisible(session_->choices().blocksOpen());
+    e.columnsSplit = columns;
+    if (NativeStudioPill* toggle = e.pill(StudioToolbarPill::sources)) {
+        toggle->setOn(session_->choices().blocksOpen());
+    }
+
+    // The timeline under the columns: its ruler and lanes come with their own build.
+    auto* timeline = new QWidget;
+    timeline->setObjectName(QStringLiteral("studioTimelineArea"));
+    auto* timelineRows = new QVBoxLayout(timeline);
+    timelineRows->setContentsMargins(0, 0, 0, 0);
+    timelineRows->addWidget(lanes);
+    timelineRows->addStretch(1);
+    timeline->setMinimumHeight(kStudioTimelineMinimum);
+    e.timelineArea = timeline;
+
+    auto* workspace = new NativeStudioSplitView(Qt::Vertical);
+    workspace->setObjectName(QStringLiteral("studioWorkspace"));
+    workspace->addWidget(columns);
+    workspace->addWidget(timeline);
+    holdPanes(*workspace, {240, 260});
+    workspace->setSizes({700, kStudioTimelineHeight});
+    e.workspaceSplit = workspace;
+
+    auto* dock = new QWidget;
+    dock->setObjectName(QStringLiteral("studioAIDock"));
+    dock->setMinimumWidth(kStudioDockMinimum);
+    e.aiDockHost = dock;
+
+    auto* root = new NativeStudioSplitView(Qt::Horizontal);
+    root->setObjectName(QStringLiteral("studioAIColumns"));
+    root->addWidget(workspace);
+    root->addWidget(dock);
+    holdPanes(*root, {240, 260});
+    root->setSizes({1100, kStudioDockWidth});
+    dock->hide();
+    e.aiSplit = root;
+
+    refreshEditorControls();
+    return root;
+}
+
+QWidget* NativeStudioController::makePreviewArea() {
+    StudioEditorWidgets& e = *editor_;
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("studioPreview"));
+    auto* rows = new QVBoxLayout(area);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(8);
+    auto* canvasRow = new QHBoxLayout;
+    canvasRow->setContentsMargins(12, 0, 12, 0);
+    canvasRow->addWidget(canvas_);
+    rows->addLayout(canvasRow, 1);
+    rows->addWidget(e.variationStrip);
+
+    auto* transport = new QHBoxLayout;
+    transport->setContentsMargins(12, 0, 12, 0);
+    transport->setSpacing(8);
+    transport->addWidget(e.pill(StudioToolbarPill::loop));
+    transport->addStretch(1);
+    transport->addWidget(e.playButton);
+    transport->addStretch(1);
+    transport->addWidget(e.timeLabel);
+    rows->addLayout(transport);
+    e.previewArea = area;
+    return area;
+}
+
+void NativeStudioController::buildEditorToolbar() {
+    StudioEditorWidgets& e = *editor_;
+    QPointer<NativeStudioController> self(this);
+    using P = StudioToolbarPill;
+    // What each pill does, or, while its work is not part of the build, what it is waiting for.
+    const auto missing = [](P pill) -> QString {
+        switch (pill) {
+        case P::tryAnother:
+            return QStringLiteral("Trying another version");
+        case P::variations:
+            return QStringLiteral("Variations");
+        case P::loudness:
+            return QStringLiteral("Matching loudness");
+        case P::denoise:
+            return QStringLiteral("Removing noise");
+        case P::isolateVoice:
+        case P::isolateSounds:
+        case P::cleanUp:
+            return QStringLiteral("Separating voices");
+        case P::exportSound:
+            return QStringLiteral("Exporting");
+        case P::shortcuts:
+            return QStringLiteral("The list of keyboard shortcuts");
+        case P::afterEffects:
+            return QStringLiteral("Sending to After Effects");
+        case P::connectAI:
+            return QStringLiteral("Connecting an AI app");
+        case P::save:
+            return QStringLiteral("Saving to the library");
+        default:
+            return {};
+        }
+    };
+    const auto handler = [&](P pill) -> NativeStudioPill::Callback {
+        switch (pill) {
+        case P::back:
+            return weakly(this, &NativeStudioController::backToAllSounds);
+        case P::loop:
+            return weakly(this, &NativeStudioController::toggleLoop);
+        case P::sources:
+            return weakly(this, &NativeStudioController::toggleSources);
+        case P::undo:
+            return [self] {
+                if (self) {
+                    self->stepHistory(true);
+                }
+            };
+        case P::redo:
+            return [self] {
+                if (self) {
+                    self->stepHistory(false);
+                }
+            };
+        case P::save:
+            if (services_.saveToLibrary) {
+                return [self] {
+                    if (self && self->services_.saveToLibrary) {
+                        self->services_.saveToLibrary(self->session_->mix(), [](bool) {});
+                    }
+                };
+            }
+            return {};
+        default:
+            return {};
+        }
+    };
+
+    for (std::size_t i = 0; i < kStudioToolbarPillCount; ++i) {
+        const auto which = static_cast<P>(i);
+        NativeStudioPill::Callback action = handler(which);
+        const bool available = static_cast<bool>(action);
+        NativeStudioPill* pill = makeStudioSpecPill(studioToolbarPill(which), std::move(action));
+        if (!available) {
+            markNotInBuild(*pill, missing(which));
+        }
+        e.pills[i] = pill;
+        if (which == P::back) {
+            // The transport follows the back pill in the build order.
+            e.playButton = new NativeStudioPlayButton(weakly(this, &NativeStudioController::togglePlayback));
+            e.playButton->setObjectName(QStringLiteral("studioPlay"));
+            e.playButton->setToolTip(QString::fromUtf8(StudioEditorTexts::playTip));
+        }
+        if (which == P::loop) {
+            auto* name = new StudioNameField;
+            name->setObjectName(QStringLiteral("studioSoundName"));
+            name->setFrame(false);
+            name->setAttribute(Qt::WA_MacShowFocusRect, true);
+            name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+            name->setFont(systemFont(13, QFont::DemiBold));
+            name->setPlaceholderText(QStringLiteral("Name"));
+            name->setAccessibleName(QStringLiteral("Sound name"));
+            name->setFixedWidth(kStudioNameWidth);
+            QObject::connect(name, &QLineEdit::editingFinished, name, weakly(this, &NativeStudioController::renamed));
+            e.nameField = name;
+
+            auto* time = new StudioTimeLabel;
+            time->setObjectName(QStringLiteral("studioTime"));
+            time->setFont(systemFont(11));
+            makeSingleLine(*time);
+            time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            // Typing an exact length comes with the length slider's operations.
+            time->setToolTip(QStringLiteral("Playhead / length. (Typing an exact length is not part of this "
+                                            "build yet.)"));
+            e.timeLabel = time;
+
+            auto compare = makeWrappingLabel(QStringLiteral("Original"), TextStyle::body, false);
+            compare->setFont(systemFont(11, QFont::DemiBold));
+            compare->setTextColour(NativePalette::accent());
+            compare->setToolTip(QString::fromUtf8(StudioEditorTexts::compareTip));
+            compare->setObjectName(QStringLiteral("studioCompare"));
+            compare->hide();
+            e.compareLabel = compare.release();
+        }
+    }
+
+    // The add-source pills lead the centre; they come with the ways of adding layers.
+    std::vector<QWidget*> leading;
+    for (P which : studioToolbarPlan().leading) {
+        leading.push_back(e.pill(which));
+    }
+    leading.push_back(e.nameField);
+    leading.push_back(e.compareLabel);
+    std::vector<std::vector<QWidget*>> centre;
+    std::vector<std::vector<NativeStudioPill*>> iconOrder;
+    for (const auto& group : studioToolbarPlan().centre) {
+        centre.emplace_back();
+        iconOrder.emplace_back();
+        for (P which : group) {
+            centre.back().push_back(e.pill(which));
+            iconOrder.back().push_back(e.pill(which));
+        }
+    }
+    std::vector<QWidget*> trailing;
+    for (P which : studioToolbarPlan().trailing) {
+        trailing.push_back(e.pill(which));
+    }
+    std::vector<NativeStudioPill*> squeezable;
+    for (P which : studioToolbarPlan().squeezable) {
+        squeezable.push_back(e.pill(which));
+    }
+    auto* toolbar = new NativeStudioToolbar(leading, centre, trailing, squeezable);
+    toolbar->setObjectName(QStringLiteral("studioEditHeader"));
+    toolbar->setIconOrder(std::move(iconOrder));
+    // Made and kept, but not placed: their states follow the inspector.
+    for (P which : {P::variations, P::cleanUp}) {
+        e.pill(which)->setParent(toolbar);
+        e.pill(which)->hide();
+    }
+    e.toolbar = toolbar;
+    editHeader_ = toolbar;
+}
+
+void NativeStudioController::refreshEditorControls() {
+    StudioEditorWidgets& e = *editor_;
+    if (e.nameField && !e.nameField->hasFocus()) {
+        const QString name = QString::fromStdString(session_->mix().name);
+        if (e.nameField->text() != name) {
+            e.nameField->setText(name);
+            e.nameField->setCursorPosition(0);
+        }
+    }
+    if (e.playButton) {
+        e.playButton->setPlaying(session_->transport().isPlaying());
+    }
+    if (NativeStudioPill* loop = e.pill(StudioToolbarPill::loop)) {
+        loop->setOn(session_->transport().looping);
+    }
+    for (const auto& [which, can] : {std::pair{StudioToolbarPill::undo, session_->canUndo()},
+                                     std::pair{StudioToolbarPill::redo, session_->canRedo()}}) {
+        if (NativeStudioPill* pill = e.pill(which)) {
+            pill->setEnabled(can);
+        }
+    }
+    if (e.timeLabel) {
+        const StudioTimeDisplay display = studioTimeDisplay(*session_);
+        e.timeLabel->setText(QString::fromStdString(display.text));
+        e.timeLabel->setTextColour(display.tint == StudioTimeDisplay::Tint::accent ? NativePalette::accent()
+                                                                                    : NativePalette::textPrimary());
+    }
+}
+
+// ---- Handlers of the toolbar and transport
+
+void NativeStudioController::togglePlayback() {
+    session_->togglePlayback();
+    refreshEditorControls();
+}
+
+void NativeStudioController::toggleLoop() {
+    session_->toggleLoop();
+    refreshEditorControls();
+}
+
+void NativeStudioController::toggleSources() {
+    const bool open = !session_->choices().blocksOpen();
+    session_->choices().storeBlocksOpen(open);
+    StudioEditorWidgets& e = *editor_;
+    if (e.blocksStrip) {
+        e.blocksStrip->setVisible(open);
+    }
+    if (NativeStudioPill* toggle = e.pill(StudioToolbarPill::sources)) {
+        toggle->setOn(open);
+    }
+}
+
+void NativeStudioController::renamed() {
+    if (editor_->nameField) {
+        session_->rename(editor_->nameField->text().toStdString());
+    }
+    refreshEditorControls();
+}
+
+void NativeStudioController::stepHistory(bool undo) {
+    if (undo) {
+        session_->undo();
+    } else {
+        session_->redo();
+    }
+    refreshEditorControls();
+}
+
+} // namespace zav

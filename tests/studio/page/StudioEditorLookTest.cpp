@@ -1,0 +1,59 @@
+#include "StudioLookFixture.h"
+
+#include "studio/page/StudioEditorWidgets.h"
+#include "studio/views/NativeStudioPill.h"
+
+#include <gtest/gtest.h>
+
+namespace zav::testing {
+namespace {
+
+class StudioEditorLook : public StudioLookFixture {};
+
+// The editor with a sound open: wide with the stored folding, wide with every section and the detail
+// sliders open, then at 1,000 × 700 (the toolbar squeezed, the canvas bar given way) open and folded,
+// light and dark side by side: studio-editor.png, for a person to look at.
+TEST_F(StudioEditorLook, rendersTheEditorWideAndNarrowWithSectionsFoldedAndOpen) {
+    SystemAccessibility::shared().setReduceMotion(true);
+    reduceMotion = true;
+    NativeStudioController& studio = make();
+    showWithHeader(studio, 1440, 900);
+    queue.runPending();
+    queue.advance(0.2);
+    drain();
+
+    // A sound with a wave and both lines to draw: the first catalogue kind that is not a recipe.
+    const auto& kinds = StudioKind::all();
+    const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const StudioKind& each) { return !each.recipe; });
+    ASSERT_NE(kind, kinds.end());
+    studio.openKindAsNewSound(*kind, nullptr);
+    drain();
+    test::runPostedEvents();
+    capture(); // wide, Transitions folded as by default
+
+    const StudioEditorWidgets& e = studio.editor();
+    for (const auto& [title, section] : e.sections) {
+        if (e.foldedSections.contains(title)) {
+            studio.toggleInspectorSection(title);
+        }
+    }
+    studio.toggleMoreSliders();
+    test::runPostedEvents();
+    capture(); // wide, every section and the detail sliders open
+
+    window->resize(1000, 700);
+    test::runPostedEvents();
+    EXPECT_FALSE(e.canvasDropped.hidden.empty()) << "the narrow bar gives way";
+    capture(); // narrow, open
+
+    for (const auto& [title, section] : e.sections) {
+        studio.toggleInspectorSection(title);
+    }
+    test::runPostedEvents();
+    capture(); // narrow, every section folded
+
+    save(QStringLiteral("studio-editor.png"));
+}
+
+} // namespace
+} // namespace zav::testing
