@@ -5,6 +5,7 @@
 #include "studio/model/StudioCoding.h"
 #include "studio/session/StudioSignalRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,12 @@ double librarySoundSeconds(const StudioAIHost& host, const LibrarySnapshot::Item
         return 0;
     }
     return std::round(*seconds * 100) / 100;
+}
+
+// Lower-cased as Unicode says; plain ASCII, most names and paths, without the round trip through ICU.
+std::string libraryTextLowercased(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? lowercasedBytes(text) : unicodeLowercased(text);
 }
 
 } // namespace
@@ -45,7 +52,7 @@ bool librarySoundMatches(const StudioAIHost& host, const LibrarySnapshot::Item& 
     if (words.empty()) {
         return true;
     }
-    const std::string text = unicodeLowercased(host.displayName(sound) + " " + sound.rel);
+    const std::string text = libraryTextLowercased(host.displayName(sound) + " " + sound.rel);
     for (const auto& word : words) {
         if (text.find(word) == std::string::npos) {
             return false;
@@ -67,10 +74,13 @@ json foundSoundForAI(const StudioAIHost& host, const LibrarySnapshot::Item& soun
     return found;
 }
 
+std::filesystem::path librarySoundFile(const std::filesystem::path& root, const LibrarySnapshot::Item& sound) {
+    return root / std::filesystem::path(sound.rel).relative_path();
+}
+
 std::optional<LibrarySoundSource> loadLibrarySoundSource(const std::filesystem::path& root,
                                                          const LibrarySnapshot::Item& sound) {
-    // Appended as a component: a leading "/" does not leave the root.
-    const std::filesystem::path file = root / std::filesystem::path(sound.rel).relative_path();
+    const std::filesystem::path file = librarySoundFile(root, sound);
     auto source = loadStudioSource(file);
     if (!source) {
         return std::nullopt;
