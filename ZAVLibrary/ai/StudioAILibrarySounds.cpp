@@ -24,10 +24,18 @@ double librarySoundSeconds(const StudioAIHost& host, const LibrarySnapshot::Item
     return std::round(*seconds * 100) / 100;
 }
 
-// Lower-cased as Unicode says; plain ASCII, most names and paths, without the round trip through ICU.
-std::string libraryTextLowercased(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? lowercasedBytes(text) : unicodeLowercased(text);
+// Lower-cased as Unicode says; plain ASCII, most names and paths, in place without the round trip
+// through ICU.
+std::string libraryTextLowercased(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return unicodeLowercased(text);
+        }
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -52,7 +60,11 @@ bool librarySoundMatches(const StudioAIHost& host, const LibrarySnapshot::Item& 
     if (words.empty()) {
         return true;
     }
-    const std::string text = libraryTextLowercased(host.displayName(sound) + " " + sound.rel);
+    std::string text = host.displayName(sound);
+    text.reserve(text.size() + 1 + sound.rel.size());
+    text += ' ';
+    text += sound.rel;
+    text = libraryTextLowercased(std::move(text));
     for (const auto& word : words) {
         if (text.find(word) == std::string::npos) {
             return false;
