@@ -145,7 +145,9 @@ Task<json> aiDescribeSound(StudioAIHost& host, json arguments) {
             }
             file = librarySoundFile(access->folder(), *sound);
         } // the folder's access ends before the measuring starts
-        auto measuring = [file] { return measureFileForAI(file); };
+        // A call given up on stops reading the file.
+        std::stop_token stop = co_await currentStopToken();
+        auto measuring = [file, stop] { return measureFileForAI(file, stop); };
         const StudioAIMeasurement measured = co_await runOn(readingExecutor(), std::move(measuring));
         if (!measured.profile) {
             co_return studioAIErrorReply(kAISoundUnread);
