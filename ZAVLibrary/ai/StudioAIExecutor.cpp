@@ -2,6 +2,7 @@
 
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioAIHost.h"
+#include "ai/StudioAIReadingTools.h"
 #include "ai/StudioAISoundTools.h"
 #include "ai/StudioMCPJSON.h"
 #include "studio/model/StudioTimeUnits.h"
@@ -25,9 +26,9 @@ Task<json> studioAISyncTool(StudioAIHost& host, json arguments) {
 
 const std::vector<StudioAIToolEntry>& studioAIToolTable() {
     static const std::vector<StudioAIToolEntry> table = {
-        {"get_project", false},
-        {"list_blocks", false},
-        {"list_instruments", false},
+        {"get_project", false, aiGetProject},
+        {"list_blocks", false, aiListBlocks},
+        {"list_instruments", false, aiListInstruments},
         {"add_block", true, studioAISyncTool<aiAddBlock>},
         {"add_instrument", true, studioAISyncTool<aiAddInstrument>},
         {"set_notes", true, studioAISyncTool<aiSetNotes>},
@@ -36,20 +37,20 @@ const std::vector<StudioAIToolEntry>& studioAIToolTable() {
         {"remove_layer", true, studioAISyncTool<aiRemoveLayer>},
         {"set_tempo", true, studioAISyncTool<aiSetTempo>},
         {"add_markers", true, studioAISyncTool<aiAddMarkers>},
-        {"search_library", false},
+        {"search_library", false, aiSearchLibrary},
         {"add_library_sound", true, studioAISyncTool<aiAddLibrarySound>},
-        {"video_frames", false},
+        {"video_frames", false, aiVideoFrames},
         {"play", false, studioAISyncTool<aiPlay>},
         {"ask_user", false},
         {"set_mix", true, studioAISyncTool<aiSetMix>},
         {"duplicate_layer", true, studioAISyncTool<aiDuplicateLayer>},
-        {"list_effects", false},
+        {"list_effects", false, aiListEffects},
         {"add_effect", true, studioAISyncTool<aiAddEffect>},
         {"set_effect", true, studioAISyncTool<aiSetEffect>},
         {"remove_effect", true, studioAISyncTool<aiRemoveEffect>},
-        {"find_sounds", false},
-        {"describe_sound", false},
-        {"check_mix", false},
+        {"find_sounds", false, aiFindSounds},
+        {"describe_sound", false, aiDescribeSound},
+        {"check_mix", false, aiCheckMix},
         {"show_plan", false},
         {"step", false},
     };

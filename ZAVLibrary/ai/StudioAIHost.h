@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/FolderBookmark.h"
+#include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioLayer.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioSource.h"
+#include "studio/session/StudioMixDown.h"
+
+#include <filesystem>
 
 #include <memory>
 #include <optional>
@@ -16,6 +20,13 @@
 // it. Main thread only; every change goes through the page's undo history, and no tool changes the open
 // sound other than through these operations.
 namespace zav {
+
+// What the library's search by meaning and sound found for the AI: the sounds in rank order, and
+// whether some of them match closely.
+struct StudioAIFoundSounds {
+    std::vector<LibrarySnapshot::Item> sounds;
+    bool closeMatch = false;
+};
 
 class StudioAIHost {
 public:
@@ -46,6 +57,17 @@ public:
     // layer share it.
     virtual std::shared_ptr<const StudioSource> source(const std::string& layerID) const = 0;
     virtual void setSource(const std::string& layerID, std::shared_ptr<const StudioSource> source) = 0;
+
+    // The latest raw render of each layer by layer id, and the mix-down's cache of processed layers.
+    // Copies share the audio, so a background task can take them for the price of the maps.
+    virtual StudioRenders layerRenders() const = 0;
+    virtual StudioProcessedCache processedLayers() const = 0;
+
+    // The video file the reference video preview shows; none when it shows none.
+    virtual std::optional<std::filesystem::path> videoPreviewFile() const = 0;
+
+    // The person's frame detail: the fewest video frames between two pictures for the AI (1, 4 or 10).
+    virtual int aiFrameDetail() const = 0;
 
     // ---- Page operations
 
@@ -101,6 +123,9 @@ public:
     // The library's source folder with access started, ended when the scope ends; none when no folder
     // is chosen or access is refused.
     virtual std::optional<FolderAccessScope> accessSourceRoot() = 0;
+    // The library's search by meaning and by how sounds sound, at most `limit` sounds; it waits for the
+    // search to be ready when needed. None when the search cannot run (as while the program quits).
+    virtual Task<std::optional<StudioAIFoundSounds>> aiSearch(std::string query, int limit) = 0;
 };
 
 } // namespace zav

@@ -5,6 +5,7 @@
 #include "studio/model/StudioCoding.h"
 #include "studio/session/StudioSignalRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,20 @@ double librarySoundSeconds(const StudioAIHost& host, const LibrarySnapshot::Item
         return 0;
     }
     return std::round(*seconds * 100) / 100;
+}
+
+// Lower-cased as Unicode says; plain ASCII, most names and paths, in place without the round trip
+// through ICU.
+std::string libraryTextLowercased(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return unicodeLowercased(text);
+        }
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -45,7 +60,11 @@ bool librarySoundMatches(const StudioAIHost& host, const LibrarySnapshot::Item& 
     if (words.empty()) {
         return true;
     }
-    const std::string text = unicodeLowercased(host.displayName(sound) + " " + sound.rel);
+    std::string text = host.displayName(sound);
+    text.reserve(text.size() + 1 + sound.rel.size());
+    text += ' ';
+    text += sound.rel;
+    text = libraryTextLowercased(std::move(text));
     for (const auto& word : words) {
         if (text.find(word) == std::string::npos) {
             return false;
@@ -67,10 +86,13 @@ json foundSoundForAI(const StudioAIHost& host, const LibrarySnapshot::Item& soun
     return found;
 }
 
+std::filesystem::path librarySoundFile(const std::filesystem::path& root, const LibrarySnapshot::Item& sound) {
+    return root / std::filesystem::path(sound.rel).relative_path();
+}
+
 std::optional<LibrarySoundSource> loadLibrarySoundSource(const std::filesystem::path& root,
                                                          const LibrarySnapshot::Item& sound) {
-    // Appended as a component: a leading "/" does not leave the root.
-    const std::filesystem::path file = root / std::filesystem::path(sound.rel).relative_path();
+    const std::filesystem::path file = librarySoundFile(root, sound);
     auto source = loadStudioSource(file);
     if (!source) {
         return std::nullopt;

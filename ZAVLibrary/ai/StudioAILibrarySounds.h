@@ -32,6 +32,9 @@ nlohmann::json librarySoundForAI(const StudioAIHost& host, const LibrarySnapshot
 // The same with "folder": the folders that hold the file, joined by "/" ("" at the top of the library).
 nlohmann::json foundSoundForAI(const StudioAIHost& host, const LibrarySnapshot::Item& sound);
 
+// The sound's file: `root` joined with its `rel` as a relative path (a leading "/" does not leave the root).
+std::filesystem::path librarySoundFile(const std::filesystem::path& root, const LibrarySnapshot::Item& sound);
+
 // A library sound decoded for a layer, with the path of its file.
 struct LibrarySoundSource {
     StudioSource source;

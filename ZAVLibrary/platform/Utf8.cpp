@@ -104,6 +104,26 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
     return prefix;
 }
 
+void dropLastCharacter(std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    text = wellFormedUtf8(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t cut = unicode.length() - U16_LENGTH(unicode.char32At(unicode.length() - 1));
+    if (U_SUCCESS(status) && breaks) {
+        breaks->setText(unicode);
+        const int32_t previous = breaks->preceding(unicode.length());
+        cut = previous == icu::BreakIterator::DONE ? 0 : previous;
+    }
+    std::string tail;
+    icu::UnicodeString(unicode, cut).toUTF8String(tail);
+    text.resize(text.size() >= tail.size() ? text.size() - tail.size() : 0);
+}
+
 void appendJSONString(std::string& out, std::string_view raw, bool escapeSlash) {
     std::string repaired;
     std::string_view text = raw;

@@ -24,6 +24,10 @@ inline std::string trimBlanksAndTabs(std::string_view text) { return trimmedOf(t
 // when it has no more.
 std::string firstCharacters(std::string_view text, std::size_t count);
 
+// Removes the last user-perceived character of UTF-8 `text` (a trailing "f" of a typed time code, or a
+// letter with its accent); nothing for empty text.
+void dropLastCharacter(std::string& text);
+
 // The UTF-8 sequence starting at byte `i` of `text`: its length in bytes with its code point in `value`, or 0
 // when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF
 // included).

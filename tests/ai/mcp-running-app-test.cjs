@@ -52,6 +52,14 @@ async function main() {
         assert.equal(textOf(set), 'Updated Soft. Check it with describe_sound or check_mix.');
         const effect = await client.callTool({ name: 'add_effect', arguments: { layer_id: layerId, effect: 'reverb' } });
         assert.match(textOf(effect), new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
+        // The reading tools answer from the same sound.
+        const snapshot = JSON.parse(textOf(await client.callTool({ name: 'get_project', arguments: {} })));
+        assert.ok(snapshot.layers.some(layer => layer.layer_id === layerId && layer.name === 'Soft'));
+        const effects = JSON.parse(textOf(await client.callTool({ name: 'list_effects', arguments: {} })));
+        assert.equal(effects.effects.length, 18);
+        await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, muted: true } });
+        const check = JSON.parse(textOf(await client.callTool({ name: 'check_mix', arguments: {} })));
+        assert.ok(typeof check.seconds === 'number', 'check_mix answers with a length');
     }
     await client.close();
     console.log(`the running application answered: ${text}`);

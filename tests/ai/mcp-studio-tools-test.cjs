@@ -1,7 +1,8 @@
 'use strict';
 // The official MCP client (StdioClientTransport) drives `zav-library --mcp` against the fake application
 // running the real tool executor on an in-memory Studio sound: it adds a block, shapes the layer and puts
-// an effect on it, and every reply has its fixed form with 36-character upper-case ids.
+// an effect on it, and every reply has its fixed form with 36-character upper-case ids. The reading tools
+// answer too: a new sound's snapshot, the effects on offer, and the mix check of a sound that is muted.
 //   node mcp-studio-tools-test.cjs <zav-library> <mcp-fake-application>
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -30,6 +31,17 @@ async function main() {
         const client = new Client({ name: 'zav-tools-client', version: '1.0.0' });
         await client.connect(transport);
 
+        const project = await client.callTool({ name: 'get_project', arguments: {} });
+        assert.equal(project.isError, false);
+        assert.equal(textOf(project),
+                     '{"layers":[],"markers":[],"max_layers":256,"name":"Untitled","seconds":30,"tempo":120}');
+        passed += 1;
+
+        const effects = JSON.parse(textOf(await client.callTool({ name: 'list_effects', arguments: {} })));
+        assert.equal(effects.effects.length, 18);
+        assert.deepEqual(effects.effects.slice(0, 3).map(effect => effect.effect), ['filterPad', 'motionPath', 'bounce']);
+        passed += 1;
+
         const added = await client.callTool({ name: 'add_block', arguments: { block_id: 'tone', at: 1.234 } });
         assert.equal(added.isError, false);
         const addedText = textOf(added);
@@ -53,6 +65,18 @@ async function main() {
         const refused = await client.callTool({ name: 'add_effect', arguments: { layer_id: layerId, effect: 'fuzz' } });
         assert.equal(refused.isError, true);
         assert.equal(textOf(refused), 'No such effect. Use list_effects.');
+        passed += 1;
+
+        const muted = await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, muted: true } });
+        assert.equal(muted.isError, false);
+        const check = await client.callTool({ name: 'check_mix', arguments: {} });
+        assert.equal(check.isError, false);
+        assert.equal(textOf(check), '{"note":"Nothing plays yet: every layer is muted or there are none.","seconds":0}');
+        const snapshot = JSON.parse(textOf(await client.callTool({ name: 'get_project', arguments: {} })));
+        assert.equal(snapshot.layers.length, 1);
+        assert.equal(snapshot.layers[0].layer_id, layerId);
+        assert.equal(snapshot.layers[0].muted, true);
+        assert.equal(snapshot.layers[0].effects[0].on, false);
         passed += 1;
 
         await client.close();

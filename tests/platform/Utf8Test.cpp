@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -79,6 +81,22 @@ TEST(Utf8Test, firstCharactersCountsUserPerceivedCharacters) {
     };
     for (const auto& each : cases) {
         EXPECT_EQ(firstCharacters(each.text, each.count), each.expected) << each.text;
+    }
+}
+
+TEST(Utf8Test, dropLastCharacterRemovesOneUserPerceivedCharacter) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"01:02:03f", "01:02:03"},
+        {"a", ""},
+        {"", ""},
+        {"cafe\xCC\x81", "caf"},                        // e with its combining accent goes together
+        {"ok\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "ok"}, // thumbs up with skin tone
+        {"ab\r\n", "ab"},
+        {"a\xFF", "a"},
+    };
+    for (auto [text, expected] : cases) {
+        dropLastCharacter(text);
+        EXPECT_EQ(text, expected) << expected;
     }
 }
 

@@ -144,6 +144,18 @@ public:
     // Switches looping; a running playback restarts so that it takes effect.
     void toggleLoop();
 
+    // ---- Markers
+
+    // Stores the marker's name (blanks and tabs trimmed at both ends, at most 60 characters) and note
+    // (blanks, tabs and line breaks trimmed, at most 500 characters) under the key of `time`, keeping the
+    // stored marker's kind (else `person`), as one undo step. Empty texts are stored as they are.
+    void setMarkerNameAndNote(const std::string& name, const std::string& note, double time);
+    // Moves the cue to the marker's time and plays from there.
+    void playFromMarker(double time);
+    // Removes the marker at `time` (every marker within 0.5 ms) with its note, as one undo step; the lanes
+    // redraw and take the markers from the open sound.
+    void deleteMarker(double time);
+
     // ---- Hit times
 
     // The layer's hit on the timeline, measured on its processed hit-neutral copy (made from `render`

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Studio as the AI executor sees it, held in memory: the open sound with an undo history, the page's
@@ -37,6 +38,11 @@ public:
     void setSource(const std::string& layerID, std::shared_ptr<const StudioSource> loaded) override {
         sources[layerID] = std::move(loaded);
     }
+
+    StudioRenders layerRenders() const override { return cachedRenders; }
+    StudioProcessedCache processedLayers() const override { return processed; }
+    std::optional<std::filesystem::path> videoPreviewFile() const override { return previewFile; }
+    int aiFrameDetail() const override { return frameDetail; }
 
     // ---- Page operations
 
@@ -128,6 +134,11 @@ public:
         return FolderAccessScope(access, *root);
     }
 
+    Task<std::optional<StudioAIFoundSounds>> aiSearch(std::string query, int limit) override {
+        searches.emplace_back(std::move(query), limit);
+        co_return searchResult;
+    }
+
     // How many undo steps the commits made.
     std::size_t undoStepCount() const { return undoSteps.size(); }
 
@@ -139,12 +150,19 @@ public:
     std::optional<double> rate;
     bool playing = false;
     std::map<std::string, std::shared_ptr<const StudioSource>> sources;
+    StudioRenders cachedRenders;
+    StudioProcessedCache processed;
+    std::optional<std::filesystem::path> previewFile;
+    int frameDetail = 4;
 
     std::vector<LibrarySnapshot::Item> items;
     std::map<std::string, std::string> names;
     std::map<std::string, double> peaks;
     std::optional<std::filesystem::path> root;
     FolderAccess access;
+    // What the search by meaning answers, and the (query, limit) of each call.
+    std::optional<StudioAIFoundSounds> searchResult;
+    std::vector<std::pair<std::string, int>> searches;
 
     int newSounds = 0;
     int reverts = 0;

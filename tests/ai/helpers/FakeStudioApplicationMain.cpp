@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     }
     // Touched only on the application's serving thread.
     zav::testing::FakeStudioAIHost host;
+    // Studio as the program finds it before the first tool call: never built, so the first call opens a
+    // new sound.
+    host.isComposed = false;
     FakeStudioApplication application(argv[1], [&](const json& call) {
         const std::string tool = call.value("tool", std::string());
         if (tool == "_hello") {
