@@ -35,6 +35,11 @@ struct StudioChange {
         home,              // the stored lists changed: rebuild the start page (Your sounds, recovery)
         startPage,         // the editor was left: show the start page's header and section, fade to it
         playheadStopped,   // the playhead ticker stopped: pause the reference video, hide the playhead
+        beep,              // a command could not act: sound the desktop's beep
+        hitField,          // the hit field's value and enabled state (`studioHitFieldState`)
+        isolation,         // a voice isolation started, moved on or ended: the clean-up pills
+        variations,        // the selected layer has a new version: a shown variation strip rebuilds its tiles
+        markers,           // the markers changed: the canvas, the note editor and the lanes show them
     };
 
     Kind kind;

@@ -86,7 +86,7 @@ void StudioPageSession::leaveStudio() {
     if (transport.recorder) {
         transport.recorder->stop();
     }
-    transport.playheadTicker.cancel();
+    transport.playheadTicker->stop();
     for (const auto& [id, task] : work.renderTasks) {
         task.cancel();
     }

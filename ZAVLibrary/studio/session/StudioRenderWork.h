@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ struct StudioRenderWork {
 
     std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
     std::optional<double> isolating;    // progress of a running voice or sound isolation
+    // Inputs whose isolation failed: not taken again, so a build without the model does not isolate and
+    // remix over and over.
+    std::set<std::int64_t> failedIsolations;
 
     // An After Effects comp waiting for the next opened sound, with that sound's id once it is bound.
     struct CompWaiting {
