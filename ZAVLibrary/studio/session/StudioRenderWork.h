@@ -67,6 +67,7 @@ struct StudioRenderWork {
     std::map<std::string, Takes> takes;
     std::map<std::string, std::map<std::size_t, TakeRender>> takeRenders;
     std::map<std::string, TakeRender> nextTakes; // the next take, rendered ahead
+    std::set<std::string> preparingTakes;        // layers whose next take is being rendered ahead
 
     // A macro slider's position and the sound it was moved from.
     struct MacroPosition {

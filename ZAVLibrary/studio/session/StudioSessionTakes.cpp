@@ -120,9 +120,12 @@ void StudioSession::stepTake(bool forward) {
 
 void StudioSession::prepareNextTake() {
     const auto layer = document_.selectedLayer();
-    if (!layer || !canMakeVersions(*layer) || renderWork_.nextTakes.contains(layer->id)) {
+    // One rendering ahead per layer at a time: a burst of steps does not pile up renders.
+    if (!layer || !canMakeVersions(*layer) || renderWork_.nextTakes.contains(layer->id) ||
+        renderWork_.preparingTakes.contains(layer->id)) {
         return;
     }
+    renderWork_.preparingTakes.insert(layer->id);
     auto made = freshVersion(layer->sound, true);
     Executor* utility = services_.utility != nullptr ? services_.utility : &services_.background;
     spawn(services_.mainQueue, prefetchTask(life_, this, utility, layer->id, std::move(*made)));
@@ -135,7 +138,11 @@ Task<void> StudioSession::prefetchTask(std::weak_ptr<const void> life, StudioSes
     }
     auto work = [sound]() { return std::make_shared<const StudioRenderer::Output>(StudioRenderer::render(sound)); };
     StudioAudio render = co_await runOn(*utility, std::move(work));
-    if (life.expired() || !session->document_.indexOf(layerID)) {
+    if (life.expired()) {
+        co_return;
+    }
+    session->renderWork_.preparingTakes.erase(layerID);
+    if (!session->document_.indexOf(layerID)) {
         co_return;
     }
     session->renderWork_.nextTakes[layerID] = {std::move(sound), std::move(render)};

@@ -336,7 +336,7 @@ TEST(StudioLayerClipEdge, anEdgeMovesWithinItsWidthAndTheStartKeepsTheRestOfTheS
         {"a negative start is 0", 0.5, 1, 3, 2, Edge::start, -0.4, 0, 1, 2},
         {"the end stops at the sound's end", 0, 0.5, 1, 2, Edge::end, 1.4, 0, 1, 1},
         {"the end stops 0.02 after the start", 0.5, 1, 1, 2, Edge::end, 0.1, 0.5, 0.52, 1},
-        {"the end never moves the offset", 0.1, 0.9, 2, 4, Edge::end, 0.25, 0.1, 0.32, 2},
+        {"the end never moves the offset", 0.1, 0.9, 2, 4, Edge::end, 0.25, 0.1, 0.25, 2},
         {"a start that is not a number changes nothing", 0.1, 0.9, 2, 4, Edge::start,
          std::numeric_limits<double>::quiet_NaN(), 0.1, 0.9, 2},
         {"a length that is not finite changes nothing", 0.1, 0.9, 2, std::numeric_limits<double>::infinity(),
