@@ -47,57 +47,56 @@ void StudioSession::stepTake(bool forward) {
     StudioRenderWork& work = renderWork_;
     const std::string& id = layer.id;
 
-    // Edits made to the version in use survive stepping away from it.
-    StudioRenderWork::Takes takes{{layer.sound}, 0};
-    if (const auto found = work.takes.find(id);
-        found != work.takes.end() && found->second.index < found->second.sounds.size()) {
-        takes = found->second;
-        takes.sounds[takes.index] = layer.sound;
-    }
+    const auto found = work.takes.find(id);
+    const bool known = found != work.takes.end() && found->second.index < found->second.sounds.size();
+    const std::size_t index = known ? found->second.index : 0;
     // The layer's render is of its current sound only while no newer render of it is on its way.
     StudioAudio current;
     if (const auto render = work.renders.find(id);
         render != work.renders.end() && render->second && !work.renderTasks.contains(id)) {
         current = render->second;
-        work.takeRenders[id][takes.index] = {layer.sound, current};
+        work.takeRenders[id][index] = {layer.sound, current};
     }
-
-    std::size_t index = takes.index;
-    if (forward) {
-        if (index + 1 < takes.sounds.size()) {
-            index += 1;
-        } else {
-            StudioSound made = *freshVersion(layer.sound, true);
-            if (const auto prepared = work.nextTakes.find(id); prepared != work.nextTakes.end()) {
-                const StudioSound& ready = prepared->second.sound;
-                if (ready.length == layer.sound.length && ready.reverse == layer.sound.reverse) {
-                    made = ready;
-                } else {
-                    // Made for a length or direction the sound no longer has: never used, so let a
-                    // fitting one be prepared in its place.
-                    work.nextTakes.erase(prepared);
-                }
-            }
-            takes.sounds.push_back(std::move(made));
-            index = takes.sounds.size() - 1;
-        }
+    if (!forward && index < 1) {
+        beep();
+        return;
+    }
+    // The history is changed in place: a long one is never copied on a step. Edits made to the version
+    // in use survive stepping away from it.
+    StudioRenderWork::Takes& takes = work.takes[id];
+    if (known) {
+        takes.sounds[index] = layer.sound;
     } else {
-        if (index < 1) {
-            beep();
-            return;
-        }
-        index -= 1;
+        takes = {{layer.sound}, 0};
     }
-    takes.index = index;
-    const StudioSound next = takes.sounds[index];
-    work.takes[id] = std::move(takes);
+    if (!forward) {
+        takes.index = index - 1;
+    } else if (index + 1 < takes.sounds.size()) {
+        takes.index = index + 1;
+    } else {
+        StudioSound made = *freshVersion(layer.sound, true);
+        if (const auto prepared = work.nextTakes.find(id); prepared != work.nextTakes.end()) {
+            const StudioSound& ready = prepared->second.sound;
+            if (ready.length == layer.sound.length && ready.reverse == layer.sound.reverse) {
+                made = ready;
+            } else {
+                // Made for a length or direction the sound no longer has: never used, so let a fitting
+                // one be prepared in its place.
+                work.nextTakes.erase(prepared);
+            }
+        }
+        takes.sounds.push_back(std::move(made));
+        takes.index = takes.sounds.size() - 1;
+    }
+    const StudioSound next = takes.sounds[takes.index];
 
     auto& renders = work.takeRenders[id];
-    if (const auto kept = renders.find(index); kept != renders.end() && kept->second.sound == next) {
+    const std::size_t now = takes.index;
+    if (const auto kept = renders.find(now); kept != renders.end() && kept->second.sound == next) {
         work.nextTakes[id] = kept->second;
     }
-    std::erase_if(renders, [index](const auto& entry) {
-        const std::size_t distance = entry.first > index ? entry.first - index : index - entry.first;
+    std::erase_if(renders, [now](const auto& entry) {
+        const std::size_t distance = entry.first > now ? entry.first - now : now - entry.first;
         return distance >= 2;
     });
 

@@ -2,6 +2,7 @@
 
 #include "studio/engine/StudioSeparation.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioTimelineKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,49 @@ TEST(StudioHitField, formatAndStepFollowTheUnits) {
     EXPECT_DOUBLE_EQ(StudioHitField::step(std::nullopt), 0.01);
     EXPECT_DOUBLE_EQ(StudioHitField::step(0), 0.01);
     EXPECT_DOUBLE_EQ(StudioHitField::step(kNaN), 0.01);
+}
+
+TEST(StudioTimelineKeys, theArrowsLettersAndModifiersPickTheirCommands) {
+    using Arrow = StudioKeyPress::Arrow;
+    using C = StudioTimelineCommand;
+    struct Case {
+        StudioKeyPress key;
+        std::optional<C> command;
+    };
+    const Case cases[] = {
+        {{Arrow::right, "", false, false, false, false}, C::nextVersion},
+        {{Arrow::left, "", false, false, false, false}, C::previousVersion},
+        {{Arrow::right, "", false, false, true, false}, C::nextMoment},
+        {{Arrow::left, "", false, false, true, false}, C::previousMoment},
+        {{Arrow::left, "", true, false, true, false}, std::nullopt},  // Shift-Alt-Left
+        {{Arrow::right, "", true, false, false, false}, std::nullopt}, // Shift-Right
+        {{Arrow::none, "i", false, false, false, false}, C::clipStart},
+        {{Arrow::none, "o", true, false, false, false}, C::clipEnd}, // Shift does not change a letter
+        {{Arrow::none, "b", false, false, true, false}, C::compare},
+        {{Arrow::none, "m", false, false, false, false}, C::marker},
+        {{Arrow::none, "8", false, false, false, true}, C::marker},
+        {{Arrow::none, "8", false, false, false, false}, std::nullopt},
+        {{Arrow::none, "m", false, false, false, true}, std::nullopt},
+        {{Arrow::none, "a", false, false, false, false}, std::nullopt},
+        {{Arrow::none, "", false, false, false, false}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(studioTimelineCommand(c.key), c.command) << c.key.characters << static_cast<int>(c.key.arrow);
+    }
+}
+
+TEST(StudioTimelineKeys, aKeyCarriesItsCommandOutOnTheSession) {
+    SessionHarness h;
+    h.session.setCue(0.25);
+    performTimelineCommand(h.session, StudioTimelineCommand::marker);
+    EXPECT_EQ(h.session.mix().markers, std::vector<double>{0.25});
+    h.session.setCue(0);
+    performTimelineCommand(h.session, StudioTimelineCommand::nextMoment);
+    EXPECT_DOUBLE_EQ(h.session.document().cue, 0.25);
+    performTimelineCommand(h.session, StudioTimelineCommand::nextVersion);
+    EXPECT_EQ(h.count(Kind::beep), 1u) << "the default layer is no catalogue kind";
+    performTimelineCommand(h.session, StudioTimelineCommand::clipEnd);
+    EXPECT_NEAR(h.session.mix().layers[0].clipOut, 0.5, 1e-12) << "the half-second layer ends at 0.25 s";
 }
 
 } // namespace
