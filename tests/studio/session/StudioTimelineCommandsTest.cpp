@@ -118,6 +118,24 @@ TEST(StudioTimelineCommands, aClipEdgeAtThePlayheadClampsWithinASoundLengthAndBe
     EXPECT_TRUE(nothing.changes.empty());
 }
 
+TEST(StudioTimelineCommands, aRemixThatLeavesNothingHeardDisablesTheHitFieldItHadEnabled) {
+    SessionHarness h;
+    StudioMix mix = StudioDocument::newSoundMix();
+    mix.layers = {layerOf(0.5, 0)};
+    h.session.openMix(mix, false);
+    h.drain();
+    ASSERT_TRUE(studioHitFieldState(h.session).enabled);
+
+    StudioMix muted = h.session.mix();
+    muted.layers[0].muted = true;
+    h.session.commitMix(muted);
+    h.changes.clear();
+    h.session.scheduleRemix(false);
+    h.drain();
+    EXPECT_EQ(h.count(Kind::hitField), 1u);
+    EXPECT_FALSE(studioHitFieldState(h.session).enabled);
+}
+
 // A session whose last mix has its hit at `hit` seconds, its layers at `offsets`, each 2 s long.
 struct HitHarness : SessionHarness {
     HitHarness(double hit, std::vector<double> offsets) {
