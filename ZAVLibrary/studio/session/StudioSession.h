@@ -361,7 +361,7 @@ private:
     bool targetMixHit();
     void placeOnWaitingComp();
     void stepHistory(bool undo);
-    static Task<void> openedVersionTask(std::weak_ptr<const void> life, StudioSession* session,
+    static Task<void> playOpenedVersion(std::weak_ptr<const void> life, StudioSession* session,
                                         Executor* background, StudioMix opened, StudioSources sources,
                                         std::int64_t generation);
     void playComparison(std::int64_t generation, const StudioRenderer::Output& opened);

@@ -172,6 +172,9 @@ void StudioSession::runIsolationJobs(std::map<StudioSeparation::Key, StudioRende
 Task<void> StudioSession::isolationTask(std::weak_ptr<const void> life, StudioSession* session,
                                         Executor* background,
                                         std::map<StudioSeparation::Key, StudioRenderer::Output> jobs) {
+    if (life.expired()) {
+        co_return;
+    }
     MainQueue* queue = &session->services_.mainQueue;
     const double count = static_cast<double>(jobs.size());
     double done = 0;

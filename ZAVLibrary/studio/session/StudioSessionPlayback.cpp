@@ -159,11 +159,11 @@ void StudioSession::toggleCompare() {
     publish({StudioChange::Kind::compare});
     transport_.player->stop();
     stopPlayback();
-    spawn(services_.mainQueue, openedVersionTask(life_, this, &services_.background, *history_.openedMix,
+    spawn(services_.mainQueue, playOpenedVersion(life_, this, &services_.background, *history_.openedMix,
                                                  document_.sources, history_.compareGeneration));
 }
 
-Task<void> StudioSession::openedVersionTask(std::weak_ptr<const void> life, StudioSession* session,
+Task<void> StudioSession::playOpenedVersion(std::weak_ptr<const void> life, StudioSession* session,
                                             Executor* background, StudioMix opened, StudioSources sources,
                                             std::int64_t generation) {
     if (life.expired()) {

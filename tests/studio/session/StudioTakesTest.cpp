@@ -195,6 +195,44 @@ TEST(StudioTakes, aNewRandomVersionTakesNewTimingAndAPickedVariationKeepsTheName
     EXPECT_EQ(h.sound(), picked);
 }
 
+TEST(StudioTakes, theNextVersionIsRenderedAheadAtLowPriorityOnceAndKeptOnlyForALayerStillThere) {
+    SessionServices services;
+    ManualMainQueue utility;
+    StudioSession::Services withUtility = services.services();
+    withUtility.utility = &utility;
+    auto drainAll = [&] {
+        while (utility.runPending() + services.background.runPending() + services.queue.runPending() > 0) {
+        }
+    };
+    {
+        RecordingStudioSession session{withUtility};
+        session.realTakes = true;
+        StudioMix mix = StudioDocument::newSoundMix();
+        mix.layers[0].sound = StudioKind::catalogue().front().makeSound(1, 3);
+        session.replaceMix(mix);
+        const std::string id = mix.layers[0].id;
+
+        session.prepareNextTake();
+        session.prepareNextTake(); // one rendering ahead at a time
+        services.drain();
+        EXPECT_FALSE(session.renderWork().nextTakes.contains(id)) << "utility work waits for its executor";
+        EXPECT_EQ(utility.runPending(), 1u);
+        drainAll();
+        ASSERT_TRUE(session.renderWork().nextTakes.contains(id));
+        EXPECT_EQ(session.renderWork().nextTakes.at(id).sound.length, mix.layers[0].sound.length);
+
+        // The layer leaves the sound while its next version renders: the version is not kept.
+        session.mutableRenderWork().nextTakes.clear();
+        session.prepareNextTake();
+        StudioMix other = StudioDocument::newSoundMix();
+        session.replaceMix(other);
+        drainAll();
+        EXPECT_TRUE(session.renderWork().nextTakes.empty());
+        EXPECT_TRUE(session.renderWork().preparingTakes.empty());
+    }
+    drainAll();
+}
+
 TEST(StudioTakes, tenThousandRapidArrowPressesLeaveOneConsistentHistory) {
     TakesHarness h;
     std::mt19937 random(5);

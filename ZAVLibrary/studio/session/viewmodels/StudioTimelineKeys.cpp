@@ -2,6 +2,9 @@
 
 #include "studio/session/StudioSession.h"
 
+#include <string_view>
+#include <utility>
+
 namespace zav {
 
 std::optional<StudioTimelineCommand> studioTimelineCommand(const StudioKeyPress& key) {
@@ -27,17 +30,16 @@ std::optional<StudioTimelineCommand> studioTimelineCommand(const StudioKeyPress&
     if (key.command || key.control) {
         return std::nullopt;
     }
-    if (key.characters == "i") {
-        return StudioTimelineCommand::clipStart;
-    }
-    if (key.characters == "o") {
-        return StudioTimelineCommand::clipEnd;
-    }
-    if (key.characters == "b") {
-        return StudioTimelineCommand::compare;
-    }
-    if (key.characters == "m") {
-        return StudioTimelineCommand::marker;
+    static constexpr std::pair<std::string_view, StudioTimelineCommand> letters[] = {
+        {"i", StudioTimelineCommand::clipStart},
+        {"o", StudioTimelineCommand::clipEnd},
+        {"b", StudioTimelineCommand::compare},
+        {"m", StudioTimelineCommand::marker},
+    };
+    for (const auto& [letter, command] : letters) {
+        if (key.characters == letter) {
+            return command;
+        }
     }
     return std::nullopt;
 }
