@@ -39,6 +39,7 @@ struct StudioChange {
         hitField,          // the hit field's value and enabled state (`studioHitFieldState`)
         isolation,         // a voice isolation started, moved on or ended: the clean-up pills
         variations,        // the selected layer has a new version: a shown variation strip rebuilds its tiles
+        keySelection,      // the selected layer's sound is replaced: the canvas drops its selected key
         markers,           // the markers changed: the canvas, the note editor and the lanes show them
     };
 

@@ -107,6 +107,7 @@ void StudioSession::stepTake(bool forward) {
             work.keptHits[id] = *hit;
         }
     }
+    publish({StudioChange::Kind::keySelection});
     updateSelectedLayer(next, true, false);
     if (hit) {
         setCue(std::max(0.0, *hit - kTakeLeadIn));
@@ -151,6 +152,7 @@ void StudioSession::newRandomVersion() {
     const auto layer = document_.selectedLayer();
     const StudioSound current = layer ? layer->sound : StudioSound::makeDefault();
     if (const auto made = freshVersion(current, false)) {
+        publish({StudioChange::Kind::keySelection});
         updateSelectedLayer(*made, true, false);
     }
     publish({StudioChange::Kind::variations});
@@ -159,6 +161,7 @@ void StudioSession::newRandomVersion() {
 void StudioSession::pickVariation(StudioSound sound) {
     const auto layer = document_.selectedLayer();
     sound.name = layer ? layer->sound.name : StudioSound::makeDefault().name;
+    publish({StudioChange::Kind::keySelection});
     updateSelectedLayer(sound, true, false);
 }
 

@@ -58,8 +58,10 @@ TEST(StudioTakes, steppingWalksTheHistoryBackAndForthAndMakesOnlyPastItsEnd) {
         EXPECT_EQ(seen[i].name, seen[0].name);
         EXPECT_EQ(seen[i].length, seen[0].length);
     }
+    h.changes.clear();
     h.step(false);
     EXPECT_EQ(h.sound(), seen[2]);
+    EXPECT_EQ(h.count(Kind::keySelection), 1u);
     h.step(false);
     EXPECT_EQ(h.sound(), seen[1]);
     h.step(true);
@@ -188,6 +190,7 @@ TEST(StudioTakes, aNewRandomVersionTakesNewTimingAndAPickedVariationKeepsTheName
     EXPECT_EQ(h.sound().name, "Door");
     EXPECT_NE(h.sound().length, 3.3) << "the kind's own length";
     EXPECT_EQ(h.count(Kind::variations), 1u);
+    EXPECT_EQ(h.count(Kind::keySelection), 1u) << "the canvas drops the old sound's selected key";
 
     StudioSound picked = StudioKind::catalogue()[1].makeSound(2, 11);
     h.session.pickVariation(picked);
