@@ -11,6 +11,8 @@ namespace zav {
 namespace {
 constexpr double kShortestClip = 0.0001;
 constexpr double kSliver = 0.0005;
+// The narrowest clip an edge edit leaves, as a fraction of the sound.
+constexpr double kNarrowestEditedClip = 0.02;
 } // namespace
 
 void sortRangesByStart(std::vector<StudioLayer::Range>& ranges) {
@@ -88,6 +90,19 @@ bool StudioLayer::hasProcessing() const {
     }
     return std::any_of(effects.begin(), effects.end(),
                        [](const StudioEffect& effect) { return !effect.bypassed; });
+}
+
+void StudioLayer::setClipEdge(ClipEdge edge, double v, double length) {
+    if (!std::isfinite(v) || !std::isfinite(length)) {
+        return;
+    }
+    if (edge == ClipEdge::start) {
+        const double start = std::min(clipOut - kNarrowestEditedClip, std::max(v, 0.0));
+        offset = std::max(offset + (start - clipIn) * length, 0.0);
+        clipIn = start;
+    } else {
+        clipOut = std::max(std::min(v, 1.0), clipIn + kNarrowestEditedClip);
+    }
 }
 
 double StudioLayer::boundedLevel() const {

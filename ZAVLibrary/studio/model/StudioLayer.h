@@ -77,6 +77,15 @@ struct StudioLayer {
     // Whether the layer needs its processing chain: fades, a pan or pan curve, or an effect not bypassed.
     bool hasProcessing() const;
 
+    // --- Clip edges
+
+    enum class ClipEdge { start, end };
+    // Moves one edge of the clip to `v` (a fraction of the sound), keeping at least 0.02 of the sound
+    // between the edges. The start also moves the offset by the same share of `length` seconds, so the
+    // sound left in the clip keeps its place on the timeline, never before 0 s. A `v` or `length` that
+    // is not finite changes nothing.
+    void setClipEdge(ClipEdge edge, double v, double length);
+
     // --- What the engine reads
 
     // Stored numbers stay as they are; the mixdown and the chain read these views, held only where a

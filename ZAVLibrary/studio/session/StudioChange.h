@@ -22,6 +22,12 @@ struct StudioChange {
         variationsClosed,  // hide the variation strip and switch its pill off
         playback,          // playing started or stopped: the play button, the canvas playhead
         compare,           // compare mode changed: the compare label
+        beep,              // a command could not act: sound the desktop's beep
+        hitField,          // the hit field's value and enabled state (`studioHitFieldState`)
+        isolation,         // a voice isolation started, moved on or ended: the clean-up pills
+        variations,        // the selected layer has a new version: a shown variation strip rebuilds its tiles
+        keySelection,      // the selected layer's sound is replaced: the canvas drops its selected key
+        markers,           // the markers changed: the canvas, the note editor and the lanes show them
         noteRecording,     // recording notes started or stopped: the note editor and its pill
         opened,            // another sound was opened: the canvas drops its samples, selected key and
                            // overview and shows the whole sound, the timeline shows all, the edit page shows

@@ -4,6 +4,7 @@
 #include "studio/model/StudioMix.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,7 @@ public:
     std::optional<StudioMix> aiCheckpoint;    // before the AI assistant changed it
     std::optional<StudioMix> openedMix;       // as opened; comparing plays it instead
     bool comparing = false;
+    std::int64_t compareGeneration = 0; // each switch into compare mode; a rendering for an older one plays nothing
     std::optional<StudioMix> lastSaved; // unsaved while the open sound differs from it
 
     bool canUndo() const { return !history.empty(); }

@@ -88,7 +88,7 @@ void StudioPageSession::leaveStudio() {
     transport.previewPlayer->shutdown();
     transport.instrumentPlayer->stop();
     discardTake();
-    transport.playheadTicker.cancel();
+    transport.playheadTicker->stop();
     for (const auto& [id, task] : work.renderTasks) {
         task.cancel();
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct StudioRenderWork {
     std::map<std::string, Takes> takes;
     std::map<std::string, std::map<std::size_t, TakeRender>> takeRenders;
     std::map<std::string, TakeRender> nextTakes; // the next take, rendered ahead
+    std::set<std::string> preparingTakes;        // layers whose next take is being rendered ahead
 
     // A macro slider's position and the sound it was moved from.
     struct MacroPosition {
@@ -77,6 +79,9 @@ struct StudioRenderWork {
 
     std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
     std::optional<double> isolating;    // progress of a running voice or sound isolation
+    // Inputs whose isolation failed: not taken again, so a build without the model does not isolate and
+    // remix over and over.
+    std::set<std::int64_t> failedIsolations;
 
     // An After Effects comp waiting for the next opened sound, with that sound's id once it is bound.
     struct CompWaiting {

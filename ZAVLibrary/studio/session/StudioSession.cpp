@@ -15,6 +15,7 @@ StudioSession::StudioSession(Services services)
     transport_.instrumentPlayer = StudioInstrumentPlayer::create(
         services_.mainQueue, services_.background, services_.instrumentSamples, services_.audio);
     transport_.recorder = std::make_unique<NativeStudioRecorder>(services_.audio);
+    transport_.playheadTicker = std::make_unique<MainQueueFrameClock>(services_.mainQueue, kTickerRate);
     // The player is the session's own and goes with it, so its end-of-playback action may hold `this`.
     transport_.player->onFinish = [this] { stopPlayback(); };
 }
@@ -30,7 +31,7 @@ StudioSession::~StudioSession() {
     if (renderWork_.scrubTask) {
         renderWork_.scrubTask->cancel();
     }
-    transport_.playheadTicker.cancel();
+    transport_.playheadTicker->stop();
     drafts_.autosaveTask.cancel();
     transport_.player->onFinish = nullptr;
     transport_.player->shutdown();
@@ -134,34 +135,36 @@ std::vector<std::pair<StudioSound, double>> StudioSession::hapticLayers() const 
 
 // ---- Seams: the least that keeps the session consistent until their own code lands
 
-StudioAudio StudioSession::soloMixdown() {
-    return nullptr;
-}
-
 void StudioSession::commitNoteTake() {}
 
 void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, double>>&) {
     transport_.hapticGeneration += 1;
 }
 
-void StudioSession::prepareNextTake() {}
-
-void StudioSession::refreshIsolationStatus() {}
-
 std::string StudioSession::placeOnComp(const SpotComp&) {
     return {};
 }
 
 void StudioSession::startPlayheadTicker() {
-    transport_.playheadTicker.cancel();
-    transport_.playheadTicker =
-        services_.mainQueue.every(MainQueue::Seconds(1.0 / kTickerRate), [this] { playheadTick(); });
+    // The clock is the session's own and stops before it goes, so its tick may hold `this`.
+    transport_.playheadTicker->start([this] { playheadTick(); });
 }
 
 void StudioSession::stopPlayheadTicker() {
-    transport_.playheadTicker.cancel();
-    transport_.playheadTicker = {};
+    transport_.playheadTicker->stop();
     publish({StudioChange::Kind::playheadStopped});
+}
+
+void StudioSession::setFrameClock(std::unique_ptr<FrameClock> clock) {
+    if (!clock) {
+        return;
+    }
+    const bool running = transport_.playheadTicker->isRunning();
+    transport_.playheadTicker->stop();
+    transport_.playheadTicker = std::move(clock);
+    if (running) {
+        startPlayheadTicker();
+    }
 }
 
 } // namespace zav

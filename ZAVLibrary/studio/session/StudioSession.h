@@ -2,9 +2,11 @@
 
 #include "delivery/SpotTarget.h"
 #include "platform/Executor.h"
+#include "platform/FrameClock.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 #include "studio/model/StudioMix.h"
+#include "studio/engine/StudioSeparation.h"
 #include "studio/model/StudioSound.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioChoices.h"
@@ -68,6 +70,8 @@ public:
         std::filesystem::path aiFrameRoot; // the AI connection's frame folders, one per sound id
         // Gives freed memory back to the system after Studio hides; none: malloc_trim(0).
         std::function<void()> relieveMemory = {};
+        // Low-priority work (versions rendered ahead); none: `background`.
+        Executor* utility = nullptr;
     };
 
     explicit StudioSession(Services services);
@@ -189,9 +193,55 @@ public:
     // The cue within 0 … the play length; playing without a loop starts again from it.
     void setCue(double seconds);
     void setLooping(bool looping) { transport_.looping = looping; }
-    // One frame of the playhead ticker: at the end of the play length a loop starts again from 0, else
-    // playback stops; otherwise the display follows the playhead.
+    // One frame of the playhead ticker: at the end of the play length (when the player plays the whole
+    // sound) a loop starts again from 0, else playback stops; otherwise the display follows the playhead.
+    // Nothing while the player has no position.
     virtual void playheadTick();
+    // Runs the playhead ticker on `clock` from now on (the page's display-rate ticker); a running ticker
+    // moves over to it. By default the session ticks on the main queue at `kTickerRate`.
+    void setFrameClock(std::unique_ptr<FrameClock> clock);
+    // The selected layer's playhead on the canvas, as a fraction of its sound: none while nothing plays,
+    // without a selected layer, for a step pattern, or while the playhead lies outside the layer.
+    std::optional<double> canvasPlayhead() const;
+
+    // ---- Compare with the sound as opened ("b")
+
+    // Plays the sound as it was opened instead of the current one, or returns to the current one. Nothing
+    // without an opened version or layers. The opened version is rendered in the background; a rendering
+    // that ends after compare mode was left plays nothing.
+    void toggleCompare();
+    bool comparing() const { return history_.comparing; }
+
+    // ---- Takes and versions of the selected layer (a layer made from a catalogue kind)
+
+    // The next version (made when there is none after the one in use) or the previous one, its hit kept
+    // where the replaced version's was; the cue goes 0.5 s before that hit and the version plays once
+    // mixed. Beeps on a layer that cannot be made anew and back at the first version.
+    void stepTake(bool forward);
+    // A fresh version of the kind with new timing, in place of the selected layer's sound.
+    void newRandomVersion();
+    // The picked variation, under the selected layer's name, in place of its sound.
+    void pickVariation(StudioSound sound);
+    // Whether the layer's sound can be made anew: a known catalogue kind, not a recording, an instrument
+    // or a file.
+    static bool canMakeVersions(const StudioLayer& layer);
+
+    // ---- Timeline commands at the playhead
+
+    // A marker at the playhead (on whole frames with frame units) unless one lies within 1 ms. One step.
+    void addMarkerAtPlayhead();
+    // The cue to the next (or previous) video cut, video hit or marker; beeps when there is none.
+    void jumpToMoment(bool forward);
+    // The selected layer's clip start (or end) at the playhead; beeps when the playhead lies more than a
+    // sound's length outside the clip. One step, then a remix that plays.
+    void setClipAtPlayhead(bool start);
+    // The whole sound's hit: the last mix's while nothing renders, else found in a mix made now.
+    std::optional<double> currentMixHit();
+    // Moves every layer so that the whole sound's hit lands at `seconds`; a layer that would start before
+    // 0 s is clipped instead. One step and a remix; a move within 0.5 ms only refreshes the hit field.
+    void moveHit(double seconds);
+    // The hit field follows the mixed sound (publishes `hitField`).
+    void refreshHitField();
 
     // ---- Drafts and recovery
     //
@@ -336,8 +386,11 @@ public:
     virtual void scheduleAutosave();
     // "Untitled n" for the smallest n ≥ 1 that no stored sound and not the open sound uses.
     virtual std::optional<std::string> nextUntitledName();
-    // Takes the separation cache's wanted inputs and isolates their voices.
+    // Unless an isolation is shown, takes the separation cache's wanted inputs and starts isolating their
+    // voices, shown as the activity "studio-isolate".
     virtual void refreshIsolationStatus();
+    // Separates the taken inputs one after another, stores each voice, ends the activity and remixes.
+    virtual void runIsolationJobs(std::map<StudioSeparation::Key, StudioRenderer::Output> jobs);
     // Places the mixed sound on an After Effects comp; the message to post (none posts nothing).
     virtual std::string placeOnComp(const SpotComp& comp);
     // Makes the movie the sound's reference video (with its own checks and messages).
@@ -380,6 +433,19 @@ private:
     bool targetMixHit();
     void placeOnWaitingComp();
     void stepHistory(bool undo);
+    static Task<void> playOpenedVersion(std::weak_ptr<const void> life, StudioSession* session,
+                                        Executor* background, StudioMix opened, StudioSources sources,
+                                        std::int64_t generation);
+    void playComparison(std::int64_t generation, const StudioRenderer::Output& opened);
+    void finishIsolation(const std::optional<std::string>& failure);
+    static Task<void> prefetchTask(std::weak_ptr<const void> life, StudioSession* session, Executor* utility,
+                                   std::string layerID, StudioSound sound);
+    static Task<void> isolationTask(std::weak_ptr<const void> life, StudioSession* session,
+                                    Executor* background, std::map<StudioSeparation::Key, StudioRenderer::Output> jobs);
+    // A fresh version of the sound's kind under its name and reverse, with its length too when
+    // `keepLength`; none when the kind is unknown.
+    static std::optional<StudioSound> freshVersion(const StudioSound& current, bool keepLength);
+    void beep() { publish({StudioChange::Kind::beep}); }
     void restoreMix(StudioMix mix);
     void renderEveryLayer();
 
@@ -415,6 +481,11 @@ private:
     // Background work holds this weakly and applies nothing once the session is gone.
     std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
+
+// The sound `mix` as a comparison plays it: every unmuted layer rendered from scratch (with its recorded
+// source from `sources`), shaped by its clip and pattern, through its chain when it has processing, and
+// placed at its offset and level. Neither level curves, ducking nor the loudness target apply. Any thread.
+StudioRenderer::Output mixForComparison(const StudioMix& mix, const StudioSources& sources);
 
 // The finished sound of `mix`: the audible layers (rendered now where `renders` has none), summed, and
 // matched to the loudness target with the −1 dBFS limit when it is above −69 LUFS. `processed` is a copy

@@ -241,6 +241,9 @@ void StudioSession::applyRemix(std::int64_t generation, bool play, StudioMixDown
     work.mixHit = result.hit;
     if (work.mixed) {
         applyMixed(play);
+    } else {
+        // Nothing is heard any more: the hit field, enabled for the last mix, is disabled.
+        refreshHitField();
     }
     if (targetMixHit()) {
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MainQueue.h"
+#include "platform/FrameClock.h"
 #include "studio/engine/NativeStudioPlayer.h"
 #include "studio/engine/NativeStudioRecorder.h"
 #include "studio/engine/StudioInstrumentPlayer.h"
@@ -22,7 +22,7 @@ struct StudioTransport {
     bool pendingPlay = false;   // play once the renders now scheduled are done
     bool playRequested = false; // play again when the next render results arrive
     bool looping = false;
-    TimerHandle playheadTicker;        // moves the playhead during playback
+    std::unique_ptr<FrameClock> playheadTicker; // moves the playhead during playback
     std::int64_t hapticGeneration = 0; // feedback scheduled under an older value is dropped
     std::optional<double> hoverTime;   // the time under the pointer on the timeline
     bool recordingIntoMix = false;     // the microphone take becomes a layer of the open sound

@@ -318,5 +318,55 @@ TEST(StudioLayer, theEngineReadsLevelPanAndCurvesThroughBoundedViews) {
     EXPECT_TRUE(std::isnan(evaluateKeyCurve(curves[0], 0.5)));
 }
 
+struct ClipEdgeCase {
+    const char* story;
+    double clipIn, clipOut, offset, length;
+    StudioLayer::ClipEdge edge;
+    double v;
+    double wantIn, wantOut, wantOffset;
+};
+
+TEST(StudioLayerClipEdge, anEdgeMovesWithinItsWidthAndTheStartKeepsTheRestOfTheSoundInPlace) {
+    using Edge = StudioLayer::ClipEdge;
+    const ClipEdgeCase cases[] = {
+        {"start later moves the layer later by the same share", 0.1, 0.9, 2.0, 4, Edge::start, 0.3, 0.3, 0.9, 2.8},
+        {"start back to 0 moves it back", 0.25, 1, 1.5, 2, Edge::start, 0, 0, 1, 1.0},
+        {"the offset never goes before 0", 0.3, 1, 0.2, 2, Edge::start, 0, 0, 1, 0},
+        {"the start stops 0.02 before the end", 0, 1, 0, 2, Edge::start, 0.99, 0.98, 1, 1.96},
+        {"a negative start is 0", 0.5, 1, 3, 2, Edge::start, -0.4, 0, 1, 2},
+        {"the end stops at the sound's end", 0, 0.5, 1, 2, Edge::end, 1.4, 0, 1, 1},
+        {"the end stops 0.02 after the start", 0.5, 1, 1, 2, Edge::end, 0.1, 0.5, 0.52, 1},
+        {"the end never moves the offset", 0.1, 0.9, 2, 4, Edge::end, 0.25, 0.1, 0.25, 2},
+        {"a start that is not a number changes nothing", 0.1, 0.9, 2, 4, Edge::start,
+         std::numeric_limits<double>::quiet_NaN(), 0.1, 0.9, 2},
+        {"a length that is not finite changes nothing", 0.1, 0.9, 2, std::numeric_limits<double>::infinity(),
+         Edge::start, 0.5, 0.1, 0.9, 2},
+    };
+    for (const ClipEdgeCase& c : cases) {
+        StudioLayer layer;
+        layer.clipIn = c.clipIn;
+        layer.clipOut = c.clipOut;
+        layer.offset = c.offset;
+        layer.setClipEdge(c.edge, c.v, c.length);
+        EXPECT_NEAR(layer.clipIn, c.wantIn, 1e-12) << c.story;
+        EXPECT_NEAR(layer.clipOut, c.wantOut, 1e-12) << c.story;
+        EXPECT_NEAR(layer.offset, c.wantOffset, 1e-12) << c.story;
+    }
+}
+
+TEST(StudioLayerClipEdge, theIssuesSequenceStartThenEnd) {
+    StudioLayer layer;
+    layer.sound.length = 4;
+    layer.clipIn = 0.1;
+    layer.clipOut = 0.9;
+    layer.offset = 2.0;
+    layer.setClipEdge(StudioLayer::ClipEdge::start, 0.3, 4);
+    EXPECT_DOUBLE_EQ(layer.clipIn, 0.3);
+    EXPECT_NEAR(layer.offset, 2.8, 1e-12);
+    layer.setClipEdge(StudioLayer::ClipEdge::end, 0.25, 4);
+    EXPECT_NEAR(layer.clipOut, 0.32, 1e-12);
+    EXPECT_NEAR(layer.offset, 2.8, 1e-12);
+}
+
 } // namespace
 } // namespace zav

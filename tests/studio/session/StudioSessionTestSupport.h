@@ -98,7 +98,12 @@ public:
         haptics.push_back(layers);
         StudioSession::scheduleHaptics(layers);
     }
-    void prepareNextTake() override { ++nextTakes; }
+    void prepareNextTake() override {
+        ++nextTakes;
+        if (realTakes) {
+            StudioSession::prepareNextTake();
+        }
+    }
     void importReferenceVideo(const std::filesystem::path& movie) override { importedVideos.push_back(movie); }
 
     std::vector<StudioMix> commits;
@@ -108,6 +113,7 @@ public:
     int noteTakes = 0;
     std::vector<std::vector<std::pair<StudioSound, double>>> haptics;
     int nextTakes = 0;
+    bool realTakes = false; // versions are really rendered ahead
     bool realQuickRender = false;
     bool realDrafts = false; // the drafts store's own storeDraft, autosave and untitled names
     std::vector<bool> remixRequests;
