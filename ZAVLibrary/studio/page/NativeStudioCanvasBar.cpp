@@ -11,6 +11,7 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/viewmodels/StudioHitField.h"
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioLegendKey.h"
 #include "studio/views/NativeStudioPill.h"
@@ -123,7 +124,7 @@ QWidget* NativeStudioController::buildCanvasBar() {
     hit->setRange(0, 30);
     hit->setToolTip(QString::fromUtf8(StudioEditorTexts::hitTip));
     hit->setAccessibleName(QStringLiteral("Hit at"));
-    hit->setStep([self] { return self ? studioHitFieldStep(self->editor_->units) : 0.01; });
+    hit->setStep([self] { return self ? StudioHitField::step(self->editor_->units.rate()) : 0.01; });
     markNotInBuild(*hit, QStringLiteral("Moving the hit"));
     e.hitField = hit;
 

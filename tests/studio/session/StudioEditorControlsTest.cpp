@@ -2,6 +2,7 @@
 
 #include "studio/session/StudioChoices.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/session/viewmodels/StudioHitField.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ TEST(StudioEditorControls, settingsFollowTheStoredChoices) {
 }
 
 TEST(StudioEditorControls, theHitFieldStepsAFrameOrAHundredth) {
-    EXPECT_DOUBLE_EQ(studioHitFieldStep(StudioTimeUnits::frames(25)), 1.0 / 25);
-    EXPECT_DOUBLE_EQ(studioHitFieldStep(StudioTimeUnits::frames(30000.0 / 1001)), 1001.0 / 30000);
-    EXPECT_DOUBLE_EQ(studioHitFieldStep(StudioTimeUnits::seconds()), 0.01);
-    EXPECT_DOUBLE_EQ(studioHitFieldStep(StudioTimeUnits::frames(0)), 0.01);
-    EXPECT_DOUBLE_EQ(studioHitFieldStep(StudioTimeUnits::frames(NAN)), 0.01);
+    EXPECT_DOUBLE_EQ(StudioHitField::step(StudioTimeUnits::frames(25).rate()), 1.0 / 25);
+    EXPECT_DOUBLE_EQ(StudioHitField::step(StudioTimeUnits::frames(30000.0 / 1001).rate()), 1001.0 / 30000);
+    EXPECT_DOUBLE_EQ(StudioHitField::step(StudioTimeUnits::seconds().rate()), 0.01);
+    EXPECT_DOUBLE_EQ(StudioHitField::step(StudioTimeUnits::frames(0).rate()), 0.01);
+    EXPECT_DOUBLE_EQ(StudioHitField::step(StudioTimeUnits::frames(NAN).rate()), 0.01);
 }
 
 TEST(StudioEditorControls, theZoomReadoutEnablesFitOnlyWhenZoomedIn) {

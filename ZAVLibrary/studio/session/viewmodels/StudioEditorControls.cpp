@@ -276,13 +276,6 @@ StudioEditorSettings studioEditorSettings(const StudioChoices& choices) {
     return settings;
 }
 
-double studioHitFieldStep(const StudioTimeUnits& units) {
-    if (const auto rate = units.rate(); rate && std::isfinite(*rate) && *rate > 0) {
-        return 1.0 / *rate;
-    }
-    return 0.01;
-}
-
 StudioZoomReadout studioZoomReadout(double visibleStart, double visibleEnd) {
     const double width = visibleEnd - visibleStart;
     const double zoom = std::isfinite(width) && width > 0 ? 1.0 / width : 1.0;

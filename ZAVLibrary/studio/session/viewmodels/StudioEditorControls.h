@@ -203,9 +203,6 @@ struct StudioEditorSettings {
 };
 StudioEditorSettings studioEditorSettings(const StudioChoices& choices);
 
-// The hit field's step: one frame while the units are frames, else 0.01 s.
-double studioHitFieldStep(const StudioTimeUnits& units);
-
 // The zoom readout of the canvas's visible range [start, end]: 1 / width × 100 rounded and "%"; the
 // Fit pill is enabled while zoomed in (more than 1.001×).
 struct StudioZoomReadout {
