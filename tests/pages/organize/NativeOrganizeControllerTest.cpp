@@ -433,7 +433,7 @@ TEST_F(OrganizePage, theToolbarSlidesToItsFolderShapeAndNeverHidesGatherOrTheSwi
     page->poolView()->automatic().click();
     const auto slide = NativeLayer::existing(*page->discoverButton())->animation(NativeOrganizeController::kSlideKey);
     ASSERT_TRUE(slide.has_value());
-    const double after = page->discoverButton()->mapTo(header.get(), QPoint(0, 0)).x();
+    const double after = page->discoverButton()->mapTo(header.data(), QPoint(0, 0)).x();
     const double headerShift = NativeLayer::existing(*page->headerActions())->animation(NativeOrganizeController::kSlideKey)->from;
     const double clusterShift = NativeLayer::existing(*page->actionCluster())->animation(NativeOrganizeController::kSlideKey)->from;
     EXPECT_NEAR(slide->from + clusterShift + headerShift, drawn - after, 1.0);

@@ -10,6 +10,11 @@
 #include "pages/organize/NativePoolBoardView.h"
 #include "pages/organize/NativePoolColumn.h"
 
+#include "design/NativePalette.h"
+#include "design/NativeSurface.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -49,19 +54,22 @@ protected:
     // Builds the page and shows it as a window `width` × `height`, with its header controls above
     // the board as the window's header holds them.
     QWidget& show(int width = 1300, int height = 700) {
-        window = std::make_unique<QWidget>();
+        window = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::windowBackground(), 0,
+                                                 false, false);
         window->resize(width, height + 56);
         QWidget& view = page->view();
-        header = std::make_unique<QWidget>(window.get());
+        header = new QWidget(window.get()); // owned by the window
         header->setGeometry(0, 0, width, 56);
         QWidget* actions = page->headerActions();
-        auto* inner = new QWidget(header.get());
+        auto* inner = new QWidget(header);
         inner->setGeometry(0, 0, width, 56);
         auto* innermost = new QWidget(inner);
         innermost->setGeometry(0, 0, width, 56);
-        actions->setParent(innermost);
-        actions->move(width - actions->sizeHint().width() - 24, 10);
-        actions->resize(actions->sizeHint());
+        // Right-aligned in a row, as the window's header holds page actions.
+        auto* row = new QHBoxLayout(innermost);
+        row->setContentsMargins(0, 0, 24, 0);
+        row->addStretch(1);
+        row->addWidget(actions, 0, Qt::AlignVCenter);
         view.setParent(window.get());
         view.setGeometry(0, 56, width, height);
         test::showActive(*window);
@@ -92,7 +100,7 @@ protected:
 
     std::unique_ptr<NativeOrganizeController> page;
     std::unique_ptr<QWidget> window;
-    std::unique_ptr<QWidget> header;
+    QPointer<QWidget> header;
     std::vector<QString> prompts;
     std::optional<QString> answer;
     int suggestionRuns = 0;
