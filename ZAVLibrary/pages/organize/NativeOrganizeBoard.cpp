@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_set>
 
 namespace zav {
 
@@ -68,6 +67,8 @@ NativeOrganizeController::Arrangement& NativeOrganizeController::arrangementForM
     scroll->setWidgetResizable(false);
     auto* columns = new NativePoolBoardView;
     scroll->setWidget(columns);
+    // The page shows through between the lanes (the scroll area would fill its document).
+    columns->setAutoFillBackground(false);
     arrangement.columns = columns;
     arrangement.scroll = scroll;
     if (auto* grid = qobject_cast<QGridLayout*>(boardHost_ ? boardHost_->layout() : nullptr)) {
@@ -125,12 +126,7 @@ void NativeOrganizeController::applyColumnIDs(Arrangement& arrangement, std::vec
     auto old = std::move(arrangement.byID);
     arrangement.byID.clear();
     const bool wasEmpty = old.empty();
-    const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
-    for (NativePoolColumn* column : arrangement.boards) {
-        if (!wanted.contains(column->pool())) {
-            arrangement.columns->removeLane(column->view());
-        }
-    }
+    // Columns whose ids left go below, with their lanes; the lanes are listed anew in one pass.
     std::vector<NativePoolColumn*> boards;
     boards.reserve(ids.size());
     for (std::size_t index = 0; index < ids.size(); ++index) {
@@ -250,10 +246,7 @@ void NativeOrganizeController::updatePresentedColumns() {
             ++it;
             continue;
         }
-        if (column.view().parentWidget() == board.columns) {
-            column.view().hide();
-            column.view().setParent(nullptr);
-        }
+        board.columns->parkLane(column.view());
         it = board.presented.erase(it);
     }
     // 7. Columns in view stand on the board with a presentation.
@@ -263,12 +256,8 @@ void NativeOrganizeController::updatePresentedColumns() {
             continue;
         }
         NativePoolColumn& column = *found->second;
-        QWidget& lane = column.view();
-        if (lane.parentWidget() != board.columns) {
-            const QRect frame = lane.geometry();
-            lane.setParent(board.columns);
-            lane.setGeometry(frame);
-            lane.show();
+        if (column.view().parentWidget() != board.columns) {
+            board.columns->presentLane(column.view());
         }
         if (!column.hasPresentation()) {
             column.ensurePresentation();
@@ -326,7 +315,7 @@ void NativeOrganizeController::startLaneReveal(Arrangement& arrangement, NativeM
     std::vector<QWidget*> lanes;
     for (const std::string& id : arrangement.presented) {
         const auto found = arrangement.byID.find(id);
-        if (found != arrangement.byID.end() && found->second->view().parentWidget() != nullptr) {
+        if (found != arrangement.byID.end() && found->second->view().parentWidget() == arrangement.columns) {
             lanes.push_back(&found->second->view());
         }
     }

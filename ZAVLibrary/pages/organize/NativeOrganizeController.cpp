@@ -274,6 +274,8 @@ void NativeOrganizeController::makeToolbar() {
     poolView_ = toggle;
     auto stack = makeStack({toggle, cluster, organizerHint_.data()}, false, 8);
     stack->setObjectName(QStringLiteral("organizeBoardControls"));
+    // The header's title gives way before these controls do.
+    stack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     headerActions_ = stack.release();
 }
 

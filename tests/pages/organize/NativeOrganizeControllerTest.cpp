@@ -229,7 +229,7 @@ TEST_F(OrganizePage, onlyTheColumnsInViewHoldPresentationsAndTheScrollerMovesThe
     page->scheduleViewportUpdate();
     settle();
     EXPECT_FALSE(board().presented.contains(ids[0]));
-    EXPECT_EQ(first.view().parentWidget(), nullptr);
+    EXPECT_NE(first.view().parentWidget(), board().columns);
     EXPECT_FALSE(first.hasPresentation());
 
     // Not a number goes to the start.
