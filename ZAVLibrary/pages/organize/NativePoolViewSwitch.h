@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeButton.h"
+#include "controls/NativeRadioButton.h"
 #include "pages/organize/OrganizeBoardGeometry.h"
 
 #include <QWidget>
@@ -15,16 +15,8 @@ namespace zav {
 
 class NativeControlCluster;
 
-// One choice of the switch; assistive technology sees a radio button, checked while active.
-class NativePoolViewButton final : public NativeButton {
-    Q_OBJECT
-
-public:
-    explicit NativePoolViewButton(const QString& title, QWidget* parent = nullptr);
-};
-
-// Assistive technology sees one group labelled "Pool view" around the two choices.
-class NativePoolViewSwitch final : public QWidget {
+// Assistive technology sees one group labelled "Pool view" around two radio buttons.
+class NativePoolViewSwitch final : public NativeRadioGroup {
     Q_OBJECT
 
 public:
@@ -46,8 +38,8 @@ public:
 private:
     void press(PoolBrowsingMode mode);
 
-    NativePoolViewButton* folders_;
-    NativePoolViewButton* automatic_;
+    NativeRadioButton* folders_;
+    NativeRadioButton* automatic_;
     NativeControlCluster* cluster_;
     std::optional<PoolBrowsingMode> shownMode_;
 };
