@@ -460,5 +460,18 @@ TEST_F(OrganizePage, aRefreshBeforeTheViewLoadedAndAQueryStartingSearchesAreSafe
     EXPECT_EQ(shown, 1u);
 }
 
+TEST_F(OrganizePage, aBoardWithNoRoomPresentsNothingAndAWiderOneThenPresentsItsLanes) {
+    foldersLibrary(4, 1);
+    model->setPoolBrowsingMode(Mode::folders);
+    QWidget& view = show(1300, 0);
+    EXPECT_EQ(board().ids.size(), 4u);
+    EXPECT_TRUE(board().presented.empty());
+    EXPECT_EQ(board().columns->presentedLanes().size(), 0u);
+    view.resize(1300, 500);
+    settle();
+    EXPECT_EQ(board().presented.size(), 4u);
+    EXPECT_EQ(board().byID.at(board().ids[3])->view().height(), board().scroll->viewport()->height());
+}
+
 } // namespace
 } // namespace zav::testing
