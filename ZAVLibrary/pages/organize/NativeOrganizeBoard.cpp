@@ -206,8 +206,8 @@ void NativeOrganizeController::runViewportUpdate() {
 }
 
 void NativeOrganizeController::updatePresentedColumns() {
-    // 1.
-    if (updatingPresentations_ || !root_ || pageHidden()) {
+    // 1. A page not on screen yet has no laid-out board to measure.
+    if (updatingPresentations_ || !root_ || pageHidden() || !root_->isVisible()) {
         return;
     }
     Arrangement& board = currentArrangement();

@@ -463,11 +463,16 @@ TEST_F(OrganizePage, aRefreshBeforeTheViewLoadedAndAQueryStartingSearchesAreSafe
 TEST_F(OrganizePage, aBoardWithNoRoomPresentsNothingAndAWiderOneThenPresentsItsLanes) {
     foldersLibrary(4, 1);
     model->setPoolBrowsingMode(Mode::folders);
-    QWidget& view = show(1300, 0);
+    // The board area squeezed to nothing (a page too low for it).
+    page->view();
+    page->boardHost()->setFixedHeight(0);
+    show(1300, 500);
     EXPECT_EQ(board().ids.size(), 4u);
+    EXPECT_EQ(board().scroll->viewport()->height(), 0);
     EXPECT_TRUE(board().presented.empty());
     EXPECT_EQ(board().columns->presentedLanes().size(), 0u);
-    view.resize(1300, 500);
+    page->boardHost()->setMinimumHeight(0);
+    page->boardHost()->setMaximumHeight(QWIDGETSIZE_MAX);
     settle();
     EXPECT_EQ(board().presented.size(), 4u);
     EXPECT_EQ(board().byID.at(board().ids[3])->view().height(), board().scroll->viewport()->height());
