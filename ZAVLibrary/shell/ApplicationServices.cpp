@@ -14,6 +14,7 @@
 #include "pages/activity/NativeActivityWorkspacePage.h"
 #include "pages/activity/NativeWorkspaceToast.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "pages/organize/NativeOrganizeController.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/settings/NativeSettingsController.h"
@@ -124,6 +125,15 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
+    };
+    services.pages.organize = [&mainQueue](NativeLibraryModel& model) {
+        // The New pool prompt goes through the shell's prompts, as everywhere in the window.
+        NativeOrganizeController::Hooks hooks;
+        hooks.promptForText = [](const QString& message) {
+            return promptForText(message, QString(), QString(),
+                                 [](const NativeAlert& alert) { return shellPrompts().present(alert); });
+        };
+        return std::make_unique<NativeOrganizeController>(model, mainQueue, std::move(hooks));
     };
     services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
     services.pages.settings = [&mainQueue, loginItem = std::make_shared<AutostartLoginItem>(),

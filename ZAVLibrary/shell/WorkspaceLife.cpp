@@ -83,6 +83,10 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
     if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {
         connectSettings(*settings, gathers, findsDuplicates);
     }
+    // The Organize page's Gather sounds… opens the same window as the header's button.
+    if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {
+        organize->onDiscover = gathers ? std::function<void()>([this] { library.gatherButton().click(); }) : nullptr;
+    }
     for (const char* id : {"howto", "guide"}) {
         if (auto* reference = dynamic_cast<ReferencePage*>(window.page(QString::fromLatin1(id)))) {
             reference->onAction = [this](const QString& title) { guide.performGuideAction(title); };
@@ -95,6 +99,9 @@ WorkspaceLife::~WorkspaceLife() {
     window.onAddSoundsCommand = nullptr;
     window.onStudioTabClosed = nullptr;
     window.onSettingsPageMade = nullptr;
+    if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {
+        organize->onDiscover = nullptr;
+    }
     // The settings page lives as long as the window; it must not call into what goes with this.
     if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {
         settings->onAppearanceChange = nullptr;

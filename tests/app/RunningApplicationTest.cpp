@@ -18,6 +18,10 @@
 #include "studio/views/NativeStudioTile.h"
 #include "shell/WorkspacePages.h"
 #include "controls/NativeStackView.h"
+#include "pages/organize/NativeOrganizeController.h"
+#include "pages/organize/NativeOrganizeScrollIndicator.h"
+#include "pages/organize/NativePoolViewSwitch.h"
+#include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
 #include "TestSounds.h"
@@ -31,6 +35,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringList>
@@ -1001,6 +1006,83 @@ TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays
     const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
     EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
         << play->property("playerSymbol").toString().toStdString();
+    running.settle();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// The Organize page in the real composition: the sidebar opens it, the board shows the pools of the
+// library with a lane per pool, the switch turns it into the folders board and back, and every control
+// of its header acts or says, disabled, what is missing.
+TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("organize"));
+    ASSERT_NE(nav, nullptr);
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; }));
+    EXPECT_EQ(running.window().titleText(), QStringLiteral("Organize"));
+    auto* page = dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+    ASSERT_NE(page, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    model.setPoolBrowsingMode(PoolBrowsingMode::automatic);
+    ASSERT_TRUE(running.waitFor([&] { return !page->currentArrangement().presented.empty(); }));
+    ASSERT_NE(running.find(QStringLiteral("organizeBoardControls")), nullptr) << "the header holds the page's controls";
+    running.mainWindow().grab().save(QStringLiteral("running-application-organize.png"));
+
+    // The switch: a real click shows the folders board, whose lanes are the library's folders.
+    running.click(*running.find(QStringLiteral("poolViewFolders")));
+    EXPECT_EQ(model.poolBrowsingMode(), PoolBrowsingMode::folders);
+    ASSERT_TRUE(running.waitFor([&] {
+        const auto& ids = page->currentArrangement().ids;
+        return !ids.empty() && ids.front().starts_with("folder:");
+    }));
+    EXPECT_NE(running.find(QStringLiteral("organizeGatherSounds")), nullptr) << "Gather sounds… never hides";
+    EXPECT_EQ(running.find(QStringLiteral("organizeNewPool")), nullptr);
+    running.click(*running.find(QStringLiteral("poolViewAutomatic")));
+    EXPECT_EQ(model.poolBrowsingMode(), PoolBrowsingMode::automatic);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizeNewPool")) != nullptr; }));
+    test::advanceAnimations(700);
+
+    // Every other header control: it acts, or it is disabled and its tip names what is missing.
+    QStringList idle;
+    for (const QString& name : {QStringLiteral("organizeNewPool"), QStringLiteral("organizeGatherSounds"),
+                                QStringLiteral("organizeAutoOrganize"), QStringLiteral("infoButton")}) {
+        QWidget* control = running.find(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        if (!control->isEnabled()) {
+            EXPECT_TRUE(control->toolTip().contains(QStringLiteral("not part of this build")) ||
+                        control->toolTip().contains(QStringLiteral("library is empty")))
+                << name.toStdString() << ": " << control->toolTip().toStdString();
+            continue;
+        }
+        if (!running.clickChanges(*control, running.observe())) {
+            idle << name;
+        }
+        running.settle();
+        if (running.find(QStringLiteral("organizePage")) == nullptr) {
+            running.click(*nav);
+            ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; }));
+        }
+    }
+    EXPECT_TRUE(idle.isEmpty()) << idle.join(QStringLiteral(", ")).toStdString();
+
+    // The scroller above the board moves it when the board is wider than the page.
+    auto* scroller = qobject_cast<NativeOrganizeScrollIndicator*>(running.find(QStringLiteral("organizeHorizontalPosition")));
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* offset = page->currentArrangement().scroll->horizontalScrollBar();
+    if (scroller->isEnabled()) {
+        running.click(*scroller, QPoint(scroller->width() - 2, scroller->height() / 2));
+        EXPECT_TRUE(running.waitFor([&] { return offset->value() > 0; }));
+        running.click(*scroller, QPoint(1, scroller->height() / 2));
+        EXPECT_TRUE(running.waitFor([&] { return offset->value() == 0; }));
+    } else {
+        EXPECT_EQ(offset->maximum(), 0);
+    }
     running.settle();
 }
 

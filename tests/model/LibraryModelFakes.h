@@ -952,11 +952,16 @@ public:
     NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
                                                std::span<const LibrarySnapshot::Item> items) override {
         folderIndexBuilds.push_back(items.size());
+        if (folderIndex) {
+            return folderIndex(std::move(rootName), items);
+        }
         NativeFolderPoolIndex index;
         index.rootName = std::move(rootName);
         return index;
     }
     std::vector<std::size_t> folderIndexBuilds; // the item count of each build
+    // Builds the tree when set (a test of the folder board gives the real builder).
+    std::function<NativeFolderPoolIndex(std::string, std::span<const LibrarySnapshot::Item>)> folderIndex;
 
     // Imports are recorded; the body's report is the import component's.
     std::vector<std::vector<std::filesystem::path>> imports;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeButton.h"
+#include "controls/NativeRadioButton.h"
 
 #include <QWidget>
 
@@ -13,7 +13,7 @@ namespace zav {
 class NativeControlCluster;
 
 // One choice of the switch; assistive technology sees a radio button.
-class NativeSearchKindButton final : public NativeButton {
+class NativeSearchKindButton final : public NativeRadioButton {
     Q_OBJECT
 
 public:
@@ -21,7 +21,7 @@ public:
 };
 
 // Assistive technology sees one group labelled "Search results".
-class NativeSearchKindSwitch final : public QWidget {
+class NativeSearchKindSwitch final : public NativeRadioGroup {
     Q_OBJECT
 
 public:

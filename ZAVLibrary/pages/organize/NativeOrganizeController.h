@@ -1,0 +1,193 @@
+#pragma once
+
+#include "controls/NativeMotionPolicy.h"
+#include "model/LibraryPools.h"
+#include "pages/organize/OrganizeBoardGeometry.h"
+#include "shell/WorkspacePages.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The Organize page: the library as a sideways board of 280-point lanes, one per pool ("Auto-organized")
+// or per folder of the library ("My folders"). It keeps one board per mode and shows the board of the
+// model's mode; switching fades the boards, brings the lanes in one per frame and slides the header's
+// controls to their new places. Only the columns in view hold presentations. Main thread only.
+namespace zav {
+
+class MainQueue;
+class NativeButton;
+class NativeControlCluster;
+class NativeFrameTicker;
+class NativeHorizontalScrollView;
+class NativeInfoButton;
+class NativeLibraryModel;
+class NativeOrganizeLayoutView;
+class NativeOrganizeScrollIndicator;
+class NativePoolBoardView;
+class NativePoolColumn;
+class NativePoolViewSwitch;
+class NativeStackView;
+
+class NativeOrganizeController final : public QObject, public OrganizePage {
+    Q_OBJECT
+
+public:
+    // What the page asks of its surroundings; each may be unset.
+    struct Hooks {
+        // Asks for a text with `message` (none: cancelled). Unset: New pool is disabled.
+        std::function<std::optional<QString>(const QString& message)> promptForText;
+        // Runs the pool suggestions. Unset: Auto-organize is disabled and says so.
+        std::function<void()> findNewPools;
+    };
+
+    // One board per pool-view mode, made on first use and kept for the page's life.
+    struct Arrangement {
+        NativePoolBoardView* columns = nullptr;       // the scroll view's document
+        NativeHorizontalScrollView* scroll = nullptr; // a child of the board host
+        std::vector<NativePoolColumn*> boards;        // in the order of `ids`
+        std::unordered_map<std::string, std::unique_ptr<NativePoolColumn>> byID;
+        std::set<std::string> presented; // columns with a presentation standing on the board
+        std::vector<std::string> ids;
+        std::string renderSignature; // the board signature whose rows the columns show
+        std::int64_t renderedPeaks = -1;
+    };
+    using Grouping = LibraryPools::Grouping;
+
+    static inline const QString kSlideKey = QStringLiteral("nativeOrganizeToolbarSlide");
+    static inline const QString kBoundsKey = QStringLiteral("nativeOrganizeToolbarBounds");
+
+    NativeOrganizeController(NativeLibraryModel& model, MainQueue& mainQueue, Hooks hooks = {});
+    ~NativeOrganizeController() override;
+
+    // WorkspacePage
+    QWidget& view() override;
+    bool isViewLoaded() const override { return !root_.isNull(); }
+    bool providesHeaderActions() const override { return true; }
+    QWidget* headerActions() override;
+
+    // Brings the page in line with the model; a missing motion is resolved per step.
+    void refresh() override { refresh(std::nullopt); }
+    void refresh(std::optional<NativeMotionPolicy> motion);
+    // The page state that depends on the mode and the library.
+    void updateModeChrome(std::optional<NativeMotionPolicy> motion);
+    // After each layout pass of the page view.
+    void boardDidLayout();
+    // Titles on the buttons, or icons only on a narrow page; set only when that flips.
+    void updateToolbarTitles();
+    void startPreparationIfNeeded();
+    std::string boardSignature() const;
+
+    // Boards, columns and the viewport.
+    Arrangement& arrangementForMode(PoolBrowsingMode mode);
+    Arrangement* existingArrangement(PoolBrowsingMode mode);
+    Arrangement& currentArrangement();
+    std::vector<std::string> columnIDs(PoolBrowsingMode mode);
+    void applyColumnIDs(Arrangement& arrangement, std::vector<std::string> ids);
+    std::unique_ptr<NativePoolColumn> makeColumn(const std::string& columnID, Arrangement& arrangement);
+    void syncBoardSizes();
+    void scheduleViewportUpdate();
+    void runViewportUpdate();
+    void updatePresentedColumns();
+    // The grouped sounds of `mode` for the current signature; none while they are not ready.
+    const Grouping* groupedItems(PoolBrowsingMode mode);
+
+    // The lane reveal after a board switch.
+    void startLaneReveal(Arrangement& arrangement, NativeMotionPolicy::Mode mode, double duration);
+    void stopLaneReveal();
+    void revealNextLane();
+    bool revealRunning() const { return laneReveal_ != nullptr; }
+    const std::vector<QPointer<QWidget>>& waitingLanes() const { return waitingLanes_; }
+
+    // The scroller above the board.
+    void updateScrollIndicator(bool animated);
+    void navigateBoard(double fraction);
+
+    // The header's mode transition.
+    void slideToolbar(QWidget& host, const NativeMotionPolicy& policy, PoolBrowsingMode mode, bool folders,
+                      double duration);
+    void applyToolbarMode(PoolBrowsingMode mode, bool folders, QWidget* host);
+
+    // State and parts, for the window and for tests.
+    std::optional<PoolBrowsingMode> currentMode() const { return currentMode_; }
+    std::optional<PoolBrowsingMode> shownActionsMode() const { return shownActionsMode_; }
+    std::optional<bool> compactToolbar() const { return compactToolbar_; }
+    bool viewportUpdateQueued() const { return viewportUpdateQueued_; }
+    std::size_t viewportUpdatesRun() const { return viewportUpdatesRun_; }
+    const std::string& groupedSignature() const { return groupedSignature_; }
+    std::size_t boardSwitches() const { return boardSwitches_; }
+    NativeButton* autoOrganizeButton() const;
+    NativeButton* newPoolButton() const;
+    NativeButton* discoverButton() const;
+    NativeInfoButton* organizerHint() const;
+    NativeControlCluster* actionCluster() const;
+    NativePoolViewSwitch* poolView() const;
+    NativeStackView* emptyFolders() const;
+    NativeOrganizeScrollIndicator* scrollIndicator() const;
+    QWidget* boardHost() const;
+    const Hooks& hooks() const { return hooks_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadView();
+    void makeToolbar();
+    void makeEmptyFolders();
+    void newPool();
+    void chooseSourceFolder();
+    bool pageHidden() const;
+    bool inWindow() const;
+    void boardViewportChanged(NativeHorizontalScrollView* scroll);
+    void syncBoardHeight(Arrangement& arrangement);
+
+    NativeLibraryModel& model_;
+    MainQueue& mainQueue_;
+    Hooks hooks_;
+
+    QPointer<NativeOrganizeLayoutView> root_;
+    QPointer<NativeStackView> headerActions_;
+    std::map<PoolBrowsingMode, Arrangement> arrangements_;
+    std::optional<PoolBrowsingMode> currentMode_;
+    bool updatingPresentations_ = false;
+    bool viewportUpdateQueued_ = false;
+    std::size_t viewportUpdatesRun_ = 0;
+    std::string groupedSignature_;
+    std::map<PoolBrowsingMode, Grouping> groupedCache_;
+    std::string preparationSignature_;
+    QPointer<QWidget> boardHost_;
+    QPointer<NativeOrganizeScrollIndicator> scrollIndicator_;
+    std::optional<PoolBrowsingMode> shownActionsMode_;
+    QPointer<NativeButton> autoOrganize_;
+    QPointer<NativeButton> newPoolButton_;
+    QPointer<NativeButton> discoverButton_;
+    QPointer<NativeInfoButton> organizerHint_;
+    QPointer<NativeControlCluster> actionCluster_;
+    QPointer<NativeStackView> actionWell_;
+    QPointer<NativePoolViewSwitch> poolView_;
+    QPointer<NativeStackView> emptyFolders_;
+    std::optional<bool> compactToolbar_;
+    std::vector<QPointer<QWidget>> waitingLanes_;
+    std::unique_ptr<NativeFrameTicker> laneReveal_;
+    std::uint64_t revealGeneration_ = 0;
+    std::set<std::string> revealWanted_;
+    std::size_t boardSwitches_ = 0;
+};
+
+// The left edge of `view` as drawn, in `reference`'s coordinates: its place plus the horizontal
+// translation shown now by its layer and by those of its ancestors below `reference` (up to the top
+// when `reference` is not an ancestor).
+double presentedMinX(const QWidget& view, const QWidget& reference);
+
+} // namespace zav
