@@ -660,10 +660,14 @@ bool NativeWindowController::sidebarCollapsed() const {
     return split_->sizes().value(0) == 0;
 }
 
+bool NativeWindowController::sidebarEndsCollapsed() const {
+    return sidebarAnimation_ != nullptr ? sidebarTargetWidth_ == 0 : sidebarCollapsed();
+}
+
 void NativeWindowController::toggleSidebarAnimated() {
     // While a show or hide runs, the sidebar counts as where it is going, so a second toggle turns it back.
     const bool moving = sidebarAnimation_ != nullptr;
-    const bool collapsed = moving ? sidebarTargetWidth_ == 0 : sidebarCollapsed();
+    const bool collapsed = sidebarEndsCollapsed();
     if (moving) {
         sidebarAnimation_->stop(); // deleted when stopped; its end is not run
     }

@@ -140,6 +140,8 @@ public:
     void refreshWorkspace();
     void toggleSidebarAnimated();
     bool sidebarCollapsed() const;
+    // Where the sidebar is going: while it moves, the end of its motion; else whether it is collapsed.
+    bool sidebarEndsCollapsed() const;
     void navigate(const QString& screenID, bool commandHeld = false);
     bool canShowPromptNow() const;
 

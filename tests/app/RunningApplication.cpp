@@ -194,6 +194,8 @@ RunningApplication::Observation RunningApplication::observe() {
                    prompts_.filePanels;
     seen.playing = model.isPlaying();
     seen.focus = QApplication::focusWidget();
+    // A layout toggle counts from the moment it starts its motion, however slowly the motion runs.
+    seen.sidebarCollapsed = window().sidebarEndsCollapsed();
     return seen;
 }
 

@@ -66,6 +66,7 @@ public:
         int prompts = 0;
         bool playing = false;
         const QWidget* focus = nullptr;
+        bool sidebarCollapsed = false;
         bool operator==(const Observation&) const = default;
     };
     Observation observe();

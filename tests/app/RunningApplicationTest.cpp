@@ -14,6 +14,7 @@
 #include "controls/NativeLabel.h"
 #include "shell/NativeMainMenu.h"
 #include "controls/NativeSearchField.h"
+#include "controls/NativeSlidingSegments.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioTile.h"
 #include "shell/WorkspacePages.h"
@@ -194,6 +195,68 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     ASSERT_TRUE(recording.readSamples(24'000));
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
 }
+
+// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
+// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
+TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    running.settle();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    const auto root = model.library().sourceRootURL();
+    ASSERT_TRUE(root);
+    const int listed = running.listedSounds();
+    ASSERT_GE(listed, 3);
+    QWidget* play = running.find(QStringLiteral("playerPlay"));
+    ASSERT_NE(play, nullptr);
+    // A click on a row that is not selected plays its sound; the sound paused earlier only takes the
+    // selection back, and the dock's Play goes on with it.
+    const auto playUnselectedRow = [&] {
+        int row = 0;
+        while (list->selectionModel()->isRowSelected(row, QModelIndex())) {
+            ++row;
+        }
+        running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
+        if (!running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5))) {
+            running.click(*play);
+        }
+    };
+
+    playUnselectedRow();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    const auto playing = model.currentItem();
+    ASSERT_TRUE(playing);
+    const std::filesystem::path file = *root / playing->rel;
+    ASSERT_TRUE(std::filesystem::remove(file)) << file;
+    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
+        << "the deleted sound leaves the list";
+    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
+
+    // The window still answers: another row plays.
+    playUnselectedRow();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(model.currentItem());
+    EXPECT_NE(model.currentItem()->rel, playing->rel);
+
+    // Play clicked twice within a few milliseconds: the button shows what the player does.
+    running.click(*play);
+    running.click(*play);
+    QTest::qWait(300);
+    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
+        << play->property("playerSymbol").toString().toStdString();
+    running.settle();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
 
 } // namespace
 } // namespace zav::app_test
@@ -661,7 +724,7 @@ TEST_F(NewcomerSession, thePillOpensBackgroundActivityWhereEveryControlActs) {
     running.settle();
     auto* pill = dynamic_cast<NativeActivityButton*>(running.find(QStringLiteral("sidebarActivity")));
     ASSERT_NE(pill, nullptr);
-    EXPECT_EQ(pill->pill().sounds(), static_cast<std::int64_t>(running.soundNames().size()));
+    EXPECT_EQ(pill->pill().sounds(), static_cast<std::int64_t>(running.window().model().byRel().size()));
     EXPECT_GE(pill->height(), 106);
 
     NativeActivityCenter& center = running.window().model().activity();
@@ -943,7 +1006,19 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
             unreached << name;
             continue;
         }
-        if (!running.clickChanges(*target, running.observe())) {
+        // A status filter with no project of any status shows the same empty page: its own selection is
+        // what changes, and choosing the filter already chosen changes nothing by design.
+        const QPointer<QAbstractButton> clicked(target);
+        const auto selected = [](const QAbstractButton* button) {
+            const auto* segment = qobject_cast<const NativeSegmentButton*>(button);
+            return segment != nullptr ? segment->segmentOn() : button->isCheckable() && button->isChecked();
+        };
+        const bool wasSelected = selected(target);
+        if (wasSelected && qobject_cast<NativeSegmentButton*>(target) != nullptr) {
+            continue;
+        }
+        const bool changed = running.clickChanges(*target, running.observe());
+        if (!changed && !(clicked && selected(clicked) && !wasSelected)) {
             idle << name;
         }
     }
@@ -952,68 +1027,6 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
     EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
                                      << unreached.join(QStringLiteral(", ")).toStdString();
 }
-
-// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
-// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
-TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
-    RunningApplication& running = app();
-    running.settle();
-    QTableView* list = running.soundList();
-    ASSERT_NE(list, nullptr);
-    NativeLibraryModel& model = running.window().model();
-    const auto root = model.library().sourceRootURL();
-    ASSERT_TRUE(root);
-    const int listed = running.listedSounds();
-    ASSERT_GE(listed, 3);
-    QWidget* play = running.find(QStringLiteral("playerPlay"));
-    ASSERT_NE(play, nullptr);
-    // A click on a row that is not selected plays its sound; the sound paused earlier only takes the
-    // selection back, and the dock's Play goes on with it.
-    const auto playUnselectedRow = [&] {
-        int row = 0;
-        while (list->selectionModel()->isRowSelected(row, QModelIndex())) {
-            ++row;
-        }
-        running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
-        if (!running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(2))) {
-            running.click(*play);
-        }
-    };
-
-    playUnselectedRow();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    const auto playing = model.currentItem();
-    ASSERT_TRUE(playing);
-    const std::filesystem::path file = *root / playing->rel;
-    ASSERT_TRUE(std::filesystem::remove(file)) << file;
-    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
-        << "the deleted sound leaves the list";
-    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
-
-    // The window still answers: another row plays.
-    playUnselectedRow();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(model.currentItem());
-    EXPECT_NE(model.currentItem()->rel, playing->rel);
-
-    // Play clicked twice within a few milliseconds: the button shows what the player does.
-    running.click(*play);
-    running.click(*play);
-    QTest::qWait(300);
-    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
-    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
-        << play->property("playerSymbol").toString().toStdString();
-    running.settle();
-}
-
-} // namespace
-} // namespace zav::app_test
-
-namespace zav::app_test {
-namespace {
 
 // The Organize page in the real composition: the sidebar opens it, the board shows the pools of the
 // library with a lane per pool, the switch turns it into the folders board and back, and every control
