@@ -150,8 +150,8 @@ struct NativeDiscoveryController::ScanRequest {
 };
 
 struct NativeDiscoveryController::PlanRequest {
-    Discovery discovery;
-    std::set<std::string> selected;
+    std::shared_ptr<const Discovery> discovery;
+    std::shared_ptr<const std::set<std::string>> selected;
     SoundCentralization::Layout layout = SoundCentralization::Layout::categoryAndPack;
     SoundCentralization::Policy policy = SoundCentralization::Policy::keepOriginals;
     bool cleanEmptyFolders = true;
@@ -413,7 +413,7 @@ const SoundCentralization::File& NativeDiscoveryController::displayedFile(std::s
 
 const SoundCentralization::Entry* NativeDiscoveryController::reviewedEntry(const std::string& sourcePath) const {
     const auto found = reviewed_.find(sourcePath);
-    return found == reviewed_.end() ? nullptr : &found->second;
+    return found == reviewed_.end() || !plan_ ? nullptr : &plan_->entries.at(found->second);
 }
 
 std::set<std::string>
@@ -442,7 +442,7 @@ void NativeDiscoveryController::refreshState() {
     input.planning = planning_;
     input.roots = roots_.size();
     input.hasDestination = destination_.has_value();
-    input.hasDiscovery = discovery_.has_value();
+    input.hasDiscovery = discovery_ != nullptr;
     if (discovery_) {
         input.warnings = discovery_->warnings;
     }
@@ -490,7 +490,7 @@ void NativeDiscoveryController::resetReview() {
     filter_ = {};
     plan_.reset();
     report_.reset();
-    selected_.clear();
+    setSelected({});
     reviewed_.clear();
     displayed_.clear();
     reloadTable();
@@ -640,11 +640,16 @@ Task<void> NativeDiscoveryController::runScan(QPointer<NativeDiscoveryController
             }
         });
     };
+    // The filter's folded paths are made here too, off the main thread.
+    using Found = std::pair<std::shared_ptr<const Discovery>, discovery::ReviewFilter>;
     auto work = [discover, request, progress] {
-        return discover(request->roots, request->destination, request->categories, request->projectPaths,
-                        *request->cancellation, progress);
+        auto found = std::make_shared<const Discovery>(discover(request->roots, request->destination,
+                                                                request->categories, request->projectPaths,
+                                                                *request->cancellation, progress));
+        discovery::ReviewFilter filter(found->files);
+        return Found(std::move(found), std::move(filter));
     };
-    std::optional<Discovery> found;
+    std::optional<Found> found;
     std::exception_ptr error;
     try {
         found = co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(work));
@@ -655,7 +660,7 @@ Task<void> NativeDiscoveryController::runScan(QPointer<NativeDiscoveryController
         co_return;
     }
     if (found) {
-        self->finishScan(std::move(*found), request->activityID);
+        self->finishScan(std::move(found->first), std::move(found->second), request->activityID);
     } else {
         self->failScan(error, request->activityID);
     }
@@ -677,11 +682,12 @@ void NativeDiscoveryController::showProgress(const std::string& text) {
     summary_->setText(qText(text));
 }
 
-void NativeDiscoveryController::finishScan(Discovery discovery, const std::string& activityID) {
+void NativeDiscoveryController::finishScan(std::shared_ptr<const Discovery> found, discovery::ReviewFilter filter,
+                                           const std::string& activityID) {
     busy_ = false;
     showSpinner(false);
-    model_.activity().finish(activityID, discovery::scanFinishedMessage(discovery.files.size()), true);
-    applyDiscovery(std::move(discovery));
+    model_.activity().finish(activityID, discovery::scanFinishedMessage(found->files.size()), true);
+    applyDiscovery(std::move(found), std::move(filter));
     cancellation_.reset();
     worker_ = {};
     completePendingClose();
@@ -739,13 +745,18 @@ void NativeDiscoveryController::showScanNotes() {
 
 // ---- Review and plan -----------------------------------------------------------------------------------------
 
-void NativeDiscoveryController::applyDiscovery(Discovery discovery) {
-    discovery_ = std::move(discovery);
-    filter_ = discovery::ReviewFilter(discovery_->files);
-    selected_.clear();
+void NativeDiscoveryController::setSelected(std::set<std::string> selected) {
+    selected_ = std::make_shared<const std::set<std::string>>(std::move(selected));
+}
+
+void NativeDiscoveryController::applyDiscovery(std::shared_ptr<const Discovery> found, discovery::ReviewFilter filter) {
+    discovery_ = std::move(found);
+    filter_ = std::move(filter);
+    std::set<std::string> all;
     for (const auto& file : discovery_->files) {
-        selected_.insert(file.source.string());
+        all.insert(all.end(), file.source.string());
     }
+    setSelected(std::move(all));
     report_.reset();
     applyFilter();
     preparePlan();
@@ -755,9 +766,11 @@ void NativeDiscoveryController::selectAll() {
     if (busy_ || !discovery_) {
         return;
     }
+    std::set<std::string> all;
     for (const auto& file : discovery_->files) {
-        selected_.insert(file.source.string());
+        all.insert(all.end(), file.source.string());
     }
+    setSelected(std::move(all));
     preparePlan();
 }
 
@@ -765,7 +778,7 @@ void NativeDiscoveryController::selectNone() {
     if (busy_ || !discovery_) {
         return;
     }
-    selected_.clear();
+    setSelected({});
     preparePlan();
 }
 
@@ -773,11 +786,13 @@ void NativeDiscoveryController::setIncluded(const std::string& sourcePath, bool 
     if (busy_) {
         return;
     }
+    std::set<std::string> selected = *selected_;
     if (included) {
-        selected_.insert(sourcePath);
+        selected.insert(sourcePath);
     } else {
-        selected_.erase(sourcePath);
+        selected.erase(sourcePath);
     }
+    setSelected(std::move(selected));
     preparePlan();
 }
 
@@ -790,7 +805,9 @@ void NativeDiscoveryController::setCategory(const std::string& sourcePath, const
     if (found == discovery_->files.end()) {
         return;
     }
-    found->category = name;
+    auto changed = std::make_shared<Discovery>(*discovery_);
+    changed->files[static_cast<std::size_t>(found - discovery_->files.begin())].category = name;
+    discovery_ = std::move(changed);
     preparePlan();
 }
 
@@ -811,7 +828,7 @@ void NativeDiscoveryController::preparePlan() {
     planTask_.cancel();
     ++planRevision_;
     auto request = std::make_shared<PlanRequest>();
-    request->discovery = *discovery_;
+    request->discovery = discovery_;
     request->selected = selected_;
     request->layout = static_cast<SoundCentralization::Layout>(std::clamp(layoutChoice_->indexOfSelectedItem(), 0, 2));
     request->policy = policyChoice_->indexOfSelectedItem() == 1 ? SoundCentralization::Policy::moveUnprotected
@@ -833,11 +850,19 @@ Task<void> NativeDiscoveryController::runPlan(QPointer<NativeDiscoveryController
         co_return;
     }
     auto makePlan = self->services_.makePlan;
+    // The entries' index by source path is made here too, off the main thread.
+    using Made = std::pair<Plan, std::unordered_map<std::string, std::size_t>>;
     auto work = [makePlan, request] {
-        return makePlan(request->discovery, request->selected, request->layout, request->policy,
-                        request->cleanEmptyFolders, request->cancellation.get());
+        Plan plan = makePlan(*request->discovery, *request->selected, request->layout, request->policy,
+                             request->cleanEmptyFolders, request->cancellation.get());
+        std::unordered_map<std::string, std::size_t> index;
+        index.reserve(plan.entries.size());
+        for (std::size_t position = 0; position < plan.entries.size(); ++position) {
+            index.emplace(plan.entries[position].file.source.string(), position);
+        }
+        return Made(std::move(plan), std::move(index));
     };
-    std::optional<Plan> plan;
+    std::optional<Made> plan;
     std::string failure;
     try {
         plan = co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(work));
@@ -851,20 +876,18 @@ Task<void> NativeDiscoveryController::runPlan(QPointer<NativeDiscoveryController
         co_return;
     }
     if (plan) {
-        self->applyPlan(std::move(*plan), request->revision, stop.stop_requested());
+        self->applyPlan(std::move(plan->first), std::move(plan->second), request->revision, stop.stop_requested());
     } else {
         self->failPlan(failure, request->revision);
     }
 }
 
-void NativeDiscoveryController::applyPlan(Plan plan, std::int64_t revision, bool cancelled) {
+void NativeDiscoveryController::applyPlan(Plan plan, std::unordered_map<std::string, std::size_t> index,
+                                          std::int64_t revision, bool cancelled) {
     if (revision != planRevision_ || cancelled) {
         return;
     }
-    reviewed_.clear();
-    for (const auto& entry : plan.entries) {
-        reviewed_.emplace(entry.file.source.string(), entry);
-    }
+    reviewed_ = std::move(index);
     plan_ = std::move(plan);
     planning_ = false;
     applyFilter();
@@ -983,7 +1006,7 @@ void NativeDiscoveryController::finishCentralization(const Report& report, const
     summary_->setText(qText(discovery::reportSummary(report)));
     summary_->setToolTip(qText(discovery::reportTooltip(report)));
     plan_.reset();
-    selected_.clear();
+    setSelected({});
     reviewed_.clear();
     applyFilter();
     endRun();
@@ -1097,7 +1120,7 @@ QWidget* NativeDiscoveryController::reviewCell(int column, int row) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        auto* include = new NativeCheck(QString(), selected_.contains(source) ? CheckState::on : CheckState::off,
+        auto* include = new NativeCheck(QString(), selected_->contains(source) ? CheckState::on : CheckState::off,
                                         [self, source](bool on) {
                                             if (self) {
                                                 self->setIncluded(source, on);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -132,10 +133,10 @@ public:
     // ---- State, for the window's views and tests
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
     const std::optional<std::filesystem::path>& destination() const { return destination_; }
-    const std::optional<Discovery>& discovery() const { return discovery_; }
+    const Discovery* discovery() const { return discovery_.get(); }
     const std::optional<Plan>& plan() const { return plan_; }
     const std::optional<Report>& report() const { return report_; }
-    const std::set<std::string>& selected() const { return selected_; }
+    const std::set<std::string>& selected() const { return *selected_; }
     const std::vector<std::size_t>& displayed() const { return displayed_; }
     const SoundCentralization::File& displayedFile(std::size_t row) const;
     const SoundCentralization::Entry* reviewedEntry(const std::string& sourcePath) const;
@@ -185,10 +186,13 @@ private:
     void openScope(const std::filesystem::path& folder);
     void showSpinner(bool on);
     void reportScanProgress(std::size_t folders, std::size_t sounds);
-    void finishScan(Discovery discovery, const std::string& activityID);
+    void finishScan(std::shared_ptr<const Discovery> discovery, discovery::ReviewFilter filter,
+                    const std::string& activityID);
     void failScan(const std::exception_ptr& error, const std::string& activityID);
-    void applyDiscovery(Discovery discovery);
-    void applyPlan(Plan plan, std::int64_t revision, bool cancelled);
+    void applyDiscovery(std::shared_ptr<const Discovery> discovery, discovery::ReviewFilter filter);
+    void applyPlan(Plan plan, std::unordered_map<std::string, std::size_t> index, std::int64_t revision,
+                   bool cancelled);
+    void setSelected(std::set<std::string> selected);
     void failPlan(const std::string& description, std::int64_t revision);
     void stopPlanning();
     void reportCentralizeProgress(std::size_t done, std::size_t total, const std::string& activityID);
@@ -216,15 +220,17 @@ private:
     NativeSearchField* reviewSearch_ = nullptr;
     std::vector<std::filesystem::path> roots_;
     std::optional<std::filesystem::path> destination_;
-    std::optional<Discovery> discovery_;
+    std::shared_ptr<const Discovery> discovery_;
     discovery::ReviewFilter filter_;
     std::optional<Plan> plan_;
     std::optional<Report> report_;
-    std::set<std::string> selected_;
+    // Shared with plan preparations, replaced (never changed) on every change of the review.
+    std::shared_ptr<const std::set<std::string>> selected_ = std::make_shared<const std::set<std::string>>();
     bool busy_ = false;
     bool planning_ = false;
     std::vector<std::size_t> displayed_;
-    std::map<std::string, SoundCentralization::Entry> reviewed_;
+    // The plan's entries by their file's source path, made with the plan in the background.
+    std::unordered_map<std::string, std::size_t> reviewed_;
     std::vector<std::filesystem::path> scopes_;
     Job<void> worker_;
     Job<void> planTask_;
