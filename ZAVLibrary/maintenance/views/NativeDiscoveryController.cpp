@@ -86,7 +86,9 @@ NativeLabel* gatherLabel(const QString& text, TextStyle style, const DynamicColo
     label->setTextColour(colour);
     label->setMaximumNumberOfLines(lines);
     label->setLineBreakMode(mode);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(label->hasHeightForWidth());
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -97,6 +99,7 @@ QWidget* labelledRow(const QString& title, QWidget* control) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     NativeLabel* label = gatherLabel(title, TextStyle::body, NativePalette::textPrimary(), 1, LineBreakMode::truncateTail);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     label->setFixedWidth(128);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addWidget(control, 0, Qt::AlignVCenter);
@@ -226,9 +229,6 @@ NativeDiscoveryController::~NativeDiscoveryController() {
     for (const auto& scope : scopes_) {
         access.stopAccessing(scope);
     }
-    if (busy_) {
-        model_.centralizingSounds = false;
-    }
 }
 
 void NativeDiscoveryController::build() {
@@ -248,8 +248,8 @@ void NativeDiscoveryController::build() {
     setFullSizeContent(*window_, false);
     styleNativeWindow(*window_);
 
-    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, QColor(Qt::transparent), 0, false, false,
-                                      window_.get());
+    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::windowBackground(), 0, false,
+                                      false, window_.get());
     auto* windowLayout = new QVBoxLayout(window_.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(content);
@@ -258,7 +258,8 @@ void NativeDiscoveryController::build() {
     stack->setSpacing(16);
 
     // Step 1: where to look.
-    locationLabel_ = gatherLabel(QString(), TextStyle::body, NativePalette::textPrimary(), 3, LineBreakMode::truncateMiddle);
+    // One path a line; a path too long for its line wraps rather than hiding the next location.
+    locationLabel_ = gatherLabel(QString(), TextStyle::body, NativePalette::textPrimary(), 3, LineBreakMode::charWrap);
     locationLabel_->setFont(systemFont(13));
     addLocations_ = new NativeButton(QStringLiteral("Add locations…"), QStringLiteral("folder.badge.plus"),
                                      act(&NativeDiscoveryController::chooseLocations));
@@ -464,6 +465,7 @@ void NativeDiscoveryController::refreshState() {
         control->setEnabled(state.editable);
     }
     cleanup_->setEnabled(state.cleanup);
+    cleanup_->setToolTip(state.cleanup || busy_ ? QString() : QStringLiteral("Applies when you move sounds"));
     selectAllButton_->setEnabled(state.selectAll);
     selectNoneButton_->setEnabled(state.selectAll);
     scanButton_->setEnabled(state.scan);

@@ -37,7 +37,9 @@ NativeLabel* duplicatesLabel(const QString& text, const QFont& font, const Dynam
     label->setTextColour(colour);
     label->setMaximumNumberOfLines(lines);
     label->setLineBreakMode(lines == 1 ? LineBreakMode::truncateTail : LineBreakMode::wordWrap);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(label->hasHeightForWidth());
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -112,8 +114,8 @@ void NativeDuplicatesController::build() {
     window_->setMinimumSize(560, 360);
     styleNativeWindow(*window_);
 
-    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, QColor(Qt::transparent), 0, false, false,
-                                      window_.get());
+    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::windowBackground(), 0, false,
+                                      false, window_.get());
     auto* windowLayout = new QVBoxLayout(window_.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(content);
@@ -163,6 +165,7 @@ void NativeDuplicatesController::build() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cells_ = new VisibleCellWidgets(*table_, [this](int row, int) { return makeCell(row); });
     tableScroll_ = new NativeTableScrollView(*table_, QString::fromUtf8(duplicates::kEmptyList), *services_.queue);
+    tableScroll_->setTransparent(true);
     cardLayout->addWidget(tableScroll_);
     stack->addWidget(card, 1);
 }

@@ -146,7 +146,8 @@ protected:
                 const std::string place = layout == SoundCentralization::Layout::pack ? file.pack : file.category;
                 entry.relative = place + "/" + file.source.filename().string();
                 entry.destination = found.destination / entry.relative;
-                entry.operation = policy == SoundCentralization::Policy::moveUnprotected && !file.protection
+                entry.operation = policy == SoundCentralization::Policy::moveUnprotected && !file.protection &&
+                                          !copiedAnyway.contains(file.source.string())
                                       ? SoundCentralization::Operation::move
                                       : SoundCentralization::Operation::copy;
                 plan.entries.push_back(entry);
@@ -221,6 +222,8 @@ protected:
     std::unique_ptr<NativeDuplicatesController> duplicatesWindow;
 
     Discovery foundSounds;
+    // Planned as copies whatever the policy (an original on a read-only drive).
+    std::set<std::string> copiedAnyway;
     std::vector<std::pair<std::size_t, std::size_t>> scanProgress;
     std::optional<std::string> scanFailure;
     std::optional<std::string> runFailure;
