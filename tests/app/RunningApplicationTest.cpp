@@ -892,18 +892,48 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     discovery.window().close();
     EXPECT_FALSE(discovery.window().isVisible());
 
-    // The library menu's Find duplicates… opens the duplicates window; every sound is unique.
+    // The library menu's Find duplicates… opens the duplicates window over the generated sounds, some of
+    // which sound alike: another copy can be kept, a new check keeps the first again, and moving the
+    // others to the Trash asks first (the script declines, the library stays as it is).
     running.settle();
     running.click(running.window().sourceButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Find duplicates…")));
     ASSERT_TRUE(running.waitFor([&] { return windows->duplicates() && windows->duplicates()->window().isVisible(); }));
     NativeDuplicatesController& duplicates = *windows->duplicates();
-    EXPECT_EQ(duplicates.summary().text(), QStringLiteral("Sounds are compared by their audio, not their names."));
-    EXPECT_FALSE(duplicates.trashAllButton().isEnabled());
-    EXPECT_FALSE(duplicates.trashAllButton().toolTip().isEmpty());
-    duplicates.summary().setText(QString());
+    ASSERT_TRUE(running.waitFor([&] { return !duplicates.search().isValid() || duplicates.search().isDone(); }));
+    ASSERT_FALSE(duplicates.groups().empty());
+    EXPECT_TRUE(duplicates.summary().text().contains(QStringLiteral(" stored more than once · ")));
+    EXPECT_TRUE(duplicates.trashAllButton().isEnabled());
+    const auto buttonTitled = [&](const QString& title) -> NativeButton* {
+        for (auto* button : duplicates.table().findChildren<NativeButton*>()) {
+            if (button->isVisible() && button->title() == title) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    const std::string firstKeeper = duplicates.keepers().at(0);
+    NativeButton* keep = buttonTitled(QStringLiteral("Keep"));
+    ASSERT_NE(keep, nullptr);
+    running.click(*keep);
+    EXPECT_NE(duplicates.keepers().at(0), firstKeeper);
     running.click(duplicates.checkAgainButton());
-    EXPECT_EQ(duplicates.summary().text(), QStringLiteral("Sounds are compared by their audio, not their names."));
+    EXPECT_EQ(duplicates.keepers().at(0), firstKeeper);
+    const std::size_t before = running.prompts().alerts.size();
+    const std::size_t sounds = running.window().model().items().size();
+    running.click(duplicates.trashAllButton());
+    ASSERT_EQ(running.prompts().alerts.size(), before + 1);
+    EXPECT_TRUE(running.prompts().alerts.back().messageText.startsWith(QStringLiteral("Move ")));
+    NativeButton* trashGroup = nullptr;
+    for (auto* button : duplicates.table().findChildren<NativeButton*>()) {
+        if (button->isVisible() && button->title().startsWith(QStringLiteral("Trash the other "))) {
+            trashGroup = button;
+        }
+    }
+    ASSERT_NE(trashGroup, nullptr);
+    running.click(*trashGroup);
+    ASSERT_EQ(running.prompts().alerts.size(), before + 2);
+    EXPECT_EQ(running.window().model().items().size(), sounds);
     duplicates.close();
     running.settle();
 }
