@@ -836,7 +836,8 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && !discovery.planning() && discovery.plan(); },
                                 std::chrono::seconds(30)));
     const std::size_t found = discovery.discovery()->files.size();
-    ASSERT_EQ(found, running.soundNames().size());
+    // The generated sounds and whatever earlier steps brought into the folder.
+    ASSERT_GE(found, running.soundNames().size());
     const QString all = QString::fromStdString(discovery::selectionLine(found, 0));
     EXPECT_EQ(discovery.summary().text(), all);
 

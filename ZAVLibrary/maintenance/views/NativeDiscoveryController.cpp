@@ -47,6 +47,15 @@ QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Lets go of a large value (a plan, an index of 100,000 entries) on the shared pool, so that freeing it
+// never holds the main thread.
+template <class Value>
+void discardInBackground(Value& value) {
+    auto held = std::make_shared<Value>(std::move(value));
+    value = Value{};
+    ThreadPool::shared().executor(TaskPriority::utility).execute([held]() mutable { held.reset(); });
+}
+
 // The bottom bar's activity spinner: an arc turning while shown.
 class GatherSpinner final : public QWidget {
 public:
@@ -414,7 +423,7 @@ const SoundCentralization::File& NativeDiscoveryController::displayedFile(std::s
 
 const SoundCentralization::Entry* NativeDiscoveryController::reviewedEntry(const std::string& sourcePath) const {
     const auto found = reviewed_.find(sourcePath);
-    return found == reviewed_.end() || !plan_ ? nullptr : &plan_->entries.at(found->second);
+    return found == reviewed_.end() || !reviewedPlan_ ? nullptr : &reviewedPlan_->entries.at(found->second);
 }
 
 std::set<std::string>
@@ -430,6 +439,22 @@ NativeDiscoveryController::uncoveredProjectSounds(const std::vector<SoundCentral
     return discovery::uncoveredProjectSounds(model_.projectSoundPaths(), planned, central);
 }
 
+std::size_t NativeDiscoveryController::uncoveredCount() {
+    // The plan's entries are found through their index, so that a large review costs only its project
+    // sounds here.
+    std::optional<std::filesystem::path> central;
+    if (destination_) {
+        central = services_.resolve(*destination_);
+    }
+    std::size_t count = 0;
+    for (const std::string& path : discovery::uncoveredProjectSounds(model_.projectSoundPaths(), {}, central)) {
+        if (!plan_ || !reviewed_.contains(path) || reviewedPlan_ != plan_) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void NativeDiscoveryController::reloadTable() {
     reviewModel_->reload();
     cells_->reload();
@@ -438,6 +463,26 @@ void NativeDiscoveryController::reloadTable() {
 
 void NativeDiscoveryController::refreshState() {
     reloadTable();
+    refreshControls();
+}
+
+void NativeDiscoveryController::refreshIncludeChecks() {
+    for (int row : cells_->rows()) {
+        if (row >= reviewModel_->rowCount()) {
+            continue;
+        }
+        QWidget* cell = table_->indexWidget(reviewModel_->index(row, 0));
+        if (cell == nullptr) {
+            continue;
+        }
+        if (auto* include = cell->findChild<NativeCheck*>()) {
+            const bool on = selected_->contains(displayedFile(static_cast<std::size_t>(row)).source.string());
+            include->setState(on ? CheckState::on : CheckState::off);
+        }
+    }
+}
+
+void NativeDiscoveryController::refreshControls() {
     discovery::StateInput input;
     input.busy = busy_;
     input.planning = planning_;
@@ -456,7 +501,7 @@ void NativeDiscoveryController::refreshState() {
     input.hasReport = report_.has_value();
     input.reportHasJournal = report_ && report_->journal.has_value();
     input.connect = connect_->state() == CheckState::on;
-    input.uncovered = uncoveredProjectSounds(plan_ ? plan_->entries : std::vector<SoundCentralization::Entry>{}).size();
+    input.uncovered = uncoveredCount();
     input.movesUnprotected = policyChoice_->indexOfSelectedItem() == 1;
     const discovery::ControlState state = discovery::controlState(input);
 
@@ -490,10 +535,11 @@ void NativeDiscoveryController::resetReview() {
     stopPlanning();
     discovery_.reset();
     filter_ = {};
-    plan_.reset();
+    discardInBackground(plan_);
     report_.reset();
     setSelected({});
-    reviewed_.clear();
+    discardInBackground(reviewed_);
+    discardInBackground(reviewedPlan_);
     displayed_.clear();
     reloadTable();
     summary_->setText(QStringLiteral("Ready to scan. Files stay untouched until approval."));
@@ -840,9 +886,11 @@ void NativeDiscoveryController::preparePlan() {
     request->cancellation = planCancellation_;
     request->revision = planRevision_;
     planning_ = true;
-    plan_.reset();
+    discardInBackground(plan_);
     summary_->setText(QStringLiteral("Preparing reviewed destinations…"));
-    refreshState();
+    // The rows keep their planned entries until the new plan arrives; only their checks follow now.
+    refreshIncludeChecks();
+    refreshControls();
     planTask_ = spawn(*services_.queue, runPlan(QPointer<NativeDiscoveryController>(this), std::move(request)));
 }
 
@@ -889,11 +937,14 @@ void NativeDiscoveryController::applyPlan(Plan plan, std::unordered_map<std::str
     if (revision != planRevision_ || cancelled) {
         return;
     }
+    discardInBackground(reviewed_);
     reviewed_ = std::move(index);
-    plan_ = std::move(plan);
+    discardInBackground(reviewedPlan_);
+    plan_ = std::make_shared<const Plan>(std::move(plan));
+    reviewedPlan_ = plan_;
     planning_ = false;
     applyFilter();
-    refreshState();
+    refreshControls();
 }
 
 void NativeDiscoveryController::failPlan(const std::string& description, std::int64_t revision) {
@@ -1007,9 +1058,10 @@ void NativeDiscoveryController::finishCentralization(const Report& report, const
     }
     summary_->setText(qText(discovery::reportSummary(report)));
     summary_->setToolTip(qText(discovery::reportTooltip(report)));
-    plan_.reset();
+    discardInBackground(plan_);
     setSelected({});
-    reviewed_.clear();
+    discardInBackground(reviewed_);
+    discardInBackground(reviewedPlan_);
     applyFilter();
     endRun();
 }

@@ -134,7 +134,8 @@ public:
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
     const std::optional<std::filesystem::path>& destination() const { return destination_; }
     const Discovery* discovery() const { return discovery_.get(); }
-    const std::optional<Plan>& plan() const { return plan_; }
+    // The plan of the review on show; none while a new one is being prepared.
+    const Plan* plan() const { return plan_.get(); }
     const std::optional<Report>& report() const { return report_; }
     const std::set<std::string>& selected() const { return *selected_; }
     const std::vector<std::size_t>& displayed() const { return displayed_; }
@@ -200,6 +201,10 @@ private:
     void failCentralization(const std::string& description, const std::string& activityID);
     void endRun();
     void reloadTable();
+    std::size_t uncoveredCount();
+    // The enabling, titles and summary of `refreshState`, without making the rows anew.
+    void refreshControls();
+    void refreshIncludeChecks();
     void windowWillClose();
 
     static Task<void> runScan(QPointer<NativeDiscoveryController> self, std::shared_ptr<ScanRequest> request);
@@ -222,7 +227,9 @@ private:
     std::optional<std::filesystem::path> destination_;
     std::shared_ptr<const Discovery> discovery_;
     discovery::ReviewFilter filter_;
-    std::optional<Plan> plan_;
+    std::shared_ptr<const Plan> plan_;
+    // The plan whose entries `reviewed_` indexes: the last one made, kept while the next is prepared.
+    std::shared_ptr<const Plan> reviewedPlan_;
     std::optional<Report> report_;
     // Shared with plan preparations, replaced (never changed) on every change of the review.
     std::shared_ptr<const std::set<std::string>> selected_ = std::make_shared<const std::set<std::string>>();

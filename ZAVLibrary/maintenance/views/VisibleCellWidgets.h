@@ -27,6 +27,7 @@ public:
     void update();
     // How many rows have cell views now.
     std::size_t liveRows() const { return rows_.size(); }
+    const std::set<int>& rows() const { return rows_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
