@@ -129,7 +129,7 @@ void BM_StartPlanPreparation(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartPlanPreparation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartPlanPreparation)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
