@@ -17,6 +17,7 @@
 #include "design/NativeWindowStyle.h"
 #include "design/TypeScale.h"
 #include "maintenance/CentralizationText.h"
+#include "maintenance/views/MaintenanceWindowFrame.h"
 #include "maintenance/views/VisibleCellWidgets.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/FileManager.h"
@@ -90,15 +91,7 @@ private:
 
 NativeLabel* gatherLabel(const QString& text, TextStyle style, const DynamicColour& colour, int lines,
                          LineBreakMode mode) {
-    auto* label = new NativeLabel(text);
-    label->setFont(fontForTextStyle(style));
-    label->setTextColour(colour);
-    label->setMaximumNumberOfLines(lines);
-    label->setLineBreakMode(mode);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(label->hasHeightForWidth());
-    label->setSizePolicy(policy);
-    return label;
+    return makeMaintenanceLabel(text, fontForTextStyle(style), colour, lines, mode);
 }
 
 // A label and its control, the label 128 wide.
@@ -250,21 +243,8 @@ void NativeDiscoveryController::build() {
         };
     };
     window_ = std::make_unique<Window>(*this);
-    window_->setWindowTitle(QStringLiteral("Gather sounds"));
-    window_->setObjectName(QStringLiteral("gatherSoundsWindow"));
-    window_->resize(1100, 790);
-    window_->setMinimumSize(930, 690);
-    setFullSizeContent(*window_, false);
-    styleNativeWindow(*window_);
-
-    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::windowBackground(), 0, false,
-                                      false, window_.get());
-    auto* windowLayout = new QVBoxLayout(window_.get());
-    windowLayout->setContentsMargins(0, 0, 0, 0);
-    windowLayout->addWidget(content);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(16);
+    QVBoxLayout& stack = makeMaintenanceWindowStack(*window_, QStringLiteral("Gather sounds"),
+                                                    QStringLiteral("gatherSoundsWindow"), {1100, 790}, {930, 690});
 
     // Step 1: where to look.
     // One path a line; a path too long for its line wraps rather than hiding the next location.
@@ -346,7 +326,7 @@ void NativeDiscoveryController::build() {
     cards->setSpacing(16);
     cards->addWidget(whereCard.release(), 1);
     cards->addWidget(centralCard.release(), 1);
-    stack->addLayout(cards, 0);
+    stack.addLayout(cards, 0);
 
     // Step 3: the review.
     selectAllButton_ = new NativeButton(QStringLiteral("Select all"), std::nullopt, act(&NativeDiscoveryController::selectAll));
@@ -386,7 +366,7 @@ void NativeDiscoveryController::build() {
                           QStringLiteral("Choose which sounds to bring in. Pools are suggestions you can change."),
                           std::nullopt, 3, {reviewBar, tableScroll_});
     reviewCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    stack->addWidget(reviewCard.release(), 1);
+    stack.addWidget(reviewCard.release(), 1);
 
     // The bottom bar.
     auto* spinner = new GatherSpinner;
@@ -408,7 +388,7 @@ void NativeDiscoveryController::build() {
     bottom->addWidget(cancelButton_, 0, Qt::AlignVCenter);
     bottom->addWidget(logButton_, 0, Qt::AlignVCenter);
     bottom->addWidget(approveButton_, 0, Qt::AlignVCenter);
-    stack->addLayout(bottom, 0);
+    stack.addLayout(bottom, 0);
 }
 
 // ---- State ----------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "design/NativeSurface.h"
 #include "design/NativeWindowStyle.h"
 #include "design/TypeScale.h"
+#include "maintenance/views/MaintenanceWindowFrame.h"
 #include "maintenance/views/VisibleCellWidgets.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/NumberFormat.h"
@@ -32,15 +33,7 @@ QString duplicatesText(const std::string& text) {
 }
 
 NativeLabel* duplicatesLabel(const QString& text, const QFont& font, const DynamicColour& colour, int lines) {
-    auto* label = new NativeLabel(text);
-    label->setFont(font);
-    label->setTextColour(colour);
-    label->setMaximumNumberOfLines(lines);
-    label->setLineBreakMode(lines == 1 ? LineBreakMode::truncateTail : LineBreakMode::wordWrap);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(label->hasHeightForWidth());
-    label->setSizePolicy(policy);
-    return label;
+    return makeMaintenanceLabel(text, font, colour, lines, lines == 1 ? LineBreakMode::truncateTail : LineBreakMode::wordWrap);
 }
 
 } // namespace
@@ -108,20 +101,8 @@ NativeDuplicatesController::~NativeDuplicatesController() {
 void NativeDuplicatesController::build() {
     QPointer<NativeDuplicatesController> self(this);
     window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(QStringLiteral("Duplicates"));
-    window_->setObjectName(QStringLiteral("duplicatesWindow"));
-    window_->resize(760, 560);
-    window_->setMinimumSize(560, 360);
-    styleNativeWindow(*window_);
-
-    auto* content = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::windowBackground(), 0, false,
-                                      false, window_.get());
-    auto* windowLayout = new QVBoxLayout(window_.get());
-    windowLayout->setContentsMargins(0, 0, 0, 0);
-    windowLayout->addWidget(content);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(16);
+    QVBoxLayout& stack = makeMaintenanceWindowStack(*window_, QStringLiteral("Duplicates"),
+                                                    QStringLiteral("duplicatesWindow"), {760, 560}, {560, 360});
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -147,7 +128,7 @@ void NativeDuplicatesController::build() {
     header->addLayout(titles, 1);
     header->addWidget(checkAgain_, 0, Qt::AlignVCenter);
     header->addWidget(trashAll_, 0, Qt::AlignVCenter);
-    stack->addLayout(header, 0);
+    stack.addLayout(header, 0);
 
     auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false, false);
     card->setBorderColour(NativePalette::cardBorder());
@@ -167,7 +148,7 @@ void NativeDuplicatesController::build() {
     tableScroll_ = new NativeTableScrollView(*table_, QString::fromUtf8(duplicates::kEmptyList), *services_.queue);
     tableScroll_->setTransparent(true);
     cardLayout->addWidget(tableScroll_);
-    stack->addWidget(card, 1);
+    stack.addWidget(card, 1);
 }
 
 void NativeDuplicatesController::present(QWidget* parent) {
