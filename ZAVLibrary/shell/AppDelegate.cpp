@@ -402,8 +402,21 @@ void AppDelegate::requestTermination(const std::optional<QuitRequester>& request
 }
 
 void AppDelegate::beginTermination() {
-    if (termination_->requested()) {
+    if (termination_->requested() || awaitingGathering_) {
         return;
+    }
+    // A running gathering finishes its current file first; the shutdown goes on once it has ended.
+    if (environment_.maintenance) {
+        QPointer<AppDelegate> self(this);
+        if (environment_.maintenance->requestTermination([self] {
+                if (self) {
+                    self->awaitingGathering_ = false;
+                    self->beginTermination();
+                }
+            })) {
+            awaitingGathering_ = true;
+            return;
+        }
     }
     if (life_) {
         life_->shutdown();

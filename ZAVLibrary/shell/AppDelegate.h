@@ -156,6 +156,8 @@ private:
     std::unique_ptr<NativeMainMenu> menu_;
     std::vector<std::filesystem::path> pendingProjectURLs_;
     bool terminationRequested_ = false;
+    // The quit waits for "Gather sounds" to finish its current file.
+    bool awaitingGathering_ = false;
     bool restartingSetup_ = false;
     bool terminated_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -34,6 +34,18 @@ ShellEnvironment makeDesktopShellEnvironment() {
     environment.studioAI = nullptr;
     environment.aiPanel = std::make_shared<DetachedAIPanel>();
     environment.speech = std::make_shared<ShellSpeechQueue>(SpeechEngine::shared().queue());
+    environment.maintenance = std::make_shared<MaintenanceWindows>();
+    std::weak_ptr<MaintenanceWindows> windows = environment.maintenance;
+    environment.library.showDiscovery = [windows] {
+        if (auto shown = windows.lock()) {
+            shown->showDiscovery();
+        }
+    };
+    environment.library.showDuplicates = [windows] {
+        if (auto shown = windows.lock()) {
+            shown->showDuplicates();
+        }
+    };
     return environment;
 }
 
@@ -68,7 +80,11 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
              return &studioAI;
          },
          *environment.aiPanel)
-    , diagnostics(window) {
+    , diagnostics(window)
+    , maintenance(environment.maintenance) {
+    if (maintenance) {
+        maintenance->attach(window);
+    }
     ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
     ai.rebuildStudioPage = [this] { this->window.rebuildStudioPage(); };
     window.onStudioTabClosed = [this] { ai.recycleStudioPage(); };
@@ -96,6 +112,9 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
 
 WorkspaceLife::~WorkspaceLife() {
     shutdown();
+    if (maintenance) {
+        maintenance->detach();
+    }
     window.onAddSoundsCommand = nullptr;
     window.onStudioTabClosed = nullptr;
     window.onSettingsPageMade = nullptr;
@@ -129,6 +148,9 @@ void WorkspaceLife::connectSettings(SettingsPage& page, bool gathers, bool finds
 }
 
 void WorkspaceLife::shutdown() {
+    if (maintenance) {
+        maintenance->shutdown();
+    }
     setup.shutdown();
     if (QuickSearchPanel* quick = background.existingQuickSearch()) {
         quick->registration().unregisterHotKey();

@@ -5,6 +5,7 @@
 #include "shell/Diagnostics.h"
 #include "shell/GuideActions.h"
 #include "shell/LibraryCommands.h"
+#include "shell/MaintenanceWindows.h"
 #include "shell/QuitRequests.h"
 #include "shell/SetupHost.h"
 #include "shell/StudioAIAdapter.h"
@@ -17,6 +18,8 @@
 // Main thread only.
 namespace zav {
 
+class SettingsPage;
+
 // The pieces of other subsystems these stand on, each behind its interface; the desktop's are made by
 // `makeDesktopShellEnvironment`, tests pass fakes.
 struct ShellEnvironment {
@@ -27,6 +30,8 @@ struct ShellEnvironment {
     std::function<StudioAIController*()> studioAI;
     std::shared_ptr<AIPanel> aiPanel;
     std::shared_ptr<SpeechQueue> speech;
+    // "Gather sounds" and "Duplicates" of the window; the desktop's answer `library`'s hooks with them.
+    std::shared_ptr<MaintenanceWindows> maintenance;
 };
 
 ShellEnvironment makeDesktopShellEnvironment();
@@ -52,6 +57,7 @@ public:
     StudioAIAdapter studioAI;
     AIToolBridge ai;
     DiagnosticTasks diagnostics;
+    std::shared_ptr<MaintenanceWindows> maintenance;
 
 private:
     // Points the settings page's controls at the window and at the pieces above.

@@ -4,6 +4,12 @@
 
 #include "model/NativeLibraryModel.h"
 #include "controls/NativeButton.h"
+#include "controls/NativeCheck.h"
+#include "controls/NativeSourceButton.h"
+#include "controls/NativePopup.h"
+#include "maintenance/views/NativeDiscoveryController.h"
+#include "maintenance/views/NativeDuplicatesController.h"
+#include "controls/NativeTableView.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
@@ -1102,5 +1108,146 @@ TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
 } // namespace
 } // namespace zav::app_test
 
-#include "RunningApplicationTest.moc"
 
+namespace zav::app_test {
+namespace {
+
+// "Gather sounds" from the header and "Find duplicates…" from the library menu, in the real composition:
+// the library folder is the first location, a central folder is chosen through the folder dialog, the
+// scan reviews every generated sound, each review control changes the plan, the approval is declined
+// once and then given, the copies land in the central folder (the library source stays, the connect
+// check turned off), and the duplicates window checks the library and offers nothing to trash.
+TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplicatesChecksIt) {
+    RunningApplication& running = app();
+    running.settle();
+    QWidget* gather = running.find(QStringLiteral("headerGatherSounds"));
+    ASSERT_NE(gather, nullptr);
+    running.click(*gather);
+    MaintenanceWindows* windows = running.delegate().life()->maintenance.get();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return windows->discovery() && windows->discovery()->window().isVisible(); }));
+    NativeDiscoveryController& discovery = *windows->discovery();
+    EXPECT_EQ(discovery.roots().size(), 1u);
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("Ready to scan. Files stay untouched until approval."));
+    EXPECT_FALSE(discovery.scanButton().isEnabled());
+    EXPECT_FALSE(discovery.scanButton().toolTip().isEmpty());
+
+    const std::filesystem::path central = running.home() / "Central";
+    std::filesystem::create_directories(central);
+    running.prompts().folder = central;
+    running.click(discovery.chooseDestinationButton());
+    ASSERT_EQ(discovery.destination(), central);
+    running.click(discovery.connectCheck());
+    EXPECT_EQ(discovery.connectCheck().state(), CheckState::off);
+    ASSERT_TRUE(discovery.scanButton().isEnabled());
+    running.click(discovery.scanButton());
+    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && !discovery.planning() && discovery.plan(); },
+                                std::chrono::seconds(30)));
+    const std::size_t found = discovery.discovery()->files.size();
+    // The generated sounds and whatever earlier steps brought into the folder.
+    ASSERT_GE(found, running.soundNames().size());
+    const QString all = QString::fromStdString(discovery::selectionLine(found, 0));
+    EXPECT_EQ(discovery.summary().text(), all);
+
+    const auto planned = [&] { return !discovery.planning() && discovery.plan(); };
+    running.click(discovery.selectNoneButton());
+    ASSERT_TRUE(running.waitFor(planned));
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("0 selected · 0 copies · 0 moves"));
+    EXPECT_FALSE(discovery.approveButton().isEnabled());
+    running.click(discovery.selectAllButton());
+    ASSERT_TRUE(running.waitFor(planned));
+    EXPECT_EQ(discovery.summary().text(), all);
+    discovery.layoutChoice().choose(1);
+    ASSERT_TRUE(running.waitFor(planned));
+    EXPECT_EQ(discovery.plan()->entries.front().relative.find(discovery.discovery()->files.front().pack), 0u);
+    EXPECT_FALSE(discovery.cleanup().isEnabled());
+    EXPECT_FALSE(discovery.cleanup().toolTip().isEmpty());
+
+    // A row's include check takes its sound out; the filter narrows the list without deselecting.
+    QWidget* firstRow = discovery.table().indexWidget(discovery.table().model()->index(0, 0));
+    ASSERT_NE(firstRow, nullptr);
+    auto* include = firstRow->findChild<NativeCheck*>();
+    ASSERT_NE(include, nullptr);
+    running.click(*include);
+    ASSERT_TRUE(running.waitFor(planned));
+    EXPECT_EQ(discovery.plan()->entries.size(), found - 1);
+    running.click(*discovery.table().indexWidget(discovery.table().model()->index(0, 0))->findChild<NativeCheck*>());
+    ASSERT_TRUE(running.waitFor(planned));
+    discovery.reviewSearch().setText(QString::fromStdString(running.soundNames().front()));
+    EXPECT_LT(discovery.displayed().size(), found);
+    discovery.reviewSearch().clear();
+    EXPECT_EQ(discovery.displayed().size(), found);
+
+    // Declined once (the script answers Cancel), then approved.
+    const std::size_t asked = running.prompts().alerts.size();
+    running.click(discovery.approveButton());
+    ASSERT_EQ(running.prompts().alerts.size(), asked + 1);
+    EXPECT_EQ(running.prompts().alerts.back().messageText,
+              QStringLiteral("Centralize %1 reviewed sounds?").arg(found));
+    EXPECT_FALSE(discovery.busy());
+    running.prompts().answer(kAlertFirstButtonResponse);
+    running.click(discovery.approveButton());
+    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && discovery.report(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("%1 copied · 0 moved · 0 empty folders removed").arg(found));
+    for (const auto& receipt : discovery.report()->receipts) {
+        EXPECT_TRUE(std::filesystem::exists(receipt.destination)) << receipt.destination;
+        EXPECT_TRUE(std::filesystem::exists(receipt.source)) << receipt.source;
+    }
+    EXPECT_EQ(running.window().model().library().sourceRootURL(), running.soundFolder());
+    ASSERT_TRUE(discovery.logButton().isVisible());
+    running.click(discovery.logButton());
+    running.click(discovery.clearLocationsButton());
+    EXPECT_TRUE(discovery.roots().empty());
+    discovery.window().close();
+    EXPECT_FALSE(discovery.window().isVisible());
+
+    // The library menu's Find duplicates… opens the duplicates window over the generated sounds, some of
+    // which sound alike: another copy can be kept, a new check keeps the first again, and moving the
+    // others to the Trash asks first (the script declines, the library stays as it is).
+    running.settle();
+    running.click(running.window().sourceButton());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Find duplicates…")));
+    ASSERT_TRUE(running.waitFor([&] { return windows->duplicates() && windows->duplicates()->window().isVisible(); }));
+    NativeDuplicatesController& duplicates = *windows->duplicates();
+    ASSERT_TRUE(running.waitFor([&] { return !duplicates.search().isValid() || duplicates.search().isDone(); }));
+    ASSERT_FALSE(duplicates.groups().empty());
+    EXPECT_TRUE(duplicates.summary().text().contains(QStringLiteral(" stored more than once · ")));
+    EXPECT_TRUE(duplicates.trashAllButton().isEnabled());
+    const auto buttonTitled = [&](const QString& title) -> NativeButton* {
+        for (auto* button : duplicates.table().findChildren<NativeButton*>()) {
+            if (button->isVisible() && button->title() == title) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    const std::string firstKeeper = duplicates.keepers().at(0);
+    NativeButton* keep = buttonTitled(QStringLiteral("Keep"));
+    ASSERT_NE(keep, nullptr);
+    running.click(*keep);
+    EXPECT_NE(duplicates.keepers().at(0), firstKeeper);
+    running.click(duplicates.checkAgainButton());
+    EXPECT_EQ(duplicates.keepers().at(0), firstKeeper);
+    const std::size_t before = running.prompts().alerts.size();
+    const std::size_t sounds = running.window().model().items().size();
+    running.click(duplicates.trashAllButton());
+    ASSERT_EQ(running.prompts().alerts.size(), before + 1);
+    EXPECT_TRUE(running.prompts().alerts.back().messageText.startsWith(QStringLiteral("Move ")));
+    NativeButton* trashGroup = nullptr;
+    for (auto* button : duplicates.table().findChildren<NativeButton*>()) {
+        if (button->isVisible() && button->title().startsWith(QStringLiteral("Trash the other "))) {
+            trashGroup = button;
+        }
+    }
+    ASSERT_NE(trashGroup, nullptr);
+    running.click(*trashGroup);
+    ASSERT_EQ(running.prompts().alerts.size(), before + 2);
+    EXPECT_EQ(running.window().model().items().size(), sounds);
+    duplicates.close();
+    running.settle();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+#include "RunningApplicationTest.moc"
