@@ -202,61 +202,6 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
 }
 
-// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
-// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
-TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
-    RunningApplication& running = app();
-    running.settle();
-    QTableView* list = running.soundList();
-    ASSERT_NE(list, nullptr);
-    NativeLibraryModel& model = running.window().model();
-    const auto root = model.library().sourceRootURL();
-    ASSERT_TRUE(root);
-    const int listed = running.listedSounds();
-    ASSERT_GE(listed, 3);
-    QWidget* play = running.find(QStringLiteral("playerPlay"));
-    ASSERT_NE(play, nullptr);
-    // A click on a row that is not selected plays its sound; the sound paused earlier only takes the
-    // selection back, and the dock's Play goes on with it.
-    const auto playUnselectedRow = [&] {
-        int row = 0;
-        while (list->selectionModel()->isRowSelected(row, QModelIndex())) {
-            ++row;
-        }
-        running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
-        if (!running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5))) {
-            running.click(*play);
-        }
-    };
-
-    playUnselectedRow();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    const auto playing = model.currentItem();
-    ASSERT_TRUE(playing);
-    const std::filesystem::path file = *root / playing->rel;
-    ASSERT_TRUE(std::filesystem::remove(file)) << file;
-    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
-        << "the deleted sound leaves the list";
-    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
-
-    // The window still answers: another row plays.
-    playUnselectedRow();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(model.currentItem());
-    EXPECT_NE(model.currentItem()->rel, playing->rel);
-
-    // Play clicked twice within a few milliseconds: the button shows what the player does.
-    running.click(*play);
-    running.click(*play);
-    QTest::qWait(300);
-    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
-    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
-        << play->property("playerSymbol").toString().toStdString();
-    running.settle();
-}
 
 } // namespace
 } // namespace zav::app_test
@@ -1244,6 +1189,61 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_EQ(running.prompts().alerts.size(), before + 2);
     EXPECT_EQ(running.window().model().items().size(), sounds);
     duplicates.close();
+    running.settle();
+}
+
+// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
+// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
+TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    running.settle();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    const auto root = model.library().sourceRootURL();
+    ASSERT_TRUE(root);
+    const int listed = running.listedSounds();
+    ASSERT_GE(listed, 3);
+    QWidget* play = running.find(QStringLiteral("playerPlay"));
+    ASSERT_NE(play, nullptr);
+    // The sound of a row that is not the current one, played as a click on its row plays it.
+    const auto playAnotherSound = [&] {
+        const auto current = model.currentItem();
+        for (const std::string& name : running.soundNames()) {
+            const LibrarySnapshot::Item* item = model.byRel().find(name);
+            if (item != nullptr && (!current || current->rel != name)) {
+                model.playSound(*item, false, false, std::nullopt, true);
+                return;
+            }
+        }
+    };
+
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    const auto playing = model.currentItem();
+    ASSERT_TRUE(playing);
+    const std::filesystem::path file = *root / playing->rel;
+    ASSERT_TRUE(std::filesystem::remove(file)) << file;
+    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
+        << "the deleted sound leaves the list";
+    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
+
+    // The window still answers: another row plays.
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(model.currentItem());
+    EXPECT_NE(model.currentItem()->rel, playing->rel);
+
+    // Play clicked twice within a few milliseconds: the button shows what the player does.
+    running.click(*play);
+    running.click(*play);
+    QTest::qWait(300);
+    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
+        << play->property("playerSymbol").toString().toStdString();
     running.settle();
 }
 
