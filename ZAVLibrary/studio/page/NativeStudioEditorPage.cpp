@@ -99,7 +99,7 @@ QWidget* NativeStudioController::buildEditorPage() {
     StudioEditorWidgets& e = *editor_;
     const StudioEditorSettings settings = studioEditorSettings(session_->choices());
     e.units = settings.units;
-    e.foldedSections = settings.foldedSections;
+    e.foldedSections = session_->foldedSections();
     session_->setTimeUnits(e.units.rate());
 
     buildEditorToolbar();
@@ -184,6 +184,7 @@ QWidget* NativeStudioController::buildEditorPage() {
     e.aiSplit = root;
 
     refreshEditorControls();
+    refreshVersionControls();
     return root;
 }
 
@@ -254,6 +255,8 @@ void NativeStudioController::buildEditorToolbar() {
             return weakly(this, &NativeStudioController::toggleLoop);
         case P::sources:
             return weakly(this, &NativeStudioController::toggleSources);
+        case P::tryAnother:
+            return weakly(this, &NativeStudioController::tryAnotherVersion);
         case P::undo:
             return [self] {
                 if (self) {
