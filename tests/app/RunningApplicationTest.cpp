@@ -627,14 +627,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     }
     ASSERT_NE(kindTile, nullptr);
     running.click(*kindTile);
-    running.settle();
+    test::advanceAnimations(400); // the tile grows into the canvas
+    running.waitFor([&] { return control(QStringLiteral("studioTryAnother")) != nullptr; });
     QWidget* another = control(QStringLiteral("studioTryAnother"));
-    ASSERT_NE(another, nullptr);
+    ASSERT_NE(another, nullptr) << "a template tile opens the editor";
     if (another->isEnabled()) {
         const StudioSound before = studioSession.mix().layers.front().sound;
         running.click(*another);
-        running.settle();
-        EXPECT_NE(studioSession.mix().layers.front().sound, before);
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().layers.front().sound != before; }));
     } else {
         const auto layer = studioSession.selectedLayer();
         EXPECT_FALSE(layer && StudioSession::canMakeVersions(*layer)) << another->toolTip().toStdString();

@@ -90,6 +90,9 @@ void NativeStudioController::applySessionChange(const StudioChange& change) {
         applyHitField();
         break;
     case K::opened:
+        applyHitField();
+        applyPlayhead();
+        [[fallthrough]];
     case K::selection:
     case K::inspector:
         applyMarkers();

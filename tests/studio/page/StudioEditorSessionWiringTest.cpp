@@ -148,6 +148,11 @@ TEST_F(StudioEditorWiring, theHitFieldFollowsTheMixAndATypedTimeMovesTheSound) {
     EXPECT_NEAR(hit.value(), target, 0.01);
     page->stepHistory(true);
     EXPECT_DOUBLE_EQ(page->session().mix().layers.front().offset, offset);
+
+    // A blank sound has no hit.
+    page->startBlankSound();
+    drain();
+    EXPECT_FALSE(hit.isEnabled());
 }
 
 // The editor's keys: "m" puts a marker at the playhead (on whole frames) that the canvas shows, "b"
