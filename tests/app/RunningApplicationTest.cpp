@@ -557,10 +557,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         }
         return state;
     };
-    // The mixed sound gives the hit field its value; Try another waits for a layer of the catalogue, and
-    // Remove layer is tried last, on its own.
+    // The mixed sound gives the hit field its value; Remove layer is tried last, on its own.
     running.waitFor([&] { return control(QStringLiteral("studioHit")) && control(QStringLiteral("studioHit"))->isEnabled(); });
-    const QStringList followsTheLayer{QStringLiteral("studioTryAnother"), QStringLiteral("studioHit")};
+    const QStringList followsTheLayer{QStringLiteral("studioHit")};
     std::vector<QString> editorControls;
     QStringList editorDisabledWithoutTip;
     for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
@@ -612,7 +611,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
     running.click(*control(QStringLiteral("studioUndo")));
     EXPECT_EQ(studioSession.mix().layers.size(), 1u);
-    // A template's layer has other versions: Try another makes one.
+    // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));
     if (QWidget* templates = control(QStringLiteral("studioNav-templates"))) {
@@ -628,17 +627,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(kindTile, nullptr);
     running.click(*kindTile);
     test::advanceAnimations(400); // the tile grows into the canvas
-    running.waitFor([&] { return control(QStringLiteral("studioTryAnother")) != nullptr; });
-    QWidget* another = control(QStringLiteral("studioTryAnother"));
-    ASSERT_NE(another, nullptr) << "a template tile opens the editor";
-    if (another->isEnabled()) {
-        const StudioSound before = studioSession.mix().layers.front().sound;
-        running.click(*another);
-        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().layers.front().sound != before; }));
-    } else {
-        const auto layer = studioSession.selectedLayer();
-        EXPECT_FALSE(layer && StudioSession::canMakeVersions(*layer)) << another->toolTip().toStdString();
-    }
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; }));
+    const auto layer = studioSession.selectedLayer();
+    ASSERT_TRUE(layer.has_value());
+    ASSERT_TRUE(StudioSession::canMakeVersions(*layer)) << layer->sound.kind;
+    QWidget* canvas = control(QStringLiteral("studioCanvas"));
+    canvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_TRUE(running.waitFor([&] { return studioSession.selectedLayer() && studioSession.selectedLayer()->sound != layer->sound; }));
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));
     EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);

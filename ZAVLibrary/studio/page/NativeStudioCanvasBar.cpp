@@ -12,6 +12,7 @@
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioVersionMenu.h"
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioLegendKey.h"
 #include "studio/views/NativeStudioPill.h"
@@ -59,11 +60,11 @@ QMenu& studioBarMenu(QWidget& anchor) {
     if (menu == nullptr) {
         menu = new QMenu(&anchor);
         menu->setObjectName(kStudioCanvasMenuName);
-        menu->setTitle(QStringLiteral("View"));
         menu->setFont(systemFont(13));
         menu->setMinimumWidth(240);
     }
     menu->clear();
+    menu->setTitle(QStringLiteral("View"));
     return *menu;
 }
 
@@ -379,6 +380,33 @@ void NativeStudioController::showViewOptionsMenu() {
                                        self->toggleSoloView();
                                    }
                                }));
+    presentActionsMenu(menu, *pill, {}, true, NativeInputOrigin::pointer);
+}
+
+void NativeStudioController::showVersionMenu() {
+    NativeStudioPill* pill = editor_->pill(StudioToolbarPill::tryAnother);
+    if (pill == nullptr) {
+        return;
+    }
+    QPointer<NativeStudioController> self(this);
+    StudioVersionActions actions;
+    actions.step = [self](bool forward) {
+        if (self) {
+            self->session_->stepTake(forward);
+        }
+    };
+    actions.newRandom = [self] {
+        if (self) {
+            self->session_->newRandomVersion();
+        }
+    };
+    // The variation strip's tiles come with the variations' own build.
+    const NativeStudioPill* variations = editor_->pill(StudioToolbarPill::variations);
+    QMenu& menu = studioBarMenu(*pill);
+    menu.setTitle(QStringLiteral("Try another"));
+    appendStudioMenu(menu, studioVersionMenu(*session_, variations && variations->isEnabled(),
+                                             editor_->variationStrip && !editor_->variationStrip->isHidden(),
+                                             actions));
     presentActionsMenu(menu, *pill, {}, true, NativeInputOrigin::pointer);
 }
 

@@ -167,8 +167,8 @@ public:
     void addFilesFromComputer();
     // Removes the selected layer (and the further selected ones, after asking).
     void removeSelectedLayers();
-    // A fresh version of the selected layer's kind.
-    void tryAnotherVersion();
+    // The Try another pill's menu: the next or previous version, the variations, a new random version.
+    void showVersionMenu();
     // The "Hit at" field's final value moves the whole sound's hit there.
     void hitFieldChanged(double seconds, bool final);
 
@@ -228,7 +228,6 @@ private:
     void applyIsolation();
     void applyMarkers();
     void applyCanvasStart();
-    void refreshVersionControls();
     // The keys of the editor page: the canvas's first, then the timeline commands.
     bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);

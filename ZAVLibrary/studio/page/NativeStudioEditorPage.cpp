@@ -184,7 +184,6 @@ QWidget* NativeStudioController::buildEditorPage() {
     e.aiSplit = root;
 
     refreshEditorControls();
-    refreshVersionControls();
     return root;
 }
 
@@ -256,7 +255,7 @@ void NativeStudioController::buildEditorToolbar() {
         case P::sources:
             return weakly(this, &NativeStudioController::toggleSources);
         case P::tryAnother:
-            return weakly(this, &NativeStudioController::tryAnotherVersion);
+            return weakly(this, &NativeStudioController::showVersionMenu);
         case P::undo:
             return [self] {
                 if (self) {

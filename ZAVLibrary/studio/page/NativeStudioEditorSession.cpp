@@ -97,7 +97,6 @@ void NativeStudioController::applySessionChange(const StudioChange& change) {
     case K::inspector:
         applyMarkers();
         applyCanvasStart();
-        refreshVersionControls();
         break;
     default:
         break;
@@ -175,17 +174,6 @@ void NativeStudioController::applyCanvasStart() {
     }
 }
 
-void NativeStudioController::refreshVersionControls() {
-    if (NativeStudioPill* another = editor_->pill(StudioToolbarPill::tryAnother)) {
-        const auto layer = session_->selectedLayer();
-        another->setEnabled(layer && StudioSession::canMakeVersions(*layer));
-        another->setToolTip(QString::fromStdString(studioToolbarPill(StudioToolbarPill::tryAnother).tip) +
-                            (another->isEnabled() ? QString()
-                                                  : QStringLiteral(" (Only a layer made from a sound of the "
-                                                                   "catalogue has other versions.)")));
-    }
-}
-
 // ---- Handlers
 
 void NativeStudioController::addFilesFromComputer() {
@@ -218,10 +206,6 @@ void NativeStudioController::removeSelectedLayers() {
     alert.addButton(QStringLiteral("Cancel"));
     const int response = services_.present ? services_.present(alert) : presentAlert(alert);
     session_->confirmRemoveLayers(response, session_->mix().id, ids);
-}
-
-void NativeStudioController::tryAnotherVersion() {
-    session_->newRandomVersion();
 }
 
 void NativeStudioController::hitFieldChanged(double seconds, bool final) {

@@ -1,10 +1,12 @@
 #include "StudioPageFixture.h"
 
 #include "TestSounds.h"
+#include "controls/NativeCommandMenu.h"
 #include "controls/NativeLabel.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioVersionMenu.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioValueField.h"
@@ -184,19 +186,55 @@ TEST_F(StudioEditorWiring, keysRunTheTimelineCommandsOnTheOpenSound) {
     EXPECT_FALSE(press(Qt::Key_Q, QStringLiteral("q")));
 }
 
-// The inspector bar's Try another makes a fresh version of a catalogue layer (and is disabled with a
-// reason on a recording); Remove takes the selected layer out with one undo step.
-TEST_F(StudioEditorWiring, tryAnotherAndRemoveActOnTheSelectedLayer) {
+// The version menu steps a catalogue layer through its versions (Previous only once it has stepped) and
+// makes a fresh one; a recording has none. Remove takes the selected layer out with one undo step.
+TEST_F(StudioEditorWiring, theVersionMenuAndRemoveActOnTheSelectedLayer) {
     shown();
     openKind();
-    const StudioEditorWidgets& e = editor();
-    NativeStudioPill* another = e.pill(StudioToolbarPill::tryAnother);
-    ASSERT_TRUE(another->isEnabled());
+    const auto titled = [](const StudioMenuModel& menu, const std::string& title) {
+        const auto found = std::find_if(menu.begin(), menu.end(), [&](const StudioMenuEntry& entry) { return entry.title == title; });
+        return found == menu.end() ? StudioMenuEntry{} : *found;
+    };
+    int steps = 0;
+    int fresh = 0;
+    StudioVersionActions actions;
+    actions.step = [&](bool forward) {
+        steps += forward ? 1 : -1;
+        page->session().stepTake(forward);
+    };
+    actions.newRandom = [&] {
+        ++fresh;
+        page->session().newRandomVersion();
+    };
+    StudioMenuModel menu = studioVersionMenu(page->session(), false, false, actions);
+    ASSERT_EQ(menu.size(), 5u);
+    EXPECT_TRUE(menu[2].separator);
+    EXPECT_TRUE(titled(menu, "Next Version").enabled);
+    EXPECT_FALSE(titled(menu, "Previous Version").enabled) << "no take yet";
+    EXPECT_FALSE(titled(menu, "Show Variations").enabled);
+    ASSERT_TRUE(titled(menu, "New Random Version").enabled);
+
     const StudioSound first = page->session().mix().layers.front().sound;
-    another->performPress();
+    titled(menu, "Next Version").run();
     drain();
+    EXPECT_EQ(steps, 1);
     EXPECT_NE(page->session().mix().layers.front().sound, first);
-    EXPECT_EQ(page->session().mix().layers.front().sound.kind, first.kind);
+    menu = studioVersionMenu(page->session(), false, false, actions);
+    ASSERT_TRUE(titled(menu, "Previous Version").enabled);
+    titled(menu, "Previous Version").run();
+    drain();
+    EXPECT_EQ(page->session().mix().layers.front().sound, first);
+    titled(menu, "New Random Version").run();
+    drain();
+    EXPECT_EQ(fresh, 1);
+    EXPECT_NE(page->session().mix().layers.front().sound, first);
+
+    // The pill opens the menu.
+    NativeStudioPill* another = editor().pill(StudioToolbarPill::tryAnother);
+    ASSERT_TRUE(another->isEnabled());
+    another->performPress();
+    EXPECT_NE(NativeCommandMenu::current(), nullptr);
+    NativeCommandMenu::dismissCurrent(false);
 
     StudioMix recorded;
     recorded.name = "Take";
@@ -207,11 +245,12 @@ TEST_F(StudioEditorWiring, tryAnotherAndRemoveActOnTheSelectedLayer) {
     page->session().openMix(std::move(recorded), false);
     drain();
     test::runPostedEvents();
-    EXPECT_FALSE(another->isEnabled());
-    EXPECT_FALSE(another->toolTip().isEmpty());
+    menu = studioVersionMenu(page->session(), false, false, actions);
+    EXPECT_FALSE(titled(menu, "Next Version").enabled);
+    EXPECT_FALSE(titled(menu, "New Random Version").enabled);
 
-    ASSERT_TRUE(e.removeLayerPill->isEnabled());
-    e.removeLayerPill->performPress();
+    ASSERT_TRUE(editor().removeLayerPill->isEnabled());
+    editor().removeLayerPill->performPress();
     drain();
     ASSERT_EQ(page->session().mix().layers.size(), 1u);
     page->stepHistory(true);
