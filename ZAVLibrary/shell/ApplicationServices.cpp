@@ -165,6 +165,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             studioAIFrameRoot(),
             {},
             nullptr,
+            [](QWidget* parent) { return shellPrompts().chooseSoundFiles(parent); },
+            [](const NativeAlert& alert) { return shellPrompts().present(alert); },
         };
         auto page = std::make_unique<NativeStudioController>(model, std::move(studio));
         // Renaming a layer and choosing a library sound ask through the shell's prompts.

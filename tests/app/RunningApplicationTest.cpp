@@ -21,6 +21,8 @@
 #include "shell/NativeMainMenu.h"
 #include "controls/NativeSearchField.h"
 #include "controls/NativeSlidingSegments.h"
+#include "studio/page/NativeStudioController.h"
+#include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioTile.h"
 #include "shell/WorkspacePages.h"
@@ -494,7 +496,8 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         }
         // Toggles are clicked back so that later controls meet the page as it was.
         const bool toggle = (name.startsWith(QStringLiteral("studioChip-")) && name != QStringLiteral("studioChip-all")) ||
-                            name.startsWith(QStringLiteral("studioShowAll-")) || name == QStringLiteral("studioChipsMore");
+                            name.startsWith(QStringLiteral("studioShowAll-")) || name == QStringLiteral("studioChipsMore") ||
+                            name == QStringLiteral("studioRecord");
         if (QWidget* again = toggle ? control(name) : nullptr) {
             running.click(*again);
         }
@@ -568,6 +571,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         }
         return state;
     };
+    // The mixed sound gives the hit field its value; Remove layer is tried last, on its own.
+    running.waitFor([&] { return control(QStringLiteral("studioHit")) && control(QStringLiteral("studioHit"))->isEnabled(); });
+    const QStringList followsTheLayer{QStringLiteral("studioHit")};
     std::vector<QString> editorControls;
     QStringList editorDisabledWithoutTip;
     for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
@@ -581,12 +587,15 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             continue;
         }
         if (!view->isEnabled()) {
-            if (!view->toolTip().contains(QStringLiteral("not part of this build"))) {
+            if (!view->toolTip().contains(QStringLiteral("not part of this build")) &&
+                !(followsTheLayer.contains(viewName) && !view->toolTip().isEmpty())) {
                 editorDisabledWithoutTip << viewName;
             }
             continue;
         }
-        editorControls.push_back(viewName);
+        if (viewName != QStringLiteral("studioRemoveLayer")) {
+            editorControls.push_back(viewName);
+        }
     }
     EXPECT_TRUE(editorDisabledWithoutTip.isEmpty()) << editorDisabledWithoutTip.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(editorControls.size(), 20u);
@@ -606,6 +615,40 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     }
     EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
                                       << editorIdle.join(QStringLiteral(", ")).toStdString();
+    // Remove layer takes the sound's one layer out; Undo brings it back.
+    auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studioPage, nullptr);
+    StudioPageSession& studioSession = studioPage->session();
+    ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
+    running.click(*control(QStringLiteral("studioRemoveLayer")));
+    EXPECT_TRUE(studioSession.mix().layers.empty());
+    ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
+    running.click(*control(QStringLiteral("studioUndo")));
+    EXPECT_EQ(studioSession.mix().layers.size(), 1u);
+    // A template's layer has other versions: the right arrow steps to a new one.
+    ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
+    running.click(*control(QStringLiteral("studioBack")));
+    if (QWidget* templates = control(QStringLiteral("studioNav-templates"))) {
+        running.click(*templates);
+    }
+    NativeStudioTile* kindTile = nullptr;
+    for (auto* tile : running.mainWindow().findChildren<NativeStudioTile*>()) {
+        if (tile->isVisible() && tile->isEnabled()) {
+            kindTile = tile;
+            break;
+        }
+    }
+    ASSERT_NE(kindTile, nullptr);
+    running.click(*kindTile);
+    test::advanceAnimations(400); // the tile grows into the canvas
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; }));
+    const auto layer = studioSession.selectedLayer();
+    ASSERT_TRUE(layer.has_value());
+    ASSERT_TRUE(StudioSession::canMakeVersions(*layer)) << layer->sound.kind;
+    QWidget* canvas = control(QStringLiteral("studioCanvas"));
+    canvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_TRUE(running.waitFor([&] { return studioSession.selectedLayer() && studioSession.selectedLayer()->sound != layer->sound; }));
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));
     EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);

@@ -12,6 +12,7 @@
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioVersionMenu.h"
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioLegendKey.h"
 #include "studio/views/NativeStudioPill.h"
@@ -19,12 +20,16 @@
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
+#include "studio/views/layers/StudioAddSourcePills.h"
 
 #include <QBoxLayout>
 #include <QMenu>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -55,11 +60,11 @@ QMenu& studioBarMenu(QWidget& anchor) {
     if (menu == nullptr) {
         menu = new QMenu(&anchor);
         menu->setObjectName(kStudioCanvasMenuName);
-        menu->setTitle(QStringLiteral("View"));
         menu->setFont(systemFont(13));
         menu->setMinimumWidth(240);
     }
     menu->clear();
+    menu->setTitle(QStringLiteral("View"));
     return *menu;
 }
 
@@ -91,8 +96,62 @@ void NativeStudioController::wireEditorCanvas() {
             self->canvasZoomed();
         }
     });
-    // Clipping, cropping, cutting, splitting, markers and drops edit the layer through the layer
-    // operations; the canvas offers them once those are installed here.
+    // A dragged clip edge: the start edge moves the layer with it so the sound stays where it was.
+    canvas.setOnClip([self](bool final, double in, double out) {
+        if (!self) {
+            return;
+        }
+        const auto layer = self->session_->selectedLayer();
+        if (!layer) {
+            return;
+        }
+        StudioLayer clipped = *layer;
+        const double length = clipped.sound.length;
+        if (in != clipped.clipIn) {
+            clipped.setClipEdge(StudioLayer::ClipEdge::start, in, length);
+        }
+        if (out != clipped.clipOut) {
+            clipped.setClipEdge(StudioLayer::ClipEdge::end, out, length);
+        }
+        self->session_->setLayerSpan(final, clipped.id, clipped.clipIn, clipped.clipOut, clipped.offset);
+    });
+    canvas.setOnDropFiles([self](const QList<QUrl>& urls, double seconds) {
+        if (!self) {
+            return;
+        }
+        std::vector<std::filesystem::path> files;
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile()) {
+                files.emplace_back(url.toLocalFile().toStdString());
+            }
+        }
+        if (!files.empty()) {
+            Job<void> adding = self->session_->addFiles(std::move(files), seconds);
+            static_cast<void>(adding);
+        }
+    });
+    // Cropping, cutting and splitting a time selection, the marker list and dropped blocks are offered
+    // once the layer operations that carry them out are installed here.
+
+    // The empty canvas offers the ways to bring material in.
+    StudioAddSourceActions actions;
+    actions.record = [self] {
+        if (self) {
+            self->session_->toggleRecording(true);
+        }
+    };
+    if (services_.chooseFiles) {
+        actions.fromComputer = weakly(this, &NativeStudioController::addFilesFromComputer);
+    }
+    actions.library = [self] {
+        if (self) {
+            self->session_->addLibraryLayer();
+        }
+    };
+    actions.missingReason = "A reference video (adding one is not part of this build yet)";
+    std::vector<NativeStudioPill*> pills;
+    canvas.setEmptyActions(makeEmptyActions(actions, &pills));
+    e.addSourcePills.assign(pills.begin(), pills.end());
     canvas.setMinimumHeight(kStudioCanvasMinimumHeight);
     canvas.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     e.canvasTip = std::make_unique<NativeQuietTip>(QString::fromUtf8(StudioEditorTexts::canvasTip), canvas);
@@ -112,21 +171,30 @@ QWidget* NativeStudioController::buildCanvasBar() {
     loudnessRow->setObjectName(QStringLiteral("studioLegendLoudness"));
     e.legendRows = {pitchRow, loudnessRow};
 
-    // Hit field: where the loudest moment lands, stepped a frame or a hundredth at a time. Moving the
-    // hit comes with the hit time operations; until then the field shows and steps but moves nothing.
+    // Hit field: where the loudest moment lands, stepped a frame or a hundredth at a time; a final value
+    // moves the whole sound. Enabled while a mixed sound has a hit.
     auto* hit = new NativeStudioValueField(
         QStringLiteral("Hit at"), 0,
         [self](double seconds) {
-            return self ? QString::fromStdString(self->editor_->units.formatTime(seconds, true)) : QString();
+            return self ? QString::fromStdString(StudioHitField::format(self->session_->document().unitsRate, seconds))
+                        : QString();
         },
-        [](const QString&) -> std::optional<double> { return std::nullopt; });
+        [self](const QString& text) -> std::optional<double> {
+            return self ? StudioHitField::parse(self->session_->document().unitsRate, text.toStdString())
+                        : std::nullopt;
+        });
     hit->setObjectName(QStringLiteral("studioHit"));
     hit->setRange(0, 30);
     hit->setToolTip(QString::fromUtf8(StudioEditorTexts::hitTip));
     hit->setAccessibleName(QStringLiteral("Hit at"));
-    hit->setStep([self] { return self ? StudioHitField::step(self->editor_->units.rate()) : 0.01; });
-    markNotInBuild(*hit, QStringLiteral("Moving the hit"));
+    hit->setStep([self] { return self ? StudioHitField::step(self->session_->document().unitsRate) : 0.01; });
+    hit->setOnChange([self](double seconds, bool final) {
+        if (self) {
+            self->hitFieldChanged(seconds, final);
+        }
+    });
     e.hitField = hit;
+    applyHitField();
 
     using B = StudioBarPill;
     const auto barPill = [&](B which, std::function<void()> action) {
@@ -312,6 +380,33 @@ void NativeStudioController::showViewOptionsMenu() {
                                        self->toggleSoloView();
                                    }
                                }));
+    presentActionsMenu(menu, *pill, {}, true, NativeInputOrigin::pointer);
+}
+
+void NativeStudioController::showVersionMenu() {
+    NativeStudioPill* pill = editor_->pill(StudioToolbarPill::tryAnother);
+    if (pill == nullptr) {
+        return;
+    }
+    QPointer<NativeStudioController> self(this);
+    StudioVersionActions actions;
+    actions.step = [self](bool forward) {
+        if (self) {
+            self->session_->stepTake(forward);
+        }
+    };
+    actions.newRandom = [self] {
+        if (self) {
+            self->session_->newRandomVersion();
+        }
+    };
+    // The variation strip's tiles come with the variations' own build.
+    const NativeStudioPill* variations = editor_->pill(StudioToolbarPill::variations);
+    QMenu& menu = studioBarMenu(*pill);
+    menu.setTitle(QStringLiteral("Try another"));
+    appendStudioMenu(menu, studioVersionMenu(*session_, variations && variations->isEnabled(),
+                                             editor_->variationStrip && !editor_->variationStrip->isHidden(),
+                                             actions));
     presentActionsMenu(menu, *pill, {}, true, NativeInputOrigin::pointer);
 }
 

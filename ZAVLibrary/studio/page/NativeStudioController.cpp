@@ -2,6 +2,7 @@
 
 #include "controls/LayoutKit.h"
 #include "controls/NativeAlert.h"
+#include "controls/NativeFrameTickerClock.h"
 #include "controls/NativeInlineDialog.h"
 #include "controls/NativeLabel.h"
 #include "design/NativePalette.h"
@@ -65,9 +66,11 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     , editor_(std::make_unique<StudioEditorWidgets>()) {
     session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
-        model.activity(), services_.aiFrameRoot});
-    session_->observe(life_,
-                      [this](const StudioChange& change) { applyChange(static_cast<int>(change.kind)); });
+        model.activity(), services_.aiFrameRoot, {}, &services_.utility});
+    session_->observe(life_, [this](const StudioChange& change) {
+        applyChange(static_cast<int>(change.kind));
+        applySessionChange(change);
+    });
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -136,8 +139,8 @@ QWidget* NativeStudioController::headerActions() {
     return headerHost_.data();
 }
 
-bool NativeStudioController::handleKeyDown(QKeyEvent&) {
-    return false;
+bool NativeStudioController::handleKeyDown(QKeyEvent& event) {
+    return handleEditorKey(event);
 }
 
 bool NativeStudioController::canUndo() const {
@@ -177,6 +180,8 @@ void NativeStudioController::composePages() {
     const auto started = services_.mainQueue.now();
     startPage_ = buildStartPage();
     editPage_ = buildEditorPage();
+    // The playhead follows the display's frames while the editor shows.
+    session_->setFrameClock(std::make_unique<NativeFrameTickerClock>(services_.mainQueue, editPage_.data()));
     Q_ASSERT(startPage_ && editPage_ && startHeader_);
     for (QWidget* page : {startPage_.data(), editPage_.data()}) {
         page->setParent(root_.get());
@@ -266,7 +271,6 @@ void NativeStudioController::applyChange(int kind) {
     case StudioChange::Kind::playheadStopped:
     case StudioChange::Kind::history:
     case StudioChange::Kind::looping:
-    case StudioChange::Kind::playhead:
     case StudioChange::Kind::mixed:
         refreshEditorControls();
         break;

@@ -31,6 +31,8 @@ class AudioDevice;
 class Executor;
 class InstrumentSampleSource;
 class LibraryModelStudioPort;
+class NativeAlert;
+struct StudioChange;
 class NativeContentScrollView;
 class NativeLibraryModel;
 class NativeSearchField;
@@ -73,6 +75,11 @@ public:
         // library is not part of the build (the close prompt then offers it disabled).
         std::function<void(const StudioMix&, std::function<void(bool saved)>)> saveToLibrary;
         std::unique_ptr<StudioStartPieces> pieces; // none: the plain pieces
+        // The sound files a person picks to add as layers, in an open panel over the window; none: the
+        // From Computer pill is not offered.
+        std::function<std::vector<std::filesystem::path>(QWidget* parent)> chooseFiles;
+        // Shows an alert and answers its button (1000 + index); none: `presentAlert`.
+        std::function<int(const NativeAlert&)> present;
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);
@@ -156,6 +163,14 @@ public:
     void toggleInspectorSection(const std::string& title);
     void toggleMoreSliders();
     void toggleDetails();
+    // Sound files picked in the open panel, added as layers at the cue.
+    void addFilesFromComputer();
+    // Removes the selected layer (and the further selected ones, after asking).
+    void removeSelectedLayers();
+    // The Try another pill's menu: the next or previous version, the variations, a new random version.
+    void showVersionMenu();
+    // The "Hit at" field's final value moves the whole sound's hit there.
+    void hitFieldChanged(double seconds, bool final);
 
     // ---- For tests and the window's tests
 
@@ -205,6 +220,16 @@ private:
     void groupOverflowChanged(bool overflow, StudioKind::Section section, NativeStudioPill* button);
     void refreshChipToggle();
     void applyChange(int kind);
+    // What the session's playback, recording and timeline changes show on the editor page.
+    void applySessionChange(const StudioChange& change);
+    void applyRecordPills();
+    void applyPlayhead();
+    void applyHitField();
+    void applyIsolation();
+    void applyMarkers();
+    void applyCanvasStart();
+    // The keys of the editor page: the canvas's first, then the timeline commands.
+    bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);
     void finishedClose(bool proceed, const std::function<void(bool)>& done);
 

@@ -19,6 +19,7 @@
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/StudioSliderFactories.h"
 #include "studio/views/StudioViewUtilities.h"
+#include "studio/views/layers/StudioInspectorFolding.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -292,10 +293,10 @@ QWidget* NativeStudioController::makeFoldSection(const StudioSectionSpec& spec, 
 QWidget* NativeStudioController::makeInspectorColumn(const std::vector<QWidget*>& sections,
                                                      const std::vector<QWidget*>& spaced) {
     StudioEditorWidgets& e = *editor_;
-    NativeStudioPill* remove = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::removeLayer), {});
+    NativeStudioPill* remove = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::removeLayer),
+                                                  weakly(this, &NativeStudioController::removeSelectedLayers));
     remove->setSmall(true);
     remove->setAlignsInk(false, true);
-    markNotInBuild(*remove, QStringLiteral("Removing layers"));
     e.removeLayerPill = remove;
     e.detailsButton->setSmall(true);
     std::unique_ptr<QWidget> bar =
@@ -343,26 +344,11 @@ QWidget* NativeStudioController::makeInspectorColumn(const std::vector<QWidget*>
 void NativeStudioController::toggleInspectorSection(const std::string& title) {
     StudioEditorWidgets& e = *editor_;
     const auto found = e.sections.find(title);
-    if (found == e.sections.end()) {
+    if (found == e.sections.end() || !found->second.heading || !found->second.content) {
         return;
     }
-    const bool folded = !e.foldedSections.contains(title);
-    if (folded) {
-        e.foldedSections.insert(title);
-    } else {
-        e.foldedSections.erase(title);
-    }
-    session_->choices().storeInspectorFolded(e.foldedSections);
-    StudioEditorWidgets::Section& section = found->second;
-    if (section.heading) {
-        section.heading->setFolded(folded);
-    }
-    if (section.content) {
-        section.content->setVisible(!folded);
-        if (!folded) {
-            animateAppear({section.content.data()}, 0.03);
-        }
-    }
+    zav::toggleInspectorSection(*session_, title, *found->second.heading, *found->second.content);
+    e.foldedSections = session_->foldedSections();
 }
 
 void NativeStudioController::toggleMoreSliders() {

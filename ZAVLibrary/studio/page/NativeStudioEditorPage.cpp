@@ -10,7 +10,6 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
-#include "studio/session/viewmodels/StudioTimeDisplay.h"
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
@@ -99,7 +98,7 @@ QWidget* NativeStudioController::buildEditorPage() {
     StudioEditorWidgets& e = *editor_;
     const StudioEditorSettings settings = studioEditorSettings(session_->choices());
     e.units = settings.units;
-    e.foldedSections = settings.foldedSections;
+    e.foldedSections = session_->foldedSections();
     session_->setTimeUnits(e.units.rate());
 
     buildEditorToolbar();
@@ -254,6 +253,8 @@ void NativeStudioController::buildEditorToolbar() {
             return weakly(this, &NativeStudioController::toggleLoop);
         case P::sources:
             return weakly(this, &NativeStudioController::toggleSources);
+        case P::tryAnother:
+            return weakly(this, &NativeStudioController::showVersionMenu);
         case P::undo:
             return [self] {
                 if (self) {
@@ -374,9 +375,7 @@ void NativeStudioController::refreshEditorControls() {
             e.nameField->setCursorPosition(0);
         }
     }
-    if (e.playButton) {
-        e.playButton->setPlaying(session_->transport().isPlaying());
-    }
+    applyPlayhead(); // the play button, the time label and the canvas's playhead
     if (NativeStudioPill* loop = e.pill(StudioToolbarPill::loop)) {
         loop->setOn(session_->transport().looping);
     }
@@ -385,12 +384,6 @@ void NativeStudioController::refreshEditorControls() {
         if (NativeStudioPill* pill = e.pill(which)) {
             pill->setEnabled(can);
         }
-    }
-    if (e.timeLabel) {
-        const StudioTimeDisplay display = studioTimeDisplay(*session_);
-        e.timeLabel->setText(QString::fromStdString(display.text));
-        e.timeLabel->setTextColour(display.tint == StudioTimeDisplay::Tint::accent ? NativePalette::accent()
-                                                                                    : NativePalette::textPrimary());
     }
 }
 

@@ -72,8 +72,8 @@ QWidget* NativeStudioController::buildStartPage() {
                               QStringLiteral("Start from nothing and build a sound from blocks"),
                               weakly(this, &NativeStudioController::startBlankSound));
     blank->setObjectName(QStringLiteral("studioBlank"));
-    // Starting from a library sound needs the sound picker; a recording, the microphone controls; an AI
-    // voice, the voice engine. Until they are part of the build the buttons say so.
+    // Starting from a library sound needs the sound picker; an AI voice, the voice engine. Until they are
+    // part of the build the buttons say so.
     auto* library =
         startButton(QStringLiteral("Library…"), QStringLiteral("magnifyingglass"),
                     QStringLiteral("Open a sound from your library and change it (choosing a sound "
@@ -82,13 +82,13 @@ QWidget* NativeStudioController::buildStartPage() {
                     {});
     library->setObjectName(QStringLiteral("studioLibrary"));
     library->setEnabled(false);
-    auto* record =
-        startButton(QStringLiteral("Record"), QStringLiteral("studio.mic"),
-                    QStringLiteral("Record with your microphone, up to 30 seconds (recording is not "
-                                   "part of this build yet)"),
-                    {});
+    auto* record = startButton(QStringLiteral("Record"), QStringLiteral("studio.mic"),
+                               QStringLiteral("Record with your microphone, up to 30 seconds"), [self] {
+                                   if (self) {
+                                       self->session_->toggleRecording(false);
+                                   }
+                               });
     record->setObjectName(QStringLiteral("studioRecord"));
-    record->setEnabled(false);
     recordPill_ = record;
     auto* voice =
         startButton(QStringLiteral("AI voice…"), QStringLiteral("zav.voiceover"),

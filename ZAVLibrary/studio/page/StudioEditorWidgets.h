@@ -51,6 +51,8 @@ struct StudioEditorWidgets {
     QPointer<QLineEdit> nameField;
     QPointer<NativeLabel> timeLabel;
     QPointer<NativeLabel> compareLabel;
+    // The empty canvas's add-source pills (Record, From Computer, Library, Video).
+    std::vector<QPointer<NativeStudioPill>> addSourcePills;
 
     NativeStudioPill* pill(StudioToolbarPill which) const { return pills.at(static_cast<std::size_t>(which)); }
 

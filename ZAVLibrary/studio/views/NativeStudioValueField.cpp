@@ -190,12 +190,13 @@ void NativeStudioValueField::cancelEditing() {
 }
 
 void NativeStudioValueField::endEditing() {
-    if (!editor_) {
+    // Let go of the editor first: losing the focus may commit it again, which then finds nothing to end.
+    StudioInlineEditor* editor = std::exchange(editor_, nullptr);
+    if (editor == nullptr) {
         return;
     }
-    editor_->clearFocus();
-    editor_->dismiss();
-    editor_ = nullptr;
+    editor->clearFocus();
+    editor->dismiss();
     update();
 }
 

@@ -12,7 +12,7 @@ class StudioEditorLook : public StudioLookFixture {};
 
 // The editor with a sound open: wide with the stored folding, wide with every section and the detail
 // sliders open, then at 1,000 × 700 (the toolbar squeezed, the canvas bar given way) open and folded,
-// light and dark side by side: studio-editor.png, for a person to look at.
+// then a blank sound's empty canvas, light and dark side by side: studio-editor.png, for a person to look at.
 TEST_F(StudioEditorLook, rendersTheEditorWideAndNarrowWithSectionsFoldedAndOpen) {
     SystemAccessibility::shared().setReduceMotion(true);
     reduceMotion = true;
@@ -51,6 +51,11 @@ TEST_F(StudioEditorLook, rendersTheEditorWideAndNarrowWithSectionsFoldedAndOpen)
     }
     test::runPostedEvents();
     capture(); // narrow, every section folded
+
+    studio.startBlankSound();
+    drain();
+    test::runPostedEvents();
+    capture(); // narrow, a blank sound: the empty canvas offers the ways to add a layer
 
     save(QStringLiteral("studio-editor.png"));
 }

@@ -3,6 +3,7 @@
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/session/viewmodels/StudioHitField.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
@@ -146,7 +147,7 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.
-    for (P waiting : {P::tryAnother, P::loudness, P::denoise, P::exportSound, P::afterEffects, P::connectAI, P::save}) {
+    for (P waiting : {P::loudness, P::denoise, P::exportSound, P::afterEffects, P::connectAI, P::save}) {
         EXPECT_FALSE(e.pill(waiting)->isEnabled());
         EXPECT_TRUE(e.pill(waiting)->toolTip().contains(QStringLiteral("not part of this build"))) << int(waiting);
     }
@@ -207,7 +208,7 @@ TEST_F(StudioEditorPage, theCanvasBarHoldsItsViewsAndTakesTheStoredDisplay) {
 
     // Frames at 25 step the hit by a frame; seconds by a hundredth.
     e.hitField->setValue(1);
-    EXPECT_EQ(e.hitField->valueText(), QString::fromStdString(StudioTimeUnits::frames(25).formatTime(1, true)));
+    EXPECT_EQ(e.hitField->valueText(), QString::fromStdString(StudioHitField::format(25, 1)));
     page->setTimeUnits(StudioTimeUnits::seconds());
     EXPECT_EQ(*model->stateValue("native:studio-units-rate"), nlohmann::json(0));
     EXPECT_EQ(e.barPill(StudioBarPill::units)->title(), QStringLiteral("Seconds"));

@@ -43,7 +43,9 @@ protected:
                 [this] { return reduceMotion; },
                 folder / "frames",
                 saveToLibrary,
-                std::move(pieces)};
+                std::move(pieces),
+                {},
+                {}};
     }
 
     NativeStudioController& make(std::unique_ptr<StudioStartPieces> pieces = nullptr) {
