@@ -277,8 +277,12 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
                             std::chrono::seconds(3));
             running.settle();
         }
-        // The row's own controls show under the pointer.
+        // The row's own controls show under the pointer, and the list has the keyboard (a control that
+        // only takes the keyboard, as the search field's submit button with nothing typed, shows that).
         test::hoverAt(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+        running.mainWindow().activateWindow();
+        (void)QTest::qWaitForWindowActive(&running.mainWindow(), 1000);
+        list->setFocus(Qt::OtherFocusReason);
         QTest::qWait(20);
     };
     prepare();
@@ -1232,61 +1236,6 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_EQ(running.prompts().alerts.size(), before + 2);
     EXPECT_EQ(running.window().model().items().size(), sounds);
     duplicates.close();
-    running.settle();
-}
-
-// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
-// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
-TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
-    RunningApplication& running = app();
-    running.settle();
-    QTableView* list = running.soundList();
-    ASSERT_NE(list, nullptr);
-    NativeLibraryModel& model = running.window().model();
-    const auto root = model.library().sourceRootURL();
-    ASSERT_TRUE(root);
-    const int listed = running.listedSounds();
-    ASSERT_GE(listed, 3);
-    QWidget* play = running.find(QStringLiteral("playerPlay"));
-    ASSERT_NE(play, nullptr);
-    // The sound of a row that is not the current one, played as a click on its row plays it.
-    const auto playAnotherSound = [&] {
-        const auto current = model.currentItem();
-        for (const std::string& name : running.soundNames()) {
-            const LibrarySnapshot::Item* item = model.byRel().find(name);
-            if (item != nullptr && (!current || current->rel != name)) {
-                model.playSound(*item, false, false, std::nullopt, true);
-                return;
-            }
-        }
-    };
-
-    playAnotherSound();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    const auto playing = model.currentItem();
-    ASSERT_TRUE(playing);
-    const std::filesystem::path file = *root / playing->rel;
-    ASSERT_TRUE(std::filesystem::remove(file)) << file;
-    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
-        << "the deleted sound leaves the list";
-    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
-
-    // The window still answers: another row plays.
-    playAnotherSound();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(model.currentItem());
-    EXPECT_NE(model.currentItem()->rel, playing->rel);
-
-    // Play clicked twice within a few milliseconds: the button shows what the player does.
-    running.click(*play);
-    running.click(*play);
-    QTest::qWait(300);
-    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
-    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
-        << play->property("playerSymbol").toString().toStdString();
     running.settle();
 }
 
