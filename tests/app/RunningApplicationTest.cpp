@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 // A newcomer's first minutes in the running program, step by step. The tests share one running copy
 // and build on each other, in the order they are written.
@@ -952,6 +953,93 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
 
 // Every enabled button of the Projects page, as a newcomer first finds it: each click changes something
 // a person would notice. The page is opened again from the sidebar before each click.
+// The enabled buttons `open` shows inside the page it returns, clicked one at a time with the page opened
+// again before each: the names of those that changed nothing a person notices, and of those the sweep
+// could not find again. A segment already chosen is skipped (choosing it again changes nothing by
+// design); a check box or segment whose own state a click turns counts as changed, and a check box
+// turned is turned back, so the sweep leaves the settings as it found them.
+struct PageSweep {
+    QStringList names;
+    QStringList idle;
+    QStringList unreached;
+    QStringList unrestored;
+};
+
+PageSweep sweepPageButtons(RunningApplication& running, const std::function<QWidget*()>& open) {
+    const auto visibleButtons = [](QWidget& page) {
+        std::vector<QAbstractButton*> shown;
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled()) {
+                shown.push_back(button);
+            }
+        }
+        return shown;
+    };
+    const auto selected = [](const QAbstractButton* button) {
+        if (const auto* segment = qobject_cast<const NativeSegmentButton*>(button)) {
+            return segment->segmentOn();
+        }
+        if (const auto* check = qobject_cast<const NativeCheck*>(button)) {
+            return check->state() == CheckState::on;
+        }
+        return button->isCheckable() && button->isChecked();
+    };
+    // The page is opened again before each click, and its controls may have been made anew.
+    const auto findAgain = [&](const QString& name) -> QAbstractButton* {
+        QWidget* page = open();
+        for (QAbstractButton* button : page != nullptr ? visibleButtons(*page) : std::vector<QAbstractButton*>{}) {
+            if (RunningApplication::describe(*button) == name) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    PageSweep sweep;
+    QWidget* page = open();
+    if (page == nullptr) {
+        return sweep;
+    }
+    for (QAbstractButton* button : visibleButtons(*page)) {
+        const QString name = RunningApplication::describe(*button);
+        if (!sweep.names.contains(name)) {
+            sweep.names << name;
+        }
+    }
+    for (const QString& name : sweep.names) {
+        QAbstractButton* target = findAgain(name);
+        if (target == nullptr) {
+            sweep.unreached << name;
+            continue;
+        }
+        const bool segment = qobject_cast<NativeSegmentButton*>(target) != nullptr;
+        const bool wasSelected = selected(target);
+        if (wasSelected && segment) {
+            continue;
+        }
+        const QPointer<QAbstractButton> clicked(target);
+        const bool changed = running.clickChanges(*target, running.observe());
+        const bool turned = clicked && selected(clicked) != wasSelected;
+        if (!changed && !turned) {
+            sweep.idle << name;
+        }
+        if (turned && !segment) {
+            running.settle();
+            QAbstractButton* again = findAgain(name);
+            if (again == nullptr) {
+                sweep.unreached << name;
+            } else if (selected(again) != wasSelected) {
+                const QPointer<QAbstractButton> turnedBack(again);
+                running.click(*again);
+                if (turnedBack && selected(turnedBack) != wasSelected) {
+                    sweep.unrestored << name;
+                }
+            }
+        }
+    }
+    running.settle();
+    return sweep;
+}
+
 TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
     RunningApplication& running = app();
     const auto open = [&]() -> QWidget* {
@@ -966,64 +1054,17 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
         QTest::qWait(50);
         return page;
     };
-    const auto visibleButtons = [](QWidget& page) {
-        std::vector<QAbstractButton*> shown;
-        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->isEnabled()) {
-                shown.push_back(button);
-            }
-        }
-        return shown;
-    };
     QWidget* page = open();
     ASSERT_NE(page, nullptr);
     QTest::qWait(300);
     test::advanceAnimations(400);
     page->window()->grab().save(QStringLiteral("running-application-projects.png"));
-    QStringList names;
-    for (QAbstractButton* button : visibleButtons(*page)) {
-        const QString name = RunningApplication::describe(*button);
-        if (!names.contains(name)) {
-            names << name;
-        }
-    }
-    ASSERT_GE(names.size(), 3) << names.join(QStringLiteral(", ")).toStdString();
-    QStringList idle;
-    QStringList unreached;
-    for (const QString& name : names) {
-        page = open();
-        ASSERT_NE(page, nullptr);
-        QAbstractButton* target = nullptr;
-        for (QAbstractButton* button : visibleButtons(*page)) {
-            if (RunningApplication::describe(*button) == name) {
-                target = button;
-                break;
-            }
-        }
-        if (target == nullptr) {
-            unreached << name;
-            continue;
-        }
-        // A status filter with no project of any status shows the same empty page: its own selection is
-        // what changes, and choosing the filter already chosen changes nothing by design.
-        const QPointer<QAbstractButton> clicked(target);
-        const auto selected = [](const QAbstractButton* button) {
-            const auto* segment = qobject_cast<const NativeSegmentButton*>(button);
-            return segment != nullptr ? segment->segmentOn() : button->isCheckable() && button->isChecked();
-        };
-        const bool wasSelected = selected(target);
-        if (wasSelected && qobject_cast<NativeSegmentButton*>(target) != nullptr) {
-            continue;
-        }
-        const bool changed = running.clickChanges(*target, running.observe());
-        if (!changed && !(clicked && selected(clicked) && !wasSelected)) {
-            idle << name;
-        }
-    }
-    running.settle();
-    EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(unreached.isEmpty()) << "controls the sweep could not reach again: "
-                                     << unreached.join(QStringLiteral(", ")).toStdString();
+    const PageSweep sweep = sweepPageButtons(running, open);
+    ASSERT_GE(sweep.names.size(), 3) << sweep.names.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sweep.idle.isEmpty()) << "controls that changed nothing: "
+                                      << sweep.idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sweep.unreached.isEmpty()) << "controls the sweep could not reach again: "
+                                           << sweep.unreached.join(QStringLiteral(", ")).toStdString();
 }
 
 // The Organize page in the real composition: the sidebar opens it, the board shows the pools of the
@@ -1237,6 +1278,57 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     EXPECT_EQ(running.window().model().items().size(), sounds);
     duplicates.close();
     running.settle();
+}
+
+// Every section of Settings, opened from its sidebar button: each enabled button, check box and menu
+// button it shows acts (a check box turned is turned back). The page of each section is looked at.
+TEST_F(NewcomerSession, everyEnabledControlOfEachSettingsSectionActs) {
+    RunningApplication& running = app();
+    running.delegate().showSettings();
+    const QString prefix = QStringLiteral("settingsSection-");
+    std::vector<QString> sections;
+    for (QAbstractButton* button : running.mainWindow().findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(prefix) && button->isVisible()) {
+            sections.push_back(button->objectName().mid(prefix.size()));
+        }
+    }
+    ASSERT_GE(sections.size(), 8U);
+    QStringList report;
+    for (const QString& id : sections) {
+        const auto open = [&]() -> QWidget* {
+            running.settle();
+            running.delegate().showSettings();
+            QWidget* button = running.find(QStringLiteral("settingsSection-") + id);
+            if (button == nullptr) {
+                return nullptr;
+            }
+            running.click(*button);
+            QWidget* page = nullptr;
+            running.waitFor([&] { return (page = running.find(QStringLiteral("settingsSectionPage-") + id)) != nullptr; });
+            QTest::qWait(30);
+            return page;
+        };
+        QWidget* page = open();
+        ASSERT_NE(page, nullptr) << id.toStdString();
+        test::advanceAnimations(400);
+        page->window()->grab().save(QStringLiteral("running-application-settings-%1.png").arg(id));
+        const PageSweep sweep = sweepPageButtons(running, open);
+        for (const QString& name : sweep.idle) {
+            report << id + QStringLiteral(": ") + name + QStringLiteral(" changed nothing");
+        }
+        for (const QString& name : sweep.unreached) {
+            report << id + QStringLiteral(": ") + name + QStringLiteral(" could not be reached again");
+        }
+        for (const QString& name : sweep.unrestored) {
+            report << id + QStringLiteral(": ") + name + QStringLiteral(" could not be turned back");
+        }
+    }
+    running.window().showScreen(QStringLiteral("explorer"));
+    EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
+    // The settings turned back are in force again: Studio is still offered in the sidebar.
+    NativeButton* studio = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(studio, nullptr);
+    EXPECT_TRUE(studio->isVisible());
 }
 
 } // namespace

@@ -257,6 +257,14 @@ void NativeSettingsController::refresh() {
     revealSource_->setEnabled(summary.revealEnabled);
     revealSource_->setToolTip(summary.revealEnabled ? QString() : QStringLiteral("Choose a source folder first."));
     backgroundStatus_->refresh();
+    // The dock's Loop, the keyboard and the guide change some of these values while the page is built:
+    // each box shows what is stored now.
+    for (const auto& [key, check] : checks_) {
+        const CheckState stored = shownCheckValue(checkPreference(key), model_) ? CheckState::on : CheckState::off;
+        if (check->state() != stored) {
+            check->setState(stored);
+        }
+    }
     if (automationControl_) {
         automationControl_->refreshStatus();
     }

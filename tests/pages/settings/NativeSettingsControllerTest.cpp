@@ -151,6 +151,23 @@ TEST_F(SettingsPageFixture, storedValuesOfTheWrongTypeShowTheDefault) {
     EXPECT_EQ(page().keepRunningCheck().state(), CheckState::off);
 }
 
+// The dock's Loop and the keyboard store some of these values while the page stays built: shown again,
+// each box shows what is stored now, and its handler does not run.
+TEST_F(SettingsPageFixture, checksShowValuesStoredElsewhereWhenThePageRefreshes) {
+    NativeCheck* loop = page().check("native:loop");
+    ASSERT_NE(loop, nullptr);
+    ASSERT_EQ(loop->state(), CheckState::off);
+    model->transport().setLoop(true);
+    model->setStateValue("native:loop", true);
+    model->setStateValue("zavlib:clickplay", 0);
+    const auto before = events;
+    page().refresh();
+    EXPECT_EQ(loop->state(), CheckState::on);
+    EXPECT_EQ(page().check("zavlib:clickplay")->state(), CheckState::off);
+    EXPECT_EQ(events, before);
+    EXPECT_EQ(stored("native:loop"), true);
+}
+
 TEST_F(SettingsPageFixture, rowsShowsTheResolvedHeight) {
     const std::vector<std::pair<nlohmann::json, QString>> cases = {
         {50, QStringLiteral("Standard")}, {58, QStringLiteral("Roomy")},   {40, QStringLiteral("Standard")},
