@@ -1331,6 +1331,65 @@ TEST_F(NewcomerSession, everyEnabledControlOfEachSettingsSectionActs) {
     EXPECT_TRUE(studio->isVisible());
 }
 
+// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
+// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
+TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    running.settle();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    const auto root = model.library().sourceRootURL();
+    ASSERT_TRUE(root);
+    const int listed = running.listedSounds();
+    ASSERT_GE(listed, 3);
+    // The sound of a row that is not the current one, played as a click on its row plays it.
+    const auto playAnotherSound = [&] {
+        // Earlier steps gathered the library into another folder and downloaded into it: any listed
+        // sound of the library will do.
+        const auto current = model.currentItem();
+        for (const LibrarySnapshot::Item& item : model.items()) {
+            if ((!current || current->rel != item.rel) && std::filesystem::is_regular_file(*root / item.rel)) {
+                model.playSound(item, false, false, std::nullopt, true);
+                return;
+            }
+        }
+    };
+
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+        << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"));
+    const auto playing = model.currentItem();
+    ASSERT_TRUE(playing);
+    const std::filesystem::path file = *root / playing->rel;
+    ASSERT_TRUE(std::filesystem::remove(file)) << file;
+    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
+        << "the deleted sound leaves the list";
+    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
+
+    // The window still answers: another row plays.
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+        << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"));
+    ASSERT_TRUE(model.currentItem());
+    EXPECT_NE(model.currentItem()->rel, playing->rel);
+
+    // The dock shows for the sound that plays.
+    QWidget* play = nullptr;
+    ASSERT_TRUE(running.waitFor([&] { return (play = running.find(QStringLiteral("playerPlay"))) != nullptr; }));
+    // Play clicked twice within a few milliseconds: the button shows what the player does.
+    running.click(*play);
+    running.click(*play);
+    QTest::qWait(300);
+    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
+        << play->property("playerSymbol").toString().toStdString();
+    running.settle();
+}
+
 } // namespace
 } // namespace zav::app_test
 
