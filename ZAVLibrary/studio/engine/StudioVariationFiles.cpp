@@ -1,6 +1,7 @@
 #include "studio/engine/StudioVariationFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ThreadPool.h"
 #include "studio/engine/StudioLayerAudio.h"
 #include "studio/model/StudioGenerator.h"
 
@@ -31,17 +32,21 @@ StudioSound variationLayerSound(const StudioSound& sound, std::size_t n) {
 
 StudioRenderer::Output renderVariation(const StudioMix& mix, const std::map<std::string, StudioSource>& sources,
                                        std::size_t n) {
-    std::vector<StudioRenderer::Output> renders;
     std::vector<const StudioLayer*> layers;
     for (const StudioLayer& layer : mix.layers) {
-        if (layer.muted) {
-            continue;
+        if (!layer.muted) {
+            layers.push_back(&layer);
         }
-        const auto source = sources.find(layer.id);
-        const StudioSound sound = variationLayerSound(layer.sound, n);
-        renders.push_back(StudioRenderer::render(sound, source == sources.end() ? nullptr : &source->second));
-        layers.push_back(&layer);
     }
+    // The layers render side by side; each render is a pure function of its layer, so the files do not
+    // depend on the order in which they finish.
+    std::vector<StudioRenderer::Output> renders(layers.size());
+    ThreadPool::shared().parallelFor(layers.size(), [&](std::size_t i) {
+        const StudioLayer& layer = *layers[i];
+        const auto source = sources.find(layer.id);
+        renders[i] = StudioRenderer::render(variationLayerSound(layer.sound, n),
+                                            source == sources.end() ? nullptr : &source->second);
+    });
     std::vector<StudioMixPart> parts;
     parts.reserve(renders.size());
     for (std::size_t i = 0; i < renders.size(); ++i) {

@@ -13,7 +13,7 @@
 // Slightly different versions of a whole Studio sound written as WAV files, so that a sound used again
 // and again never sounds quite the same. Pure functions of their arguments: the same mix, count and stem
 // always give the same bytes. Safe on any thread; run the writer off the main thread (it renders every
-// unmuted layer once per file).
+// unmuted layer once per file, the layers of one file side by side on the shared thread pool).
 namespace zav {
 
 // The layer's sound as variation `n` plays it: unchanged for n ≤ 1; from n = 2 on, nudged by a seeded
