@@ -400,7 +400,11 @@ void NativeStudioController::showVersionMenu() {
             self->session_->newRandomVersion();
         }
     };
-    // The variation strip's tiles come with the variations' own build.
+    actions.toggleVariations = [self] {
+        if (self) {
+            self->toggleVariationStrip();
+        }
+    };
     const NativeStudioPill* variations = editor_->pill(StudioToolbarPill::variations);
     QMenu& menu = studioBarMenu(*pill);
     menu.setTitle(QStringLiteral("Try another"));
