@@ -38,7 +38,7 @@ constexpr int kStudioDetailsWidth = 272;
 constexpr int kStudioInspectorEmptyWidth = 200;
 constexpr int kStudioAccessoryInset = 20;
 
-// The slider's text until the layer operations bring their own captions: the position in percent.
+// The fixed value text of an inspector slider by its caption; the percent text for the others.
 NativeStudioSlider::Format studioInspectorFormat(const StudioSliderSpec& spec) {
     switch (spec.caption) {
     case StudioSliderCaption::tempo:

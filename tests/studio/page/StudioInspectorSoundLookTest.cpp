@@ -1,6 +1,5 @@
 #include "StudioLookFixture.h"
 
-#include "studio/model/StudioKind.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/views/NativeStudioPill.h"
 
@@ -37,11 +36,7 @@ TEST_F(StudioInspectorSoundLook, rendersTheSoundSectionARecordingAndTheVariation
     queue.advance(0.2);
     drain();
 
-    const auto& kinds = StudioKind::all();
-    const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const StudioKind& each) { return !each.recipe; });
-    ASSERT_NE(kind, kinds.end());
-    studio.openKindAsNewSound(*kind, nullptr);
-    drain();
+    openFirstKind();
     studio.setTimeUnits(StudioTimeUnits::seconds());
     const StudioEditorWidgets& e = studio.editor();
     studio.toggleMoreSliders();
@@ -68,8 +63,7 @@ TEST_F(StudioInspectorSoundLook, rendersTheSoundSectionARecordingAndTheVariation
     e.inspectorBody->adjustSize();
     captureView(*e.inspectorBody); // a recording: look, voice pitch and Start at
 
-    studio.openKindAsNewSound(*kind, nullptr);
-    drain();
+    openFirstKind();
     studio.toggleVariationStrip();
     test::runPostedEvents();
     ASSERT_TRUE(e.previewArea);

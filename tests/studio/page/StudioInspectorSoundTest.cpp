@@ -37,16 +37,6 @@ protected:
     StudioPageSession& session() { return page->session(); }
     const StudioSound& sound() { return session().mix().layers.at(session().document().selected).sound; }
 
-    // A catalogue kind (not a recipe) opened as a new sound, rendered and mixed.
-    void openKind() {
-        const auto& kinds = StudioKind::all();
-        const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const StudioKind& each) { return !each.recipe; });
-        ASSERT_NE(kind, kinds.end());
-        page->openKindAsNewSound(*kind, nullptr);
-        drain();
-        test::runPostedEvents();
-    }
-
     // A sound of one recording of `seconds`, its samples loaded.
     void openRecording(double seconds) {
         StudioMix mix;
@@ -88,7 +78,7 @@ protected:
 // Typed values read as the Part says, each one step; a word beeps and leaves the sound alone.
 TEST_F(StudioInspectorSound, detailSlidersReadTypedTextWriteTheSoundAndShowItsValue) {
     shown();
-    openKind();
+    openFirstKind();
     NativeStudioSlider* punch = detail(QStringLiteral("Punch"));
     NativeStudioSlider* repeat = detail(QStringLiteral("Repeat"));
     NativeStudioSlider* room = detail(QStringLiteral("Room"));
@@ -140,7 +130,7 @@ TEST_F(StudioInspectorSound, theMoreFoldOpensAndIsOpenAgainAfterARestart) {
 
 TEST_F(StudioInspectorSound, theLengthSliderTypesInTheUnitsAndShowsTheLength) {
     shown();
-    openKind();
+    openFirstKind();
     NativeStudioSlider* length = editor().slider(StudioInspectorSlider::length);
     ASSERT_NE(length, nullptr);
     page->setTimeUnits(StudioTimeUnits::frames(24));
@@ -197,7 +187,7 @@ TEST_F(StudioInspectorSound, aRecordingShowsPitchAndStartAtAndTheSummaryInSemito
 
 TEST_F(StudioInspectorSound, beatTextureAndReverseActOnTheSelectedLayer) {
     shown();
-    openKind();
+    openFirstKind();
     const StudioEditorWidgets& e = editor();
     EXPECT_TRUE(e.tempoRow->isHidden());
     e.beatPill->performPress();
@@ -222,7 +212,7 @@ TEST_F(StudioInspectorSound, beatTextureAndReverseActOnTheSelectedLayer) {
 
 TEST_F(StudioInspectorSound, theVariationStripShowsSixTilesAndNewSetDrawsAnother) {
     shown();
-    openKind();
+    openFirstKind();
     const StudioEditorWidgets& e = editor();
     NativeStudioPill* pill = e.pill(StudioToolbarPill::variations);
     ASSERT_NE(pill, nullptr);
@@ -268,7 +258,7 @@ TEST_F(StudioInspectorSound, anEmptyMixShowsTheOverviewAndTheInvitation) {
     EXPECT_TRUE(page->canvas()->overview());
     EXPECT_FALSE(e.pill(StudioToolbarPill::tryAnother)->isEnabled());
 
-    openKind();
+    openFirstKind();
     EXPECT_FALSE(e.inspectorEmpty->isVisible());
     EXPECT_TRUE(e.controlsCard->isVisible());
     EXPECT_FALSE(page->canvas()->overview());
