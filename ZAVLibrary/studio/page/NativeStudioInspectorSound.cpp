@@ -197,7 +197,7 @@ void NativeStudioController::refreshSoundSection() {
             shown->show();
         }
     }
-    if (e.layerTitle && e.layerTitle->text().isEmpty()) {
+    if (e.layerTitle) {
         e.layerTitle->setText(QString::fromStdString(layer->sound.name));
     }
     for (StudioToolbarPill which : {StudioToolbarPill::tryAnother, StudioToolbarPill::variations}) {
