@@ -286,6 +286,14 @@ void NativeStudioController::refreshInspectorHeader() {
     if (e.layerTitle) {
         e.layerTitle->setText({});
     }
+    for (QWidget* legend : e.legendRows) {
+        if (legend != nullptr) {
+            legend->hide();
+        }
+    }
+    if (NativeStudioPill* solo = e.barPill(StudioBarPill::soloView)) {
+        solo->hide();
+    }
     for (StudioToolbarPill which : {StudioToolbarPill::tryAnother, StudioToolbarPill::variations,
                                     StudioToolbarPill::denoise, StudioToolbarPill::isolateVoice,
                                     StudioToolbarPill::isolateSounds, StudioToolbarPill::cleanUp}) {

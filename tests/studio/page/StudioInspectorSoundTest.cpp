@@ -245,7 +245,7 @@ TEST_F(StudioInspectorSound, theVariationStripShowsSixTilesAndNewSetDrawsAnother
 }
 
 TEST_F(StudioInspectorSound, anEmptyMixShowsTheOverviewAndTheInvitation) {
-    shown();
+    shown(1600, 900); // room for the whole canvas bar
     page->startBlankSound();
     drain();
     test::runPostedEvents();
@@ -257,8 +257,13 @@ TEST_F(StudioInspectorSound, anEmptyMixShowsTheOverviewAndTheInvitation) {
     EXPECT_DOUBLE_EQ(page->canvas()->sound().length, 0.05);
     EXPECT_TRUE(page->canvas()->overview());
     EXPECT_FALSE(e.pill(StudioToolbarPill::tryAnother)->isEnabled());
+    EXPECT_FALSE(e.legendRows[0]->isVisible());
+    EXPECT_FALSE(e.barPill(StudioBarPill::soloView)->isVisible());
 
     openFirstKind();
+    queue.runPending(); // the canvas bar is fitted again
+    EXPECT_TRUE(e.legendRows[0]->isVisible());
+    EXPECT_TRUE(e.barPill(StudioBarPill::soloView)->isVisible());
     EXPECT_FALSE(e.inspectorEmpty->isVisible());
     EXPECT_TRUE(e.controlsCard->isVisible());
     EXPECT_FALSE(page->canvas()->overview());
