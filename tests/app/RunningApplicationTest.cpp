@@ -630,6 +630,21 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
     running.click(*control(QStringLiteral("studioUndo")));
     EXPECT_EQ(studioSession.mix().layers.size(), 1u);
+    // The Variations action shows six close relatives under the canvas; New set draws six others and a
+    // click on a tile puts its sound in the layer, as one step.
+    studioPage->toggleVariationStrip();
+    test::runPostedEvents();
+    ASSERT_NE(control(QStringLiteral("studioVariation-6")), nullptr);
+    ASSERT_NE(control(QStringLiteral("studioNewSet")), nullptr);
+    const std::uint64_t firstSet = studioSession.soundShaping().variationSeed;
+    running.click(*control(QStringLiteral("studioNewSet")));
+    EXPECT_NE(studioSession.soundShaping().variationSeed, firstSet);
+    running.waitFor([&] { return control(QStringLiteral("studioVariation-2")) != nullptr; }); // they come in one by one
+    ASSERT_NE(control(QStringLiteral("studioVariation-2")), nullptr);
+    const std::size_t steps = studioSession.history().history.size();
+    running.click(*control(QStringLiteral("studioVariation-2")));
+    EXPECT_EQ(studioSession.mix().layers.front().sound.length, studioSession.soundShaping().variations[1].length);
+    EXPECT_EQ(studioSession.history().history.size(), steps + 1);
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));

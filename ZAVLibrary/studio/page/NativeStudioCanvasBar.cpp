@@ -291,12 +291,14 @@ void NativeStudioController::fitCanvasBar() {
     NativeStudioPill* solo = e.barPill(StudioBarPill::soloView);
     const std::array<QWidget*, 4> pieces{e.barPill(StudioBarPill::units), solo, e.legendRows[1], e.legendRows[0]};
     const bool soloInBar = canvas_ && !canvas_->showsSpectrogram();
+    // With nothing selected the inspector's empty state keeps the legend and the solo pill hidden.
+    const bool layerShown = session_->selectedLayer().has_value();
 
     // Measure the bar whole: every piece that belongs in it shown, and the more pill.
     // Each piece's room is what the bar loses without it.
     StudioCanvasBarMeasure measure;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        measure.present[i] = pieces[i] != nullptr && (pieces[i] != solo || soloInBar);
+        measure.present[i] = pieces[i] != nullptr && (pieces[i] != solo || soloInBar) && (i == 0 || layerShown);
         if (measure.present[i]) {
             pieces[i]->show();
         }
@@ -400,7 +402,11 @@ void NativeStudioController::showVersionMenu() {
             self->session_->newRandomVersion();
         }
     };
-    // The variation strip's tiles come with the variations' own build.
+    actions.toggleVariations = [self] {
+        if (self) {
+            self->toggleVariationStrip();
+        }
+    };
     const NativeStudioPill* variations = editor_->pill(StudioToolbarPill::variations);
     QMenu& menu = studioBarMenu(*pill);
     menu.setTitle(QStringLiteral("Try another"));

@@ -172,6 +172,25 @@ public:
     // The "Hit at" field's final value moves the whole sound's hit there.
     void hitFieldChanged(double seconds, bool final);
 
+    // ---- The inspector's sound section
+
+    // The Variations pill: a fresh set of six tiles under the preview, or the strip hidden.
+    void toggleVariationStrip();
+    // "New set": six new tiles, brought in one after another.
+    void refreshVariationSet();
+    void showLookMenu();
+    void setTexture();
+    void toggleReverse();
+    void toggleBeat();
+    // Sets the sound section from the selected layer, or the empty state without one.
+    void refreshSoundSection();
+    // The inspector and canvas with nothing selected: the whole sound's overview and the invitation.
+    void refreshInspectorHeader();
+    // The technical one-liner under the inspector, while it shows.
+    void refreshOutputSummary();
+    // The Length slider's marks on the current scale.
+    std::vector<double> lengthSliderTicks() const;
+
     // ---- For tests and the window's tests
 
     StudioPageSession& session() { return *session_; }
@@ -212,6 +231,12 @@ private:
     QWidget* buildInspector();
     QWidget* makeFoldSection(const StudioSectionSpec& spec, const std::vector<QWidget*>& views, QWidget* accessory);
     QWidget* makeInspectorColumn(const std::vector<QWidget*>& sections, const std::vector<QWidget*>& spaced);
+    // The value text of the sliders that read the selected sound (Start at, Length); none for the others.
+    std::function<QString(double)> soundSectionFormat(StudioInspectorSlider which);
+    // Gives the sound section's sliders, pills and strip their readers and actions, and follows the session.
+    void wireSoundSection();
+    void applySoundSectionChange(const StudioChange& change);
+    void fillVariationRow(bool appear);
     QWidget* makePreviewArea();
     void refreshEditorControls();
     void canvasZoomed();

@@ -11,6 +11,7 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/viewmodels/StudioSoundSliders.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
@@ -37,7 +38,7 @@ constexpr int kStudioDetailsWidth = 272;
 constexpr int kStudioInspectorEmptyWidth = 200;
 constexpr int kStudioAccessoryInset = 20;
 
-// The slider's text until the layer operations bring their own captions: the position in percent.
+// The fixed value text of an inspector slider by its caption; the percent text for the others.
 NativeStudioSlider::Format studioInspectorFormat(const StudioSliderSpec& spec) {
     switch (spec.caption) {
     case StudioSliderCaption::tempo:
@@ -105,8 +106,12 @@ QWidget* NativeStudioController::buildInspector() {
     using S = StudioInspectorSlider;
     const auto slider = [&](S which) {
         const StudioSliderSpec& spec = studioInspectorSlider(which);
+        const QString name = QString::fromStdString(spec.name);
+        NativeStudioSlider::Format reading = soundSectionFormat(which);
         NativeStudioSlider* made =
-            makeFormatSlider(queue, QString::fromStdString(spec.name), studioInspectorFormat(spec), spec.start).release();
+            (reading ? makeStateSlider(queue, name, QPointer<QObject>(this), std::move(reading), {}, spec.start)
+                     : makeFormatSlider(queue, name, studioInspectorFormat(spec), spec.start))
+                .release();
         configureStudioSlider(*made, spec);
         e.sliders[static_cast<std::size_t>(which)] = made;
         return made;
@@ -127,9 +132,9 @@ QWidget* NativeStudioController::buildInspector() {
     disclosure->setHeadingFont(systemFont(13, QFont::DemiBold));
     disclosure->setToolTip(QString::fromUtf8(StudioEditorTexts::variationsDisclosureTip));
     e.variationsDisclosure = disclosure;
-    NativeStudioPill* newSet = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::newSet), {});
+    NativeStudioPill* newSet = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::newSet),
+                                                  weakly(this, &NativeStudioController::refreshVariationSet));
     newSet->setSmall(true);
-    markNotInBuild(*newSet, QStringLiteral("Variations"));
     e.newSetPill = newSet;
     auto header = makeStack({disclosure, makeStudioFlexibleSpace(), newSet}, false, 8);
     NativeStackView* strip = studioColumnStack({header.release(), variationRow}, 8);
@@ -151,19 +156,24 @@ QWidget* NativeStudioController::buildInspector() {
     texture->setObjectName(QStringLiteral("studioTexture"));
     texture->setFills(true);
     texture->setToolTip(QString::fromUtf8(StudioEditorTexts::textureTip));
+    texture->onChange = [self](int) {
+        if (self) {
+            self->setTexture();
+        }
+    };
     e.texture = texture;
-    NativeStudioPill* look = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::look), {});
+    NativeStudioPill* look = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::look),
+                                                weakly(this, &NativeStudioController::showLookMenu));
     look->setSmall(true);
-    markNotInBuild(*look, QStringLiteral("Choosing a look"));
     e.lookPopup = look;
     e.textureLabel = studioSmallLabel(QStringLiteral("Texture"));
     e.lookLabel = studioSmallLabel(QStringLiteral("Look"));
     NativeStudioSlider* trim = slider(S::startAt);
-    NativeStudioPill* reverse = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::reverse), {});
-    markNotInBuild(*reverse, QStringLiteral("Reversing a layer"));
+    NativeStudioPill* reverse = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::reverse),
+                                                   weakly(this, &NativeStudioController::toggleReverse));
     e.reversePill = reverse;
-    NativeStudioPill* beat = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::beat), {});
-    markNotInBuild(*beat, QStringLiteral("Playing on a beat"));
+    NativeStudioPill* beat = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::beat),
+                                                weakly(this, &NativeStudioController::toggleBeat));
     e.beatPill = beat;
     e.detailsButton = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::details), weakly(this, &NativeStudioController::toggleDetails));
     NativeStudioSlider* pitch = slider(S::pitch);
@@ -191,23 +201,23 @@ QWidget* NativeStudioController::buildInspector() {
     // 8. The eleven detail sliders, each writing its field of the selected layer's sound.
     std::vector<QWidget*> details;
     for (const StudioDetailSliderSpec& detail : studioDetailSliders()) {
-        NativeStudioSlider* made = makeFormatSlider(queue, QString::fromStdString(detail.name),
-                                                    studioSliderFormat(StudioSliderText::percent), 0)
-                                       .release();
+        const auto field = detail.field;
+        NativeStudioSlider* made =
+            makeFormatSlider(queue, QString::fromStdString(detail.name),
+                             [field](double value) { return QString::fromStdString(studioSoundSliderText(field, value)); },
+                             0)
+                .release();
         made->setTicks(studioStepTicks(detail.steps));
         made->setObjectName(QStringLiteral("studioSlider-%1").arg(QString::fromStdString(detail.name)));
         made->setToolTip(QString::fromStdString(detail.tip + StudioEditorTexts::detailTipEnd));
         made->setTint(NativePalette::accent());
-        const auto field = detail.field;
-        made->setResetValue([field] { return std::optional(StudioSound{}.*field); });
+        made->setParse([field](const QString& text) { return readStudioSoundSlider(field, text.toStdString()); });
+        made->setResetValue([self, field]() -> std::optional<double> {
+            return self ? std::optional(self->session_->resetSoundValue(field)) : std::nullopt;
+        });
         made->setOnChange([self, field](double value, bool final) {
-            if (!self) {
-                return;
-            }
-            if (auto layer = self->session_->selectedLayer()) {
-                StudioSound sound = layer->sound;
-                sound.*field = value;
-                self->session_->updateSelectedLayer(sound, final, false);
+            if (self) {
+                self->session_->setSoundValue(field, value, final);
             }
         });
         e.detailSliders.emplace_back(made, field);
@@ -257,8 +267,10 @@ QWidget* NativeStudioController::buildInspector() {
     effectsSection->setObjectName(QStringLiteral("studioEffects"));
 
     // 13. The column.
-    return makeInspectorColumn({sound, audio, transitions, effectsSection, e.details},
-                               {sound, audio, transitions, effectsSection});
+    QWidget* column = makeInspectorColumn({sound, audio, transitions, effectsSection, e.details},
+                                          {sound, audio, transitions, effectsSection});
+    wireSoundSection();
+    return column;
 }
 
 QWidget* NativeStudioController::makeFoldSection(const StudioSectionSpec& spec, const std::vector<QWidget*>& views,
@@ -353,13 +365,15 @@ void NativeStudioController::toggleInspectorSection(const std::string& title) {
 
 void NativeStudioController::toggleMoreSliders() {
     StudioEditorWidgets& e = *editor_;
-    const bool open = !(e.moreDisclosure && e.moreDisclosure->isOpen());
-    session_->choices().storeMoreSliders(open);
+    const bool open = session_->toggleMoreSliders();
     if (e.moreDisclosure) {
         e.moreDisclosure->setOpen(open);
     }
     if (e.detailSlidersStack) {
         e.detailSlidersStack->setVisible(open);
+        if (open) {
+            animateAppear({e.detailSlidersStack}, 0.03);
+        }
     }
 }
 
@@ -371,6 +385,7 @@ void NativeStudioController::toggleDetails() {
     const bool show = e.details->isHidden();
     e.details->setVisible(show);
     e.detailsButton->setOn(show);
+    refreshOutputSummary();
 }
 
 } // namespace zav

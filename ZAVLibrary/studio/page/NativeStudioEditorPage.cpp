@@ -255,6 +255,8 @@ void NativeStudioController::buildEditorToolbar() {
             return weakly(this, &NativeStudioController::toggleSources);
         case P::tryAnother:
             return weakly(this, &NativeStudioController::showVersionMenu);
+        case P::variations:
+            return weakly(this, &NativeStudioController::toggleVariationStrip);
         case P::undo:
             return [self] {
                 if (self) {

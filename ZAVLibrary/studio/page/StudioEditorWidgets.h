@@ -32,6 +32,7 @@ class NativeStudioPill;
 class NativeStudioPlayButton;
 class NativeStudioSegmented;
 class NativeStudioSlider;
+class NativeStudioTile;
 class NativeStudioSplitView;
 class NativeStudioToolbar;
 class NativeStudioValueField;
@@ -81,6 +82,7 @@ struct StudioEditorWidgets {
     QPointer<QWidget> variationRow;
     QPointer<NativeStudioDisclosure> variationsDisclosure;
     QPointer<NativeStudioPill> newSetPill;
+    std::vector<QPointer<NativeStudioTile>> variationTiles;
     QPointer<NativeStudioSegmented> texture;
     QPointer<NativeStudioPill> lookPopup;
     QPointer<NativeLabel> textureLabel;

@@ -15,6 +15,7 @@
 #include "studio/session/StudioHistory.h"
 #include "studio/session/StudioLayerEditing.h"
 #include "studio/session/StudioRenderWork.h"
+#include "studio/session/StudioSoundShaping.h"
 #include "studio/session/StudioTransport.h"
 #include "studio/store/StudioStoredTexts.h"
 
@@ -87,6 +88,7 @@ public:
     const StudioTransport& transport() const { return transport_; }
     const StudioDrafts& drafts() const { return drafts_; }
     const StudioLayerEditing& layerEditing() const { return layerEditing_; }
+    const StudioSoundShaping& soundShaping() const { return soundShaping_; }
     StudioChoices& choices() { return choices_; }
     const StudioChoices& choices() const { return choices_; }
     const Services& services() const { return services_; }
@@ -350,6 +352,53 @@ public:
     // Stops the microphone and drops a take in progress; the Record pills go back to idle.
     void discardTake();
 
+    // ---- Shaping the selected layer's sound (the inspector's sound section)
+    //
+    // Each change goes to the selected layer through `updateSelectedLayer` (`commit` false previews live,
+    // true is one undo step and a new render); with nothing selected nothing changes.
+
+    // One amount of the sound, the slider's position written as it is (kept within 0…1).
+    void setSoundValue(double StudioSound::*amount, double position, bool commit);
+    // The amount as the selected sound's kind was designed (the default sound's without a known kind).
+    double resetSoundValue(double StudioSound::*amount) const;
+    // Moves the whole pitch curve so that its first key sits at the voice slider's position (±12
+    // semitones); nothing for a sound without pitch keys.
+    void setVoicePitch(double position, bool commit);
+    // Where the selected recording starts; nothing until its samples are loaded.
+    void setTrimStart(double position, bool commit);
+    // The longest length the selected layer allows: its loaded recording after the trim start, at most
+    // 30 s; 30 s for every other layer and without a selection.
+    double longestSoundLength() const;
+    // The Length slider's change: the position on the logarithmic scale, rounded as the units store it.
+    void setSoundLengthPosition(double position, bool commit);
+    // The length in seconds, the layer moved so that its loudest point stays put, with the hit
+    // bookkeeping that lets the renders put the layer's and the sound's hit back where the gesture began.
+    void setSoundLength(bool commit, double seconds);
+    // The Length slider's double-click position: the kind's designed length; none for a kind the
+    // catalogue does not hold.
+    std::optional<double> soundLengthReset() const;
+    // The Texture segment's character (one step); nothing for a segment beyond the four.
+    void setTexture(std::size_t segment);
+    void setLook(StudioSound::Look look);
+    void toggleReverse();
+    // A 16-step pattern (a hit on every beat) for the selected layer, placed at 0 s, or none again; one
+    // step and a remix that plays. Answers whether a pattern was added.
+    bool toggleBeat();
+    // The mix's tempo (60 … 180 beats per minute) and bars (1 … 4): live while dragged, one step and a
+    // remix that plays once committed.
+    void setTempo(double position, bool commit);
+    void setBars(double position, bool commit);
+    void setTempoBPM(double bpm, bool commit);
+    // Six close relatives of the selected sound (the default sound without one) from a new seed.
+    void refreshVariationSet();
+    // Shows the strip with a fresh set, or hides it. Answers whether it shows.
+    bool toggleVariationStrip();
+    // Hides the strip and tells the views.
+    void closeVariationStrip();
+    // Opens or closes the "More" fold and stores the choice. Answers whether it is open.
+    bool toggleMoreSliders();
+    void setVariationSeeds(std::function<std::uint64_t()> seeds) { soundShaping_.seeds = std::move(seeds); }
+
     // ---- Seams
 
     // Makes `mix` the open sound as one undo step.
@@ -447,6 +496,8 @@ private:
     static std::optional<StudioSound> freshVersion(const StudioSound& current, bool keepLength);
     void beep() { publish({StudioChange::Kind::beep}); }
     void restoreMix(StudioMix mix);
+    // A new tempo or bars: live, or one step with the lanes and a remix that plays.
+    void applyBeatMix(StudioMix mix, bool commit);
     void renderEveryLayer();
 
     // The moment as the main queue's clock has it (virtual under tests).
@@ -477,6 +528,7 @@ private:
     StudioChoices choices_;
     StudioDrafts drafts_;
     StudioLayerEditing layerEditing_;
+    StudioSoundShaping soundShaping_;
     StudioChangeObservers observers_;
     // Background work holds this weakly and applies nothing once the session is gone.
     std::shared_ptr<const void> life_ = std::make_shared<int>(0);

@@ -333,7 +333,7 @@ void StudioSession::showStartPage() {
     stopPlayheadTicker();
     transport_.looping = false;
     publish({StudioChange::Kind::looping});
-    publish({StudioChange::Kind::variationsClosed});
+    closeVariationStrip();
     drafts_.startPageShown = true;
     publish({StudioChange::Kind::startPage});
 }

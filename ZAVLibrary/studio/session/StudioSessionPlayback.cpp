@@ -30,7 +30,7 @@ void StudioSession::selectLayer(const std::string& layerID) {
     publish({StudioChange::Kind::selection, true, leftOverview});
     publish({StudioChange::Kind::canvasOthers});
     refreshInspector(true);
-    publish({StudioChange::Kind::variationsClosed});
+    closeVariationStrip();
     prepareNextTake();
 }
 

@@ -34,15 +34,7 @@ protected:
 
     const StudioEditorWidgets& editor() { return page->editor(); }
 
-    // A catalogue kind (not a recipe) opened as a new sound, rendered and mixed.
-    void openKind() {
-        const auto& kinds = StudioKind::all();
-        const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const StudioKind& each) { return !each.recipe; });
-        ASSERT_NE(kind, kinds.end());
-        page->openKindAsNewSound(*kind, nullptr);
-        drain();
-        test::runPostedEvents();
-    }
+    void openKind() { openFirstKind(); }
 
     bool press(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);

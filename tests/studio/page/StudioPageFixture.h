@@ -6,12 +6,16 @@
 #include "QtTestSupport.h"
 #include "model/ModelFixture.h"
 #include "platform/NullAudioDevice.h"
+#include "studio/model/StudioKind.h"
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/StudioSessionTestSupport.h"
 
 #include <QBoxLayout>
 #include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -75,6 +79,16 @@ protected:
         test::showActive(*window);
         test::runPostedEvents();
         return *page;
+    }
+
+    // The first catalogue kind that is not a recipe, opened as a new sound, rendered and mixed.
+    void openFirstKind() {
+        const auto& kinds = StudioKind::all();
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const StudioKind& each) { return !each.recipe; });
+        ASSERT_NE(kind, kinds.end());
+        page->openKindAsNewSound(*kind, nullptr);
+        drain();
+        test::runPostedEvents();
     }
 
     // Renders and their results, until nothing is left.

@@ -133,7 +133,7 @@ enum class StudioSliderCaption {
     levelReduction, // "Off", "−14 dB"
     length,         // the page's own text of the sound's length
     macro,          // the words of a macro slider around the value
-    detail,         // a detail slider's own caption (percent until the sound sliders' captions exist)
+    detail,         // a detail slider's own caption (`studioSoundSliderText`)
 };
 
 struct StudioSliderSpec {

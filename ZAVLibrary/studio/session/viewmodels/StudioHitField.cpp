@@ -4,9 +4,9 @@
 #include "platform/Utf8.h"
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/session/StudioSession.h"
+#include "studio/session/viewmodels/StudioTypedNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -19,22 +19,6 @@ constexpr double kHitFieldSecondsFrameRate = 30;
 
 std::optional<double> usableHitRate(std::optional<double> rate) {
     return rate && std::isfinite(*rate) && *rate > 0 ? rate : std::nullopt;
-}
-
-// The whole text as a finite decimal number ("2", "-1.5", ".5", "1e2"); none otherwise.
-std::optional<double> hitNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<double> finiteHit(double seconds) {
@@ -63,7 +47,7 @@ std::optional<double> StudioHitField::parse(std::optional<double> rate, std::str
             const std::size_t colon = std::min(text.find(':', start), text.size());
             const std::string_view piece = text.substr(start, colon - start);
             if (!piece.empty()) {
-                if (const auto number = hitNumber(piece)) {
+                if (const auto number = readStudioTypedNumber(piece)) {
                     numbers.push_back(*number);
                 }
             }
@@ -76,9 +60,9 @@ std::optional<double> StudioHitField::parse(std::optional<double> rate, std::str
     }
     if (text.ends_with('s')) {
         text.remove_suffix(1);
-        return hitNumber(trimmedWhitespaceAndNewlines(text));
+        return readStudioTypedNumber(trimmedWhitespaceAndNewlines(text));
     }
-    const auto number = hitNumber(text);
+    const auto number = readStudioTypedNumber(text);
     if (!number) {
         return std::nullopt;
     }

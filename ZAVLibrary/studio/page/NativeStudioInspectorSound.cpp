@@ -1,0 +1,412 @@
+// The inspector's sound section brought to life: what its sliders read and write, the Texture, Look,
+// Reverse and Beat controls, the variation strip with its tiles, the empty state and the summary line,
+// all following the session's changes.
+#include "studio/page/NativeStudioController.h"
+
+#include "controls/NativeCommandMenu.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativeStudioMenus.h"
+#include "design/NativePalette.h"
+#include "design/TypeScale.h"
+#include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioPageViews.h"
+#include "studio/session/StudioChange.h"
+#include "studio/session/StudioPageSession.h"
+#include "studio/session/viewmodels/StudioLengthSlider.h"
+#include "studio/session/viewmodels/StudioSoundCharacter.h"
+#include "studio/session/viewmodels/StudioSoundSliders.h"
+#include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSegmented.h"
+#include "studio/views/NativeStudioSlider.h"
+#include "studio/views/NativeStudioTile.h"
+#include "studio/views/StudioFlyAnimation.h"
+#include "studio/views/StudioViewUtilities.h"
+#include "studio/views/canvas/NativeStudioCanvas.h"
+
+#include <QBoxLayout>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace zav {
+namespace {
+
+constexpr double kStudioSoundAppearStep = 0.03;
+// Slider positions closer than this are the same: a refresh leaves the slider alone.
+constexpr double kStudioSoundSliderSlack = 0.0001;
+
+void setStudioSoundSlider(NativeStudioSlider* slider, double value) {
+    if (slider == nullptr) {
+        return;
+    }
+    if (std::abs(slider->value() - value) > kStudioSoundSliderSlack) {
+        slider->setValue(value);
+    } else {
+        slider->update(); // its text may read the sound rather than the position
+    }
+}
+
+// The one menu the Look pill shows, filled afresh each time.
+QMenu& studioLookMenuHost(QWidget& anchor) {
+    auto* menu = anchor.findChild<QMenu*>(QStringLiteral("studioLookMenu"), Qt::FindDirectChildrenOnly);
+    if (menu == nullptr) {
+        menu = new QMenu(&anchor);
+        menu->setObjectName(QStringLiteral("studioLookMenu"));
+        menu->setFont(systemFont(13));
+        menu->setTitle(QStringLiteral("Look"));
+    }
+    menu->clear();
+    return *menu;
+}
+
+} // namespace
+
+std::function<QString(double)> NativeStudioController::soundSectionFormat(StudioInspectorSlider which) {
+    // Both read the selected sound, whatever the slider's position.
+    switch (which) {
+    case StudioInspectorSlider::startAt:
+        return [this](double) {
+            const auto layer = session_->selectedLayer();
+            return QString::fromStdString(editor_->units.formatTime(layer ? layer->sound.trimStart : 0, true));
+        };
+    case StudioInspectorSlider::length:
+        return [this](double) {
+            const auto layer = session_->selectedLayer();
+            const double length = layer ? layer->sound.length : StudioSound::makeDefault().length;
+            return QString::fromStdString(editor_->units.formatTime(length, false));
+        };
+    default:
+        return {};
+    }
+}
+
+void NativeStudioController::wireSoundSection() {
+    StudioEditorWidgets& e = *editor_;
+    QPointer<NativeStudioController> self(this);
+    using S = StudioInspectorSlider;
+    const auto named = [&](S which, const QString& name) {
+        NativeStudioSlider* slider = e.slider(which);
+        if (slider != nullptr && slider->objectName().isEmpty()) {
+            slider->setObjectName(name);
+        }
+        return slider;
+    };
+    const auto onChange = [self](void (StudioSession::*change)(double, bool)) {
+        return [self, change](double value, bool final) {
+            if (self) {
+                (self->session_.get()->*change)(value, final);
+            }
+        };
+    };
+    if (NativeStudioSlider* pitch = named(S::pitch, QStringLiteral("studioVoicePitch"))) {
+        pitch->setParse([](const QString& text) { return readStudioVoicePitch(text.toStdString()); });
+        pitch->setOnChange(onChange(&StudioSession::setVoicePitch));
+    }
+    if (NativeStudioSlider* trim = named(S::startAt, QStringLiteral("studioStartAt"))) {
+        trim->setOnChange(onChange(&StudioSession::setTrimStart));
+    }
+    if (NativeStudioSlider* tempo = named(S::tempo, QStringLiteral("studioTempo"))) {
+        tempo->setParse([](const QString& text) { return readStudioTempo(text.toStdString()); });
+        tempo->setOnChange(onChange(&StudioSession::setTempo));
+    }
+    if (NativeStudioSlider* bars = named(S::bars, QStringLiteral("studioBars"))) {
+        bars->setParse([](const QString& text) { return readStudioBars(text.toStdString()); });
+        bars->setOnChange(onChange(&StudioSession::setBars));
+    }
+    if (NativeStudioSlider* length = e.slider(S::length)) {
+        length->setParse([self](const QString& text) -> std::optional<double> {
+            if (!self) {
+                return std::nullopt;
+            }
+            const double longest = self->session_->longestSoundLength();
+            const auto seconds =
+                StudioLengthSlider::parse(text.toStdString(), self->session_->document().unitsRate, longest);
+            return seconds ? std::optional(StudioLengthSlider::positionOf(*seconds, longest)) : std::nullopt;
+        });
+        length->setResetValue([self]() -> std::optional<double> {
+            return self ? self->session_->soundLengthReset() : std::nullopt;
+        });
+        length->setOnChange(onChange(&StudioSession::setSoundLengthPosition));
+    }
+    if (e.variationRow && e.variationRow->layout() == nullptr) {
+        auto* row = new QHBoxLayout(e.variationRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+    }
+    session_->observe(life_, [self](const StudioChange& change) {
+        if (self) {
+            self->applySoundSectionChange(change);
+        }
+    });
+    refreshSoundSection();
+}
+
+void NativeStudioController::applySoundSectionChange(const StudioChange& change) {
+    using K = StudioChange::Kind;
+    StudioEditorWidgets& e = *editor_;
+    switch (change.kind) {
+    case K::variationsClosed:
+        if (e.variationStrip && !e.variationStrip->isHidden()) {
+            animateDisappear(*e.variationStrip);
+        }
+        if (NativeStudioPill* pill = e.pill(StudioToolbarPill::variations)) {
+            pill->setOn(false);
+        }
+        break;
+    case K::variations:
+        if (session_->soundShaping().variationsShown) {
+            session_->refreshVariationSet();
+            fillVariationRow(false);
+        }
+        break;
+    case K::mixed:
+        if (!session_->selectedLayer()) {
+            refreshInspectorHeader();
+        }
+        break;
+    case K::opened:
+    case K::selection:
+    case K::inspector:
+    case K::history:
+        refreshSoundSection();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Refreshes
+
+void NativeStudioController::refreshSoundSection() {
+    StudioEditorWidgets& e = *editor_;
+    const auto layer = session_->selectedLayer();
+    if (!layer) {
+        refreshInspectorHeader();
+        return;
+    }
+    if (canvas_ && canvas_->overview()) {
+        canvas_->setOverview(false);
+    }
+    if (e.inspectorEmpty) {
+        e.inspectorEmpty->hide();
+    }
+    for (QWidget* shown : std::initializer_list<QWidget*>{e.controlsCard.data(), e.inspectorBar.data()}) {
+        if (shown != nullptr) {
+            shown->show();
+        }
+    }
+    if (e.layerTitle) {
+        e.layerTitle->setText(QString::fromStdString(layer->sound.name));
+    }
+    for (StudioToolbarPill which : {StudioToolbarPill::tryAnother, StudioToolbarPill::variations}) {
+        NativeStudioPill* pill = e.pill(which);
+        if (pill != nullptr && pill->toolTip().indexOf(QStringLiteral("not part of this build")) < 0) {
+            pill->setEnabled(true);
+        }
+    }
+
+    const StudioSound& sound = layer->sound;
+    for (const auto& [slider, field] : e.detailSliders) {
+        setStudioSoundSlider(slider, std::isfinite(sound.*field) ? std::clamp(sound.*field, 0.0, 1.0) : 0.0);
+    }
+    using S = StudioInspectorSlider;
+    setStudioSoundSlider(e.slider(S::pitch), studioVoicePitchPosition(sound));
+    const auto source = session_->document().sources.find(layer->id);
+    const double duration = source != session_->document().sources.end() ? source->second.duration() : 0;
+    const double skippable = std::max(duration - 0.05, 0.0);
+    setStudioSoundSlider(e.slider(S::startAt),
+                         skippable > 0 && std::isfinite(sound.trimStart) ? std::clamp(sound.trimStart / skippable, 0.0, 1.0) : 0.0);
+    if (NativeStudioSlider* length = e.slider(S::length)) {
+        const double longest = session_->longestSoundLength();
+        length->setTicks(lengthSliderTicks());
+        setStudioSoundSlider(length, std::clamp(StudioLengthSlider::positionOf(sound.length, longest), 0.0, 1.0));
+    }
+    setStudioSoundSlider(e.slider(S::tempo), studioTempoPosition(session_->mix().tempo));
+    setStudioSoundSlider(e.slider(S::bars), studioBarsPosition(session_->mix().bars));
+
+    const bool recording = sound.kind == "recording";
+    for (QWidget* synthOnly : std::initializer_list<QWidget*>{e.texture.data(), e.textureLabel.data()}) {
+        if (synthOnly != nullptr) {
+            synthOnly->setVisible(!recording);
+        }
+    }
+    for (QWidget* recordingOnly : std::initializer_list<QWidget*>{e.lookPopup.data(), e.lookLabel.data(),
+                                                                e.slider(S::pitch), e.slider(S::startAt)}) {
+        if (recordingOnly != nullptr) {
+            recordingOnly->setVisible(recording);
+        }
+    }
+    if (e.texture) {
+        e.texture->setSelectedIndex(static_cast<int>(studioTextureSegment(sound.character)));
+    }
+    if (e.lookPopup) {
+        e.lookPopup->setTitle(QString::fromStdString(lookTitle(sound.look)));
+    }
+    if (e.reversePill) {
+        e.reversePill->setOn(sound.reverse);
+    }
+    if (e.beatPill) {
+        e.beatPill->setOn(layer->pattern.has_value());
+    }
+    if (e.tempoRow) {
+        e.tempoRow->setVisible(layer->pattern.has_value());
+    }
+    refreshOutputSummary();
+}
+
+void NativeStudioController::refreshInspectorHeader() {
+    StudioEditorWidgets& e = *editor_;
+    const StudioMix& mix = session_->mix();
+    if (canvas_) {
+        canvas_->setOverview(true);
+        canvas_->setTint(NativePalette::accent());
+        canvas_->setSound(studioOverviewSound(mix));
+        canvas_->updateAccessibility();
+        canvas_->setStartTime(0);
+        canvas_->setClipIn(0);
+        canvas_->setClipOut(1);
+        canvas_->setCuts({});
+        canvas_->setSamples(std::vector<float>{});
+        canvas_->setUnits(e.units);
+        canvas_->setCue(session_->document().cue);
+        canvas_->setMarkers(mix.markers);
+        canvas_->setOthers({});
+    }
+    for (QWidget* hidden : std::initializer_list<QWidget*>{e.controlsCard.data(), e.inspectorBar.data()}) {
+        if (hidden != nullptr) {
+            hidden->hide();
+        }
+    }
+    if (e.inspectorEmpty) {
+        e.inspectorEmpty->setText(QString::fromUtf8(kStudioInspectorEmptyText));
+        e.inspectorEmpty->show();
+    }
+    if (e.layerTitle) {
+        e.layerTitle->setText({});
+    }
+    for (QWidget* legend : e.legendRows) {
+        if (legend != nullptr) {
+            legend->hide();
+        }
+    }
+    if (NativeStudioPill* solo = e.barPill(StudioBarPill::soloView)) {
+        solo->hide();
+    }
+    for (StudioToolbarPill which : {StudioToolbarPill::tryAnother, StudioToolbarPill::variations,
+                                    StudioToolbarPill::denoise, StudioToolbarPill::isolateVoice,
+                                    StudioToolbarPill::isolateSounds, StudioToolbarPill::cleanUp}) {
+        if (NativeStudioPill* pill = e.pill(which)) {
+            pill->setEnabled(false);
+        }
+    }
+    applyPlayhead();
+}
+
+void NativeStudioController::refreshOutputSummary() {
+    StudioEditorWidgets& e = *editor_;
+    if (!e.details || e.details->isHidden()) {
+        return;
+    }
+    const auto layer = session_->selectedLayer();
+    const std::optional<StudioSound> sound = layer ? std::optional(layer->sound) : std::nullopt;
+    e.details->setText(QString::fromStdString(studioOutputSummary(sound, session_->document().unitsRate)));
+}
+
+std::vector<double> NativeStudioController::lengthSliderTicks() const {
+    return StudioLengthSlider::ticks(session_->document().unitsRate, session_->longestSoundLength());
+}
+
+// ---- Handlers
+
+void NativeStudioController::setTexture() {
+    if (editor_->texture) {
+        session_->setTexture(static_cast<std::size_t>(std::max(editor_->texture->selectedIndex(), 0)));
+    }
+}
+
+void NativeStudioController::showLookMenu() {
+    NativeStudioPill* pill = editor_->lookPopup;
+    if (pill == nullptr) {
+        return;
+    }
+    QPointer<NativeStudioController> self(this);
+    const auto layer = session_->selectedLayer();
+    QMenu& menu = studioLookMenuHost(*pill);
+    appendStudioMenu(menu, studioLookMenu(layer ? std::optional(layer->sound.look) : std::nullopt,
+                                          [self](StudioSound::Look look) {
+                                              if (self) {
+                                                  self->session_->setLook(look);
+                                              }
+                                          }));
+    presentActionsMenu(menu, *pill, {}, true, NativeInputOrigin::pointer);
+}
+
+void NativeStudioController::toggleReverse() {
+    session_->toggleReverse();
+}
+
+void NativeStudioController::toggleBeat() {
+    if (session_->toggleBeat() && editor_->tempoRow) {
+        animateAppear({editor_->tempoRow}, kStudioSoundAppearStep);
+    }
+}
+
+void NativeStudioController::toggleVariationStrip() {
+    StudioEditorWidgets& e = *editor_;
+    const bool shown = session_->toggleVariationStrip();
+    if (NativeStudioPill* pill = e.pill(StudioToolbarPill::variations)) {
+        pill->setOn(shown);
+    }
+    if (!e.variationStrip) {
+        return;
+    }
+    if (shown) {
+        fillVariationRow(false);
+        e.variationStrip->show();
+        animateAppear({e.variationStrip}, kStudioSoundAppearStep);
+    } else {
+        animateDisappear(*e.variationStrip);
+    }
+}
+
+void NativeStudioController::refreshVariationSet() {
+    session_->refreshVariationSet();
+    fillVariationRow(true);
+}
+
+void NativeStudioController::fillVariationRow(bool appear) {
+    StudioEditorWidgets& e = *editor_;
+    if (!e.variationRow || e.variationRow->layout() == nullptr) {
+        return;
+    }
+    for (const QPointer<NativeStudioTile>& tile : e.variationTiles) {
+        delete tile.data();
+    }
+    e.variationTiles.clear();
+    const auto& variations = session_->soundShaping().variations;
+    QPointer<NativeStudioController> self(this);
+    std::vector<QWidget*> added;
+    for (std::size_t i = 0; i < variations.size(); ++i) {
+        const QString title = QStringLiteral("Variation %1").arg(i + 1);
+        auto* tile = new NativeStudioTile(variations[i], title);
+        tile->setObjectName(QStringLiteral("studioVariation-%1").arg(i + 1));
+        tile->setCompact(true);
+        tile->setToolTip(QStringLiteral("Use ") + title);
+        tile->setReleased(false);
+        tile->setOnOpen([self, sound = variations[i]] {
+            if (self) {
+                self->session_->pickVariation(sound);
+            }
+        });
+        e.variationRow->layout()->addWidget(tile);
+        e.variationTiles.emplace_back(tile);
+        added.push_back(tile);
+    }
+    if (appear) {
+        animateAppear(added, kStudioSoundAppearStep);
+    }
+}
+
+} // namespace zav
