@@ -7,8 +7,10 @@
 #include "studio/views/StudioColours.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPaintEvent>
 
 #include <algorithm>
@@ -77,9 +79,28 @@ void NativeStudioNoteEditor::paintEvent(QPaintEvent* event) {
                          withAlpha(ink, strong ? 0.12 : 0.05));
     }
 
-    // The grid of the mix's sixteenths, beats or bars.
-    for (const Model::GridLine& line : model_.gridLines(dirty.left(), dirty.right())) {
-        painter.fillRect(QRectF(line.x, 0, 1, h), withAlpha(ink, line.opacity));
+    // The grid of the mix's sixteenths, beats or bars: one row of it, repeated down the height in one
+    // blit (a fill per line costs the raster engine a pass over every scanline for each line).
+    const std::vector<Model::GridLine> lines = model_.gridLines(dirty.left(), dirty.right());
+    if (!lines.empty()) {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        QImage row(static_cast<int>(std::ceil(w * ratio)), 1, QImage::Format_ARGB32_Premultiplied);
+        row.fill(Qt::transparent);
+        for (const Model::GridLine& line : lines) {
+            const QColor colour = withAlpha(ink, line.opacity);
+            const int from = static_cast<int>(std::floor(line.x * ratio));
+            for (int x = from; x < from + static_cast<int>(std::ceil(ratio)); ++x) {
+                if (x >= 0 && x < row.width()) {
+                    row.setPixelColor(x, 0, colour);
+                }
+            }
+        }
+        row.setDevicePixelRatio(ratio);
+        const int top = std::max(0, dirty.top());
+        const int bottom = std::min(static_cast<int>(std::ceil(h)), dirty.bottom() + 1);
+        if (bottom > top) {
+            painter.drawTiledPixmap(QRectF(0, top, w, bottom - top), QPixmap::fromImage(row));
+        }
     }
 
     // Outside the layer.
@@ -181,7 +202,21 @@ void NativeStudioNoteEditor::drawKeyboard(QPainter& painter) {
     const QColor ink = studio_tokens::primaryTextColour().resolve();
     painter.save();
     painter.setClipRect(QRectF(0, 0, Model::kGutterWidth, h));
-    painter.fillRect(QRectF(0, 0, Model::kGutterWidth, h), studio_tokens::cardFillColour().resolve());
+    // The gutter's ground and its separator at x = 207 as one row repeated down the height: the surface,
+    // under a melodic instrument's white keys, with the separator over it.
+    {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QColor surface = studio_tokens::cardFillColour().resolve();
+        QImage ground(static_cast<int>(std::ceil(Model::kGutterWidth * ratio)), 1, QImage::Format_ARGB32_Premultiplied);
+        ground.fill(model_.info().isKit() ? surface : whiteLevel(0.97));
+        const QColor separator = studio_tokens::dividerColour().resolve();
+        const QColor edge = blendTowards(surface, separator, separator.alphaF());
+        for (int x = static_cast<int>(std::floor(kKeyboardWidth * ratio)); x < ground.width(); ++x) {
+            ground.setPixelColor(x, 0, edge);
+        }
+        ground.setDevicePixelRatio(ratio);
+        painter.drawTiledPixmap(QRectF(0, 0, Model::kGutterWidth, h), QPixmap::fromImage(ground));
+    }
     const auto visible = [&](std::size_t i) {
         const double top = model_.rowTop(i);
         return top + rowHeight >= 0 && top <= h;
@@ -210,7 +245,6 @@ void NativeStudioNoteEditor::drawKeyboard(QPainter& painter) {
         }
     } else {
         const double k = kKeyboardWidth;
-        painter.fillRect(QRectF(0, 0, k, h), whiteLevel(0.97));
         const QColor line = whiteLevel(0.72);
         for (std::size_t i = static_cast<std::size_t>(firstRow); i < rows.size() && visible(i); ++i) {
             if (!isBlackKey(rows[i]) && !isBlackKey(rows[i] - 1)) {
@@ -255,7 +289,6 @@ void NativeStudioNoteEditor::drawKeyboard(QPainter& painter) {
             }
         }
     }
-    painter.fillRect(QRectF(kKeyboardWidth, 0, 1, h), studio_tokens::dividerColour().resolve());
     painter.restore();
 }
 
