@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace zav {
 namespace {
 
@@ -266,6 +269,32 @@ TEST(NativeStudioNoteEditor, ThePanelFollowsItsState) {
     EXPECT_EQ(recordAsked, true);
     panel.toolSwitch().select(1);
     EXPECT_TRUE(panel.editor().model().drawsNotes);
+}
+
+// Notes at NaN or 1e9 s, pitch 200, velocity −5 and 600 of them, in a 1-point editor and a normal one:
+// drawing, hit tests and screen readers stay calm.
+TEST(NativeStudioNoteEditor, HostileNotesAndATinyEditorDrawCalmly) {
+    std::vector<StudioNote> notes{pianoNote(60, std::numeric_limits<double>::quiet_NaN(), 1), pianoNote(60, 1e9, 1),
+                                  pianoNote(200, 1, 1), pianoNote(60, 1, 1, -5)};
+    for (int i = 0; i < 600; ++i) {
+        notes.push_back(pianoNote(21 + i % 88, i * 0.01, 0.05));
+    }
+    for (const QSize size : {QSize(1, 1), QSize(1036, 300)}) {
+        NativeStudioNoteEditor editor;
+        editor.resize(size);
+        editor.setTotal(10);
+        editor.setNotes(notes);
+        editor.setPlayhead(std::numeric_limits<double>::quiet_NaN());
+        editor.centreOnNotes();
+        QImage image(QSize(std::max(size.width(), 1), std::max(size.height(), 1)), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        editor.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&editor);
+        EXPECT_EQ(group->childCount(), 602) << "every note but the one without a row and the one at NaN";
+        QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 2));
+        EXPECT_TRUE(std::isfinite(editor.model().scrollY));
+    }
 }
 
 // What the piano roll looks like, light beside dark: a melodic roll with notes, a selection, a marquee,
