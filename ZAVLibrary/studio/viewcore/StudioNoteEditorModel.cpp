@@ -418,15 +418,7 @@ void StudioNoteEditorModel::mouseDragged(double x, double y, Modifiers modifiers
 void StudioNoteEditorModel::mouseUp() {
     marqueeBase_.reset();
     marqueeRect.reset();
-    if (mouseKey) {
-        if (mousePlaysInstrument) {
-            noteEnded(*mouseKey);
-        } else if (onAudition) {
-            onAudition(*mouseKey, false);
-        }
-        mousePlaysInstrument = false;
-        mouseKey.reset();
-    }
+    endMouseKey();
     if (drag) {
         const Drag finished = std::move(*drag);
         drag.reset();
@@ -602,7 +594,12 @@ void StudioNoteEditorModel::releaseHeldKeys() {
         noteEnded(pitch);
     }
     heldKeys.clear();
+    endMouseKey();
+}
+
+void StudioNoteEditorModel::endMouseKey() {
     if (mouseKey) {
+        // A gutter key ends as a played note (and a recorded one); a grabbed note only stops sounding.
         if (mousePlaysInstrument) {
             noteEnded(*mouseKey);
         } else if (onAudition) {

@@ -198,6 +198,7 @@ public:
 private:
     void rebuildRows();
     void report(bool final);
+    void endMouseKey();
     const StudioNote* findNote(const std::string& id) const;
     double mixEnd() const { return total - layerOffset; }
 

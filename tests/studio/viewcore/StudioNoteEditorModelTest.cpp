@@ -1,5 +1,7 @@
 #include "studio/viewcore/StudioNoteEditorModel.h"
 
+#include "TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,19 +12,12 @@ namespace zav {
 namespace {
 
 using Model = StudioNoteEditorModel;
+using test::testNote;
 
 const StudioInstrumentInfo& instrument(std::string_view id) {
     return *StudioInstrumentInfo::find(id);
 }
 
-StudioNote makeNote(std::int64_t pitch, double start, double length, std::int64_t velocity = 96) {
-    StudioNote note;
-    note.pitch = pitch;
-    note.start = start;
-    note.length = length;
-    note.velocity = velocity;
-    return note;
-}
 
 // An editor 1,036 points wide (an 800-point note area) over 10 s of timeline, recording what it reports.
 struct NoteEditorHarness {
@@ -73,14 +68,14 @@ TEST(StudioNoteEditorModel, DegenerateAxesNeverDivideByZero) {
 TEST(StudioNoteEditorModel, NoteRectanglesAndRows) {
     NoteEditorHarness h;
     // Melodic: 14-pt rows, 12-pt notes one point below the row's top, at least 4 pt wide.
-    const StudioNote shortNote = makeNote(108, 1.0, 0.001);
+    const StudioNote shortNote = test::testNote(108, 1.0, 0.001);
     const StudioRect r = *h.model.noteRect(shortNote);
     EXPECT_DOUBLE_EQ(r.width, 4);
     EXPECT_DOUBLE_EQ(r.y, 1);
     EXPECT_DOUBLE_EQ(r.height, 12);
     EXPECT_DOUBLE_EQ(r.x, 220 + 80);
-    EXPECT_FALSE(h.model.noteRect(makeNote(200, 0, 1))) << "pitch 200 has no row";
-    EXPECT_FALSE(h.model.noteRect(makeNote(60, std::numeric_limits<double>::quiet_NaN(), 1)));
+    EXPECT_FALSE(h.model.noteRect(test::testNote(200, 0, 1))) << "pitch 200 has no row";
+    EXPECT_FALSE(h.model.noteRect(test::testNote(60, std::numeric_limits<double>::quiet_NaN(), 1)));
 
     // Kits: six lanes share the height, at least 30 pt each; a kit note is rowHeight − 9 high.
     const std::pair<double, double> cases[] = {{120, 30}, {600, 100}, {1, 30}};
@@ -88,7 +83,7 @@ TEST(StudioNoteEditorModel, NoteRectanglesAndRows) {
         NoteEditorHarness kit(height);
         kit.model.setInfo(instrument("drums"));
         EXPECT_DOUBLE_EQ(kit.model.rowHeight(), row) << height;
-        EXPECT_DOUBLE_EQ(kit.model.noteRect(makeNote(36, 0, 1))->height, row - 9) << height;
+        EXPECT_DOUBLE_EQ(kit.model.noteRect(test::testNote(36, 0, 1))->height, row - 9) << height;
     }
 }
 
@@ -116,7 +111,7 @@ TEST(StudioNoteEditorModel, SnapTimeFollowsTheMixGridAndMarkers) {
 
 TEST(StudioNoteEditorModel, CentreOnNotesTakesTheUpperMedian) {
     NoteEditorHarness h(100);
-    h.model.notes = {makeNote(40, 0, 1), makeNote(50, 1, 1)};
+    h.model.notes = {test::testNote(40, 0, 1), test::testNote(50, 1, 1)};
     h.model.centreOnNotes();
     EXPECT_DOUBLE_EQ(h.model.scrollY, 14.0 * static_cast<double>(*h.model.rowOf(50)) - 50);
 
@@ -140,7 +135,7 @@ TEST(StudioNoteEditorModel, CentreOnNotesTakesTheUpperMedian) {
 
 TEST(StudioNoteEditorModel, ShiftClickTogglesWithoutDragOrSound) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(100, 1, 1), makeNote(100, 3, 1)};
+    h.model.notes = {test::testNote(100, 1, 1), test::testNote(100, 3, 1)};
     const auto [x, y] = h.centre(h.model.notes[0]);
     h.model.mouseDown(x, y, {.shift = true});
     EXPECT_EQ(h.model.selection, std::set<std::string>{h.model.notes[0].id});
@@ -154,7 +149,7 @@ TEST(StudioNoteEditorModel, ShiftClickTogglesWithoutDragOrSound) {
 
 TEST(StudioNoteEditorModel, MarqueeAddsToAShiftBaseAndDraggingBackUnselects) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(100, 1, 0.5), makeNote(100, 3, 0.5), makeNote(100, 5, 0.5)};
+    h.model.notes = {test::testNote(100, 1, 0.5), test::testNote(100, 3, 0.5), test::testNote(100, 5, 0.5)};
     h.model.selection = {h.model.notes[2].id};
     const double y = h.centre(h.model.notes[0]).second;
     h.model.mouseDown(230, y, {.shift = true});
@@ -173,14 +168,14 @@ TEST(StudioNoteEditorModel, MarqueeAddsToAShiftBaseAndDraggingBackUnselects) {
 TEST(StudioNoteEditorModel, HitTargetsAndResizeZones) {
     NoteEditorHarness h;
     // A note 2 pt wide (its rectangle is 4 pt) and 12 high answers in the 20 × 20 box around it.
-    h.model.notes = {makeNote(100, 1, 0.025)};
+    h.model.notes = {test::testNote(100, 1, 0.025)};
     const StudioRect r = *h.model.noteRect(h.model.notes[0]);
     ASSERT_DOUBLE_EQ(r.width, 4);
     EXPECT_TRUE(h.model.noteAt(r.midX() + 9.9, r.midY() + 9.9));
     EXPECT_FALSE(h.model.noteAt(r.midX() + 10.5, r.midY()));
 
     // A 100-pt note: one point beyond each end, four above and below.
-    h.model.notes = {makeNote(100, 1, 1.25)};
+    h.model.notes = {test::testNote(100, 1, 1.25)};
     const StudioRect wide = *h.model.noteRect(h.model.notes[0]);
     EXPECT_TRUE(h.model.noteAt(wide.maxX() + 1, wide.y - 4));
     EXPECT_FALSE(h.model.noteAt(wide.maxX() + 1.5, wide.midY()));
@@ -188,7 +183,7 @@ TEST(StudioNoteEditorModel, HitTargetsAndResizeZones) {
     // Resize zones: 8 pt on a 60-pt note, 4 pt on a 12-pt one.
     const std::pair<double, double> zones[] = {{0.75, 8}, {0.15, 4}};
     for (const auto& [length, zone] : zones) {
-        h.model.notes = {makeNote(100, 1, length)};
+        h.model.notes = {test::testNote(100, 1, length)};
         const StudioRect n = *h.model.noteRect(h.model.notes[0]);
         h.model.mouseDown(n.maxX() - zone - 0.5, n.midY(), {});
         EXPECT_EQ(h.model.drag->kind, Model::DragKind::move) << length;
@@ -201,7 +196,7 @@ TEST(StudioNoteEditorModel, HitTargetsAndResizeZones) {
 
 TEST(StudioNoteEditorModel, MovesStopAtTheLayerStartTheMixEndAndRowZero) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(100, 0.5, 0.25), makeNote(98, 1.0, 0.25)};
+    h.model.notes = {test::testNote(100, 0.5, 0.25), test::testNote(98, 1.0, 0.25)};
     h.model.selection = {h.model.notes[0].id, h.model.notes[1].id};
     const auto [x, y] = h.centre(h.model.notes[1]);
     h.model.mouseDown(x, y, {});
@@ -223,7 +218,7 @@ TEST(StudioNoteEditorModel, MovesStopAtTheLayerStartTheMixEndAndRowZero) {
 
 TEST(StudioNoteEditorModel, ClickWithoutMovingReportsNothing) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(100, 1, 0.5)};
+    h.model.notes = {test::testNote(100, 1, 0.5)};
     const auto [x, y] = h.centre(h.model.notes[0]);
     h.model.mouseDown(x, y, {});
     h.model.mouseUp();
@@ -267,7 +262,7 @@ TEST(StudioNoteEditorModel, DrawnNotesTakeTheDefaultLengthAndTheMixEnd) {
     // 512 notes: the draw tool only beeps.
     NoteEditorHarness full;
     full.model.drawsNotes = true;
-    full.model.notes.assign(512, makeNote(30, 0, 0.1));
+    full.model.notes.assign(512, test::testNote(30, 0, 0.1));
     full.model.mouseDown(full.model.timeToX(5), full.model.rowTop(0) + 5, {});
     EXPECT_EQ(full.beeps, 1);
     EXPECT_EQ(full.model.notes.size(), 512u);
@@ -275,7 +270,7 @@ TEST(StudioNoteEditorModel, DrawnNotesTakeTheDefaultLengthAndTheMixEnd) {
 
 TEST(StudioNoteEditorModel, ContextMenuDeleteAndSnap) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(100, 1, 0.02), makeNote(100, 2, 0.5), makeNote(100, 3, 0.5), makeNote(100, 4, 0.5)};
+    h.model.notes = {test::testNote(100, 1, 0.02), test::testNote(100, 2, 0.5), test::testNote(100, 3, 0.5), test::testNote(100, 4, 0.5)};
     h.model.selection = {h.model.notes[1].id, h.model.notes[2].id, h.model.notes[3].id};
     EXPECT_EQ(h.model.prepareContextMenu(230, 500), "Delete 3 Notes");
     const auto [x, y] = h.centre(h.model.notes[0]);
@@ -364,7 +359,7 @@ TEST(StudioNoteEditorModel, TheNoteLimitAndUnrecordableDrums) {
     NoteEditorHarness h;
     h.model.recording = true;
     h.now = 1;
-    h.model.notes.assign(511, makeNote(60, 0, 0.1));
+    h.model.notes.assign(511, test::testNote(60, 0, 0.1));
     h.model.keyDown(h.key("a", 1));
     EXPECT_EQ(h.model.take.size(), 1u) << "the 512th note records";
     h.model.keyDown(h.key("s", 2));
@@ -411,7 +406,7 @@ TEST(StudioNoteEditorModel, AccessibleNotes) {
     EXPECT_EQ(h.model.accessibleLabel(), "Piano notes");
     EXPECT_EQ(h.model.accessibleValue(), "0 notes");
     EXPECT_TRUE(h.model.accessibleNotes().empty());
-    h.model.notes = {makeNote(60, 0.5, 0.05), makeNote(62, 0.5, 1.0), makeNote(200, 0, 1)};
+    h.model.notes = {test::testNote(60, 0.5, 0.05), test::testNote(62, 0.5, 1.0), test::testNote(200, 0, 1)};
     EXPECT_EQ(h.model.accessibleValue(), "3 notes");
     const auto elements = h.model.accessibleNotes();
     ASSERT_EQ(elements.size(), 2u) << "a note without a row has no element";
@@ -429,7 +424,7 @@ TEST(StudioNoteEditorModel, AccessibleNotes) {
     EXPECT_EQ(h.model.accessibleNotes().size(), 1u);
 
     h.model.setInfo(instrument("drums"));
-    h.model.notes = {makeNote(36, 0, 0.1)};
+    h.model.notes = {test::testNote(36, 0, 0.1)};
     EXPECT_EQ(h.model.accessibleNotes().front().label.rfind("Kick", 0), 0u);
     EXPECT_EQ(h.model.accessibleHelp(), "Keys A S D F G H play the drums");
 }
@@ -464,8 +459,8 @@ TEST(StudioNoteEditorModel, GridStepsAndDrawingRules) {
 
 TEST(StudioNoteEditorModel, HostileNotesStayHarmless) {
     NoteEditorHarness h;
-    h.model.notes = {makeNote(60, std::numeric_limits<double>::quiet_NaN(), 1), makeNote(60, 1e9, 1),
-                     makeNote(200, 1, 1), makeNote(60, 1, 1, -5)};
+    h.model.notes = {test::testNote(60, std::numeric_limits<double>::quiet_NaN(), 1), test::testNote(60, 1e9, 1),
+                     test::testNote(200, 1, 1), test::testNote(60, 1, 1, -5)};
     h.model.centreOnNotes();
     EXPECT_TRUE(std::isfinite(h.model.scrollY));
     EXPECT_EQ(h.model.accessibleNotes().size(), 2u);

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,14 +30,6 @@
 namespace zav {
 namespace {
 
-StudioNote pianoNote(std::int64_t pitch, double start, double length, std::int64_t velocity = 96) {
-    StudioNote note;
-    note.pitch = pitch;
-    note.start = start;
-    note.length = length;
-    note.velocity = velocity;
-    return note;
-}
 
 // An editor in a window with an 800-point note area over 10 s, recording what it reports.
 struct EditorWindow {
@@ -66,7 +60,7 @@ struct EditorWindow {
 
 TEST(NativeStudioNoteEditor, PointerDrawsMovesAndDeletesNotes) {
     EditorWindow w;
-    w.editor->setNotes({pianoNote(60, 1, 0.5)});
+    w.editor->setNotes({test::testNote(60, 1, 0.5)});
     w.editor->centreOnNotes();
     const StudioNote note = w.editor->model().notes.front();
     const QPoint start = w.centre(note);
@@ -157,7 +151,7 @@ TEST(NativeStudioNoteEditor, WheelScrollsRowsOrGoesToTheHost) {
 
 TEST(NativeStudioNoteEditor, ContextMenuNamesTheSelection) {
     EditorWindow w;
-    w.editor->setNotes({pianoNote(60, 1, 0.5), pianoNote(62, 2, 0.5), pianoNote(64, 3, 0.5)});
+    w.editor->setNotes({test::testNote(60, 1, 0.5), test::testNote(62, 2, 0.5), test::testNote(64, 3, 0.5)});
     w.editor->centreOnNotes();
     std::set<std::string> all;
     for (const StudioNote& note : w.editor->model().notes) {
@@ -186,7 +180,7 @@ TEST(NativeStudioNoteEditor, ScreenReadersReachEveryNote) {
     EXPECT_EQ(group->text(QAccessible::Value), "0 notes");
     EXPECT_EQ(group->childCount(), 0);
 
-    w.editor->setNotes({pianoNote(62, 0.5, 1.0), pianoNote(67, 0, 0.25), pianoNote(60, 0, 0.25)});
+    w.editor->setNotes({test::testNote(62, 0.5, 1.0), test::testNote(67, 0, 0.25), test::testNote(60, 0, 0.25)});
     ASSERT_EQ(group->childCount(), 3);
     EXPECT_EQ(group->child(0)->text(QAccessible::Name), "G4, at 0.00 s, 0.25 s long");
     EXPECT_EQ(group->child(2)->text(QAccessible::Name), "D4, at 0.50 s, 1.00 s long");
@@ -274,10 +268,10 @@ TEST(NativeStudioNoteEditor, ThePanelFollowsItsState) {
 // Notes at NaN or 1e9 s, pitch 200, velocity −5 and 600 of them, in a 1-point editor and a normal one:
 // drawing, hit tests and screen readers stay calm.
 TEST(NativeStudioNoteEditor, HostileNotesAndATinyEditorDrawCalmly) {
-    std::vector<StudioNote> notes{pianoNote(60, std::numeric_limits<double>::quiet_NaN(), 1), pianoNote(60, 1e9, 1),
-                                  pianoNote(200, 1, 1), pianoNote(60, 1, 1, -5)};
+    std::vector<StudioNote> notes{test::testNote(60, std::numeric_limits<double>::quiet_NaN(), 1), test::testNote(60, 1e9, 1),
+                                  test::testNote(200, 1, 1), test::testNote(60, 1, 1, -5)};
     for (int i = 0; i < 600; ++i) {
-        notes.push_back(pianoNote(21 + i % 88, i * 0.01, 0.05));
+        notes.push_back(test::testNote(21 + i % 88, i * 0.01, 0.05));
     }
     for (const QSize size : {QSize(1, 1), QSize(1036, 300)}) {
         NativeStudioNoteEditor editor;
@@ -319,8 +313,8 @@ TEST(NativeStudioNoteEditorLook, rendersTheRollAndTheKit) {
     piano.layerOffset = 0.5;
     piano.layerLength = 5;
     piano.colour = 3;
-    piano.notes = {pianoNote(60, 0, 0.5, 127), pianoNote(64, 0.5, 0.5, 96), pianoNote(67, 1.0, 1.0, 60),
-                   pianoNote(72, 2.0, 0.25, 10), pianoNote(62, 2.5, 1.5, 110), pianoNote(65, 4.0, 0.125)};
+    piano.notes = {test::testNote(60, 0, 0.5, 127), test::testNote(64, 0.5, 0.5, 96), test::testNote(67, 1.0, 1.0, 60),
+                   test::testNote(72, 2.0, 0.25, 10), test::testNote(62, 2.5, 1.5, 110), test::testNote(65, 4.0, 0.125)};
     melodic->apply(piano);
     StudioNotePanelState drums;
     drums.info = *StudioInstrumentInfo::find("drums");
@@ -331,8 +325,8 @@ TEST(NativeStudioNoteEditorLook, rendersTheRollAndTheKit) {
     drums.total = 8;
     drums.layerLength = 4;
     for (int i = 0; i < 8; ++i) {
-        drums.notes.push_back(pianoNote(i % 2 == 0 ? 36 : 38, i * 0.5, 0.125));
-        drums.notes.push_back(pianoNote(42, i * 0.5 + 0.25, 0.125));
+        drums.notes.push_back(test::testNote(i % 2 == 0 ? 36 : 38, i * 0.5, 0.125));
+        drums.notes.push_back(test::testNote(42, i * 0.5 + 0.25, 0.125));
     }
     kit->apply(drums);
     test::runPostedEvents();
