@@ -25,6 +25,10 @@
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioTile.h"
+#include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSegmented.h"
+#include "studio/views/pianoroll/NativeStudioNoteEditor.h"
+#include "studio/views/pianoroll/NativeStudioNotePanel.h"
 #include "shell/WorkspacePages.h"
 #include "controls/NativeStackView.h"
 #include "pages/organize/NativeOrganizeController.h"
@@ -417,6 +421,43 @@ TEST_F(NewcomerSession, aSendToCapCutShowsThePreparedWindowWhoseCardCarriesTheCo
 namespace zav::app_test {
 namespace {
 
+// The instrument tiles of the sweep left an instrument layer selected: its notes panel shows under the
+// lanes. A note drawn off the grid lands in the layer, Snap to grid moves it onto the grid, Record notes
+// starts and stops recording, and Close hides the panel.
+void studioNotesPanelSteps(RunningApplication& running, NativeStudioController& page) {
+    StudioPageSession& session = page.session();
+    for (const char* id : {"piano"}) {
+        auto* tile = running.mainWindow().findChild<NativeStudioTile*>(QStringLiteral("studioInstrument-") + id);
+        ASSERT_NE(tile, nullptr);
+        running.click(*tile);
+    }
+    ASSERT_TRUE(session.selectedLayer() && session.selectedLayer()->sound.isInstrument());
+    NativeStudioNotePanel* panel = page.notePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return panel->isVisible() && panel->editor().height() > 60; }));
+    NativeStudioSegmented& tool = panel->toolSwitch();
+    running.click(tool, QPoint(tool.width() * 3 / 4, tool.height() / 2));
+    EXPECT_TRUE(panel->editor().model().drawsNotes);
+    NativeStudioNoteEditor& editor = panel->editor();
+    const auto pitch = editor.model().pitchAt(editor.height() / 2.0);
+    ASSERT_TRUE(pitch.has_value());
+    const double x = std::max(editor.model().timeToX(editor.model().layerOffset + 0.03), StudioNoteEditorModel::kNoteAreaX + 1);
+    QTest::mouseClick(&editor, Qt::LeftButton, Qt::AltModifier, QPoint(static_cast<int>(x), editor.height() / 2));
+    const auto notes = [&] { return session.selectedLayer()->sound.notes(); };
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_EQ(notes().front().pitch, *pitch);
+    const double before = notes().front().start;
+    running.click(panel->snapPill());
+    EXPECT_NE(notes().front().start, before) << "snapped onto the grid";
+    running.click(panel->recordPill());
+    EXPECT_TRUE(session.transport().noteRecording);
+    running.click(panel->recordPill());
+    EXPECT_FALSE(session.transport().noteRecording);
+    running.click(panel->closePill());
+    EXPECT_FALSE(panel->isVisible());
+    NativeCommandMenu::dismissCurrent(false);
+}
+
 // Studio from the sidebar: the page builds behind its placeholder, then every control of its start page
 // answers a real click by changing what shows (a template opens the editor, the back pill returns), or is
 // disabled with a tool tip saying what is missing. One tile of each group stands for its group.
@@ -620,16 +661,18 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     }
     EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
                                       << editorIdle.join(QStringLiteral(", ")).toStdString();
-    // Remove layer takes the sound's one layer out; Undo brings it back.
+    // Remove layer takes the selected layer out; Undo brings it back.
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
     ASSERT_NE(studioPage, nullptr);
     StudioPageSession& studioSession = studioPage->session();
+    studioNotesPanelSteps(running, *studioPage);
+    const std::size_t layersBefore = studioSession.mix().layers.size();
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
     running.click(*control(QStringLiteral("studioRemoveLayer")));
-    EXPECT_TRUE(studioSession.mix().layers.empty());
+    EXPECT_EQ(studioSession.mix().layers.size(), layersBefore - 1);
     ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
     running.click(*control(QStringLiteral("studioUndo")));
-    EXPECT_EQ(studioSession.mix().layers.size(), 1u);
+    EXPECT_EQ(studioSession.mix().layers.size(), layersBefore);
     // The Variations action shows six close relatives under the canvas; New set draws six others and a
     // click on a tile puts its sound in the layer, as one step.
     studioPage->toggleVariationStrip();
@@ -643,7 +686,8 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioVariation-2")), nullptr);
     const std::size_t steps = studioSession.history().history.size();
     running.click(*control(QStringLiteral("studioVariation-2")));
-    EXPECT_EQ(studioSession.mix().layers.front().sound.length, studioSession.soundShaping().variations[1].length);
+    ASSERT_TRUE(studioSession.selectedLayer());
+    EXPECT_EQ(studioSession.selectedLayer()->sound.length, studioSession.soundShaping().variations[1].length);
     EXPECT_EQ(studioSession.history().history.size(), steps + 1);
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);

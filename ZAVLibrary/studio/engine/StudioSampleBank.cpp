@@ -332,6 +332,9 @@ StudioSampleBank::prepare(std::string_view id, std::int64_t velocity, std::int64
         return {};
     }
     std::vector<std::int64_t> pitches = info->pitches();
+    if (!info->isKit()) {
+        std::sort(pitches.begin(), pitches.end()); // the rows stand highest first; ranges go upwards
+    }
     if (!info->isKit() && !allPitches) {
         std::erase_if(pitches, [&](std::int64_t pitch) { return pitch < low || pitch > high; });
     }

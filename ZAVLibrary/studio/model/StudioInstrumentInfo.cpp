@@ -92,7 +92,8 @@ std::vector<std::int64_t> StudioInstrumentInfo::pitches() const {
         }
         return result;
     }
-    for (std::int64_t pitch = low; pitch <= high; ++pitch) {
+    // Highest first, as the rows of the piano roll stand.
+    for (std::int64_t pitch = high; pitch >= low; --pitch) {
         result.push_back(pitch);
     }
     return result;

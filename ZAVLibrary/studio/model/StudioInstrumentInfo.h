@@ -33,7 +33,7 @@ struct StudioInstrumentInfo {
     // The entry with exactly this id (case-sensitive); a legacy drum-lane id finds "drums".
     static const StudioInstrumentInfo* find(std::string_view id);
 
-    // A kit's lane pitches in lane order; every pitch from low to high for a pitched instrument.
+    // A kit's lane pitches in lane order; every pitch from high down to low for a pitched instrument.
     std::vector<std::int64_t> pitches() const;
 
     // A kit's first lane at that pitch, or none; the note name for a pitched instrument.

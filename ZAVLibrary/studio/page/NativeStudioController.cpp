@@ -70,6 +70,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     session_->observe(life_, [this](const StudioChange& change) {
         applyChange(static_cast<int>(change.kind));
         applySessionChange(change);
+        applyNoteChange(change);
     });
 }
 

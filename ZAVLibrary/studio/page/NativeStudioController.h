@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 
 namespace zav {
@@ -40,6 +41,7 @@ class NativeStudioCanvas;
 class NativeStudioChip;
 class NativeStudioFlow;
 class NativeStudioHeaderHost;
+class NativeStudioNotePanel;
 class NativeStudioPill;
 class NativeStudioSectionPanel;
 class NativeStudioSkeleton;
@@ -48,6 +50,7 @@ class NativeStudioWrap;
 class StudioPageSession;
 class StudioTimeUnits;
 struct StudioEditorWidgets;
+struct StudioInstrumentInfo;
 
 // The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
 // the start page (its search, the ways to start, the kind chips and the Templates groups, assembled with
@@ -215,6 +218,14 @@ public:
     // The picture growing into the canvas while it moves (none otherwise).
     QWidget* growingSnapshot() const { return growing_.data(); }
 
+    // ---- Instrument layers and the notes panel
+
+    // Shows the notes panel for the selected instrument layer, or hides it.
+    void showNoteEditor();
+    // The notes panel's instrument pill: every instrument, the layer's checked.
+    void showInstrumentMenu();
+    NativeStudioNotePanel* notePanel() const;
+
 private:
     struct Panel {
         StudioKind::Section section;
@@ -256,6 +267,12 @@ private:
     // The keys of the editor page: the canvas's first, then the timeline commands.
     bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);
+    // The instrument tiles of the sources column, and the notes panel under the lanes.
+    NativeStudioTile* makeInstrumentTile(const StudioInstrumentInfo& info);
+    void fillInstrumentSources(QWidget& sources);
+    void attachNotePanel(QBoxLayout& timelineRows);
+    void fitNotePanel();
+    void applyNoteChange(const StudioChange& change);
     void finishedClose(bool proceed, const std::function<void(bool)>& done);
 
     NativeLibraryModel& model_;
@@ -313,6 +330,7 @@ private:
     int tileCulls_ = 0;
     int memoryReturns_ = 0;
     bool closing_ = false;
+    QPointer<NativeStudioNotePanel> notePanel_;
 };
 
 } // namespace zav

@@ -119,6 +119,7 @@ QWidget* NativeStudioController::buildEditorPage() {
     // The sources column: its blocks, recordings and files come with their own build.
     auto* sources = new QWidget;
     sources->setObjectName(QStringLiteral("studioSources"));
+    fillInstrumentSources(*sources);
     e.blocksStrip = sources;
 
     auto* preview = makePreviewArea();
@@ -157,6 +158,7 @@ QWidget* NativeStudioController::buildEditorPage() {
     timelineRows->setContentsMargins(0, 0, 0, 0);
     timelineRows->addWidget(lanes);
     timelineRows->addStretch(1);
+    attachNotePanel(*timelineRows);
     timeline->setMinimumHeight(kStudioTimelineMinimum);
     e.timelineArea = timeline;
 

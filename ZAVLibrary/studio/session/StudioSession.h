@@ -398,6 +398,25 @@ public:
     // Opens or closes the "More" fold and stores the choice. Answers whether it is open.
     bool toggleMoreSliders();
     void setVariationSeeds(std::function<std::uint64_t()> seeds) { soundShaping_.seeds = std::move(seeds); }
+    // ---- Instrument layers and their notes
+
+    // Switches the selected instrument layer to `instrumentID` (one undo step; the same instrument only
+    // auditions and reopens its panel; a layer with notes changing between melodic and kit stays and a
+    // new layer is added), or adds an instrument layer at the cue. Nothing for an unknown instrument.
+    void addInstrumentLayer(const std::string& instrumentID);
+    // The note editor's notes into the selected layer: live (`final` false: the layer only grows, no undo
+    // step) or as one undo step that fits the layer's length to its notes and renders it again.
+    void commitNotes(std::vector<StudioNote> notes, bool final);
+    // The recording reached the note limit: it stops, with a notice.
+    void noteLimitReached();
+    // Closes the notes panel of the selected layer until an instrument is chosen for it again.
+    void closeNoteEditor();
+    const std::set<std::string>& closedNoteEditors() const { return closedNoteEditors_; }
+    // Sounds (`on`) or releases a pitch on the live instrument, at velocity 96.
+    void auditionNote(std::int64_t pitch, bool on);
+    // Plays a few notes of an instrument, and readies an instrument for the keys.
+    void previewInstrument(const std::string& instrumentID);
+    void loadInstrument(const std::string& instrumentID);
 
     // ---- Seams
 
@@ -530,6 +549,8 @@ private:
     StudioLayerEditing layerEditing_;
     StudioSoundShaping soundShaping_;
     StudioChangeObservers observers_;
+    // Layers whose notes panel the person closed.
+    std::set<std::string> closedNoteEditors_;
     // Background work holds this weakly and applies nothing once the session is gone.
     std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };

@@ -1,6 +1,7 @@
 #include "studio/engine/StudioNoteRenderer.h"
 
 #include "SampleBankFixture.h"
+#include "TestNotes.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/model/StudioInstrumentInfo.h"
 
@@ -45,12 +46,7 @@ protected:
     }
 
     static StudioNote note(std::int64_t pitch, double start, double length, std::int64_t velocity) {
-        StudioNote n;
-        n.pitch = pitch;
-        n.start = start;
-        n.length = length;
-        n.velocity = velocity;
-        return n;
+        return test::testNote(pitch, start, length, velocity);
     }
 
     Output render(const StudioSound& sound) { return renderInstrumentNotes(sound, *bank_); }

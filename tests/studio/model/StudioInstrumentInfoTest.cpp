@@ -61,8 +61,8 @@ TEST(StudioInstrumentInfo, rowsOfKitsAndPitchedInstruments) {
     const auto* glockenspiel = StudioInstrumentInfo::find("glockenspiel");
     const auto pitches = glockenspiel->pitches();
     ASSERT_EQ(pitches.size(), 30u);
-    EXPECT_EQ(pitches.front(), 79);
-    EXPECT_EQ(pitches.back(), 108);
+    EXPECT_EQ(pitches.front(), 108) << "the highest row first";
+    EXPECT_EQ(pitches.back(), 79);
     EXPECT_EQ(StudioInstrumentInfo::find("piano")->pitches().size(), 88u);
     EXPECT_EQ(StudioInstrumentInfo::find("percussion")->pitches(),
               (std::vector<std::int64_t>{76, 56, 54, 39, 63, 41}));
