@@ -38,10 +38,11 @@ NativeSetupShortcutPicker::NativeSetupShortcutPicker(const NativeHotKey& current
         buttons_.push_back(button);
         group.push_back(button);
     }
-    cluster_ = new NativeControlCluster({group}, nullptr, true, false);
+    // This desktop writes shortcuts out ("Ctrl+Alt+Space"): the buttons keep room for their titles.
+    cluster_ = new NativeControlCluster({group}, nullptr, true, true);
     cluster_->setObjectName(QStringLiteral("setupShortcutPicker"));
     cluster_->setAccessibleName(QStringLiteral("Quick search shortcut"));
-    cluster_->setFixedWidth(204);
+    cluster_->setMinimumWidth(204);
 
     auto* stack = new NativeStackLayout(Qt::Vertical, this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -118,6 +118,7 @@ public:
     explicit SetupPageDocument(std::unique_ptr<QWidget> content)
         : content_(content.release()) {
         content_->setParent(this);
+        content_->installEventFilter(this);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
@@ -130,13 +131,29 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { placeContent(); }
+    // The content grew or shrank (a disclosure, the picker): the document follows, and so does its
+    // scroll view.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+                if (auto* scroll = dynamic_cast<NativeContentScrollView*>(up)) {
+                    scroll->fitDocument();
+                    break;
+                }
+            }
+            placeContent();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void placeContent() {
         const int width = contentWidth(this->width());
         const int height = contentHeightFor(width);
         content_->setGeometry((this->width() - width) / 2, std::max(0, (this->height() - height) / 2), width, height);
     }
-
-private:
     static int contentWidth(int width) { return std::max(0, std::min(620, width - 32)); }
     int contentHeightFor(int width) const {
         return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
@@ -398,6 +415,7 @@ void NativeSetupView::showPage(SetupPage page) {
     primary_->setVisible(footer.showsPrimary);
     skip_->setVisible(footer.showsSkip);
     primary_->setTitle(footer.primaryTitle);
+    footer_->layout()->activate();
 
     if (page != SetupPage::welcome && root_->window() != root_.data()) {
         primary_->setFocus(Qt::OtherFocusReason);
