@@ -115,50 +115,27 @@ namespace {
 // horizontally (at most 620 wide, 16 from either edge) and vertically while it is shorter.
 class SetupPageDocument final : public QWidget {
 public:
-    explicit SetupPageDocument(std::unique_ptr<QWidget> content)
-        : content_(content.release()) {
-        content_->setParent(this);
-        content_->installEventFilter(this);
+    explicit SetupPageDocument(std::unique_ptr<QWidget> content) {
+        QWidget* placed = content.release();
+        placed->setMaximumWidth(620);
+        placed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 0, 16, 0);
+        column->setSpacing(0);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addStretch(0);
+        row->addWidget(placed, 1);
+        row->addStretch(0);
+        column->addStretch(1);
+        column->addLayout(row);
+        column->addStretch(1);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int contentHeight = contentHeightFor(contentWidth(width));
         const QWidget* clip = parentWidget();
-        return std::max(contentHeight, clip ? clip->height() : 0);
+        return std::max(layout()->totalHeightForWidth(width), clip ? clip->height() : 0);
     }
-    QSize sizeHint() const override {
-        return {640, contentHeightFor(620)};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { placeContent(); }
-    // The content grew or shrank (a disclosure, the picker): the document follows, and so does its
-    // scroll view.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == content_ && event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-                if (auto* scroll = dynamic_cast<NativeContentScrollView*>(up)) {
-                    scroll->fitDocument();
-                    break;
-                }
-            }
-            placeContent();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    void placeContent() {
-        const int width = contentWidth(this->width());
-        const int height = contentHeightFor(width);
-        content_->setGeometry((this->width() - width) / 2, std::max(0, (this->height() - height) / 2), width, height);
-    }
-    static int contentWidth(int width) { return std::max(0, std::min(620, width - 32)); }
-    int contentHeightFor(int width) const {
-        return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
-    }
-    QWidget* content_;
 };
 
 std::unique_ptr<NativeStackView> makeSetupStack() {
