@@ -392,6 +392,8 @@ void NativeSetupView::showPage(SetupPage page) {
     primary_->setVisible(footer.showsPrimary);
     skip_->setVisible(footer.showsSkip);
     primary_->setTitle(footer.primaryTitle);
+    primary_->updateGeometry();
+    footer_->layout()->invalidate();
     footer_->layout()->activate();
 
     if (page != SetupPage::welcome && root_->window() != root_.data()) {
@@ -453,6 +455,7 @@ std::unique_ptr<QWidget> NativeSetupView::buildPractice() {
     addSetupBody(*stack, QStringLiteral("Try searching for “click”, then select a sound and press Return to listen."));
     auto* container = new QWidget;
     container->setObjectName(QStringLiteral("setupPracticeContainer"));
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* fill = new QVBoxLayout(container);
     fill->setContentsMargins(0, 0, 0, 0);
     stack->addArrangedView(*container);
@@ -515,6 +518,7 @@ std::unique_ptr<QWidget> NativeSetupView::buildShortcut() {
     feedback->setAlignment(Qt::AlignHCenter);
     feedback->setObjectName(QStringLiteral("setupShortcutFeedback"));
     shortcutFeedback_ = feedback.get();
+    surface->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* inset = new QVBoxLayout(surface);
     inset->setContentsMargins(10, 10, 10, 10);
     inset->addWidget(feedback.release());
@@ -563,6 +567,10 @@ std::unique_ptr<QWidget> NativeSetupView::buildLibrary() {
         QStringLiteral("Closing the window or Ctrl+Q keeps a tray icon. Opens at login; previews stop."),
         QStringLiteral("This also opens the app at login. Use Quit Completely to exit, or change this in Settings."),
         toggle);
+    // Wrapped content: the card takes the height it needs and no leftover room.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Its row's smallest size is measured at its narrowest: the stack asks its height for the width.
+    card->setMinimumHeight(1);
     auto* inset = new QVBoxLayout(card);
     inset->setContentsMargins(16, 16, 16, 16);
     inset->addWidget(row);

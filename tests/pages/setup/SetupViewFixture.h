@@ -7,6 +7,7 @@
 #include "pages/setup/NativeSetupView.h"
 #include "storage/library/SourceFolderPicker.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <string>
