@@ -205,6 +205,30 @@ TEST_F(NativeSetupViewTest, leavingTheWindowBeforeTheEndStoresNothingAndStopsWat
     EXPECT_FALSE(view.hasKeyMonitor());
 }
 
+TEST_F(NativeSetupViewTest, startOverWhileSetupShowsEndsItCleanlyAndANewOneBeginsAtTheWelcome) {
+    NativeSetupView& view = makeSetup();
+    walkTo(SetupPage::shortcut);
+    view.handleShortcutPress();
+    ASSERT_NE(view.practice(), nullptr);
+    const std::filesystem::path practiceFolder = view.practice()->directory();
+    // What the window does when it shuts down under setup.
+    view.tearDown();
+    view.view().hide();
+    view.view().setParent(nullptr);
+    setup.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(std::filesystem::exists(practiceFolder));
+    EXPECT_EQ(stored("native:setup-version"), nlohmann::json());
+    EXPECT_TRUE(finishes.empty());
+    NativeSetupView::Environment environment;
+    environment.queue = &queue;
+    environment.practiceServices = fakes.services();
+    environment.practiceResources = folder.path();
+    setup = std::make_unique<NativeSetupView>(*model, environment);
+    EXPECT_EQ(setup->page(), SetupPage::welcome);
+    EXPECT_EQ(setup->practice(), nullptr);
+}
+
 TEST_F(NativeSetupViewTest, theFolderStatusChangesOnlyWhenAFolderIsChosen) {
     NativeSetupView& view = makeSetup();
     walkTo(SetupPage::library);
