@@ -47,6 +47,9 @@ AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Opt
     , services_(std::move(services))
     , options_(std::move(options))
     , environment_(options_.environment ? *options_.environment : makeDesktopShellEnvironment()) {
+    if (!options_.environment && services_.pages.setupView) {
+        environment_.setupView = services_.pages.setupView;
+    }
     QPointer<AppDelegate> self(this);
     termination_ = std::make_unique<OrderlyTermination>(mainQueue_, *environment_.speech);
     termination_->reply = [self] {

@@ -18,6 +18,7 @@
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/settings/NativeSettingsController.h"
+#include "pages/setup/NativeSetupView.h"
 #include "platform/AudioDevice.h"
 #include "platform/LoginItem.h"
 #include "platform/ThreadPool.h"
@@ -136,7 +137,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return std::make_unique<NativeOrganizeController>(model, mainQueue, std::move(hooks));
     };
     services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
-    services.pages.settings = [&mainQueue, loginItem = std::make_shared<AutostartLoginItem>(),
+    auto loginItem = std::make_shared<AutostartLoginItem>();
+    services.pages.settings = [&mainQueue, loginItem,
                                notifications = services.notifications.get(),
                                server = services.aiServer](NativeLibraryModel& model) {
         return std::make_unique<NativeSettingsController>(model, loginItem, mainQueue,
@@ -225,6 +227,13 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return page;
     };
     services.pages.toasts = [](MainQueue& queue) { return std::make_unique<NativeWorkspaceToast>(queue); };
+    // First-run setup: its practice search keeps a private model on the same services.
+    NativeSetupView::Environment setup;
+    setup.queue = &mainQueue;
+    setup.practiceServices = services.model;
+    setup.loginItem = loginItem;
+    setup.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
+    services.pages.setupView = makeNativeSetupViewFactory(std::move(setup));
     return services;
 }
 

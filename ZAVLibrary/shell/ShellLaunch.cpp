@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 namespace zav {
@@ -15,6 +17,16 @@ namespace {
 
 bool isInteger(const nlohmann::json& value) {
     return value.is_number_integer() || value.is_number_unsigned();
+}
+
+// An integer's value, read without wrapping: an unsigned one past the signed range counts as the
+// largest signed value.
+std::int64_t integerValue(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        return static_cast<std::int64_t>(
+            std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()));
+    }
+    return value.get<std::int64_t>();
 }
 
 } // namespace
@@ -63,7 +75,7 @@ bool needsFirstRunSetup(const nlohmann::json& state) {
     if (found == state.end() || !isInteger(*found)) {
         return true;
     }
-    return found->get<std::int64_t>() < 2;
+    return integerValue(*found) < 2;
 }
 
 bool keepsRunningInBackground(const nlohmann::json& state) {
@@ -72,7 +84,7 @@ bool keepsRunningInBackground(const nlohmann::json& state) {
     }
     const auto consent = state.find("native:background-consent");
     const auto keep = state.find("native:keep-running");
-    return consent != state.end() && isInteger(*consent) && consent->get<std::int64_t>() > 0 &&
+    return consent != state.end() && isInteger(*consent) && integerValue(*consent) > 0 &&
            keep != state.end() && keep->is_boolean() && keep->get<bool>();
 }
 

@@ -22,6 +22,7 @@ namespace zav {
 class MainQueue;
 class NativeLibraryModel;
 class NativeSlidingSegments;
+class SetupView;
 class StudioAIHost;
 
 // A page of the workspace, kept by the window under its screen id for the window's life.
@@ -192,6 +193,8 @@ struct WorkspacePageFactory {
     // The voice page over the build's speech engine; the window never makes it by itself.
     std::function<std::unique_ptr<VoicePage>(NativeLibraryModel&)> voice;
     std::function<std::unique_ptr<WorkspaceToasts>(MainQueue&)> toasts;
+    // First-run setup over the workspace (none: the shell's placeholder card).
+    std::function<std::unique_ptr<SetupView>(NativeLibraryModel&)> setupView;
     // Stops the AI connection's socket server (nothing while the connection is not part of the build).
     std::function<void()> stopAIServer;
 };

@@ -6,6 +6,8 @@
 #include "controls/NativeButton.h"
 #include "controls/NativeCheck.h"
 #include "controls/NativeSourceButton.h"
+#include "controls/NativeSwitch.h"
+#include "pages/settings/NativeSetupPermissionRow.h"
 #include "controls/NativePopup.h"
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "maintenance/views/NativeDuplicatesController.h"
@@ -81,32 +83,123 @@ private:
     static inline std::unique_ptr<RunningApplication> session_;
 };
 
-TEST_F(NewcomerSession, getStartedAsksForTheSoundFolderAndTheListShowsItsSounds) {
+TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTheLibrary) {
     RunningApplication& running = app();
     // Before any folder is chosen the library menu offers to choose one, not to change it.
     auto menu = running.delegate().life()->library.makeLibraryMenu();
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().constFirst()->text(), QStringLiteral("Choose source folder…"));
+    NativeLibraryModel& model = running.window().model();
+    const auto stored = [&](const char* key) { return model.state().value(key, nlohmann::json()); };
 
+    // Welcome: the whole title shows, centred in the window; the footer waits.
     QWidget* start = running.find(QStringLiteral("setupGetStarted"));
-    ASSERT_NE(start, nullptr) << "a fresh start shows the first-run card";
+    ASSERT_NE(start, nullptr) << "a fresh start shows first-run setup";
+    EXPECT_EQ(running.find(QStringLiteral("setupPrimary")), nullptr);
     running.mainWindow().grab().save(QStringLiteral("running-application-welcome.png"));
-    // The whole title shows, centred over the card.
     QLabel* title = nullptr;
     for (QLabel* label : running.find(QStringLiteral("firstRunSetup"))->findChildren<QLabel*>()) {
-        if (label->text().startsWith(QStringLiteral("Welcome to"))) {
+        if (label->isVisible() && label->text() == QStringLiteral("Find the sound. Stay in the edit.")) {
             title = label;
         }
     }
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Welcome to ZAV Vorlek"));
     EXPECT_GE(title->height(), title->heightForWidth(title->width()));
     const QRect drawn(title->mapTo(&running.mainWindow(), QPoint(0, 0)), title->size());
     EXPECT_NEAR(drawn.center().x(), running.mainWindow().rect().center().x(), 2);
-    running.prompts().folder = running.soundFolder();
     running.click(*start);
+
+    // Practice: the search lists the practice sounds; Back returns to the welcome page and Continue here.
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupPracticeContainer")) != nullptr; }));
+    QWidget* back = running.find(QStringLiteral("setupBack"));
+    ASSERT_NE(back, nullptr);
+    running.click(*back);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupGetStarted")) != nullptr; }));
+    running.click(*running.find(QStringLiteral("setupGetStarted")));
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupPracticeContainer")) != nullptr; }));
+    auto* practiceTable = running.find(QStringLiteral("setupPracticeContainer"))->findChild<QTableView*>();
+    ASSERT_NE(practiceTable, nullptr);
+    EXPECT_GT(practiceTable->model()->rowCount(), 0) << "the practice sounds are listed";
+    running.click(*running.find(QStringLiteral("setupPrimary")));
+
+    // Shortcut: the picker changes and restores the shortcut; pressing it is recognised.
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupShortcutKeyboard")) != nullptr; }));
+    EXPECT_EQ(running.find(QStringLiteral("setupShortcutPicker")), nullptr);
+    running.click(*running.find(QStringLiteral("setupChangeShortcut")));
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupShortcutPicker")) != nullptr; }));
+    const auto presets = running.find(QStringLiteral("setupShortcutPicker"))->findChildren<NativeButton*>();
+    ASSERT_EQ(presets.size(), 2);
+    running.click(*presets[1]);
+    EXPECT_EQ(stored("native:quick-search-shortcut"), "49:6144");
+    auto* feedback = static_cast<QLabel*>(running.find(QStringLiteral("setupShortcutFeedback")));
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(feedback->text(), QStringLiteral("Waiting for Ctrl+Alt+Space…"));
+    running.click(*presets[0]);
+    EXPECT_EQ(stored("native:quick-search-shortcut"), "49:2048");
+    running.mainWindow().activateWindow();
+    QTest::keyClick(&running.mainWindow(), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(feedback->text(), QStringLiteral("Quick search opened"));
+    QWidget* panel = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("practicePanel") && window->isVisible()) {
+                panel = window;
+            }
+        }
+        return panel != nullptr;
+    })) << "the practice panel opens";
+    test::advanceAnimations(400); // the page's reveal ends
+    running.mainWindow().grab().save(QStringLiteral("running-application-shortcut.png"));
+    auto* closePanel = panel->findChild<QWidget*>(QStringLiteral("practicePanelClose"));
+    ASSERT_NE(closePanel, nullptr);
+    running.click(*closePanel);
+    ASSERT_TRUE(running.waitFor([&] { return !panel || !panel->isVisible(); }));
+
+    // Skip practice leads to the library page; Back shows the shortcut page again.
+    running.click(*running.find(QStringLiteral("setupSkip")));
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupChooseFolder")) != nullptr; }));
+    running.click(*running.find(QStringLiteral("setupBack")));
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupShortcutKeyboard")) != nullptr; }));
+    running.click(*running.find(QStringLiteral("setupPrimary")));
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupChooseFolder")) != nullptr; }));
+
+    // Library: the folder panel, the explanation and the background switch.
+    auto* status = static_cast<QLabel*>(running.find(QStringLiteral("setupLibraryStatus")));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Choose your existing sound folder, or add sounds later."));
+    running.prompts().folder = std::nullopt;
+    running.click(*running.find(QStringLiteral("setupChooseFolder")));
     EXPECT_EQ(running.prompts().folderPanels, 1);
+    EXPECT_EQ(status->text(), QStringLiteral("Choose your existing sound folder, or add sounds later."));
+    running.prompts().folder = running.soundFolder();
+    running.click(*running.find(QStringLiteral("setupChooseFolder")));
+    EXPECT_EQ(running.prompts().folderPanels, 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Your sound folder is ready."));
+    auto* card = running.find(QStringLiteral("setupBackgroundCard"));
+    ASSERT_NE(card, nullptr);
+    auto* why = card->findChild<NativeSetupWhyButton*>();
+    ASSERT_NE(why, nullptr);
+    running.click(*why);
+    EXPECT_TRUE(why->isOpen());
+    auto* keepReady = static_cast<NativeSwitch*>(running.find(QStringLiteral("setupBackgroundChoice")));
+    ASSERT_NE(keepReady, nullptr);
+    EXPECT_TRUE(keepReady->isOn()) << "a newcomer finds the switch on";
+    running.click(*keepReady);
+    EXPECT_FALSE(keepReady->isOn());
+    test::advanceAnimations(400); // the page's reveal ends
+    running.mainWindow().grab().save(QStringLiteral("running-application-setup-library.png"));
+
+    auto* open = static_cast<NativeButton*>(running.find(QStringLiteral("setupPrimary")));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->title(), QStringLiteral("Open my library"));
+    running.click(*open);
     EXPECT_EQ(running.find(QStringLiteral("firstRunSetup")), nullptr);
+    EXPECT_TRUE(stored("native:setup-version").is_number_integer());
+    EXPECT_EQ(stored("native:setup-version"), 2);
+    EXPECT_EQ(stored("native:background-prompt-seen"), true);
+    EXPECT_EQ(stored("native:keep-running"), false);
+    EXPECT_EQ(stored("native:background-consent"), 1);
+    EXPECT_TRUE(running.prompts().failures.empty());
     ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == int(running.soundNames().size()); }))
         << running.listedSounds() << " sounds listed";
     // What the newcomer sees now, for a person to look at (in the test's working folder).

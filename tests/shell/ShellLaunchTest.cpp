@@ -51,6 +51,10 @@ TEST(ShellLaunch, setupIsDueUntilAnIntegerVersionOfTwo) {
         {{{"native:setup-version", 1}}, true},   {{{"native:setup-version", "2"}}, true},
         {{{"native:setup-version", 2.5}}, true}, {{{"native:setup-version", 2}}, false},
         {{{"native:setup-version", 3}}, false},
+        {{{"native:setup-version", -1}}, true},
+        {{{"native:setup-version", nlohmann::json::parse("9223372036854775808")}}, false},
+        {{{"native:setup-version", nlohmann::json::parse("18446744073709551615")}}, false},
+        {{{"native:setup-version", nullptr}}, true},
     };
     for (const auto& [state, due] : cases) {
         EXPECT_EQ(needsFirstRunSetup(state), due) << state.dump();
