@@ -46,6 +46,7 @@ struct StudioChange {
         laneAppeared,      // layer `layer` was added: its lane appears
         detailsAppeared,   // layer `layer`'s detail rows opened: they appear
         canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
+        tilePreview,       // a tile preview started or ended: only `StudioTransport::previewKind`'s tile plays
     };
 
     Kind kind;
