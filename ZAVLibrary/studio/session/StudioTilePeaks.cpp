@@ -9,7 +9,6 @@
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <cmath>
-#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -150,19 +149,7 @@ std::optional<std::filesystem::path> StudioTilePeaks::cardWaveformsPath(const nl
 }
 
 std::optional<StudioTilePeaks::PeaksByKey> StudioTilePeaks::readCardWaveforms(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kLargestCacheFile) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    try {
-        bytes = readFile(file);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::optional<nlohmann::json> root = parsePropertyList(std::span(data, bytes.size()));
+    const std::optional<nlohmann::json> root = readPropertyListFile(file, kLargestCacheFile);
     if (!root || !root->is_object()) {
         return std::nullopt;
     }

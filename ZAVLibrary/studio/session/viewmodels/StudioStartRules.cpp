@@ -1,24 +1,12 @@
 #include "studio/session/viewmodels/StudioStartRules.h"
 
+#include "platform/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zav {
 namespace {
-
-bool isStudioQueryBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmedStudioQuery(std::string_view text) {
-    while (!text.empty() && isStudioQueryBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isStudioQueryBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // The kind a tile identifier names: every occurrence of the prefix removed, the rest looked up.
 std::optional<StudioKind> studioKindOfIdentifier(std::string identifier) {
@@ -42,7 +30,7 @@ StudioKindFilter applyStudioKindFilter(const std::vector<StudioTemplateGroup>& g
                                        const std::set<StudioKind::Section>& shownSections,
                                        const std::set<std::string>& expandedGroups) {
     StudioKindFilter filter;
-    filter.query = std::string(trimmedStudioQuery(text));
+    filter.query = trimmedWhitespaceAndNewlines(text);
     bool anyPanelShown = false;
     for (const StudioTemplateGroup& group : groups) {
         StudioKindFilter::Group result;
