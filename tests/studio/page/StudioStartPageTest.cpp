@@ -234,6 +234,23 @@ TEST_F(StudioStartPage, foldedGroupsOfferShowAllOnlyWhenTheyOverflowAndExpandedT
     EXPECT_EQ(*model->stateValue("native:studio-expanded-groups"), expected);
 }
 
+TEST_F(StudioStartPage, tenThousandStoredTitlesExpandOnlyTheGroupsTheyName) {
+    nlohmann::json titles = nlohmann::json::array();
+    for (int i = 0; i < 10'000; ++i) {
+        titles.push_back("Group " + std::to_string(i));
+    }
+    titles.push_back("Interface");
+    model->setStateValue("native:studio-expanded-groups", titles);
+    NativeStudioController& studio = built();
+    EXPECT_EQ(studio.grid(StudioKind::Section::interface)->maxRows(), std::nullopt);
+    EXPECT_EQ(studio.grid(StudioKind::Section::music)->maxRows(), 1);
+    studio.toggleTemplateGroup(StudioKind::Section::music);
+    const nlohmann::json* stored = model->stateValue("native:studio-expanded-groups");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->size(), 10'002u);
+    EXPECT_TRUE(std::is_sorted(stored->begin(), stored->end()));
+}
+
 TEST_F(StudioStartPage, twoChipsShowOnlyTheirGroupsAndTheLastOneBringsAllBack) {
     model->setStateValue("native:studio-start-section", "templates");
     NativeStudioController& studio = shown();
