@@ -247,18 +247,7 @@ NativeAudioSearch::decodeCache(std::span<const std::uint8_t> bytes) {
 
 std::optional<NativeAudioSearch::Records>
 NativeAudioSearch::readLegacyCache(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kLegacyCacheLimit) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    try {
-        bytes = readFile(file);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const auto cache = parsePropertyList({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const auto cache = readPropertyListFile(file, kLegacyCacheLimit);
     if (!cache || !cache->is_object()) {
         return std::nullopt;
     }

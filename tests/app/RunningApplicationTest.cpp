@@ -31,6 +31,9 @@
 #include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 #include "studio/views/pianoroll/NativeStudioNotePanel.h"
+#include "studio/views/StudioTileDrawing.h"
+#include "controls/NativeSoundPicker.h"
+#include "controls/NativeAlert.h"
 #include "shell/WorkspacePages.h"
 #include "controls/NativeStackView.h"
 #include "pages/organize/NativeOrganizeController.h"
@@ -576,7 +579,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     std::vector<std::pair<QString, QString>> names;
     QStringList groupsSeen;
     QStringList disabledWithoutTip;
-    for (const QString& section : {QStringLiteral("studioNav-home"), QStringLiteral("studioNav-templates")}) {
+    for (const QString& section : {QStringLiteral("studioStart-home"), QStringLiteral("studioStart-templates")}) {
         ASSERT_NE(control(section), nullptr) << section.toStdString();
         running.click(*control(section));
         for (auto* view : running.mainWindow().findChildren<NativeStudioKeyControl*>()) {
@@ -612,9 +615,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         if (QWidget* back = control(QStringLiteral("studioBack"))) {
             running.click(*back);
         }
-        if (name.startsWith(QStringLiteral("studioNav-"))) {
-            const bool toTemplates = name == QStringLiteral("studioNav-templates");
-            if (QWidget* other = control(toTemplates ? QStringLiteral("studioNav-home") : QStringLiteral("studioNav-templates"))) {
+        if (name.startsWith(QStringLiteral("studioStart-"))) {
+            const bool toTemplates = name == QStringLiteral("studioStart-templates");
+            if (QWidget* other = control(toTemplates ? QStringLiteral("studioStart-home") : QStringLiteral("studioStart-templates"))) {
                 running.click(*other);
             }
         } else if (QWidget* shows = control(section)) {
@@ -636,19 +639,19 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         // Toggles are clicked back so that later controls meet the page as it was.
         const bool toggle = (name.startsWith(QStringLiteral("studioChip-")) && name != QStringLiteral("studioChip-all")) ||
                             name.startsWith(QStringLiteral("studioShowAll-")) || name == QStringLiteral("studioChipsMore") ||
-                            name == QStringLiteral("studioRecord");
+                            name == QStringLiteral("studioRecord") || name == QStringLiteral("studioSuggestion-1");
         if (QWidget* again = toggle ? control(name) : nullptr) {
             running.click(*again);
         }
     }
     // The back pill of the editor returns to the start page.
-    if (QWidget* home = control(QStringLiteral("studioNav-home"))) {
+    if (QWidget* home = control(QStringLiteral("studioStart-home"))) {
         running.click(*home);
     }
-    ASSERT_NE(control(QStringLiteral("studioBlank")), nullptr);
-    running.click(*control(QStringLiteral("studioBlank")));
+    ASSERT_NE(control(QStringLiteral("studioNewSound")), nullptr);
+    running.click(*control(QStringLiteral("studioNewSound")));
     QWidget* back = control(QStringLiteral("studioBack"));
-    ASSERT_NE(back, nullptr) << "Blank canvas opens the editor";
+    ASSERT_NE(back, nullptr) << "New sound opens the editor";
     EXPECT_TRUE(running.clickChanges(*back, running.observe()));
     EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);
     EXPECT_TRUE(idle.isEmpty()) << "controls that changed nothing: " << idle.join(QStringLiteral(", ")).toStdString();
@@ -662,6 +665,78 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     QTest::keyClicks(search, QStringLiteral("qqqzzz"));
     EXPECT_NE(control(QStringLiteral("studioEmptySearch")), nullptr);
     search->clear();
+
+    // The start page's sections, each from its sidebar item; typing on Home brings the Templates.
+    const std::pair<QString, QString> sections[] = {
+        {QStringLiteral("studioStart-templates"), QStringLiteral("studioStartScroll")},
+        {QStringLiteral("studioStart-sounds"), QStringLiteral("studioSoundsPage")},
+        {QStringLiteral("studioStart-home"), QStringLiteral("studioHome")},
+    };
+    for (const auto& [item, shownPage] : sections) {
+        ASSERT_NE(control(item), nullptr) << item.toStdString();
+        running.click(*control(item));
+        EXPECT_NE(control(shownPage), nullptr) << item.toStdString();
+    }
+    running.click(*search);
+    QTest::keyClicks(search, QStringLiteral("whoosh"));
+    EXPECT_NE(control(QStringLiteral("studioStartScroll")), nullptr) << "typing on Home shows the Templates";
+    EXPECT_EQ(control(QStringLiteral("studioEmptySearch")), nullptr);
+    search->clear();
+
+    // Two chips show only their groups; "All" brings every group back.
+    if (QWidget* more = control(QStringLiteral("studioChipsMore"));
+        more != nullptr && control(QStringLiteral("studioChip-Games")) == nullptr) {
+        running.click(*more);
+    }
+    for (const QString& chip : {QStringLiteral("studioChip-Interface"), QStringLiteral("studioChip-Games")}) {
+        ASSERT_NE(control(chip), nullptr) << chip.toStdString();
+        running.click(*control(chip));
+    }
+    EXPECT_NE(control(QStringLiteral("studioPanel-Interface")), nullptr);
+    EXPECT_NE(control(QStringLiteral("studioPanel-Games")), nullptr);
+    EXPECT_EQ(control(QStringLiteral("studioPanel-Motion")), nullptr);
+    ASSERT_NE(control(QStringLiteral("studioChip-all")), nullptr);
+    running.click(*control(QStringLiteral("studioChip-all")));
+    EXPECT_NE(control(QStringLiteral("studioPanel-Motion")), nullptr);
+
+    // A template's preview button plays it without opening it; a second press stops it.
+    NativeStudioTile* previewed = nullptr;
+    for (auto* tile : running.mainWindow().findChildren<NativeStudioTile*>()) {
+        if (tile->isVisible() && tile->previewable() && !tile->visibleRegion().isEmpty()) {
+            previewed = tile;
+            break;
+        }
+    }
+    ASSERT_NE(previewed, nullptr);
+    const StudioRect previewTarget = studioTileGeometryFor(previewed->size(), false).previewTarget;
+    const QPoint previewPoint(int(previewTarget.midX()), int(previewTarget.midY()));
+    running.click(*previewed, previewPoint);
+    EXPECT_TRUE(previewed->previewing());
+    EXPECT_NE(control(QStringLiteral("studioStartScroll")), nullptr) << "the start page stays";
+    running.click(*previewed, previewPoint);
+    EXPECT_FALSE(previewed->previewing());
+
+    // A new sound from a library sound picked in the sound picker: its one layer holds that sound.
+    auto* startPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(startPage, nullptr);
+    running.prompts().answers.push_back([](const NativeAlert& alert) {
+        auto* picker = alert.accessory != nullptr ? alert.accessory->findChild<NativeSoundPicker*>() : nullptr;
+        if (picker == nullptr || picker->table().model() == nullptr || picker->table().model()->rowCount() == 0) {
+            return kAlertFirstButtonResponse + alert.cancelIndex();
+        }
+        picker->table().selectRow(0);
+        return kAlertFirstButtonResponse;
+    });
+    ASSERT_NE(control(QStringLiteral("studioStart-home")), nullptr);
+    running.click(*control(QStringLiteral("studioStart-home")));
+    ASSERT_NE(control(QStringLiteral("studioLibrary")), nullptr);
+    running.click(*control(QStringLiteral("studioLibrary")));
+    ASSERT_NE(control(QStringLiteral("studioBack")), nullptr) << "the picked sound opens in the editor";
+    ASSERT_EQ(startPage->session().mix().layers.size(), 1u);
+    EXPECT_EQ(startPage->session().mix().layers[0].sound.kind, "recording");
+    EXPECT_TRUE(startPage->session().mix().name.starts_with("Untitled"));
+    running.click(*control(QStringLiteral("studioBack")));
+    EXPECT_NE(control(QStringLiteral("studioStartHeader")), nullptr);
 
     // Edit in Studio from the list opens the library sound there as a new sound of one layer.
     running.settle();
@@ -785,7 +860,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));
-    if (QWidget* templates = control(QStringLiteral("studioNav-templates"))) {
+    if (QWidget* templates = control(QStringLiteral("studioStart-templates"))) {
         running.click(*templates);
     }
     NativeStudioTile* kindTile = nullptr;

@@ -1,5 +1,6 @@
 #include "storage/analysis/PropertyList.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SystemLog.h"
 #include "storage/analysis/BinaryPropertyListReader.h"
 
@@ -458,6 +459,21 @@ std::optional<json> parsePropertyList(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> binaryPropertyList(const json& value) {
     return BinaryWriter().write(value);
+}
+
+std::optional<nlohmann::json> readPropertyListFile(const std::filesystem::path& file, std::uintmax_t largest) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > largest) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    try {
+        bytes = readFile(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return parsePropertyList({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 } // namespace zav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -23,5 +24,9 @@ std::optional<nlohmann::json> parsePropertyList(std::span<const std::uint8_t> by
 // The writer is our own: libplist 2.2's binary writer takes time quadratic in the number of
 // dictionaries, which is minutes for the tens of thousands of entries of an analysis cache.
 std::optional<std::vector<std::uint8_t>> binaryPropertyList(const nlohmann::json& value);
+
+// The property list in `file`; none when the file cannot be read, is larger than `largest` bytes (it is
+// not read then) or holds no property list. Any thread.
+std::optional<nlohmann::json> readPropertyListFile(const std::filesystem::path& file, std::uintmax_t largest);
 
 } // namespace zav

@@ -19,6 +19,8 @@
 #include "studio/views/NativeStudioSkeleton.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/StudioFlyAnimation.h"
+#include "studio/views/StudioHaptics.h"
+#include "studio/session/StudioTilePeaks.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
@@ -66,11 +68,12 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     , editor_(std::make_unique<StudioEditorWidgets>()) {
     session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
-        model.activity(), services_.aiFrameRoot, {}, &services_.utility});
+        model.activity(), services_.aiFrameRoot, {}, &services_.utility, [] { StudioHaptics::performGeneric(); }});
     session_->observe(life_, [this](const StudioChange& change) {
         applyChange(static_cast<int>(change.kind));
         applySessionChange(change);
         applyNoteChange(change);
+        applyStartChange(change);
     });
 }
 
@@ -202,6 +205,7 @@ void NativeStudioController::composePages() {
 
     pieces_->refreshRecents();
     pieces_->loadCardWaveforms();
+    loadTilePeaks();
     if (QLayout* layout = root_->layout()) {
         layout->activate();
     }
@@ -288,10 +292,12 @@ void NativeStudioController::applyChange(int kind) {
 // ---- Opening sounds and the editor page
 
 void NativeStudioController::startBlankSound() {
-    StudioMix mix;
-    mix.name = "Untitled";
-    session_->openMix(std::move(mix), false);
+    session_->newBlankSound();
     showEditorPage(nullptr);
+    // A blank sound is built from blocks: the sources column shows.
+    if (!session_->choices().blocksOpen()) {
+        toggleSources();
+    }
 }
 
 void NativeStudioController::openKindAsNewSound(const StudioKind& kind, NativeStudioTile* tile) {
@@ -337,7 +343,7 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
     if (!composed_) {
         return; // sounds are opened into the built pages only
     }
-    session_->transport().previewPlayer->stop();
+    session_->stopKindPreview();
     scheduleTileCull(700);
     if (headerHost_ && editHeader_) {
         headerHost_->setContent(editHeader_);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
+#include "storage/app/ApplicationFolders.h"
 #include "shell/WorkspacePages.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioKind.h"
@@ -12,6 +14,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +52,7 @@ class NativeStudioSkeleton;
 class NativeStudioTile;
 class NativeStudioWrap;
 class StudioPageSession;
+class StudioTilePeaks;
 class StudioTimeUnits;
 struct StudioEditorWidgets;
 struct StudioInstrumentInfo;
@@ -83,6 +88,9 @@ public:
         std::function<std::vector<std::filesystem::path>(QWidget* parent)> chooseFiles;
         // Shows an alert and answers its button (1000 + index); none: `presentAlert`.
         std::function<int(const NativeAlert&)> present;
+        // The build's information dictionary and the caches folder: where the tiles' waveforms are kept.
+        nlohmann::json bundleInfo = mainBundleInfo();
+        std::filesystem::path caches = cachesFolder();
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);
@@ -128,6 +136,17 @@ public:
     void startBlankSound();
     // Opens a catalogue kind as a new sound, growing out of `tile` when given.
     void openKindAsNewSound(const StudioKind& kind, NativeStudioTile* tile);
+    // A new sound from a library sound (or an AI voice) the person picks, shown in the editor.
+    void newSoundFromSource(bool aiVoice);
+    // "Clean up a recording": a picked library sound opens in the editor with Remove noise on its layer.
+    void cleanUpRecording();
+    // Ends a tile preview and shows "Your sounds", leaving the editor first when a sound is open.
+    void showYourSounds();
+    // The application became active: a sound fitted to a followed comp is fitted again, from the editor only.
+    void refitCompOnActivation();
+    // The tiles' waveforms (for tests and the benchmark).
+    StudioTilePeaks& tilePeaks() { return *tilePeaks_; }
+    QWidget* emptySearch() const { return emptySearch_.data(); }
 
     // ---- The editor page
 
@@ -273,6 +292,10 @@ private:
     void attachNotePanel(QBoxLayout& timelineRows);
     void fitNotePanel();
     void applyNoteChange(const StudioChange& change);
+    // What the session's tile previews show on the start page.
+    void applyStartChange(const StudioChange& change);
+    void loadTilePeaks();
+    void showTilePeaks(const std::string& key, const std::vector<float>& peaks);
     void finishedClose(bool proceed, const std::function<void(bool)>& done);
 
     NativeLibraryModel& model_;
@@ -317,6 +340,8 @@ private:
     QPointer<QWidget> emptySearch_;
     std::map<std::string, QPointer<NativeStudioTile>> tilesByKind_;
     std::map<StudioKind::Section, bool> overflowing_;
+    std::unique_ptr<StudioTilePeaks> tilePeaks_;
+    QPointer<NativeStudioTile> previewTile_; // the tile drawn as previewing
 
     // The editor page.
     QPointer<NativeStudioCanvas> canvas_;

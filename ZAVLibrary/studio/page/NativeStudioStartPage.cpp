@@ -8,6 +8,8 @@
 #include "model/NativeLibraryModel.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioTilePeaks.h"
+#include "studio/session/viewmodels/StudioStartRules.h"
 #include "studio/views/NativeStudioChip.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFlow.h"
@@ -72,16 +74,13 @@ QWidget* NativeStudioController::buildStartPage() {
                               QStringLiteral("Start from nothing and build a sound from blocks"),
                               weakly(this, &NativeStudioController::startBlankSound));
     blank->setObjectName(QStringLiteral("studioBlank"));
-    // Starting from a library sound needs the sound picker; an AI voice, the voice engine. Until they are
-    // part of the build the buttons say so.
-    auto* library =
-        startButton(QStringLiteral("Library…"), QStringLiteral("magnifyingglass"),
-                    QStringLiteral("Open a sound from your library and change it (choosing a sound "
-                                   "here is not part of this build yet: use Edit in Studio on a "
-                                   "sound of the list)"),
-                    {});
+    auto* library = startButton(QStringLiteral("Library…"), QStringLiteral("magnifyingglass"),
+                                QStringLiteral("Open a sound from your library and change it"), [self] {
+                                    if (self) {
+                                        self->newSoundFromSource(false);
+                                    }
+                                });
     library->setObjectName(QStringLiteral("studioLibrary"));
-    library->setEnabled(false);
     auto* record = startButton(QStringLiteral("Record"), QStringLiteral("studio.mic"),
                                QStringLiteral("Record with your microphone, up to 30 seconds"), [self] {
                                    if (self) {
@@ -104,11 +103,8 @@ QWidget* NativeStudioController::buildStartPage() {
     recordLabel_ = recordLabel;
 
     auto* sounds = new NativeStudioPill(QStringLiteral("Your sounds"), QStringLiteral("folder"),
-                                        NativeStudioPill::Style::plain, [self] {
-                                            if (self) {
-                                                self->showStartSection(StartSection::sounds);
-                                            }
-                                        });
+                                        NativeStudioPill::Style::plain,
+                                        weakly(this, &NativeStudioController::showYourSounds));
     sounds->setObjectName(QStringLiteral("studioYourSounds"));
     sounds->setToolTip(QStringLiteral("Everything you've made in Studio, in progress or complete"));
     soundsButton_ = sounds;
@@ -213,13 +209,15 @@ QWidget* NativeStudioController::buildStartPage() {
         countLabel->setToolTip(studioCountTip(count));
 
         const bool expanded = expandedGroups_.contains(name.toStdString());
-        auto* button =
-            new NativeStudioPill(expanded ? QStringLiteral("Show fewer") : QStringLiteral("Show all"),
-                                 std::nullopt, NativeStudioPill::Style::plain, [self, section] {
-                                     if (self) {
-                                         self->toggleTemplateGroup(section);
-                                     }
-                                 });
+        const StudioPillState showAllState = studioShowAllPill(expanded, tiles.size());
+        auto* button = new NativeStudioPill(QString::fromStdString(showAllState.title), std::nullopt,
+                                            NativeStudioPill::Style::plain, [self, section] {
+                                                if (self) {
+                                                    self->toggleTemplateGroup(section);
+                                                }
+                                            });
+        button->setToolTip(showAllState.toolTip ? QString::fromStdString(*showAllState.toolTip) : QString());
+        button->setAccessibleName(button->title());
         button->setSmall(true);
         button->setObjectName(QStringLiteral("studioShowAll-") + name);
         showAllButtons_[section] = button;
@@ -255,7 +253,8 @@ QWidget* NativeStudioController::buildStartPage() {
         rows->addWidget(panel);
         templateRows_.emplace_back(panel);
     }
-    auto* empty = new NativeLabel(QStringLiteral("No sounds to make match your search."));
+    auto* empty = new NativeLabel(QString());
+    empty->setWordWrap(true);
     empty->setObjectName(QStringLiteral("studioEmptySearch"));
     empty->setFont(systemFont(13));
     empty->setTextColour(NativePalette::textSecondary());
@@ -276,7 +275,7 @@ QWidget* NativeStudioController::buildStartPage() {
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                      [self](Qt::ApplicationState state) {
                          if (self && state == Qt::ApplicationActive) {
-                             self->pieces_->checkCompOnActivation();
+                             self->refitCompOnActivation();
                          }
                      });
 
@@ -295,6 +294,17 @@ QWidget* NativeStudioController::buildStartPage() {
         if (self) {
             self->showStartSection(section);
         }
+    };
+    parts.newSound = weakly(this, &NativeStudioController::startBlankSound);
+    parts.recordSound = [self] {
+        if (self) {
+            self->session_->toggleRecording(false);
+        }
+    };
+    parts.cleanUpRecording = weakly(this, &NativeStudioController::cleanUpRecording);
+    // "Sound for my comp" waits for the After Effects comp to be read (none: the card says so).
+    parts.storedSoundCount = [self]() -> std::size_t {
+        return self ? self->session_->loadDrafts().size() : 0;
     };
     StudioStartPieces::Assembled assembled = pieces_->assemble(parts);
     homePage_ = assembled.home;
@@ -323,7 +333,21 @@ NativeStudioTile* NativeStudioController::makeKindTile(const StudioKind& kind) {
             self->openKindAsNewSound(*found, weakTile.data());
         }
     });
+    tile->setOnPreview([self, id] {
+        if (!self) {
+            return;
+        }
+        if (const auto found = StudioKind::lookup(id)) {
+            self->session_->toggleKindPreview(*found);
+        }
+    });
     tile->setToolTip(QStringLiteral("Open %1 as a new sound").arg(QString::fromStdString(kind.name)));
+    if (tilePeaks_) {
+        if (const auto* peaks = tilePeaks_->peaksOf(kind.id)) {
+            tile->setPeaks(*peaks);
+            tile->refreshToolTip();
+        }
+    }
     tilesByKind_[kind.id] = tile;
     return tile;
 }
@@ -395,55 +419,76 @@ void NativeStudioController::showStartSection(StartSection requested) {
 // ---- Chips, groups and the kind filter
 
 void NativeStudioController::toggleKindChip(std::optional<StudioKind::Section> section) {
-    if (!section) {
-        shownSections_.clear();
-    } else if (!shownSections_.erase(*section)) {
-        shownSections_.insert(*section);
-    }
-    const auto sections = allSections();
-    for (std::size_t i = 0; i < chips_.size(); ++i) {
-        if (!chips_[i]) {
-            continue;
+    std::vector<QWidget*> shownBefore;
+    for (const Panel& group : panels_) {
+        if (group.panel && !group.panel->isHidden()) {
+            shownBefore.push_back(group.panel);
         }
-        const bool selected = i == 0 ? shownSections_.empty() : shownSections_.contains(sections[i - 1]);
-        chips_[i]->setSelected(selected);
-        chips_[i]->setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    }
+    shownSections_ = toggledStudioSections(std::move(shownSections_), section);
+    const std::vector<bool> selection = studioChipSelection(shownSections_);
+    for (std::size_t i = 0; i < chips_.size() && i < selection.size(); ++i) {
+        if (chips_[i]) {
+            chips_[i]->setSelected(selection[i]);
+            chips_[i]->setAccessibleDescription(selection[i] ? QStringLiteral("Selected") : QString());
+        }
     }
     applyKindFilter();
-    scheduleTileCull(120);
+    std::vector<QWidget*> shownAfter;
+    for (const Panel& group : panels_) {
+        if (group.panel && !group.panel->isHidden()) {
+            shownAfter.push_back(group.panel);
+        }
+    }
+    // Only the groups that come into view animate in.
+    animateAppear(studioNewlyShown(shownBefore, shownAfter), 0.03);
+    if (root_ && startPage_) {
+        if (QLayout* layout = root_->layout()) {
+            layout->activate();
+        }
+        cullTiles();
+    }
 }
 
 void NativeStudioController::applyKindFilter() {
-    const std::string query = kindSearch_ ? kindSearch_->text().toLower().toStdString() : std::string();
-    bool anyShown = false;
+    std::vector<StudioTemplateGroup> groups;
     for (const Panel& group : panels_) {
+        StudioTemplateGroup described{group.section, {}};
+        if (group.grid) {
+            for (const auto& view : group.grid->tiles()) {
+                described.tileIdentifiers.push_back(view ? view->objectName().toStdString() : std::string());
+            }
+        }
+        groups.push_back(std::move(described));
+    }
+    const std::string text = kindSearch_ ? kindSearch_->text().toStdString() : std::string();
+    const StudioKindFilter filter = applyStudioKindFilter(groups, text, shownSections_, expandedGroups_);
+    for (std::size_t g = 0; g < panels_.size() && g < filter.groups.size(); ++g) {
+        const Panel& group = panels_[g];
+        const StudioKindFilter::Group& result = filter.groups[g];
         if (!group.panel || !group.grid) {
             continue;
         }
-        bool groupShows = shownSections_.empty() || shownSections_.contains(group.section);
-        int matching = 0;
-        for (const auto& view : group.grid->tiles()) {
-            auto* tile = qobject_cast<NativeStudioTile*>(view.data());
-            if (tile == nullptr) {
-                continue;
+        const auto& tiles = group.grid->tiles();
+        for (std::size_t t = 0; t < tiles.size() && t < result.tileShown.size(); ++t) {
+            if (tiles[t]) {
+                tiles[t]->setHidden(!result.tileShown[t]);
             }
-            const auto kind =
-                StudioKind::lookup(tile->property(kStudioKindProperty).toString().toStdString());
-            const bool matches = !kind || kind->matches(query);
-            tile->setHidden(!matches);
-            matching += matches ? 1 : 0;
         }
-        groupShows = groupShows && matching > 0;
-        group.panel->setHidden(!groupShows);
+        group.grid->setMaxRows(result.maxRows);
         group.grid->updateGeometry();
-        anyShown = anyShown || groupShows;
+        group.panel->setHidden(result.panelHidden);
     }
     if (emptySearch_) {
-        emptySearch_->setHidden(anyShown);
+        if (auto* label = dynamic_cast<NativeLabel*>(emptySearch_.data())) {
+            label->setText(QString::fromStdString(filter.emptySearchText));
+        }
+        emptySearch_->setHidden(filter.emptySearchHidden);
     }
-    if (composed_ && startSection_ != StartSection::templates) {
+    if (!filter.query.empty() && composed_ && startSection_ != StartSection::templates) {
         showStartSection(StartSection::templates);
     }
+    scheduleTileCull(120);
 }
 
 void NativeStudioController::toggleMoreGroups() {
@@ -459,15 +504,10 @@ void NativeStudioController::refreshChipToggle() {
     if (!chipBar_ || !chipToggle_) {
         return;
     }
-    if (chipBar_->collapsed()) {
-        chipToggle_->setTitle(QStringLiteral("More"));
-        chipToggle_->setSymbol(QStringLiteral("chevron.down"));
-        chipToggle_->setToolTip(QStringLiteral("Show every group"));
-    } else {
-        chipToggle_->setTitle(QStringLiteral("Less"));
-        chipToggle_->setSymbol(std::nullopt);
-        chipToggle_->setToolTip(QStringLiteral("Show one row of groups"));
-    }
+    const StudioPillState state = studioMoreGroupsPill(chipBar_->collapsed());
+    chipToggle_->setTitle(QString::fromStdString(state.title));
+    chipToggle_->setSymbol(state.symbol ? std::optional(QString::fromStdString(*state.symbol)) : std::nullopt);
+    chipToggle_->setToolTip(state.toolTip ? QString::fromStdString(*state.toolTip) : QString());
     chipToggle_->setAccessibleName(chipToggle_->title());
     chipBar_->setToggle(chipToggle_); // measured again
 }
@@ -481,29 +521,39 @@ void NativeStudioController::toggleTemplateGroup(StudioKind::Section section) {
         expandedGroups_.erase(name);
     }
     nlohmann::json stored = nlohmann::json::array();
-    for (const std::string& group : expandedGroups_) {
+    for (const std::string& group : expandedGroups_) { // sorted
         stored.push_back(group);
     }
     model_.setStateValue(std::string(StudioChoices::kExpandedGroupsKey), std::move(stored));
+    NativeStudioFlow* flow = grid(section);
     NativeStudioPill* button = showAllButton(section);
     if (button != nullptr) {
-        button->setTitle(expanded ? QStringLiteral("Show fewer") : QStringLiteral("Show all"));
+        const StudioPillState state = studioShowAllPill(expanded, flow ? flow->tiles().size() : 0);
+        button->setTitle(QString::fromStdString(state.title));
+        button->setToolTip(state.toolTip ? QString::fromStdString(*state.toolTip) : QString());
         button->setAccessibleName(button->title());
     }
-    if (NativeStudioFlow* flow = grid(section)) {
-        flow->setMaxRows(expanded ? std::nullopt : std::optional<int>(1));
+    const std::vector<QWidget*> before = flow ? flow->shownTiles() : std::vector<QWidget*>{};
+    applyKindFilter();
+    if (flow != nullptr) {
+        if (QLayout* layout = flow->layout()) {
+            layout->activate();
+        }
+        if (expanded) {
+            // Only the tiles that come into view animate in, in grid order.
+            animateAppear(studioNewlyShown(before, flow->shownTiles()), 0.03);
+        }
     }
     if (button != nullptr) {
         groupOverflowChanged(overflowing_[section], section, button);
     }
-    scheduleTileCull(120);
 }
 
 void NativeStudioController::groupOverflowChanged(bool overflow, StudioKind::Section section,
                                                   NativeStudioPill* button) {
     overflowing_[section] = overflow;
     const bool expanded = expandedGroups_.contains(std::string(title(section)));
-    button->setVisible(overflow || expanded);
+    button->setVisible(studioShowAllVisible(overflow, expanded));
 }
 
 NativeStudioFlow* NativeStudioController::grid(StudioKind::Section section) const {
@@ -557,6 +607,89 @@ void NativeStudioController::releaseTile(NativeStudioTile& tile) {
     if (!tile.released()) {
         tile.setReleased(true);
     }
+}
+
+// ---- New sounds, previews and waveforms
+
+void NativeStudioController::newSoundFromSource(bool aiVoice) {
+    if (!composed_) {
+        return;
+    }
+    if (session_->newSoundFromSource(aiVoice)) {
+        showEditorPage(nullptr);
+    }
+}
+
+void NativeStudioController::cleanUpRecording() {
+    if (!composed_ || !session_->newSoundFromSource(false)) {
+        return;
+    }
+    showEditorPage(nullptr);
+    session_->toggleRemoveNoiseOnSelectedLayer(editPage_ && !editPage_->isHidden());
+}
+
+void NativeStudioController::showYourSounds() {
+    session_->stopKindPreview();
+    if (composed_ && editPage_ && !editPage_->isHidden()) {
+        backToAllSounds();
+    }
+    showStartSection(StartSection::sounds);
+}
+
+void NativeStudioController::refitCompOnActivation() {
+    StudioRefitConditions conditions;
+    const nlohmann::json* follows = model_.stateValue("native:studio-follow-comp");
+    conditions.followsComp = follows != nullptr && follows->is_boolean() && follows->get<bool>();
+    conditions.viewLoaded = isViewLoaded();
+    conditions.composed = composed_;
+    conditions.editorShown = editPage_ && !editPage_->isHidden();
+    // Which comp each sound was fitted to, whether one refit runs and whether After Effects runs are
+    // known once sounds are put on comps; until then nothing matches and nothing refits.
+    if (studioShouldRefitComp(conditions)) {
+        pieces_->checkCompOnActivation();
+    }
+}
+
+void NativeStudioController::applyStartChange(const StudioChange& change) {
+    if (change.kind != StudioChange::Kind::tilePreview) {
+        return;
+    }
+    const std::optional<std::string>& kind = session_->transport().previewKind;
+    NativeStudioTile* now = kind ? tile(*kind) : nullptr;
+    if (previewTile_ && previewTile_ != now) {
+        previewTile_->setPreviewing(false);
+    }
+    previewTile_ = now;
+    if (now != nullptr) {
+        now->setPreviewing(true);
+    }
+}
+
+void NativeStudioController::loadTilePeaks() {
+    if (!tilePeaks_) {
+        StudioTilePeaks::Services peaks = StudioTilePeaks::catalogueServices(services_.mainQueue, services_.utility);
+        peaks.bundleInfo = services_.bundleInfo;
+        peaks.caches = services_.caches;
+        peaks.returnMemory = services_.returnMemory;
+        tilePeaks_ = std::make_unique<StudioTilePeaks>(std::move(peaks));
+        QPointer<NativeStudioController> self(this);
+        tilePeaks_->onPeaks = [self](const std::string& key, const std::vector<float>& values) {
+            if (self) {
+                self->showTilePeaks(key, values);
+            }
+        };
+    }
+    tilePeaks_->load();
+}
+
+void NativeStudioController::showTilePeaks(const std::string& key, const std::vector<float>& peaks) {
+    NativeStudioTile* shown = tile(key);
+    if (shown == nullptr) {
+        return;
+    }
+    // A released tile takes the peaks without drawing; it draws them when it is back in sight.
+    shown->setPeaks(peaks);
+    shown->refreshToolTip();
 }
 
 } // namespace zav

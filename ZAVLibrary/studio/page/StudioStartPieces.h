@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,6 +39,14 @@ public:
         QWidget* recentHolder = nullptr;
         QWidget* recoveryHolder = nullptr;
         std::function<void(StartSection)> showSection; // what a side bar button does
+        // The actions of the side bar's "New sound" and of Home's four cards; a card without one is
+        // disabled with a tip saying so.
+        std::function<void()> newSound;         // "New sound", "Start from scratch"
+        std::function<void()> recordSound;      // "Record a sound"
+        std::function<void()> cleanUpRecording; // "Clean up a recording"
+        std::function<void()> soundForComp;     // "Sound for my comp"
+        // The number of stored Studio sounds, for Home's empty band and the Your sounds item.
+        std::function<std::size_t()> storedSoundCount;
     };
 
     // The assembled page: its root, the other three section pages, the header of "Your sounds" (kept by
@@ -47,6 +58,8 @@ public:
         QWidget* recovery = nullptr;
         QWidget* soundsHeader = nullptr;
         std::vector<std::pair<StartSection, NativeStudioPill*>> nav;
+        // Home's rows, top to bottom: heading, suggestion cards, Recent header, Recent list, empty band.
+        std::vector<QWidget*> homeRows;
     };
 
     virtual ~StudioStartPieces() = default;
@@ -61,8 +74,10 @@ public:
     virtual void checkCompOnActivation() = 0;
 };
 
-// The plain pieces: a side bar of the four sections, Home with the ways to start, and "Your sounds" and
-// Recovery with a line saying what will be listed there.
+// The start shell with empty lists: the side bar ("New sound", the Record row, "Library…" and the four
+// sections), Home with its four ways to start, its Recent row and its empty band, "Your sounds" with a
+// line saying what will be listed there, and Recovery. Refreshing the recents only counts the stored
+// sounds (the Your sounds item's title and Home's empty band).
 std::unique_ptr<StudioStartPieces> makePlainStartPieces();
 
 } // namespace zav

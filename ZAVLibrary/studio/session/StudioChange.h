@@ -47,6 +47,7 @@ struct StudioChange {
         detailsAppeared,   // layer `layer`'s detail rows opened: they appear
         canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
         notePanel,         // the notes panel shows, hides or takes the selected layer's notes and length
+        tilePreview,       // a tile preview started or ended: only `StudioTransport::previewKind`'s tile plays
     };
 
     Kind kind;

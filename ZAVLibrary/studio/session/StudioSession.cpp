@@ -137,8 +137,8 @@ std::vector<std::pair<StudioSound, double>> StudioSession::hapticLayers() const 
 
 void StudioSession::commitNoteTake() {}
 
-void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, double>>&) {
-    transport_.hapticGeneration += 1;
+void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, double>>& layers) {
+    scheduleHapticTaps(layers);
 }
 
 std::string StudioSession::placeOnComp(const SpotComp&) {

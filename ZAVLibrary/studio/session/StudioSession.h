@@ -5,9 +5,11 @@
 #include "platform/FrameClock.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
+#include "studio/model/StudioKind.h"
 #include "studio/model/StudioMix.h"
 #include "studio/engine/StudioSeparation.h"
 #include "studio/model/StudioSound.h"
+#include "studio/model/StudioSource.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioDocument.h"
@@ -73,6 +75,8 @@ public:
         std::function<void()> relieveMemory = {};
         // Low-priority work (versions rendered ahead); none: `background`.
         Executor* utility = nullptr;
+        // Performs the desktop's generic haptic pattern now; none: the taps are silent.
+        std::function<void()> hapticTap = {};
     };
 
     explicit StudioSession(Services services);
@@ -295,6 +299,36 @@ public:
     void removeUnusedVideoCopiesOnce();
     // Gives freed memory back to the system 0.8 s from now (after Studio hides).
     void scheduleMemoryRelief();
+
+    // ---- New sounds from the start page
+
+    // A new empty sound under the next free untitled name, with no loaded sources.
+    void newBlankSound();
+    // A sound the person picked for a new sound or a layer: its first 30 s as mono, its name and its file.
+    struct PickedSource {
+        StudioSource source;
+        std::string name;
+        std::filesystem::path file;
+    };
+    // The library's sound picker ("Choose a sound", or "Choose an AI voice" with "Voice Designer" typed),
+    // the chosen file read while the folder's access lasts. None when cancelled or without access; a file
+    // that cannot be read (or leaves the folder) also posts the "couldn't be opened" notice.
+    std::optional<PickedSource> chooseNewSoundSource(bool aiVoice);
+    // A new sound whose one layer holds a picked library sound or AI voice (at most 30 s), under the next
+    // free untitled name. Answers whether a sound opened; a cancelled picker changes nothing.
+    bool newSoundFromSource(bool aiVoice);
+    // "Clean up a recording": the selected layer's first Remove noise effect switches its bypass, or a new
+    // one goes first in its chain; one undo step. Nothing while the editor is hidden or nothing is selected.
+    void toggleRemoveNoiseOnSelectedLayer(bool editorShown);
+    // Taps the haptic pattern in time with `placements` (sound, start seconds from now) on the main
+    // queue's clock; taps of earlier calls become stale. An empty list does nothing.
+    void scheduleHapticTaps(const std::vector<std::pair<StudioSound, double>>& placements);
+    // A tile's preview button: plays the kind's sound once on the preview player (rendered in the
+    // background), or stops it when that kind previews already; a press on another tile replaces its
+    // preview at once. Haptic kinds tap along. Publishes `tilePreview`.
+    void toggleKindPreview(const StudioKind& kind);
+    // Ends a running tile preview (player, mark and pending taps); nothing when none plays.
+    void stopKindPreview();
 
     // ---- Adding, removing and arranging layers, and the microphone
     //
@@ -538,6 +572,9 @@ private:
     void endTake();
     void showSelectedRenderOnCanvas();
     void postLayerNotice(const std::string& text, bool failed = false);
+    static Task<void> kindPreviewTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
+                                      StudioKind kind, std::int64_t serial);
+    void endKindPreview(std::int64_t serial);
 
     Services services_;
     StudioDocument document_;

@@ -1,6 +1,5 @@
 #include "platform/Utf8.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "storage/library/LibraryPaths.h"
 #include "studio/model/StudioKind.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/session/StudioCaptions.h"
@@ -74,37 +73,18 @@ void StudioSession::addKindLayer(const std::string& kindID) {
 }
 
 void StudioSession::addPickedLibraryLayer(bool voice) {
-    const std::shared_ptr<StudioLayerHost> host = layerEditing_.host;
-    if (!host || document_.mix.layers.size() >= kStudioMaxLayers) {
+    if (!layerEditing_.host || document_.mix.layers.size() >= kStudioMaxLayers) {
         return;
     }
-    const auto pick = voice ? host->pickLibrarySound("Choose an AI voice", "Voice Designer")
-                            : host->pickLibrarySound("Choose a sound", "");
-    if (!pick) {
-        return;
-    }
-    std::filesystem::path file;
-    std::optional<StudioSource> source;
-    {
-        // The file is found and read while the folder's access lasts.
-        FolderAccessScope scope = host->accessSourceRoot();
-        if (!scope.isActive()) {
-            return;
-        }
-        file = scope.folder() / pick->rel;
-        if (!pick->rel.empty() && libraryPaths::resolvesWithin(file, scope.folder(), false)) {
-            source = loadStudioSource(file);
-        }
-    }
-    if (!source) {
-        postLayerNotice("That sound couldn't be opened in Studio: the file is missing or isn't a sound file.", true);
+    auto picked = chooseNewSoundSource(voice);
+    if (!picked) {
         return;
     }
     StudioLayer layer;
-    layer.sound = StudioSound::recording(pick->name, source->duration());
+    layer.sound = StudioSound::recording(picked->name, picked->source.duration());
     layer.level = kLibraryLayerLevel;
-    layer.sourcePath = file.string();
-    document_.sources[layer.id] = std::move(*source);
+    layer.sourcePath = picked->file.string();
+    document_.sources[layer.id] = std::move(picked->source);
     appendLayer(std::move(layer));
 }
 

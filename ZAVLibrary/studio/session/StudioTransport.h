@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zav {
 
@@ -27,6 +28,8 @@ struct StudioTransport {
     std::optional<double> hoverTime;   // the time under the pointer on the timeline
     bool recordingIntoMix = false;     // the microphone take becomes a layer of the open sound
     bool noteRecording = false;        // the note editor is recording notes
+    std::optional<std::string> previewKind; // the catalogue kind whose tile preview plays
+    std::int64_t previewSerial = 0;          // bumped by every preview press; older renders play nothing
 
     bool isPlaying() const { return player && player->position().has_value(); }
 };

@@ -101,6 +101,9 @@ double NativeStudioSuggestionCard::measuredHeight(double cardWidth) const {
 void NativeStudioSuggestionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5); // a suggestion this build cannot carry out yet
+    }
     const double w = width();
     const double midY = height() / 2.0;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,5 +1,7 @@
 #include "studio/views/NativeStudioTile.h"
 
+#include <QAccessible>
+
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeInputOrigin.h"
 #include "controls/NativeLayer.h"
@@ -10,6 +12,7 @@
 #include "studio/views/StudioInstrumentArt.h"
 #include "studio/views/StudioTileDrawing.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -77,6 +80,8 @@ void NativeStudioTile::setPreviewing(bool previewing) {
     }
     previewing_ = previewing;
     update();
+    QAccessibleValueChangeEvent event(this, accessibleValueText());
+    QAccessible::updateAccessibility(&event);
 }
 
 void NativeStudioTile::setInstrumentArt(std::optional<QString> instrumentArt) {
@@ -108,6 +113,10 @@ void NativeStudioTile::refreshToolTip() {
     if (const std::optional<double> fraction = hitFraction()) {
         setToolTip(QString::fromStdString(tileHitToolTip(title_.toStdString(), *fraction, sound_.length)));
     }
+}
+
+QString NativeStudioTile::accessibleValueText() const {
+    return previewing_ ? QStringLiteral("Playing") : QString();
 }
 
 void NativeStudioTile::performPress() {

@@ -89,6 +89,8 @@ public:
     bool hasTextCache() const { return texts_.has_value(); }
 
     void performPress() override;
+    // "Playing" while the tile previews.
+    QString accessibleValueText() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

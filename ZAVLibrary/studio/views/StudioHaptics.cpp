@@ -17,6 +17,11 @@ StudioHaptics::Sink& beepSink() {
     return sink;
 }
 
+StudioHaptics::Sink& genericSink() {
+    static StudioHaptics::Sink sink;
+    return sink;
+}
+
 } // namespace
 
 void StudioHaptics::performAlignment() {
@@ -31,6 +36,16 @@ void StudioHaptics::beep() {
         return;
     }
     QApplication::beep();
+}
+
+void StudioHaptics::performGeneric() {
+    if (genericSink()) {
+        genericSink()();
+    }
+}
+
+void StudioHaptics::setGenericSink(Sink sink) {
+    genericSink() = std::move(sink);
 }
 
 void StudioHaptics::setAlignmentSink(Sink sink) {

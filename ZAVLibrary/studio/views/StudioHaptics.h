@@ -16,10 +16,13 @@ public:
     static void performAlignment();
     // Sounds the desktop's beep.
     static void beep();
+    // Performs the generic pattern now (the taps of haptic sounds); silent unless a sink is set.
+    static void performGeneric();
 
     // Replace where the two go (an empty sink restores the default); tests count calls with these.
     static void setAlignmentSink(Sink sink);
     static void setBeepSink(Sink sink);
+    static void setGenericSink(Sink sink);
 };
 
 } // namespace zav

@@ -289,7 +289,7 @@ TEST_F(StudioPage, chipsGroupsSearchAndSectionsActOnAClickAndAreRemembered) {
     EXPECT_EQ(*model->stateValue("native:studio-start-section"), "home");
     EXPECT_TRUE(studio.navButton(StartSection::home)->isOn());
     EXPECT_FALSE(studio.navButton(StartSection::recovery)->isOn());
-    click(studio.startPage()->findChild<QWidget*>(QStringLiteral("studioYourSounds")));
+    click(studio.startPage()->findChild<QWidget*>(QStringLiteral("studioSeeAll")));
     EXPECT_EQ(studio.startSection(), StartSection::sounds);
     EXPECT_NE(studio.headerHost()->current(), studio.startHeader());
     EXPECT_FALSE(studio.pageOf(StartSection::sounds)->isHidden());
@@ -361,7 +361,7 @@ TEST_F(StudioPage, withoutMotionOrATileTheEditorShowsAtOnceAndAnEarlierSwitchGiv
     EXPECT_EQ(studio.headerHost()->current(), studio.startHeader());
 
     studio.startBlankSound();
-    EXPECT_EQ(studio.session().mix().name, "Untitled");
+    EXPECT_EQ(studio.session().mix().name, "Untitled 1") << "a new sound takes the next free untitled name";
     EXPECT_TRUE(studio.session().mix().layers.empty());
     EXPECT_FALSE(studio.editPage()->isHidden());
 }
