@@ -1,6 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
 #include "studio/model/StudioKind.h"
+#include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioLengthSlider.h"
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 #include "studio/session/viewmodels/StudioSoundSliders.h"
