@@ -8,8 +8,11 @@
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/session/viewmodels/StudioMenuModel.h"
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +27,8 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
+class QWheelEvent;
 
 namespace zav {
 
@@ -48,6 +53,7 @@ class NativeStudioWrap;
 class StudioPageSession;
 class StudioTimeUnits;
 struct StudioEditorWidgets;
+struct StudioTimelineWidgets;
 
 // The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
 // the start page (its search, the ways to start, the kind chips and the Templates groups, assembled with
@@ -172,6 +178,31 @@ public:
     // The "Hit at" field's final value moves the whole sound's hit there.
     void hitFieldChanged(double seconds, bool final);
 
+    // ---- The timeline
+
+    // The timeline over the note editor's panel, in one split ("studioTimelineArea").
+    QWidget* makeTimelineArea();
+    QWidget* makeTimeline();
+    const StudioTimelineWidgets& timeline() const { return *timeline_; }
+    void showAddLayerMenu();
+    // The time under x in the lanes background; none before the timeline is built.
+    std::optional<double> timelineTime(double x) const;
+    // Zooms about `time` (the span's centre without one) or pans; false when the event is not the
+    // timeline's.
+    bool scrollTimeline(QWheelEvent& event, std::optional<double> time);
+    void selectNoLayer();
+    std::unique_ptr<QMenu> timelineMenuAt(double time);
+    std::optional<QString> markerName(double time) const;
+    QString markerTip(double time) const;
+    std::optional<double> moveMarker(double from, double to, bool ended);
+    // The name-and-note sheet of the marker at `time`.
+    void editMarker(double time);
+    std::unique_ptr<QMenu> makeMarkerMenu(double time);
+    // Rebuilds the lanes from the open sound.
+    void refreshLanes();
+    void setTimelineSpan(double start, double end);
+    void setSourcesShown(bool shown);
+
     // ---- For tests and the window's tests
 
     StudioPageSession& session() { return *session_; }
@@ -228,6 +259,26 @@ private:
     void applyIsolation();
     void applyMarkers();
     void applyCanvasStart();
+    // What the timeline shows of the session's changes.
+    void applyTimelineChange(const StudioChange& change);
+    void applyTimelineSpan();
+    void applyLaneSelection();
+    void applyTimelinePlayhead();
+    void applySourcesShown();
+    std::unique_ptr<QMenu> makeAddLayerMenu();
+    // A menu of `model` under the Add submenu and a separator.
+    std::unique_ptr<QMenu> withAddMenu(const StudioMenuModel& model);
+    // The lane's context menu with the Add submenu on top.
+    std::unique_ptr<QMenu> makeLayerMenu(const std::string& layerID);
+    // Files dropped on the timeline, added at the time under the drop.
+    void dropFilesOnTimeline(const QList<QUrl>& urls, double time);
+    // Removes the layer, or the whole selection it belongs to after asking.
+    void removeLayersOf(const std::string& layerID);
+    // The detail rows under an open lane and their values; the layer values' own build fills them.
+    std::vector<QWidget*> makeDetailRows(const StudioLayer& layer);
+    void refreshDetailRows();
+    // The timeline area's preferred height.
+    int timelineAreaHeight() const;
     // The keys of the editor page: the canvas's first, then the timeline commands.
     bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);
@@ -279,6 +330,7 @@ private:
     // The editor page.
     QPointer<NativeStudioCanvas> canvas_;
     std::unique_ptr<StudioEditorWidgets> editor_;
+    std::unique_ptr<StudioTimelineWidgets> timeline_;
     QPointer<QWidget> growing_;
     QPointer<QWidget> crossFade_; // the start page's picture fading out over the editor
     std::int64_t transition_ = 0;

@@ -46,6 +46,9 @@ struct StudioChange {
         laneAppeared,      // layer `layer` was added: its lane appears
         detailsAppeared,   // layer `layer`'s detail rows opened: they appear
         canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
+        timelineSpan,      // the visible part of the timeline changed: every view along it takes the span
+        sources,           // the sources column opened or closed: its tip, the columns, the tiles
+        units,             // the time units changed: the units pill, then the inspector and the lanes
     };
 
     Kind kind;
