@@ -651,12 +651,14 @@ void NativeStudioController::refreshLanes() {
                            size.width(), size.height());
 
         t.lanes->addArrangedView(*lane);
+        t.lanes->setMatchesStackWidth(*lane, true);
         t.laneViews.emplace_back(lane);
 
         if (model.detailsOpen) {
             std::vector<QPointer<QWidget>>& rows = t.detailRows[id];
             for (QWidget* row : makeDetailRows(model.item)) {
                 t.lanes->addArrangedView(*row);
+                t.lanes->setMatchesStackWidth(*row, true);
                 rows.emplace_back(row);
             }
         }

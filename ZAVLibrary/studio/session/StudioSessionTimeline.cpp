@@ -2,6 +2,8 @@
 // or every layer, the visible span, the sources column, the time units and the AI panel's stored style.
 #include "studio/session/StudioSession.h"
 
+#include "studio/model/StudioLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -29,6 +31,8 @@ std::optional<double> StudioSession::moveMarker(double from, double to, bool end
     if (from <= n) {
         step = -step;
     }
+    // Stepping starts where the marker can be stored: within the timeline's 0…600 s.
+    n = std::clamp(n, 0.0, kStudioLongestMix);
     // Collisions are judged on the time the marker will be stored at (1 ms grid, 0…600 s), so that
     // rounding or the end of the timeline never puts two markers on one time.
     const std::vector<double>& markers = document_.mix.markers;
