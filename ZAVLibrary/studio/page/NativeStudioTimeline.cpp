@@ -56,6 +56,7 @@ constexpr int kNoteEditorPanelMinimum = 140;
 constexpr int kTimelineAreaHeight = 141;
 constexpr int kLanePillsTrailing = 200;
 constexpr int kLanePillMinimum = 24;
+constexpr int kLanePillSpacing = 4;
 constexpr int kMarkerFieldWidth = 280;
 constexpr int kMarkerNameLength = 60;
 constexpr int kMarkerNoteLength = 500;
@@ -139,6 +140,29 @@ public:
 
 private:
     QPointer<QWidget> background_;
+};
+
+// Marks a lane as running one of its handlers for as long as it lives (handlers may nest).
+class StudioBusyLane {
+public:
+    StudioBusyLane(StudioTimelineWidgets* timeline, QWidget* lane)
+        : timeline_(timeline) {
+        if (timeline_ != nullptr) {
+            previous_ = timeline_->busyLane;
+            timeline_->busyLane = lane;
+        }
+    }
+    ~StudioBusyLane() {
+        if (timeline_ != nullptr) {
+            timeline_->busyLane = previous_;
+        }
+    }
+    StudioBusyLane(const StudioBusyLane&) = delete;
+    StudioBusyLane& operator=(const StudioBusyLane&) = delete;
+
+private:
+    StudioTimelineWidgets* timeline_;
+    QPointer<QWidget> previous_;
 };
 
 QString qText(const std::string& text) {
@@ -527,11 +551,16 @@ void NativeStudioController::refreshLanes() {
         return;
     }
     t.refreshes += 1;
-    // The lanes go at once from the stack; one whose own handler runs this is deleted once it returns.
+    // The lanes go at once; the one whose own handler runs this is deleted once the handler returns
+    // (deleting hundreds of views later costs far more: each deferred deletion searches the event queue).
     for (QWidget* view : t.lanes->arrangedViews()) {
-        view->hide();
-        view->setParent(nullptr);
-        view->deleteLater();
+        t.lanes->layout()->removeWidget(view);
+        if (view == t.busyLane) {
+            view->hide();
+            view->deleteLater();
+        } else {
+            delete view;
+        }
     }
     t.laneViews.clear();
     t.detailRows.clear();
@@ -583,41 +612,59 @@ void NativeStudioController::refreshLanes() {
         lane->setToolTip(QString::fromUtf8(kStudioLaneTip));
 
         const std::string id = model.item.id;
-        const auto onLayer = [self, id](void (StudioSession::*action)(const std::string&)) {
-            return [self, id, action] {
-                if (self) {
-                    (self->session_.get()->*action)(id);
-                }
+        const QPointer<QWidget> laneView(lane);
+        // While a lane's own handler runs, the lanes refresh deletes that lane only after it returns.
+        const auto busy = [self, laneView](auto&& body) {
+            StudioBusyLane mark(self ? self->timeline_.get() : nullptr, laneView);
+            body();
+        };
+        const auto onLayer = [self, id, busy](void (StudioSession::*action)(const std::string&)) {
+            return [self, id, action, busy] {
+                busy([&] {
+                    if (self) {
+                        (self->session_.get()->*action)(id);
+                    }
+                });
             };
         };
         lane->setOnSelect(onLayer(&StudioSession::selectLayer));
-        lane->setOnExtendSelection([self, id](bool shift) {
-            if (self) {
-                self->session_->extendLayerSelection(id, shift);
-            }
+        lane->setOnExtendSelection([self, id, busy](bool shift) {
+            busy([&] {
+                if (self) {
+                    self->session_->extendLayerSelection(id, shift);
+                }
+            });
         });
-        lane->setOnTrim([self, id](bool finished, double clipIn, double clipOut, double offset) {
-            if (self) {
-                self->session_->setLayerSpan(finished, id, clipIn, clipOut, offset);
-            }
+        lane->setOnTrim([self, id, busy](bool finished, double clipIn, double clipOut, double offset) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerSpan(finished, id, clipIn, clipOut, offset);
+                }
+            });
         });
-        lane->setOnMove([self, id](bool finished, double offset) {
-            if (self) {
-                self->session_->setLayerOffset(id, finished, offset);
-            }
+        lane->setOnMove([self, id, busy](bool finished, double offset) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerOffset(id, finished, offset);
+                }
+            });
         });
-        lane->setOnPattern([self, id](const std::vector<bool>& pattern) {
-            if (self) {
-                self->session_->setLayerPattern(id, pattern);
-            }
+        lane->setOnPattern([self, id, busy](const std::vector<bool>& pattern) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerPattern(id, pattern);
+                }
+            });
         });
         lane->setOnRename(onLayer(&StudioSession::renameLayer));
         lane->setOnToggleDetails(onLayer(&StudioSession::toggleLayerDetails));
         lane->setOnMenu([self, id]() -> std::unique_ptr<QMenu> { return self ? self->makeLayerMenu(id) : nullptr; });
-        lane->setOnDropFiles([self](const QList<QUrl>& urls, double time) {
-            if (self) {
-                self->dropFilesOnTimeline(urls, time);
-            }
+        lane->setOnDropFiles([self, busy](const QList<QUrl>& urls, double time) {
+            busy([&] {
+                if (self) {
+                    self->dropFilesOnTimeline(urls, time);
+                }
+            });
         });
         lane->setOnScroll([self](QWheelEvent& event, double time) { return self && self->scrollTimeline(event, time); });
         lane->setOnHover([self](std::optional<double> time) {
@@ -644,11 +691,17 @@ void NativeStudioController::refreshLanes() {
         const QString index = qText(model.identifier).section(QLatin1Char('-'), 1);
         NativeStudioPill* solo = makeLanePill(model.solo, &StudioSession::toggleSolo, QStringLiteral("studioLaneSolo-") + index);
         NativeStudioPill* mute = makeLanePill(model.mute, &StudioSession::toggleMute, QStringLiteral("studioLaneMute-") + index);
-        NativeStackView* pills = makeStack({solo, mute}, false, 4).release();
-        pills->setParent(lane);
-        const QSize size = pills->sizeHint();
-        pills->setGeometry(kLanePillsTrailing - size.width(), (static_cast<int>(kStudioLaneHeight) - size.height()) / 2,
-                           size.width(), size.height());
+        // Laid out by hand rather than in a stack of their own: 256 lanes make 256 fewer layouts.
+        const QSize soloSize = solo->sizeHint().expandedTo(solo->minimumSize());
+        const QSize muteSize = mute->sizeHint().expandedTo(mute->minimumSize());
+        const int pillsHeight = std::max(soloSize.height(), muteSize.height());
+        const int pillsTop = (static_cast<int>(kStudioLaneHeight) - pillsHeight) / 2;
+        const int muteX = kLanePillsTrailing - muteSize.width();
+        const int soloX = muteX - kLanePillSpacing - soloSize.width();
+        solo->setParent(lane);
+        mute->setParent(lane);
+        solo->setGeometry(soloX, pillsTop + (pillsHeight - soloSize.height()) / 2, soloSize.width(), soloSize.height());
+        mute->setGeometry(muteX, pillsTop + (pillsHeight - muteSize.height()) / 2, muteSize.width(), muteSize.height());
 
         t.lanes->addArrangedView(*lane);
         t.lanes->setMatchesStackWidth(*lane, true);

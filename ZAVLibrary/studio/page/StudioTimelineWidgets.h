@@ -49,7 +49,8 @@ struct StudioTimelineWidgets {
     std::map<std::string, std::vector<QPointer<QWidget>>> detailRows; // by layer id
     std::vector<std::unique_ptr<NativeQuietTip>> quietTips;
     std::unique_ptr<QMenu> addLayerMenu;
-    int refreshes = 0; // lane rebuilds, for tests
+    QPointer<QWidget> busyLane; // the lane whose own handler runs now
+    int refreshes = 0;          // lane rebuilds, for tests
 };
 
 } // namespace zav

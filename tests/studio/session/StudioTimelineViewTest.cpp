@@ -36,6 +36,17 @@ const StudioMenuEntry* find(const StudioMenuModel& menu, const std::string& titl
     return found == menu.end() ? nullptr : &*found;
 }
 
+// The entry titled `title`; a failure (and an empty entry) when the menu has none.
+const StudioMenuEntry& entry(const StudioMenuModel& menu, const std::string& title) {
+    static const StudioMenuEntry missing;
+    const StudioMenuEntry* found = find(menu, title);
+    if (found == nullptr) {
+        ADD_FAILURE() << "no item " << title;
+        return missing;
+    }
+    return *found;
+}
+
 StudioMix mixOfLength(double composition, std::size_t layers = 0) {
     StudioMix mix;
     mix.compositionDuration = composition;
@@ -132,8 +143,8 @@ TEST(StudioTimelineView, theTimelineMenuShowsAndEnablesItsItemsByTheSelectionMar
                                 "!Put \u201cBoom\u201d on This Marker", "!Put \u201cBoom\u201d on Every Marker", "-",
                                 "Add Layer\u2026", "!Select All Layers", "Select No Layer", "-", "!Zoom Timeline to Fit",
                                 "!Composition Settings\u2026"}));
-    EXPECT_EQ(find(near, "Composition Settings\u2026")->tip, "The composition settings is not part of this build yet.");
-    find(near, "Move Playhead to 10.2 s")->run();
+    EXPECT_EQ(entry(near, "Composition Settings\u2026").tip, "The composition settings is not part of this build yet.");
+    entry(near, "Move Playhead to 10.2 s").run();
     EXPECT_EQ(cued, 1);
 
     // Away from it: the Add Marker item; zoomed in: Zoom to Fit; in frames the time is written in frames.
@@ -141,7 +152,7 @@ TEST(StudioTimelineView, theTimelineMenuShowsAndEnablesItsItemsByTheSelectionMar
     StudioMenuModel away = studioTimelineMenu(h.session, 12, {0.2, 0.4}, actions);
     EXPECT_NE(find(away, "Add Marker at 12:00f"), nullptr);
     EXPECT_EQ(find(away, "Remove Marker"), nullptr);
-    EXPECT_TRUE(find(away, "Zoom Timeline to Fit")->enabled);
+    EXPECT_TRUE(entry(away, "Zoom Timeline to Fit").enabled);
 
     // On a 1 s timeline the same 0.2 s is not near (tolerance 0.02 s).
     EXPECT_EQ(studioMarkerNear({0.5}, 0.7, 1), std::nullopt);
@@ -151,9 +162,9 @@ TEST(StudioTimelineView, theTimelineMenuShowsAndEnablesItsItemsByTheSelectionMar
     // Nothing selected: the layer items are disabled and the Put items are gone.
     h.session.selectNoLayer();
     StudioMenuModel none = studioTimelineMenu(h.session, 12, {0, 1}, actions);
-    EXPECT_FALSE(find(none, "Layer Starts Here")->enabled);
-    EXPECT_FALSE(find(none, "Layer Ends Here")->enabled);
-    EXPECT_FALSE(find(none, "Select No Layer")->enabled);
+    EXPECT_FALSE(entry(none, "Layer Starts Here").enabled);
+    EXPECT_FALSE(entry(none, "Layer Ends Here").enabled);
+    EXPECT_FALSE(entry(none, "Select No Layer").enabled);
     EXPECT_TRUE(std::none_of(none.begin(), none.end(), [](const StudioMenuEntry& e) { return e.title.starts_with("Put"); }));
 }
 
@@ -171,11 +182,11 @@ TEST(StudioTimelineView, atTheLayerCapTheAddItemsAreDisabledButThePlayheadStaysM
     actions.cue = actions.addLayer = [](double) {};
     actions.placeOnMarkers = [](std::vector<double>) {};
     const StudioMenuModel menu = studioTimelineMenu(h.session, 10, {0, 1}, actions);
-    EXPECT_TRUE(find(menu, "Move Playhead to 10.00 s")->enabled);
-    EXPECT_FALSE(find(menu, "Add Layer\u2026")->enabled);
-    EXPECT_FALSE(find(menu, "Put \u201cLayer 0\u201d on This Marker")->enabled);
-    EXPECT_FALSE(find(menu, "Put \u201cLayer 0\u201d on Every Marker")->enabled);
-    EXPECT_EQ(find(menu, "Put \u201cLayer 0\u201d on Every Marker")->tip,
+    EXPECT_TRUE(entry(menu, "Move Playhead to 10.0 s").enabled);
+    EXPECT_FALSE(entry(menu, "Add Layer\u2026").enabled);
+    EXPECT_FALSE(entry(menu, "Put \u201cLayer 0\u201d on This Marker").enabled);
+    EXPECT_FALSE(entry(menu, "Put \u201cLayer 0\u201d on Every Marker").enabled);
+    EXPECT_EQ(entry(menu, "Put \u201cLayer 0\u201d on Every Marker").tip,
               "A variation of this sound with its hit on each marker; every one slightly different");
 
     // Only the reference video can still be added.
