@@ -556,7 +556,12 @@ void NativeStudioController::refreshLanes() {
     for (QWidget* view : t.lanes->arrangedViews()) {
         t.lanes->layout()->removeWidget(view);
         if (view == t.busyLane) {
+            // Nameless while it waits, so that nothing finds it in place of its successor.
             view->hide();
+            view->setObjectName(QString());
+            for (QWidget* child : view->findChildren<QWidget*>()) {
+                child->setObjectName(QString());
+            }
             view->deleteLater();
         } else {
             delete view;
