@@ -13,6 +13,7 @@
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
+#include "studio/page/StudioTimelineViews.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioLaneModels.h"
@@ -53,13 +54,7 @@ constexpr int kTimelineHeaderStackWidth = 184;
 constexpr int kTimelineHeaderRuleX = 208;
 constexpr int kTimelineMinimumHeight = 104;
 constexpr int kNoteEditorPanelMinimum = 140;
-constexpr int kTimelineAreaHeight = 141;
-constexpr int kLanePillsTrailing = 200;
-constexpr int kLanePillMinimum = 24;
-constexpr int kLanePillSpacing = 4;
 constexpr int kMarkerFieldWidth = 280;
-constexpr int kMarkerNameLength = 60;
-constexpr int kMarkerNoteLength = 500;
 
 // The header row: the title stack at the left over the ruler that fills the row, a hairline along the
 // bottom and one at the end of the lane headers' column.
@@ -142,41 +137,6 @@ private:
     QPointer<QWidget> background_;
 };
 
-// Marks a lane as running one of its handlers for as long as it lives (handlers may nest).
-class StudioBusyLane {
-public:
-    StudioBusyLane(StudioTimelineWidgets* timeline, QWidget* lane)
-        : timeline_(timeline) {
-        if (timeline_ != nullptr) {
-            previous_ = timeline_->busyLane;
-            timeline_->busyLane = lane;
-        }
-    }
-    ~StudioBusyLane() {
-        if (timeline_ != nullptr) {
-            timeline_->busyLane = previous_;
-        }
-    }
-    StudioBusyLane(const StudioBusyLane&) = delete;
-    StudioBusyLane& operator=(const StudioBusyLane&) = delete;
-
-private:
-    StudioTimelineWidgets* timeline_;
-    QPointer<QWidget> previous_;
-};
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::unique_ptr<QMenu> studioTimelineQMenu(const StudioMenuModel& model) {
-    auto menu = std::make_unique<QMenu>();
-    menu->setFont(systemFont(13));
-    menu->setMinimumWidth(240);
-    appendStudioMenu(*menu, model);
-    return menu;
-}
-
 StudioTimelineScroll timelineScrollOf(const QWheelEvent& event) {
     const StudioWheelDeltas deltas = studioWheelDeltas(event);
     StudioTimelineScroll scroll;
@@ -236,7 +196,7 @@ QWidget* NativeStudioController::makeTimeline() {
                                      weakly(this, &NativeStudioController::showAddLayerMenu), QAccessible::Button,
                                      QStringLiteral("Add Layer"));
     add->setObjectName(QStringLiteral("studioAddLayer"));
-    add->setToolTip(qText(studioTimelineHeader(*session_).addLayerTip));
+    add->setToolTip(timelineText(studioTimelineHeader(*session_).addLayerTip));
     add->setTint(NativePalette::accent());
     t.addLayerPill = add;
 
@@ -351,27 +311,15 @@ void NativeStudioController::showAddLayerMenu() {
 }
 
 std::unique_ptr<QMenu> NativeStudioController::makeAddLayerMenu() {
-    QPointer<NativeStudioController> self(this);
+    using Page = NativeStudioController;
     StudioAddLayerActions actions;
-    actions.addKind = [self](const std::string& id) {
-        if (self) {
-            self->session_->addKindLayer(id);
-        }
-    };
-    actions.library = [self] {
-        if (self) {
-            self->session_->addLibraryLayer();
-        }
-    };
+    actions.addKind = whilePageLives(this, [](Page& page, const std::string& id) { page.session_->addKindLayer(id); });
+    actions.library = whilePageLives(this, [](Page& page) { page.session_->addLibraryLayer(); });
     if (services_.chooseFiles) {
         actions.file = weakly(this, &NativeStudioController::addFilesFromComputer);
     }
     if (session_->layerEditing().microphoneDeclared) {
-        actions.recording = [self] {
-            if (self) {
-                self->session_->addRecordingLayer();
-            }
-        };
+        actions.recording = whilePageLives(this, [](Page& page) { page.session_->addRecordingLayer(); });
     }
     return studioTimelineQMenu(studioAddLayerMenu(*session_, actions));
 }
@@ -424,14 +372,7 @@ void NativeStudioController::selectNoLayer() {
 }
 
 std::unique_ptr<QMenu> NativeStudioController::timelineMenuAt(double time) {
-    QPointer<NativeStudioController> self(this);
-    const auto act = [self](auto body) {
-        return [self, body](auto... args) {
-            if (self) {
-                body(*self, args...);
-            }
-        };
-    };
+    const auto act = [this](auto body) { return whilePageLives(this, body); };
     StudioTimelineMenuActions actions;
     actions.cue = act([](NativeStudioController& c, double at) { c.session_->setCue(at); });
     actions.layerStartsHere = act([](NativeStudioController& c, double at) {
@@ -470,13 +411,13 @@ std::unique_ptr<QMenu> NativeStudioController::withAddMenu(const StudioMenuModel
 
 std::optional<QString> NativeStudioController::markerName(double time) const {
     if (const auto name = studioMarkerName(session_->mix(), time)) {
-        return qText(*name);
+        return timelineText(*name);
     }
     return std::nullopt;
 }
 
 QString NativeStudioController::markerTip(double time) const {
-    return qText(studioMarkerTip(session_->mix(), session_->document().unitsRate, time));
+    return timelineText(studioMarkerTip(session_->mix(), session_->document().unitsRate, time));
 }
 
 std::optional<double> NativeStudioController::moveMarker(double from, double to, bool ended) {
@@ -486,17 +427,17 @@ std::optional<double> NativeStudioController::moveMarker(double from, double to,
 void NativeStudioController::editMarker(double time) {
     const StudioMarkerSheet texts = studioMarkerSheet(session_->mix(), session_->document().unitsRate, time);
     NativeAlert alert;
-    alert.messageText = qText(texts.message);
-    alert.informativeText = qText(texts.informative);
+    alert.messageText = timelineText(texts.message);
+    alert.informativeText = timelineText(texts.informative);
     auto* fields = new QWidget;
     fields->setObjectName(QStringLiteral("studioMarkerSheet"));
     auto* column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* name = new QLineEdit(qText(texts.name));
+    auto* name = new QLineEdit(timelineText(texts.name));
     name->setObjectName(QStringLiteral("studioMarkerName"));
     name->setPlaceholderText(QStringLiteral("Name"));
-    auto* note = new QLineEdit(qText(texts.note));
+    auto* note = new QLineEdit(timelineText(texts.note));
     note->setObjectName(QStringLiteral("studioMarkerNote"));
     note->setPlaceholderText(QStringLiteral("Note (optional)"));
     for (QLineEdit* field : {name, note}) {
@@ -523,409 +464,12 @@ void NativeStudioController::editMarker(double time) {
 }
 
 std::unique_ptr<QMenu> NativeStudioController::makeMarkerMenu(double time) {
-    QPointer<NativeStudioController> self(this);
+    using Page = NativeStudioController;
     StudioMarkerMenuActions actions;
-    actions.nameAndNote = [self, time] {
-        if (self) {
-            self->editMarker(time);
-        }
-    };
-    actions.playFromHere = [self, time] {
-        if (self) {
-            self->session_->playFromMarker(time);
-        }
-    };
-    actions.remove = [self, time] {
-        if (self) {
-            self->session_->deleteMarker(time);
-        }
-    };
+    actions.nameAndNote = whilePageLives(this, [time](Page& page) { page.editMarker(time); });
+    actions.playFromHere = whilePageLives(this, [time](Page& page) { page.session_->playFromMarker(time); });
+    actions.remove = whilePageLives(this, [time](Page& page) { page.session_->deleteMarker(time); });
     return studioTimelineQMenu(studioMarkerMenu(session_->mix(), session_->document().unitsRate, time, actions));
-}
-
-// ---- Lanes
-
-void NativeStudioController::refreshLanes() {
-    StudioTimelineWidgets& t = *timeline_;
-    if (!t.noteEditorPanel || !t.lanes) {
-        return;
-    }
-    t.refreshes += 1;
-    // The lanes go at once; the one whose own handler runs this is deleted once the handler returns
-    // (deleting hundreds of views later costs far more: each deferred deletion searches the event queue).
-    for (QWidget* view : t.lanes->arrangedViews()) {
-        t.lanes->layout()->removeWidget(view);
-        if (view == t.busyLane) {
-            // Nameless while it waits, so that nothing finds it in place of its successor.
-            view->hide();
-            view->setObjectName(QString());
-            for (QWidget* child : view->findChildren<QWidget*>()) {
-                child->setObjectName(QString());
-            }
-            view->deleteLater();
-        } else {
-            delete view;
-        }
-    }
-    t.laneViews.clear();
-    t.detailRows.clear();
-    session_->pruneOpenDetails();
-
-    const StudioTimelineHeaderModel header = studioTimelineHeader(*session_);
-    if (t.layerCount) {
-        t.layerCount->setText(qText(header.count));
-    }
-    if (t.addLayerPill) {
-        t.addLayerPill->setEnabled(true);
-        t.addLayerPill->setToolTip(qText(header.addLayerTip));
-        t.addLayerPill->update();
-    }
-    if (t.ruler) {
-        if (t.ruler->total() != header.length) {
-            t.ruler->setTotal(header.length);
-        }
-        t.ruler->setUnits(editor_->units);
-        t.ruler->setMarkers(session_->mix().markers);
-        t.ruler->update();
-    }
-    if (t.overlay && t.overlay->total() != header.length) {
-        t.overlay->setTotal(header.length);
-    }
-
-    const StudioTimelineSpan span = session_->document().timelineSpan;
-    QPointer<NativeStudioController> self(this);
-    const std::vector<StudioLaneModel> models = studioLaneModels(*session_);
-    t.laneViews.reserve(models.size());
-    for (const StudioLaneModel& model : models) {
-        auto* lane = new NativeStudioLane(model.item);
-        lane->setTotal(model.total);
-        lane->setDuration(model.duration);
-        lane->setSteps(model.steps);
-        lane->setSelected(model.selected);
-        lane->setAlsoSelected(model.alsoSelected);
-        lane->setSoloed(model.soloed);
-        lane->setDimmed(model.dimmed);
-        lane->setPeaks(model.peaks);
-        lane->setDetailsOpen(model.detailsOpen);
-        lane->setMarkers(model.markers);
-        lane->setFrameDuration(model.frameDuration);
-        lane->setSnapTargets(model.snapTargets);
-        lane->setSpan(span);
-        lane->setAccessoryWidth(kStudioLaneAccessoryWidth);
-        lane->setAccessibleName(qText(model.accessibleLabel));
-        lane->setObjectName(qText(model.identifier));
-        lane->setToolTip(QString::fromUtf8(kStudioLaneTip));
-
-        const std::string id = model.item.id;
-        const QPointer<QWidget> laneView(lane);
-        // While a lane's own handler runs, the lanes refresh deletes that lane only after it returns.
-        const auto busy = [self, laneView](auto&& body) {
-            StudioBusyLane mark(self ? self->timeline_.get() : nullptr, laneView);
-            body();
-        };
-        const auto onLayer = [self, id, busy](void (StudioSession::*action)(const std::string&)) {
-            return [self, id, action, busy] {
-                busy([&] {
-                    if (self) {
-                        (self->session_.get()->*action)(id);
-                    }
-                });
-            };
-        };
-        lane->setOnSelect(onLayer(&StudioSession::selectLayer));
-        lane->setOnExtendSelection([self, id, busy](bool shift) {
-            busy([&] {
-                if (self) {
-                    self->session_->extendLayerSelection(id, shift);
-                }
-            });
-        });
-        lane->setOnTrim([self, id, busy](bool finished, double clipIn, double clipOut, double offset) {
-            busy([&] {
-                if (self) {
-                    self->session_->setLayerSpan(finished, id, clipIn, clipOut, offset);
-                }
-            });
-        });
-        lane->setOnMove([self, id, busy](bool finished, double offset) {
-            busy([&] {
-                if (self) {
-                    self->session_->setLayerOffset(id, finished, offset);
-                }
-            });
-        });
-        lane->setOnPattern([self, id, busy](const std::vector<bool>& pattern) {
-            busy([&] {
-                if (self) {
-                    self->session_->setLayerPattern(id, pattern);
-                }
-            });
-        });
-        lane->setOnRename(onLayer(&StudioSession::renameLayer));
-        lane->setOnToggleDetails(onLayer(&StudioSession::toggleLayerDetails));
-        lane->setOnMenu([self, id]() -> std::unique_ptr<QMenu> { return self ? self->makeLayerMenu(id) : nullptr; });
-        lane->setOnDropFiles([self, busy](const QList<QUrl>& urls, double time) {
-            busy([&] {
-                if (self) {
-                    self->dropFilesOnTimeline(urls, time);
-                }
-            });
-        });
-        lane->setOnScroll([self](QWheelEvent& event, double time) { return self && self->scrollTimeline(event, time); });
-        lane->setOnHover([self](std::optional<double> time) {
-            if (self) {
-                self->session_->setHoverTime(time);
-            }
-        });
-
-        // Solo and mute, right-aligned at the end of the lane's header.
-        const auto makeLanePill = [&](const StudioLanePillModel& pill, void (StudioSession::*action)(const std::string&),
-                                      const QString& name) {
-            auto* view = new NativeStudioPill(qText(pill.title),
-                                              pill.symbol.empty() ? std::nullopt : std::optional<QString>(qText(pill.symbol)),
-                                              NativeStudioPill::Style::plain, onLayer(action), QAccessible::CheckBox,
-                                              qText(pill.accessibleLabel));
-            view->setObjectName(name);
-            view->setTint(NativePalette::accent());
-            view->setSmall(true);
-            view->setMinimumSize(kLanePillMinimum, kLanePillMinimum);
-            view->setOn(pill.on);
-            view->setToolTip(qText(pill.tip));
-            return view;
-        };
-        const QString index = qText(model.identifier).section(QLatin1Char('-'), 1);
-        NativeStudioPill* solo = makeLanePill(model.solo, &StudioSession::toggleSolo, QStringLiteral("studioLaneSolo-") + index);
-        NativeStudioPill* mute = makeLanePill(model.mute, &StudioSession::toggleMute, QStringLiteral("studioLaneMute-") + index);
-        // Laid out by hand rather than in a stack of their own: 256 lanes make 256 fewer layouts.
-        const QSize soloSize = solo->sizeHint().expandedTo(solo->minimumSize());
-        const QSize muteSize = mute->sizeHint().expandedTo(mute->minimumSize());
-        const int pillsHeight = std::max(soloSize.height(), muteSize.height());
-        const int pillsTop = (static_cast<int>(kStudioLaneHeight) - pillsHeight) / 2;
-        const int muteX = kLanePillsTrailing - muteSize.width();
-        const int soloX = muteX - kLanePillSpacing - soloSize.width();
-        solo->setParent(lane);
-        mute->setParent(lane);
-        solo->setGeometry(soloX, pillsTop + (pillsHeight - soloSize.height()) / 2, soloSize.width(), soloSize.height());
-        mute->setGeometry(muteX, pillsTop + (pillsHeight - muteSize.height()) / 2, muteSize.width(), muteSize.height());
-
-        t.lanes->addArrangedView(*lane);
-        t.lanes->setMatchesStackWidth(*lane, true);
-        t.laneViews.emplace_back(lane);
-
-        if (model.detailsOpen) {
-            std::vector<QPointer<QWidget>>& rows = t.detailRows[id];
-            for (QWidget* row : makeDetailRows(model.item)) {
-                t.lanes->addArrangedView(*row);
-                t.lanes->setMatchesStackWidth(*row, true);
-                rows.emplace_back(row);
-            }
-        }
-    }
-    refreshDetailRows();
-    session_->syncPlayheadDisplay();
-}
-
-void NativeStudioController::setTimelineSpan(double start, double end) {
-    session_->setTimelineSpan(start, end);
-}
-
-void NativeStudioController::applyTimelineSpan() {
-    StudioTimelineWidgets& t = *timeline_;
-    const StudioTimelineSpan span = session_->document().timelineSpan;
-    if (t.ruler && !(t.ruler->span() == span)) {
-        t.ruler->setSpan(span);
-        t.ruler->update();
-    }
-    if (t.overlay && !(t.overlay->span() == span)) {
-        t.overlay->setSpan(span);
-    }
-    for (const QPointer<NativeStudioLane>& lane : t.laneViews) {
-        if (lane && !(lane->span() == span)) {
-            lane->setSpan(span);
-        }
-    }
-    // The detail rows and the video lane follow with their own builds (`refreshDetailRows`).
-    refreshDetailRows();
-}
-
-void NativeStudioController::applyLaneSelection() {
-    const StudioDocument& document = session_->document();
-    const std::vector<StudioLayer>& layers = session_->mix().layers;
-    const std::vector<QPointer<NativeStudioLane>>& lanes = timeline_->laneViews;
-    for (std::size_t i = 0; i < lanes.size() && i < layers.size(); ++i) {
-        NativeStudioLane* lane = lanes[i];
-        if (lane == nullptr) {
-            continue;
-        }
-        const bool selected = i == document.selected && !document.nothingSelected;
-        const bool also = document.alsoSelected.contains(layers[i].id);
-        if (lane->selected() != selected) {
-            lane->setSelected(selected);
-        }
-        if (lane->alsoSelected() != also) {
-            lane->setAlsoSelected(also);
-        }
-    }
-}
-
-void NativeStudioController::applyTimelinePlayhead() {
-    StudioTimelineWidgets& t = *timeline_;
-    const double time = session_->playheadTime();
-    const std::optional<double> hover = session_->transport().hoverTime;
-    if (t.ruler) {
-        if (t.ruler->time() != time) {
-            const double before = t.ruler->time();
-            t.ruler->setTime(time);
-            t.ruler->redrawTime(before);
-            t.ruler->redrawTime(time);
-        }
-        t.ruler->setHover(hover);
-    }
-    if (t.overlay) {
-        if (t.overlay->time() != time) {
-            t.overlay->setTime(time);
-        }
-        t.overlay->setHover(hover);
-    }
-}
-
-void NativeStudioController::setSourcesShown(bool shown) {
-    session_->setSourcesShown(shown);
-}
-
-void NativeStudioController::applySourcesShown() {
-    StudioEditorWidgets& e = *editor_;
-    const bool open = session_->choices().blocksOpen();
-    if (e.blocksStrip) {
-        e.blocksStrip->setVisible(open);
-    }
-    if (NativeStudioPill* toggle = e.pill(StudioToolbarPill::sources)) {
-        toggle->setOn(open);
-        toggle->setToolTip(open ? QStringLiteral("Hide the sources")
-                                : QStringLiteral("Show the sources: blocks, your recordings and files"));
-    }
-    cullTiles();
-}
-
-void NativeStudioController::applyTimelineChange(const StudioChange& change) {
-    StudioTimelineWidgets& t = *timeline_;
-    if (!t.lanes) {
-        return;
-    }
-    using K = StudioChange::Kind;
-    switch (change.kind) {
-    case K::opened:
-        session_->setTimelineSpan(0, 1);
-        refreshLanes();
-        break;
-    case K::lanes:
-    case K::history:
-        refreshLanes();
-        break;
-    case K::selection:
-    case K::alsoSelected:
-    case K::multipleSelection:
-        applyLaneSelection();
-        break;
-    case K::timelineSpan:
-        applyTimelineSpan();
-        break;
-    case K::playhead:
-        applyTimelinePlayhead();
-        break;
-    case K::sources:
-        applySourcesShown();
-        break;
-    case K::markers:
-        if (t.ruler) {
-            t.ruler->setMarkers(session_->mix().markers);
-            t.ruler->update();
-        }
-        break;
-    case K::laneItem:
-        if (change.layer < t.laneViews.size() && t.laneViews[change.layer] &&
-            change.layer < session_->mix().layers.size()) {
-            t.laneViews[change.layer]->setItem(session_->mix().layers[change.layer]);
-        }
-        break;
-    case K::lanePeaks:
-        if (change.layer < t.laneViews.size() && t.laneViews[change.layer] &&
-            change.layer < session_->mix().layers.size()) {
-            const auto& peaks = session_->renderWork().lanePeaks;
-            const auto found = peaks.find(session_->mix().layers[change.layer].id);
-            t.laneViews[change.layer]->setPeaks(found != peaks.end() ? found->second : std::vector<float>{});
-        }
-        break;
-    case K::mixed: {
-        const StudioLaneTiming timing = studioLaneTiming(*session_);
-        for (std::size_t i = 0; i < t.laneViews.size() && i < timing.durations.size(); ++i) {
-            if (NativeStudioLane* lane = t.laneViews[i]) {
-                if (lane->total() != timing.total) {
-                    lane->setTotal(timing.total);
-                }
-                if (lane->duration() != timing.durations[i]) {
-                    lane->setDuration(timing.durations[i]);
-                }
-            }
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-// ---- Seams: what other builds fill
-
-std::vector<QWidget*> NativeStudioController::makeDetailRows(const StudioLayer& layer) {
-    static_cast<void>(layer);
-    return {}; // the layer values' build makes the rows under an open lane
-}
-
-void NativeStudioController::refreshDetailRows() {}
-
-int NativeStudioController::timelineAreaHeight() const {
-    return kTimelineAreaHeight;
-}
-
-std::unique_ptr<QMenu> NativeStudioController::makeLayerMenu(const std::string& layerID) {
-    const auto index = session_->document().indexOf(layerID);
-    if (!index) {
-        return nullptr;
-    }
-    QPointer<NativeStudioController> self(this);
-    StudioLayerMenuActions actions;
-    actions.rename = [self, layerID] {
-        if (self) {
-            self->session_->renameLayer(layerID);
-        }
-    };
-    actions.duplicate = [self, layerID] {
-        if (self) {
-            self->session_->duplicateLayers(self->session_->layersToActOn(layerID));
-        }
-    };
-    actions.mute = [self, layerID] {
-        if (self) {
-            self->session_->toggleMute(layerID);
-        }
-    };
-    actions.solo = [self, layerID] {
-        if (self) {
-            self->session_->toggleSolo(layerID);
-        }
-    };
-    actions.details = [self, layerID] {
-        if (self) {
-            self->session_->toggleLayerDetails(layerID);
-        }
-    };
-    actions.remove = [self, layerID] {
-        if (self) {
-            self->removeLayersOf(layerID);
-        }
-    };
-    return withAddMenu(studioLayerMenu(*session_, layerID, actions));
 }
 
 } // namespace zav
