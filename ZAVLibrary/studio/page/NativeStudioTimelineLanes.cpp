@@ -13,6 +13,7 @@
 #include "studio/session/viewmodels/StudioLaneTiming.h"
 #include "studio/session/viewmodels/StudioTimelineView.h"
 #include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/views/timeline/NativeStudioTimelineOverlay.h"
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
@@ -40,6 +41,27 @@ void NativeStudioController::refreshLanes() {
         return;
     }
     t.refreshes += 1;
+    // With the note editor open, the timeline hugs its lanes once per change of the layer count.
+    const std::size_t layerCount = session_->mix().layers.size();
+    if (t.noteEditorPanel->isVisible() && t.huggedLayerCount != layerCount) {
+        QPointer<NativeStudioController> self(this);
+        services_.mainQueue.post([self] {
+            if (!self) {
+                return;
+            }
+            StudioTimelineWidgets& timeline = *self->timeline_;
+            if (!timeline.noteEditorPanel || !timeline.noteEditorPanel->isVisible() || !timeline.area ||
+                timeline.area->height() <= 0) {
+                return;
+            }
+            const std::size_t count = self->session_->mix().layers.size();
+            timeline.huggedLayerCount = count;
+            const int height = timeline.area->height();
+            const int lanes = static_cast<int>(std::max<std::size_t>(count, 1)) * static_cast<int>(kStudioLaneHeight) + 40;
+            const int divider = std::min(height - 180, lanes);
+            timeline.area->setSizes({divider, height - divider});
+        });
+    }
     // The lanes go at once; the one whose own handler runs this is deleted once the handler returns
     // (deleting hundreds of views later costs far more: each deferred deletion searches the event queue).
     for (QWidget* view : t.lanes->arrangedViews()) {

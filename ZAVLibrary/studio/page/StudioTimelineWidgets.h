@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,7 +50,8 @@ struct StudioTimelineWidgets {
     std::map<std::string, std::vector<QPointer<QWidget>>> detailRows; // by layer id
     std::vector<std::unique_ptr<NativeQuietTip>> quietTips;
     std::unique_ptr<QMenu> addLayerMenu;
-    QPointer<QWidget> busyLane; // the lane whose own handler runs now
+    std::size_t huggedLayerCount = 0; // the layer count the timeline last hugged with the note editor open
+    QPointer<QWidget> busyLane;       // the lane whose own handler runs now
     int refreshes = 0;          // lane rebuilds, for tests
 };
 

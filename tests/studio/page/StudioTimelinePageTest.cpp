@@ -297,6 +297,31 @@ TEST_F(StudioTimelinePage, sourcesAndUnitsAreRememberedAndShownOnTheTimeline) {
     EXPECT_EQ(page->editor().barPill(StudioBarPill::units)->title(), QStringLiteral("Seconds"));
 }
 
+TEST_F(StudioTimelinePage, withTheNoteEditorOpenTheTimelineHugsItsLanesOncePerLayerCount) {
+    StudioMix mix = sixLayerMix();
+    mix.layers.resize(2);
+    openOnTimeline(mix);
+    t().noteEditorPanel->show();
+    test::runPostedEvents();
+    const int height = t().area->height();
+    ASSERT_GT(height, 300);
+    page->refreshLanes();
+    queue.runPending();
+    test::runPostedEvents();
+    EXPECT_EQ(t().area->sizes().front(), std::min(height - 180, 2 * 36 + 40));
+    EXPECT_EQ(t().huggedLayerCount, 2u);
+
+    // A moved divider stays while the count stays; another layer hugs again.
+    t().area->setSizes({150, height - 150});
+    page->refreshLanes();
+    queue.runPending();
+    EXPECT_EQ(t().area->sizes().front(), 150);
+    page->session().addKindLayer(mix.layers.front().sound.kind);
+    queue.runPending();
+    test::runPostedEvents();
+    EXPECT_EQ(t().area->sizes().front(), std::min(height - 180, 3 * 36 + 40));
+}
+
 TEST_F(StudioTimelinePage, manyLayersWithEveryDetailOpenAndFarMarkersStillRefresh) {
     StudioMix mix = timelineMix(256);
     for (StudioLayer& layer : mix.layers) {
