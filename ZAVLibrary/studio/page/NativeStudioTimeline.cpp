@@ -35,7 +35,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>

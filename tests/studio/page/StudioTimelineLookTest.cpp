@@ -48,6 +48,8 @@ TEST_F(StudioTimelineLook, rendersSixLanesMarkersAZoomedRulerAndTheMenu) {
     presentActionsMenu(*menu, *t.background, t.background->mapTo(t.background->window(), QPoint(600, 20)), false,
                        NativeInputOrigin::pointer);
     test::runPostedEvents();
+    test::advanceAnimations(400); // the menu's fade
+    test::runPostedEvents();
     capture(); // zoomed in, the menu open near a marker
 
     NativeCommandMenu::dismissCurrent(false);
