@@ -2,17 +2,11 @@
 // (`refreshLanes`, with the layout pass that places them and the old lanes' deletion; goal under 30 ms), and one wheel step of the
 // visible span over every lane (goal under 2 ms; views whose span is unchanged are not touched).
 
-#include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
-#include "model/LibraryModelFakes.h"
-#include "model/NativeLibraryModel.h"
-#include "platform/ManualMainQueue.h"
-#include "platform/NullAudioDevice.h"
-#include "studio/page/NativeStudioController.h"
+#include "StudioPageBenchHost.h"
+#include "studio/page/StudioTimelineFixture.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/session/StudioPageSession.h"
-#include "studio/session/StudioSessionTestSupport.h"
-#include "studio/page/StudioTimelineFixture.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -23,22 +17,13 @@
 
 namespace {
 
-struct TimelineHost {
-    zav::ManualMainQueue queue;
-    zav::ManualMainQueue background;
-    zav::ManualMainQueue utility;
-    zav::NullAudioDevice audio;
-    zav::studio_session_test::NoInstrumentSamples samples;
-    zav::fakes::FakeServices fakes;
-    std::shared_ptr<zav::NativeLibraryModel> model;
+struct TimelineHost : zav::StudioPageBenchHost {
     std::unique_ptr<zav::NativeStudioController> page;
     std::unique_ptr<QWidget> window;
 
-    TimelineHost() {
-        model = zav::NativeLibraryModel::make(queue, fakes.services(), zav::makeBenchFolder("studio-timeline-bench"));
-        page = std::make_unique<zav::NativeStudioController>(
-            *model, zav::NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
-                                                          [] { return true; }, {}, {}, nullptr, {}, {}});
+    TimelineHost()
+        : StudioPageBenchHost("studio-timeline-bench") {
+        page = makePage();
         window = std::make_unique<QWidget>();
         auto* rows = new QVBoxLayout(window.get());
         rows->addWidget(&page->view());

@@ -18,13 +18,7 @@ class StudioTimelineLook : public StudioLookFixture {};
 // zoomed ruler, then the timeline's context menu open over the lanes, light and dark side by side:
 // studio-timeline-page.png, for a person to look at.
 TEST_F(StudioTimelineLook, rendersSixLanesMarkersAZoomedRulerAndTheMenu) {
-    SystemAccessibility::shared().setReduceMotion(true);
-    reduceMotion = true;
-    NativeStudioController& studio = make();
-    showWithHeader(studio, 1440, 900);
-    queue.runPending();
-    queue.advance(0.2);
-    drain();
+    NativeStudioController& studio = composedWithoutMotion(1440, 900);
 
     studio.session().openMix(sixLayerMix(), false);
     studio.showEditorPage(nullptr);
