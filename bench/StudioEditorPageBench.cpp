@@ -3,14 +3,8 @@
 // canvas and its bar, inspector, splits). Goal: the editor's share well under 150 ms, so that the build
 // ends inside the placeholder's 0.18 s.
 
-#include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
-#include "model/LibraryModelFakes.h"
-#include "model/NativeLibraryModel.h"
-#include "platform/ManualMainQueue.h"
-#include "platform/NullAudioDevice.h"
-#include "studio/page/NativeStudioController.h"
-#include "studio/session/StudioSessionTestSupport.h"
+#include "StudioPageBenchHost.h"
 
 #include <QApplication>
 
@@ -19,22 +13,9 @@
 
 namespace {
 
-struct StudioHost {
-    zav::ManualMainQueue queue;
-    zav::ManualMainQueue background;
-    zav::ManualMainQueue utility;
-    zav::NullAudioDevice audio;
-    zav::studio_session_test::NoInstrumentSamples samples;
-    zav::fakes::FakeServices fakes;
-    std::shared_ptr<zav::NativeLibraryModel> model;
-
-    StudioHost() { model = zav::NativeLibraryModel::make(queue, fakes.services(), zav::makeBenchFolder("studio-page-bench")); }
-
-    std::unique_ptr<zav::NativeStudioController> makePage() {
-        return std::make_unique<zav::NativeStudioController>(
-            *model, zav::NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
-                                                          [] { return true; }, {}, {}, nullptr, {}, {}});
-    }
+struct StudioHost : zav::StudioPageBenchHost {
+    StudioHost()
+        : StudioPageBenchHost("studio-page-bench") {}
 };
 
 void BM_ComposeStudioPages(benchmark::State& state) {

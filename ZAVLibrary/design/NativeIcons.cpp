@@ -99,6 +99,7 @@ const std::vector<MapEntry>& iconMapEntries() {
         {"redo-2", {"studio.redo"}},
         {"share", {"studio.export"}},
         {"hand-grab", {"studio.drag"}},
+        {"volume-x", {"speaker.slash", "speaker.slash.fill"}},
     };
     return entries;
 }

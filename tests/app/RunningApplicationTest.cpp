@@ -807,7 +807,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             }
             continue;
         }
-        if (viewName != QStringLiteral("studioRemoveLayer")) {
+        // The lanes' own controls change the sound under the others: they have their own step below.
+        const bool laneControl = viewName.startsWith(QStringLiteral("studioLane"));
+        if (viewName != QStringLiteral("studioRemoveLayer") && !laneControl) {
             editorControls.push_back(viewName);
         }
     }
@@ -829,11 +831,43 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     }
     EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
                                       << editorIdle.join(QStringLiteral(", ")).toStdString();
-    // Remove layer takes the selected layer out; Undo brings it back.
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
     ASSERT_NE(studioPage, nullptr);
     StudioPageSession& studioSession = studioPage->session();
+    // The timeline: the lane's S and mute pills switch and switch back, a click below the lanes shows the
+    // whole sound, a click on the lane's sound selects it again, and Add Layer opens its menu.
+    {
+        ASSERT_FALSE(studioSession.mix().layers.empty());
+        const std::string layerID = studioSession.mix().layers.front().id;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NE(control(QStringLiteral("studioLaneSolo-0")), nullptr);
+            running.click(*control(QStringLiteral("studioLaneSolo-0")));
+            test::runPostedEvents();
+            EXPECT_EQ(studioSession.document().soloed.has_value(), round == 0);
+            ASSERT_NE(control(QStringLiteral("studioLaneMute-0")), nullptr);
+            running.click(*control(QStringLiteral("studioLaneMute-0")));
+            test::runPostedEvents();
+            EXPECT_EQ(studioSession.mix().layers.front().muted, round == 0);
+        }
+        QWidget* lanesBackground = control(QStringLiteral("studioLanesBackground"));
+        ASSERT_NE(lanesBackground, nullptr);
+        QTest::mouseClick(lanesBackground, Qt::LeftButton, {}, QPoint(lanesBackground->width() / 2, lanesBackground->height() - 4));
+        EXPECT_TRUE(studioSession.document().nothingSelected);
+        QWidget* lane = control(QStringLiteral("studioLane-0"));
+        ASSERT_NE(lane, nullptr);
+        // The layer starts at 0 s: its item begins where the time track does, 220 points in.
+        QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(222, lane->height() / 2));
+        test::runPostedEvents();
+        EXPECT_FALSE(studioSession.document().nothingSelected) << "the lane's sound is selected again";
+        EXPECT_EQ(studioSession.selectedLayer()->id, layerID);
+        ASSERT_NE(control(QStringLiteral("studioAddLayer")), nullptr);
+        EXPECT_TRUE(running.clickChanges(*control(QStringLiteral("studioAddLayer")), running.observe()))
+            << "Add Layer opens its menu";
+        NativeCommandMenu::dismissCurrent(false);
+        test::runPostedEvents();
+    }
     studioNotesPanelSteps(running, *studioPage);
+    // Remove layer takes the selected layer out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
     running.click(*control(QStringLiteral("studioRemoveLayer")));

@@ -33,7 +33,8 @@ TEST(NativeIcons, mapSendsNamesToIconFiles) {
     EXPECT_EQ(lucideIconName("chevron.left"), "chevron-left");
     EXPECT_EQ(lucideIconName("doc.text"), std::nullopt);
     EXPECT_EQ(lucideIconName("Trash"), std::nullopt);
-    EXPECT_EQ(lucideIconNames().size(), 68u);
+    EXPECT_EQ(lucideIconName("speaker.slash"), "volume-x");
+    EXPECT_EQ(lucideIconNames().size(), 69u);
 }
 
 TEST(NativeIcons, everyMappedIconFileIsInstalledWithItsLicence) {

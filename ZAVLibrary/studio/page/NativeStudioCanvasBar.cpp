@@ -419,8 +419,6 @@ void NativeStudioController::showVersionMenu() {
 void NativeStudioController::setTimeUnits(const StudioTimeUnits& units) {
     StudioEditorWidgets& e = *editor_;
     e.units = units;
-    session_->setTimeUnits(units.rate());
-    session_->choices().storeUnitsRate(units.rate());
     if (NativeStudioPill* pill = e.barPill(StudioBarPill::units)) {
         pill->setTitle(QString::fromStdString(units.label()));
         pill->setAccessibleName(pill->title());
@@ -433,6 +431,7 @@ void NativeStudioController::setTimeUnits(const StudioTimeUnits& units) {
     }
     refreshEditorControls();
     requestCanvasBarRefit();
+    session_->chooseTimeUnits(units.rate()); // stores them; the inspector and the lanes follow
 }
 
 void NativeStudioController::zoomCanvas(double factor) {

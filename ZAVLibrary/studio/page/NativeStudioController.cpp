@@ -11,6 +11,7 @@
 #include "platform/Executor.h"
 #include "storage/library/LibraryStore.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioTimelineWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPageSession.h"
@@ -65,7 +66,8 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     , services_(std::move(services))
     , port_(std::make_unique<LibraryModelStudioPort>(model))
     , pieces_(services_.pieces ? std::move(services_.pieces) : makePlainStartPieces())
-    , editor_(std::make_unique<StudioEditorWidgets>()) {
+    , editor_(std::make_unique<StudioEditorWidgets>())
+    , timeline_(std::make_unique<StudioTimelineWidgets>()) {
     session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
         model.activity(), services_.aiFrameRoot, {}, &services_.utility, [] { StudioHaptics::performGeneric(); }});

@@ -10,8 +10,11 @@
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/session/viewmodels/StudioMenuModel.h"
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +32,8 @@
 
 class QBoxLayout;
 class QLabel;
+class QMenu;
+class QWheelEvent;
 
 namespace zav {
 
@@ -56,6 +61,7 @@ class StudioTilePeaks;
 class StudioTimeUnits;
 struct StudioEditorWidgets;
 struct StudioInstrumentInfo;
+struct StudioTimelineWidgets;
 
 // The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
 // the start page (its search, the ways to start, the kind chips and the Templates groups, assembled with
@@ -212,6 +218,30 @@ public:
     void refreshOutputSummary();
     // The Length slider's marks on the current scale.
     std::vector<double> lengthSliderTicks() const;
+    // ---- The timeline
+
+    // The timeline over the note editor's panel, in one split ("studioTimelineArea").
+    QWidget* makeTimelineArea();
+    QWidget* makeTimeline();
+    const StudioTimelineWidgets& timeline() const { return *timeline_; }
+    void showAddLayerMenu();
+    // The time under x in the lanes background; none before the timeline is built.
+    std::optional<double> timelineTime(double x) const;
+    // Zooms about `time` (the span's centre without one) or pans; false when the event is not the
+    // timeline's.
+    bool scrollTimeline(QWheelEvent& event, std::optional<double> time);
+    void selectNoLayer();
+    std::unique_ptr<QMenu> timelineMenuAt(double time);
+    std::optional<QString> markerName(double time) const;
+    QString markerTip(double time) const;
+    std::optional<double> moveMarker(double from, double to, bool ended);
+    // The name-and-note sheet of the marker at `time`.
+    void editMarker(double time);
+    std::unique_ptr<QMenu> makeMarkerMenu(double time);
+    // Rebuilds the lanes from the open sound.
+    void refreshLanes();
+    void setTimelineSpan(double start, double end);
+    void setSourcesShown(bool shown);
 
     // ---- For tests and the window's tests
 
@@ -283,6 +313,26 @@ private:
     void applyIsolation();
     void applyMarkers();
     void applyCanvasStart();
+    // What the timeline shows of the session's changes.
+    void applyTimelineChange(const StudioChange& change);
+    void applyTimelineSpan();
+    void applyLaneSelection();
+    void applyTimelinePlayhead();
+    void applySourcesShown();
+    std::unique_ptr<QMenu> makeAddLayerMenu();
+    // A menu of `model` under the Add submenu and a separator.
+    std::unique_ptr<QMenu> withAddMenu(const StudioMenuModel& model);
+    // The lane's context menu with the Add submenu on top.
+    std::unique_ptr<QMenu> makeLayerMenu(const std::string& layerID);
+    // Files dropped on the timeline, added at the time under the drop.
+    void dropFilesOnTimeline(const QList<QUrl>& urls, double time);
+    // Removes the layer, or the whole selection it belongs to after asking.
+    void removeLayersOf(const std::string& layerID);
+    // The detail rows under an open lane and their values; the layer values' own build fills them.
+    std::vector<QWidget*> makeDetailRows(const StudioLayer& layer);
+    void refreshDetailRows();
+    // The timeline area's preferred height.
+    int timelineAreaHeight() const;
     // The keys of the editor page: the canvas's first, then the timeline commands.
     bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);
@@ -346,6 +396,7 @@ private:
     // The editor page.
     QPointer<NativeStudioCanvas> canvas_;
     std::unique_ptr<StudioEditorWidgets> editor_;
+    std::unique_ptr<StudioTimelineWidgets> timeline_;
     QPointer<QWidget> growing_;
     QPointer<QWidget> crossFade_; // the start page's picture fading out over the editor
     std::int64_t transition_ = 0;

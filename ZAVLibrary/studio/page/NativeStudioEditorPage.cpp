@@ -110,10 +110,6 @@ QWidget* NativeStudioController::buildEditorPage() {
     wireEditorCanvas();
     QWidget* bar = buildCanvasBar();
 
-    auto* lanes = makeStack({}, true, 4).release();
-    lanes->setObjectName(QStringLiteral("studioLanes"));
-    e.lanes = lanes;
-
     QWidget* inspector = buildInspector();
 
     // The sources column: its blocks, recordings and files come with their own build.
@@ -151,16 +147,11 @@ QWidget* NativeStudioController::buildEditorPage() {
         toggle->setOn(session_->choices().blocksOpen());
     }
 
-    // The timeline under the columns: its ruler and lanes come with their own build.
-    auto* timeline = new QWidget;
-    timeline->setObjectName(QStringLiteral("studioTimelineArea"));
-    auto* timelineRows = new QVBoxLayout(timeline);
-    timelineRows->setContentsMargins(0, 0, 0, 0);
-    timelineRows->addWidget(lanes);
-    timelineRows->addStretch(1);
-    attachNotePanel(*timelineRows);
+    // The timeline under the columns, over the note editor's panel.
+    QWidget* timeline = makeTimelineArea();
     timeline->setMinimumHeight(kStudioTimelineMinimum);
     e.timelineArea = timeline;
+    e.lanes = timeline_->lanes;
 
     auto* workspace = new NativeStudioSplitView(Qt::Vertical);
     workspace->setObjectName(QStringLiteral("studioWorkspace"));
@@ -185,6 +176,8 @@ QWidget* NativeStudioController::buildEditorPage() {
     e.aiSplit = root;
 
     refreshEditorControls();
+    applySourcesShown();
+    refreshLanes();
     return root;
 }
 
@@ -404,15 +397,7 @@ void NativeStudioController::toggleLoop() {
 }
 
 void NativeStudioController::toggleSources() {
-    const bool open = !session_->choices().blocksOpen();
-    session_->choices().storeBlocksOpen(open);
-    StudioEditorWidgets& e = *editor_;
-    if (e.blocksStrip) {
-        e.blocksStrip->setVisible(open);
-    }
-    if (NativeStudioPill* toggle = e.pill(StudioToolbarPill::sources)) {
-        toggle->setOn(open);
-    }
+    setSourcesShown(!session_->choices().blocksOpen());
 }
 
 void NativeStudioController::renamed() {

@@ -53,6 +53,7 @@ StudioKeyPress studioKeyPress(const QKeyEvent& event) {
 
 void NativeStudioController::applySessionChange(const StudioChange& change) {
     StudioEditorWidgets& e = *editor_;
+    applyTimelineChange(change);
     using K = StudioChange::Kind;
     switch (change.kind) {
     case K::recording:
@@ -190,13 +191,15 @@ void NativeStudioController::addFilesFromComputer() {
 }
 
 void NativeStudioController::removeSelectedLayers() {
-    const auto layer = session_->selectedLayer();
-    if (!layer) {
-        return;
+    if (const auto layer = session_->selectedLayer()) {
+        removeLayersOf(layer->id);
     }
-    const std::vector<std::string> ids = session_->layersToActOn(layer->id);
+}
+
+void NativeStudioController::removeLayersOf(const std::string& layerID) {
+    const std::vector<std::string> ids = session_->layersToActOn(layerID);
     if (ids.size() <= 1) {
-        session_->removeLayer(layer->id);
+        session_->removeLayer(layerID);
         return;
     }
     NativeAlert alert;

@@ -1,6 +1,7 @@
 // Instrument layers on the editor page: the instrument tiles of the sources column, the instrument menu,
 // and the notes panel under the lanes with the piano roll, kept in step with the session.
 #include "studio/page/NativeStudioController.h"
+#include "studio/page/StudioTimelineWidgets.h"
 
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeLabel.h"
@@ -134,6 +135,9 @@ void NativeStudioController::showNoteEditor() {
         session_->loadInstrument(state->info.id);
         if (panel->isHidden()) {
             panel->show();
+            if (QWidget* holder = timeline_ ? timeline_->noteEditorPanel.data() : nullptr) {
+                holder->show();
+            }
             QPointer<NativeStudioController> self(this);
             QTimer::singleShot(0, this, [self] {
                 if (self) {
@@ -151,6 +155,9 @@ void NativeStudioController::showNoteEditor() {
     }
     panel->editor().releaseHeldKeys();
     panel->hide();
+    if (QWidget* holder = timeline_ ? timeline_->noteEditorPanel.data() : nullptr) {
+        holder->hide();
+    }
 }
 
 void NativeStudioController::fitNotePanel() {

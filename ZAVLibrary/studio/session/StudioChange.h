@@ -48,6 +48,9 @@ struct StudioChange {
         canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
         notePanel,         // the notes panel shows, hides or takes the selected layer's notes and length
         tilePreview,       // a tile preview started or ended: only `StudioTransport::previewKind`'s tile plays
+        timelineSpan,      // the visible part of the timeline changed: every view along it takes the span
+        sources,           // the sources column opened or closed: its tip, the columns, the tiles
+        units,             // the time units changed: the units pill, then the inspector and the lanes
     };
 
     Kind kind;

@@ -3,6 +3,7 @@
 #include "studio/model/StudioLayer.h"
 #include "studio/model/StudioMix.h"
 #include "studio/session/StudioMixDown.h"
+#include "studio/viewcore/StudioTimelineGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@ public:
     std::optional<double> unitsRate;            // the timeline's frames per second; none for seconds
     double cue = 0;                             // where playback starts, seconds
     StudioSources sources;                      // loaded audio by layer id
+    StudioTimelineSpan timelineSpan;            // the part of the timeline its views show; 0…1 on opening
 
     // A copy of the selected layer: none without layers or with nothing selected.
     std::optional<StudioLayer> selectedLayer() const;

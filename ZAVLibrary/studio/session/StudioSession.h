@@ -451,6 +451,33 @@ public:
     // Plays a few notes of an instrument, and readies an instrument for the keys.
     void previewInstrument(const std::string& instrumentID);
     void loadInstrument(const std::string& instrumentID);
+    // ---- The timeline: markers, selection, span, sources and units
+
+    // Moves the marker at `from` towards `to`: on whole frames with frame units, stepped off other markers
+    // back towards `from` (at most 1,000 steps; a marker that finds no free place stays where it was).
+    // Live while dragging, one undo step when `ended`. Answers the marker nearest the new time (the time
+    // itself without markers); none for a time that is not a number.
+    std::optional<double> moveMarker(double from, double to, bool ended);
+    // The markers as given, sorted, as one undo step; the views that show markers follow.
+    void setMarkers(std::vector<double> markers);
+    void addMarkerAt(double time);
+    // Every marker equal to `time` goes.
+    void removeMarkerAt(double time);
+    // Shows the whole sound instead of a layer; answers whether it did (layers and a selection needed).
+    bool selectNoLayer();
+    // Keeps the selected layer (or selects the first) and selects every other layer with it.
+    void selectAllLayers();
+    // The visible part of the timeline, as fractions of its length (the callers keep 0 ≤ start ≤ end ≤ 1).
+    void setTimelineSpan(double start, double end);
+    // Opens or closes the sources column and remembers it.
+    void setSourcesShown(bool shown);
+    // Switches the time units and remembers them (0 for seconds, else the rate).
+    void chooseTimeUnits(std::optional<double> rate);
+    // Drops open detail rows of layers no longer in the sound.
+    void pruneOpenDetails();
+    // The AI panel's stored style, as the panel names it; none when absent or not a text.
+    std::optional<std::string> readAIStyle() const;
+    void storeAIStyle(const std::string& style);
 
     // ---- Seams
 

@@ -14,13 +14,7 @@ class StudioEditorLook : public StudioLookFixture {};
 // sliders open, then at 1,000 × 700 (the toolbar squeezed, the canvas bar given way) open and folded,
 // then a blank sound's empty canvas, light and dark side by side: studio-editor.png, for a person to look at.
 TEST_F(StudioEditorLook, rendersTheEditorWideAndNarrowWithSectionsFoldedAndOpen) {
-    SystemAccessibility::shared().setReduceMotion(true);
-    reduceMotion = true;
-    NativeStudioController& studio = make();
-    showWithHeader(studio, 1440, 900);
-    queue.runPending();
-    queue.advance(0.2);
-    drain();
+    NativeStudioController& studio = composedWithoutMotion(1440, 900);
 
     // A sound with a wave and both lines to draw: the first catalogue kind that is not a recipe.
     const auto& kinds = StudioKind::all();

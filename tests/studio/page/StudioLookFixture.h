@@ -38,6 +38,17 @@ protected:
         window->resize(width, height);
         test::showActive(*window);
     }
+    // The page made without motion, shown at `width` × `height` with its header, and built.
+    NativeStudioController& composedWithoutMotion(int width, int height) {
+        SystemAccessibility::shared().setReduceMotion(true);
+        reduceMotion = true;
+        NativeStudioController& studio = make();
+        showWithHeader(studio, width, height);
+        queue.runPending();
+        queue.advance(0.2);
+        drain();
+        return studio;
+    }
     // The window as drawn in the light and in the dark appearance.
     void capture() {
         for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {

@@ -1,0 +1,420 @@
+// The timeline's lanes: rebuilt from the open sound on every refresh, with their pills and callbacks;
+// what the timeline's views show of the session's changes; the lane's menu; the seams other builds fill.
+#include "studio/page/NativeStudioController.h"
+
+#include "controls/NativeLabel.h"
+#include "controls/NativeStackView.h"
+#include "design/NativePalette.h"
+#include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioTimelineViews.h"
+#include "studio/page/StudioTimelineWidgets.h"
+#include "studio/session/StudioPageSession.h"
+#include "studio/session/viewmodels/StudioLaneModels.h"
+#include "studio/session/viewmodels/StudioLaneTiming.h"
+#include "studio/session/viewmodels/StudioTimelineView.h"
+#include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSplitView.h"
+#include "studio/views/timeline/NativeStudioLane.h"
+#include "studio/views/timeline/NativeStudioTimelineOverlay.h"
+#include "studio/views/timeline/NativeStudioTimelineRuler.h"
+
+#include <QMenu>
+
+#include <algorithm>
+
+namespace zav {
+
+namespace {
+
+constexpr int kTimelineAreaHeight = 141;
+constexpr int kLanePillsTrailing = 200;
+constexpr int kLanePillMinimum = 24;
+constexpr int kLanePillSpacing = 4;
+
+} // namespace
+
+// ---- Lanes
+
+void NativeStudioController::refreshLanes() {
+    StudioTimelineWidgets& t = *timeline_;
+    if (!t.noteEditorPanel || !t.lanes) {
+        return;
+    }
+    t.refreshes += 1;
+    // With the note editor open, the timeline hugs its lanes once per change of the layer count.
+    const std::size_t layerCount = session_->mix().layers.size();
+    if (t.noteEditorPanel->isVisible() && t.huggedLayerCount != layerCount) {
+        QPointer<NativeStudioController> self(this);
+        services_.mainQueue.post([self] {
+            if (!self) {
+                return;
+            }
+            StudioTimelineWidgets& timeline = *self->timeline_;
+            if (!timeline.noteEditorPanel || !timeline.noteEditorPanel->isVisible() || !timeline.area ||
+                timeline.area->height() <= 0) {
+                return;
+            }
+            const std::size_t count = self->session_->mix().layers.size();
+            timeline.huggedLayerCount = count;
+            const int height = timeline.area->height();
+            const int lanes = static_cast<int>(std::max<std::size_t>(count, 1)) * static_cast<int>(kStudioLaneHeight) + 40;
+            const int divider = std::min(height - 180, lanes);
+            timeline.area->setSizes({divider, height - divider});
+        });
+    }
+    // The lanes go at once; the one whose own handler runs this is deleted once the handler returns
+    // (deleting hundreds of views later costs far more: each deferred deletion searches the event queue).
+    for (QWidget* view : t.lanes->arrangedViews()) {
+        t.lanes->layout()->removeWidget(view);
+        if (view == t.busyLane) {
+            // Nameless while it waits, so that nothing finds it in place of its successor.
+            view->hide();
+            view->setObjectName(QString());
+            for (QWidget* child : view->findChildren<QWidget*>()) {
+                child->setObjectName(QString());
+            }
+            view->deleteLater();
+        } else {
+            delete view;
+        }
+    }
+    t.laneViews.clear();
+    t.detailRows.clear();
+    session_->pruneOpenDetails();
+
+    const StudioTimelineHeaderModel header = studioTimelineHeader(*session_);
+    if (t.layerCount) {
+        t.layerCount->setText(timelineText(header.count));
+    }
+    if (t.addLayerPill) {
+        t.addLayerPill->setEnabled(true);
+        t.addLayerPill->setToolTip(timelineText(header.addLayerTip));
+        t.addLayerPill->update();
+    }
+    if (t.ruler) {
+        if (t.ruler->total() != header.length) {
+            t.ruler->setTotal(header.length);
+        }
+        t.ruler->setUnits(editor_->units);
+        t.ruler->setMarkers(session_->mix().markers);
+        t.ruler->update();
+    }
+    if (t.overlay && t.overlay->total() != header.length) {
+        t.overlay->setTotal(header.length);
+    }
+
+    const StudioTimelineSpan span = session_->document().timelineSpan;
+    QPointer<NativeStudioController> self(this);
+    const std::vector<StudioLaneModel> models = studioLaneModels(*session_);
+    t.laneViews.reserve(models.size());
+    for (const StudioLaneModel& model : models) {
+        auto* lane = new NativeStudioLane(model.item);
+        lane->setTotal(model.total);
+        lane->setDuration(model.duration);
+        lane->setSteps(model.steps);
+        lane->setSelected(model.selected);
+        lane->setAlsoSelected(model.alsoSelected);
+        lane->setSoloed(model.soloed);
+        lane->setDimmed(model.dimmed);
+        lane->setPeaks(model.peaks);
+        lane->setDetailsOpen(model.detailsOpen);
+        lane->setMarkers(model.markers);
+        lane->setFrameDuration(model.frameDuration);
+        lane->setSnapTargets(model.snapTargets);
+        lane->setSpan(span);
+        lane->setAccessoryWidth(kStudioLaneAccessoryWidth);
+        lane->setAccessibleName(timelineText(model.accessibleLabel));
+        lane->setObjectName(timelineText(model.identifier));
+        lane->setToolTip(QString::fromUtf8(kStudioLaneTip));
+
+        const std::string id = model.item.id;
+        const QPointer<QWidget> laneView(lane);
+        // While a lane's own handler runs, the lanes refresh deletes that lane only after it returns.
+        const auto busy = [self, laneView](auto&& body) {
+            StudioBusyLane mark(self ? self->timeline_.get() : nullptr, laneView);
+            body();
+        };
+        const auto onLayer = [self, id, busy](void (StudioSession::*action)(const std::string&)) {
+            return [self, id, action, busy] {
+                busy([&] {
+                    if (self) {
+                        (self->session_.get()->*action)(id);
+                    }
+                });
+            };
+        };
+        lane->setOnSelect(onLayer(&StudioSession::selectLayer));
+        lane->setOnExtendSelection([self, id, busy](bool shift) {
+            busy([&] {
+                if (self) {
+                    self->session_->extendLayerSelection(id, shift);
+                }
+            });
+        });
+        lane->setOnTrim([self, id, busy](bool finished, double clipIn, double clipOut, double offset) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerSpan(finished, id, clipIn, clipOut, offset);
+                }
+            });
+        });
+        lane->setOnMove([self, id, busy](bool finished, double offset) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerOffset(id, finished, offset);
+                }
+            });
+        });
+        lane->setOnPattern([self, id, busy](const std::vector<bool>& pattern) {
+            busy([&] {
+                if (self) {
+                    self->session_->setLayerPattern(id, pattern);
+                }
+            });
+        });
+        lane->setOnRename(onLayer(&StudioSession::renameLayer));
+        lane->setOnToggleDetails(onLayer(&StudioSession::toggleLayerDetails));
+        lane->setOnMenu([self, id]() -> std::unique_ptr<QMenu> { return self ? self->makeLayerMenu(id) : nullptr; });
+        lane->setOnDropFiles([self, busy](const QList<QUrl>& urls, double time) {
+            busy([&] {
+                if (self) {
+                    self->dropFilesOnTimeline(urls, time);
+                }
+            });
+        });
+        lane->setOnScroll([self](QWheelEvent& event, double time) { return self && self->scrollTimeline(event, time); });
+        lane->setOnHover([self](std::optional<double> time) {
+            if (self) {
+                self->session_->setHoverTime(time);
+            }
+        });
+
+        // Solo and mute, right-aligned at the end of the lane's header.
+        const auto makeLanePill = [&](const StudioLanePillModel& pill, void (StudioSession::*action)(const std::string&),
+                                      const QString& name) {
+            auto* view = new NativeStudioPill(timelineText(pill.title),
+                                              pill.symbol.empty() ? std::nullopt : std::optional<QString>(timelineText(pill.symbol)),
+                                              NativeStudioPill::Style::plain, onLayer(action), QAccessible::CheckBox,
+                                              timelineText(pill.accessibleLabel));
+            view->setObjectName(name);
+            view->setTint(NativePalette::accent());
+            view->setSmall(true);
+            view->setMinimumSize(kLanePillMinimum, kLanePillMinimum);
+            view->setOn(pill.on);
+            view->setToolTip(timelineText(pill.tip));
+            return view;
+        };
+        const QString index = timelineText(model.identifier).section(QLatin1Char('-'), 1);
+        NativeStudioPill* solo = makeLanePill(model.solo, &StudioSession::toggleSolo, QStringLiteral("studioLaneSolo-") + index);
+        NativeStudioPill* mute = makeLanePill(model.mute, &StudioSession::toggleMute, QStringLiteral("studioLaneMute-") + index);
+        // Laid out by hand rather than in a stack of their own: 256 lanes make 256 fewer layouts.
+        const QSize soloSize = solo->sizeHint().expandedTo(solo->minimumSize());
+        const QSize muteSize = mute->sizeHint().expandedTo(mute->minimumSize());
+        const int pillsHeight = std::max(soloSize.height(), muteSize.height());
+        const int pillsTop = (static_cast<int>(kStudioLaneHeight) - pillsHeight) / 2;
+        const int muteX = kLanePillsTrailing - muteSize.width();
+        const int soloX = muteX - kLanePillSpacing - soloSize.width();
+        solo->setParent(lane);
+        mute->setParent(lane);
+        solo->setGeometry(soloX, pillsTop + (pillsHeight - soloSize.height()) / 2, soloSize.width(), soloSize.height());
+        mute->setGeometry(muteX, pillsTop + (pillsHeight - muteSize.height()) / 2, muteSize.width(), muteSize.height());
+
+        t.lanes->addArrangedView(*lane);
+        t.lanes->setMatchesStackWidth(*lane, true);
+        t.laneViews.emplace_back(lane);
+
+        if (model.detailsOpen) {
+            std::vector<QPointer<QWidget>>& rows = t.detailRows[id];
+            for (QWidget* row : makeDetailRows(model.item)) {
+                t.lanes->addArrangedView(*row);
+                t.lanes->setMatchesStackWidth(*row, true);
+                rows.emplace_back(row);
+            }
+        }
+    }
+    refreshDetailRows();
+    session_->syncPlayheadDisplay();
+}
+
+void NativeStudioController::setTimelineSpan(double start, double end) {
+    session_->setTimelineSpan(start, end);
+}
+
+void NativeStudioController::applyTimelineSpan() {
+    StudioTimelineWidgets& t = *timeline_;
+    const StudioTimelineSpan span = session_->document().timelineSpan;
+    if (t.ruler && !(t.ruler->span() == span)) {
+        t.ruler->setSpan(span);
+        t.ruler->update();
+    }
+    if (t.overlay && !(t.overlay->span() == span)) {
+        t.overlay->setSpan(span);
+    }
+    for (const QPointer<NativeStudioLane>& lane : t.laneViews) {
+        if (lane && !(lane->span() == span)) {
+            lane->setSpan(span);
+        }
+    }
+    // The detail rows and the video lane follow with their own builds (`refreshDetailRows`).
+    refreshDetailRows();
+}
+
+void NativeStudioController::applyLaneSelection() {
+    const StudioDocument& document = session_->document();
+    const std::vector<StudioLayer>& layers = session_->mix().layers;
+    const std::vector<QPointer<NativeStudioLane>>& lanes = timeline_->laneViews;
+    for (std::size_t i = 0; i < lanes.size() && i < layers.size(); ++i) {
+        NativeStudioLane* lane = lanes[i];
+        if (lane == nullptr) {
+            continue;
+        }
+        const bool selected = i == document.selected && !document.nothingSelected;
+        const bool also = document.alsoSelected.contains(layers[i].id);
+        if (lane->selected() != selected) {
+            lane->setSelected(selected);
+        }
+        if (lane->alsoSelected() != also) {
+            lane->setAlsoSelected(also);
+        }
+    }
+}
+
+void NativeStudioController::applyTimelinePlayhead() {
+    StudioTimelineWidgets& t = *timeline_;
+    const double time = session_->playheadTime();
+    const std::optional<double> hover = session_->transport().hoverTime;
+    if (t.ruler) {
+        if (t.ruler->time() != time) {
+            const double before = t.ruler->time();
+            t.ruler->setTime(time);
+            t.ruler->redrawTime(before);
+            t.ruler->redrawTime(time);
+        }
+        t.ruler->setHover(hover);
+    }
+    if (t.overlay) {
+        if (t.overlay->time() != time) {
+            t.overlay->setTime(time);
+        }
+        t.overlay->setHover(hover);
+    }
+}
+
+void NativeStudioController::setSourcesShown(bool shown) {
+    session_->setSourcesShown(shown);
+}
+
+void NativeStudioController::applySourcesShown() {
+    StudioEditorWidgets& e = *editor_;
+    const bool open = session_->choices().blocksOpen();
+    if (e.blocksStrip) {
+        e.blocksStrip->setVisible(open);
+    }
+    if (NativeStudioPill* toggle = e.pill(StudioToolbarPill::sources)) {
+        toggle->setOn(open);
+        toggle->setToolTip(open ? QStringLiteral("Hide the sources")
+                                : QStringLiteral("Show the sources: blocks, your recordings and files"));
+    }
+    cullTiles();
+}
+
+void NativeStudioController::applyTimelineChange(const StudioChange& change) {
+    StudioTimelineWidgets& t = *timeline_;
+    if (!t.lanes) {
+        return;
+    }
+    using K = StudioChange::Kind;
+    switch (change.kind) {
+    case K::opened:
+        session_->setTimelineSpan(0, 1);
+        refreshLanes();
+        break;
+    case K::lanes:
+    case K::history:
+        refreshLanes();
+        break;
+    case K::selection:
+    case K::alsoSelected:
+    case K::multipleSelection:
+        applyLaneSelection();
+        break;
+    case K::timelineSpan:
+        applyTimelineSpan();
+        break;
+    case K::playhead:
+        applyTimelinePlayhead();
+        break;
+    case K::sources:
+        applySourcesShown();
+        break;
+    case K::markers:
+        if (t.ruler) {
+            t.ruler->setMarkers(session_->mix().markers);
+            t.ruler->update();
+        }
+        break;
+    case K::laneItem:
+        if (change.layer < t.laneViews.size() && t.laneViews[change.layer] &&
+            change.layer < session_->mix().layers.size()) {
+            t.laneViews[change.layer]->setItem(session_->mix().layers[change.layer]);
+        }
+        break;
+    case K::lanePeaks:
+        if (change.layer < t.laneViews.size() && t.laneViews[change.layer] &&
+            change.layer < session_->mix().layers.size()) {
+            const auto& peaks = session_->renderWork().lanePeaks;
+            const auto found = peaks.find(session_->mix().layers[change.layer].id);
+            t.laneViews[change.layer]->setPeaks(found != peaks.end() ? found->second : std::vector<float>{});
+        }
+        break;
+    case K::mixed: {
+        const StudioLaneTiming timing = studioLaneTiming(*session_);
+        for (std::size_t i = 0; i < t.laneViews.size() && i < timing.durations.size(); ++i) {
+            if (NativeStudioLane* lane = t.laneViews[i]) {
+                if (lane->total() != timing.total) {
+                    lane->setTotal(timing.total);
+                }
+                if (lane->duration() != timing.durations[i]) {
+                    lane->setDuration(timing.durations[i]);
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Seams: what other builds fill
+
+std::vector<QWidget*> NativeStudioController::makeDetailRows(const StudioLayer& layer) {
+    static_cast<void>(layer);
+    return {}; // the layer values' build makes the rows under an open lane
+}
+
+void NativeStudioController::refreshDetailRows() {}
+
+int NativeStudioController::timelineAreaHeight() const {
+    return kTimelineAreaHeight;
+}
+
+std::unique_ptr<QMenu> NativeStudioController::makeLayerMenu(const std::string& layerID) {
+    const auto index = session_->document().indexOf(layerID);
+    if (!index) {
+        return nullptr;
+    }
+    using Page = NativeStudioController;
+    StudioLayerMenuActions actions;
+    actions.rename = whilePageLives(this, [layerID](Page& page) { page.session_->renameLayer(layerID); });
+    actions.duplicate = whilePageLives(this, [layerID](Page& page) {
+        page.session_->duplicateLayers(page.session_->layersToActOn(layerID));
+    });
+    actions.mute = whilePageLives(this, [layerID](Page& page) { page.session_->toggleMute(layerID); });
+    actions.solo = whilePageLives(this, [layerID](Page& page) { page.session_->toggleSolo(layerID); });
+    actions.details = whilePageLives(this, [layerID](Page& page) { page.session_->toggleLayerDetails(layerID); });
+    actions.remove = whilePageLives(this, [layerID](Page& page) { page.removeLayersOf(layerID); });
+    return withAddMenu(studioLayerMenu(*session_, layerID, actions));
+}
+
+} // namespace zav

@@ -1,0 +1,218 @@
+#include "studio/session/viewmodels/StudioTimelineView.h"
+
+#include "studio/model/StudioCatalog.h"
+#include "studio/model/StudioLimits.h"
+#include "studio/model/StudioMenuData.h"
+#include "studio/model/StudioMix.h"
+#include "studio/session/StudioSession.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zav {
+
+double studioTimelineLength(const StudioMix& mix) {
+    const double length = std::max(mix.contentEnd(), mix.compositionDuration);
+    if (!(length >= 0)) {
+        return 0;
+    }
+    return std::min(length, kStudioTimelineLongest);
+}
+
+double studioTimelineTime(double x, double width, double length, StudioTimelineSpan span) {
+    const double track = std::max(1.0, width - (StudioTimelineMapping::kTrackX + StudioTimelineMapping::kRightMargin));
+    const double total = std::max(length, 0.001);
+    return total * (span.lower + (span.upper - span.lower) * (x - StudioTimelineMapping::kTrackX) / track);
+}
+
+std::optional<StudioTimelineSpan> studioTimelineScroll(const StudioTimelineScroll& event, StudioTimelineSpan span,
+                                                       double length, std::optional<double> anchor,
+                                                       double rulerWidth) {
+    const double s = span.lower;
+    const double w = span.upper - span.lower;
+    if (!std::isfinite(s) || !std::isfinite(w)) {
+        return std::nullopt;
+    }
+    if (event.zoomModifier) {
+        // The desktop turns an Alt-wheel into a sideways one: either axis zooms.
+        const double delta = event.deltaY != 0 ? event.deltaY : event.deltaX;
+        if (!std::isfinite(delta)) {
+            return std::nullopt;
+        }
+        const double total = std::max(length, 0.001);
+        const double factor = std::pow(1.01, delta);
+        const double t = std::min(1.0, std::max(kStudioShortestSpan / total, w / factor));
+        double a = anchor && std::isfinite(*anchor) ? *anchor / total : s + w / 2;
+        const double r = w > 0 ? (a - s) / w : 0.5;
+        const double start = std::clamp(a - t * r, 0.0, 1.0 - t);
+        return StudioTimelineSpan{start, start + t};
+    }
+    if (w < 1 && std::isfinite(event.deltaX) && std::abs(event.deltaX) > std::abs(event.deltaY)) {
+        const double strip = std::max(1.0, rulerWidth - (StudioTimelineMapping::kTrackX +
+                                                         StudioTimelineMapping::kRightMargin));
+        const double start = std::clamp(s - w * (event.deltaX / strip), 0.0, std::max(0.0, 1.0 - w));
+        return StudioTimelineSpan{start, start + w};
+    }
+    return std::nullopt;
+}
+
+std::optional<double> studioMarkerNear(const std::vector<double>& markers, double time, double length) {
+    const double tolerance = std::max(0.01 * length, 0.02);
+    for (const double marker : markers) {
+        if (std::abs(marker - time) < tolerance) {
+            return marker;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string studioNotInBuildTip(const std::string& what) {
+    return what + " is not part of this build yet.";
+}
+
+namespace {
+
+// An item whose action may be missing from this build: then it is disabled and says why.
+StudioMenuEntry timelineItem(std::string title, bool enabled, std::function<void()> run, const std::string& missing) {
+    const bool available = static_cast<bool>(run);
+    StudioMenuEntry entry = StudioMenuEntry::item(std::move(title), std::move(run));
+    entry.enabled = enabled && available;
+    if (!available) {
+        entry.tip = studioNotInBuildTip(missing);
+    }
+    return entry;
+}
+
+template <typename Argument>
+std::function<void()> bound(const std::function<void(Argument)>& action, Argument argument) {
+    if (!action) {
+        return {};
+    }
+    return [action, argument] { action(argument); };
+}
+
+} // namespace
+
+StudioMenuModel studioTimelineMenu(const StudioSession& session, double time, StudioTimelineSpan span,
+                                   const StudioTimelineMenuActions& actions) {
+    const StudioMix& mix = session.mix();
+    const double length = studioTimelineLength(mix);
+    const std::string when = StudioTimeUnits::formatTime(true, session.document().unitsRate, time);
+    const std::optional<StudioLayer> layer = session.selectedLayer();
+    const bool room = mix.layers.size() < kStudioMaxLayers;
+    const std::string name = layer ? layer->sound.name : std::string();
+
+    StudioMenuModel menu;
+    menu.push_back(timelineItem("Move Playhead to " + when, true, bound(actions.cue, time), "Moving the playhead"));
+    menu.push_back(timelineItem("Layer Starts Here", layer.has_value(), bound(actions.layerStartsHere, time),
+                                "Setting the layer's start"));
+    menu.push_back(timelineItem("Layer Ends Here", layer.has_value(), bound(actions.layerEndsHere, time),
+                                "Setting the layer's end"));
+    menu.push_back(StudioMenuEntry::divider());
+    if (const std::optional<double> near = studioMarkerNear(mix.markers, time, length)) {
+        menu.push_back(timelineItem("Remove Marker", true, bound(actions.removeMarker, *near), "Removing markers"));
+        if (layer) {
+            menu.push_back(timelineItem("Put \u201c" + name + "\u201d on This Marker", room,
+                                        bound(actions.placeOnMarkers, std::vector<double>{*near}),
+                                        "Placing variations on markers"));
+        }
+    } else {
+        menu.push_back(timelineItem("Add Marker at " + when, true, bound(actions.addMarker, time), "Adding markers"));
+    }
+    if (layer && !mix.markers.empty()) {
+        StudioMenuEntry every = timelineItem("Put \u201c" + name + "\u201d on Every Marker", room,
+                                             bound(actions.placeOnMarkers, mix.markers), "Placing variations on markers");
+        if (every.tip.empty()) {
+            every.tip = "A variation of this sound with its hit on each marker; every one slightly different";
+        }
+        menu.push_back(std::move(every));
+    }
+    menu.push_back(StudioMenuEntry::divider());
+    menu.push_back(timelineItem("Add Layer\u2026", room, bound(actions.addLayer, time), "Adding layers"));
+    menu.push_back(timelineItem("Select All Layers", mix.layers.size() > 1, actions.selectAll, "Selecting every layer"));
+    menu.push_back(timelineItem("Select No Layer", !session.document().nothingSelected && !mix.layers.empty(),
+                                actions.selectNone, "Showing the whole sound"));
+    menu.push_back(StudioMenuEntry::divider());
+    menu.push_back(timelineItem("Zoom Timeline to Fit", !(span == StudioTimelineSpan{0, 1}), actions.zoomToFit,
+                                "Zooming the timeline"));
+    menu.push_back(timelineItem("Composition Settings\u2026", !mix.layers.empty(), actions.compositionSettings,
+                                "The composition settings"));
+    return menu;
+}
+
+StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAddLayerActions& actions) {
+    const StudioMix& mix = session.mix();
+    const bool room = mix.layers.size() < kStudioMaxLayers;
+    const auto kindItem = [&](const StudioKind& kind) {
+        std::function<void()> run;
+        if (actions.addKind) {
+            run = [add = actions.addKind, id = kind.id] { add(id); };
+        }
+        return timelineItem(kind.name, room, std::move(run), "Adding layers");
+    };
+
+    StudioMenuModel blocks;
+    for (const StudioKind::BlockGroup& group : StudioCatalog::shared().blockGroups) {
+        StudioMenuModel items;
+        for (const std::string& id : group.ids) {
+            if (const auto kind = StudioKind::lookup(id)) {
+                items.push_back(kindItem(*kind));
+            }
+        }
+        if (!items.empty()) {
+            blocks.push_back(StudioMenuEntry::heading(group.title));
+            blocks.insert(blocks.end(), items.begin(), items.end());
+        }
+    }
+    StudioMenuModel presets;
+    for (const StudioPresetMenuSection& section : soundPresetMenu()) {
+        StudioMenuModel items;
+        for (const StudioKind& kind : section.kinds) {
+            items.push_back(kindItem(kind));
+        }
+        presets.push_back(StudioMenuEntry::nested(section.title, std::move(items)));
+    }
+
+    StudioMenuModel menu;
+    StudioMenuEntry block = StudioMenuEntry::nested("Block", std::move(blocks));
+    block.enabled = room && !block.submenu.empty();
+    menu.push_back(std::move(block));
+    menu.push_back(timelineItem("Instrument", room, actions.instrument, "Instrument layers"));
+    StudioMenuEntry preset = StudioMenuEntry::nested("Sound Preset", std::move(presets));
+    preset.enabled = room && !preset.submenu.empty();
+    menu.push_back(std::move(preset));
+    menu.push_back(timelineItem("Sound from Library\u2026", room, actions.library, "Adding library sounds"));
+    menu.push_back(timelineItem("File from Your Computer\u2026", room, actions.file, "Adding files"));
+    menu.push_back(timelineItem("Recording", room, actions.recording, "Recording"));
+    menu.push_back(timelineItem(mix.video ? "Replace Reference Video\u2026" : "Reference Video\u2026", true,
+                                actions.video, "A reference video"));
+    return menu;
+}
+
+StudioMenuModel studioLayerMenu(const StudioSession& session, const std::string& layerID,
+                                const StudioLayerMenuActions& actions) {
+    StudioMenuModel menu;
+    const auto index = session.document().indexOf(layerID);
+    if (!index) {
+        return menu;
+    }
+    const StudioLayer& layer = session.mix().layers[*index];
+    const std::size_t acting = session.layersToActOn(layerID).size();
+    const bool room = session.mix().layers.size() + acting <= kStudioMaxLayers;
+    menu.push_back(StudioMenuEntry::heading(layer.sound.name));
+    menu.push_back(timelineItem("Rename\u2026", true, actions.rename, "Renaming layers"));
+    menu.push_back(timelineItem(acting > 1 ? "Duplicate " + std::to_string(acting) + " Layers" : "Duplicate", room,
+                                actions.duplicate, "Duplicating layers"));
+    menu.push_back(StudioMenuEntry::divider());
+    menu.push_back(timelineItem(layer.muted ? "Unmute" : "Mute", true, actions.mute, "Muting layers"));
+    menu.push_back(timelineItem(session.document().soloed == layerID ? "Hear Every Layer" : "Solo", true, actions.solo,
+                                "Soloing layers"));
+    menu.push_back(timelineItem(session.layerEditing().openDetails.contains(layerID) ? "Hide Details" : "Show Details",
+                                true, actions.details, "Layer details"));
+    menu.push_back(StudioMenuEntry::divider());
+    menu.push_back(timelineItem(acting > 1 ? "Remove " + std::to_string(acting) + " Layers" : "Remove Layer", true,
+                                actions.remove, "Removing layers"));
+    return menu;
+}
+
+} // namespace zav

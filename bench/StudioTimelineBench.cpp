@@ -1,0 +1,80 @@
+// The Studio timeline over 256 layers, in a shown window: rebuilding every lane from the sound
+// (`refreshLanes`, with the layout pass that places them and the old lanes' deletion; goal under 30 ms), and one wheel step of the
+// visible span over every lane (goal under 2 ms; views whose span is unchanged are not touched).
+
+#include "QtBenchMain.h"
+#include "StudioPageBenchHost.h"
+#include "studio/page/StudioTimelineFixture.h"
+#include "studio/page/StudioTimelineWidgets.h"
+#include "studio/session/StudioPageSession.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct TimelineHost : zav::StudioPageBenchHost {
+    std::unique_ptr<zav::NativeStudioController> page;
+    std::unique_ptr<QWidget> window;
+
+    TimelineHost()
+        : StudioPageBenchHost("studio-timeline-bench") {
+        page = makePage();
+        window = std::make_unique<QWidget>();
+        auto* rows = new QVBoxLayout(window.get());
+        rows->addWidget(&page->view());
+        window->resize(1440, 900);
+        window->show();
+        queue.runPending();
+        page->session().openMix(zav::testing::timelineMix(256), false);
+        page->showEditorPage(nullptr);
+        settle();
+    }
+    ~TimelineHost() {
+        page.reset();
+        window.reset();
+        settle();
+    }
+    void settle() {
+        while (background.runPending() + queue.runPending() > 0) {
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+};
+
+void BM_RefreshLanes256(benchmark::State& state) {
+    TimelineHost host;
+    for (auto _ : state) {
+        host.page->refreshLanes();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The old lanes go on the next turn of the main loop: counted too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        if (host.page->timeline().laneViews.size() != 256) {
+            state.SkipWithError("not every layer has its lane");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RefreshLanes256)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SpanStep256(benchmark::State& state) {
+    TimelineHost host;
+    double start = 0;
+    for (auto _ : state) {
+        start = start > 0.5 ? 0 : start + 0.001;
+        host.page->setTimelineSpan(start, start + 0.4);
+    }
+}
+BENCHMARK(BM_SpanStep256)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return zav::runQtBenchmarks(argc, argv);
+}
