@@ -420,10 +420,11 @@ std::filesystem::path convertTo1080p(const std::filesystem::path& source, const 
     std::vector<std::string> arguments{
         "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-protocol_whitelist", "file",
         "-i", "file:" + source.string(), "-map", "0:V:0", "-map", "0:a:0?",
-        // Fitted into 1920 × 1080 (1080 × 1920 upright), proportions kept, even sides for H.264.
+        // Fitted into 1920 × 1080 (1080 × 1920 upright), never enlarged, proportions kept, even sides for
+        // H.264.
         "-vf",
-        "scale=w='if(gte(iw,ih),1920,1080)':h='if(gte(iw,ih),1080,1920)':force_original_aspect_ratio=decrease:"
-        "force_divisible_by=2",
+        "scale=w='min(iw,if(gte(iw,ih),1920,1080))':h='min(ih,if(gte(iw,ih),1080,1920))':"
+        "force_original_aspect_ratio=decrease:force_divisible_by=2",
         "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
         "-f", "mov", "-progress", "pipe:1", "-y", "file:" + copy.string()};
     ChildProcessOptions options;
