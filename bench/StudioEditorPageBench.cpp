@@ -33,7 +33,7 @@ struct StudioHost {
     std::unique_ptr<zav::NativeStudioController> makePage() {
         return std::make_unique<zav::NativeStudioController>(
             *model, zav::NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
-                                                          [] { return true; }, {}, {}, nullptr, {}, {}});
+                                                          [] { return true; }, {}, {}, nullptr, {}, {}, {}});
     }
 };
 

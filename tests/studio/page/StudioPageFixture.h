@@ -45,6 +45,7 @@ protected:
                 saveToLibrary,
                 std::move(pieces),
                 {},
+                {},
                 {}};
     }
 
