@@ -22,6 +22,15 @@ struct OpenedMovie {
 // video opens, with `videoStream` -1).
 OpenedMovie openMovie(const std::filesystem::path& file);
 
+// The stored size (`storedWidth` × `storedHeight`, before `quarterTurns`) that a picture shrinks to, never
+// enlarged and proportions kept, so that once turned upright it fits `boxWidth` × `boxHeight`; at least
+// 1 × 1. Worked out on the upright size and applied before turning: fewer pixels to turn.
+struct StoredFit {
+    int width = 1;
+    int height = 1;
+};
+StoredFit storedFit(int storedWidth, int storedHeight, int quarterTurns, int boxWidth, int boxHeight);
+
 // `pixels` (`width` × `height`, `channels` bytes each, rows top to bottom) turned clockwise by
 // `quarterTurns`; the width and height swap for an odd number.
 std::vector<std::uint8_t> turnedPixels(const std::vector<std::uint8_t>& pixels, int width, int height, int channels,

@@ -137,6 +137,17 @@ OpenedMovie openMovie(const std::filesystem::path& file) {
     return movie;
 }
 
+StoredFit storedFit(int storedWidth, int storedHeight, int quarterTurns, int boxWidth, int boxHeight) {
+    const bool swaps = quarterTurns % 2 != 0;
+    const int shownWidth = swaps ? storedHeight : storedWidth;
+    const int shownHeight = swaps ? storedWidth : storedHeight;
+    const double scale = std::min({1.0, static_cast<double>(boxWidth) / shownWidth,
+                                   static_cast<double>(boxHeight) / shownHeight});
+    const int fittedWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
+    const int fittedHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+    return swaps ? StoredFit{fittedHeight, fittedWidth} : StoredFit{fittedWidth, fittedHeight};
+}
+
 std::vector<std::uint8_t> turnedPixels(const std::vector<std::uint8_t>& pixels, int width, int height, int channels,
                                        int quarterTurns) {
     const int turns = ((quarterTurns % 4) + 4) % 4;

@@ -318,17 +318,9 @@ std::optional<VideoReader::Picture> VideoReader::pictureNear(double seconds, int
     if (frame == nullptr || !decodableSize(frame->width, frame->height)) {
         return std::nullopt;
     }
-    // The fit is worked out on the upright size, then applied before turning (fewer pixels to turn).
     const int turns = decoder_->movie.facts.quarterTurns;
+    const auto [storedWidth, storedHeight] = ffmpeg::storedFit(frame->width, frame->height, turns, boxWidth, boxHeight);
     const bool swaps = turns % 2 != 0;
-    const int shownWidth = swaps ? frame->height : frame->width;
-    const int shownHeight = swaps ? frame->width : frame->height;
-    const double scale = std::min({1.0, static_cast<double>(boxWidth) / shownWidth,
-                                   static_cast<double>(boxHeight) / shownHeight});
-    const int fittedWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
-    const int fittedHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
-    const int storedWidth = swaps ? fittedHeight : fittedWidth;
-    const int storedHeight = swaps ? fittedWidth : fittedHeight;
     std::unique_ptr<SwsContext, ScalerFree> scaler(
         sws_getCachedContext(nullptr, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                              storedWidth, storedHeight, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr));
@@ -347,7 +339,7 @@ std::optional<VideoReader::Picture> VideoReader::pictureNear(double seconds, int
         std::copy_n(padded.begin() + static_cast<std::ptrdiff_t>(y) * stride, storedWidth * 4,
                     rgba.begin() + static_cast<std::ptrdiff_t>(y) * storedWidth * 4);
     }
-    return Picture{decoder_->secondsOf(*frame), fittedWidth, fittedHeight,
+    return Picture{decoder_->secondsOf(*frame), swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight,
                    ffmpeg::turnedPixels(rgba, storedWidth, storedHeight, 4, turns)};
 }
 

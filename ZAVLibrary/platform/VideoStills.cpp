@@ -218,16 +218,10 @@ std::optional<std::string> VideoStills::jpegAt(double seconds, int longestWidth,
     if (!rgb) {
         return std::nullopt;
     }
-    // The fit is worked out on the upright size, then applied before turning (fewer pixels to turn).
     const int turns = reader_->facts().quarterTurns;
     const bool swaps = turns % 2 != 0;
-    const int shownWidth = swaps ? rgb->height : rgb->width;
-    const int shownHeight = swaps ? rgb->width : rgb->height;
-    const double scale = std::min({1.0, static_cast<double>(longestWidth) / shownWidth,
-                                   static_cast<double>(longestHeight) / shownHeight});
-    const int fittedWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
-    const int fittedHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
-    const StillImage small = scaledDown(*rgb, swaps ? fittedHeight : fittedWidth, swaps ? fittedWidth : fittedHeight);
+    const auto fit = ffmpeg::storedFit(rgb->width, rgb->height, turns, longestWidth, longestHeight);
+    const StillImage small = scaledDown(*rgb, fit.width, fit.height);
     StillImage upright{swaps ? small.height : small.width, swaps ? small.width : small.height,
                        ffmpeg::turnedPixels(small.rgb, small.width, small.height, 3, turns)};
     return jpegOf(upright, quality);

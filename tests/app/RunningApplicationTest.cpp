@@ -33,6 +33,8 @@
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
+#include "TemporaryFolder.h"
+#include "TestClips.h"
 #include "TestSounds.h"
 
 #include <QAbstractButton>
@@ -626,6 +628,24 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
     running.click(*control(QStringLiteral("studioRemoveLayer")));
     EXPECT_TRUE(studioSession.mix().layers.empty());
+    // The empty canvas's Video pill chooses a reference video: a generated clip is read and attached, and
+    // Undo takes it off again.
+    if (testing::haveFfmpegTool()) {
+        testing::TemporaryFolder movies("running-studio-video");
+        const std::filesystem::path clip = movies.path() / "Harbour.mp4";
+        ASSERT_TRUE(testing::makeVideoClip(clip, "testsrc=s=320x180:r=25:d=2"));
+        running.prompts().movie = clip;
+        QWidget* videoPill = control(QStringLiteral("studioAddSource-zav.film"));
+        ASSERT_NE(videoPill, nullptr);
+        ASSERT_TRUE(videoPill->isEnabled());
+        running.click(*videoPill);
+        EXPECT_EQ(running.prompts().moviePanels.size(), 1u);
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video.has_value(); }));
+        ASSERT_TRUE(studioSession.mix().video);
+        EXPECT_EQ(studioSession.mix().video->name, "Harbour");
+        running.click(*control(QStringLiteral("studioUndo")));
+        EXPECT_FALSE(studioSession.mix().video);
+    }
     ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
     running.click(*control(QStringLiteral("studioUndo")));
     EXPECT_EQ(studioSession.mix().layers.size(), 1u);
