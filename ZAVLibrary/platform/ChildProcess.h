@@ -74,6 +74,9 @@ public:
     // the captured streams hold and, when the child has ended, reaps it and gives its result with all of
     // its captured output. None while it runs. Once it gave a result, neither it nor `wait` may be called.
     std::optional<ChildProcessResult> poll();
+    // What polls took from the captured standard output so far, handed over once: for callers that read
+    // a child's output as it comes (a progress report). Those bytes are then not part of the result.
+    std::string takePolledOutput() { return std::exchange(polledOutput_, {}); }
 
     // Sends `signal` to the child, or to its whole group when it has one. Harmless after it ended.
     void sendSignal(int signal);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avio.h>
 #include <libavformat/version.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
@@ -15,6 +16,8 @@ extern "C" {
 #include <libavutil/version.h>
 #include <libswresample/swresample.h>
 #include <libswresample/version.h>
+#include <libswscale/swscale.h>
+#include <libswscale/version.h>
 }
 
 #include <dlfcn.h>
@@ -42,6 +45,7 @@ const LoadedFfmpeg& loadedFfmpeg() {
         constexpr std::array sonames{
             ZAV_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
             ZAV_FFMPEG_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+            ZAV_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),
             ZAV_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
             ZAV_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
         };
@@ -160,6 +164,7 @@ ZAV_FFMPEG_FORWARD(void, av_packet_rescale_ts, (AVPacket * pkt, AVRational tb_sr
                    (pkt, tb_src, tb_dst))
 ZAV_FFMPEG_FORWARD(void, av_packet_unref, (AVPacket * pkt), (pkt))
 ZAV_FFMPEG_FORWARD(AVCodecContext*, avcodec_alloc_context3, (const AVCodec* codec), (codec))
+ZAV_FFMPEG_FORWARD(const AVCodec*, avcodec_find_decoder, (enum AVCodecID id), (id))
 ZAV_FFMPEG_FORWARD(const AVCodec*, avcodec_find_encoder, (enum AVCodecID id), (id))
 ZAV_FFMPEG_FORWARD(void, avcodec_flush_buffers, (AVCodecContext * avctx), (avctx))
 ZAV_FFMPEG_FORWARD(void, avcodec_free_context, (AVCodecContext * *avctx), (avctx))
@@ -188,7 +193,22 @@ ZAV_FFMPEG_FORWARD(void, swr_free, (struct SwrContext * *s), (s))
 ZAV_FFMPEG_FORWARD(int, swr_get_out_samples, (struct SwrContext * s, int in_samples), (s, in_samples))
 ZAV_FFMPEG_FORWARD(int, swr_init, (struct SwrContext * s), (s))
 
+// libswscale
+ZAV_FFMPEG_FORWARD(void, sws_freeContext, (struct SwsContext * context), (context))
+ZAV_FFMPEG_FORWARD(struct SwsContext*, sws_getCachedContext,
+                   (struct SwsContext * context, int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW,
+                    int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,
+                    SwsFilter* dstFilter, const double* param),
+                   (context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param))
+ZAV_FFMPEG_FORWARD(int, sws_scale,
+                   (struct SwsContext * c, const uint8_t* const srcSlice[], const int srcStride[], int srcSliceY,
+                    int srcSliceH, uint8_t* const dst[], const int dstStride[]),
+                   (c, srcSlice, srcStride, srcSliceY, srcSliceH, dst, dstStride))
+
 // libavutil
+ZAV_FFMPEG_FORWARD(int, av_dict_set, (AVDictionary * *pm, const char* key, const char* value, int flags),
+                   (pm, key, value, flags))
+ZAV_FFMPEG_FORWARD(void, av_dict_free, (AVDictionary * *m), (m))
 ZAV_FFMPEG_FORWARD(int, av_channel_layout_compare, (const AVChannelLayout* chl, const AVChannelLayout* chl1),
                    (chl, chl1))
 ZAV_FFMPEG_FORWARD(int, av_channel_layout_copy, (AVChannelLayout * dst, const AVChannelLayout* src),

@@ -10,14 +10,16 @@ namespace zav {
 
 namespace {
 
-// The identity of the folder at `path`: none when it is missing or not a folder.
-std::optional<FolderBookmark> identify(const std::string& path) {
+// The identity of the folder (or, with `folder` false, the regular file) at `path`: none when it is
+// missing or of the other kind.
+template <class Bookmark>
+std::optional<Bookmark> identify(const std::string& path, bool folder) {
     struct statx info {};
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0 ||
-        !S_ISDIR(info.stx_mode)) {
+        (folder ? !S_ISDIR(info.stx_mode) : !S_ISREG(info.stx_mode))) {
         return std::nullopt;
     }
-    FolderBookmark bookmark;
+    Bookmark bookmark;
     bookmark.path = path;
     bookmark.device = ::makedev(info.stx_dev_major, info.stx_dev_minor);
     bookmark.inode = info.stx_ino;
@@ -36,7 +38,7 @@ std::optional<FolderBookmark> FolderBookmark::make(const std::filesystem::path& 
     if (error) {
         return std::nullopt;
     }
-    return identify(canonical.string());
+    return identify<FolderBookmark>(canonical.string(), true);
 }
 
 std::string FolderBookmark::data() const {
@@ -70,12 +72,53 @@ std::optional<FolderBookmark> FolderBookmark::fromData(std::string_view data) {
 }
 
 std::optional<std::filesystem::path> FolderBookmark::resolve() const {
-    const auto found = identify(path);
+    const auto found = identify<FolderBookmark>(path, true);
     if (!found || found->device != device || found->inode != inode ||
         (birth != 0 && found->birth != 0 && found->birth != birth)) {
         return std::nullopt;
     }
     return std::filesystem::path(path);
+}
+
+std::optional<FileBookmark> FileBookmark::make(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return identify<FileBookmark>(canonical.string(), false);
+}
+
+std::string FileBookmark::data() const {
+    const nlohmann::json object = {
+        {"kind", "file"}, {"path", path}, {"device", device}, {"inode", inode}, {"birth", birth}};
+    return object.dump();
+}
+
+std::optional<FileBookmark> FileBookmark::fromData(std::string_view data) {
+    const nlohmann::json object = nlohmann::json::parse(data, nullptr, false);
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    const auto kind = object.find("kind");
+    if (kind == object.end() || *kind != "file") {
+        return std::nullopt;
+    }
+    const auto folder = FolderBookmark::fromData(data);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return FileBookmark{folder->path, folder->device, folder->inode, folder->birth};
+}
+
+std::optional<FileBookmark::Resolution> FileBookmark::resolve() const {
+    const auto found = identify<FileBookmark>(path, false);
+    if (!found) {
+        return std::nullopt;
+    }
+    const bool same = found->device == device && found->inode == inode &&
+                      (birth == 0 || found->birth == 0 || found->birth == birth);
+    return Resolution{std::filesystem::path(path), !same};
 }
 
 FolderAccess& FolderAccess::system() {
@@ -92,6 +135,15 @@ bool FolderAccess::startAccessing(const std::filesystem::path& folder) {
     return true;
 }
 
+bool FolderAccess::startAccessingFile(const std::filesystem::path& file) {
+    if (!grantsFile(file)) {
+        ++refused_;
+        return false;
+    }
+    ++granted_;
+    return true;
+}
+
 void FolderAccess::stopAccessing(const std::filesystem::path&) {
     ++stopped_;
 }
@@ -100,6 +152,11 @@ bool FolderAccess::grants(const std::filesystem::path& folder) {
     struct stat info {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::access(folder.c_str(), R_OK | X_OK) == 0;
+}
+
+bool FolderAccess::grantsFile(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), R_OK) == 0;
 }
 
 } // namespace zav

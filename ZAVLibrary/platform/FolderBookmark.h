@@ -37,6 +37,34 @@ struct FolderBookmark {
     friend bool operator==(const FolderBookmark&, const FolderBookmark&) = default;
 };
 
+// The same stand-in for one regular file (a reference video): its canonical path with the device, inode
+// and creation time it had. Unlike a folder's, a file's bookmark still resolves when another file now
+// lies at its path, but stale: the caller uses that file and keeps a fresh bookmark of it. Pure values;
+// any thread.
+struct FileBookmark {
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t birth = 0; // creation time in nanoseconds since 1970; 0 when not known
+
+    // The bookmark of an existing regular file; none when it is not one or cannot be looked at.
+    static std::optional<FileBookmark> make(const std::filesystem::path& file);
+
+    // The stored form (a short JSON text, marked as a file's), and back; `fromData` gives none for
+    // anything else, a folder's bookmark included.
+    std::string data() const;
+    static std::optional<FileBookmark> fromData(std::string_view data);
+
+    struct Resolution {
+        std::filesystem::path file;
+        bool stale = false; // the path now holds another file than the one bookmarked
+    };
+    // The file at `path` when a regular file lies there; none when nothing (or no file) does.
+    std::optional<Resolution> resolve() const;
+
+    friend bool operator==(const FileBookmark&, const FileBookmark&) = default;
+};
+
 // Starting and ending access to a folder. Every granted start must be matched by one stop; the
 // counters let tests check that they stay balanced. Access is granted when the folder exists, is a
 // folder and can be listed by this process. Subclasses (tests) may refuse it. Any thread.
@@ -49,6 +77,9 @@ public:
 
     // True when access was granted (and counted); a refused start needs no stop.
     bool startAccessing(const std::filesystem::path& folder);
+    // The same for one file, granted when it is a regular file this process can read; ended by
+    // `stopAccessing` with the file's path.
+    bool startAccessingFile(const std::filesystem::path& file);
     void stopAccessing(const std::filesystem::path& folder);
 
     std::int64_t grantedCount() const { return granted_.load(); }
@@ -59,6 +90,7 @@ public:
 
 protected:
     virtual bool grants(const std::filesystem::path& folder);
+    virtual bool grantsFile(const std::filesystem::path& file);
 
 private:
     std::atomic<std::int64_t> granted_{0};

@@ -1,7 +1,7 @@
 #include "platform/VideoStills.h"
 
-#include "platform/FfmpegLibrary.h"
-#include "platform/FfmpegOwners.h"
+#include "platform/FfmpegMovieInput.h"
+#include "platform/VideoReader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kLongestStillSide = 16384;
 constexpr std::int64_t kMostStillPixels = 40'000'000;
-
-using ffmpeg::FramePointer;
 
 // A picture in 8-bit RGB, rows top to bottom.
 struct StillImage {
@@ -139,39 +137,6 @@ StillImage scaledDown(const StillImage& source, int width, int height) {
     return image;
 }
 
-// Turned clockwise by `quarterTurns` quarter turns.
-StillImage turned(const StillImage& source, int quarterTurns) {
-    if (quarterTurns == 0) {
-        return source;
-    }
-    const bool swaps = quarterTurns % 2 != 0;
-    StillImage image{swaps ? source.height : source.width, swaps ? source.width : source.height,
-                     std::vector<std::uint8_t>(source.rgb.size())};
-    for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) {
-            int nx = x;
-            int ny = y;
-            switch (quarterTurns) {
-            case 1:
-                nx = source.height - 1 - y;
-                ny = x;
-                break;
-            case 2:
-                nx = source.width - 1 - x;
-                ny = source.height - 1 - y;
-                break;
-            default:
-                nx = y;
-                ny = source.width - 1 - x;
-                break;
-            }
-            std::copy_n(source.rgb.data() + (static_cast<std::size_t>(y) * source.width + x) * 3, 3,
-                        image.rgb.data() + (static_cast<std::size_t>(ny) * image.width + nx) * 3);
-        }
-    }
-    return image;
-}
-
 struct JpegFailure {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -215,178 +180,34 @@ std::optional<std::string> jpegOf(const StillImage& image, int quality) {
 
 } // namespace
 
-struct VideoStills::Decoder {
-    ffmpeg::FormatContextPointer format;
-    ffmpeg::CodecContextPointer codec;
-    int stream = -1;
-    int quarterTurns = 0; // clockwise
-    AVRational timeBase{1, 1};
-    std::int64_t start = 0;
-
-    double secondsOf(const AVFrame& frame) const {
-        std::int64_t stamp = frame.best_effort_timestamp;
-        if (stamp == AV_NOPTS_VALUE) {
-            stamp = frame.pts;
-        }
-        if (stamp == AV_NOPTS_VALUE) {
-            return 0;
-        }
-        return static_cast<double>(stamp - start) * av_q2d(timeBase);
-    }
-
-    // Frames decoded and kept between calls: the last one before the previous time asked for and the
-    // first one at or past it, so that later times continue forward instead of decoding again from a
-    // key frame that lies behind what was decoded already.
-    FramePointer before;
-    FramePointer after;
-    bool ended = false;
-
-    std::int64_t stampOf(double seconds) const {
-        return start + static_cast<std::int64_t>(std::llround(seconds / av_q2d(timeBase)));
-    }
-
-    // Whether going on from the frames kept is no slower than seeking to the key frame before `seconds`.
-    bool continuesTo(double seconds) {
-        const AVFrame* latest = after ? after.get() : before.get();
-        if (!latest || !before || secondsOf(*before) > seconds) {
-            return false;
-        }
-        const AVIndexEntry* key =
-            avformat_index_get_entry_from_timestamp(format->streams[stream], stampOf(seconds), AVSEEK_FLAG_BACKWARD);
-        if (key == nullptr) {
-            return seconds - secondsOf(*latest) < 2.0; // no index: a short way forward only
-        }
-        return static_cast<double>(key->timestamp - start) * av_q2d(timeBase) <= secondsOf(*latest);
-    }
-
-    // The nearer of the kept frames around `seconds` (a new reference to it).
-    FramePointer nearer(double seconds) const {
-        const AVFrame* chosen = after.get();
-        if (before && (!after || seconds - secondsOf(*before) < secondsOf(*after) - seconds)) {
-            chosen = before.get();
-        }
-        return FramePointer(chosen ? av_frame_clone(chosen) : nullptr);
-    }
-
-    // The decoded frame nearest `seconds`: decoding forward until a frame at or past it, then the nearer
-    // of that one and the one before; past the last frame, the last one.
-    FramePointer frameNear(double seconds) {
-        if (!continuesTo(seconds)) {
-            if (av_seek_frame(format.get(), stream, stampOf(seconds), AVSEEK_FLAG_BACKWARD) < 0) {
-                av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
-            }
-            avcodec_flush_buffers(codec.get());
-            before.reset();
-            after.reset();
-            ended = false;
-        }
-        if (after) {
-            if (secondsOf(*after) >= seconds) {
-                return nearer(seconds);
-            }
-            before = std::move(after);
-        }
-        ffmpeg::PacketPointer packet(av_packet_alloc());
-        bool draining = false;
-        while (!ended) {
-            FramePointer current(av_frame_alloc());
-            const int received = avcodec_receive_frame(codec.get(), current.get());
-            if (received == 0) {
-                if (secondsOf(*current) >= seconds) {
-                    after = std::move(current);
-                    return nearer(seconds);
-                }
-                before = std::move(current);
-                continue;
-            }
-            if (received != AVERROR(EAGAIN) || draining) {
-                ended = true;
-                break;
-            }
-            const int read = av_read_frame(format.get(), packet.get());
-            if (read < 0) {
-                draining = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (packet->stream_index == stream) {
-                avcodec_send_packet(codec.get(), packet.get());
-            }
-            av_packet_unref(packet.get());
-        }
-        return nearer(seconds);
-    }
-};
-
 std::optional<VideoStills> VideoStills::open(const std::filesystem::path& file) {
-    if (ffmpeg::loadProblem()) {
+    auto reader = VideoReader::open(file);
+    if (!reader) {
         return std::nullopt;
     }
-    auto decoder = std::make_unique<Decoder>();
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0) {
-        return std::nullopt;
-    }
-    decoder->format.reset(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0) {
-        return std::nullopt;
-    }
-    const AVCodec* codec = nullptr;
-    decoder->stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (decoder->stream < 0 || codec == nullptr) {
-        return std::nullopt;
-    }
-    AVStream* stream = opened->streams[decoder->stream];
-    const AVCodecParameters* parameters = stream->codecpar;
-    if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kLongestStillSide ||
-        parameters->height > kLongestStillSide ||
-        static_cast<std::int64_t>(parameters->width) * parameters->height > kMostStillPixels) {
-        return std::nullopt;
-    }
-    decoder->codec.reset(avcodec_alloc_context3(codec));
-    if (!decoder->codec || avcodec_parameters_to_context(decoder->codec.get(), parameters) < 0) {
-        return std::nullopt;
-    }
-    decoder->codec->thread_count = 0; // as many as the decoder likes
-    if (avcodec_open2(decoder->codec.get(), codec, nullptr) < 0) {
-        return std::nullopt;
-    }
-    decoder->timeBase = stream->time_base;
-    decoder->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    if (const auto* matrix = reinterpret_cast<const std::int32_t*>(
-            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
-        // The matrix's angle is counter-clockwise; upright needs that many degrees clockwise.
-        const double degrees = -av_display_rotation_get(matrix);
-        if (std::isfinite(degrees)) {
-            const long quarters = std::lround(degrees / 90.0);
-            decoder->quarterTurns = static_cast<int>(((quarters % 4) + 4) % 4);
-        }
-    }
-    return VideoStills(std::move(decoder));
+    return VideoStills(std::make_unique<VideoReader>(std::move(*reader)));
 }
 
-VideoStills::VideoStills(std::unique_ptr<Decoder> decoder)
-    : decoder_(std::move(decoder)) {}
+VideoStills::VideoStills(std::unique_ptr<VideoReader> reader)
+    : reader_(std::move(reader)) {}
 VideoStills::~VideoStills() = default;
 VideoStills::VideoStills(VideoStills&&) noexcept = default;
 VideoStills& VideoStills::operator=(VideoStills&&) noexcept = default;
 
 int VideoStills::displayWidth() const {
-    const auto* parameters = decoder_->format->streams[decoder_->stream]->codecpar;
-    return decoder_->quarterTurns % 2 ? parameters->height : parameters->width;
+    return reader_->facts().width;
 }
 
 int VideoStills::displayHeight() const {
-    const auto* parameters = decoder_->format->streams[decoder_->stream]->codecpar;
-    return decoder_->quarterTurns % 2 ? parameters->width : parameters->height;
+    return reader_->facts().height;
 }
 
 std::optional<std::string> VideoStills::jpegAt(double seconds, int longestWidth, int longestHeight, int quality) {
     if (!std::isfinite(seconds) || longestWidth <= 0 || longestHeight <= 0) {
         return std::nullopt;
     }
-    const FramePointer frame = decoder_->frameNear(seconds);
-    if (!frame) {
+    const AVFrame* frame = reader_->frameNear(seconds);
+    if (frame == nullptr) {
         return std::nullopt;
     }
     if (frame->width > kLongestStillSide || frame->height > kLongestStillSide ||
@@ -397,16 +218,13 @@ std::optional<std::string> VideoStills::jpegAt(double seconds, int longestWidth,
     if (!rgb) {
         return std::nullopt;
     }
-    // The fit is worked out on the upright size, then applied before turning (fewer pixels to turn).
-    const bool swaps = decoder_->quarterTurns % 2 != 0;
-    const int shownWidth = swaps ? rgb->height : rgb->width;
-    const int shownHeight = swaps ? rgb->width : rgb->height;
-    const double scale = std::min({1.0, static_cast<double>(longestWidth) / shownWidth,
-                                   static_cast<double>(longestHeight) / shownHeight});
-    const int fittedWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
-    const int fittedHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
-    const StillImage small = scaledDown(*rgb, swaps ? fittedHeight : fittedWidth, swaps ? fittedWidth : fittedHeight);
-    return jpegOf(turned(small, decoder_->quarterTurns), quality);
+    const int turns = reader_->facts().quarterTurns;
+    const bool swaps = turns % 2 != 0;
+    const auto fit = ffmpeg::storedFit(rgb->width, rgb->height, turns, longestWidth, longestHeight);
+    const StillImage small = scaledDown(*rgb, fit.width, fit.height);
+    StillImage upright{swaps ? small.height : small.width, swaps ? small.width : small.height,
+                       ffmpeg::turnedPixels(small.rgb, small.width, small.height, 3, turns)};
+    return jpegOf(upright, quality);
 }
 
 } // namespace zav

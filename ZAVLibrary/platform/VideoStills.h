@@ -5,16 +5,18 @@
 #include <optional>
 #include <string>
 
-// Still pictures of a video file as JPEG: the decoded frame nearest a time, turned upright by the
-// stream's display matrix and scaled down (never up) to fit a box with its proportions kept. One
-// reader per file and per thread; pictures are taken one at a time.
+// Still pictures of a video file as JPEG: the decoded frame nearest a time (see VideoReader), turned
+// upright by the stream's display matrix and scaled down (never up) to fit a box with its proportions
+// kept. One reader per file and per thread; pictures are taken one at a time.
 namespace zav {
+
+class VideoReader;
 
 class VideoStills {
 public:
-    // None when the file cannot be opened, has no video stream its decoder can read, or its frames are
-    // larger than any still needs to be decoded from (more than 16,384 pixels on a side or 40 million
-    // pixels).
+    // None when the file does not open as a movie (MovieFile.h), has no video stream its decoder can
+    // read, or its frames are larger than any still needs to be decoded from (more than 16,384 pixels on
+    // a side or 40 million pixels).
     static std::optional<VideoStills> open(const std::filesystem::path& file);
 
     ~VideoStills();
@@ -32,9 +34,8 @@ public:
     int displayHeight() const;
 
 private:
-    struct Decoder;
-    explicit VideoStills(std::unique_ptr<Decoder> decoder);
-    std::unique_ptr<Decoder> decoder_;
+    explicit VideoStills(std::unique_ptr<VideoReader> reader);
+    std::unique_ptr<VideoReader> reader_;
 };
 
 } // namespace zav

@@ -169,6 +169,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             nullptr,
             [](QWidget* parent) { return shellPrompts().chooseSoundFiles(parent); },
             [](const NativeAlert& alert) { return shellPrompts().present(alert); },
+            [](QWidget* parent, const QString& message) { return shellPrompts().chooseMovie(parent, message); },
         };
         auto page = std::make_unique<NativeStudioController>(model, std::move(studio));
         // Renaming a layer and choosing a library sound ask through the shell's prompts.

@@ -37,6 +37,18 @@ public:
         return files;
     }
 
+    std::optional<std::filesystem::path> chooseMovie(QWidget* parent, const QString& message) override {
+        QFileDialog panel(parent, message);
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setNameFilter(QStringLiteral(
+            "Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mpg *.mpeg *.ts *.mts *.m2ts *.wmv *.flv *.ogv *.mxf *.dv);;"
+            "All files (*)"));
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(panel.selectedFiles().constFirst().toStdString());
+    }
+
     void presentError(const Failure& failure) override { zav::presentError(failure); }
 };
 

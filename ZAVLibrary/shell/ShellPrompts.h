@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title) = 0;
     // Sound files chosen in an open panel over `parent`; empty when cancelled.
     virtual std::vector<std::filesystem::path> chooseSoundFiles(QWidget* parent) = 0;
+    // One movie file chosen in an open panel over `parent` that says `message`; none when cancelled.
+    virtual std::optional<std::filesystem::path> chooseMovie(QWidget* parent, const QString& message) = 0;
     // Reports a direct command's failure (`presentError`).
     virtual void presentError(const Failure& failure) = 0;
 };

@@ -42,6 +42,8 @@
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
+#include "TemporaryFolder.h"
+#include "TestClips.h"
 #include "TestSounds.h"
 
 #include <QAbstractButton>
@@ -872,8 +874,40 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
     running.click(*control(QStringLiteral("studioRemoveLayer")));
     EXPECT_EQ(studioSession.mix().layers.size(), layersBefore - 1);
-    ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
-    running.click(*control(QStringLiteral("studioUndo")));
+    // The other layers go too (one undo step), so the canvas shows its add-source pills.
+    std::size_t removals = 1;
+    if (!studioSession.mix().layers.empty()) {
+        std::vector<std::string> others;
+        for (const auto& layer : studioSession.mix().layers) {
+            others.push_back(layer.id);
+        }
+        studioSession.removeLayers(others);
+        test::runPostedEvents();
+        ++removals;
+    }
+    EXPECT_TRUE(studioSession.mix().layers.empty());
+    // The empty canvas's Video pill chooses a reference video: a generated clip is read and attached, and
+    // Undo takes it off again.
+    if (testing::haveFfmpegTool()) {
+        testing::TemporaryFolder movies("running-studio-video");
+        const std::filesystem::path clip = movies.path() / "Harbour.mp4";
+        ASSERT_TRUE(testing::makeVideoClip(clip, "testsrc=s=320x180:r=25:d=2"));
+        running.prompts().movie = clip;
+        QWidget* videoPill = control(QStringLiteral("studioAddSource-zav.film"));
+        ASSERT_NE(videoPill, nullptr);
+        ASSERT_TRUE(videoPill->isEnabled());
+        running.click(*videoPill);
+        EXPECT_EQ(running.prompts().moviePanels.size(), 1u);
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video.has_value(); }));
+        ASSERT_TRUE(studioSession.mix().video);
+        EXPECT_EQ(studioSession.mix().video->name, "Harbour");
+        running.click(*control(QStringLiteral("studioUndo")));
+        EXPECT_FALSE(studioSession.mix().video);
+    }
+    for (std::size_t undo = 0; undo < removals; ++undo) {
+        ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
+        running.click(*control(QStringLiteral("studioUndo")));
+    }
     EXPECT_EQ(studioSession.mix().layers.size(), layersBefore);
     // The Variations action shows six close relatives under the canvas; New set draws six others and a
     // click on a tile puts its sound in the layer, as one step.

@@ -1,5 +1,6 @@
 #include "platform/FolderBookmark.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TestRun.h"
 
 #include <atomic>
@@ -94,6 +95,59 @@ TEST(FolderBookmarkTest, accessIsCountedAndAScopeEndsItOnce) {
     EXPECT_FALSE(refusing.startAccessing(folder));
     EXPECT_EQ(refusing.grantedCount(), 0);
     EXPECT_EQ(refusing.refusedCount(), 1);
+}
+
+
+TEST(FileBookmarkTest, aFileResolvesWhileItIsThereAndIsStaleOnceAnotherFileTakesItsPath) {
+    const fs::path folder = freshFolder();
+    const fs::path movie = folder / "Beach.mov";
+    writeFileAtomically(movie, "first");
+    const auto bookmark = FileBookmark::make(movie);
+    ASSERT_TRUE(bookmark);
+    const auto reread = FileBookmark::fromData(bookmark->data());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, *bookmark);
+    auto found = reread->resolve();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->file, fs::canonical(movie));
+    EXPECT_FALSE(found->stale);
+
+    // An atomic write puts a new file (a new inode) at the path.
+    writeFileAtomically(movie, "second");
+    found = bookmark->resolve();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->stale);
+
+    fs::remove(movie);
+    EXPECT_FALSE(bookmark->resolve());
+    fs::create_directory(movie);
+    EXPECT_FALSE(bookmark->resolve()) << "a folder at the path is no file";
+}
+
+TEST(FileBookmarkTest, onlyRegularFilesAndOnlyAFilesDataMakeFileBookmarks) {
+    const fs::path folder = freshFolder();
+    EXPECT_FALSE(FileBookmark::make(folder / "Sounds"));
+    EXPECT_FALSE(FileBookmark::make(folder / "missing.mov"));
+    const auto folderBookmark = FolderBookmark::make(folder / "Sounds");
+    ASSERT_TRUE(folderBookmark);
+    EXPECT_FALSE(FileBookmark::fromData(folderBookmark->data()));
+    EXPECT_FALSE(FileBookmark::fromData(R"({"kind":"file","path":"relative.mov","device":1,"inode":2})"));
+    EXPECT_FALSE(FileBookmark::fromData("not json"));
+}
+
+TEST(FileBookmarkTest, fileAccessIsGrantedToReadableFilesAndCountedWithFolderAccess) {
+    const fs::path folder = freshFolder();
+    writeFileAtomically(folder / "clip.mov", "x");
+    FolderAccess access;
+    EXPECT_FALSE(access.startAccessingFile(folder / "Sounds")) << "a folder";
+    EXPECT_FALSE(access.startAccessingFile(folder / "missing.mov"));
+    ASSERT_TRUE(access.startAccessingFile(folder / "clip.mov"));
+    {
+        FolderAccessScope scope(access, folder / "clip.mov");
+        EXPECT_EQ(access.openCount(), 1);
+    }
+    EXPECT_EQ(access.openCount(), 0);
+    EXPECT_EQ(access.refusedCount(), 2);
 }
 
 } // namespace

@@ -25,6 +25,8 @@ public:
     std::vector<std::string> failures;
     int folderPanels = 0;
     int filePanels = 0;
+    std::optional<std::filesystem::path> movie;
+    std::vector<QString> moviePanels;
 
     ScriptedPrompts() { setShellPrompts(this); }
     ~ScriptedPrompts() override { setShellPrompts(nullptr); }
@@ -49,6 +51,10 @@ public:
     std::vector<std::filesystem::path> chooseSoundFiles(QWidget*) override {
         ++filePanels;
         return files;
+    }
+    std::optional<std::filesystem::path> chooseMovie(QWidget*, const QString& message) override {
+        moviePanels.push_back(message);
+        return movie;
     }
     void presentError(const Failure& failure) override { failures.push_back(failure.message()); }
 

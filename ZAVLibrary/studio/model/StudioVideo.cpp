@@ -2,6 +2,9 @@
 
 #include "studio/model/StudioCoding.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zav {
 
 std::vector<double> StudioVideo::timelineMoments() const {
@@ -57,6 +60,38 @@ StudioVideo StudioVideo::fromJson(const nlohmann::json& value) {
     video.offset = optionalDouble(value, "offset").value_or(0);
     video.hasAudio = optionalBool(value, "hasAudio").value_or(true);
     return video;
+}
+
+std::optional<std::vector<std::uint8_t>> studioVideoBookmark(const std::filesystem::path& file) {
+    const auto bookmark = FileBookmark::make(file);
+    if (!bookmark) {
+        return std::nullopt;
+    }
+    const std::string data = bookmark->data();
+    return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+std::optional<StudioVideo::Resolved> StudioVideo::resolve(FolderAccess& access) const {
+    if (bookmark) {
+        const auto stored = FileBookmark::fromData(std::string_view(reinterpret_cast<const char*>(bookmark->data()),
+                                                                    bookmark->size()));
+        if (const auto found = stored ? stored->resolve() : std::nullopt) {
+            Resolved resolved;
+            resolved.file = found->file;
+            if (access.startAccessingFile(found->file)) {
+                resolved.access = FolderAccessScope(access, found->file);
+            }
+            if (found->stale) {
+                resolved.freshBookmark = studioVideoBookmark(found->file);
+            }
+            return resolved;
+        }
+    }
+    struct stat info {};
+    if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), R_OK) == 0) {
+        return Resolved{std::filesystem::path(path), {}, std::nullopt};
+    }
+    return std::nullopt;
 }
 
 } // namespace zav

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/FolderBookmark.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,21 @@ struct StudioVideo {
     // "name", "path" and "duration" are required; the others fall back to their defaults when absent or
     // null. A value of the wrong kind under any key throws StudioDecodeError.
     static StudioVideo fromJson(const nlohmann::json& value);
+
+    // The file to open. With a bookmark that still finds a file at its path: that file, with access to it
+    // started (when granted) and, when the path now holds another file than the one bookmarked, a fresh
+    // bookmark for the document's owner to store. Else `path` itself when a regular file there can be
+    // read, without access or bookmark. None when neither: the video is missing. The owner keeps
+    // `access` for as long as it shows the file.
+    struct Resolved {
+        std::filesystem::path file;
+        FolderAccessScope access;
+        std::optional<std::vector<std::uint8_t>> freshBookmark;
+    };
+    std::optional<Resolved> resolve(FolderAccess& access = FolderAccess::system()) const;
 };
+
+// The stored bytes of the bookmark of `file`; none when it is not a regular file that can be looked at.
+std::optional<std::vector<std::uint8_t>> studioVideoBookmark(const std::filesystem::path& file);
 
 } // namespace zav

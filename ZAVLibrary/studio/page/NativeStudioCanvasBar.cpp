@@ -148,6 +148,13 @@ void NativeStudioController::wireEditorCanvas() {
             self->session_->addLibraryLayer();
         }
     };
+    if (services_.chooseMovie) {
+        actions.video = [self] {
+            if (self) {
+                self->chooseReferenceVideo();
+            }
+        };
+    }
     actions.missingReason = "A reference video (adding one is not part of this build yet)";
     std::vector<NativeStudioPill*> pills;
     canvas.setEmptyActions(makeEmptyActions(actions, &pills));

@@ -94,6 +94,9 @@ public:
         std::function<std::vector<std::filesystem::path>(QWidget* parent)> chooseFiles;
         // Shows an alert and answers its button (1000 + index); none: `presentAlert`.
         std::function<int(const NativeAlert&)> present;
+        // The movie a person picks as the reference video, in an open panel over the window that says the
+        // message; none: the Video pill is not offered.
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& message)> chooseMovie;
         // The build's information dictionary and the caches folder: where the tiles' waveforms are kept.
         nlohmann::json bundleInfo = mainBundleInfo();
         std::filesystem::path caches = cachesFolder();
@@ -193,6 +196,8 @@ public:
     void toggleDetails();
     // Sound files picked in the open panel, added as layers at the cue.
     void addFilesFromComputer();
+    // The open panel for a reference video; the chosen movie is read and attached.
+    void chooseReferenceVideo();
     // Removes the selected layer (and the further selected ones, after asking).
     void removeSelectedLayers();
     // The Try another pill's menu: the next or previous version, the variations, a new random version.

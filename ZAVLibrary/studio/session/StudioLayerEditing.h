@@ -3,12 +3,14 @@
 #include "platform/FolderBookmark.h"
 #include "platform/MainQueue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zav {
 
@@ -32,6 +34,12 @@ public:
     virtual std::optional<LibraryPick> pickLibrarySound(const std::string& title, const std::string& search) = 0;
     // The library's source folder with its access started; inactive when there is none or no access.
     virtual FolderAccessScope accessSourceRoot() = 0;
+    // An alert with `message`, `informative` text and `buttons` (the first the default): the index of the
+    // button chosen, none when it was dismissed. A host without alerts answers none.
+    virtual std::optional<std::size_t> presentAlert(const std::string& /*message*/, const std::string& /*informative*/,
+                                                    const std::vector<std::string>& /*buttons*/) {
+        return std::nullopt;
+    }
 };
 
 // Whether this build says why it records from the microphone (its bundle's usage text).

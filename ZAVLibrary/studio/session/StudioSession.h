@@ -19,6 +19,7 @@
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioSoundShaping.h"
 #include "studio/session/StudioTransport.h"
+#include "studio/session/StudioVideoWork.h"
 #include "studio/store/StudioStoredTexts.h"
 
 #include <cstdint>
@@ -525,6 +526,23 @@ public:
     // Makes the movie the sound's reference video (with its own checks and messages).
     virtual void importReferenceVideo(const std::filesystem::path& movie);
 
+    // ---- The reference video
+    //
+    // Cut markers (markers whose note is of kind `cut`) follow the video: they move with it when only its
+    // start moves, and go when it is replaced by another file or removed.
+
+    // Attaches, replaces or (none) removes the reference video as one undo step. The sound grows to the
+    // video's end, up to 600 s (with a notice beyond); it never shrinks here.
+    void setReferenceVideo(std::optional<StudioVideo> video);
+    // Moves the video's start to `seconds` on the timeline's frames (the video's own without frame units),
+    // not before 0. Nothing without a video.
+    void setVideoOffset(double seconds);
+    // Offers to make a 1080p copy of a movie too large to show, then makes it as an activity that can
+    // be stopped and imports the copy when it is done.
+    void offerVideoCopy(const std::filesystem::path& movie, int width, int height);
+    // The reading and copying the video work runs on (tests put stand-ins in).
+    void setVideoWork(StudioVideoWork work) { videoWork_ = std::move(work); }
+
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;
     // A live change previews the layer at once only for sounds that end this soon (seconds).
@@ -603,7 +621,14 @@ private:
                                       StudioKind kind, std::int64_t serial);
     void endKindPreview(std::int64_t serial);
 
+    static Task<void> importVideoTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
+                                      std::filesystem::path movie, StudioVideoWork work);
+    static Task<void> videoCopyTask(std::weak_ptr<const void> life, StudioSession* session, Services services,
+                                    StudioVideoWork work, std::string activityID, std::filesystem::path movie,
+                                    FolderAccessScope access);
+
     Services services_;
+    StudioVideoWork videoWork_;
     StudioDocument document_;
     StudioHistory history_;
     StudioRenderWork renderWork_;

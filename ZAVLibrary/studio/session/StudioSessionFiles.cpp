@@ -101,6 +101,4 @@ Task<void> StudioSession::addFilesTask(std::weak_ptr<const void> life, StudioSes
     }
 }
 
-void StudioSession::importReferenceVideo(const std::filesystem::path&) {}
-
 } // namespace zav

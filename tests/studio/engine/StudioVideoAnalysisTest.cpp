@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <limits>
 
 namespace zav {
@@ -44,19 +46,72 @@ TEST(StudioVideoAnalysis, silenceShortSoundsAndBadSamplesGiveNoHits) {
     EXPECT_TRUE(analysis::audioHits(std::vector<float>(10, 0.5f), std::numeric_limits<double>::quiet_NaN()).empty());
 }
 
-TEST(StudioVideoAnalysis, thePickerWantsARiseThatReachesTheThresholdAndIsALocalPeak) {
-    // Level steps: the rise at window 20 is the biggest; the small rise at 40 stays below 0.15 × the
-    // loudest level.
-    std::vector<double> levels(60, 0.0);
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        levels[i] = 0.001 * static_cast<double>(i % 3);
+// An envelope of `count` windows over a small uneven floor (below 0.01, so that small rises are common,
+// as in any recording), with the given peaks.
+std::vector<float> envelopeWithPeaks(std::size_t count, const std::map<std::size_t, float>& peaks) {
+    std::vector<float> envelope(count);
+    std::uint32_t state = 12345;
+    for (float& value : envelope) {
+        state = state * 1664525u + 1013904223u;
+        value = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 0.01f;
     }
-    for (std::size_t i = 20; i < 30; ++i) {
-        levels[i] = 1.0;
+    for (const auto& [index, value] : peaks) {
+        envelope[index] = value;
     }
-    levels[40] = 0.1;
-    EXPECT_EQ(analysis::hitsOfLevels(levels), (std::vector<double>{0.2}));
-    EXPECT_TRUE(analysis::hitsOfLevels(std::vector<double>{0, 1, 0}).empty());
+    return envelope;
+}
+
+TEST(StudioVideoAnalysis, thePickerWantsARiseAboveTheFloorThatIsALocalPeak) {
+    // The rise at 20 is the biggest; the one at 40 stays below 0.15 × the loudest level.
+    auto levels = envelopeWithPeaks(60, {{20, 1.0f}, {21, 1.0f}, {40, 0.1f}});
+    EXPECT_EQ(analysis::envelopeHits(levels), (std::vector<double>{0.2}));
+    // Without a floor a lone click is its own median rise and can never reach 8 times it.
+    std::vector<float> bare(60, 0.0f);
+    bare[20] = 1.0f;
+    EXPECT_TRUE(analysis::envelopeHits(bare).empty());
+}
+
+TEST(StudioVideoAnalysis, thePickerNeedsSixValuesAPositiveRiseAndPassesOverElevenWindowsAfterAPeak) {
+    EXPECT_TRUE(analysis::envelopeHits(envelopeWithPeaks(5, {{4, 1.0f}})).empty());
+    EXPECT_TRUE(analysis::envelopeHits(std::vector<float>(200, 0.5f)).empty()) << "no positive rise";
+    std::vector<float> falling(50);
+    for (std::size_t i = 0; i < falling.size(); ++i) {
+        falling[i] = 1.0f - 0.01f * static_cast<float>(i);
+    }
+    EXPECT_TRUE(analysis::envelopeHits(falling).empty());
+
+    const struct {
+        std::map<std::size_t, float> peaks;
+        std::vector<double> hits;
+    } cases[] = {
+        // Two peaks 5 windows apart: one hit.
+        {{{30, 1.0f}, {35, 2.0f}}, {0.3}},
+        // 13 windows apart: two.
+        {{{30, 1.0f}, {43, 2.0f}}, {0.3, 0.43}},
+        // The 11 windows after a hit are passed over: the peak 11 windows later is not looked at, the
+        // one 12 windows later is.
+        {{{10, 1.0f}, {21, 2.0f}}, {0.1}},
+        {{{10, 1.0f}, {22, 2.0f}}, {0.1, 0.22}},
+        // The first five windows have no rise.
+        {{{3, 1.0f}}, {}},
+        // Window 1234 reads 12.34.
+        {{{1234, 1.0f}}, {12.34}},
+    };
+    for (const auto& step : cases) {
+        EXPECT_EQ(analysis::envelopeHits(envelopeWithPeaks(1300, step.peaks)), step.hits) << step.peaks.begin()->first;
+    }
+    // The last window has no right neighbour to compare with.
+    EXPECT_TRUE(analysis::envelopeHits(envelopeWithPeaks(100, {{99, 1.0f}})).empty());
+}
+
+TEST(StudioVideoAnalysis, samplesAreHeardInWindowsOfAHundredthOfTheirRate) {
+    // At 50 Hz a window is one sample: a click at sample 100 is a hit at 1.0 s.
+    const auto clicks = envelopeWithPeaks(200, {{100, 1.0f}});
+    EXPECT_EQ(analysis::audioHits(clicks, 50), (std::vector<double>{1.0}));
+    // At 48 kHz, 480 samples a window: a burst from sample 48,000 is a hit at 1.0 s.
+    auto burst = envelopeWithPeaks(96000, {});
+    std::fill(burst.begin() + 48000, burst.begin() + 48480, 0.5f);
+    EXPECT_EQ(analysis::audioHits(burst, 48000), (std::vector<double>{1.0}));
 }
 
 TEST(StudioVideoAnalysis, aFileIsHeardAt11025HzWhateverItsRateAndChannels) {

@@ -110,6 +110,44 @@ TEST_F(StudioEditorWiring, withoutAnOpenPanelFromComputerWaits) {
     EXPECT_TRUE(e.addSourcePills[1]->toolTip().contains(QStringLiteral("not part of this build")));
 }
 
+// With an open panel for movies the Video pill chooses the reference video; the movie is read in the
+// background and attached to the sound.
+TEST_F(StudioEditorWiring, theVideoPillAttachesTheChosenMovie) {
+    std::vector<QString> panels;
+    NativeStudioController::Services services = pageServices();
+    services.chooseMovie = [&](QWidget*, const QString& message) -> std::optional<std::filesystem::path> {
+        panels.push_back(message);
+        return std::filesystem::path("/movies/Harbour.mov");
+    };
+    page = std::make_unique<NativeStudioController>(*model, std::move(services));
+    StudioVideoWork work;
+    work.inspect = [](const std::filesystem::path& movie) {
+        StudioVideo video;
+        video.name = movie.stem().string();
+        video.path = movie.string();
+        video.duration = 40;
+        return video;
+    };
+    page->session().setVideoWork(work);
+    shown();
+    page->startBlankSound();
+    test::runPostedEvents();
+
+    const StudioEditorWidgets& e = editor();
+    ASSERT_EQ(e.addSourcePills.size(), 4u);
+    ASSERT_TRUE(e.addSourcePills[3]->isEnabled());
+    e.addSourcePills[3]->performPress();
+    drain();
+    test::runPostedEvents();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0], QStringLiteral("Choose a video to work to. Studio shows it while you compose; the file isn't "
+                                        "changed or copied."));
+    ASSERT_TRUE(page->session().mix().video);
+    EXPECT_EQ(page->session().mix().video->name, "Harbour");
+    EXPECT_EQ(page->session().mix().compositionDuration, 40);
+    EXPECT_TRUE(page->canUndo());
+}
+
 // The hit field shows the mixed sound's hit in the session's units; a typed time moves every layer by the
 // difference in one undo step, and typing nonsense moves nothing.
 TEST_F(StudioEditorWiring, theHitFieldFollowsTheMixAndATypedTimeMovesTheSound) {

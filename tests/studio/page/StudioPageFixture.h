@@ -49,6 +49,7 @@ protected:
                 saveToLibrary,
                 std::move(pieces),
                 {},
+                {},
                 {}};
     }
 

@@ -104,7 +104,12 @@ public:
             StudioSession::prepareNextTake();
         }
     }
-    void importReferenceVideo(const std::filesystem::path& movie) override { importedVideos.push_back(movie); }
+    void importReferenceVideo(const std::filesystem::path& movie) override {
+        importedVideos.push_back(movie);
+        if (realVideoImport) {
+            StudioSession::importReferenceVideo(movie);
+        }
+    }
 
     std::vector<StudioMix> commits;
     std::vector<std::pair<std::string, bool>> renderRequests;
@@ -122,6 +127,7 @@ public:
     std::optional<std::string> untitledName;
     std::vector<SpotComp> placedComps;
     std::vector<std::filesystem::path> importedVideos;
+    bool realVideoImport = false; // the session's own reading of a movie
 
 private:
     static Task<void> idle() { co_return; }

@@ -43,4 +43,20 @@ FolderAccessScope NativeStudioLayerHost::accessSourceRoot() {
     }
 }
 
+std::optional<std::size_t> NativeStudioLayerHost::presentAlert(const std::string& message, const std::string& informative,
+                                                               const std::vector<std::string>& buttons) {
+    NativeAlert alert;
+    alert.messageText = QString::fromStdString(message);
+    alert.informativeText = QString::fromStdString(informative);
+    for (const std::string& title : buttons) {
+        alert.addButton(QString::fromStdString(title));
+    }
+    const int response = present_ ? present_(alert) : alert.runModal();
+    if (response < kAlertFirstButtonResponse ||
+        static_cast<std::size_t>(response - kAlertFirstButtonResponse) >= buttons.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(response - kAlertFirstButtonResponse);
+}
+
 } // namespace zav

@@ -20,6 +20,8 @@ public:
                                              const std::string& informative) override;
     std::optional<LibraryPick> pickLibrarySound(const std::string& title, const std::string& search) override;
     FolderAccessScope accessSourceRoot() override;
+    std::optional<std::size_t> presentAlert(const std::string& message, const std::string& informative,
+                                            const std::vector<std::string>& buttons) override;
 
 private:
     NativeLibraryModel& model_;
