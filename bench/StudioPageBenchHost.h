@@ -32,7 +32,7 @@ struct StudioPageBenchHost {
     std::unique_ptr<NativeStudioController> makePage() {
         return std::make_unique<NativeStudioController>(
             *model, NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
-                                                     [] { return true; }, {}, {}, nullptr, {}, {}});
+                                                     [] { return true; }, {}, {}, nullptr, {}, {}, {}});
     }
 };
 
