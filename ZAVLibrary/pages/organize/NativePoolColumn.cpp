@@ -1,6 +1,7 @@
 #include "pages/organize/NativePoolColumn.h"
 
 #include "controls/NativeBoardScrollViews.h"
+#include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeTableScrollView.h"
 #include "design/ColourHelpers.h"
@@ -124,6 +125,10 @@ std::unique_ptr<NativePoolColumn::Presentation> NativePoolColumn::buildPresentat
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Like every list of the kit, the table scrolls without scroll bars that would take room.
+    table->setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical));
+    table->setHorizontalScrollBar(new NativeHiddenScroller(Qt::Horizontal));
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setFrameShape(QFrame::NoFrame);

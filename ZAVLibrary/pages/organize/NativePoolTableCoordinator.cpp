@@ -16,7 +16,7 @@ QVariant NativePoolTableCoordinator::data(const QModelIndex& index, int role) co
     if (!owner_ || !index.isValid() || index.row() >= static_cast<int>(owner_->rows().size())) {
         return {};
     }
-    if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole) {
+    if (role == Qt::AccessibleTextRole) {
         return QString::fromStdString(owner_->rows()[static_cast<std::size_t>(index.row())].name);
     }
     return {};
