@@ -645,8 +645,13 @@ void NativePoolColumn::updateHeader() {
         ->setColour(parsed ? NativePalette::applyColourIntensity(DynamicColour(*parsed)) : NativePalette::textSecondary());
     // Heading and tips.
     const QString name = QString::fromStdString(model_.poolName(pool_));
-    presentation.heading->setText(name);
-    presentation.heading->setToolTip(name);
+    if (presentation.heading->text() != name) {
+        presentation.heading->setText(name);
+        presentation.heading->setToolTip(name);
+        // The pill takes the new name's width now, not at the next layout request.
+        presentation.pill->layout()->activate();
+        presentation.body->layout()->activate();
+    }
     presentation.edit->setToolTip(isFolderColumn()
                                       ? QString::fromStdString(poolHeaderButtonToolTip(true, name.toStdString()))
                                       : kPoolActionsMissing);
