@@ -7,6 +7,7 @@
 
 #include "QtBenchMain.h"
 #include "SearchModelLibrary.h"
+#include "model/tasks/FolderPoolIndex.h"
 #include "pages/organize/NativeOrganizeController.h"
 #include "pages/organize/NativePoolColumn.h"
 #include "pages/organize/NativePoolSoundCell.h"
@@ -32,7 +33,16 @@ double millisecondsSince(Clock::time_point start) {
 
 void BM_PrepareFoldersBoardOf100000Sounds(benchmark::State& state) {
     zav::bench::SearchModelLibrary library{100000};
+    // The folders board reads the real folder tree.
+    library.fakes.tasks.back()->folderIndex = [](std::string rootName,
+                                                 std::span<const zav::LibrarySnapshot::Item> items) {
+        return zav::buildFolderPoolIndex(std::move(rootName), items);
+    };
     library.model->setPoolBrowsingMode(zav::PoolBrowsingMode::automatic);
+    // The model's own grouping of pools (in the background above 512 sounds) is not measured here.
+    (void)library.model->soundIDsByPool();
+    library.queue.runUntil([&] { return library.model->soundIDsByPool() != nullptr; }, std::chrono::seconds(300));
+    (void)library.model->folderPoolIndex();
     double longest = 0;
     double total = 0;
     for (auto _ : state) {
@@ -41,21 +51,27 @@ void BM_PrepareFoldersBoardOf100000Sounds(benchmark::State& state) {
         view.resize(1300, 700);
         view.show();
         QApplication::sendPostedEvents();
+        library.queue.runPending(); // the page's own first refresh
         double spent = 0;
         double slice = 0;
         // Each turn of the queue runs the work due until the next pause.
-        for (int turn = 0; turn < 200000; ++turn) {
-            const auto start = Clock::now();
-            library.queue.runPending();
-            const double took = millisecondsSince(start);
-            spent += took;
-            slice = std::max(slice, took);
+        int turns = 0;
+        for (int turn = 0; turn < 200000; ++turn, ++turns) {
             if (page->preparationTask().isValid() && page->preparationTask().isDone()) {
                 break;
             }
+            // One turn: the 2 ms of virtual time to the next pause's end, with the work that is due.
+            const auto start = Clock::now();
             library.queue.advance(0.002);
+            const double took = millisecondsSince(start);
+            spent += took;
+            slice = std::max(slice, took);
         }
         state.SetIterationTime(spent / 1000);
+        auto& folders = page->arrangementForMode(zav::PoolBrowsingMode::folders);
+        state.counters["folder_columns"] = static_cast<double>(folders.boards.size());
+        state.counters["prepared"] = folders.renderSignature == page->boardSignature() ? 1 : 0;
+        state.counters["turns"] = static_cast<double>(turns);
         longest = std::max(longest, slice);
         total = std::max(total, spent);
         zav::dropSpareCards();

@@ -25,6 +25,7 @@ namespace zav {
 namespace {
 
 constexpr MainQueue::Seconds kPreparationPause{0.002};
+constexpr std::size_t kRowsPerPause = 4096;
 
 PoolBrowsingMode otherMode(PoolBrowsingMode mode) {
     return mode == PoolBrowsingMode::automatic ? PoolBrowsingMode::folders : PoolBrowsingMode::automatic;
@@ -139,10 +140,8 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
     }
 
     // 6. Grouping.
-    Grouping grouping;
-    if (const auto cached = weak->groupedCache_.find(other); cached != weak->groupedCache_.end()) {
-        grouping = cached->second;
-    } else {
+    if (!weak->groupedCache_.contains(other)) {
+        Grouping grouping;
         ++weak->groupingPasses_;
         if (other == PoolBrowsingMode::folders) {
             const std::vector<LibrarySnapshot::Item> searched =
@@ -183,20 +182,38 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
             }
             grouping = *pools;
         }
-        weak->groupedCache_[other] = grouping;
+        weak->groupedCache_[other] = std::move(grouping);
     }
 
-    // 7. Rows.
+    // 7. Rows. The columns take their lists over (a library of 100,000 sounds is not copied again);
+    // the cache lets go of this mode's grouping, since the board now holds it. Handing out a large
+    // library pauses after every 4,096 sounds.
+    Grouping grouped = std::move(weak->groupedCache_[other]);
+    weak->groupedCache_.erase(other);
     static const std::vector<LibrarySnapshot::Item> kNoRows;
-    for (NativePoolColumn* column : board->boards) {
+    std::size_t handedOut = 0;
+    const std::vector<NativePoolColumn*> columns = board->boards;
+    for (NativePoolColumn* column : columns) {
         if (column->preparingRows) {
             column->preparingRows = false;
             if (column->hasPresentation()) {
                 column->refreshRows(column->rows());
             }
         }
-        const auto found = grouping.find(column->pool());
-        column->refreshRows(found == grouping.end() ? kNoRows : found->second);
+        const auto found = grouped.find(column->pool());
+        if (found == grouped.end()) {
+            column->refreshRows(kNoRows);
+            continue;
+        }
+        handedOut += found->second.size();
+        column->takeRows(std::move(found->second));
+        if (handedOut >= kRowsPerPause) {
+            handedOut = 0;
+            co_await pause(queue);
+            if (!weak || !weak->preparationChecksPass(stop, signature, other)) {
+                co_return;
+            }
+        }
     }
     board->renderSignature = signature;
 

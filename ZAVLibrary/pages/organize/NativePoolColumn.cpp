@@ -384,21 +384,25 @@ void NativePoolColumn::refreshRows(const std::vector<LibrarySnapshot::Item>& row
         return;
     }
     if (!presentation_) {
-        rows_ = rows;
+        if (&rows != &rows_) {
+            rows_ = rows;
+            positionsByID_.clear();
+            positionsStale_ = true;
+        }
         return;
     }
     const std::string stamp = poolContentStamp(model_.libraryRevision(), model_.listRevision(), model_.peaksRevision());
-    std::vector<std::string> previous;
-    previous.reserve(rows_.size());
-    for (const auto& item : rows_) {
-        previous.push_back(item.id);
-    }
-    const bool changed = poolRowsChanged(stamp, contentRevision_, previous, rows);
-    if (&rows != &rows_) {
+    const bool sameIDs = sameRowIDs(rows_, rows);
+    const bool changed = stamp != contentRevision_ || !sameIDs;
+    // Equal ids under an equal stamp are the same sounds: nothing to copy.
+    const bool replaced = &rows != &rows_ && changed;
+    if (replaced) {
         rows_ = rows;
     }
     applyOverlayAndEmptyText();
-    if (changed) {
+    // The positions point into `rows_`: made again whenever it was replaced.
+    if (replaced || positionsStale_) {
+        positionsStale_ = false;
         positionsByID_.clear();
         positionsByID_.reserve(rows_.size());
         for (std::size_t index = 0; index < rows_.size(); ++index) {
@@ -414,6 +418,20 @@ void NativePoolColumn::refreshRows(const std::vector<LibrarySnapshot::Item>& row
         refreshing_ = false;
     }
     applySelection();
+}
+
+void NativePoolColumn::takeRows(std::vector<LibrarySnapshot::Item>&& rows) {
+    if (!lane_) {
+        return;
+    }
+    if (!presentation_) {
+        rows_ = std::move(rows);
+        positionsByID_.clear();
+        positionsStale_ = true;
+        return;
+    }
+    const std::vector<LibrarySnapshot::Item> taken = std::move(rows);
+    refreshRows(taken);
 }
 
 void NativePoolColumn::refreshRows() {
@@ -458,7 +476,10 @@ void NativePoolColumn::applyOverlayAndEmptyText() {
         break;
     }
     presentation_->scroll->loadingView().setState(state, 0.18);
-    presentation_->scroll->setEmptyText(QString::fromStdString(poolEmptyText(model_.query(), isFolderColumn())));
+    const QString empty = QString::fromStdString(poolEmptyText(model_.query(), isFolderColumn()));
+    if (presentation_->scroll->emptyLabel().text() != empty) {
+        presentation_->scroll->setEmptyText(empty);
+    }
 }
 
 void NativePoolColumn::applyRowChanges() {
@@ -515,7 +536,7 @@ void NativePoolColumn::applySelection() {
         }
     } else {
         for (const auto& [id, row] : positionsByID_) {
-            if (row < shown && selected.contains(id)) {
+            if (row < shown && selected.contains(rows_[static_cast<std::size_t>(row)].id)) {
                 wanted.insert(row);
             }
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,7 +72,7 @@ public:
     bool isViewLoaded() const { return !lane_.isNull(); }
 
     const std::vector<LibrarySnapshot::Item>& rows() const { return rows_; }
-    const std::unordered_map<std::string, int>& positionsByID() const { return positionsByID_; }
+    const std::unordered_map<std::string_view, int>& positionsByID() const { return positionsByID_; }
     const std::string& contentRevision() const { return contentRevision_; }
     bool hasPresentation() const { return presentation_ != nullptr; }
     Presentation* presentation() const { return presentation_.get(); }
@@ -94,6 +95,8 @@ public:
     // Shows `rows`; without rows, works them out from the model.
     void refreshRows(const std::vector<LibrarySnapshot::Item>& rows);
     void refreshRows();
+    // As `refreshRows(rows)`, taking the list over instead of copying it.
+    void takeRows(std::vector<LibrarySnapshot::Item>&& rows);
     // Reconfigures cards whose row's sound changed (every card when forced).
     void refreshVisibleCards(bool force);
     // Grows or shrinks the table at its end to the rows it may show.
@@ -134,7 +137,8 @@ private:
     std::string pool_;
     MainQueue& queue_;
     std::vector<LibrarySnapshot::Item> rows_;
-    std::unordered_map<std::string, int> positionsByID_;
+    std::unordered_map<std::string_view, int> positionsByID_; // keys are the ids in `rows_`
+    bool positionsStale_ = true;
     bool refreshing_ = false;
     std::string contentRevision_;
     QPointer<QWidget> lane_;

@@ -14,17 +14,24 @@ std::string poolContentStamp(std::int64_t libraryRevision, std::int64_t listRevi
     return std::to_string(libraryRevision) + ":" + std::to_string(listRevision - peaksRevision);
 }
 
-bool poolRowsChanged(const std::string& stamp, const std::string& previousStamp,
-                     const std::vector<std::string>& previousIDs, const std::vector<LibrarySnapshot::Item>& rows) {
-    if (stamp != previousStamp || previousIDs.size() != rows.size()) {
+bool sameRowIDs(const std::vector<LibrarySnapshot::Item>& previous, const std::vector<LibrarySnapshot::Item>& rows) {
+    if (&previous == &rows) {
         return true;
     }
+    if (previous.size() != rows.size()) {
+        return false;
+    }
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (rows[index].id != previousIDs[index]) {
-            return true;
+        if (rows[index].id != previous[index].id) {
+            return false;
         }
     }
-    return false;
+    return true;
+}
+
+bool poolRowsChanged(const std::string& stamp, const std::string& previousStamp,
+                     const std::vector<LibrarySnapshot::Item>& previous, const std::vector<LibrarySnapshot::Item>& rows) {
+    return stamp != previousStamp || !sameRowIDs(previous, rows);
 }
 
 bool isFolderColumn(const std::string& pool) {

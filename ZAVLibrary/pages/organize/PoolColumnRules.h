@@ -25,7 +25,9 @@ std::string poolContentStamp(std::int64_t libraryRevision, std::int64_t listRevi
 
 // Whether a refresh shows something new: another stamp, or other ids (count, value or order).
 bool poolRowsChanged(const std::string& stamp, const std::string& previousStamp,
-                     const std::vector<std::string>& previousIDs, const std::vector<LibrarySnapshot::Item>& rows);
+                     const std::vector<LibrarySnapshot::Item>& previous, const std::vector<LibrarySnapshot::Item>& rows);
+// The same ids in the same order.
+bool sameRowIDs(const std::vector<LibrarySnapshot::Item>& previous, const std::vector<LibrarySnapshot::Item>& rows);
 
 // What a column works its rows out from when the board gave it none.
 struct PoolRowSource {

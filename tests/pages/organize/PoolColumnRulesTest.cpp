@@ -36,12 +36,20 @@ TEST(PoolColumnRules, theStampFollowsLibraryAndListsButNotWaveformsAlone) {
     EXPECT_NE(poolContentStamp(6, 9, 3), poolContentStamp(5, 9, 3));
 
     const std::vector<LibrarySnapshot::Item> rows{sound("a.wav"), sound("b.wav")};
-    EXPECT_FALSE(poolRowsChanged("1:0", "1:0", {"a.wav", "b.wav"}, rows));
-    EXPECT_TRUE(poolRowsChanged("2:0", "1:0", {"a.wav", "b.wav"}, rows)); // the library changed
-    EXPECT_TRUE(poolRowsChanged("1:0", "", {"a.wav", "b.wav"}, rows));    // a cleared stamp forces it
-    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", {"b.wav", "a.wav"}, rows)); // order
-    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", {"a.wav"}, rows));          // count
-    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", {"a.wav", "c.wav"}, rows)); // value
+    const auto list = [](std::initializer_list<const char*> ids) {
+        std::vector<LibrarySnapshot::Item> items;
+        for (const char* id : ids) {
+            items.push_back(sound(id));
+        }
+        return items;
+    };
+    EXPECT_FALSE(poolRowsChanged("1:0", "1:0", list({"a.wav", "b.wav"}), rows));
+    EXPECT_FALSE(poolRowsChanged("1:0", "1:0", rows, rows));
+    EXPECT_TRUE(poolRowsChanged("2:0", "1:0", list({"a.wav", "b.wav"}), rows)); // the library changed
+    EXPECT_TRUE(poolRowsChanged("1:0", "", list({"a.wav", "b.wav"}), rows));    // a cleared stamp forces it
+    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", list({"b.wav", "a.wav"}), rows)); // order
+    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", list({"a.wav"}), rows));          // count
+    EXPECT_TRUE(poolRowsChanged("1:0", "1:0", list({"a.wav", "c.wav"}), rows)); // value
 }
 
 TEST(PoolColumnRules, aSoundsFolderDropsEmptyComponentsAndItsFileName) {
