@@ -1030,19 +1030,29 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
                                      << unreached.join(QStringLiteral(", ")).toStdString();
 }
 
+// Opens the Organize page from the sidebar (its row in `nav`); none when it does not show.
+NativeOrganizeController* openOrganize(RunningApplication& running, NativeButton*& nav) {
+    running.settle();
+    nav = running.window().navigationButton(QStringLiteral("organize"));
+    if (nav == nullptr) {
+        return nullptr;
+    }
+    running.click(*nav);
+    if (!running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; })) {
+        return nullptr;
+    }
+    return dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+}
+
 // The Organize page in the real composition: the sidebar opens it, the board shows the pools of the
 // library with a lane per pool, the switch turns it into the folders board and back, and every control
 // of its header acts or says, disabled, what is missing.
 TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
     RunningApplication& running = app();
-    running.settle();
-    NativeButton* nav = running.window().navigationButton(QStringLiteral("organize"));
-    ASSERT_NE(nav, nullptr);
-    running.click(*nav);
-    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; }));
-    EXPECT_EQ(running.window().titleText(), QStringLiteral("Organize"));
-    auto* page = dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+    NativeButton* nav = nullptr;
+    NativeOrganizeController* page = openOrganize(running, nav);
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(running.window().titleText(), QStringLiteral("Organize"));
     NativeLibraryModel& model = running.window().model();
     model.setPoolBrowsingMode(PoolBrowsingMode::automatic);
     ASSERT_TRUE(running.waitFor([&] { return !page->currentArrangement().presented.empty(); }));
@@ -1107,12 +1117,8 @@ TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
 // missing.
 TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
     RunningApplication& running = app();
-    running.settle();
-    NativeButton* nav = running.window().navigationButton(QStringLiteral("organize"));
-    ASSERT_NE(nav, nullptr);
-    running.click(*nav);
-    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; }));
-    auto* page = dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+    NativeButton* nav = nullptr;
+    NativeOrganizeController* page = openOrganize(running, nav);
     ASSERT_NE(page, nullptr);
     NativeLibraryModel& model = running.window().model();
     running.click(*running.find(QStringLiteral("poolViewFolders")));

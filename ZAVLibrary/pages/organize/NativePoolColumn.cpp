@@ -1,6 +1,7 @@
 #include "pages/organize/NativePoolColumn.h"
 
 #include "controls/NativeBoardScrollViews.h"
+#include "controls/NativeColourDot.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeTableScrollView.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -32,34 +32,6 @@ namespace {
 
 const QString kPoolActionsMissing = QStringLiteral("Editing pools is not part of this build yet.");
 
-// The pool's colour dot: a filled circle 8 across, centred in 16 × 16, resolved at every drawing so
-// a blended colour follows the appearance.
-class PoolColourDot final : public QWidget {
-public:
-    explicit PoolColourDot(QWidget* parent)
-        : QWidget(parent)
-        , colour_(NativePalette::textSecondary()) {
-        setFixedSize(16, 16);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setColour(const DynamicColour& colour) {
-        colour_ = colour;
-        update();
-    }
-    const DynamicColour& colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_.resolve());
-        painter.drawEllipse(QRectF(4, 4, 8, 8));
-    }
-
-private:
-    DynamicColour colour_;
-};
 
 const DynamicColour& laneFill() {
     static const DynamicColour colour = adaptiveHexColour("#E6E6EB", "#232326");
@@ -161,7 +133,8 @@ std::unique_ptr<NativePoolColumn::Presentation> NativePoolColumn::buildPresentat
     auto* pill = new NativeSurface(NativeSurface::PaletteRole::fixed, untintedPillFill(), 14, false, false, body);
     pill->setObjectName(QStringLiteral("poolColumnPill"));
     pill->setFixedHeight(28);
-    auto* marker = new PoolColourDot(pill);
+    // The pool's colour: a circle 8 across centred in 16 × 16.
+    auto* marker = new NativeColourDot(NativePalette::textSecondary(), QSize(16, 16), QRectF(4, 4, 8, 8), pill);
     marker->setObjectName(QStringLiteral("poolColumnMarker"));
     auto* heading = new NativeLabel(QString(), pill);
     heading->setObjectName(QStringLiteral("poolColumnHeading"));
@@ -662,7 +635,7 @@ void NativePoolColumn::updateHeader() {
     presentation.pill->update();
     presentation.heading->setTextColour(tint.text);
     const std::optional<QColor> parsed = parseHexColour(hex);
-    static_cast<PoolColourDot*>(presentation.marker)
+    static_cast<NativeColourDot*>(presentation.marker)
         ->setColour(parsed ? NativePalette::applyColourIntensity(DynamicColour(*parsed)) : NativePalette::textSecondary());
     // Heading and tips.
     const QString name = QString::fromStdString(model_.poolName(pool_));
