@@ -124,6 +124,8 @@ public:
     // after `poolGroupingRevision` rose gives it). Valid until the next call.
     const Grouping* soundIDsByPool();
     std::int64_t poolGroupingRevision() const { return poolGroupingRevision_; }
+    // The running background grouping; an invalid or finished job when none runs.
+    const Job<void>& poolGroupingTask() const { return poolGroupingTask_; }
 
     // Scores every pool's description against the analysed sounds when the descriptions or the number of
     // analysed sounds changed since the last scoring.

@@ -399,6 +399,7 @@ public:
         return pools_->soundClassPool(item);
     }
     const LibraryPools::Grouping* soundIDsByPool() { return pools_->soundIDsByPool(); }
+    const Job<void>& poolGroupingTask() const { return pools_->poolGroupingTask(); }
     std::int64_t poolGroupingRevision() const { return pools_->poolGroupingRevision(); }
     void startPoolAffinity() { pools_->startPoolAffinity(); }
     std::string poolAffinityText(const std::string& poolID) { return pools_->poolAffinityText(poolID); }

@@ -39,6 +39,10 @@
 #include "pages/organize/NativeOrganizeController.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
 #include "pages/organize/NativePoolViewSwitch.h"
+#include "pages/organize/NativePoolColumn.h"
+#include "pages/organize/NativePoolSoundCell.h"
+#include "pages/organize/NativePoolTableCoordinator.h"
+#include "controls/NativeWaveformView.h"
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
@@ -1362,19 +1366,29 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
                                            << sweep.unreached.join(QStringLiteral(", ")).toStdString();
 }
 
+// Opens the Organize page from the sidebar (its row in `nav`); none when it does not show.
+NativeOrganizeController* openOrganize(RunningApplication& running, NativeButton*& nav) {
+    running.settle();
+    nav = running.window().navigationButton(QStringLiteral("organize"));
+    if (nav == nullptr) {
+        return nullptr;
+    }
+    running.click(*nav);
+    if (!running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; })) {
+        return nullptr;
+    }
+    return dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+}
+
 // The Organize page in the real composition: the sidebar opens it, the board shows the pools of the
 // library with a lane per pool, the switch turns it into the folders board and back, and every control
 // of its header acts or says, disabled, what is missing.
 TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
     RunningApplication& running = app();
-    running.settle();
-    NativeButton* nav = running.window().navigationButton(QStringLiteral("organize"));
-    ASSERT_NE(nav, nullptr);
-    running.click(*nav);
-    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("organizePage")) != nullptr; }));
-    EXPECT_EQ(running.window().titleText(), QStringLiteral("Organize"));
-    auto* page = dynamic_cast<NativeOrganizeController*>(running.window().page(QStringLiteral("organize")));
+    NativeButton* nav = nullptr;
+    NativeOrganizeController* page = openOrganize(running, nav);
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(running.window().titleText(), QStringLiteral("Organize"));
     NativeLibraryModel& model = running.window().model();
     model.setPoolBrowsingMode(PoolBrowsingMode::automatic);
     ASSERT_TRUE(running.waitFor([&] { return !page->currentArrangement().presented.empty(); }));
@@ -1430,6 +1444,78 @@ TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
     } else {
         EXPECT_EQ(offset->maximum(), 0);
     }
+    running.settle();
+}
+
+// The Organize board's columns in the real composition: a click on a card selects its sound for the
+// whole application, a Ctrl-click in another column adds to it, the card's buttons preview and look for
+// similar sounds, a folder column's button reveals the folder and a pool column's menu says what is
+// missing.
+TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
+    RunningApplication& running = app();
+    NativeButton* nav = nullptr;
+    NativeOrganizeController* page = openOrganize(running, nav);
+    ASSERT_NE(page, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    running.click(*running.find(QStringLiteral("poolViewFolders")));
+    // The presented columns that show cards, in board order.
+    const auto columnsWithCards = [page] {
+        std::vector<NativePoolColumn*> found;
+        auto& board = page->currentArrangement();
+        for (NativePoolColumn* column : board.boards) {
+            if (column->hasPresentation() && column->presentation()->table->existingCard(0) != nullptr) {
+                found.push_back(column);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return !columnsWithCards().empty(); }));
+    NativePoolColumn& first = *columnsWithCards().front();
+    NativePoolSoundCell* card = first.presentation()->table->existingCard(0);
+    ASSERT_NE(card, nullptr);
+    const std::string firstID = first.rows().front().id;
+    running.click(*card, QPoint(40, card->height() - 20));
+    EXPECT_TRUE(running.waitFor([&] { return model.selectedIDs() == std::set<std::string>{firstID}; }));
+    EXPECT_TRUE(running.waitFor([&] { return card->waveform().accent().has_value(); }));
+
+    // A Ctrl-click on a card of another column, or on a second card of this one, adds its sound.
+    NativePoolColumn* other = columnsWithCards().size() > 1 ? columnsWithCards()[1] : &first;
+    const int otherRow = other == &first ? 1 : 0;
+    if (NativePoolSoundCell* more = other->presentation()->table->existingCard(otherRow)) {
+        const std::string moreID = other->rows()[static_cast<std::size_t>(otherRow)].id;
+        QTest::mouseClick(more, Qt::LeftButton, Qt::ControlModifier, QPoint(40, more->height() - 20));
+        EXPECT_TRUE(running.waitFor([&] { return model.selectedIDs() == std::set<std::string>{firstID, moreID}; }));
+    }
+
+    // Preview plays the card's sound.
+    running.click(card->previewButton());
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto current = model.currentItem();
+        return current && current->id == firstID;
+    }));
+
+    // The folder button reveals the folder in the file manager (outside this window); the page stays.
+    NativePoolIconButton* reveal = first.presentation()->edit;
+    EXPECT_TRUE(reveal->isEnabled());
+    EXPECT_EQ(reveal->toolTip(), QStringLiteral("Reveal this folder in the file manager"));
+    running.click(*reveal);
+    EXPECT_NE(running.find(QStringLiteral("organizePage")), nullptr);
+
+    // A pool column's menu comes with pool editing.
+    running.click(*running.find(QStringLiteral("poolViewAutomatic")));
+    ASSERT_TRUE(running.waitFor([&] {
+        return !page->currentArrangement().boards.empty() && page->currentArrangement().boards.front()->hasPresentation();
+    }));
+    NativePoolIconButton* actions = page->currentArrangement().boards.front()->presentation()->edit;
+    EXPECT_FALSE(actions->isEnabled());
+    EXPECT_TRUE(actions->toolTip().contains(QStringLiteral("not part of this build"))) << actions->toolTip().toStdString();
+
+    // Similar sounds: the application shows the sounds like the card's.
+    const auto withCards = columnsWithCards();
+    ASSERT_FALSE(withCards.empty());
+    NativePoolSoundCell* pooled = withCards.front()->presentation()->table->existingCard(0);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_TRUE(running.clickChanges(pooled->similarButton(), running.observe()));
     running.settle();
 }
 

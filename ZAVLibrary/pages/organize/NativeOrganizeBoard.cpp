@@ -96,9 +96,18 @@ std::vector<std::string> NativeOrganizeController::columnIDs(PoolBrowsingMode mo
                                              : automaticColumnIDs(model_.poolList());
 }
 
+NativePoolPresentationReuse& NativeOrganizeController::presentationReuse() {
+    if (!presentationReuse_) {
+        presentationReuse_ = std::make_unique<NativePoolPresentationReuse>();
+    }
+    return *presentationReuse_;
+}
+
 std::unique_ptr<NativePoolColumn> NativeOrganizeController::makeColumn(const std::string& columnID,
                                                                        Arrangement& arrangement) {
-    auto column = std::make_unique<NativePoolColumn>(model_, columnID);
+    auto column = std::make_unique<NativePoolColumn>(model_, columnID, mainQueue_);
+    column->presentationReuse = &presentationReuse();
+    column->boardScroll = arrangement.scroll;
     QPointer<NativeOrganizeController> self(this);
     column->onSelectionChanged = [self] {
         if (self) {
@@ -275,30 +284,38 @@ void NativeOrganizeController::updatePresentedColumns() {
 }
 
 const NativeOrganizeController::Grouping* NativeOrganizeController::groupedItems(PoolBrowsingMode mode) {
+    // 1.
     if (const auto cached = groupedCache_.find(mode); cached != groupedCache_.end()) {
         return &cached->second;
     }
-    const auto columnOf = [this, mode](const LibrarySnapshot::Item& item) {
-        return mode == PoolBrowsingMode::folders ? folderColumnID(item.rel) : model_.poolID(item);
-    };
-    Grouping grouping;
+    // 2.
+    const NativeSearchRows* results = nullptr;
     if (!model_.query().empty()) {
-        const NativeSearchRows* results = model_.interactiveResults(std::nullopt, true, false);
+        results = model_.interactiveResults(std::nullopt, true, false);
         if (results == nullptr) {
             return nullptr;
         }
-        for (const auto& item : results->rows) {
-            grouping[columnOf(item)].push_back(item);
-        }
-    } else if (mode == PoolBrowsingMode::automatic) {
+    }
+    // 3.
+    if (mode == PoolBrowsingMode::automatic && results == nullptr) {
         const Grouping* pools = model_.soundIDsByPool();
         if (pools == nullptr) {
             return nullptr;
         }
-        grouping = *pools;
+        ++groupingPasses_;
+        return &groupedCache_.emplace(mode, *pools).first->second;
+    }
+    // 4.–7.
+    ++groupingPasses_;
+    Grouping grouping;
+    if (mode == PoolBrowsingMode::automatic) {
+        for (const auto& item : results->rows) {
+            grouping[model_.poolID(item)].push_back(item);
+        }
     } else {
-        for (const auto& item : model_.items()) {
-            grouping[columnOf(item)].push_back(item);
+        const auto& source = results != nullptr ? results->rows : model_.items();
+        for (const auto& item : source) {
+            grouping[folderColumnID(item.rel)].push_back(item);
         }
     }
     return &groupedCache_.emplace(mode, std::move(grouping)).first->second;

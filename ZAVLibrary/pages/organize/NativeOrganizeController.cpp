@@ -129,6 +129,7 @@ NativeOrganizeController::NativeOrganizeController(NativeLibraryModel& model, Ma
     , hooks_(std::move(hooks)) {}
 
 NativeOrganizeController::~NativeOrganizeController() {
+    preparationTask_.cancel();
     stopLaneReveal();
     if (root_) {
         root_->removeEventFilter(this);
@@ -361,15 +362,6 @@ std::string NativeOrganizeController::boardSignature() const {
                                model_.searchRevision(), model_.query());
 }
 
-void NativeOrganizeController::startPreparationIfNeeded() {
-    if (!inWindow() || pageHidden()) {
-        return;
-    }
-    // The grouping itself is the model's (computed at once, or in its background task that reports
-    // through the model's change); the page takes it at its next refresh.
-    preparationSignature_ = boardSignature();
-}
-
 void NativeOrganizeController::refresh(std::optional<NativeMotionPolicy> motion) {
     // 1.
     if (!root_) {
@@ -412,7 +404,7 @@ void NativeOrganizeController::refresh(std::optional<NativeMotionPolicy> motion)
             const bool wasPreparing = column->preparingRows;
             column->preparingRows = false;
             if (wasPreparing && column->hasPresentation()) {
-                column->refreshRows();
+                column->refreshRows(column->rows());
             }
             const auto found = grouped->find(column->pool());
             column->refreshRows(found == grouped->end() ? kNone : found->second);
@@ -423,7 +415,7 @@ void NativeOrganizeController::refresh(std::optional<NativeMotionPolicy> motion)
             const bool wasPreparing = column->preparingRows;
             column->preparingRows = true;
             if (!wasPreparing && column->hasPresentation()) {
-                column->refreshRows();
+                column->refreshRows(column->rows());
             }
         }
     }
@@ -434,7 +426,7 @@ void NativeOrganizeController::refresh(std::optional<NativeMotionPolicy> motion)
         for (const std::string& id : board.presented) {
             if (const auto found = board.byID.find(id); found != board.byID.end()) {
                 found->second->ensurePresentation();
-                found->second->reloadVisibleRows();
+                found->second->refreshVisibleCards(true);
             }
         }
     }

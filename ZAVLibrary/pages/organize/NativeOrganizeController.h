@@ -3,6 +3,7 @@
 #include "controls/NativeMotionPolicy.h"
 #include "model/LibraryPools.h"
 #include "pages/organize/OrganizeBoardGeometry.h"
+#include "platform/Task.h"
 #include "shell/WorkspacePages.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,7 @@ class NativeOrganizeLayoutView;
 class NativeOrganizeScrollIndicator;
 class NativePoolBoardView;
 class NativePoolColumn;
+class NativePoolPresentationReuse;
 class NativePoolViewSwitch;
 class NativeStackView;
 
@@ -103,6 +106,16 @@ public:
     // The grouped sounds of `mode` for the current signature; none while they are not ready.
     const Grouping* groupedItems(PoolBrowsingMode mode);
 
+    // The board preparation: builds the board of the mode not shown in steps with 2 ms pauses (its
+    // columns, rows and the presentations in view), then fills the spare cards. It ends at the first
+    // failed check: cancelled, page gone or out of its window, signature changed, other mode shown.
+    static Task<void> runPreparation(QPointer<NativeOrganizeController> page, std::string signature);
+    const Job<void>& preparationTask() const { return preparationTask_; }
+    const std::string& preparationSignature() const { return preparationSignature_; }
+    std::size_t preparationsStarted() const { return preparationsStarted_; }
+    // How many groupings were computed rather than taken from the cache.
+    std::size_t groupingPasses() const { return groupingPasses_; }
+
     // The lane reveal after a board switch.
     void startLaneReveal(Arrangement& arrangement, NativeMotionPolicy::Mode mode, double duration);
     void stopLaneReveal();
@@ -137,6 +150,8 @@ public:
     NativeOrganizeScrollIndicator* scrollIndicator() const;
     QWidget* boardHost() const;
     const Hooks& hooks() const { return hooks_; }
+    // The parked presentations every column of the page takes from.
+    NativePoolPresentationReuse& presentationReuse();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,6 +166,8 @@ private:
     bool inWindow() const;
     void boardViewportChanged(NativeHorizontalScrollView* scroll);
     void syncBoardHeight(Arrangement& arrangement);
+    bool preparationChecksPass(const std::stop_token& stop, const std::string& signature, PoolBrowsingMode other);
+    QSize boardContentSize(Arrangement& arrangement) const;
 
     NativeLibraryModel& model_;
     MainQueue& mainQueue_;
@@ -166,6 +183,9 @@ private:
     std::string groupedSignature_;
     std::map<PoolBrowsingMode, Grouping> groupedCache_;
     std::string preparationSignature_;
+    Job<void> preparationTask_;
+    std::size_t preparationsStarted_ = 0;
+    std::size_t groupingPasses_ = 0;
     QPointer<QWidget> boardHost_;
     QPointer<NativeOrganizeScrollIndicator> scrollIndicator_;
     std::optional<PoolBrowsingMode> shownActionsMode_;
@@ -183,6 +203,7 @@ private:
     std::uint64_t revealGeneration_ = 0;
     std::set<std::string> revealWanted_;
     std::size_t boardSwitches_ = 0;
+    std::unique_ptr<NativePoolPresentationReuse> presentationReuse_;
 };
 
 // The left edge of `view` as drawn, in `reference`'s coordinates: its place plus the horizontal

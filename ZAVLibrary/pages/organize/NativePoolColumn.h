@@ -3,86 +3,173 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QAbstractScrollArea;
 
 // One column of the Organize board: a pool, or a folder of the library ("folder:" and its path). The
-// board drives it: it lays out its lane, gives it a presentation while the lane is in view, hands it
-// the column's sounds and asks it to show the selection. Until the column's cards exist the
-// presentation is a plain card with the pool's name and how many sounds it holds. Main thread only.
+// board lays out its lane, gives it a presentation (header, count and a table of sound cards) while the
+// lane is near the visible part of the board, hands it the column's sounds and asks it to show the
+// selection. Presentations of columns that scroll away are parked in the page's reuse pool and handed
+// to the next column that needs one. Selecting cards selects those sounds everywhere in the
+// application. Main thread only.
 namespace zav {
 
+class MainQueue;
 class NativeLabel;
 class NativeLibraryModel;
+class NativePoolIconButton;
+class NativePoolPresentationReuse;
+class NativePoolSoundCell;
+class NativePoolTableCoordinator;
+class NativePoolTableView;
 class NativeSurface;
+class NativeTableScrollView;
 
 class NativePoolColumn final : public QObject {
     Q_OBJECT
 
 public:
-    NativePoolColumn(NativeLibraryModel& model, std::string pool, QObject* parent = nullptr);
+    // The heavy views of a column; built once, then bound to one column after another.
+    struct Presentation {
+        Presentation() = default;
+        Presentation(const Presentation&) = delete;
+        Presentation& operator=(const Presentation&) = delete;
+        ~Presentation();
+
+        QPointer<QWidget> body; // owns every view below
+        NativePoolTableCoordinator* source = nullptr;
+        NativePoolTableView* table = nullptr;
+        std::vector<QPointer<NativePoolSoundCell>> cards; // every card made for this table
+        bool rowsReady = false;
+        NativeLabel* heading = nullptr;
+        QWidget* marker = nullptr;
+        NativeSurface* pill = nullptr;
+        NativeLabel* count = nullptr;
+        NativeTableScrollView* scroll = nullptr;
+        NativePoolIconButton* edit = nullptr;
+    };
+
+    NativePoolColumn(NativeLibraryModel& model, std::string pool, MainQueue& queue, QObject* parent = nullptr);
     ~NativePoolColumn() override;
 
     const std::string& pool() const { return pool_; }
+    bool isFolderColumn() const;
 
     // The column's lane, made on the first call; it lives as long as the column.
     QWidget& view();
     bool isViewLoaded() const { return !lane_.isNull(); }
 
-    // The column's sounds in board order, as last given.
     const std::vector<LibrarySnapshot::Item>& rows() const { return rows_; }
-    bool hasPresentation() const { return !presentation_.isNull(); }
-    // How many presentations the column has made (each one is built anew).
+    const std::unordered_map<std::string_view, int>& positionsByID() const { return positionsByID_; }
+    const std::string& contentRevision() const { return contentRevision_; }
+    bool hasPresentation() const { return presentation_ != nullptr; }
+    Presentation* presentation() const { return presentation_.get(); }
+    // How many presentations this column built itself (not taken from the reuse pool).
     std::size_t presentationsMade() const { return presentationsMade_; }
-    // How many times the rows were drawn into the presentation.
-    std::size_t rowRenders() const { return rowRenders_; }
+    // How many refreshes counted as a change of rows.
+    std::size_t rowChanges() const { return rowChanges_; }
 
-    // Builds the presentation inside the lane when it has none.
+    // Gives the column a presentation: a parked one from the reuse pool, or a new one.
     void ensurePresentation();
-    // true: as `ensurePresentation`. false: gives the presentation up, unless the column is the source
-    // of a running drag or the window's focus lies inside the lane.
+    // true: as `ensurePresentation`. false: saves the scroll position, unbinds the cards and parks the
+    // presentation, unless the column is the source of a running drag or the keyboard focus lies inside.
     void setPresented(bool presented);
-    // The board laid the column's viewport out: the first time the rows are filled in.
+    // After a layout pass of the column's scroll view (forced by the board preparation).
     void viewportDidLayout(bool force);
-    // Shows the model's selection.
+    // Shows the model's selection in the table and on the cards in view.
     void applySelection();
-    // Takes `rows` as the column's sounds and shows them; without rows, shows the current ones again.
+    // Takes the table's selection into the model (a Ctrl-click adds this column's to the others').
+    void syncSelectionToModel();
+    // Shows `rows`; without rows, works them out from the model.
     void refreshRows(const std::vector<LibrarySnapshot::Item>& rows);
     void refreshRows();
-    // Redraws the visible rows after new waveforms arrived.
-    void reloadVisibleRows();
+    // As `refreshRows(rows)`, taking the list over instead of copying it.
+    void takeRows(std::vector<LibrarySnapshot::Item>&& rows);
+    // Reconfigures cards whose row's sound changed (every card when forced).
+    void refreshVisibleCards(bool force);
+    // Grows or shrinks the table at its end to the rows it may show.
+    void applyRowChanges();
+    // Previews the table's selected sound.
+    void preview();
+    // The header button: reveals the folder of a folder column (nothing without a library folder).
+    // True when the file manager was asked.
+    bool poolAction();
 
-    // The column's text as shown now: the sound count, "Preparing sounds…" or "Loading sounds…".
-    QString detailText() const;
+    // The table's questions, answered for this column.
+    int rowCount() const;
+    NativePoolSoundCell* cardForRow(int row);
 
-    bool preparingRows = false;   // the board preparation has not filled the column yet
-    bool announcesLoading = false; // the first column of a board that had none announces its loading
-    bool draggingSource = false;   // a drag from the column runs
+    // Texts as the header shows them now.
+    QString countText() const;
+    QString countToolTip() const;
+
     std::function<void()> onSelectionChanged;
     std::function<void()> onInteractionEnded;
     QPointer<QAbstractScrollArea> horizontalScrollTarget;
+    QPointer<QAbstractScrollArea> boardScroll; // the board the column stands on, for its visible part
+    NativePoolPresentationReuse* presentationReuse = nullptr;
+    bool announcesLoading = false; // the first column of a board that had none announces its loading
+    bool preparingRows = false;    // the board has not grouped the column's sounds yet
+    bool draggingSource = false;   // a drag from the column runs
+    QPoint savedScrollOrigin;
+    std::optional<QPoint> pendingScrollRestoration;
 
 private:
-    void render();
+    std::unique_ptr<Presentation> buildPresentation();
+    void bind(Presentation& presentation);
+    void updateHeader();
+    void applyOverlayAndEmptyText();
+    bool laneInBoardView() const;
 
     NativeLibraryModel& model_;
     std::string pool_;
+    MainQueue& queue_;
     std::vector<LibrarySnapshot::Item> rows_;
-    bool rowsFilled_ = false;
-    std::size_t selectedCount_ = 0;
+    std::unordered_map<std::string_view, int> positionsByID_; // keys are the ids in `rows_`
+    bool positionsStale_ = true;
+    bool refreshing_ = false;
+    std::string contentRevision_;
     QPointer<QWidget> lane_;
-    QPointer<NativeSurface> presentation_;
-    QPointer<NativeLabel> title_;
-    QPointer<NativeLabel> detail_;
+    std::unique_ptr<Presentation> presentation_;
     std::size_t presentationsMade_ = 0;
-    std::size_t rowRenders_ = 0;
+    std::size_t rowChanges_ = 0;
+};
+
+// The page's pool of parked presentations: at most 8 wait, hidden, for the next column that needs one;
+// beyond that a parked presentation is dropped. Main thread only.
+class NativePoolPresentationReuse final {
+public:
+    static constexpr std::size_t kLimit = 8;
+
+    NativePoolPresentationReuse();
+    ~NativePoolPresentationReuse();
+    NativePoolPresentationReuse(const NativePoolPresentationReuse&) = delete;
+    NativePoolPresentationReuse& operator=(const NativePoolPresentationReuse&) = delete;
+
+    void park(std::unique_ptr<NativePoolColumn::Presentation> presentation);
+    // The last parked presentation, or none.
+    std::unique_ptr<NativePoolColumn::Presentation> take();
+
+    QWidget& parking() const { return *parking_; }
+    std::size_t parkedCount() const { return presentations_.size(); }
+    std::size_t reusedCount() const { return reusedCount_; }
+
+private:
+    std::unique_ptr<QWidget> parking_;
+    std::vector<std::unique_ptr<NativePoolColumn::Presentation>> presentations_;
+    std::size_t reusedCount_ = 0;
 };
 
 } // namespace zav

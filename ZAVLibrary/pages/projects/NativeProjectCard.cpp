@@ -1,6 +1,7 @@
 #include "pages/projects/NativeProjectCard.h"
 
 #include "controls/LayoutKit.h"
+#include "controls/NativeColourDot.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeHoverTracker.h"
 #include "controls/NativeLabel.h"
@@ -18,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
 
 #include <cmath>
@@ -57,28 +57,6 @@ void installProjectCardAccessibility() {
     (void)installed;
 }
 
-// The card's colour mark: a filled circle in the project's colour as the colour intensity shows it.
-class ProjectColourDot final : public QWidget {
-public:
-    ProjectColourDot(DynamicColour colour, QWidget* parent)
-        : QWidget(parent)
-        , colour_(std::move(colour)) {
-        setFixedSize(10, 10);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_.resolve());
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    DynamicColour colour_;
-};
 
 NativeLabel* makeCardLabel(const QString& text, const QFont& font, const DynamicColour& colour, QWidget* parent) {
     auto* label = new NativeLabel(text, parent);
@@ -122,7 +100,8 @@ NativeProjectCard::NativeProjectCard(Summary summary, bool compact, DateTime now
                : DynamicColour([](const Appearance& appearance) {
                      return withAlpha(NativePalette::textSecondary().resolve(appearance), 0.4);
                  });
-    headerRow->addWidget(new ProjectColourDot(dotColour, header), 0, Qt::AlignVCenter);
+    // The card's colour mark: the project's colour as the colour intensity shows it.
+    headerRow->addWidget(new NativeColourDot(dotColour, QSize(10, 10), QRectF(0, 0, 10, 10), header), 0, Qt::AlignVCenter);
     title_ = makeCardLabel(qText(summary_.name), systemFont(15, QFont::DemiBold), NativePalette::textPrimary(),
                            header);
     headerRow->addWidget(title_, 1, Qt::AlignVCenter);

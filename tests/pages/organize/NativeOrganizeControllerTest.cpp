@@ -8,6 +8,10 @@
 #include "design/SystemAccessibility.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
 #include "pages/organize/NativePoolViewSwitch.h"
+#include "pages/organize/NativePoolSoundCell.h"
+#include "pages/organize/NativePoolTableCoordinator.h"
+#include "controls/NativeLabel.h"
+#include "controls/NativeWaveformView.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -286,22 +290,33 @@ TEST_F(OrganizePage, rowsComeFromTheGroupingAndASameSignatureOnlyReappliesTheSel
     show();
     NativePoolColumn& rain = *board().byID.at("folder:Rain");
     EXPECT_EQ(rain.rows().size(), 2u);
-    EXPECT_EQ(rain.detailText(), QStringLiteral("2 sounds"));
-    const std::size_t renders = rain.rowRenders();
+    EXPECT_EQ(rain.countText(), QStringLiteral("2 sounds"));
+    const std::size_t changes = rain.rowChanges();
 
     model->setSelection({items[0].id}, {items[0].id});
     page->refresh();
-    EXPECT_EQ(rain.rows().size(), 2u);
-    EXPECT_EQ(rain.detailText(), QStringLiteral("2 sounds · 1 selected"));
-    EXPECT_EQ(rain.rowRenders(), renders + 1);
+    EXPECT_EQ(rain.rowChanges(), changes);
+    ASSERT_TRUE(rain.hasPresentation());
+    const auto selected = rain.presentation()->table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 0);
+    NativePoolSoundCell* card = rain.presentation()->table->existingCard(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->waveform().accent().has_value());
 
-    // New peaks alone keep the signature and redraw only the presented columns.
+    // New peaks alone keep the signature and redraw the cards in view.
     const std::string signature = board().renderSignature;
+    NativePoolColumn& wind = *board().byID.at("folder:Wind");
+    NativePoolSoundCell* gust = wind.presentation()->table->existingCard(0);
+    ASSERT_NE(gust, nullptr);
+    EXPECT_TRUE(gust->metadata().text().isEmpty());
+    const std::size_t windChanges = wind.rowChanges();
     model->content().storePeaks(items[2].id, PeakSnapshot{1, 48000, 1, {50, 60}, std::nullopt});
     EXPECT_EQ(page->boardSignature(), signature);
     page->refresh();
     EXPECT_EQ(board().renderSignature, signature);
-    EXPECT_EQ(rain.rowRenders(), renders + 2);
+    EXPECT_EQ(gust->metadata().text(), QStringLiteral("1.00 s"));
+    EXPECT_EQ(wind.rowChanges(), windChanges); // same rows, same stamp: only the cards are redrawn
 
     // A new query changes the signature and empties the grouping cache.
     model->setQuery("gust");
@@ -317,7 +332,9 @@ TEST_F(OrganizePage, automaticColumnsShowPreparingWhileTheGroupingRunsInTheBackg
                             [](NativePoolColumn* column) { return column->preparingRows; }));
     NativePoolColumn& first = *board().boards.front();
     ASSERT_TRUE(first.hasPresentation());
-    EXPECT_EQ(first.detailText(), QStringLiteral("Preparing sounds…"));
+    EXPECT_EQ(first.presentation()->scroll->loadingView().state(),
+              NativeLoadingView::State::loading(QStringLiteral("Loading sounds"), false));
+    EXPECT_TRUE(first.presentation()->count->accessibleName().isEmpty());
     // The grouping works in slices with pauses on the queue's clock.
     for (int step = 0; step < 20000 && model->soundIDsByPool() == nullptr; ++step) {
         queue.advance(0.002);

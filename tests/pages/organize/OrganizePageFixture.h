@@ -9,6 +9,7 @@
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/organize/NativePoolBoardView.h"
 #include "pages/organize/NativePoolColumn.h"
+#include "pages/organize/NativePoolSoundCell.h"
 
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -37,6 +38,8 @@ protected:
     }
     void TearDown() override {
         page.reset();
+        window.reset();
+        dropSpareCards(); // they keep this test's queue
         SearchModelFixture::TearDown();
     }
 
