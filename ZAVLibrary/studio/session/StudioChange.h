@@ -46,6 +46,7 @@ struct StudioChange {
         laneAppeared,      // layer `layer` was added: its lane appears
         detailsAppeared,   // layer `layer`'s detail rows opened: they appear
         canvasStart,       // the selected layer moved: the canvas starts at its offset − clipIn × length
+        detailRows,        // a layer's values changed: the open detail rows and the layer sliders read them again
     };
 
     Kind kind;
