@@ -629,6 +629,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_NE(control(QStringLiteral("studioUndo")), nullptr);
     running.click(*control(QStringLiteral("studioUndo")));
     EXPECT_EQ(studioSession.mix().layers.size(), 1u);
+    // The Left ↔ Right slider moves the layer towards the left as one step; Undo puts it back.
+    if (QWidget* pan = control(QStringLiteral("studioPan")); pan != nullptr && !studioSession.mix().layers.empty()) {
+        const double panBefore = studioSession.mix().layers[0].pan;
+        running.click(*pan, QPoint(pan->width() / 8, pan->height() / 2));
+        EXPECT_LT(studioSession.mix().layers[0].pan, panBefore);
+        running.click(*control(QStringLiteral("studioUndo")));
+        EXPECT_EQ(studioSession.mix().layers[0].pan, panBefore);
+    }
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));

@@ -1,18 +1,40 @@
 #include "studio/session/viewmodels/StudioLayerSliders.h"
 
 #include "studio/session/StudioLayerValues.h"
-#include "studio/viewcore/StudioSliderText.h"
+#include "studio/session/viewmodels/StudioDetailRows.h"
 
 namespace zav {
+namespace {
+
+// Each layer slider shows and changes what the detail row of the same value does.
+StudioDetailKind sliderValueKind(StudioLayerSlider slider) {
+    switch (slider) {
+    case StudioLayerSlider::volume:
+        return StudioDetailKind::level;
+    case StudioLayerSlider::pan:
+        return StudioDetailKind::pan;
+    case StudioLayerSlider::fadeIn:
+        return StudioDetailKind::fadeIn;
+    case StudioLayerSlider::fadeOut:
+        return StudioDetailKind::fadeOut;
+    case StudioLayerSlider::duck:
+        break;
+    }
+    return StudioDetailKind::duck;
+}
+
+} // namespace
 
 StudioLayerSliderState studioLayerSliderState(const StudioLayer& layer, const StudioMix& mix, double cue) {
+    const auto read = [&](StudioLayerSlider slider) {
+        return readDetailRow({sliderValueKind(slider)}, layer, mix, cue).position;
+    };
     StudioLayerSliderState state;
-    const double at = layerPlayheadPosition(layer, mix, cue);
-    state.volume = layer.levelKeys ? evaluateKeyCurve(*layer.levelKeys, at) : layer.level;
-    state.pan = layer.panKeys ? evaluateKeyCurve(*layer.panKeys, at) : (layer.pan + 1) * 0.5;
-    state.fadeIn = fadePositionOfSeconds(layer.fadeIn);
-    state.fadeOut = fadePositionOfSeconds(layer.fadeOut);
-    state.duck = layer.duckAmount;
+    state.volume = read(StudioLayerSlider::volume);
+    state.pan = read(StudioLayerSlider::pan);
+    state.fadeIn = read(StudioLayerSlider::fadeIn);
+    state.fadeOut = read(StudioLayerSlider::fadeOut);
+    state.duck = read(StudioLayerSlider::duck);
     if (const StudioLayer* target = duckTarget(layer, mix)) {
         state.duckShown = true;
         state.duckName = "Lower under " + target->sound.name;
@@ -21,23 +43,11 @@ StudioLayerSliderState studioLayerSliderState(const StudioLayer& layer, const St
 }
 
 std::string studioLayerSliderText(StudioLayerSlider slider, double position) {
-    switch (slider) {
-    case StudioLayerSlider::volume:
-        return percentSliderText(position);
-    case StudioLayerSlider::pan:
-        return balanceSliderText(position);
-    case StudioLayerSlider::fadeIn:
-    case StudioLayerSlider::fadeOut:
-        return secondsSliderText(position);
-    case StudioLayerSlider::duck:
-        return levelReductionSliderText(position);
-    }
-    return {};
+    return detailRowText({sliderValueKind(slider)}, position);
 }
 
 bool studioLayerSliderTypes(StudioLayerSlider slider) {
-    return slider == StudioLayerSlider::volume || slider == StudioLayerSlider::fadeIn ||
-           slider == StudioLayerSlider::fadeOut;
+    return slider != StudioLayerSlider::pan && slider != StudioLayerSlider::duck;
 }
 
 std::optional<double> studioLayerSliderParse(StudioLayerSlider slider, std::string_view text) {
