@@ -28,7 +28,7 @@ std::optional<double> finiteNumberOfText(const std::string& text) {
     return value;
 }
 
-std::string withoutCharacter(std::string_view text, char dropped) {
+std::string textWithoutCharacter(std::string_view text, char dropped) {
     std::string kept;
     kept.reserve(text.size());
     for (const char c : text) {
@@ -39,7 +39,7 @@ std::string withoutCharacter(std::string_view text, char dropped) {
     return kept;
 }
 
-double heldPosition(double position) { return std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0; }
+double heldSliderPosition(double position) { return std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0; }
 
 // Halves away from zero, as every stored value of the editor.
 double roundedToHundredths(double value) { return std::round(value * 100) / 100; }
@@ -66,11 +66,11 @@ bool upsertStudioKey(std::vector<StudioKey>& keys, double t, double v) {
 
 double layerPlayheadPosition(const StudioLayer& layer, const StudioMix& mix, double cue) {
     const double p = (cue - layer.offset) / std::max(layer.playedDuration(mix), 0.001);
-    return heldPosition(p);
+    return heldSliderPosition(p);
 }
 
 double fadeSecondsOfPosition(double position) {
-    const double p = heldPosition(position);
+    const double p = heldSliderPosition(position);
     return roundedToHundredths(2 * p * p);
 }
 
@@ -83,7 +83,7 @@ double fadePositionOfSeconds(double seconds) {
 
 std::optional<double> parseVolumeText(std::string_view text) {
     const bool percent = text.find('%') != std::string_view::npos;
-    std::string cleaned = withoutCharacter(text, '%');
+    std::string cleaned = textWithoutCharacter(text, '%');
     std::replace(cleaned.begin(), cleaned.end(), ',', '.');
     const auto n = finiteNumberOfText(trimmedWhitespaceAndNewlines(cleaned));
     if (!n) {
@@ -93,7 +93,7 @@ std::optional<double> parseVolumeText(std::string_view text) {
 }
 
 std::optional<double> parseFadeText(std::string_view text) {
-    const auto x = finiteNumberOfText(trimmedWhitespaceAndNewlines(withoutCharacter(text, 's')));
+    const auto x = finiteNumberOfText(trimmedWhitespaceAndNewlines(textWithoutCharacter(text, 's')));
     if (!x) {
         return std::nullopt;
     }
@@ -120,7 +120,7 @@ double parameterPositionOf(const StudioEffectParameter& parameter, double value)
     const double d = std::clamp(value, lo, hi);
     const double position =
         parameter.logarithmic && lo > 0 ? std::log(d / lo) / std::log(hi / lo) : (d - lo) / (hi - lo);
-    return heldPosition(position);
+    return heldSliderPosition(position);
 }
 
 double parameterDefaultFraction(const StudioEffectParameter& parameter) {
@@ -142,7 +142,7 @@ void setEffectParameterFraction(StudioLayer& layer, const std::string& effectID,
     if (found == layer.effects.end()) {
         return;
     }
-    const double p = heldPosition(position);
+    const double p = heldSliderPosition(position);
     const double lo = parameter.lower;
     const double hi = parameter.upper;
     found->values[key] = parameter.logarithmic && lo > 0 && hi > lo ? lo * std::pow(hi / lo, p) : lo + p * (hi - lo);

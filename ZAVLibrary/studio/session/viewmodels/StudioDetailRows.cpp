@@ -12,7 +12,7 @@ constexpr const char* kDetailTipEnd = " Drag or click the value to type it; doub
 constexpr const char* kKeyframeTip = "Click the diamond to change this over time with keyframes; then click on the "
                                      "stretch to add a key, drag to move one, double-click to remove it.";
 
-StudioDetailRowModel detailRow(StudioDetailTarget target, std::string name, std::string tip, StudioDetailShape shape,
+StudioDetailRowModel makeDetailRowModel(StudioDetailTarget target, std::string name, std::string tip, StudioDetailShape shape,
                                double reset) {
     StudioDetailRowModel row;
     row.target = std::move(target);
@@ -24,7 +24,7 @@ StudioDetailRowModel detailRow(StudioDetailTarget target, std::string name, std:
     return row;
 }
 
-const StudioEffect* effectWithID(const StudioLayer& layer, const std::string& effectID) {
+const StudioEffect* detailEffectWithID(const StudioLayer& layer, const std::string& effectID) {
     const auto found = std::find_if(layer.effects.begin(), layer.effects.end(),
                                     [&](const StudioEffect& effect) { return effect.id == effectID; });
     return found == layer.effects.end() ? nullptr : &*found;
@@ -36,17 +36,17 @@ std::vector<StudioDetailRowModel> makeDetailRows(const StudioLayer& layer, const
     using K = StudioDetailKind;
     using S = StudioDetailShape;
     std::vector<StudioDetailRowModel> rows;
-    rows.push_back(detailRow({K::level}, "Level", "How loud this layer is in the mix.", S::span, 0.85));
-    rows.push_back(detailRow({K::pan}, "Pan", "Between the left and right speakers.", S::span, 0.5));
+    rows.push_back(makeDetailRowModel({K::level}, "Level", "How loud this layer is in the mix.", S::span, 0.85));
+    rows.push_back(makeDetailRowModel({K::pan}, "Pan", "Between the left and right speakers.", S::span, 0.5));
     for (StudioDetailRowModel* keyed : {&rows[0], &rows[1]}) {
         keyed->animatable = true;
         keyed->rowTip = kKeyframeTip;
     }
-    rows.push_back(detailRow({K::fadeIn}, "Fade in", "Rises from silence over this long.", S::fadeIn, 0));
-    rows.push_back(detailRow({K::fadeOut}, "Fade out", "Falls to silence over this long.", S::fadeOut, 0));
+    rows.push_back(makeDetailRowModel({K::fadeIn}, "Fade in", "Rises from silence over this long.", S::fadeIn, 0));
+    rows.push_back(makeDetailRowModel({K::fadeOut}, "Fade out", "Falls to silence over this long.", S::fadeOut, 0));
     if (const StudioLayer* target = duckTarget(layer, mix)) {
         const std::string& name = target->sound.name;
-        rows.push_back(detailRow({K::duck}, "Lower under " + name, "How far this layer dips while " + name + " sounds.",
+        rows.push_back(makeDetailRowModel({K::duck}, "Lower under " + name, "How far this layer dips while " + name + " sounds.",
                                  S::span, 0.6));
     }
     for (const StudioEffect& effect : layer.effects) {
@@ -55,7 +55,7 @@ std::vector<StudioDetailRowModel> makeDetailRows(const StudioLayer& layer, const
             continue;
         }
         const StudioEffect::KindInfo& info = StudioEffect::info(effect.kind);
-        rows.push_back(detailRow({K::effect, effect.id, effect.kind}, std::string(info.name), std::string(info.tip),
+        rows.push_back(makeDetailRowModel({K::effect, effect.id, effect.kind}, std::string(info.name), std::string(info.tip),
                                  S::span, parameterDefaultFraction(*parameter)));
     }
     for (StudioDetailRowModel& row : rows) {
@@ -91,7 +91,7 @@ StudioDetailReading readDetailRow(const StudioDetailTarget& target, const Studio
         reading.position = layer.duckAmount;
         break;
     case K::effect: {
-        const StudioEffect* effect = effectWithID(layer, target.effectID);
+        const StudioEffect* effect = detailEffectWithID(layer, target.effectID);
         if (const StudioEffectParameter* parameter = mainEffectParameter(target.effectKind)) {
             reading.position = effectParameterFraction(layer, target.effectID, *parameter);
         }
