@@ -595,6 +595,15 @@ void AppDelegate::editCommand(const char* slot) {
     const QByteArray signature = QByteArray(slot) + "()";
     if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
         QMetaObject::invokeMethod(focus, slot);
+        return;
+    }
+    // Studio copies and pastes curves of its sounds when no text control takes the command.
+    if (auto* studio = shownStudioPage()) {
+        if (qstrcmp(slot, "copy") == 0) {
+            studio->copyKeys();
+        } else if (qstrcmp(slot, "paste") == 0) {
+            studio->pasteKeys();
+        }
     }
 }
 

@@ -39,6 +39,7 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/layers/NativeStudioLayerHost.h"
+#include "studio/views/layers/StudioClipboardPasteboard.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPackageSounds.h"
 #include "voice/views/NativeVoiceController.h"
@@ -175,6 +176,8 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         // Renaming a layer and choosing a library sound ask through the shell's prompts.
         page->session().setLayerHost(std::make_shared<NativeStudioLayerHost>(
             model, [](const NativeAlert& alert) { return shellPrompts().present(alert); }));
+        // Pitch and loudness keys travel on the desktop's clipboard.
+        page->session().setKeysPasteboard(std::make_shared<StudioClipboardPasteboard>());
         return page;
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };

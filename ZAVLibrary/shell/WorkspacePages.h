@@ -122,6 +122,10 @@ public:
     virtual void redo() {}
     // Opens a sound of the library as a new Studio sound (once the page is built).
     virtual void openLibrarySound(const LibrarySnapshot::Item& item) { (void)item; }
+    // The Edit menu's Copy and Paste while no focused control takes them: the selected layer's pitch and
+    // loudness keys.
+    virtual void copyKeys() {}
+    virtual void pasteKeys() {}
 };
 
 class SettingsPage : public WorkspacePage {

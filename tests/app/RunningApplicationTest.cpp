@@ -929,6 +929,23 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     ASSERT_TRUE(studioSession.selectedLayer());
     EXPECT_EQ(studioSession.selectedLayer()->sound.length, studioSession.soundShaping().variations[1].length);
     EXPECT_EQ(studioSession.history().history.size(), steps + 1);
+    // The Left ↔ Right slider moves the selected layer towards the left as one step; Undo puts it back.
+    if (QWidget* pan = control(QStringLiteral("studioPan")); pan != nullptr && studioSession.selectedLayer()) {
+        const std::string panned = studioSession.selectedLayer()->id;
+        const auto panOf = [&] {
+            for (const auto& layer : studioSession.mix().layers) {
+                if (layer.id == panned) {
+                    return layer.pan;
+                }
+            }
+            return 0.0;
+        };
+        const double panBefore = panOf();
+        running.click(*pan, QPoint(pan->width() / 8, pan->height() / 2));
+        EXPECT_LT(panOf(), panBefore);
+        running.click(*control(QStringLiteral("studioUndo")));
+        EXPECT_EQ(panOf(), panBefore);
+    }
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
     running.click(*control(QStringLiteral("studioBack")));

@@ -21,61 +21,94 @@ constexpr double kDuckEnvelopeFall = 0.9995834201268338; // exp(−1 / 2,400): 5
 constexpr double kDuckAttackStep = 0.001387924829091669;
 constexpr double kDuckReleaseStep = 0.00006944203323477893;
 
-// Whether the source is loud enough and the amount large enough for the layer to duck at all.
-bool layerDucksUnder(const StudioLayer& layer, const StudioRenderer::Output& source) {
-    return peakLevel(source.left, source.right) > kDuckSourceFloor && layer.duckAmount > kDuckAmountFloor;
-}
+// The duck's gain frame by frame: a one-pole follower of the source's envelope, falling toward the ducked
+// gain in 15 ms while the source sounds and rising back in 300 ms after it stops.
+class StudioDuckFollower {
+public:
+    StudioDuckFollower(const StudioLayer& layer, const StudioLayer& sourceLayer, const StudioRenderer::Output& source,
+                       double peak, std::size_t count)
+        : peak_(peak)
+        , ducked_(std::pow(10.0, std::min(layer.duckAmount, 1.0) * kDeepestDuckDecibels / 20.0))
+        , sourceLeft_(source.left.data())
+        , sourceRight_(source.right.data()) {
+        const double shiftFrames = (sourceLayer.offset - layer.offset) * StudioRenderer::kSampleRate;
+        // Offsets are held to the mix by its readers; a shift beyond any signal simply never overlaps.
+        const double limit = 4.0 * static_cast<double>(StudioRenderer::kMaxMixFrames);
+        shift_ = static_cast<std::int64_t>(
+            std::isfinite(shiftFrames) ? std::clamp(std::round(shiftFrames), -limit, limit) : limit);
+        const auto sourceCount = static_cast<std::int64_t>(std::min(source.left.size(), source.right.size()));
+        // The frames j where the source has a frame j − shift: [heard, unheard).
+        const auto frame = [&](std::int64_t j) {
+            return static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, static_cast<std::int64_t>(count)));
+        };
+        heard_ = frame(shift_);
+        unheard_ = frame(shift_ + sourceCount);
+    }
 
-void duckUnderSource(StudioRenderer::Output& part, const StudioLayer& layer, const StudioLayer& sourceLayer,
-                     const StudioRenderer::Output& source) {
-    const double peak = peakLevel(source.left, source.right);
-    const double amount = layer.duckAmount;
-    const double ducked = std::pow(10.0, std::min(amount, 1.0) * kDeepestDuckDecibels / 20.0);
-    const double shiftSeconds = (sourceLayer.offset - layer.offset) * StudioRenderer::kSampleRate;
-    // Offsets are held to the mix by its readers; a shift beyond any signal simply never overlaps.
-    const double limit = 4.0 * static_cast<double>(StudioRenderer::kMaxMixFrames);
-    const auto shift = static_cast<std::int64_t>(
-        std::isfinite(shiftSeconds) ? std::clamp(std::round(shiftSeconds), -limit, limit) : limit);
-    const auto sourceCount = static_cast<std::int64_t>(std::min(source.left.size(), source.right.size()));
-    double gain = 1;
-    double envelope = 0;
-    const std::size_t count = part.left.size();
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::int64_t k = static_cast<std::int64_t>(j) - shift;
+    // The gain of frame j; frames are asked for in order from 0.
+    float next(std::size_t j) {
         double e = 0;
-        if (k >= 0 && k < sourceCount) {
-            const auto at = static_cast<std::size_t>(k);
-            e = std::max(std::abs(source.left[at]), std::abs(source.right[at])) / peak;
+        if (j >= heard_ && j < unheard_) {
+            const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(j) - shift_);
+            e = std::max(std::abs(sourceLeft_[at]), std::abs(sourceRight_[at])) / peak_;
         }
-        if (!(e > envelope)) {
-            e = envelope * kDuckEnvelopeFall;
+        if (!(e > envelope_)) {
+            e = envelope_ * kDuckEnvelopeFall;
         }
         if (e > kDuckTrigger) {
-            gain = ducked < gain ? gain * kDuckAttack + ducked * kDuckAttackStep
-                                 : gain * kDuckRelease + ducked * kDuckReleaseStep;
+            gain_ = ducked_ < gain_ ? gain_ * kDuckAttack + ducked_ * kDuckAttackStep
+                                    : gain_ * kDuckRelease + ducked_ * kDuckReleaseStep;
         } else {
-            gain = gain > 1 ? gain * kDuckAttack + kDuckAttackStep : gain * kDuckRelease + kDuckReleaseStep;
+            gain_ = gain_ > 1 ? gain_ * kDuckAttack + kDuckAttackStep : gain_ * kDuckRelease + kDuckReleaseStep;
         }
-        const auto scale = static_cast<float>(gain);
-        part.left[j] *= scale;
-        if (j < part.right.size()) {
-            part.right[j] *= scale;
-        }
-        envelope = e;
+        envelope_ = e;
+        return static_cast<float>(gain_);
     }
-}
 
-void applyLevelCurve(StudioRenderer::Output& part, std::span<const StudioKey> keys) {
-    const std::size_t span = part.body > 0 ? static_cast<std::size_t>(part.body) : part.left.size();
+private:
+    double peak_;
+    double ducked_;
+    const float* sourceLeft_;
+    const float* sourceRight_;
+    std::int64_t shift_ = 0;
+    std::size_t heard_ = 0;
+    std::size_t unheard_ = 0;
+    double gain_ = 1;
+    double envelope_ = 0;
+};
+
+// The part's own audio in one pass over the processed audio: each frame ducked, then shaped by the level
+// curve over the body (a curve position past the body holds the last key's value).
+std::shared_ptr<const StudioRenderer::Output> shapedAudio(const StudioRenderer::Output& own,
+                                                          std::optional<StudioDuckFollower> duck,
+                                                          std::span<const StudioKey> keys, bool curved) {
+    auto shaped = std::make_shared<StudioRenderer::Output>();
+    shaped->body = own.body;
+    const std::size_t count = own.left.size();
+    shaped->left.resize(count);
+    shaped->right.resize(own.right.size());
+    const std::size_t both = std::min(count, own.right.size());
+    const std::size_t span = own.body > 0 ? static_cast<std::size_t>(own.body) : count;
     const double divisor = span < 2 ? 1.0 : static_cast<double>(span);
-    for (std::size_t i = 0; i < part.left.size(); ++i) {
-        const double at = std::min(static_cast<double>(i) / divisor, 1.0);
-        const auto g = static_cast<float>(std::clamp(evaluateKeyCurve(keys, at), 0.0, 1.0));
-        part.left[i] *= g;
-        if (i < part.right.size()) {
-            part.right[i] *= g;
+    StudioKeyCurveWalk curve(keys);
+    const float* inLeft = own.left.data();
+    const float* inRight = own.right.data();
+    float* outLeft = shaped->left.data();
+    float* outRight = shaped->right.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const float ducked = duck ? duck->next(i) : 1.0f;
+        const float g = curved ? static_cast<float>(std::clamp(curve(std::min(static_cast<double>(i) / divisor, 1.0)),
+                                                               0.0, 1.0))
+                               : 1.0f;
+        outLeft[i] = inLeft[i] * ducked * g;
+        if (i < both) {
+            outRight[i] = inRight[i] * ducked * g;
         }
     }
+    // A right channel longer than the left (only a hand-made render has one) keeps its extra frames.
+    std::copy(own.right.begin() + static_cast<std::ptrdiff_t>(both), own.right.end(),
+              shaped->right.begin() + static_cast<std::ptrdiff_t>(both));
+    return shaped;
 }
 
 } // namespace
@@ -86,31 +119,26 @@ std::optional<StudioLayerPart> layerMixPart(const StudioLayer& layer, const Stud
     if (!own) {
         return std::nullopt;
     }
-    const StudioLayer* sourceLayer = nullptr;
-    std::shared_ptr<const StudioRenderer::Output> source;
-    if (layer.duckUnder) {
+    std::optional<StudioDuckFollower> duck;
+    std::shared_ptr<const StudioRenderer::Output> source; // read by the follower; kept until the part is made
+    if (layer.duckUnder && layer.duckAmount > kDuckAmountFloor) {
         const auto found = std::find_if(layers.begin(), layers.end(), [&](const StudioLayer& other) {
             return other.id == *layer.duckUnder;
         });
-        source = processed(*layer.duckUnder);
-        if (found != layers.end() && source && layerDucksUnder(layer, *source)) {
-            sourceLayer = &*found;
+        source = found != layers.end() ? processed(*layer.duckUnder) : nullptr;
+        const double peak = source ? peakLevel(source->left, source->right) : 0;
+        // A quiet source ducks nothing.
+        if (peak > kDuckSourceFloor) {
+            duck.emplace(layer, *found, *source, peak, own->left.size());
         }
     }
     const auto keys = layer.boundedLevelKeys();
     const bool curved = keys && !keys->empty();
     StudioLayerPart part{own, layer.offset, curved ? 1.0 : layer.boundedLevel()};
-    if (sourceLayer == nullptr && !curved) {
-        return part;
+    if (duck || curved) {
+        part.output = shapedAudio(*own, std::move(duck), curved ? std::span<const StudioKey>(*keys)
+                                                                : std::span<const StudioKey>(), curved);
     }
-    auto shaped = std::make_shared<StudioRenderer::Output>(*own);
-    if (sourceLayer != nullptr) {
-        duckUnderSource(*shaped, layer, *sourceLayer, *source);
-    }
-    if (curved) {
-        applyLevelCurve(*shaped, *keys);
-    }
-    part.output = std::move(shaped);
     return part;
 }
 

@@ -91,6 +91,66 @@ double keyTangent(std::span<const StudioKey> keys, std::size_t j) {
     return (left + right) / 2;
 }
 
+namespace {
+
+// What a segment's value needs besides its two keys: its width and, for a smooth segment, the end
+// tangents held inside the Fritsch–Carlson circle so that it cannot overshoot.
+struct StudioSegmentShape {
+    double width = kShortestRun;
+    double m0 = 0;
+    double m1 = 0;
+};
+
+StudioSegmentShape segmentShape(std::span<const StudioKey> keys, std::size_t i) {
+    const StudioKey& from = keys[i];
+    const StudioKey& to = keys[i + 1];
+    StudioSegmentShape shape;
+    shape.width = std::max(to.t - from.t, kShortestRun);
+    if (from.ease != StudioKey::Ease::smooth) {
+        return shape;
+    }
+    double m0 = keyTangent(keys, i);
+    double m1 = keyTangent(keys, i + 1);
+    const double d = (to.v - from.v) / shape.width;
+    if (d == 0) {
+        m0 = 0;
+        m1 = 0;
+    } else {
+        // Keep the tangents inside the circle of radius 3 (in units of the secant).
+        const double a = m0 / d;
+        const double b = m1 / d;
+        const double radius = a * a + b * b;
+        if (radius > 9) {
+            const double tau = 3 / std::sqrt(radius);
+            m0 = d * a * tau;
+            m1 = d * b * tau;
+        }
+    }
+    shape.m0 = m0;
+    shape.m1 = m1;
+    return shape;
+}
+
+double segmentValue(const StudioKey& from, const StudioKey& to, const StudioSegmentShape& shape, double x) {
+    const double width = shape.width;
+    const double s = (x - from.t) / width;
+    switch (from.ease) {
+    case StudioKey::Ease::hold:
+        return from.v;
+    case StudioKey::Ease::linear:
+        return from.v + (to.v - from.v) * s;
+    case StudioKey::Ease::smooth:
+        break;
+    }
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    const double p = from.v * (2 * s3 - 3 * s2 + 1) + width * shape.m0 * (s3 - 2 * s2 + s) +
+                     to.v * (3 * s2 - 2 * s3) + width * shape.m1 * (s3 - s2);
+    return std::clamp(p, 0.0, 1.0);
+}
+
+} // namespace
+
 double evaluateKeyCurve(std::span<const StudioKey> keys, double x) {
     const std::size_t n = keys.size();
     if (n == 0) {
@@ -103,41 +163,44 @@ double evaluateKeyCurve(std::span<const StudioKey> keys, double x) {
         return keys[n - 1].v;
     }
     const std::size_t i = segmentStart(keys, x);
-    const StudioKey& from = keys[i];
-    const StudioKey& to = keys[i + 1];
-    const double width = std::max(to.t - from.t, kShortestRun);
-    const double s = (x - from.t) / width;
-    switch (from.ease) {
-    case StudioKey::Ease::hold:
-        return from.v;
-    case StudioKey::Ease::linear:
-        return from.v + (to.v - from.v) * s;
-    case StudioKey::Ease::smooth:
-        break;
+    return segmentValue(keys[i], keys[i + 1], segmentShape(keys, i), x);
+}
+
+StudioKeyCurveWalk::StudioKeyCurveWalk(std::span<const StudioKey> keys)
+    : keys_(keys)
+    , ordered_(std::is_sorted(keys.begin(), keys.end(),
+                              [](const StudioKey& one, const StudioKey& other) { return one.t < other.t; })) {}
+
+double StudioKeyCurveWalk::operator()(double x) {
+    const std::size_t n = keys_.size();
+    if (!ordered_ || n < 3 || !(x >= last_)) {
+        // Start the walk again from the first segment.
+        last_ = std::isnan(x) ? -1 : x;
+        segment_ = 0;
+        shaped_ = false;
+        return evaluateKeyCurve(keys_, x);
     }
-    double m0 = keyTangent(keys, i);
-    double m1 = keyTangent(keys, i + 1);
-    const double d = (to.v - from.v) / width;
-    if (d == 0) {
-        m0 = 0;
-        m1 = 0;
-    } else {
-        // Fritsch–Carlson: keep the tangents inside the circle of radius 3 (in units of the secant) so the
-        // segment cannot overshoot.
-        const double a = m0 / d;
-        const double b = m1 / d;
-        const double radius = a * a + b * b;
-        if (radius > 9) {
-            const double tau = 3 / std::sqrt(radius);
-            m0 = d * a * tau;
-            m1 = d * b * tau;
-        }
+    last_ = x;
+    if (x <= keys_[0].t) {
+        return keys_[0].v;
     }
-    const double s2 = s * s;
-    const double s3 = s2 * s;
-    const double p = from.v * (2 * s3 - 3 * s2 + 1) + width * m0 * (s3 - 2 * s2 + s) +
-                     to.v * (3 * s2 - 2 * s3) + width * m1 * (s3 - s2);
-    return std::clamp(p, 0.0, 1.0);
+    if (x >= keys_[n - 1].t) {
+        return keys_[n - 1].v;
+    }
+    // The segment the search would find: the first whose end lies at or after x.
+    std::size_t i = segment_;
+    while (i + 2 < n && keys_[i + 1].t < x) {
+        ++i;
+    }
+    if (i != segment_ || !shaped_) {
+        segment_ = i;
+        const StudioSegmentShape shape = segmentShape(keys_, i);
+        width_ = shape.width;
+        m0_ = shape.m0;
+        m1_ = shape.m1;
+        shaped_ = true;
+    }
+    return segmentValue(keys_[i], keys_[i + 1], {width_, m0_, m1_}, x);
 }
 
 std::vector<StudioKey> boundedKeys(std::span<const StudioKey> keys) {

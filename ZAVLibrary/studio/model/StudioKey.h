@@ -54,6 +54,28 @@ double keyTangent(std::span<const StudioKey> keys, std::size_t j);
 // Allocates nothing; the renderer calls it per sample.
 double evaluateKeyCurve(std::span<const StudioKey> keys, double x);
 
+// `evaluateKeyCurve` at positions that do not decrease, for per-sample loops: the segment is followed
+// rather than searched and its tangents worked out once, with the same result at every position. Keys
+// out of time order, and a position smaller than the one before, are evaluated in full. The keys must
+// outlive the walk.
+class StudioKeyCurveWalk {
+public:
+    explicit StudioKeyCurveWalk(std::span<const StudioKey> keys);
+
+    double operator()(double x);
+
+private:
+    std::span<const StudioKey> keys_;
+    bool ordered_ = true;
+    double last_ = -1;
+    std::size_t segment_ = 0;
+    bool shaped_ = false;
+    // The current segment's width and end tangents.
+    double width_ = 0;
+    double m0_ = 0;
+    double m1_ = 0;
+};
+
 // The keys a curve is evaluated with when it drives audio: keys with a value that is not finite are left
 // out, positions and values are held within 0…1, at most kStudioMaxCurveKeys keys. Stored keys stay as
 // they are; this is the view the engine reads (a key at t = 1e308 would otherwise turn a smooth segment's

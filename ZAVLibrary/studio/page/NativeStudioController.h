@@ -121,6 +121,8 @@ public:
     void undo() override;
     void redo() override;
     void openLibrarySound(const LibrarySnapshot::Item& item) override;
+    void copyKeys() override;
+    void pasteKeys() override;
 
     // ---- Building
 

@@ -21,6 +21,7 @@
 #include "studio/views/StudioSliderFactories.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/layers/StudioInspectorFolding.h"
+#include "studio/views/layers/StudioLayerSliderBinding.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -197,6 +198,8 @@ QWidget* NativeStudioController::buildInspector() {
     NativeStudioSlider* fadeOut = slider(S::fadeOut);
     NativeStudioSlider* duck = slider(S::duck);
     NativeStudioSlider* length = slider(S::length);
+    // The five layer sliders change the selected layer and follow it.
+    bindStudioLayerSliders(*session_, {level, pan, fadeIn, fadeOut, duck});
 
     // 8. The eleven detail sliders, each writing its field of the selected layer's sound.
     std::vector<QWidget*> details;

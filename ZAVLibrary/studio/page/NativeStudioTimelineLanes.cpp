@@ -1,6 +1,7 @@
 // The timeline's lanes: rebuilt from the open sound on every refresh, with their pills and callbacks;
 // what the timeline's views show of the session's changes; the lane's menu; the seams other builds fill.
 #include "studio/page/NativeStudioController.h"
+#include "studio/views/layers/NativeStudioDetailRows.h"
 
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
@@ -388,12 +389,28 @@ void NativeStudioController::applyTimelineChange(const StudioChange& change) {
 
 // ---- Seams: what other builds fill
 
+// ---- Detail rows under an open lane
+
 std::vector<QWidget*> NativeStudioController::makeDetailRows(const StudioLayer& layer) {
-    static_cast<void>(layer);
-    return {}; // the layer values' build makes the rows under an open lane
+    // The rows read their layer again on the session's changes; the page gives them the span and the scroll.
+    auto* rows = new NativeStudioDetailRows(*session_, services_.mainQueue, layer.id);
+    rows->setObjectName(QStringLiteral("studioDetailRows"));
+    rows->setSpan(session_->document().timelineSpan);
+    QPointer<NativeStudioController> self(this);
+    rows->setOnScroll([self](QWheelEvent& event) { return self && self->scrollTimeline(event, std::nullopt); });
+    return {rows};
 }
 
-void NativeStudioController::refreshDetailRows() {}
+void NativeStudioController::refreshDetailRows() {
+    const StudioTimelineSpan span = session_->document().timelineSpan;
+    for (const auto& [layerID, views] : timeline_->detailRows) {
+        for (const QPointer<QWidget>& view : views) {
+            if (auto* rows = qobject_cast<NativeStudioDetailRows*>(view.data())) {
+                rows->setSpan(span);
+            }
+        }
+    }
+}
 
 int NativeStudioController::timelineAreaHeight() const {
     return kTimelineAreaHeight;

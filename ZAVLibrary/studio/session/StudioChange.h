@@ -51,6 +51,7 @@ struct StudioChange {
         timelineSpan,      // the visible part of the timeline changed: every view along it takes the span
         sources,           // the sources column opened or closed: its tip, the columns, the tiles
         units,             // the time units changed: the units pill, then the inspector and the lanes
+        detailRows,        // a layer's values changed: the open detail rows and the layer sliders read them again
     };
 
     Kind kind;

@@ -14,6 +14,8 @@
 
 namespace zav {
 
+class StudioPasteboard;
+
 // What the layer edits ask of the desktop: a typed answer, a library sound and access to the library's
 // folder. The page implements it with its dialogs and the sound picker; tests answer from a script.
 // Main thread only; each call may run a nested event loop and returns when the person has answered.
@@ -62,6 +64,7 @@ struct StudioLayerEditing {
     bool microphoneDeclared = microphoneUsageDeclared();
 
     std::shared_ptr<StudioLayerHost> host; // none: prompts and pickers answer "cancelled"
+    std::shared_ptr<StudioPasteboard> pasteboard; // copied keys; none: copy does nothing, paste beeps
 };
 
 } // namespace zav

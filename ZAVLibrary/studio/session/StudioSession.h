@@ -16,6 +16,7 @@
 #include "studio/session/StudioDrafts.h"
 #include "studio/session/StudioHistory.h"
 #include "studio/session/StudioLayerEditing.h"
+#include "studio/session/StudioLayerValues.h"
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioSoundShaping.h"
 #include "studio/session/StudioTransport.h"
@@ -479,6 +480,36 @@ public:
     // The AI panel's stored style, as the panel names it; none when absent or not a text.
     std::optional<std::string> readAIStyle() const;
     void storeAIStyle(const std::string& style);
+    // ---- Layer values, detail rows and copied keys
+    //
+    // Layers are named by id and looked up again on every call; an id no layer has changes nothing. A live
+    // change (`commit` false) replaces the sound without an undo step; the committed one ends the gesture
+    // as one step and remixes, playing on.
+
+    // The one road for changing one layer: `change` edits a copy of the first layer with that id; its lane
+    // takes the changed layer, then the inspector (the selected layer) or only the detail rows refresh.
+    void editLayer(const std::string& layerID, bool commit, const std::function<void(StudioLayer&)>& change);
+    // The Volume slider: a level key at the cue while the layer has level keys, else its level.
+    void setLayerLevel(const std::string& layerID, bool commit, double position);
+    // The Left ↔ Right, Fade and Lower under sliders of the selected layer; nothing without one.
+    void setSelectedLayerValue(StudioDetailKind kind, bool commit, double position);
+    // A detail row's slider: the row's value (a key at the cue on a keyed level or pan row).
+    void setDetailValue(const std::string& layerID, const StudioDetailTarget& target, bool commit, double position);
+    // A level or pan row's keys: a list, or none for a constant value. A list past the key ceiling beeps.
+    void setDetailKeys(const std::string& layerID, StudioDetailKind kind, std::optional<std::vector<StudioKey>> keys,
+                       bool commit);
+    // The open detail rows read the sound again.
+    void refreshDetailRows() { publish({StudioChange::Kind::detailRows}); }
+
+    void setKeysPasteboard(std::shared_ptr<StudioPasteboard> pasteboard) {
+        layerEditing_.pasteboard = std::move(pasteboard);
+    }
+    // Copies the selected sound's pitch and loudness keys (a default sound's with nothing selected) and
+    // posts a notice naming it; nothing on the start page or in a sound without layers.
+    void copyKeys();
+    // Puts the copied keys in place of the selected layer's sound's curves, as one step. Beeps on the start
+    // page, in a sound without layers and when the clipboard holds no keys that read.
+    void pasteKeys();
 
     // ---- Seams
 

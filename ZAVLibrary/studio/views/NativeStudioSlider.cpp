@@ -106,6 +106,15 @@ QString NativeStudioSlider::valueText() const {
     return format_ ? format_(value_) : QString();
 }
 
+void NativeStudioSlider::setName(const QString& name) {
+    if (name == name_) {
+        return;
+    }
+    name_ = name;
+    setAccessibleName(name);
+    update();
+}
+
 void NativeStudioSlider::setValue(double value) {
     const double stored = clampFraction(value);
     if (stored == value_) {

@@ -38,6 +38,8 @@ public:
     ~NativeStudioSlider() override;
 
     const QString& name() const { return name_; }
+    // A new name, also read by assistive technology; the object name stays.
+    void setName(const QString& name);
     double value() const { return value_; }
     // Sets the value from the owner: redraws, reports nothing.
     void setValue(double value);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -192,6 +194,42 @@ TEST(StudioKey, envelopeKeysClampAttackAndRelease) {
             EXPECT_NEAR(keys[i].t, expected[i].t, 1e-12) << c.attack << " key " << i;
             EXPECT_EQ(keys[i].v, expected[i].v) << c.attack << " key " << i;
             EXPECT_EQ(keys[i].ease, expected[i].ease);
+        }
+    }
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// The walk gives exactly what a full evaluation gives, position by position, whatever the keys.
+TEST(StudioKeyCurveWalk, followsTheCurveExactlyAsEvaluationDoes) {
+    using Ease = StudioKey::Ease;
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const Ease eases[] = {Ease::smooth, Ease::linear, Ease::hold};
+    for (const std::size_t count : {0u, 1u, 2u, 3u, 7u, 40u}) {
+        std::vector<StudioKey> keys;
+        for (std::size_t i = 0; i < count; ++i) {
+            keys.push_back({unit(generator), unit(generator), eases[i % 3]});
+        }
+        if (count == 7) {
+            keys[3].t = keys[2].t; // keys at one time
+        }
+        for (const bool ordered : {true, false}) {
+            if (ordered) {
+                sortKeysByTime(keys);
+            }
+            StudioKeyCurveWalk walk(keys);
+            for (int i = 0; i <= 2000; ++i) {
+                const double x = i / 2000.0;
+                ASSERT_EQ(walk(x), evaluateKeyCurve(keys, x)) << count << " keys at " << x;
+            }
+            // Going back starts again.
+            EXPECT_EQ(walk(0.25), evaluateKeyCurve(keys, 0.25));
+            EXPECT_EQ(walk(0.75), evaluateKeyCurve(keys, 0.75));
         }
     }
 }
