@@ -87,7 +87,9 @@ TEST(StudioAIExecutor, everyCallPrunesOldFramesEvenWhenItFails) {
     callAITool(host, "no_such_tool");
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(fresh));
-    fs::remove_all(root);
+    // The frames folder is shared by every process of the user: only what this test made goes.
+    fs::remove_all(fresh);
+    fs::remove_all(old);
 }
 
 TEST(StudioAIExecutor, theCheckpointKeepsTheSoundBeforeTheFirstChangeOfEachSound) {
