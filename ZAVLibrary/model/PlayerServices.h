@@ -42,6 +42,9 @@ public:
     virtual double duration() const = 0;
     // 0…1; kept for the next loaded player as well.
     virtual void setVolume(float volume) = 0;
+    // Why playback that was asked for is not going out (the output device or sound server went away,
+    // or would not start): a sentence for the status line; none while all is well, paused or at the end.
+    virtual std::optional<std::string> outputFailure() const { return std::nullopt; }
 };
 
 // The player of one remote preview, made for its URL; it starts loading at once and plays when told.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zav {
 
@@ -155,6 +156,21 @@ void PreviewTransport::tick() {
     if (!wantsPlayback_ && !wasPlayingAtLastTick_ && !playerPlaying) {
         parkTimer();
         return;
+    }
+    if (wantsPlayback_ && audio_.hasPlayer() && !playerPlaying) {
+        // The output went away or would not start: said in the status line, and Play tries again.
+        if (const auto failure = audio_.outputFailure()) {
+            audio_.pause();
+            wantsPlayback_ = false;
+            wasPlayingAtLastTick_ = false;
+            model_.setStatus(*failure);
+            showsOutputFailure_ = true;
+            model_.notifyChange();
+            return;
+        }
+    }
+    if (playerPlaying && std::exchange(showsOutputFailure_, false)) {
+        model_.setStatus("");
     }
     if (!loadedEffects_ && region_ && playerPlaying && audio_.currentTime() >= region_->upper) {
         audio_.setCurrentTime(std::max(0.0, region_->lower));

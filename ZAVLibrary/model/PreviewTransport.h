@@ -173,6 +173,7 @@ private:
     std::optional<std::string> playingID_;
     std::optional<std::string> externalTitle_;
     std::function<void()> externalStop_;
+    bool showsOutputFailure_ = false; // the status line says the output went away
     bool wantsPlayback_ = false;
     bool wasPlayingAtLastTick_ = false;
     bool suspended_ = false;

@@ -31,7 +31,7 @@ public:
         , streams_(std::move(streams)) {}
 
     std::unique_ptr<AudioPreviewEngine> makePreviewEngine() override {
-        return std::make_unique<DevicePreviewEngine>(device_, chosenOutput());
+        return std::make_unique<DevicePreviewEngine>(device_, chosenOutput(), &mainQueue_);
     }
 
     std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) override {

@@ -8,9 +8,11 @@
 namespace zav {
 
 DevicePreviewEngine::DevicePreviewEngine(AudioDevice& device,
-                                         std::function<std::optional<std::uint32_t>()> output)
+                                         std::function<std::optional<std::uint32_t>()> output,
+                                         MainQueue* mainQueue)
     : device_(device)
-    , output_(std::move(output)) {}
+    , output_(std::move(output))
+    , mainQueue_(mainQueue) {}
 
 DevicePreviewEngine::~DevicePreviewEngine() = default;
 
@@ -21,7 +23,7 @@ void DevicePreviewEngine::load(const std::filesystem::path& file) {
     ++generation_;
     // The previous player goes only once the new one exists (a file that cannot be played keeps it).
     auto player =
-        std::make_unique<PreviewFilePlayer>(device_, output_ ? output_() : std::nullopt, openAudioFile(file));
+        std::make_unique<PreviewFilePlayer>(device_, output_, openAudioFile(file), mainQueue_);
     player->setVolume(volume_);
     player_.reset();
     player_ = std::move(player);
@@ -60,6 +62,10 @@ void DevicePreviewEngine::setCurrentTime(double seconds) {
 
 double DevicePreviewEngine::duration() const {
     return player_ ? player_->duration() : 0.0;
+}
+
+std::optional<std::string> DevicePreviewEngine::outputFailure() const {
+    return player_ ? player_->outputFailure() : std::nullopt;
 }
 
 void DevicePreviewEngine::setVolume(float volume) {

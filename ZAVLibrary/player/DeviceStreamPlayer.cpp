@@ -39,9 +39,10 @@ std::string extensionOf(const std::string& url) {
 
 // The main thread's side.
 struct DeviceStreamPlayer::Core {
-    Core(AudioDevice& d, std::function<std::optional<std::uint32_t>()> o)
+    Core(AudioDevice& d, std::function<std::optional<std::uint32_t>()> o, MainQueue& q)
         : device(d)
-        , output(std::move(o)) {}
+        , output(std::move(o))
+        , mainQueue(q) {}
     ~Core() {
         player.reset();
         if (!file.empty()) {
@@ -59,8 +60,7 @@ struct DeviceStreamPlayer::Core {
         }
         file = fetched;
         try {
-            player = std::make_unique<PreviewFilePlayer>(device, output ? output() : std::nullopt,
-                                                         openAudioFile(file));
+            player = std::make_unique<PreviewFilePlayer>(device, output, openAudioFile(file), &mainQueue);
         } catch (const Failure&) {
             failed = true;
             return;
@@ -77,6 +77,7 @@ struct DeviceStreamPlayer::Core {
 
     AudioDevice& device;
     std::function<std::optional<std::uint32_t>()> output;
+    MainQueue& mainQueue;
     std::unique_ptr<PreviewFilePlayer> player;
     std::filesystem::path file;
     bool wantsPlay = false;
@@ -96,7 +97,7 @@ struct DeviceStreamPlayer::Mailbox {
 DeviceStreamPlayer::DeviceStreamPlayer(MainQueue& mainQueue, AudioDevice& device,
                                        std::function<std::optional<std::uint32_t>()> output,
                                        const std::string& url, Options options)
-    : core_(std::make_shared<Core>(device, std::move(output)))
+    : core_(std::make_shared<Core>(device, std::move(output), mainQueue))
     , mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->mainQueue = &mainQueue;
     std::filesystem::path folder = options.folder;

@@ -1,6 +1,7 @@
 #include "player/PreviewFilePlayer.h"
 
 #include "platform/Failure.h"
+#include "platform/MainQueue.h"
 
 #include <samplerate.h>
 
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -50,7 +52,50 @@ struct SrcDeleter {
     void operator()(SRC_STATE* state) const { src_delete(state); }
 };
 
+// How long the main thread waits for a stream opened off it before it goes on without (a working sound
+// server answers well within this).
+constexpr auto kOpeningWait = std::chrono::milliseconds(250);
+
+// Threads opening a stream that have not finished yet, of every player.
+std::atomic<int> openingThreads{0};
+
+// The device's own rate first (a device may name none), then the common ones; stereo where the device
+// has two channels, else the one channel it offers. Null with the last sentence in `failure`.
+std::unique_ptr<AudioStream> openPreviewStream(AudioDevice& device, const PreviewFilePlayer::OutputChoice& choice,
+                                               const std::shared_ptr<AudioRenderSource>& source,
+                                               std::optional<std::string>& failure) {
+    const std::optional<std::uint32_t> output = choice ? choice() : std::nullopt;
+    for (const std::uint32_t rate : {0u, 48'000u, 44'100u}) {
+        for (const std::uint32_t channels : {2u, 1u}) {
+            try {
+                auto stream = device.openOutput(AudioStreamFormat{rate, channels, 512}, source, output);
+                failure.reset();
+                return stream;
+            } catch (const Failure& error) {
+                failure = error.message();
+            }
+        }
+        if (failure == kNoOutputDeviceMessage) {
+            break; // no device at all: other rates will not help
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+// A stream being opened off the main thread. `owner` is read and written on the main thread only; the
+// rest under `mutex`. A player that goes first marks the opening abandoned, and the opening thread then
+// closes the stream it got itself.
+struct PreviewFilePlayer::Opening {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    std::unique_ptr<AudioStream> stream;
+    std::optional<std::string> failure;
+    PreviewFilePlayer* owner = nullptr;
+};
 
 // What the main thread, the decoding thread and the realtime thread share. The ring holds interleaved
 // stereo frames; `writeCount` belongs to the decoder and `readCount` to the realtime thread, except
@@ -365,10 +410,10 @@ private:
     std::thread thread_;
 };
 
-PreviewFilePlayer::PreviewFilePlayer(AudioDevice& device, std::optional<std::uint32_t> output,
-                                     std::unique_ptr<AudioFileReader> reader)
+PreviewFilePlayer::PreviewFilePlayer(AudioDevice& device, OutputChoice output,
+                                     std::unique_ptr<AudioFileReader> reader, MainQueue* mainQueue)
     : device_(device)
-    , output_(output) {
+    , output_(std::move(output)) {
     const AudioFileFormat format = reader->format();
     fileRate_ = format.sampleRate;
     statedFrames_ = format.frameCount;
@@ -376,48 +421,130 @@ PreviewFilePlayer::PreviewFilePlayer(AudioDevice& device, std::optional<std::uin
     shared_ = std::make_shared<Shared>(
         static_cast<std::uint64_t>(kRingSeconds * std::max<std::uint32_t>(fileRate, 48'000)));
     source_ = std::make_shared<Source>(shared_);
-    outputRate_ = openStream() ? stream_->sampleRate() : fileRate;
+    mainQueue_ = mainQueue;
+    openStream();
+    outputRate_ = stream_ ? stream_->sampleRate() : fileRate;
     segmentRate_ = outputRate_;
     shared_->request = Shared::Request{0, 0, outputRate_};
     decoder_ = std::make_unique<Decoder>(shared_, std::move(reader), fileRate_);
 }
 
 PreviewFilePlayer::~PreviewFilePlayer() {
+    if (opening_) {
+        // Not waited for: the opening thread closes what it gets.
+        opening_->owner = nullptr;
+        std::lock_guard lock(opening_->mutex);
+        opening_->abandoned = true;
+    }
     stream_.reset(); // no callback runs once this returns
     decoder_.reset();
 }
 
 bool PreviewFilePlayer::openStream() {
-    // The device's own rate first (a device may name none), then the common ones; stereo where the
-    // device has two channels, else the one channel it offers.
-    for (const std::uint32_t rate : {0u, 48'000u, 44'100u}) {
-        for (const std::uint32_t channels : {2u, 1u}) {
-            try {
-                stream_ = device_.openOutput(AudioStreamFormat{rate, channels, 512}, source_, output_);
-                lastFailure_.reset();
-                return true;
-            } catch (const Failure& failure) {
-                lastFailure_ = failure.message();
-            }
-        }
-        if (lastFailure_ == kNoOutputDeviceMessage) {
-            break; // no device at all: other rates will not help
-        }
+    if (!mainQueue_) {
+        stream_ = openPreviewStream(device_, output_, source_, lastFailure_);
+        return stream_ != nullptr;
     }
-    return false;
+    beginOpening();
+    {
+        std::unique_lock lock(opening_->mutex);
+        if (!opening_->done.wait_for(lock, kOpeningWait, [this] { return opening_->finished; })) {
+            return false; // still on its way: taken on the main queue when it comes
+        }
+        stream_ = std::move(opening_->stream);
+        lastFailure_ = std::move(opening_->failure);
+    }
+    opening_->owner = nullptr;
+    opening_.reset();
+    return stream_ != nullptr;
+}
+
+void PreviewFilePlayer::beginOpening() {
+    auto opening = std::make_shared<Opening>();
+    opening->owner = this;
+    opening_ = opening;
+    openingThreads.fetch_add(1);
+    std::thread([opening, &device = device_, output = output_, source = source_, queue = mainQueue_] {
+        std::optional<std::string> failure;
+        auto stream = openPreviewStream(device, output, source, failure);
+        bool abandoned = false;
+        {
+            std::lock_guard lock(opening->mutex);
+            abandoned = opening->abandoned;
+            if (!abandoned) {
+                opening->stream = std::move(stream);
+                opening->failure = std::move(failure);
+            }
+            opening->finished = true;
+        }
+        opening->done.notify_all();
+        if (abandoned) {
+            stream.reset(); // closed here, off the main thread
+        } else {
+            queue->post([opening] {
+                if (opening->owner) {
+                    opening->owner->adoptOpenedStream();
+                }
+            });
+        }
+        openingThreads.fetch_sub(1);
+    }).detach();
+}
+
+int PreviewFilePlayer::openingThreadCount() {
+    return openingThreads.load();
+}
+
+void PreviewFilePlayer::adoptOpenedStream() {
+    if (!opening_) {
+        return;
+    }
+    {
+        std::lock_guard lock(opening_->mutex);
+        if (!opening_->finished) {
+            return;
+        }
+        stream_ = std::move(opening_->stream);
+        lastFailure_ = std::move(opening_->failure);
+    }
+    opening_->owner = nullptr;
+    opening_.reset();
+    if (stream_ && stream_->sampleRate() != segmentRate_) {
+        outputRate_ = stream_->sampleRate();
+        requestSeek(currentTime(), outputRate_);
+    }
+    if (std::exchange(wantsPlay_, false)) {
+        start(false);
+    }
 }
 
 bool PreviewFilePlayer::play() {
+    startFailed_ = false;
+    adoptOpenedStream();
     if (finishedAtEnd()) {
         setCurrentTime(0);
     }
+    if (opening_) {
+        wantsPlay_ = true;
+        return true;
+    }
+    return start(true);
+}
+
+bool PreviewFilePlayer::start(bool mayReopen) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A stream whose device went away is opened again.
         if (stream_ && attempt > 0) {
             stream_.reset();
         }
         if (!stream_) {
-            if (!openStream()) {
+            // Once from a stream that came late: a device that opens and then will not start is not
+            // asked again from there.
+            if (!mayReopen || !openStream()) {
+                if (opening_) {
+                    wantsPlay_ = true; // starts when the stream is there
+                    return true;
+                }
                 break;
             }
             if (stream_->sampleRate() != segmentRate_) {
@@ -441,11 +568,15 @@ bool PreviewFilePlayer::play() {
         }
     }
     playing_ = false;
+    startFailed_ = true;
     return false;
 }
 
 void PreviewFilePlayer::pause() {
+    adoptOpenedStream();
+    wantsPlay_ = false;
     playing_ = false;
+    startFailed_ = false;
     if (stream_) {
         stream_->stop();
     }
@@ -459,7 +590,23 @@ bool PreviewFilePlayer::finishedAtEnd() const {
 }
 
 bool PreviewFilePlayer::isPlaying() const {
+    if (opening_ && wantsPlay_) {
+        return true;
+    }
     return playing_ && stream_ && stream_->isRunning() && !finishedAtEnd();
+}
+
+std::optional<std::string> PreviewFilePlayer::outputFailure() const {
+    if (opening_) {
+        return std::nullopt;
+    }
+    if (startFailed_) {
+        return lastFailure_.value_or(kOutputStoppedMessage);
+    }
+    if (playing_ && !(stream_ && stream_->isRunning()) && !finishedAtEnd()) {
+        return std::string(kOutputStoppedMessage);
+    }
+    return std::nullopt;
 }
 
 double PreviewFilePlayer::currentTime() const {

@@ -6,6 +6,9 @@
 #include "controls/NativeInlineDialog.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
+#include "platform/UserDefaults.h"
+#include "player/DevicePlayerServices.h"
+#include "shell/ApplicationServices.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -69,7 +72,9 @@ RunningApplication::RunningApplication()
 
     AppDelegate::Options options;
     options.quit = [] {};
-    delegate_ = std::make_unique<AppDelegate>(queue_, makeApplicationServices(queue_), std::move(options));
+    ApplicationServices services = makeApplicationServices(queue_);
+    services.model.player = makeDevicePlayerServices(queue_, soundServer(), UserDefaults::standard());
+    delegate_ = std::make_unique<AppDelegate>(queue_, std::move(services), std::move(options));
     delegate_->buildMainMenu();
     delegate_->applicationDidFinishLaunching();
     QWidget& shown = mainWindow();
@@ -99,6 +104,12 @@ RunningApplication::~RunningApplication() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+StallableAudioDevice& RunningApplication::soundServer() {
+    // Lives as long as the process: a stream may still be on its way after the window has gone.
+    static StallableAudioDevice device(systemAudioDevice());
+    return device;
 }
 
 QWidget& RunningApplication::mainWindow() {

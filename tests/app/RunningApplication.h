@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../shell/ScriptedPrompts.h"
+#include "StallableAudioDevice.h"
 #include "TemporaryFolder.h"
 #include "controls/QtMainQueue.h"
 #include "shell/AppDelegate.h"
@@ -35,6 +36,8 @@ public:
     NativeWindowController& window() { return *delegate_->native(); }
     QWidget& mainWindow();
     testing::ScriptedPrompts& prompts() { return prompts_; }
+    // The device the previews play on: the process's own, behind a switch that stalls the sound server.
+    StallableAudioDevice& soundServer();
     const std::filesystem::path& home() const { return home_.path(); }
     const std::filesystem::path& soundFolder() const { return sounds_; }
     const std::vector<std::string>& soundNames() const { return names_; }

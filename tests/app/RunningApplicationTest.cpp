@@ -311,6 +311,31 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
 }
 
+// A sound server that stops answering holds up no click: the previews reach it off the main thread, the
+// list follows the clicks while the server still holds them, and the last sound plays once it answers.
+TEST_F(NewcomerSession, aSoundServerThatStopsAnsweringLeavesTheWindowAnswering) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->model()->rowCount(), 4);
+    NativeLibraryModel& model = running.window().model();
+    StallableAudioDevice& server = running.soundServer();
+    server.stall();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
+    ASSERT_TRUE(running.waitFor([&] { return server.waiting() > 0; })) << "the preview asked the server";
+    running.click(*list->viewport(), list->visualRect(list->model()->index(3, 1)).center());
+    EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 3; }));
+    EXPECT_GT(server.waiting(), 0) << "the clicks were answered while the server still held its calls";
+    EXPECT_FALSE(server.askedOnMainThread());
+    server.release();
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.1; }))
+        << "the last sound plays once the server answers";
+    model.stopPlayback();
+}
+
 
 } // namespace
 } // namespace zav::app_test

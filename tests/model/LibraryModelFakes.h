@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -168,6 +169,8 @@ public:
     void setCurrentTime(double seconds) override { time = seconds; }
     double duration() const override { return length; }
     void setVolume(float value) override { volume = value; }
+    std::optional<std::string> outputFailure() const override { return failure; }
+    std::optional<std::string> failure; // why playing stopped, as a device would say
 
     // Plays `seconds` forward; at the end the player stops by itself.
     void advance(double seconds) {

@@ -372,6 +372,27 @@ TEST_F(PreviewTransportTest, playAtTheEndRestartsAndPausingStopsWanting) {
     EXPECT_FALSE(transport().wantsPlayback());
 }
 
+TEST_F(PreviewTransportTest, anOutputThatGoesAwayIsSaidAndPlayTriesAgain) {
+    model->playSound(door, false, false, std::nullopt, std::nullopt);
+    loadPlain();
+    play(1);
+    ASSERT_TRUE(model->isPlaying());
+    // The sound server goes away while the sound plays.
+    engine().playing = false;
+    engine().failure = "The sound stopped: the output went away.";
+    queue.advance(PreviewTransport::kInterval);
+    EXPECT_EQ(model->status(), "The sound stopped: the output went away.");
+    EXPECT_FALSE(transport().wantsPlayback()) << "the dock shows Play, not a sound that ended";
+    EXPECT_FALSE(model->isPlaying());
+    // It is back: Play plays on and the sentence goes.
+    engine().failure.reset();
+    model->togglePlayback();
+    EXPECT_TRUE(engine().playing);
+    queue.advance(PreviewTransport::kInterval);
+    EXPECT_EQ(model->status(), "");
+    EXPECT_TRUE(model->isPlaying());
+}
+
 TEST_F(PreviewTransportTest, aFailedPlayTaskShowsItsSentenceAndLoadsNothing) {
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     queue.runPending();

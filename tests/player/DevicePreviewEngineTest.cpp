@@ -2,11 +2,14 @@
 #include "PlayerTestSupport.h"
 #include "TestAudioSink.h"
 #include "platform/Failure.h"
+#include "platform/ManualMainQueue.h"
 #include "studio/engine/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zav {
@@ -254,14 +257,17 @@ TEST_F(PreviewEngine, aDeviceGoneWhilePlayingLeavesSilenceAndAPlayerThatNoLonger
     renderLeft(device, 5);
     device.disconnect();
     EXPECT_FALSE(engine.isPlaying());
+    EXPECT_EQ(engine.outputFailure(), std::string(kOutputStoppedMessage)) << "said, not taken for the end";
     EXPECT_TRUE(device.renderOutputs(480).empty());
     const double stoppedAt = engine.currentTime();
     EXPECT_NEAR(stoppedAt, 0.05, 1e-9);
     engine.play();
     EXPECT_FALSE(engine.isPlaying()) << "no device to play on";
+    EXPECT_TRUE(engine.outputFailure().has_value());
     device.reconnect();
     engine.play();
     EXPECT_TRUE(engine.isPlaying()) << "the device is opened again";
+    EXPECT_FALSE(engine.outputFailure());
     EXPECT_EQ(frameOf(renderLeft(device, 1)[0]), 2'400) << "from where it stopped";
 }
 
@@ -272,6 +278,109 @@ TEST_F(PreviewEngine, withoutAnyDeviceLoadingWorksAndPlayingFails) {
     engine.play();
     EXPECT_FALSE(engine.isPlaying());
     EXPECT_EQ(engine.player()->lastFailure(), std::string(kNoOutputDeviceMessage));
+    EXPECT_EQ(engine.outputFailure(), std::string(kNoOutputDeviceMessage));
+    engine.pause();
+    EXPECT_FALSE(engine.outputFailure()) << "nothing is asked for";
+}
+
+// The null device behind a sound server that does not answer: opening a stream waits until the test
+// lets it go (or 10 s pass) and notes the thread it was asked on.
+class StallingDevice final : public AudioDevice {
+public:
+    std::vector<AudioDeviceInfo> devices() override { return null.devices(); }
+    std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format,
+                                            std::shared_ptr<AudioRenderSource> source,
+                                            std::optional<std::uint32_t> device) override {
+        std::unique_lock lock(mutex);
+        askedOn.push_back(std::this_thread::get_id());
+        if (!released.wait_for(lock, 10s, [this] { return answering; })) {
+            throw Failure(kSoundServerStalledForTest);
+        }
+        return null.openOutput(format, std::move(source), device);
+    }
+    std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format,
+                                           std::shared_ptr<AudioCaptureSink> sink,
+                                           std::optional<std::uint32_t> device) override {
+        return null.openInput(format, std::move(sink), device);
+    }
+    void answer() {
+        {
+            std::lock_guard lock(mutex);
+            answering = true;
+        }
+        released.notify_all();
+    }
+    std::size_t asked() {
+        std::lock_guard lock(mutex);
+        return askedOn.size();
+    }
+    static constexpr const char* kSoundServerStalledForTest = "The test's sound server never answered.";
+
+    NullAudioDevice null;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool answering = false;
+    std::vector<std::thread::id> askedOn;
+};
+
+// With the main queue, a sound server that does not answer holds up neither loading nor playing: the
+// stream is opened off the main thread, and playback starts once it is there, from the start.
+TEST_F(PreviewEngine, aStalledSoundServerHoldsUpNeitherLoadingNorPlaying) {
+    const auto file = ramp(2);
+    ManualMainQueue queue;
+    StallingDevice stalling;
+    {
+        DevicePreviewEngine stalled(stalling, {}, &queue);
+        stalled.load(file); // returns although the open has not
+        ASSERT_TRUE(stalled.player()->isOpeningStream());
+        stalled.play();
+        EXPECT_TRUE(stalled.isPlaying()) << "playing as far as the user is concerned";
+        EXPECT_EQ(stalling.null.openStreamCount(), 0u);
+
+        stalling.answer();
+        ASSERT_TRUE(queue.runUntil([&] { return !stalled.player()->isOpeningStream(); }));
+        EXPECT_EQ(stalling.null.runningStreamCount(), 1u) << "the stream came and was started";
+        ASSERT_TRUE(decoded(stalled, 4'800));
+        EXPECT_EQ(frameOf(renderLeft(stalling.null, 1)[0]), 0) << "from the start";
+        EXPECT_TRUE(stalled.isPlaying());
+    }
+    EXPECT_TRUE(queue.runUntil([] { return PreviewFilePlayer::openingThreadCount() == 0; }));
+    ASSERT_GE(stalling.asked(), 1u);
+    for (const auto id : stalling.askedOn) {
+        EXPECT_NE(id, std::this_thread::get_id()) << "the device was never asked on the main thread";
+    }
+}
+
+TEST_F(PreviewEngine, aStreamThatComesAfterAPauseOrAfterThePlayerWentStaysSilent) {
+    const auto file = ramp(2);
+    ManualMainQueue queue;
+    StallingDevice stalling;
+    DevicePreviewEngine stalled(stalling, {}, &queue);
+    stalled.load(file);
+    stalled.play();
+    stalled.pause();
+    EXPECT_FALSE(stalled.isPlaying());
+    stalled.load(file); // the first player goes while its open still waits
+    stalling.answer();
+    ASSERT_TRUE(queue.runUntil([&] { return !stalled.player()->isOpeningStream(); }));
+    EXPECT_EQ(stalling.null.runningStreamCount(), 0u) << "nothing plays that was not asked to";
+    // The first player's stream is closed by its opening thread.
+    EXPECT_TRUE(queue.runUntil([] { return PreviewFilePlayer::openingThreadCount() == 0; }));
+    EXPECT_EQ(stalling.null.openStreamCount(), 1u);
+    stalled.play();
+    EXPECT_TRUE(stalled.isPlaying());
+    EXPECT_EQ(stalling.null.runningStreamCount(), 1u);
+}
+
+TEST_F(PreviewEngine, aWorkingSoundServerIsReadyAtOnceWithTheMainQueueToo) {
+    ManualMainQueue queue;
+    DevicePreviewEngine quick(device, {}, &queue);
+    quick.load(ramp(1));
+    EXPECT_FALSE(quick.player()->isOpeningStream()) << "the open came within the player's short wait";
+    EXPECT_EQ(device.openStreamCount(), 1u);
+    quick.play();
+    EXPECT_EQ(device.runningStreamCount(), 1u);
+    EXPECT_TRUE(queue.runUntil([] { return PreviewFilePlayer::openingThreadCount() == 0; }));
 }
 
 TEST(PreviewEngineRealtime, theRenderCallbackNeitherAllocatesNorLocks) {
