@@ -68,6 +68,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QItemSelectionModel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -309,6 +311,85 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     EXPECT_LT(model.playbackPosition(), 1.0);
     ASSERT_TRUE(recording.readSamples(24'000));
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
+}
+
+// A private sound server of the test's own, so that killing it touches no other test's sound.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer()
+        : socket_(folder_.path() / "native") {
+        start();
+    }
+    ~PrivateSoundServer() { kill(); }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    bool start() {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"}) {
+            environment.insert(QString::fromLatin1(name), QString::fromStdString(folder_.path().string()));
+        }
+        process_->setProcessEnvironment(environment);
+        process_->start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
+                         QStringLiteral("--high-priority=no"), QStringLiteral("-L"),
+                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1")
+                             .arg(QString::fromStdString(socket_.string())),
+                         QStringLiteral("-L"),
+                         QStringLiteral("module-null-sink sink_name=zav_private_sink rate=48000 channels=2")});
+        if (!process_->waitForStarted(5000)) {
+            return false;
+        }
+        return QTest::qWaitFor([this] { return std::filesystem::exists(socket_); }, 5000);
+    }
+    void kill() {
+        if (process_) {
+            process_->kill();
+            process_->waitForFinished(5000);
+            process_.reset();
+        }
+        std::error_code ignored;
+        std::filesystem::remove(socket_, ignored);
+    }
+    std::string address() const { return "unix:" + socket_.string(); }
+
+private:
+    testing::TemporaryFolder folder_;
+    std::filesystem::path socket_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// The sound server dies while a sound plays: the status line says so, the window keeps answering, and
+// Play plays again once the server is back.
+TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnceItIsBack) {
+    const char* shared = std::getenv("PULSE_SERVER");
+    if (!test_audio::testSink() || shared == nullptr) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    const std::string sharedServer = shared;
+    PrivateSoundServer server;
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }));
+    server.kill();
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
+    EXPECT_TRUE(running.waitFor([&] { return model.status().find("sound output went away") != std::string::npos; }))
+        << "status: " << model.status();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+    EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 1; })) << "the window answers";
+    ASSERT_TRUE(server.start());
+    model.stopPlayback();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
+        << "plays again; status: " << model.status();
+    model.stopPlayback();
+    ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
 }
 
 // A sound server that stops answering holds up no click: the previews reach it off the main thread, the
