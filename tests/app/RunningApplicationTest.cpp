@@ -49,6 +49,7 @@
 #include "TemporaryFolder.h"
 #include "TestClips.h"
 #include "TestSounds.h"
+#include "storage/app/NativeActivityCenter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -1853,3 +1854,49 @@ TEST_F(NewcomerSession, everyEnabledControlOfEachSettingsSectionActs) {
 } // namespace zav::app_test
 
 #include "RunningApplicationTest.moc"
+
+namespace zav::app_test {
+namespace {
+
+// A folder of 20,000 sounds: the scan shows how far it is on the way, and the list shows every sound.
+// (Last: the library is the large one afterwards.)
+TEST_F(NewcomerSession, aFolderOfTwentyThousandSoundsIsListedAndItsScanShowsProgress) {
+    RunningApplication& running = app();
+    const std::filesystem::path big = running.home() / "Big Library";
+    // One short sound, copied under 20,000 names in 100 folders.
+    const std::filesystem::path original = running.home() / "tick.wav";
+    ASSERT_TRUE(test_sounds::writeSound(original, test_sounds::sine(1, 480, 48'000, 1000, 0.3f), 48'000,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    constexpr int kSounds = 20'000;
+    for (int i = 0; i < kSounds; ++i) {
+        const std::filesystem::path folder = big / ("Folder " + std::to_string(i / 200));
+        if (i % 200 == 0) {
+            std::filesystem::create_directories(folder);
+        }
+        std::filesystem::copy_file(original, folder / ("Tick_" + std::to_string(i) + ".wav"));
+    }
+    QWidget* source = running.find(QStringLiteral("sidebarSourceFolder"));
+    ASSERT_NE(source, nullptr);
+    running.click(*source);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    running.prompts().folder = big;
+    running.prompts().failures.clear();
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Change source folder…")));
+    EXPECT_TRUE(running.prompts().failures.empty());
+
+    NativeActivityCenter& activities = running.window().model().activity();
+    bool progressShown = false;
+    EXPECT_TRUE(running.waitFor(
+        [&] {
+            for (const auto& activity : activities.activities()) {
+                progressShown = progressShown || (activity.total > 0 && activity.done > 0 && activity.done < activity.total);
+            }
+            return running.listedSounds() == kSounds;
+        },
+        std::chrono::seconds(120)))
+        << running.listedSounds() << " listed";
+    EXPECT_TRUE(progressShown) << "the scan said how far it was";
+}
+
+} // namespace
+} // namespace zav::app_test
