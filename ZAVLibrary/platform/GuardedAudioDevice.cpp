@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -25,14 +26,33 @@ struct CallState {
 
 } // namespace
 
-GuardedAudioDevice::GuardedAudioDevice(AudioDevice& inner, std::chrono::milliseconds timeout)
+// The calls given up on that have not come back, shared with their threads.
+struct GuardedAudioDevice::Hanging {
+    std::mutex mutex;
+    int count = 0;
+    std::chrono::steady_clock::time_point lastGivenUp;
+};
+
+GuardedAudioDevice::GuardedAudioDevice(AudioDevice& inner, std::chrono::milliseconds timeout,
+                                       std::chrono::milliseconds retryAfter)
     : inner_(inner)
-    , timeout_(timeout) {}
+    , timeout_(timeout)
+    , retryAfter_(retryAfter)
+    , hanging_(std::make_shared<Hanging>()) {}
+
+int GuardedAudioDevice::hangingCalls() const {
+    std::lock_guard lock(hanging_->mutex);
+    return hanging_->count;
+}
 
 template <class Result, class Call>
 Result GuardedAudioDevice::run(Call call) {
-    if (hanging_->load() > 0) {
-        throw Failure(kSoundServerNotAnsweringMessage);
+    {
+        std::lock_guard lock(hanging_->mutex);
+        if (hanging_->count > 0 && (hanging_->count >= kMaxHangingCalls ||
+                                    std::chrono::steady_clock::now() - hanging_->lastGivenUp < retryAfter_)) {
+            throw Failure(kSoundServerNotAnsweringMessage);
+        }
     }
     auto state = std::make_shared<CallState<Result>>();
     std::thread([state, hanging = hanging_, call = std::move(call)]() mutable {
@@ -45,7 +65,10 @@ Result GuardedAudioDevice::run(Call call) {
         }
         std::unique_lock lock(state->mutex);
         if (state->abandoned) {
-            --*hanging;
+            {
+                std::lock_guard count(hanging->mutex);
+                --hanging->count;
+            }
             lock.unlock();
             result.reset(); // a stream opened too late closes here, off the caller's thread
             return;
@@ -59,7 +82,11 @@ Result GuardedAudioDevice::run(Call call) {
     std::unique_lock lock(state->mutex);
     if (!state->answered.wait_for(lock, timeout_, [&] { return state->done; })) {
         state->abandoned = true;
-        ++*hanging_;
+        {
+            std::lock_guard count(hanging_->mutex);
+            ++hanging_->count;
+            hanging_->lastGivenUp = std::chrono::steady_clock::now();
+        }
         throw Failure(kSoundServerNotAnsweringMessage);
     }
     if (state->error) {

@@ -2,7 +2,6 @@
 
 #include "platform/AudioDevice.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -10,7 +9,10 @@
 // talks to the server (listing the devices, opening a stream) to a thread of its own and waits for the
 // answer at most a time-out; past it the call fails with a sentence for the person, the late answer is
 // thrown away when it comes, and while that call still hangs further calls fail at once instead of
-// piling up. The streams it hands out are the inner device's own.
+// piling up. A call can hang for good (a server killed in the middle of a device probe): once the last
+// call given up on is `retryAfter` old, the server is asked again, so that sound works again when the
+// server is back; past `kMaxHangingCalls` calls that never came back, it is not asked any more. The
+// streams it hands out are the inner device's own.
 namespace zav {
 
 inline constexpr const char* kSoundServerNotAnsweringMessage =
@@ -19,7 +21,10 @@ inline constexpr const char* kSoundServerNotAnsweringMessage =
 class GuardedAudioDevice final : public AudioDevice {
 public:
     // `inner` outlives every call, also the ones given up on (the process's device does).
-    GuardedAudioDevice(AudioDevice& inner, std::chrono::milliseconds timeout);
+    static constexpr int kMaxHangingCalls = 8;
+
+    GuardedAudioDevice(AudioDevice& inner, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds retryAfter = std::chrono::seconds(10));
 
     std::vector<AudioDeviceInfo> devices() override;
     std::unique_ptr<AudioStream> openOutput(const AudioStreamFormat& format, std::shared_ptr<AudioRenderSource> source,
@@ -28,7 +33,9 @@ public:
                                            std::optional<std::uint32_t> device = std::nullopt) override;
 
     // Calls given up on that have not come back yet.
-    int hangingCalls() const { return hanging_->load(); }
+    int hangingCalls() const;
+
+    struct Hanging;
 
 private:
     template <class Result, class Call>
@@ -36,7 +43,8 @@ private:
 
     AudioDevice& inner_;
     std::chrono::milliseconds timeout_;
-    std::shared_ptr<std::atomic<int>> hanging_ = std::make_shared<std::atomic<int>>(0);
+    std::chrono::milliseconds retryAfter_;
+    std::shared_ptr<Hanging> hanging_;
 };
 
 } // namespace zav

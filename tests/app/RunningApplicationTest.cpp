@@ -314,85 +314,6 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
 }
 
-// A private sound server of the test's own, so that killing it touches no other test's sound.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer()
-        : socket_(folder_.path() / "native") {
-        start();
-    }
-    ~PrivateSoundServer() { kill(); }
-    PrivateSoundServer(const PrivateSoundServer&) = delete;
-    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
-
-    bool start() {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"}) {
-            environment.insert(QString::fromLatin1(name), QString::fromStdString(folder_.path().string()));
-        }
-        process_->setProcessEnvironment(environment);
-        process_->start(QStringLiteral("pulseaudio"),
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
-                         QStringLiteral("--high-priority=no"), QStringLiteral("-L"),
-                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1")
-                             .arg(QString::fromStdString(socket_.string())),
-                         QStringLiteral("-L"),
-                         QStringLiteral("module-null-sink sink_name=zav_private_sink rate=48000 channels=2")});
-        if (!process_->waitForStarted(5000)) {
-            return false;
-        }
-        return QTest::qWaitFor([this] { return std::filesystem::exists(socket_); }, 5000);
-    }
-    void kill() {
-        if (process_) {
-            process_->kill();
-            process_->waitForFinished(5000);
-            process_.reset();
-        }
-        std::error_code ignored;
-        std::filesystem::remove(socket_, ignored);
-    }
-    std::string address() const { return "unix:" + socket_.string(); }
-
-private:
-    testing::TemporaryFolder folder_;
-    std::filesystem::path socket_;
-    std::unique_ptr<QProcess> process_;
-};
-
-// The sound server dies while a sound plays: the status line says so, the window keeps answering, and
-// Play plays again once the server is back.
-TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnceItIsBack) {
-    const char* shared = std::getenv("PULSE_SERVER");
-    if (!test_audio::testSink() || shared == nullptr) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
-    const std::string sharedServer = shared;
-    PrivateSoundServer server;
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
-    RunningApplication& running = app();
-    QTableView* list = running.soundList();
-    ASSERT_NE(list, nullptr);
-    NativeLibraryModel& model = running.window().model();
-    running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }));
-    server.kill();
-    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
-    EXPECT_TRUE(running.waitFor([&] { return model.status().find("sound output went away") != std::string::npos; }))
-        << "status: " << model.status();
-    running.click(*list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
-    EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 1; })) << "the window answers";
-    ASSERT_TRUE(server.start());
-    model.stopPlayback();
-    running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
-    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
-        << "plays again; status: " << model.status();
-    model.stopPlayback();
-    ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
-}
-
 // A sound server that stops answering holds up no click: the previews reach it off the main thread, the
 // list follows the clicks while the server still holds them, and the last sound plays once it answers.
 TEST_F(NewcomerSession, aSoundServerThatStopsAnsweringLeavesTheWindowAnswering) {
@@ -1314,12 +1235,20 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
         }
         EXPECT_FALSE(names.isEmpty());
         for (const QString& name : names) {
-            prepare(workspace);
             QAbstractButton* target = nullptr;
-            for (QAbstractButton* button : buttonsOn()) {
-                if (RunningApplication::describe(*button) == name) {
-                    target = button;
+            const auto found = [&] {
+                for (QAbstractButton* button : buttonsOn()) {
+                    if (RunningApplication::describe(*button) == name) {
+                        target = button;
+                    }
                 }
+                return target != nullptr;
+            };
+            // A loaded machine may still be laying the page out: looked for a while, and once more after
+            // putting the page back again.
+            for (int attempt = 0; attempt < 2 && target == nullptr; ++attempt) {
+                prepare(workspace);
+                running.waitFor(found, std::chrono::seconds(3));
             }
             if (target == nullptr) {
                 unreached << name;
@@ -1854,6 +1783,158 @@ TEST_F(NewcomerSession, everyEnabledControlOfEachSettingsSectionActs) {
 } // namespace zav::app_test
 
 #include "RunningApplicationTest.moc"
+
+namespace zav::app_test {
+namespace {
+
+// A sound whose file goes while it plays: the window keeps answering, the list lets the sound go, and
+// the next sound plays. Then the play button clicked twice quickly ends in a state it shows truly.
+TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    RunningApplication& running = app();
+    running.settle();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    const auto root = model.library().sourceRootURL();
+    ASSERT_TRUE(root);
+    const int listed = running.listedSounds();
+    ASSERT_GE(listed, 3);
+    // The sound of a row that is not the current one, played as a click on its row plays it.
+    const auto playAnotherSound = [&] {
+        // Earlier steps gathered the library into another folder and downloaded into it: any listed
+        // sound of the library will do.
+        const auto current = model.currentItem();
+        for (const LibrarySnapshot::Item& item : model.items()) {
+            if ((!current || current->rel != item.rel) && std::filesystem::is_regular_file(*root / item.rel)) {
+                model.playSound(item, false, false, std::nullopt, true);
+                return;
+            }
+        }
+    };
+
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+        << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"))
+        << "; status: " << model.status();
+    const auto playing = model.currentItem();
+    ASSERT_TRUE(playing);
+    const std::filesystem::path file = *root / playing->rel;
+    ASSERT_TRUE(std::filesystem::remove(file)) << file;
+    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
+        << "the deleted sound leaves the list";
+    EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
+
+    // The window still answers: another row plays.
+    playAnotherSound();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+        << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"))
+        << "; status: " << model.status();
+    ASSERT_TRUE(model.currentItem());
+    EXPECT_NE(model.currentItem()->rel, playing->rel);
+
+    // The dock shows for the sound that plays.
+    QWidget* play = nullptr;
+    ASSERT_TRUE(running.waitFor([&] { return (play = running.find(QStringLiteral("playerPlay"))) != nullptr; }));
+    // Play clicked twice within a few milliseconds: the button shows what the player does.
+    running.click(*play);
+    running.click(*play);
+    QTest::qWait(300);
+    const QString expected = model.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    EXPECT_TRUE(running.waitFor([&] { return play->property("playerSymbol").toString() == expected; }))
+        << play->property("playerSymbol").toString().toStdString();
+    running.settle();
+}
+
+} // namespace
+} // namespace zav::app_test
+
+namespace zav::app_test {
+namespace {
+
+// A private sound server of the test's own, so that killing it touches no other test's sound.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer()
+        : socket_(folder_.path() / "native") {
+        start();
+    }
+    ~PrivateSoundServer() { kill(); }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    bool start() {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"}) {
+            environment.insert(QString::fromLatin1(name), QString::fromStdString(folder_.path().string()));
+        }
+        process_->setProcessEnvironment(environment);
+        process_->start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
+                         QStringLiteral("--high-priority=no"), QStringLiteral("-L"),
+                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1")
+                             .arg(QString::fromStdString(socket_.string())),
+                         QStringLiteral("-L"),
+                         QStringLiteral("module-null-sink sink_name=zav_private_sink rate=48000 channels=2")});
+        if (!process_->waitForStarted(5000)) {
+            return false;
+        }
+        return QTest::qWaitFor([this] { return std::filesystem::exists(socket_); }, 5000);
+    }
+    void kill() {
+        if (process_) {
+            process_->kill();
+            process_->waitForFinished(5000);
+            process_.reset();
+        }
+        std::error_code ignored;
+        std::filesystem::remove(socket_, ignored);
+    }
+    std::string address() const { return "unix:" + socket_.string(); }
+
+private:
+    testing::TemporaryFolder folder_;
+    std::filesystem::path socket_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// The sound server dies while a sound plays: the status line says so, the window keeps answering, and
+// Play plays again once the server is back.
+TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnceItIsBack) {
+    const char* shared = std::getenv("PULSE_SERVER");
+    if (!test_audio::testSink() || shared == nullptr) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    const std::string sharedServer = shared;
+    PrivateSoundServer server;
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    NativeLibraryModel& model = running.window().model();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }));
+    server.kill();
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
+    EXPECT_TRUE(running.waitFor([&] { return model.status().find("sound output went away") != std::string::npos; }))
+        << "status: " << model.status();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+    EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 1; })) << "the window answers";
+    ASSERT_TRUE(server.start());
+    model.stopPlayback();
+    running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
+        << "plays again; status: " << model.status();
+    model.stopPlayback();
+    ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
+}
+
+} // namespace
+} // namespace zav::app_test
 
 namespace zav::app_test {
 namespace {

@@ -34,10 +34,17 @@ public:
     void hangFromNowOn() {
         std::lock_guard lock(mutex);
         hang = true;
+        holding = true;
+    }
+    // New calls are answered; the calls that hang keep hanging (until `release`).
+    void answerNewCalls() {
+        std::lock_guard lock(mutex);
+        hang = false;
     }
     void release() {
         std::lock_guard lock(mutex);
         hang = false;
+        holding = false;
         released.notify_all();
     }
     bool ranOn(std::thread::id thread) {
@@ -51,12 +58,15 @@ private:
     void enter() {
         std::unique_lock lock(mutex);
         threads.insert(std::this_thread::get_id());
-        released.wait(lock, [this] { return !hang; });
+        if (hang) {
+            released.wait(lock, [this] { return !holding; });
+        }
     }
 
     std::mutex mutex;
     std::condition_variable released;
     bool hang = false;
+    bool holding = false;
     std::set<std::thread::id> threads;
 };
 
@@ -118,6 +128,42 @@ TEST(GuardedAudioDevice, aHangingServerCostsTheCallerTheTimeOutOnceAndWorksAgain
     }
     EXPECT_EQ(device.hangingCalls(), 0);
     EXPECT_EQ(server.inner.openStreamCount(), 0u);
+    EXPECT_NE(device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()), nullptr);
+}
+
+// A server killed in the middle of a device probe can leave that call hanging for good: once the call
+// given up on is old enough, the server is asked again and sound works again.
+TEST(GuardedAudioDevice, aCallThatNeverComesBackDoesNotSilenceTheDeviceForGood) {
+    HangingAudioDevice server;
+    GuardedAudioDevice device(server, std::chrono::milliseconds(100), std::chrono::milliseconds(300));
+    server.hangFromNowOn();
+    EXPECT_TRUE(failsWithServerSentence(
+        [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
+    server.answerNewCalls(); // the server is back; the first call still hangs
+    EXPECT_TRUE(failsWithServerSentence(
+        [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }))
+        << "right after, it is not asked again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    EXPECT_NE(device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()), nullptr)
+        << "asked again once the hanging call is old";
+    EXPECT_EQ(device.hangingCalls(), 1);
+    // At most a few calls are left hanging: then it is not asked any more.
+    server.hangFromNowOn();
+    for (int call = 1; call < GuardedAudioDevice::kMaxHangingCalls; ++call) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(320));
+        EXPECT_TRUE(failsWithServerSentence(
+            [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
+    }
+    EXPECT_EQ(device.hangingCalls(), GuardedAudioDevice::kMaxHangingCalls);
+    server.answerNewCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    EXPECT_TRUE(failsWithServerSentence(
+        [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
+    server.release();
+    for (int wait = 0; wait < 200 && device.hangingCalls() > 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(device.hangingCalls(), 0);
     EXPECT_NE(device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()), nullptr);
 }
 
