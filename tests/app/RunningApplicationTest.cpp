@@ -12,6 +12,7 @@
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "maintenance/views/NativeDuplicatesController.h"
 #include "controls/NativeTableView.h"
+#include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
@@ -887,6 +888,15 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         test::runPostedEvents();
     }
     studioNotesPanelSteps(running, *studioPage);
+    // This window is narrow, so one side column shows: the sources pill of the walk above brought the
+    // sources over the inspector; pressed again it closes them and the inspector returns.
+    if (QWidget* inspector = running.find(QStringLiteral("studioRightColumn")); inspector != nullptr && inspector->isHidden()) {
+        ASSERT_NE(control(QStringLiteral("studioMix")), nullptr);
+        running.click(*control(QStringLiteral("studioMix")));
+        test::runPostedEvents();
+        EXPECT_FALSE(inspector->isHidden());
+        EXPECT_TRUE(running.find(QStringLiteral("studioSources"))->isHidden());
+    }
     // Remove layer takes the selected layer out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
@@ -919,6 +929,24 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video.has_value(); }));
         ASSERT_TRUE(studioSession.mix().video);
         EXPECT_EQ(studioSession.mix().video->name, "Harbour");
+        // The video shows in its pane; the Layout pill's menu puts it below the sound.
+        EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoPane")) != nullptr; }));
+        QWidget* placePill = control(QStringLiteral("studioVideoPlace"));
+        ASSERT_NE(placePill, nullptr);
+        running.click(*placePill);
+        NativeCommandMenu* placeMenu = NativeCommandMenu::current();
+        ASSERT_NE(placeMenu, nullptr);
+        for (std::size_t row = 0; row < placeMenu->level(0).entries.size(); ++row) {
+            if (menuItemTitle(*placeMenu->level(0).entries[row]) == QStringLiteral("Below the Sound")) {
+                running.click(*placeMenu->level(0).rows[row]);
+                break;
+            }
+        }
+        test::runPostedEvents();
+        EXPECT_EQ(running.window().model().stateValue("native:studio-video-place") != nullptr
+                      ? *running.window().model().stateValue("native:studio-video-place")
+                      : nlohmann::json(),
+                  nlohmann::json("below"));
         running.click(*control(QStringLiteral("studioUndo")));
         EXPECT_FALSE(studioSession.mix().video);
     }
