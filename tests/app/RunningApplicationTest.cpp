@@ -12,6 +12,7 @@
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "maintenance/views/NativeDuplicatesController.h"
 #include "controls/NativeTableView.h"
+#include "ai/views/NativeConnectAISheet.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
@@ -837,6 +838,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     EXPECT_TRUE(editorDisabledWithoutTip.isEmpty()) << editorDisabledWithoutTip.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(editorControls.size(), 20u);
     QStringList editorIdle;
+    QStringList studioSheets;
     for (const QString& controlName : editorControls) {
         QWidget* target = control(controlName);
         if (target == nullptr) {
@@ -848,8 +850,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             editorIdle << controlName;
         }
         NativeCommandMenu::dismissCurrent(false);
+        // The AI pill's sheet closes again before the next control.
+        if (NativeConnectAISheet* sheet = NativeConnectAISheet::current()) {
+            sheet->closeSheet();
+            studioSheets << controlName;
+        }
         test::runPostedEvents();
     }
+    EXPECT_EQ(studioSheets, QStringList{QStringLiteral("studioConnectAI")}) << "the AI pill opens the Allow sheet";
     EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
                                       << editorIdle.join(QStringLiteral(", ")).toStdString();
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
@@ -890,12 +898,13 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     studioNotesPanelSteps(running, *studioPage);
     // This window is narrow, so one side column shows: the sources pill of the walk above brought the
     // sources over the inspector; pressed again it closes them and the inspector returns.
-    if (QWidget* inspector = running.find(QStringLiteral("studioRightColumn")); inspector != nullptr && inspector->isHidden()) {
+    if (auto* inspector = running.mainWindow().findChild<QWidget*>(QStringLiteral("studioRightColumn"));
+        inspector != nullptr && inspector->isHidden()) {
         ASSERT_NE(control(QStringLiteral("studioMix")), nullptr);
         running.click(*control(QStringLiteral("studioMix")));
         test::runPostedEvents();
         EXPECT_FALSE(inspector->isHidden());
-        EXPECT_TRUE(running.find(QStringLiteral("studioSources"))->isHidden());
+        EXPECT_EQ(running.find(QStringLiteral("studioSources")), nullptr);
     }
     // Remove layer takes the selected layer out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();

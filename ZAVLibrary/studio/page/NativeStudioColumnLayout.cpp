@@ -12,6 +12,7 @@
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QSplitter>
 
@@ -139,6 +140,19 @@ void NativeStudioController::scheduleLayoutSave() {
 
 QWidget* NativeStudioController::aiDockHost() const {
     return editor_->aiDockHost.data();
+}
+
+void NativeStudioController::dockAIPanel(QWidget& panel) {
+    QWidget* dock = editor_->aiDockHost;
+    if (dock == nullptr) {
+        return;
+    }
+    auto* fill = qobject_cast<QVBoxLayout*>(dock->layout());
+    if (fill == nullptr) {
+        fill = new QVBoxLayout(dock);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    fill->addWidget(&panel);
 }
 
 void NativeStudioController::showAIDock(bool show) {

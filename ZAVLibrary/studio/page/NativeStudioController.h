@@ -322,6 +322,8 @@ public:
     void showConnectAISheet();
     void setConnectAI(std::function<void(QWidget* window, std::function<void()> changed)> connectAI);
     QWidget* aiDockHost() const;
+    // Puts the AI panel's view into the dock, filling it; the panel shows it with `showAIDock`.
+    void dockAIPanel(QWidget& panel);
     const StudioPreviewWidgets& previewWidgets() const { return *preview_; }
 
     // ---- The AI's checkpoint, as the AI connection asks the page

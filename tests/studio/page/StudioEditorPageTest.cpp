@@ -31,16 +31,7 @@ protected:
     }
     const StudioEditorWidgets& editor() { return page->editor(); }
     // Opens a one-layer sound in the editor.
-    void openSound() {
-        StudioMix mix;
-        mix.name = "Hum";
-        StudioLayer layer;
-        layer.sound.kind = "custom";
-        mix.layers.push_back(layer);
-        page->session().openMix(std::move(mix), false);
-        page->showEditorPage(nullptr);
-        test::runPostedEvents();
-    }
+    void openSound() { openOneLayerSound(); }
 };
 
 TEST_F(StudioEditorPage, theSplitsNestWithTheirIdentifiersAndSizes) {

@@ -245,6 +245,12 @@ TEST_F(StudioPreviewArea, theAIDockOpensOnceAt340PointsFromTheRightEdge) {
     page->showAIDock(true);
     test::runPostedEvents();
     EXPECT_EQ(ai->sizes().at(0), ai->width() - 341);
+    // The AI panel's view fills the dock.
+    auto* panel = new QWidget;
+    page->dockAIPanel(*panel);
+    test::runPostedEvents();
+    EXPECT_EQ(panel->parentWidget(), dock);
+    EXPECT_EQ(panel->geometry(), dock->rect());
 }
 
 TEST_F(StudioPreviewArea, theAIPillSaysWhetherTheAIIsOnAndOpensTheSheet) {

@@ -29,13 +29,7 @@ protected:
 
     // A one-layer sound open in the editor, every posted step run.
     void openSound() {
-        StudioMix mix;
-        mix.name = "Hum";
-        StudioLayer layer;
-        layer.sound.kind = "custom";
-        mix.layers.push_back(layer);
-        page->session().openMix(std::move(mix), false);
-        page->showEditorPage(nullptr);
+        openOneLayerSound();
         settle();
     }
     // Renders, reads, posted steps and layouts until nothing is left.

@@ -41,12 +41,10 @@ TEST_F(StudioPreviewLook, rendersTheVideoInEachPlaceTheDockAndTheNarrowColumns) 
     studio.toggleVideoPreview();
     studio.chooseVideoPlacement(StudioVideoPlace::right);
     studio.showAIDock(true);
-    if (QWidget* dock = studio.aiDockHost()) {
-        dock->setAutoFillBackground(true);
-        auto* note = new QLabel(QStringLiteral("AI panel"), dock);
-        note->move(16, 16);
-        note->show();
-    }
+    auto* panel = new QLabel(QStringLiteral("AI panel"));
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    panel->setContentsMargins(16, 16, 16, 16);
+    studio.dockAIPanel(*panel);
     settle();
     capture(); // the AI dock
 
