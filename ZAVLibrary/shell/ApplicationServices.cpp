@@ -155,7 +155,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         page->setHooks(std::move(hooks));
         return page;
     };
-    services.pages.studio = [&mainQueue](NativeLibraryModel& model) {
+    services.pages.studio = [&mainQueue, server = services.aiServer](NativeLibraryModel& model) {
         static StudioBankSamples bankSamples(StudioSampleBank::shared());
         NativeStudioController::Services studio{
             mainQueue,
@@ -178,6 +178,11 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             model, [](const NativeAlert& alert) { return shellPrompts().present(alert); }));
         // Pitch and loudness keys travel on the desktop's clipboard.
         page->session().setKeysPasteboard(std::make_shared<StudioClipboardPasteboard>());
+        // The AI pill opens the one Allow-your-AI sheet.
+        page->setConnectAI([&model, &mainQueue, server](QWidget* window, std::function<void()> changed) {
+            NativeConnectAISheet::open(window, NativeConnectAISheet::Services{model, *server, mainQueue, {}},
+                                       std::move(changed));
+        });
         return page;
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };

@@ -12,6 +12,8 @@
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "maintenance/views/NativeDuplicatesController.h"
 #include "controls/NativeTableView.h"
+#include "ai/views/NativeConnectAISheet.h"
+#include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
@@ -864,6 +866,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     EXPECT_TRUE(editorDisabledWithoutTip.isEmpty()) << editorDisabledWithoutTip.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(editorControls.size(), 20u);
     QStringList editorIdle;
+    QStringList studioSheets;
     for (const QString& controlName : editorControls) {
         QWidget* target = control(controlName);
         if (target == nullptr) {
@@ -875,8 +878,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             editorIdle << controlName;
         }
         NativeCommandMenu::dismissCurrent(false);
+        // The AI pill's sheet closes again before the next control.
+        if (NativeConnectAISheet* sheet = NativeConnectAISheet::current()) {
+            sheet->closeSheet();
+            studioSheets << controlName;
+        }
         test::runPostedEvents();
     }
+    EXPECT_EQ(studioSheets, QStringList{QStringLiteral("studioConnectAI")}) << "the AI pill opens the Allow sheet";
     EXPECT_TRUE(editorIdle.isEmpty()) << "editor controls that changed nothing: "
                                       << editorIdle.join(QStringLiteral(", ")).toStdString();
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
@@ -915,6 +924,16 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         test::runPostedEvents();
     }
     studioNotesPanelSteps(running, *studioPage);
+    // This window is narrow, so one side column shows: the sources pill of the walk above brought the
+    // sources over the inspector; pressed again it closes them and the inspector returns.
+    if (auto* inspector = running.mainWindow().findChild<QWidget*>(QStringLiteral("studioRightColumn"));
+        inspector != nullptr && inspector->isHidden()) {
+        ASSERT_NE(control(QStringLiteral("studioMix")), nullptr);
+        running.click(*control(QStringLiteral("studioMix")));
+        test::runPostedEvents();
+        EXPECT_FALSE(inspector->isHidden());
+        EXPECT_EQ(running.find(QStringLiteral("studioSources")), nullptr);
+    }
     // Remove layer takes the selected layer out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
@@ -947,6 +966,24 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video.has_value(); }));
         ASSERT_TRUE(studioSession.mix().video);
         EXPECT_EQ(studioSession.mix().video->name, "Harbour");
+        // The video shows in its pane; the Layout pill's menu puts it below the sound.
+        EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoPane")) != nullptr; }));
+        QWidget* placePill = control(QStringLiteral("studioVideoPlace"));
+        ASSERT_NE(placePill, nullptr);
+        running.click(*placePill);
+        NativeCommandMenu* placeMenu = NativeCommandMenu::current();
+        ASSERT_NE(placeMenu, nullptr);
+        for (std::size_t row = 0; row < placeMenu->level(0).entries.size(); ++row) {
+            if (menuItemTitle(*placeMenu->level(0).entries[row]) == QStringLiteral("Below the Sound")) {
+                running.click(*placeMenu->level(0).rows[row]);
+                break;
+            }
+        }
+        test::runPostedEvents();
+        EXPECT_EQ(running.window().model().stateValue("native:studio-video-place") != nullptr
+                      ? *running.window().model().stateValue("native:studio-video-place")
+                      : nlohmann::json(),
+                  nlohmann::json("below"));
         running.click(*control(QStringLiteral("studioUndo")));
         EXPECT_FALSE(studioSession.mix().video);
     }

@@ -76,6 +76,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applySessionChange(change);
         applyNoteChange(change);
         applyStartChange(change);
+        applyPreviewChange(change);
     });
 }
 

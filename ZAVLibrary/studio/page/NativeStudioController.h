@@ -7,6 +7,7 @@
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioKind.h"
 #include "studio/model/StudioMix.h"
+#include "studio/page/StudioPreviewWidgets.h"
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
@@ -282,6 +283,57 @@ public:
     void showInstrumentMenu();
     NativeStudioNotePanel* notePanel() const;
 
+    // ---- The preview area, the reference video's pane and the column layout
+
+    // The stored placement of the video pane (the menus' checks), and the one the layout uses.
+    StudioVideoPlace videoPlacement() const;
+    StudioVideoPlace effectiveVideoPlacement() const;
+    // Arranges canvas and pane in the preview split for the effective placement; nothing when they
+    // already stand so.
+    void applyVideoPlacement();
+    void installVideoConstraints();
+    // Shows or hides the video pane and refits (`force`: even when it already is so).
+    void setVideoPaneShown(bool shown, bool force);
+    // Refits the preview split to its size and the video's aspect; unforced, nothing for the size,
+    // aspect and orientation it was last fitted for.
+    void fitPreviewSplit(bool force);
+    double preferredPreviewHeight() const;
+    double neededPreviewAreaHeight() const;
+    void updatePreviewHeight();
+    // Divides the workspace between the preview and the timeline, one turn of the main queue later.
+    void fitWorkspaceSplit();
+    void chooseVideoPlacement(StudioVideoPlace place);
+    void showVideoPlacementMenu();
+    void toggleVideoPreview();
+    // The canvas's context menu: the Add submenu, the waveform item and, with a video, its layout.
+    void fillCanvasMenu(QMenu& menu);
+    // The Add submenu and a separator at the top of `menu`.
+    QMenu& insertAddMenu(QMenu& menu);
+    // The lane and the preview follow the open sound's reference video.
+    void refreshVideoLane();
+    // The page's layout pass: the columns, the preview split and the workspace split.
+    void layoutPass();
+    void placeColumns();
+    void observeLayout();
+    void scheduleLayoutSave();
+    // Shows or hides the AI panel's dock at the right edge, 340 points wide.
+    void showAIDock(bool show);
+    void refreshAIButton();
+    void showConnectAISheet();
+    void setConnectAI(std::function<void(QWidget* window, std::function<void()> changed)> connectAI);
+    QWidget* aiDockHost() const;
+    // Puts the AI panel's view into the dock, filling it; the panel shows it with `showAIDock`.
+    void dockAIPanel(QWidget& panel);
+    const StudioPreviewWidgets& previewWidgets() const { return *preview_; }
+
+    // ---- The AI's checkpoint, as the AI connection asks the page
+
+    void ensureAICheckpoint();
+    bool aiChangedSound() const;
+    void revertAIChanges();
+    void clearAICheckpoint();
+    std::optional<std::string> openMixID() const;
+
 private:
     struct Panel {
         StudioKind::Section section;
@@ -305,6 +357,8 @@ private:
     void applySoundSectionChange(const StudioChange& change);
     void fillVariationRow(bool appear);
     QWidget* makePreviewArea();
+    // The sources column, the columns split's first pane.
+    QWidget* makeSourcesColumn();
     void refreshEditorControls();
     void canvasZoomed();
     void finishSkeleton();
@@ -351,6 +405,10 @@ private:
     void applyNoteChange(const StudioChange& change);
     // What the session's tile previews show on the start page.
     void applyStartChange(const StudioChange& change);
+    // What the preview shows of the session's reference-video changes.
+    void applyPreviewChange(const StudioChange& change);
+    // The AI pill's handler, or none while connecting is not part of the build.
+    std::function<void()> connectAIHandler();
     void loadTilePeaks();
     void showTilePeaks(const std::string& key, const std::vector<float>& peaks);
     void finishedClose(bool proceed, const std::function<void(bool)>& done);
@@ -414,6 +472,7 @@ private:
     int memoryReturns_ = 0;
     bool closing_ = false;
     QPointer<NativeStudioNotePanel> notePanel_;
+    std::unique_ptr<StudioPreviewWidgets> preview_ = std::make_unique<StudioPreviewWidgets>();
 };
 
 } // namespace zav

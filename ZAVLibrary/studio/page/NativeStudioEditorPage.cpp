@@ -108,18 +108,14 @@ QWidget* NativeStudioController::buildEditorPage() {
     canvas->setUnits(e.units);
     canvas_ = canvas;
     wireEditorCanvas();
-    QWidget* bar = buildCanvasBar();
+    buildCanvasBar(); // kept in the editor's widgets; the preview area places it
 
     QWidget* inspector = buildInspector();
 
-    // The sources column: its blocks, recordings and files come with their own build.
-    auto* sources = new QWidget;
-    sources->setObjectName(QStringLiteral("studioSources"));
-    fillInstrumentSources(*sources);
+    QWidget* sources = makeSourcesColumn();
     e.blocksStrip = sources;
 
     auto* preview = makePreviewArea();
-    static_cast<QBoxLayout*>(preview->layout())->insertWidget(0, bar);
 
     // Columns: sources, preview, the right column holding the inspector.
     auto* right = new QSplitter(Qt::Vertical);
@@ -176,35 +172,19 @@ QWidget* NativeStudioController::buildEditorPage() {
     e.aiSplit = root;
 
     refreshEditorControls();
+    refreshAIButton();
     applySourcesShown();
     refreshLanes();
+    observeLayout();
     return root;
 }
 
-QWidget* NativeStudioController::makePreviewArea() {
-    StudioEditorWidgets& e = *editor_;
-    auto* area = new QWidget;
-    area->setObjectName(QStringLiteral("studioPreview"));
-    auto* rows = new QVBoxLayout(area);
-    rows->setContentsMargins(0, 0, 0, 8);
-    rows->setSpacing(8);
-    auto* canvasRow = new QHBoxLayout;
-    canvasRow->setContentsMargins(12, 0, 12, 0);
-    canvasRow->addWidget(canvas_);
-    rows->addLayout(canvasRow, 1);
-    rows->addWidget(e.variationStrip);
-
-    auto* transport = new QHBoxLayout;
-    transport->setContentsMargins(12, 0, 12, 0);
-    transport->setSpacing(8);
-    transport->addWidget(e.pill(StudioToolbarPill::loop));
-    transport->addStretch(1);
-    transport->addWidget(e.playButton);
-    transport->addStretch(1);
-    transport->addWidget(e.timeLabel);
-    rows->addLayout(transport);
-    e.previewArea = area;
-    return area;
+QWidget* NativeStudioController::makeSourcesColumn() {
+    // The sources column: its blocks, recordings and files come with their own build.
+    auto* sources = new QWidget;
+    sources->setObjectName(QStringLiteral("studioSources"));
+    fillInstrumentSources(*sources);
+    return sources;
 }
 
 void NativeStudioController::buildEditorToolbar() {
@@ -264,6 +244,8 @@ void NativeStudioController::buildEditorToolbar() {
                     self->stepHistory(false);
                 }
             };
+        case P::connectAI:
+            return connectAIHandler();
         case P::save:
             if (services_.saveToLibrary) {
                 return [self] {
@@ -397,7 +379,17 @@ void NativeStudioController::toggleLoop() {
 }
 
 void NativeStudioController::toggleSources() {
-    setSourcesShown(!session_->choices().blocksOpen());
+    StudioEditorWidgets& e = *editor_;
+    // A narrow page showing the inspector brings the sources forward instead of closing them.
+    if (session_->choices().blocksOpen() && e.blocksStrip && e.blocksStrip->isHidden()) {
+        preview_->sourcesOverInspector = true;
+        placeColumns();
+        cullTiles();
+        return;
+    }
+    const bool open = !session_->choices().blocksOpen();
+    preview_->sourcesOverInspector = open;
+    setSourcesShown(open);
 }
 
 void NativeStudioController::renamed() {

@@ -235,6 +235,7 @@ void NativeStudioController::refreshLanes() {
     }
     refreshDetailRows();
     session_->syncPlayheadDisplay();
+    refreshVideoLane();
 }
 
 void NativeStudioController::setTimelineSpan(double start, double end) {
@@ -316,6 +317,7 @@ void NativeStudioController::applySourcesShown() {
         toggle->setToolTip(open ? QStringLiteral("Hide the sources")
                                 : QStringLiteral("Show the sources: blocks, your recordings and files"));
     }
+    placeColumns();
     cullTiles();
 }
 

@@ -187,6 +187,14 @@ StudioChoices::VideoPlace StudioChoices::videoPlace() const {
                                                                          : VideoPlace::right;
 }
 
+void StudioChoices::storeVideoPlace(VideoPlace place) {
+    for (const auto& [each, text] : kVideoPlaces) {
+        if (each == place) {
+            library_.setStateValue(std::string(kVideoPlaceKey), std::string(text));
+        }
+    }
+}
+
 std::optional<StudioChoices::AIStyle> StudioChoices::aiStyle() const {
     if (const auto* stored = value(kAIStyleKey); stored != nullptr && stored->is_string()) {
         for (const auto& [style, text] : kAIStyles) {

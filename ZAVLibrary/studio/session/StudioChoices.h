@@ -64,6 +64,7 @@ public:
     void storeFoldedBlocks(const std::set<std::string>& titles); // written sorted
     // "right" unless one of the four places is stored; without one, the older Boolean decides "below".
     VideoPlace videoPlace() const;
+    void storeVideoPlace(VideoPlace place);
     std::optional<AIStyle> aiStyle() const;
 
 private:

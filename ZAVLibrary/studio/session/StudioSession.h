@@ -20,6 +20,7 @@
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioSoundShaping.h"
 #include "studio/session/StudioTransport.h"
+#include "studio/session/StudioVideoLane.h"
 #include "studio/session/StudioVideoWork.h"
 #include "studio/store/StudioStoredTexts.h"
 
@@ -574,6 +575,53 @@ public:
     // The reading and copying the video work runs on (tests put stand-ins in).
     void setVideoWork(StudioVideoWork work) { videoWork_ = std::move(work); }
 
+    // ---- The reference video in the editor
+    //
+    // After every lane rebuild the editor follows the sound's video: the lane, the preview (loaded once per
+    // file), the missing flag, a renewed bookmark, the cue, and the analysis of a video not yet analysed.
+
+    const StudioVideoLane& videoLane() const { return videoLane_; }
+    // The preview the video is loaded into; by default one that resolves the file and shows nothing.
+    void setVideoPreview(std::shared_ptr<StudioVideoPreviewPort> preview);
+    // Brings the lane and preview in line with the open sound's video and publishes `videoLane`.
+    void refreshVideoLane();
+    // Hide Video / Show Video: the pane shows when not hidden and the preview found the file.
+    void toggleVideoPreview();
+    // A placement was chosen: stored, and a hidden video shows again.
+    void chooseVideoPlace(StudioChoices::VideoPlace place);
+    // Markers named "Cut" at the analysed video's cuts that have no marker within a frame; once per sound.
+    void addCutMarkers();
+    // Reads the video's cuts and hits in the background under the activity `activityID` and, when the
+    // same sound and file are still open, writes them into the sound without an undo step.
+    virtual void runVideoAnalysis(StudioVideo video, std::string mixID, std::string activityID);
+
+    // ---- The AI's checkpoint
+    //
+    // The sound as it was before the AI's first change of a request; it counts only for the sound it was
+    // taken of.
+
+    const std::optional<StudioMix>& aiCheckpoint() const { return history_.aiCheckpoint; }
+    // Takes the checkpoint unless one of the open sound is held.
+    void ensureAICheckpoint();
+    // The checkpoint belongs to the open sound and differs from it.
+    bool aiChangedSound() const;
+    // Puts the sound back to the checkpoint as one undo step (deleting the AI's frames); with nothing
+    // changed, or another sound open, only drops the checkpoint.
+    void revertAIChanges();
+    void clearAICheckpoint() { history_.aiCheckpoint.reset(); }
+
+    // ---- The columns' stored widths
+
+    // Writes the layout 0.5 s after the last call, with the widths `measure` then gives (a burst of drags
+    // writes once); nothing is written when the dictionary is unchanged.
+    struct ColumnWidths {
+        bool byHand = false;
+        std::optional<double> sources;   // none while the column is hidden
+        std::optional<double> inspector; // likewise
+    };
+    void scheduleLayoutSave(std::function<std::optional<ColumnWidths>()> measure);
+    static constexpr std::string_view kLayoutKey = "native:studio-layout";
+
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;
     // A live change previews the layer at once only for sounds that end this soon (seconds).
@@ -652,6 +700,11 @@ private:
                                       StudioKind kind, std::int64_t serial);
     void endKindPreview(std::int64_t serial);
 
+    static Task<void> videoAnalysisTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
+                                        StudioVideoWork work, StudioVideo video, std::string mixID,
+                                        std::string activityID);
+    void finishVideoAnalysis(const StudioVideo& video, const std::string& mixID, const std::string& activityID,
+                             StudioVideoLane::Moments moments);
     static Task<void> importVideoTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
                                       std::filesystem::path movie, StudioVideoWork work);
     static Task<void> videoCopyTask(std::weak_ptr<const void> life, StudioSession* session, Services services,
@@ -669,6 +722,8 @@ private:
     StudioLayerEditing layerEditing_;
     StudioSoundShaping soundShaping_;
     StudioChangeObservers observers_;
+    StudioVideoLane videoLane_;
+    TimerHandle layoutSave_;
     // Layers whose notes panel the person closed.
     std::set<std::string> closedNoteEditors_;
     // Background work holds this weakly and applies nothing once the session is gone.

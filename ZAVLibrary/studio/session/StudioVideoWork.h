@@ -16,6 +16,12 @@ struct StudioVideoWork {
     std::function<std::filesystem::path(const std::filesystem::path& movie, const std::filesystem::path& folder,
                                         const std::function<void(double)>& progress, std::stop_token stop)>
         convert = StudioVideoAnalysis::convertTo1080p;
+    // The cuts and hits of a movie (seconds of video time).
+    std::function<StudioVideoAnalysis::Moments(const std::filesystem::path& movie, double duration, double frameRate,
+                                               std::stop_token stop)>
+        analyse = [](const std::filesystem::path& movie, double duration, double frameRate, std::stop_token stop) {
+            return StudioVideoAnalysis::analyse(movie, duration, frameRate, stop);
+        };
     // Where copies go; empty: "Studio Videos" in Application Support.
     std::filesystem::path copiesFolder;
 };

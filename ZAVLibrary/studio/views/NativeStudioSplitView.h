@@ -23,6 +23,8 @@ public:
     std::function<std::optional<double>()> maximumFirst;
     // Set once the user presses on a divider; never cleared.
     bool resizedByHand() const { return resizedByHand_; }
+    // Counts the split as resized by hand from now on (widths the person chose earlier were restored).
+    void markResizedByHand() { resizedByHand_ = true; }
 
     // Where a divider proposed at `proposed` may go at most: the first one (index 0) no further than
     // `maximumFirst` answers; every other one, and the first without an answer, where proposed.

@@ -31,16 +31,7 @@ protected:
     }
     const StudioEditorWidgets& editor() { return page->editor(); }
     // Opens a one-layer sound in the editor.
-    void openSound() {
-        StudioMix mix;
-        mix.name = "Hum";
-        StudioLayer layer;
-        layer.sound.kind = "custom";
-        mix.layers.push_back(layer);
-        page->session().openMix(std::move(mix), false);
-        page->showEditorPage(nullptr);
-        test::runPostedEvents();
-    }
+    void openSound() { openOneLayerSound(); }
 };
 
 TEST_F(StudioEditorPage, theSplitsNestWithTheirIdentifiersAndSizes) {
@@ -69,7 +60,7 @@ TEST_F(StudioEditorPage, theSplitsNestWithTheirIdentifiersAndSizes) {
     auto* columns = qobject_cast<QSplitter*>(workspace->widget(0));
     ASSERT_EQ(columns->count(), 3);
     EXPECT_EQ(columns->widget(0), editor().blocksStrip.data());
-    EXPECT_EQ(columns->widget(1)->objectName(), QStringLiteral("studioPreview"));
+    EXPECT_EQ(columns->widget(1)->objectName(), QStringLiteral("studioPreviewHolder"));
     EXPECT_EQ(columns->widget(2)->objectName(), QStringLiteral("studioRightColumn"));
     EXPECT_TRUE(columns->widget(0)->isHidden()) << "the sources column follows the stored choice";
     EXPECT_EQ(columns->sizes().at(2), 296);
@@ -93,7 +84,8 @@ TEST_F(StudioEditorPage, aSmallWindowStillHoldsEveryColumnAtItsMinimum) {
     auto* columns = find<QSplitter>(QStringLiteral("studioColumns"));
     ASSERT_NE(columns, nullptr);
     const QList<int> sizes = columns->sizes();
-    EXPECT_GE(sizes.at(0), 220);
+    // A page under 914 points shows one side column: the inspector unless the sources are brought over it.
+    EXPECT_TRUE(columns->widget(0)->isHidden());
     EXPECT_GE(sizes.at(1), 320);
     EXPECT_GE(sizes.at(2), 264);
     EXPECT_GE(find(QStringLiteral("studioCanvas"))->height(), 160);

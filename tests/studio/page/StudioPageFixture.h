@@ -92,6 +92,18 @@ protected:
         test::runPostedEvents();
     }
 
+    // A one-layer sound ("Hum", of the custom kind) opened and shown in the editor.
+    void openOneLayerSound() {
+        StudioMix mix;
+        mix.name = "Hum";
+        StudioLayer layer;
+        layer.sound.kind = "custom";
+        mix.layers.push_back(layer);
+        page->session().openMix(std::move(mix), false);
+        page->showEditorPage(nullptr);
+        test::runPostedEvents();
+    }
+
     // Renders and their results, until nothing is left.
     void drain() {
         while (background.runPending() + queue.runPending() > 0) {

@@ -303,6 +303,9 @@ TEST_F(StudioTimelinePage, withTheNoteEditorOpenTheTimelineHugsItsLanesOncePerLa
     openOnTimeline(mix);
     t().noteEditorPanel->show();
     test::runPostedEvents();
+    // The workspace divider settles first: the preview takes what it needs, one turn later.
+    queue.runPending();
+    test::runPostedEvents();
     const int height = t().area->height();
     ASSERT_GT(height, 300);
     page->refreshLanes();

@@ -1,0 +1,61 @@
+#include "studio/session/StudioSession.h"
+#include "studio/session/viewmodels/StudioColumnLayout.h"
+
+// The AI's checkpoint of the open sound, and the columns' widths written half a second after the last drag.
+namespace zav {
+
+namespace {
+
+constexpr double kStudioLayoutSaveDelay = 0.5;
+
+} // namespace
+
+void StudioSession::ensureAICheckpoint() {
+    const auto& checkpoint = history_.aiCheckpoint;
+    if (!checkpoint || checkpoint->id != document_.mix.id) {
+        history_.aiCheckpoint = document_.mix;
+    }
+}
+
+bool StudioSession::aiChangedSound() const {
+    const auto& checkpoint = history_.aiCheckpoint;
+    return checkpoint && checkpoint->id == document_.mix.id && !(*checkpoint == document_.mix);
+}
+
+void StudioSession::revertAIChanges() {
+    removeAIFrameFolder(document_.mix.id);
+    if (!history_.aiCheckpoint) {
+        return;
+    }
+    if (!aiChangedSound()) {
+        history_.aiCheckpoint.reset();
+        return;
+    }
+    StudioMix before = std::move(*history_.aiCheckpoint);
+    history_.aiCheckpoint.reset();
+    removeAIFrameFolder(document_.mix.id);
+    commitMix(std::move(before));
+    refreshLanes();
+    refreshInspector();
+    scheduleRemix(false);
+}
+
+void StudioSession::scheduleLayoutSave(std::function<std::optional<ColumnWidths>()> measure) {
+    layoutSave_.cancel();
+    layoutSave_ = services_.mainQueue.after(MainQueue::Seconds(kStudioLayoutSaveDelay), [this, measure, life = std::weak_ptr(life_)] {
+        if (life.expired() || !measure) {
+            return;
+        }
+        const std::optional<ColumnWidths> widths = measure();
+        if (!widths) {
+            return;
+        }
+        const std::string key(kLayoutKey);
+        if (auto written = studioSavedLayout(services_.library.stateValue(key), widths->byHand, widths->sources,
+                                             widths->inspector)) {
+            services_.library.setStateValue(key, std::move(*written));
+        }
+    });
+}
+
+} // namespace zav
