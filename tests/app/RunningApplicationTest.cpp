@@ -1288,7 +1288,19 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
                 running.waitFor(found, std::chrono::seconds(3));
             }
             if (target == nullptr) {
-                unreached << name;
+                QStringList shown;
+                for (QAbstractButton* button : page->view().findChildren<QAbstractButton*>()) {
+                    if (RunningApplication::describe(*button) == name) {
+                        shown << QStringLiteral("%1 (visible %2, enabled %3, checked %4, window %5)")
+                                     .arg(name)
+                                     .arg(button->isVisible())
+                                     .arg(button->isEnabled())
+                                     .arg(button->isChecked())
+                                     .arg(button->window() ? button->window()->objectName() : QString());
+                    }
+                }
+                unreached << QString::fromStdString(std::string(reposWorkspaceValue(workspace))) + ":" + name +
+                                 " [" + shown.join(QStringLiteral("; ")) + "]";
             } else if (!running.clickChanges(*target, running.observe())) {
                 idle << QString::fromStdString(std::string(reposWorkspaceValue(workspace))) + ":" + name;
             }
