@@ -52,6 +52,7 @@ struct StudioChange {
         sources,           // the sources column opened or closed: its tip, the columns, the tiles
         units,             // the time units changed: the units pill, then the inspector and the lanes
         detailRows,        // a layer's values changed: the open detail rows and the layer sliders read them again
+        addLayerMenu,      // the Add menu opens under the Add Layer pill and adds at the cue
     };
 
     Kind kind;
