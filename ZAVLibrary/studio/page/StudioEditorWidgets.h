@@ -70,6 +70,7 @@ struct StudioEditorWidgets {
     QPointer<NativeStackView> lanes;
     double canvasBarWidth = -1; // the host width the bar was last fitted for; −1 fits again
     bool canvasBarRefitQueued = false;
+    bool timelineHeightWatched = false; // the workspace's resizes fit the timeline again
     StudioCanvasBarFit canvasDropped;
 
     NativeStudioPill* barPill(StudioBarPill which) const { return barPills.at(static_cast<std::size_t>(which)); }
