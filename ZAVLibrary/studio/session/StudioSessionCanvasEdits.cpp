@@ -31,6 +31,23 @@ std::optional<std::pair<double, double>> orderedSelection(double start, double e
 
 bool isPairCut(const std::vector<double>& cut) { return cut.size() == 2; }
 
+// The selected layer, its index and the selection in order within 0…1: what Keep, Delete and Split act on.
+struct SelectionEdit {
+    StudioLayer layer;
+    std::size_t index = 0;
+    double from = 0;
+    double to = 0;
+};
+std::optional<SelectionEdit> selectionEdit(const StudioSession& session, double start, double end) {
+    const auto layer = session.selectedLayer();
+    const auto range = orderedSelection(start, end);
+    const auto index = layer ? session.document().indexOf(layer->id) : std::nullopt;
+    if (!layer || !range || !index) {
+        return std::nullopt;
+    }
+    return SelectionEdit{*layer, *index, range->first, range->second};
+}
+
 // The share of the sound that plays before fraction `at`.
 double playedBefore(const StudioLayer& layer, double at) {
     double played = 0;
@@ -78,22 +95,18 @@ void StudioSession::setClip(bool commit, double in, double out) {
 }
 
 void StudioSession::keepSelection(double start, double end) {
-    const auto layer = selectedLayer();
-    const auto range = orderedSelection(start, end);
-    if (!layer || !range) {
+    const auto edit = selectionEdit(*this, start, end);
+    if (!edit) {
         return;
     }
-    const auto index = document_.indexOf(layer->id);
-    if (!index) {
-        return;
-    }
-    const auto [from, to] = *range;
+    const double from = edit->from;
+    const double to = edit->to;
     if (to - from <= kKeptShortest) {
         beep(); // a selection wholly outside the sound keeps nothing
         return;
     }
     StudioMix changed = document_.mix;
-    StudioLayer& kept = changed.layers[*index];
+    StudioLayer& kept = changed.layers[edit->index];
     kept.clipIn = from;
     kept.clipOut = to;
     std::erase_if(kept.cuts, [&](const std::vector<double>& cut) {
@@ -106,28 +119,23 @@ void StudioSession::keepSelection(double start, double end) {
 }
 
 void StudioSession::deleteSelection(double start, double end) {
-    const auto layer = selectedLayer();
-    const auto range = orderedSelection(start, end);
-    if (!layer || !range) {
+    const auto edit = selectionEdit(*this, start, end);
+    if (!edit) {
         return;
     }
-    const auto index = document_.indexOf(layer->id);
-    if (!index) {
-        return;
-    }
-    StudioLayer cut = *layer;
-    cut.cuts.push_back({range->first, range->second});
+    StudioLayer cut = edit->layer;
+    cut.cuts.push_back({edit->from, edit->to});
     double played = 0;
     for (const StudioLayer::Range& piece : cut.playedRanges()) {
         played += piece.hi - piece.lo;
     }
     // More cuts than a stored sound may hold would make it unreadable when opened again.
-    if (!(played > kDeleteLeavesMoreThan) || layer->cuts.size() >= kStudioMaxCuts) {
+    if (!(played > kDeleteLeavesMoreThan) || edit->layer.cuts.size() >= kStudioMaxCuts) {
         beep();
         return;
     }
     StudioMix changed = document_.mix;
-    changed.layers[*index].cuts.push_back({range->first, range->second});
+    changed.layers[edit->index].cuts.push_back({edit->from, edit->to});
     commitMix(std::move(changed));
     refreshInspector(true);
     refreshLanes();
@@ -135,28 +143,25 @@ void StudioSession::deleteSelection(double start, double end) {
 }
 
 void StudioSession::splitSelection(double start, double end) {
-    const auto layer = selectedLayer();
-    const auto range = orderedSelection(start, end);
-    if (!layer || !range) {
+    const auto edit = selectionEdit(*this, start, end);
+    if (!edit) {
         return;
     }
+    const StudioLayer* layer = &edit->layer;
     if (document_.mix.layers.size() >= kStudioMaxLayers) {
         postLayerNotice("A Studio sound holds up to " + std::to_string(kStudioMaxLayers) +
                         " layers. Remove one to split this one.");
         return;
     }
-    const double a = std::max(range->first, layer->clipIn);
-    const double b = std::min(range->second, layer->clipOut);
+    const double a = std::max(edit->from, layer->clipIn);
+    const double b = std::min(edit->to, layer->clipOut);
     const double before = a - layer->clipIn;
     const double after = layer->clipOut - b;
     if (b - a <= kSplitShortestCut || !(before > kSplitShortestPart || after > kSplitShortestPart)) {
         deleteSelection(start, end);
         return;
     }
-    const auto index = document_.indexOf(layer->id);
-    if (!index) {
-        return;
-    }
+    const std::size_t index = edit->index;
 
     StudioLayer first = *layer;
     first.clipOut = a;
@@ -180,8 +185,8 @@ void StudioSession::splitSelection(double start, double end) {
     if (after > kSplitShortestPart) {
         parts.push_back(second);
     }
-    changed.layers.erase(changed.layers.begin() + static_cast<std::ptrdiff_t>(*index));
-    changed.layers.insert(changed.layers.begin() + static_cast<std::ptrdiff_t>(*index), parts.begin(), parts.end());
+    changed.layers.erase(changed.layers.begin() + static_cast<std::ptrdiff_t>(index));
+    changed.layers.insert(changed.layers.begin() + static_cast<std::ptrdiff_t>(index), parts.begin(), parts.end());
 
     // The second part plays the split layer's audio at once.
     if (const auto source = document_.sources.find(layer->id); source != document_.sources.end()) {
@@ -197,7 +202,7 @@ void StudioSession::splitSelection(double start, double end) {
 
     commitMix(std::move(changed));
     const std::size_t count = document_.mix.layers.size();
-    document_.selected = std::min(*index, count == 0 ? 0 : count - 1);
+    document_.selected = std::min(index, count == 0 ? 0 : count - 1);
     if (count > 0 && document_.mix.layers[document_.selected].id != layer->id) {
         publish({StudioChange::Kind::selection}); // only the part after the range is left
     }

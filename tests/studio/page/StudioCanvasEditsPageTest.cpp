@@ -211,6 +211,15 @@ TEST_F(StudioCanvasEditsPage, rendersTheCompositionSheetAndACanvasWithTheOtherLa
         return alertResponse(1);
     };
     NativeStudioController& studio = openFourLayers(std::move(services));
+    // Three layers of 0.8 s sounding together, the second selected: the others show behind it.
+    StudioMix together = timelineMix(3);
+    for (std::size_t i = 0; i < together.layers.size(); ++i) {
+        together.layers[i].offset = 0.05 * static_cast<double>(i);
+        together.layers[i].sound.length = 0.8;
+        together.layers[i].muted = false;
+    }
+    studio.session().openMix(together, false);
+    drain();
     studio.session().selectLayer(studio.session().mix().layers[1].id);
     drain();
     test::runPostedEvents();

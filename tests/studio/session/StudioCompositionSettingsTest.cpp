@@ -62,6 +62,19 @@ TEST(StudioCompositionSettings, theSheetsEntriesAndWhatItOpensWith) {
     EXPECT_EQ(form.loudnessIndex, 0u) << "a target none of the entries has opens as Off";
     EXPECT_EQ(form.timeIndex, 0u) << "a rate none of the entries has opens as Seconds";
     EXPECT_EQ(form.duration, "12.25");
+
+    // A content end of many digits opens as a text that reads back exactly: untouched, it is no change.
+    SessionHarness h;
+    StudioMix precise = composedSound();
+    precise.layers = {layerOf(2, 10.123456789012345)};
+    precise.compositionDuration = 1;
+    h.session.openMix(precise, false);
+    const StudioCompositionForm opened = studioCompositionForm(h.session.mix(), std::nullopt);
+    EXPECT_EQ(studioCompositionDuration(opened), h.session.mix().contentEnd());
+    StudioCompositionAnswer untouched{true, h.session.mix().id, opened, opened};
+    h.session.applyCompositionSettings(untouched);
+    EXPECT_TRUE(postedNotices(h.activity).empty());
+    EXPECT_TRUE(h.session.history().history.empty());
 }
 
 TEST(StudioCompositionSettings, anInvalidDurationIsRefusedWithItsNoticeAndNothingElseApplies) {

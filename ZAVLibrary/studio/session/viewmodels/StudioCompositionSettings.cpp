@@ -1,5 +1,6 @@
 #include "studio/session/viewmodels/StudioCompositionSettings.h"
 
+#include "studio/model/StudioEffect.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioTimeUnits.h"
@@ -8,13 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace zav {
 
 namespace {
 
-constexpr std::array<double, 3> kCompositionLoudnessTargets{-14, -16, -23};
 constexpr std::array<double, 3> kCompositionDurationEntries{30, 60, 600};
 constexpr double kCompositionShortestDuration = 0.1;
 
@@ -45,16 +45,22 @@ std::optional<double> StudioCompositionEntries::timeRate(std::size_t index) {
 }
 
 const std::vector<std::string>& StudioCompositionEntries::loudnessTitles() {
-    static const std::vector<std::string> titles{"Off", "Streaming and social (\u221214 LUFS)",
-                                                 "Voice and podcasts (\u221216 LUFS)", "Broadcast (\u221223 LUFS)"};
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> made{"Off"};
+        for (const StudioEffect::LoudnessTarget& target : loudnessTargets()) {
+            made.push_back(target.label);
+        }
+        return made;
+    }();
     return titles;
 }
 
 std::optional<double> StudioCompositionEntries::loudnessTarget(std::size_t index) {
-    if (index == 0 || index > kCompositionLoudnessTargets.size()) {
+    const std::vector<StudioEffect::LoudnessTarget>& targets = loudnessTargets();
+    if (index == 0 || index > targets.size()) {
         return std::nullopt;
     }
-    return kCompositionLoudnessTargets[index - 1];
+    return targets[index - 1].lufs;
 }
 
 const std::vector<std::string>& StudioCompositionEntries::barsTitles() {
@@ -86,20 +92,24 @@ StudioCompositionForm studioCompositionForm(const StudioMix& mix, std::optional<
     const auto time = std::find(choices.begin(), choices.end(), units);
     form.timeIndex = time == choices.end() ? 0 : static_cast<std::size_t>(time - choices.begin());
     if (mix.loudness) {
-        const auto target = std::find(kCompositionLoudnessTargets.begin(), kCompositionLoudnessTargets.end(), *mix.loudness);
-        if (target != kCompositionLoudnessTargets.end()) {
-            form.loudnessIndex = static_cast<std::size_t>(target - kCompositionLoudnessTargets.begin()) + 1;
+        const std::vector<StudioEffect::LoudnessTarget>& targets = loudnessTargets();
+        const auto target = std::find_if(targets.begin(), targets.end(), [&](const StudioEffect::LoudnessTarget& each) {
+            return each.lufs == *mix.loudness;
+        });
+        if (target != targets.end()) {
+            form.loudnessIndex = static_cast<std::size_t>(target - targets.begin()) + 1;
         }
     }
     // The fraction dropped; a tempo that is not a number (a hand-made document) shows as it is stored.
     const double tempo = std::trunc(mix.tempo);
     form.tempo = std::isfinite(tempo) && std::abs(tempo) < 1e15 ? std::to_string(static_cast<long long>(tempo)) : "";
     form.barsIndex = static_cast<std::size_t>(std::clamp<std::int64_t>(mix.bars, kStudioMinBars, kStudioMaxBars) - 1);
-    // Shortest text that reads back, with at least one decimal: 8 shows as "8.0".
+    // The shortest text that reads back as the same number (so that an untouched field changes
+    // nothing), with at least one decimal: 8 shows as "8.0".
     const double duration = studioCompositionCurrentDuration(mix);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", std::isfinite(duration) ? duration : 0.0);
-    form.duration = text;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, std::isfinite(duration) ? duration : 0.0);
+    form.duration.assign(text, written.ptr);
     if (form.duration.find_first_of(".e") == std::string::npos) {
         form.duration += ".0";
     }
