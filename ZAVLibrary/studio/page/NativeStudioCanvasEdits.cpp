@@ -19,6 +19,7 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace zav {
@@ -100,6 +101,13 @@ void NativeStudioController::fadeCanvas() {
         canvas_->parentWidget() == nullptr) {
         return;
     }
+    // Selections in quick succession fade once: a fade still running already shows what was there, and a
+    // picture costs a full drawing of the canvas.
+    const MainQueue::Clock::time_point now = services_.mainQueue.now();
+    if (editor_->canvasFadeStarted && now - *editor_->canvasFadeStarted < std::chrono::milliseconds(kCanvasFadeMilliseconds)) {
+        return;
+    }
+    editor_->canvasFadeStarted = now;
     // A picture of the canvas as it is fades out over the canvas that follows.
     auto* picture = new QLabel(canvas_->parentWidget());
     picture->setObjectName(QStringLiteral("studioCanvasFade"));
