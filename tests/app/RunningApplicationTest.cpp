@@ -36,6 +36,7 @@
 #include "studio/views/StudioTileDrawing.h"
 #include "controls/NativeSoundPicker.h"
 #include "controls/NativeAlert.h"
+#include "controls/NativeInlineDialog.h"
 #include "shell/WorkspacePages.h"
 #include "controls/NativeStackView.h"
 #include "pages/organize/NativeOrganizeController.h"
@@ -604,6 +605,60 @@ void studioNotesPanelSteps(RunningApplication& running, NativeStudioController& 
     NativeCommandMenu::dismissCurrent(false);
 }
 
+// The timeline's own menu: a marker added at 5 s, the selected layer put on it (a copy whose hit lands
+// there), the composition settings sheet answered with a new tempo; Undo takes the three back.
+void studioTimelineMenuSteps(RunningApplication& running, NativeStudioController& page) {
+    StudioPageSession& session = page.session();
+    const auto trigger = [&](double time, const std::function<bool(const QString&)>& matches) {
+        std::unique_ptr<QMenu> menu = page.timelineMenuAt(time);
+        EXPECT_NE(menu, nullptr);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>{}) {
+            if (matches(action->text())) {
+                EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+                action->trigger();
+                test::runPostedEvents();
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::size_t layers = session.mix().layers.size();
+    const double tempo = session.mix().tempo;
+    const std::size_t steps = session.history().history.size();
+    ASSERT_TRUE(trigger(5, [](const QString& title) { return title.startsWith(QStringLiteral("Add Marker at ")); }));
+    EXPECT_EQ(std::count(session.mix().markers.begin(), session.mix().markers.end(), 5.0), 1);
+    ASSERT_TRUE(running.waitFor([&] { return session.renderWork().renderTasks.empty(); }));
+    ASSERT_TRUE(trigger(5, [](const QString& title) { return title.endsWith(QStringLiteral("\u201d on This Marker")); }));
+    EXPECT_EQ(session.mix().layers.size(), layers + 1) << "a copy with its hit on the marker";
+    // The sheet is answered as the desktop's prompts are: its tempo field takes 96, then Done.
+    bool answered = false;
+    const std::size_t waiting = running.prompts().answers.size();
+    running.prompts().answers.push_back([&](const NativeAlert& alert) {
+        auto* field = alert.accessory ? alert.accessory->findChild<QLineEdit*>(QStringLiteral("studioCompositionTempo")) : nullptr;
+        if (field == nullptr || alert.messageText != QStringLiteral("Composition settings")) {
+            return alertResponse(alert.cancelIndex());
+        }
+        field->setText(QStringLiteral("96"));
+        answered = true;
+        return alertResponse(0);
+    });
+    const bool offered = trigger(5, [](const QString& title) { return title == QStringLiteral("Composition Settings\u2026"); });
+    while (running.prompts().answers.size() > waiting) {
+        running.prompts().answers.pop_back(); // an answer the sheet never took holds this step's locals
+    }
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(session.mix().tempo, 96);
+    const std::size_t made = session.history().history.size() - steps;
+    EXPECT_EQ(made, 3u);
+    for (std::size_t undo = 0; undo < made; ++undo) {
+        running.click(*running.find(QStringLiteral("studioUndo")));
+    }
+    EXPECT_EQ(session.mix().layers.size(), layers);
+    EXPECT_EQ(session.mix().tempo, tempo);
+    EXPECT_EQ(std::count(session.mix().markers.begin(), session.mix().markers.end(), 5.0), 0);
+}
+
 // Studio from the sidebar: the page builds behind its placeholder, then every control of its start page
 // answers a real click by changing what shows (a template opens the editor, the back pill returns), or is
 // disabled with a tool tip saying what is missing. One tile of each group stands for its group.
@@ -923,6 +978,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         NativeCommandMenu::dismissCurrent(false);
         test::runPostedEvents();
     }
+    studioTimelineMenuSteps(running, *studioPage);
     studioNotesPanelSteps(running, *studioPage);
     // This window is narrow, so one side column shows: the sources pill of the walk above brought the
     // sources over the inspector; pressed again it closes them and the inspector returns.

@@ -96,24 +96,32 @@ void NativeStudioController::wireEditorCanvas() {
             self->canvasZoomed();
         }
     });
-    // A dragged clip edge: the start edge moves the layer with it so the sound stays where it was.
+    // A dragged clip edge: live while dragging, one step on release.
     canvas.setOnClip([self](bool final, double in, double out) {
-        if (!self) {
-            return;
+        if (self) {
+            self->session_->setClip(final, in, out);
         }
-        const auto layer = self->session_->selectedLayer();
-        if (!layer) {
-            return;
+    });
+    // Keep, Delete and Split over a time selection, and the markers the canvas edited.
+    canvas.setOnCrop([self](double start, double end) {
+        if (self) {
+            self->session_->keepSelection(start, end);
         }
-        StudioLayer clipped = *layer;
-        const double length = clipped.sound.length;
-        if (in != clipped.clipIn) {
-            clipped.setClipEdge(StudioLayer::ClipEdge::start, in, length);
+    });
+    canvas.setOnCut([self](double start, double end) {
+        if (self) {
+            self->session_->deleteSelection(start, end);
         }
-        if (out != clipped.clipOut) {
-            clipped.setClipEdge(StudioLayer::ClipEdge::end, out, length);
+    });
+    canvas.setOnSplit([self](double start, double end) {
+        if (self) {
+            self->session_->splitSelection(start, end);
         }
-        self->session_->setLayerSpan(final, clipped.id, clipped.clipIn, clipped.clipOut, clipped.offset);
+    });
+    canvas.setOnMarkers([self](const std::vector<double>& markers) {
+        if (self) {
+            self->session_->setMarkers(markers);
+        }
     });
     canvas.setOnDropFiles([self](const QList<QUrl>& urls, double seconds) {
         if (!self) {
@@ -130,8 +138,7 @@ void NativeStudioController::wireEditorCanvas() {
             static_cast<void>(adding);
         }
     });
-    // Cropping, cutting and splitting a time selection, the marker list and dropped blocks are offered
-    // once the layer operations that carry them out are installed here.
+    // Dropped blocks are offered once the sources column's blocks are installed here.
 
     // The empty canvas offers the ways to bring material in.
     StudioAddSourceActions actions;
@@ -473,6 +480,7 @@ void NativeStudioController::toggleSoloView() {
     if (NativeStudioPill* pill = e.barPill(StudioBarPill::soloView)) {
         pill->setOn(e.soloView);
     }
+    updateCanvasOthers(); // solo view shows the layer alone
     if (canvas_) {
         canvas_->update();
     }

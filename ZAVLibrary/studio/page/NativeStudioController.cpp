@@ -72,6 +72,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
         model.activity(), services_.aiFrameRoot, {}, &services_.utility, [] { StudioHaptics::performGeneric(); }});
     session_->observe(life_, [this](const StudioChange& change) {
+        applyCanvasEditChange(change);
         applyChange(static_cast<int>(change.kind));
         applySessionChange(change);
         applyNoteChange(change);

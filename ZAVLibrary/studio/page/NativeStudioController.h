@@ -277,6 +277,17 @@ public:
 
     // ---- Instrument layers and the notes panel
 
+    // ---- Canvas edits, the timeline's height and the composition settings
+
+    // The composition settings sheet over the window; "Done" applies its changes to the sound it opened for.
+    void showCompositionSettings();
+    // A short cross-fade of the canvas into what it shows next (nothing under Reduce Motion).
+    void fadeCanvas();
+    // The other layers' faint waves behind the selected one on the canvas.
+    void updateCanvasOthers();
+    // The timeline area takes its preferred height in the workspace.
+    void fitTimelineHeight();
+
     // Shows the notes panel for the selected instrument layer, or hides it.
     void showNoteEditor();
     // The notes panel's instrument pill: every instrument, the layer's checked.
@@ -394,6 +405,8 @@ private:
     void refreshDetailRows();
     // The timeline area's preferred height.
     int timelineAreaHeight() const;
+    // What the canvas shows of the session's changes: the clip and cuts, the other waves, the fade.
+    void applyCanvasEditChange(const StudioChange& change);
     // The keys of the editor page: the canvas's first, then the timeline commands.
     bool handleEditorKey(QKeyEvent& event);
     void releaseTile(NativeStudioTile& tile);

@@ -377,24 +377,18 @@ std::unique_ptr<QMenu> NativeStudioController::timelineMenuAt(double time) {
     const auto act = [this](auto body) { return whilePageLives(this, body); };
     StudioTimelineMenuActions actions;
     actions.cue = act([](NativeStudioController& c, double at) { c.session_->setCue(at); });
-    actions.layerStartsHere = act([](NativeStudioController& c, double at) {
-        c.session_->setCue(at);
-        c.session_->setClipAtPlayhead(true);
-    });
-    actions.layerEndsHere = act([](NativeStudioController& c, double at) {
-        c.session_->setCue(at);
-        c.session_->setClipAtPlayhead(false);
-    });
+    actions.layerStartsHere = act([](NativeStudioController& c, double at) { c.session_->setClipAtTime(at, true); });
+    actions.layerEndsHere = act([](NativeStudioController& c, double at) { c.session_->setClipAtTime(at, false); });
     actions.removeMarker = act([](NativeStudioController& c, double at) { c.session_->removeMarkerAt(at); });
     actions.addMarker = act([](NativeStudioController& c, double at) { c.session_->addMarkerAt(at); });
-    actions.addLayer = act([](NativeStudioController& c, double at) {
-        c.session_->setCue(at);
-        c.showAddLayerMenu();
+    actions.placeOnMarkers = act([](NativeStudioController& c, const std::vector<double>& times) {
+        c.session_->putLayerOnTimes(times);
     });
+    actions.addLayer = act([](NativeStudioController& c, double at) { c.session_->addLayerAt(at); });
     actions.selectAll = act([](NativeStudioController& c) { c.session_->selectAllLayers(); });
     actions.selectNone = act([](NativeStudioController& c) { c.selectNoLayer(); });
-    actions.zoomToFit = act([](NativeStudioController& c) { c.setTimelineSpan(0, 1); });
-    // Placing variations on markers and the composition settings come with their own builds.
+    actions.zoomToFit = act([](NativeStudioController& c) { c.session_->zoomTimelineToFit(); });
+    actions.compositionSettings = act([](NativeStudioController& c) { c.showCompositionSettings(); });
     return withAddMenu(studioTimelineMenu(*session_, time, session_->document().timelineSpan, actions));
 }
 

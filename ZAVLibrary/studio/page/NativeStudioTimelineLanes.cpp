@@ -27,7 +27,6 @@ namespace zav {
 
 namespace {
 
-constexpr int kTimelineAreaHeight = 141;
 constexpr int kLanePillsTrailing = 200;
 constexpr int kLanePillMinimum = 24;
 constexpr int kLanePillSpacing = 4;
@@ -236,6 +235,7 @@ void NativeStudioController::refreshLanes() {
     refreshDetailRows();
     session_->syncPlayheadDisplay();
     refreshVideoLane();
+    fitTimelineHeight();
 }
 
 void NativeStudioController::setTimelineSpan(double start, double end) {
@@ -412,10 +412,6 @@ void NativeStudioController::refreshDetailRows() {
             }
         }
     }
-}
-
-int NativeStudioController::timelineAreaHeight() const {
-    return kTimelineAreaHeight;
 }
 
 std::unique_ptr<QMenu> NativeStudioController::makeLayerMenu(const std::string& layerID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MainQueue.h"
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -70,6 +72,8 @@ struct StudioEditorWidgets {
     QPointer<NativeStackView> lanes;
     double canvasBarWidth = -1; // the host width the bar was last fitted for; −1 fits again
     bool canvasBarRefitQueued = false;
+    bool timelineHeightWatched = false; // the workspace's resizes fit the timeline again
+    std::optional<MainQueue::Clock::time_point> canvasFadeStarted; // the canvas's last cross-fade
     StudioCanvasBarFit canvasDropped;
 
     NativeStudioPill* barPill(StudioBarPill which) const { return barPills.at(static_cast<std::size_t>(which)); }

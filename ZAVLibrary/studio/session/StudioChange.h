@@ -53,6 +53,7 @@ struct StudioChange {
         units,             // the time units changed: the units pill, then the inspector and the lanes
         detailRows,        // a layer's values changed: the open detail rows and the layer sliders read them again
         videoLane,         // the reference video's lane, pane or preview changed (`StudioSession::videoLane`)
+        addLayerMenu,      // the Add menu opens under the Add Layer pill and adds at the cue
     };
 
     Kind kind;

@@ -40,6 +40,7 @@ class AudioDevice;
 class InstrumentSampleSource;
 class NativeActivityCenter;
 class StudioLibraryPort;
+struct StudioCompositionAnswer;
 
 // The Studio page's headless state: the open sound with its selection, history, renders and playback.
 //
@@ -511,6 +512,43 @@ public:
     // Puts the copied keys in place of the selected layer's sound's curves, as one step. Beeps on the start
     // page, in a sound without layers and when the clipboard holds no keys that read.
     void pasteKeys();
+
+    // ---- Canvas edits of the selected layer, markers and the timeline menu's actions
+    //
+    // Positions inside a sound are fractions 0…1 of its length, times on the timeline seconds. Edits of
+    // the selected layer do nothing without one and find it again by its id before writing.
+
+    // The selected layer's clip, held within 0…1 with the start below the end: live (no undo step), or
+    // one step with the lanes and a remix.
+    void setClip(bool commit, double in, double out);
+    // Keeps [start, end] of the selected sound as its clip, with the cuts that overlap it. One step.
+    void keepSelection(double start, double end);
+    // Cuts [start, end] out of the selected sound; beeps when 1 % of it or less would still play. One step.
+    void deleteSelection(double start, double end);
+    // Takes [start, end] out of the selected layer, which becomes the part before it and a new layer
+    // (named with " 2") for the part after, playing where it played before. At the layer cap a notice.
+    void splitSelection(double start, double end);
+    // The sound's loudness target in LUFS, or none; one step and a remix that plays. Nothing without layers.
+    void setLoudnessTarget(std::optional<double> lufs);
+    // The playhead to `time`, then the selected layer's clip start (or end) at the playhead.
+    void setClipAtTime(double time, bool start);
+    // A copy of the selected layer for each time, its hit on that time: copies of recordings, instruments,
+    // files and unknown kinds play the same audio at once; catalogue sounds get a fresh variation each.
+    // Times at the layer's own hit or before its lead are skipped; beeps when nothing can be placed.
+    void putLayerOnTimes(const std::vector<double>& times);
+    void putLayerOnMarker(double time) { putLayerOnTimes({time}); }
+    void putLayerOnEveryMarker() { putLayerOnTimes(std::vector<double>(document_.mix.markers)); }
+    // The playhead to `time`, then the page shows the Add menu there (publishes `addLayerMenu`).
+    void addLayerAt(double time);
+    void zoomTimelineToFit() { setTimelineSpan(0, 1); }
+    // The first layer of the open sound with that id.
+    std::optional<StudioLayer> layerWithID(const std::string& layerID) const;
+    // The composition settings sheet's answer: only "Done" on the sound it was opened for applies; the
+    // duration first (an invalid one refuses everything with a notice), then name, time units, loudness,
+    // tempo and beat length, each change its own undo step.
+    void applyCompositionSettings(const StudioCompositionAnswer& answer);
+    static constexpr const char* kCompositionDurationRefusal =
+        "Choose a duration up to 600 seconds that fits every layer and marker.";
 
     // ---- Seams
 

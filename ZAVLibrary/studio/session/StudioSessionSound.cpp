@@ -20,14 +20,13 @@ namespace {
 constexpr double kSameHitSeconds = 0.15;
 constexpr std::size_t kBeatSteps = 16;
 
-// A uniformly random seed from 1 to 2^64 − 1 (never 0).
-std::uint64_t randomVariationSeed() {
+} // namespace
+
+std::uint64_t drawStudioVariationSeed() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<std::uint64_t> draw(0, std::numeric_limits<std::uint64_t>::max() - 1);
     return draw(engine) + 1;
 }
-
-} // namespace
 
 void StudioSession::setSoundValue(double StudioSound::*amount, double position, bool commit) {
     if (!std::isfinite(position)) {
@@ -228,7 +227,7 @@ void StudioSession::setBars(double position, bool commit) {
 void StudioSession::refreshVariationSet() {
     const auto layer = selectedLayer();
     const StudioSound sound = layer ? layer->sound : StudioSound::makeDefault();
-    std::uint64_t seed = soundShaping_.seeds ? soundShaping_.seeds() : randomVariationSeed();
+    std::uint64_t seed = soundShaping_.seeds ? soundShaping_.seeds() : drawStudioVariationSeed();
     seed = seed == 0 ? 1 : seed;
     soundShaping_.variationSeed = seed;
     soundShaping_.variations = StudioSound::variants(sound, kStudioVariationCount, seed);

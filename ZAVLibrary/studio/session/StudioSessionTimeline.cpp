@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
+#include <string>
 
 namespace zav {
 
@@ -78,8 +80,17 @@ std::optional<double> StudioSession::moveMarker(double from, double to, bool end
 
 void StudioSession::setMarkers(std::vector<double> markers) {
     std::erase_if(markers, [](double time) { return !std::isfinite(time); });
+    for (double& time : markers) {
+        time = std::clamp(time, 0.0, kStudioLongestMix); // the timeline's own length
+    }
     std::sort(markers.begin(), markers.end());
     StudioMix changed = document_.mix;
+    // A note stays only with a marker still at its time, as its key writes it.
+    std::set<std::string> keys;
+    for (const double time : markers) {
+        keys.insert(StudioMix::markerKey(time));
+    }
+    std::erase_if(changed.markerNotes, [&](const auto& entry) { return !keys.contains(entry.first); });
     changed.markers = std::move(markers);
     commitMix(std::move(changed));
     publish({StudioChange::Kind::markers});

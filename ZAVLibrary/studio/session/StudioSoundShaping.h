@@ -8,6 +8,9 @@
 
 namespace zav {
 
+// A uniformly random variation seed from 1 to 2^64 − 1 (never 0). Any thread.
+std::uint64_t drawStudioVariationSeed();
+
 // What the inspector's sound section keeps beyond the open sound: the variation strip's six close
 // relatives of the selected sound, the seed they were drawn from and whether the strip shows. Plain
 // state; the session changes it.

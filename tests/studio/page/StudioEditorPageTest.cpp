@@ -3,6 +3,7 @@
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/session/viewmodels/StudioCanvasRoutines.h"
 #include "studio/session/viewmodels/StudioHitField.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
@@ -19,6 +20,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zav::testing {
 namespace {
@@ -53,7 +56,9 @@ TEST_F(StudioEditorPage, theSplitsNestWithTheirIdentifiersAndSizes) {
     ASSERT_EQ(workspace->count(), 2);
     EXPECT_EQ(workspace->widget(0)->objectName(), QStringLiteral("studioColumns"));
     EXPECT_EQ(workspace->widget(1)->objectName(), QStringLiteral("studioTimelineArea"));
-    EXPECT_EQ(workspace->sizes().at(1), 141) << "the timeline keeps its height as the window grows";
+    EXPECT_EQ(workspace->sizes().at(1),
+              std::lround(studioTimelineAreaHeight(page->session().mix().layers.size(), false, workspace->height())))
+        << "the timeline takes the height that fits its layers in the workspace";
     EXPECT_GE(workspace->widget(0)->minimumHeight(), 300);
     EXPECT_EQ(workspace->widget(1)->minimumHeight(), 104);
 
