@@ -206,7 +206,7 @@ void NativeOrganizeController::loadView() {
     auto* hostGrid = new QGridLayout(host);
     hostGrid->setContentsMargins(0, 0, 0, 0);
     boardHost_ = host;
-    auto* indicator = new NativeOrganizeScrollIndicator;
+    auto* indicator = new NativeOrganizeScrollIndicator(mainQueue_);
     scrollIndicator_ = indicator;
 
     // 2. The board of the model's mode, visible.
