@@ -592,8 +592,12 @@ void NativePoolColumn::syncSelectionToModel() {
             order.push_back(id);
         }
     }
-    model_.setSelection(std::move(order), std::move(ids));
     // 5.
+    publishSelection(std::move(order), std::move(ids));
+}
+
+void NativePoolColumn::publishSelection(std::vector<std::string> order, std::set<std::string> ids) {
+    model_.setSelection(std::move(order), std::move(ids));
     QPointer<NativePoolColumn> self(this);
     if (model_.onChange) {
         model_.onChange();

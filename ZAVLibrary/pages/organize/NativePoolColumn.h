@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -184,6 +185,8 @@ private:
     void applyOverlayAndEmptyText();
     bool laneInBoardView() const;
     const PoolBoardPrompts& boardPrompts() const;
+    // Makes `ids` the model's selection, tells the model's observers, then shows it here.
+    void publishSelection(std::vector<std::string> order, std::set<std::string> ids);
     // The sounds a drag of `row` prepares: the selected rows in order when `row` is one of them.
     std::vector<LibrarySnapshot::Item> dragSounds(int row) const;
 

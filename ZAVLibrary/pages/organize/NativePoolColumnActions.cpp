@@ -6,6 +6,7 @@
 #include "controls/NativeTableScrollView.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/SoundDragData.h"
+#include "design/MenuSymbolIcon.h"
 #include "design/NativePalette.h"
 #include "model/NativeLibraryModel.h"
 #include "model/NativeEditorDestination.h"
@@ -166,7 +167,7 @@ void NativePoolColumn::rebuildSoundMenu(QMenu& menu) {
     };
     for (const PoolSoundAction& entry : kActions) {
         const QString title = QString::fromUtf8(entry.title);
-        QAction* action = menu.addAction(poolBoardMenuIcon(QString::fromUtf8(entry.symbol), title), title);
+        QAction* action = menu.addAction(menuSymbolIcon(QString::fromUtf8(entry.symbol), title), title);
         action->setEnabled(any);
         QObject::connect(action, &QAction::triggered, &menu, [self, run = entry.action] {
             if (self) {
@@ -193,10 +194,10 @@ void NativePoolColumn::rebuildSoundMenu(QMenu& menu) {
         });
     }
     QAction* drop = menu.addMenu(editors);
-    drop->setIcon(poolBoardMenuIcon(QStringLiteral("arrow.up.forward.app"), dropTitle));
+    drop->setIcon(menuSymbolIcon(QStringLiteral("arrow.up.forward.app"), dropTitle));
     drop->setEnabled(any);
     const QString clearTitle = QStringLiteral("Clear selection");
-    QAction* clear = menu.addAction(poolBoardMenuIcon(QStringLiteral("xmark"), clearTitle), clearTitle);
+    QAction* clear = menu.addAction(menuSymbolIcon(QStringLiteral("xmark"), clearTitle), clearTitle);
     clear->setEnabled(any);
     QObject::connect(clear, &QAction::triggered, &menu, [self] {
         if (self) {
@@ -239,18 +240,7 @@ void NativePoolColumn::sendSelection(const QVariant& object) {
 }
 
 void NativePoolColumn::clearSelection() {
-    model_.setSelection({}, {});
-    QPointer<NativePoolColumn> self(this);
-    if (model_.onChange) {
-        model_.onChange();
-    }
-    if (!self) {
-        return;
-    }
-    applySelection();
-    if (onSelectionChanged) {
-        onSelectionChanged();
-    }
+    publishSelection({}, {});
 }
 
 // ---- Drag and drop --------------------------------------------------------------------------------------

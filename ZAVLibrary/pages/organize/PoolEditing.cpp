@@ -4,7 +4,7 @@
 #include "controls/NativeAlert.h"
 #include "controls/NativeLabel.h"
 #include "design/ColourHelpers.h"
-#include "design/NativeIcons.h"
+#include "design/MenuSymbolIcon.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace zav {
 
@@ -194,13 +193,13 @@ void editPool(NativeLibraryModel& model, const std::string& poolID, const PoolBo
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    stack->addWidget(makePoolDialogLabel(QStringLiteral("Name"), accessory), 0, Qt::AlignLeft);
+    stack->addWidget(makePoolDialogLabel(QStringLiteral("Name"), accessory));
     auto* field = new QLineEdit(typed->name, accessory);
     field->setObjectName(QStringLiteral("poolEditName"));
     field->setFixedWidth(260);
     QObject::connect(field, &QLineEdit::textChanged, field, [typed](const QString& text) { typed->name = text; });
     stack->addWidget(field, 0, Qt::AlignLeft);
-    stack->addWidget(makePoolDialogLabel(QStringLiteral("Color"), accessory), 0, Qt::AlignLeft);
+    stack->addWidget(makePoolDialogLabel(QStringLiteral("Color"), accessory));
     auto* well = new NativePoolColourWell(
         typed->colour, [&prompts](const QColor& initial, QWidget* parent) { return prompts.askColour(initial, parent); },
         accessory);
@@ -268,24 +267,13 @@ void stylePoolBoardMenu(QMenu& menu) {
     menu.setMinimumWidth(240);
 }
 
-QIcon poolBoardMenuIcon(const QString& symbol, const QString& title) {
-    static std::map<QString, QIcon> icons;
-    auto found = icons.find(symbol);
-    if (found == icons.end()) {
-        QIcon icon(QPixmap::fromImage(symbolImage(symbol, title)));
-        icon.setIsMask(true);
-        found = icons.emplace(symbol, std::move(icon)).first;
-    }
-    return found->second;
-}
-
 std::unique_ptr<QMenu> makePoolMenu(const QString& poolName, const std::string& poolID, PoolMenuActions actions,
                                     QWidget* parent) {
     auto menu = std::make_unique<QMenu>(poolName, parent);
     menu->setObjectName(QStringLiteral("poolMenu"));
     stylePoolBoardMenu(*menu);
     const auto add = [&menu](const QString& title, const QString& symbol, std::function<void()> run) {
-        QAction* action = menu->addAction(poolBoardMenuIcon(symbol, title), title);
+        QAction* action = menu->addAction(menuSymbolIcon(symbol, title), title);
         QObject::connect(action, &QAction::triggered, menu.get(), [run = std::move(run)] {
             if (run) {
                 run();

@@ -80,8 +80,6 @@ std::unique_ptr<QMenu> makePoolMenu(const QString& poolName, const std::string& 
 
 // The menus' common look: the 13-point system font and a width of at least 240.
 void stylePoolBoardMenu(QMenu& menu);
-// A 16 × 16 template image of `symbol`, described by `title`; made once per symbol.
-QIcon poolBoardMenuIcon(const QString& symbol, const QString& title);
 
 // The edit dialog's colour well: a rounded swatch of its colour; a click opens the colour chooser.
 class NativePoolColourWell final : public QWidget {
