@@ -1564,9 +1564,17 @@ TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
     EXPECT_TRUE(running.waitFor([&] { return model.poolName(poolID) == poolName; }));
 
     // A right click on a card opens its sound actions; "Add tag…" tags the card's sound.
-    ASSERT_TRUE(running.waitFor([&] { return columnsWithCards().size() > 1; }));
+    ASSERT_TRUE(running.waitFor([&] { return !columnsWithCards().empty(); }));
     NativePoolColumn& source = *columnsWithCards()[0];
-    NativePoolColumn& target = *columnsWithCards()[1];
+    NativePoolColumn* dropTarget = nullptr;
+    for (NativePoolColumn* column : page->currentArrangement().boards) {
+        if (column != &source && column->hasPresentation()) {
+            dropTarget = column;
+            break;
+        }
+    }
+    ASSERT_NE(dropTarget, nullptr);
+    NativePoolColumn& target = *dropTarget;
     const LibrarySnapshot::Item moved = source.rows().front();
     NativePoolTableView& sourceTable = *source.presentation()->table;
     const QPoint row = sourceTable.visualRect(sourceTable.model()->index(0, 0)).center();

@@ -317,7 +317,9 @@ void NativePoolColumn::startSoundDrag(int row) {
     QPointer<NativePoolColumn> self(this);
     beginSoundDrag();
     if (runDrag) {
-        (void)runDrag(std::move(data), actions, preferred);
+        // A copy: the board, and this column with it, may go away while the drag runs.
+        const auto run = runDrag;
+        (void)run(std::move(data), actions, preferred);
     } else {
         auto* drag = new QDrag(presentation_->table);
         drag->setMimeData(data.release());

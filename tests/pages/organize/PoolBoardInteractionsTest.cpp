@@ -3,6 +3,7 @@
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/SoundDragData.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
+#include "platform/FolderBookmark.h"
 #include "projects/views/ProjectAddPrompt.h"
 
 #include <QApplication>
@@ -153,6 +154,22 @@ TEST_F(PoolBoardInteractions, aDragCarriesTheSelectionOrTheOneRowAndHoldsTheFold
     EXPECT_FALSE(doors.dragWriter(1));
     EXPECT_EQ(model->status(), "A selected sound is unavailable. Scan the library before dragging.");
     (void)items;
+}
+
+TEST_F(PoolBoardInteractions, aDragWhoseBoardGoesAwayMeanwhileStillGivesTheFolderBack) {
+    library({"Doors/a.wav"});
+    model->setPoolBrowsingMode(PoolBrowsingMode::folders);
+    show();
+    const std::int64_t open = FolderAccess::system().openCount();
+    NativePoolColumn& doors = column("folder:Doors");
+    doors.runDrag = [this, open](std::unique_ptr<QMimeData>, Qt::DropActions, Qt::DropAction) {
+        EXPECT_GT(FolderAccess::system().openCount(), open);
+        page.reset(); // the window closed while the drag ran
+        window.reset();
+        return Qt::IgnoreAction;
+    };
+    doors.startSoundDrag(0);
+    EXPECT_EQ(FolderAccess::system().openCount(), open);
 }
 
 TEST_F(PoolBoardInteractions, aDropMovesKnownDistinctIdsAsOneUndoableStepAndFoldersRefuse) {
