@@ -216,7 +216,6 @@ void editPool(NativeLibraryModel& model, const std::string& poolID, const PoolBo
     alert.addButton(QStringLiteral("Reset"));
     alert.accessory = accessory;
     alert.initialFocus = field;
-    alert.explicitCancelIndex = 1;
     const int response = prompts.presentAlert(alert);
     if (guarded && guarded->parent() == nullptr) {
         delete guarded.data(); // never shown
