@@ -15,6 +15,7 @@
 #include "pages/activity/NativeWorkspaceToast.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "pages/organize/NativeOrganizeController.h"
+#include "pages/organize/OrganizePoolSuggestions.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/settings/NativeSettingsController.h"
@@ -134,6 +135,13 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         hooks.promptForText = [](const QString& message) {
             return promptForText(message, QString(), QString(),
                                  [](const NativeAlert& alert) { return shellPrompts().present(alert); });
+        };
+        // The pool dialogs and Auto-organize's question too; Auto-organize runs on the real model.
+        hooks.present = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        hooks.findNewPools = [&model, &mainQueue] {
+            PoolSuggestionServices suggestions;
+            suggestions.present = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+            (void)findNewPools(model, mainQueue, std::move(suggestions));
         };
         return std::make_unique<NativeOrganizeController>(model, mainQueue, std::move(hooks));
     };

@@ -24,6 +24,27 @@ public:
     void setDecisionVisible(bool) override {}
 };
 
+// The window's pool commands reach the Organize page's dialogs, whichever page the window holds now.
+class OrganizePoolBoard final : public NativeWindowController::PoolBoard {
+public:
+    explicit OrganizePoolBoard(NativeWindowController& window)
+        : window_(window) {}
+    void editPool(const QString& poolID) override {
+        if (OrganizePage* organize = page()) {
+            organize->editPool(poolID);
+        }
+    }
+    void confirmDeletePool(const QString& poolID) override {
+        if (OrganizePage* organize = page()) {
+            organize->confirmDeletePool(poolID);
+        }
+    }
+
+private:
+    OrganizePage* page() const { return dynamic_cast<OrganizePage*>(window_.page(QStringLiteral("organize"))); }
+    NativeWindowController& window_;
+};
+
 } // namespace
 
 ShellEnvironment makeDesktopShellEnvironment() {
@@ -51,7 +72,19 @@ ShellEnvironment makeDesktopShellEnvironment() {
 
 WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& environment)
     : window(window)
-    , library(window, environment.library)
+    , library(window,
+              [&] {
+                  // Auto-organize of the menus runs the Organize page's pool suggestions.
+                  LibraryCommands::Hooks hooks = environment.library;
+                  if (!hooks.findNewPools) {
+                      hooks.findNewPools = [&window] {
+                          if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {
+                              organize->findNewPools();
+                          }
+                      };
+                  }
+                  return hooks;
+              }())
     , background(window, environment.background)
     , quit(window, background)
     , setup(window, background, environment.setupView)
@@ -98,6 +131,10 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
     };
     if (auto* settings = dynamic_cast<SettingsPage*>(window.page(QStringLiteral("settings")))) {
         connectSettings(*settings, gathers, findsDuplicates);
+    }
+    // The sidebar's pool commands open the Organize page's pool dialogs.
+    if (!window.poolBoard) {
+        window.poolBoard = std::make_shared<OrganizePoolBoard>(window);
     }
     // The Organize page's Gather sounds… opens the same window as the header's button.
     if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {

@@ -58,6 +58,10 @@ public:
 class OrganizePage : public WorkspacePage {
 public:
     virtual void refresh() = 0;
+    // The pool board's dialogs and the pool suggestions, for the window's pool commands (nothing here).
+    virtual void editPool(const QString& poolID) { (void)poolID; }
+    virtual void confirmDeletePool(const QString& poolID) { (void)poolID; }
+    virtual void findNewPools() {}
     std::function<void()> onDiscover;
 };
 

@@ -45,6 +45,7 @@
 #include "pages/organize/NativePoolColumn.h"
 #include "pages/organize/NativePoolSoundCell.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
+#include "delivery/views/SoundDragData.h"
 #include "controls/NativeWaveformView.h"
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
@@ -60,6 +61,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
@@ -1621,8 +1625,8 @@ TEST_F(NewcomerSession, organizeOpensFromTheSidebarAndEveryHeaderControlActs) {
 
 // The Organize board's columns in the real composition: a click on a card selects its sound for the
 // whole application, a Ctrl-click in another column adds to it, the card's buttons preview and look for
-// similar sounds, a folder column's button reveals the folder and a pool column's menu says what is
-// missing.
+// similar sounds, a folder column's button reveals the folder, a pool column's menu renames the pool, a
+// card's sound actions tag it, and a card dropped on another pool moves there and back with Undo.
 TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
     RunningApplication& running = app();
     NativeButton* nav = nullptr;
@@ -1673,14 +1677,80 @@ TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
     running.click(*reveal);
     EXPECT_NE(running.find(QStringLiteral("organizePage")), nullptr);
 
-    // A pool column's menu comes with pool editing.
+    // A pool column's button opens its menu: "Rename and color…" renames the pool, Reset brings its name back.
     running.click(*running.find(QStringLiteral("poolViewAutomatic")));
     ASSERT_TRUE(running.waitFor([&] {
         return !page->currentArrangement().boards.empty() && page->currentArrangement().boards.front()->hasPresentation();
     }));
-    NativePoolIconButton* actions = page->currentArrangement().boards.front()->presentation()->edit;
-    EXPECT_FALSE(actions->isEnabled());
-    EXPECT_TRUE(actions->toolTip().contains(QStringLiteral("not part of this build"))) << actions->toolTip().toStdString();
+    NativePoolColumn& pool = *page->currentArrangement().boards.front();
+    const std::string poolID = pool.pool();
+    const std::string poolName = model.poolName(poolID);
+    NativePoolIconButton* actions = pool.presentation()->edit;
+    EXPECT_TRUE(actions->isEnabled());
+    running.click(*actions);
+    EXPECT_EQ(running.openMenuTitles(), (std::vector<QString>{QStringLiteral("Rename and color\u2026"),
+                                                              QStringLiteral("New pool\u2026"),
+                                                              QStringLiteral("Delete pool\u2026")}));
+    running.prompts().answers.push_back([](const NativeAlert& alert) {
+        if (auto* name = alert.accessory ? alert.accessory->findChild<QLineEdit*>(QStringLiteral("poolEditName")) : nullptr) {
+            name->setText(QStringLiteral("Renamed pool"));
+        }
+        return alertResponse(0);
+    });
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Rename and color\u2026")));
+    EXPECT_TRUE(running.waitFor([&] { return model.poolName(poolID) == "Renamed pool"; }));
+    running.click(*pool.presentation()->edit);
+    running.prompts().answer(alertResponse(2));
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Rename and color\u2026")));
+    EXPECT_TRUE(running.waitFor([&] { return model.poolName(poolID) == poolName; }));
+
+    // A right click on a card opens its sound actions; "Add tag…" tags the card's sound.
+    ASSERT_TRUE(running.waitFor([&] { return !columnsWithCards().empty(); }));
+    NativePoolColumn& source = *columnsWithCards()[0];
+    NativePoolColumn* dropTarget = nullptr;
+    for (NativePoolColumn* column : page->currentArrangement().boards) {
+        if (column != &source && column->hasPresentation()) {
+            dropTarget = column;
+            break;
+        }
+    }
+    ASSERT_NE(dropTarget, nullptr);
+    NativePoolColumn& target = *dropTarget;
+    const LibrarySnapshot::Item moved = source.rows().front();
+    NativePoolTableView& sourceTable = *source.presentation()->table;
+    const QPoint row = sourceTable.visualRect(sourceTable.model()->index(0, 0)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row, sourceTable.viewport()->mapToGlobal(row));
+    QApplication::sendEvent(sourceTable.viewport(), &rightClick);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    EXPECT_EQ(running.openMenuTitles().front(), QStringLiteral("Preview"));
+    EXPECT_EQ(model.selectedIDs(), std::set<std::string>{moved.id});
+    running.prompts().answers.push_back([](const NativeAlert& alert) {
+        if (auto* field = qobject_cast<QLineEdit*>(alert.accessory.data())) {
+            field->setText(QStringLiteral("dusty"));
+        }
+        return alertResponse(0);
+    });
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Add tag\u2026")));
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto tags = model.tagsBySound();
+        const auto found = tags.find(moved.id);
+        return found != tags.end() && std::find(found->second.begin(), found->second.end(), "dusty") != found->second.end();
+    }));
+
+    // The card dropped on another pool moves there as one step; Undo puts it back.
+    QMimeData dragged;
+    dragged.setData(QString::fromLatin1(kSoundIDsMimeType), QByteArray::fromStdString(moved.id + "\n"));
+    QWidget& targetViewport = *target.presentation()->table->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction | Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&targetViewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction | Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&targetViewport, &drop);
+    EXPECT_TRUE(running.waitFor([&] { return model.poolID(moved) == target.pool(); }));
+    EXPECT_EQ(model.editUndoManager().undoActionName(), "Move Sounds to Pool");
+    model.editUndoManager().undo();
+    EXPECT_TRUE(running.waitFor([&] { return model.poolID(moved) == source.pool(); }));
+    running.settle();
 
     // Similar sounds: the application shows the sounds like the card's.
     const auto withCards = columnsWithCards();

@@ -4,6 +4,7 @@
 #include "controls/NativeAlert.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/SoundDragData.h"
+#include "design/MenuSymbolIcon.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
@@ -29,18 +30,6 @@
 namespace zav {
 
 namespace {
-
-// Menu icons by symbol, made once: a pool submenu repeats one symbol a hundred times.
-QIcon menuIcon(const QString& symbol, const QString& title) {
-    static std::map<QString, QIcon> icons;
-    auto found = icons.find(symbol);
-    if (found == icons.end()) {
-        QIcon icon(QPixmap::fromImage(symbolImage(symbol, title)));
-        icon.setIsMask(true);
-        found = icons.emplace(symbol, std::move(icon)).first;
-    }
-    return found->second;
-}
 
 void styleMenu(QMenu& menu) {
     menu.setFont(systemFont(13));
@@ -263,7 +252,7 @@ void NativeExplorerController::rebuildSoundMenu() {
                 if (entry.destination) {
                     action->setIcon(QIcon(QPixmap::fromImage(editorDestinationIcon(*entry.destination))));
                 } else if (!entry.symbol.empty()) {
-                    action->setIcon(menuIcon(QString::fromStdString(entry.symbol), title));
+                    action->setIcon(menuSymbolIcon(QString::fromStdString(entry.symbol), title));
                 }
                 action->setEnabled(entry.enabled);
                 if (entry.checked) {

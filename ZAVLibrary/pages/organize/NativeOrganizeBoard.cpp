@@ -120,6 +120,8 @@ std::unique_ptr<NativePoolColumn> NativeOrganizeController::makeColumn(const std
         }
     };
     column->horizontalScrollTarget = arrangement.scroll;
+    column->prompts = &prompts_;
+    column->runDrag = hooks_.runDrag;
     return column;
 }
 

@@ -126,7 +126,28 @@ double presentedMinX(const QWidget& view, const QWidget& reference) {
 NativeOrganizeController::NativeOrganizeController(NativeLibraryModel& model, MainQueue& mainQueue, Hooks hooks)
     : model_(model)
     , mainQueue_(mainQueue)
-    , hooks_(std::move(hooks)) {}
+    , hooks_(std::move(hooks)) {
+    prompts_.present = hooks_.present;
+    prompts_.promptForText = hooks_.promptForText;
+    prompts_.chooseColour = hooks_.chooseColour;
+    prompts_.addToProject = hooks_.addToProject;
+}
+
+void NativeOrganizeController::editPool(const QString& poolID) {
+    NativePoolColumn column(model_, poolID.toStdString(), mainQueue_);
+    column.prompts = &prompts_;
+    column.editPool();
+}
+
+void NativeOrganizeController::confirmDeletePool(const QString& poolID) {
+    (void)zav::confirmDeletePool(model_, poolID.toStdString(), prompts_);
+}
+
+void NativeOrganizeController::findNewPools() {
+    if (hooks_.findNewPools) {
+        hooks_.findNewPools();
+    }
+}
 
 NativeOrganizeController::~NativeOrganizeController() {
     preparationTask_.cancel();
@@ -185,7 +206,7 @@ void NativeOrganizeController::loadView() {
     auto* hostGrid = new QGridLayout(host);
     hostGrid->setContentsMargins(0, 0, 0, 0);
     boardHost_ = host;
-    auto* indicator = new NativeOrganizeScrollIndicator;
+    auto* indicator = new NativeOrganizeScrollIndicator(mainQueue_);
     scrollIndicator_ = indicator;
 
     // 2. The board of the model's mode, visible.
@@ -314,10 +335,7 @@ void NativeOrganizeController::newPool() {
     if (!hooks_.promptForText) {
         return;
     }
-    const std::optional<QString> name = hooks_.promptForText(kNewPoolTitle);
-    if (name && !name->trimmed().isEmpty()) {
-        (void)model_.createCustomPool(name->toStdString());
-    }
+    newPoolFromPrompt(model_, prompts_);
 }
 
 void NativeOrganizeController::chooseSourceFolder() {

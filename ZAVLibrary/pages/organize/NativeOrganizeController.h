@@ -3,6 +3,7 @@
 #include "controls/NativeMotionPolicy.h"
 #include "model/LibraryPools.h"
 #include "pages/organize/OrganizeBoardGeometry.h"
+#include "pages/organize/PoolEditing.h"
 #include "platform/Task.h"
 #include "shell/WorkspacePages.h"
 
@@ -21,6 +22,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+class QMimeData;
 
 // The Organize page: the library as a sideways board of 280-point lanes, one per pool ("Auto-organized")
 // or per folder of the library ("My folders"). It keeps one board per mode and shows the board of the
@@ -53,6 +56,15 @@ public:
         std::function<std::optional<QString>(const QString& message)> promptForText;
         // Runs the pool suggestions. Unset: Auto-organize is disabled and says so.
         std::function<void()> findNewPools;
+        // The pool dialogs, the tag prompts and Add to project ask through these (unset: the
+        // application's own alerts and colour chooser).
+        std::function<int(const NativeAlert&)> present;
+        std::function<std::optional<QColor>(const QColor& initial, QWidget* parent)> chooseColour;
+        std::shared_ptr<AddToProjectPrompts> addToProject;
+        // Runs a drag out of a column (unset: a QDrag); answers what the drop did.
+        std::function<Qt::DropAction(std::unique_ptr<QMimeData> data, Qt::DropActions actions,
+                                     Qt::DropAction preferred)>
+            runDrag;
     };
 
     // One board per pool-view mode, made on first use and kept for the page's life.
@@ -82,6 +94,12 @@ public:
 
     // Brings the page in line with the model; a missing motion is resolved per step.
     void refresh() override { refresh(std::nullopt); }
+    // The window's pool commands: the edit dialog (a column made for the id only to run it), the delete
+    // confirmation and the pool suggestions.
+    void editPool(const QString& poolID) override;
+    void confirmDeletePool(const QString& poolID) override;
+    void findNewPools() override;
+    const PoolBoardPrompts& prompts() const { return prompts_; }
     void refresh(std::optional<NativeMotionPolicy> motion);
     // The page state that depends on the mode and the library.
     void updateModeChrome(std::optional<NativeMotionPolicy> motion);
@@ -172,6 +190,7 @@ private:
     NativeLibraryModel& model_;
     MainQueue& mainQueue_;
     Hooks hooks_;
+    PoolBoardPrompts prompts_;
 
     QPointer<NativeOrganizeLayoutView> root_;
     QPointer<NativeStackView> headerActions_;

@@ -14,12 +14,15 @@
 #include "pages/organize/NativePoolSoundCell.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "pages/organize/PoolColumnRules.h"
+#include "pages/organize/PoolEditing.h"
+#include "controls/NativeCommandMenu.h"
 #include "platform/FileManager.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -29,9 +32,6 @@
 namespace zav {
 
 namespace {
-
-const QString kPoolActionsMissing = QStringLiteral("Editing pools is not part of this build yet.");
-
 
 const DynamicColour& laneFill() {
     static const DynamicColour colour = adaptiveHexColour("#E6E6EB", "#232326");
@@ -115,6 +115,22 @@ std::unique_ptr<NativePoolColumn::Presentation> NativePoolColumn::buildPresentat
             owner->preview();
         }
     });
+    // Drags: several rows at once; drops take sound ids only (the table decides, not its data model).
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDropIndicatorShown(false);
+    table->viewport()->setAcceptDrops(true);
+    // "Sound actions": rebuilt for whichever column the presentation shows each time it opens.
+    auto* soundMenu = new QMenu(QStringLiteral("Sound actions"), table);
+    soundMenu->setObjectName(QStringLiteral("poolSoundActions"));
+    stylePoolBoardMenu(*soundMenu);
+    table->setContextMenu(soundMenu);
+    QObject::connect(soundMenu, &QMenu::aboutToShow, soundMenu, [source, soundMenu] {
+        if (NativePoolColumn* owner = source->owner()) {
+            owner->rebuildSoundMenu(*soundMenu);
+        }
+    });
+    presentation->soundMenu = soundMenu;
     presentation->source = source;
     presentation->table = table;
 
@@ -173,6 +189,7 @@ std::unique_ptr<NativePoolColumn::Presentation> NativePoolColumn::buildPresentat
     stack->addWidget(count);
     stack->addSpacing(6);
     stack->addWidget(scroll, 1);
+    presentation->dropHighlight = makePoolDropHighlight(*scroll, body);
     (void)built;
     return presentation;
 }
@@ -206,8 +223,8 @@ void NativePoolColumn::bind(Presentation& presentation) {
     const bool folder = isFolderColumn();
     edit.setImage(symbolImage(folder ? QStringLiteral("folder") : QStringLiteral("ellipsis")));
     edit.setAccessibleName(folder ? QStringLiteral("Reveal folder in the file manager") : QStringLiteral("Pool actions"));
-    // The pool menu (edit, new, delete) comes with pool editing.
-    edit.setEnabled(folder);
+    edit.setEnabled(true);
+    presentation.dropHighlight->hide();
 }
 
 void NativePoolColumn::ensurePresentation() {
@@ -575,8 +592,12 @@ void NativePoolColumn::syncSelectionToModel() {
             order.push_back(id);
         }
     }
-    model_.setSelection(std::move(order), std::move(ids));
     // 5.
+    publishSelection(std::move(order), std::move(ids));
+}
+
+void NativePoolColumn::publishSelection(std::vector<std::string> order, std::set<std::string> ids) {
+    model_.setSelection(std::move(order), std::move(ids));
     QPointer<NativePoolColumn> self(this);
     if (model_.onChange) {
         model_.onChange();
@@ -607,7 +628,12 @@ void NativePoolColumn::preview() {
 
 bool NativePoolColumn::poolAction() {
     if (!isFolderColumn()) {
-        return false;
+        if (!presentation_) {
+            return false;
+        }
+        NativePoolIconButton& button = *presentation_->edit;
+        return presentActionsMenu(poolMenu(), button, button.mapTo(button.window(), QPoint(0, button.height())),
+                                  true, NativeInputOrigin::pointer);
     }
     const std::optional<std::filesystem::path> root = model_.library().sourceRootURL();
     if (!root) {
@@ -646,9 +672,8 @@ void NativePoolColumn::updateHeader() {
         presentation.pill->layout()->activate();
         presentation.body->layout()->activate();
     }
-    presentation.edit->setToolTip(isFolderColumn()
-                                      ? QString::fromStdString(poolHeaderButtonToolTip(true, name.toStdString()))
-                                      : kPoolActionsMissing);
+    presentation.edit->setToolTip(
+        QString::fromStdString(poolHeaderButtonToolTip(isFolderColumn(), name.toStdString())));
     if (lane_) {
         lane_->setAccessibleName(name);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delivery/NativeFileDragItem.h"
+#include "platform/FolderBookmark.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <QObject>
@@ -11,12 +13,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class QAbstractScrollArea;
+class QMenu;
+class QMimeData;
 
 // One column of the Organize board: a pool, or a folder of the library ("folder:" and its path). The
 // board lays out its lane, gives it a presentation (header, count and a table of sound cards) while the
@@ -36,6 +41,7 @@ class NativePoolTableCoordinator;
 class NativePoolTableView;
 class NativeSurface;
 class NativeTableScrollView;
+struct PoolBoardPrompts;
 
 class NativePoolColumn final : public QObject {
     Q_OBJECT
@@ -59,6 +65,8 @@ public:
         NativeLabel* count = nullptr;
         NativeTableScrollView* scroll = nullptr;
         NativePoolIconButton* edit = nullptr;
+        QMenu* soundMenu = nullptr;      // "Sound actions", rebuilt each time it opens
+        QWidget* dropHighlight = nullptr; // shown while the column is a drop's target
     };
 
     NativePoolColumn(NativeLibraryModel& model, std::string pool, MainQueue& queue, QObject* parent = nullptr);
@@ -103,9 +111,47 @@ public:
     void applyRowChanges();
     // Previews the table's selected sound.
     void preview();
-    // The header button: reveals the folder of a folder column (nothing without a library folder).
-    // True when the file manager was asked.
+    // The header button: reveals the folder of a folder column (nothing without a library folder), or
+    // shows a pool's menu below the button. True when the file manager was asked or the menu opened.
     bool poolAction();
+
+    // ---- Pool editing: the header menu and its actions --------------------------------------------
+    // The pool menu, made on first use and kept for the column's life.
+    QMenu& poolMenu();
+    void editPoolFromMenu();
+    void newPoolFromMenu();
+    void deletePoolFromMenu();
+    // The "Edit pool" dialog (nothing for a folder column).
+    void editPool();
+
+    // ---- Sound actions: the table's context menu over the model's selection ------------------------
+    // Rebuilds `menu` for the row under the pointer (selecting it alone when it is not selected).
+    void rebuildSoundMenu(QMenu& menu);
+    void tagSelection();
+    void removeSelectionTag();
+    void addSelection();
+    void copySelection();
+    // Sends the selection to the editor whose stored value `object` holds; anything else is ignored.
+    void sendSelection(const QVariant& object);
+    void clearSelection();
+
+    // ---- Drag and drop ----------------------------------------------------------------------------
+    // The dragged item for `row`: the row's file as the model prepares it (together with the whole
+    // selection when the row is selected); none when the row is out of range or its file is not ready.
+    std::optional<NativeFileDragItem> dragWriter(int row);
+    // Runs an outgoing drag of `row` (and the selection when it holds the row).
+    void startSoundDrag(int row);
+    void beginSoundDrag();
+    void endSoundDrag();
+    // Whether an incoming drag of sound ids may move into this column: never for a folder column.
+    bool validateSoundDrop();
+    // Moves the dragged sounds the library holds into this pool as one undoable step. False (nothing
+    // changes) for a folder column or a drag without such sounds.
+    bool acceptSoundDrop(const QMimeData& data);
+    // Shows or hides the column's drop-target highlight.
+    void setDropTargeted(bool targeted);
+    bool isDropTargeted() const;
+    bool holdsDragRoot() const { return dragRoot_.isActive(); }
 
     // The table's questions, answered for this column.
     int rowCount() const;
@@ -123,6 +169,12 @@ public:
     bool announcesLoading = false; // the first column of a board that had none announces its loading
     bool preparingRows = false;    // the board has not grouped the column's sounds yet
     bool draggingSource = false;   // a drag from the column runs
+    const PoolBoardPrompts* prompts = nullptr; // the board's questions (none: the application's own)
+    // Runs a drag with `data` offering `actions` (preferring `preferred`) and answers what the drop did;
+    // unset: a QDrag from the table.
+    std::function<Qt::DropAction(std::unique_ptr<QMimeData> data, Qt::DropActions actions,
+                                 Qt::DropAction preferred)>
+        runDrag;
     QPoint savedScrollOrigin;
     std::optional<QPoint> pendingScrollRestoration;
 
@@ -132,6 +184,11 @@ private:
     void updateHeader();
     void applyOverlayAndEmptyText();
     bool laneInBoardView() const;
+    const PoolBoardPrompts& boardPrompts() const;
+    // Makes `ids` the model's selection, tells the model's observers, then shows it here.
+    void publishSelection(std::vector<std::string> order, std::set<std::string> ids);
+    // The sounds a drag of `row` prepares: the selected rows in order when `row` is one of them.
+    std::vector<LibrarySnapshot::Item> dragSounds(int row) const;
 
     NativeLibraryModel& model_;
     std::string pool_;
@@ -145,7 +202,13 @@ private:
     std::unique_ptr<Presentation> presentation_;
     std::size_t presentationsMade_ = 0;
     std::size_t rowChanges_ = 0;
+    std::unique_ptr<QMenu> poolMenu_;
+    FolderAccessScope dragRoot_;
 };
+
+// The highlight of a column that is a drop's target: an accent outline and wash over `over` (a sibling
+// in `parent`), following its geometry; it takes no clicks.
+QWidget* makePoolDropHighlight(QWidget& over, QWidget* parent);
 
 // The page's pool of parked presentations: at most 8 wait, hidden, for the next column that needs one;
 // beyond that a parked presentation is dropped. Main thread only.

@@ -3,6 +3,10 @@
 #include "pages/organize/NativePoolColumn.h"
 #include "pages/organize/NativePoolSoundCell.h"
 
+#include "delivery/views/SoundDragData.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -20,6 +24,30 @@ QVariant NativePoolTableCoordinator::data(const QModelIndex& index, int role) co
         return QString::fromStdString(owner_->rows()[static_cast<std::size_t>(index.row())].name);
     }
     return {};
+}
+
+std::optional<NativeFileDragItem> NativePoolTableCoordinator::dragWriter(int row) const {
+    return owner_ ? owner_->dragWriter(row) : std::nullopt;
+}
+
+void NativePoolTableCoordinator::beginSoundDrag() const {
+    if (owner_) {
+        owner_->beginSoundDrag();
+    }
+}
+
+void NativePoolTableCoordinator::endSoundDrag() const {
+    if (owner_) {
+        owner_->endSoundDrag();
+    }
+}
+
+bool NativePoolTableCoordinator::validateSoundDrop() const {
+    return owner_ && owner_->validateSoundDrop();
+}
+
+bool NativePoolTableCoordinator::acceptSoundDrop(const QMimeData& data) const {
+    return owner_ && owner_->acceptSoundDrop(data);
 }
 
 NativePoolTableView::NativePoolTableView(NativePoolTableCoordinator& coordinator, QWidget* parent)
@@ -133,6 +161,7 @@ void NativePoolTableView::resizeEvent(QResizeEvent* event) {
 
 void NativePoolTableView::mousePressEvent(QMouseEvent* event) {
     pressModifiers_ = event->modifiers();
+    clickedRow_ = rowAt(static_cast<int>(event->position().y()));
     NativeTableView::mousePressEvent(event);
     pressModifiers_.reset();
 }
@@ -140,6 +169,80 @@ void NativePoolTableView::mousePressEvent(QMouseEvent* event) {
 void NativePoolTableView::updateGeometries() {
     NativeTableView::updateGeometries();
     layoutCards();
+}
+
+// ---- Drag and drop --------------------------------------------------------------------------------------
+
+void NativePoolTableView::startDrag(Qt::DropActions) {
+    NativePoolColumn* owner = coordinator_.owner();
+    if (owner == nullptr) {
+        return;
+    }
+    const int row = clickedRow_.value_or(currentIndex().isValid() ? currentIndex().row() : -1);
+    owner->startSoundDrag(row);
+}
+
+bool NativePoolTableView::dragAllowsMove(const QObject* source, Qt::DropActions offered) {
+    if (source == nullptr) {
+        return offered.testFlag(Qt::MoveAction);
+    }
+    for (const QObject* object = source; object != nullptr; object = object->parent()) {
+        if (const auto* table = qobject_cast<const NativePoolTableView*>(object)) {
+            const NativePoolColumn* column = table->coordinator().owner();
+            return column == nullptr || !column->isFolderColumn();
+        }
+    }
+    return true;
+}
+
+bool NativePoolTableView::takeDrag(QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || !data->hasFormat(QString::fromLatin1(kSoundIDsMimeType)) ||
+        !dragAllowsMove(event.source(), event.possibleActions()) || !coordinator_.validateSoundDrop()) {
+        return false;
+    }
+    // A move where the drag offers one; the application's other views offer copies of their sounds.
+    event.setDropAction(event.possibleActions().testFlag(Qt::MoveAction) ? Qt::MoveAction : event.proposedAction());
+    event.accept();
+    return true;
+}
+
+void NativePoolTableView::dragEnterEvent(QDragEnterEvent* event) {
+    const bool taken = takeDrag(*event);
+    if (!taken) {
+        event->ignore();
+    }
+    if (NativePoolColumn* owner = coordinator_.owner()) {
+        owner->setDropTargeted(taken);
+    }
+}
+
+void NativePoolTableView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!takeDrag(*event)) {
+        event->ignore();
+    }
+}
+
+void NativePoolTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+    if (NativePoolColumn* owner = coordinator_.owner()) {
+        owner->setDropTargeted(false);
+    }
+}
+
+void NativePoolTableView::dropEvent(QDropEvent* event) {
+    QPointer<NativePoolColumn> owner = coordinator_.owner();
+    if (owner) {
+        owner->setDropTargeted(false);
+    }
+    if (!takeDrag(*event) || event->mimeData() == nullptr) {
+        event->ignore();
+        return;
+    }
+    if (!coordinator_.acceptSoundDrop(*event->mimeData())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
 }
 
 } // namespace zav

@@ -3,6 +3,8 @@
 #include "controls/NativeTableScrollView.h"
 #include "controls/NativeTableView.h"
 
+#include "delivery/NativeFileDragItem.h"
+
 #include <QPointer>
 
 #include <map>
@@ -33,6 +35,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The table's drag and drop requests, answered by the owner column; without one: no item, no drag
+    // state, no operation and a refused drop.
+    std::optional<NativeFileDragItem> dragWriter(int row) const;
+    void beginSoundDrag() const;
+    void endSoundDrag() const;
+    bool validateSoundDrop() const;
+    bool acceptSoundDrop(const QMimeData& data) const;
+
 private:
     QPointer<NativePoolColumn> owner_;
 };
@@ -61,8 +71,20 @@ public:
 
     // The keys held with the mouse press being handled now, if one is.
     std::optional<Qt::KeyboardModifiers> pressModifiers() const { return pressModifiers_; }
+    // The row of the last press (-1 below the last row), if there was one.
+    std::optional<int> clickedRow() const { return clickedRow_; }
+
+    // Whether a drag of sound ids from `source` (none: another application, which offers `offered`) may
+    // be moved here: a pool column's drag moves, a folder column's only copies, and the application's
+    // other views allow every operation.
+    static bool dragAllowsMove(const QObject* source, Qt::DropActions offered);
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
@@ -76,6 +98,8 @@ private:
     std::vector<QPointer<NativePoolSoundCell>> reusable_;
     bool layingOut_ = false;
     std::optional<Qt::KeyboardModifiers> pressModifiers_;
+    std::optional<int> clickedRow_;
+    bool takeDrag(QDropEvent& event);
 };
 
 } // namespace zav

@@ -1,5 +1,6 @@
 #include "OrganizePageFixture.h"
 
+#include "controls/NativeCommandMenu.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeTableScrollView.h"
 #include "controls/NativeWaveformView.h"
@@ -125,15 +126,19 @@ TEST_F(PoolColumns, theHeaderShowsTheColourNameAndACountWithItsSingular) {
     QTest::mouseClick(header.edit, Qt::LeftButton);
     EXPECT_EQ(column("folder:Two").presentation()->count->text(), QStringLiteral("2 sounds"));
 
-    // A pool column's menu comes with pool editing: disabled, saying so.
+    // A pool column's button opens its pool menu as the application's command menu.
     page->poolView()->automatic().click();
     settle();
     NativePoolColumn& pool = *board().boards.front();
     ASSERT_TRUE(pool.hasPresentation());
-    EXPECT_FALSE(pool.presentation()->edit->isEnabled());
+    EXPECT_TRUE(pool.presentation()->edit->isEnabled());
     EXPECT_EQ(pool.presentation()->edit->accessibleName(), QStringLiteral("Pool actions"));
-    EXPECT_FALSE(pool.presentation()->edit->toolTip().isEmpty());
-    EXPECT_FALSE(pool.poolAction());
+    EXPECT_EQ(pool.presentation()->edit->toolTip(),
+              QStringLiteral("Edit ") + QString::fromStdString(model->poolName(pool.pool())) + QStringLiteral(" pool"));
+    EXPECT_TRUE(pool.poolAction());
+    ASSERT_NE(NativeCommandMenu::current(), nullptr);
+    EXPECT_EQ(NativeCommandMenu::current()->level(0).entries.size(), 3U);
+    NativeCommandMenu::dismissCurrent(false);
 }
 
 TEST_F(PoolColumns, emptyColumnsSayWhyAndAQueryNarrowsEveryColumn) {

@@ -1,7 +1,7 @@
 // The Organize page as a person sees it, light above and dark below, written beside the test program as
 // organize-page.png: automatic mode with titled buttons and with icon-only buttons on a narrow page,
 // folders mode, the empty-folders state, and a frame caught while the header slides to folders mode.
-#include "OrganizePageFixture.h"
+#include "OrganizeLookFixture.h"
 
 #include "design/SystemAccessibility.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
@@ -15,19 +15,8 @@
 namespace zav::testing {
 namespace {
 
-class OrganizeLook : public OrganizePageFixture {
+class OrganizeLook : public OrganizeLookFixture {
 protected:
-    void TearDown() override {
-        NativePalette::setMode(savedMode);
-        NativePalette::repaintAllWindows();
-        OrganizePageFixture::TearDown();
-    }
-
-    QImage frame() {
-        test::runPostedEvents();
-        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-
     // A fresh page shown `width` wide in `mode`, its motion settled.
     QImage panel(int width, PoolBrowsingMode mode, int panelHeight = 476) {
         page.reset();
@@ -39,8 +28,6 @@ protected:
         settle();
         return frame();
     }
-
-    const NativePalette::Mode savedMode = NativePalette::mode();
 };
 
 TEST_F(OrganizeLook, rendersBothModesTheCompactToolbarTheEmptyStateAndATransition) {
