@@ -52,10 +52,10 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& helpShortcut
         {"Preview", {"Space", "↩"}},
         {"Loop", {"L"}},
         {"Direct Drop", {"S"}},
-        {"Open Settings", {"⌘,"}},
-        {"Quick search from any app", {"⌥Space"}},
-        {"Tabs", {"⌘T"}},
-        {"Background activity", {"⌥⌘L"}},
+        {"Open Settings", {"Ctrl+,"}},
+        {"Quick search from any app", {"Alt+Space"}},
+        {"Tabs", {"Ctrl+T"}},
+        {"Background activity", {"Ctrl+Alt+L"}},
     };
     return table;
 }
@@ -105,7 +105,7 @@ const std::map<std::string, std::string, std::less<>>& helpActionTips() {
 const std::map<std::string, std::string, std::less<>>& helpHowTexts() {
     static const std::map<std::string, std::string, std::less<>> table = {
         {"Search", "Describe the sound you need, or search by name and tag. Press / to focus search; Return or "
-                   "the magnifier submits it. Smart search works locally on this Mac."},
+                   "the magnifier submits it. Smart search works locally on this computer."},
         {"Preview", "Select a sound, then use its play button or press Space / Return. Preview on selection can "
                     "be enabled in Settings. Audio plays from your library."},
         {"Region trim", "Click the player waveform to seek, or drag to select a region. Adjust its handles to "
@@ -113,9 +113,9 @@ const std::map<std::string, std::string, std::less<>>& helpHowTexts() {
         {"Sound details", "Select a sound and open Details in Explorer to see its pool, path, format, size and tags."},
         {"Sound FX", "Open FX in the player to shape pitch, reverse and other sound effects. Preview settings leave "
                      "the source file intact; rendered exports are separate audio files."},
-        {"Drag to Premiere or Finder",
+        {"Drag to Premiere or Files",
          "Drag a sound row into a compatible editor, including Premiere, CapCut or DaVinci Resolve, or into "
-         "Finder. Original audio is used unless FX or a region needs a separate WAV export."},
+         "Files. Original audio is used unless FX or a region needs a separate WAV export."},
         {"Licenses", "Repos → Downloads shows recorded licenses and attribution. Select a download and open "
                      "License details… to inspect or edit its provenance."},
         {"Add sounds", "In Projects, Add sounds… chooses indexed library sounds. Add from… → Files… imports "
@@ -352,8 +352,8 @@ bool guideSectionShown(std::string_view title, std::string_view filledBody, std:
 
 std::vector<GuideLine> guideBodyLines(std::string_view body) {
     static const std::optional<SearchRegex> shortcut = SearchRegex::compile(
-        "(?:[⌘⌥⌃⇧]+\\S*|\\b(?:Space|Return|Tab|Shift|Escape|Delete|Backspace|Command|Option|Control)"
-        "(?:[–-][A-Za-z0-9]+)?\\b|\\b[0-9]–[0-9]\\b|(?<=press )/)");
+        "(?:[⌘⌥⌃⇧]+\\S*|\\b(?:Space|Return|Tab|Shift|Escape|Delete|Backspace|Command|Option|Control|Ctrl|Alt)"
+        "(?:[–+-][A-Za-z0-9]+)*\\b|\\b[0-9]–[0-9]\\b|(?<=press )/)");
     std::string text(body);
     replaceEvery(text, ". ", ".\n");
     std::vector<GuideLine> lines;
