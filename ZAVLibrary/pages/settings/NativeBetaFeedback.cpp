@@ -253,6 +253,13 @@ NativeBetaFeedback::NativeBetaFeedback()
     : send(&NativeBetaFeedback::postFeedback)
     , isMoment(&feedbackMomentHasCome) {}
 
+void NativeBetaFeedback::setQueue(MainQueue* queue) {
+    waiting_.cancel();
+    scheduled_ = false;
+    tries_ = 0;
+    queue_ = queue;
+}
+
 double NativeBetaFeedback::nowSeconds() const {
     const auto date = queue_ != nullptr ? queue_->date() : std::chrono::system_clock::now();
     return std::chrono::duration<double>(date.time_since_epoch()).count();

@@ -82,8 +82,9 @@ public:
     // window and no modal window (tests replace it).
     std::function<bool(QWidget* window)> isMoment;
 
-    // The queue prompts wait on and sends run on (set by the application's services).
-    void setQueue(MainQueue& queue) { queue_ = &queue; }
+    // The queue prompts wait on and sends run on (set by the application's services; none stops a
+    // waiting prompt and leaves prompts and sends off).
+    void setQueue(MainQueue* queue);
     MainQueue* queue() const { return queue_; }
 
     // Decides whether `total` used sounds call for a prompt and, when they do, waits for its moment.

@@ -9,7 +9,14 @@ NativeSettingsServices::NativeSettingsServices(MainQueue& queue, std::filesystem
     : queue_(queue)
     , home_(std::move(home))
     , makePage_(std::move(makePage)) {
-    NativeBetaFeedback::shared().setQueue(queue_);
+    NativeBetaFeedback::shared().setQueue(&queue_);
+}
+
+NativeSettingsServices::~NativeSettingsServices() {
+    // The feedback outlives these services; it must not wait on a queue that goes with them.
+    if (NativeBetaFeedback::shared().queue() == &queue_) {
+        NativeBetaFeedback::shared().setQueue(nullptr);
+    }
 }
 
 Task<std::string> NativeSettingsServices::importLegacySettings() {

@@ -16,6 +16,9 @@ public:
     // Reads the earlier edition's page below `home` with pages from `makePage` (none: this build has no
     // engine for it, so a page that is there still reads as nothing). Prompts wait on `queue`.
     NativeSettingsServices(MainQueue& queue, std::filesystem::path home, LegacySettingsPageMaker makePage = {});
+    ~NativeSettingsServices() override;
+    NativeSettingsServices(const NativeSettingsServices&) = delete;
+    NativeSettingsServices& operator=(const NativeSettingsServices&) = delete;
 
     Task<std::string> importLegacySettings() override;
     void scheduleFeedbackPrompt(std::int64_t soundsUsed, NativeLibraryModel& model) override;
