@@ -30,7 +30,32 @@ constexpr int kFeedbackInset = 24;
 // The words' text view: its text sits 6 in from the sides and 8 from the top and bottom.
 class FeedbackWordsView final : public QPlainTextEdit {
 public:
-    FeedbackWordsView() { setViewportMargins(6, 8, 6, 8); }
+    FeedbackWordsView() {
+        setViewportMargins(6, 8, 6, 8);
+        setAutoFillBackground(true);
+        applyColours();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == NativePalette::appearanceChangeEvent()) {
+            applyColours();
+        }
+        return QPlainTextEdit::event(event);
+    }
+
+private:
+    // The field's fill reaches into the inset around the text, in the present appearance.
+    void applyColours() {
+        QPalette colours = palette();
+        const QColor fill = NativePalette::inputFill().resolve();
+        for (const auto role : {QPalette::Base, QPalette::Window}) {
+            colours.setColor(role, fill);
+        }
+        colours.setColor(QPalette::Text, NativePalette::textPrimary().resolve());
+        setPalette(colours);
+        viewport()->setPalette(colours);
+    }
 };
 
 bool feedbackMomentHasCome(QWidget* window) {
