@@ -189,6 +189,10 @@ const std::map<std::string, std::string, std::less<>>& helpWorkspaceTable() {
     return table;
 }
 
+bool helpActionNeedsSound(std::string_view featureName) {
+    return featureName == "Preview" || featureName == "Direct Drop" || featureName == "Add to project";
+}
+
 NativeHelpFeature NativeHelpFeature::init(const nlohmann::json& entry) {
     NativeHelpFeature feature;
     feature.group = helpStringAt(entry, "group");

@@ -51,6 +51,9 @@ const std::map<std::string, std::string, std::less<>>& helpHowTexts();
 const std::map<std::string, std::string, std::less<>>& helpSymbolTable();
 const std::map<std::string, std::string, std::less<>>& helpWorkspaceTable();
 
+// Whether a feature's action works on the selected sound (without one it has nothing to act on).
+bool helpActionNeedsSound(std::string_view featureName);
+
 // The catalogue's "features" in order (none when it is not a list).
 std::vector<NativeHelpFeature> helpFeatures(const nlohmann::json& catalog);
 

@@ -200,6 +200,20 @@ QWidget& NativeHowToContent::emptyCard() {
     return *empty_;
 }
 
+void NativeHowToContent::setSoundActionsAvailable(bool available) {
+    for (NativeHelpGroupCard* card : cards_) {
+        for (NativeHelpFeatureRow* row : card->rows()) {
+            NativeHelpActionButton* button = row->actionButton();
+            if (button == nullptr || !helpActionNeedsSound(row->feature().name) || button->isEnabled() == available) {
+                continue;
+            }
+            const QString tip = QString::fromStdString(row->feature().actionHelp);
+            button->setEnabled(available);
+            button->setHelp(available ? tip : tip + QStringLiteral(" (select a sound first)"));
+        }
+    }
+}
+
 void NativeHowToContent::applyQuery(const QString& query) {
     const std::string trimmed = trimmedWhitespaceAndNewlines(query.toStdString());
     query_ = QString::fromStdString(trimmed);

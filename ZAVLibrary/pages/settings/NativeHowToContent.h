@@ -82,6 +82,8 @@ public:
 
     // Filters the page for the header search text (trimmed here).
     void applyQuery(const QString& query);
+    // Turns on or off the action buttons that work on the selected sound; off, their tip says why.
+    void setSoundActionsAvailable(bool available);
 
     NativePopup& topic() const { return *topic_; }
     const std::vector<NativeHelpGroupCard*>& cards() const { return cards_; }

@@ -178,6 +178,7 @@ void NativeReferenceController::loadView() {
         }
     });
     howToContent_ = content.get();
+    howToContent_->setSoundActionsAvailable(!model_.selectedItems().empty() || model_.currentItem().has_value());
     pinToEdges(*content.release(), *surface, 0);
     view_ = std::move(surface);
 }
@@ -187,6 +188,7 @@ void NativeReferenceController::buildGuide(const QString& searchText) {
         return;
     }
     if (!guide_) {
+        howToContent_->setSoundActionsAvailable(!model_.selectedItems().empty() || model_.currentItem().has_value());
         howToContent_->applyQuery(searchText);
         return;
     }

@@ -215,6 +215,14 @@ TEST_F(HowToPage, actionButtonsReportTheirFeature) {
     EXPECT_EQ(preview->toolTip(), QStringLiteral("Play or pause the selected sound"));
     preview->click();
     EXPECT_EQ(actions, (QStringList{"Preview"}));
+
+    howTo.setSoundActionsAvailable(false);
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_EQ(preview->toolTip(), QStringLiteral("Play or pause the selected sound (select a sound first)"));
+    EXPECT_TRUE(howTo.cards()[1]->rows()[1]->actionButton()->isEnabled()) << "Loop needs no sound";
+    howTo.setSoundActionsAvailable(true);
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_EQ(preview->toolTip(), QStringLiteral("Play or pause the selected sound"));
 }
 
 // ---- Controller and guide -----------------------------------------------------------------------------
