@@ -103,7 +103,15 @@ QStringList NativeLabel::displayedLines(int width) const {
     return {line};
 }
 
+NativeLabel::Measured NativeLabel::measuring(int width) const {
+    return Measured{text(), font(), contentsMargins(), lineBreakMode_, maximumLines_, width, QSize()};
+}
+
 QSize NativeLabel::sizeHint() const {
+    Measured key = measuring(-1);
+    if (sizeHintCache_ && *sizeHintCache_ == key) {
+        return sizeHintCache_->size;
+    }
     const QFontMetricsF metrics(font());
     qreal width = 0;
     const QStringList paragraphs =
@@ -115,8 +123,10 @@ QSize NativeLabel::sizeHint() const {
                           ? std::min<int>(maximumLines_, static_cast<int>(paragraphs.size()))
                           : static_cast<int>(paragraphs.size());
     const QMargins m = contentsMargins();
-    return {static_cast<int>(std::ceil(width)) + m.left() + m.right(),
-            static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom()};
+    key.size = QSize(static_cast<int>(std::ceil(width)) + m.left() + m.right(),
+                     static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom());
+    sizeHintCache_ = key;
+    return key.size;
 }
 
 QSize NativeLabel::minimumSizeHint() const {
@@ -138,9 +148,15 @@ int NativeLabel::heightForWidth(int width) const {
     // A box layout asks with its own width also for a label it centres at no more than its maximum
     // width: the lines are laid out at the width the label will have.
     width = std::min(width, maximumWidth());
+    Measured key = measuring(width);
+    if (heightCache_ && *heightCache_ == key) {
+        return heightCache_->size.height();
+    }
     const QMargins m = contentsMargins();
     const int lines = static_cast<int>(std::max<qsizetype>(1, displayedLines(width).size()));
-    return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();
+    key.size = QSize(width, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom());
+    heightCache_ = key;
+    return key.size.height();
 }
 
 bool NativeLabel::event(QEvent* event) {

@@ -58,6 +58,10 @@ NativeHelpGroupCard::NativeHelpGroupCard(const NativeHelpGroup& group, const Hel
         rows_.front()->icon()->hide();
     }
     auto card = makeCard(std::move(body), std::nullopt, 16);
+    // A card keeps its radius of 16: searching its many rows for a concentric radius on every layout
+    // pass would cost more than the filtering itself.
+    card->setConcentric(false);
+    card->setRadius(16);
     pinToEdges(*card.release(), *this, 0);
 }
 

@@ -80,22 +80,32 @@ NativeGuideBodyView::NativeGuideBodyView(std::unique_ptr<QTextDocument> document
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(document_->toPlainText());
+    document_->setTextWidth(640);
 }
 
 int NativeGuideBodyView::heightForWidth(int width) const {
+    if (heightCache_ && heightCache_->first == width) {
+        return heightCache_->second;
+    }
     document_->setTextWidth(width);
-    return static_cast<int>(std::ceil(document_->size().height()));
+    heightCache_ = std::pair(width, static_cast<int>(std::ceil(document_->size().height())));
+    return heightCache_->second;
 }
 
 QSize NativeGuideBodyView::sizeHint() const {
-    document_->setTextWidth(-1);
-    const int width = static_cast<int>(std::ceil(std::min<qreal>(document_->idealWidth(), 640)));
-    return {width, heightForWidth(width)};
+    if (!hintCache_) {
+        // The ideal width is measured at 640, the widest a body is usually shown.
+        const int width = static_cast<int>(std::ceil(std::min<qreal>(document_->idealWidth(), 640)));
+        hintCache_ = QSize(width, heightForWidth(width));
+    }
+    return *hintCache_;
 }
 
 void NativeGuideBodyView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    document_->setTextWidth(width());
+    if (document_->textWidth() != width()) {
+        document_->setTextWidth(width());
+    }
     document_->drawContents(&painter);
 }
 
@@ -200,27 +210,15 @@ void NativeReferenceController::buildGuide(const QString& searchText) {
     rebuildGuide(searchText);
 }
 
-void NativeReferenceController::rebuildGuide(const QString& query) {
-    ++guideBuilds_;
-    const auto& items = model_.items();
-    std::set<std::string_view> packs;
-    for (const auto& item : items) {
-        packs.insert(item.pack);
-    }
-    const auto sounds = static_cast<std::int64_t>(items.size());
-    const auto packCount = static_cast<std::int64_t>(packs.size());
-    for (QWidget* old : stack_->arrangedViews()) {
-        delete old;
-    }
-    const std::string trimmed = trimmedWhitespaceAndNewlines(query.toStdString());
-    const bool comparison = comparisonBuildTag(mainBundleInfo()).has_value();
-    auto* article = new NativeStackView(Qt::Vertical);
+std::unique_ptr<NativeStackView> makeGuideArticle(const std::vector<GuideSection>& sections, std::int64_t sounds,
+                                                  std::int64_t packs, bool comparisonBuild, std::string_view trimmedQuery) {
+    auto article = std::make_unique<NativeStackView>(Qt::Vertical);
     article->setObjectName(QStringLiteral("guideSections"));
     article->setStackAlignment(StackAlignment::fill);
     article->setSpacing(24);
-    for (const GuideSection& section : guideSections(model_.catalog())) {
-        const std::string body = guideBodyFilled(section.body, sounds, packCount, comparison);
-        if (!guideSectionShown(section.title, body, trimmed)) {
+    for (const GuideSection& section : sections) {
+        const std::string body = guideBodyFilled(section.body, sounds, packs, comparisonBuild);
+        if (!guideSectionShown(section.title, body, trimmedQuery)) {
             continue;
         }
         auto* shown = new NativeStackView(Qt::Vertical);
@@ -236,8 +234,26 @@ void NativeReferenceController::rebuildGuide(const QString& query) {
         }
         article->addArrangedView(*shown);
     }
-    stack_->addArrangedView(*article);
-    stack_->setMatchesStackWidth(*article, true);
+    return article;
+}
+
+void NativeReferenceController::rebuildGuide(const QString& query) {
+    ++guideBuilds_;
+    const auto& items = model_.items();
+    std::set<std::string_view> packs;
+    for (const auto& item : items) {
+        packs.insert(item.pack);
+    }
+    for (QWidget* old : stack_->arrangedViews()) {
+        delete old;
+    }
+    auto article = makeGuideArticle(guideSections(model_.catalog()), static_cast<std::int64_t>(items.size()),
+                                    static_cast<std::int64_t>(packs.size()),
+                                    comparisonBuildTag(mainBundleInfo()).has_value(),
+                                    trimmedWhitespaceAndNewlines(query.toStdString()));
+    NativeStackView& shown = *article.release();
+    stack_->addArrangedView(shown);
+    stack_->setMatchesStackWidth(shown, true);
 }
 
 } // namespace zav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/NativeSlidingSegments.h"
+#include "settings/HelpCatalog.h"
 #include "shell/WorkspacePages.h"
 
 #include <QPointer>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // The two help screens of the window: the how-to page ("howto"), the catalogued actions by topic, and
 // the guide ("guide"), an article of sections that explains the library, the workflows and sound
@@ -25,6 +29,11 @@ class NativeStackView;
 // secondary colour and shortcut texts in semibold; line spacing 3, paragraph spacing 6, a hanging
 // indent of 16.
 std::unique_ptr<QTextDocument> helpGuideBody(const QString& text);
+
+// The guide's article: the sections shown for the trimmed query, filled with the counts, a hairline
+// between two sections.
+std::unique_ptr<NativeStackView> makeGuideArticle(const std::vector<GuideSection>& sections, std::int64_t sounds,
+                                                  std::int64_t packs, bool comparisonBuild, std::string_view trimmedQuery);
 
 // A guide body on the page: the document above, as tall as it needs for its width.
 class NativeGuideBodyView final : public QWidget {
@@ -41,6 +50,9 @@ protected:
 
 private:
     std::unique_ptr<QTextDocument> document_;
+    // Laying the text out is the costly part: the last width asked for and its height, and the hint.
+    mutable std::optional<std::pair<int, int>> heightCache_;
+    mutable std::optional<QSize> hintCache_;
 };
 
 class NativeReferenceController final : public ReferencePage {
