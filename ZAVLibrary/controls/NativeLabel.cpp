@@ -103,15 +103,7 @@ QStringList NativeLabel::displayedLines(int width) const {
     return {line};
 }
 
-NativeLabel::Measured NativeLabel::measuring(int width) const {
-    return Measured{text(), font(), contentsMargins(), lineBreakMode_, maximumLines_, width, QSize()};
-}
-
 QSize NativeLabel::sizeHint() const {
-    Measured key = measuring(-1);
-    if (sizeHintCache_ && *sizeHintCache_ == key) {
-        return sizeHintCache_->size;
-    }
     const QFontMetricsF metrics(font());
     qreal width = 0;
     const QStringList paragraphs =
@@ -123,10 +115,8 @@ QSize NativeLabel::sizeHint() const {
                           ? std::min<int>(maximumLines_, static_cast<int>(paragraphs.size()))
                           : static_cast<int>(paragraphs.size());
     const QMargins m = contentsMargins();
-    key.size = QSize(static_cast<int>(std::ceil(width)) + m.left() + m.right(),
-                     static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom());
-    sizeHintCache_ = key;
-    return key.size;
+    return {static_cast<int>(std::ceil(width)) + m.left() + m.right(),
+            static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom()};
 }
 
 QSize NativeLabel::minimumSizeHint() const {
@@ -148,15 +138,9 @@ int NativeLabel::heightForWidth(int width) const {
     // A box layout asks with its own width also for a label it centres at no more than its maximum
     // width: the lines are laid out at the width the label will have.
     width = std::min(width, maximumWidth());
-    Measured key = measuring(width);
-    if (heightCache_ && *heightCache_ == key) {
-        return heightCache_->size.height();
-    }
     const QMargins m = contentsMargins();
     const int lines = static_cast<int>(std::max<qsizetype>(1, displayedLines(width).size()));
-    key.size = QSize(width, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom());
-    heightCache_ = key;
-    return key.size.height();
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();
 }
 
 bool NativeLabel::event(QEvent* event) {

@@ -7,7 +7,6 @@
 #include <QLabel>
 
 #include <memory>
-#include <optional>
 
 namespace zav {
 
@@ -61,23 +60,6 @@ private:
     DynamicColour colour_;
     LineBreakMode lineBreakMode_ = LineBreakMode::wordWrap;
     int maximumLines_ = 0;
-    // Layouts ask a label for the same measurements many times: the last answers, with what they depend on.
-    struct Measured {
-        QString text;
-        QFont font;
-        QMargins margins;
-        LineBreakMode mode = LineBreakMode::wordWrap;
-        int maximumLines = 0;
-        int width = -1; // -1: the size hint
-        QSize size;
-        bool operator==(const Measured& other) const {
-            return width == other.width && mode == other.mode && maximumLines == other.maximumLines &&
-                   margins == other.margins && text == other.text && font == other.font;
-        }
-    };
-    mutable std::optional<Measured> sizeHintCache_;
-    mutable std::optional<Measured> heightCache_;
-    Measured measuring(int width) const;
 };
 
 // A label whose leading edge in the kit's layouts is the ink of its first letter: its alignment

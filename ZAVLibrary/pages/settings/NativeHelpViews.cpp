@@ -25,6 +25,40 @@ const DynamicColour& helpKeycapFill() {
 
 } // namespace
 
+// ---- Label ----------------------------------------------------------------------------------------
+
+NativeHelpLabel::Measured NativeHelpLabel::measuring(int width) const {
+    return Measured{text(), font(), contentsMargins(), lineBreakMode(), maximumNumberOfLines(), width, QSize()};
+}
+
+QSize NativeHelpLabel::sizeHint() const {
+    Measured key = measuring(-1);
+    if (!hint_ || !hint_->sameAs(key)) {
+        key.size = NativeLabel::sizeHint();
+        hint_ = key;
+    }
+    return hint_->size;
+}
+
+int NativeHelpLabel::heightForWidth(int width) const {
+    Measured key = measuring(width);
+    if (!height_ || !height_->sameAs(key)) {
+        key.size = QSize(width, NativeLabel::heightForWidth(width));
+        height_ = key;
+    }
+    return height_->size.height();
+}
+
+std::unique_ptr<NativeHelpLabel> makeHelpLabel(const QString& text, TextStyle style, bool secondary) {
+    auto label = std::make_unique<NativeHelpLabel>(text);
+    label->setFont(fontForTextStyle(style));
+    label->setTextColour(secondary ? NativePalette::textSecondary() : NativePalette::textPrimary());
+    label->setLineBreakMode(LineBreakMode::wordWrap);
+    label->setMaximumNumberOfLines(0);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return label;
+}
+
 // ---- Symbol ----------------------------------------------------------------------------------------
 
 NativeHelpSymbolView::NativeHelpSymbolView(const QString& symbol, QWidget* parent)
@@ -98,7 +132,7 @@ NativeHelpFeatureRow::NativeHelpFeatureRow(NativeHelpFeature feature, std::funct
     : QWidget(parent)
     , feature_(std::move(feature)) {
     const QString name = QString::fromStdString(feature_.name);
-    auto description = makeWrappingLabel(QString::fromStdString(feature_.how), TextStyle::body, true);
+    auto description = makeHelpLabel(QString::fromStdString(feature_.how), TextStyle::body, true);
     descriptionLabel_ = description.get();
     setObjectName(QStringLiteral("helpFeature:") + name);
 
@@ -120,7 +154,7 @@ NativeHelpFeatureRow::NativeHelpFeatureRow(NativeHelpFeature feature, std::funct
         return;
     }
 
-    auto title = makeWrappingLabel(name, TextStyle::headline, false);
+    auto title = makeHelpLabel(name, TextStyle::headline, false);
     title->setFont(systemFont(13, QFont::DemiBold));
     title->setMaximumNumberOfLines(2);
     title->setToolTip(name);
@@ -152,7 +186,7 @@ NativeHelpFeatureRow::NativeHelpFeatureRow(NativeHelpFeature feature, std::funct
     column->addArrangedView(*header.release());
     column->addArrangedView(*description.release());
     if (!feature_.note.empty()) {
-        auto note = makeWrappingLabel(QString::fromStdString(feature_.note), TextStyle::caption1, true);
+        auto note = makeHelpLabel(QString::fromStdString(feature_.note), TextStyle::caption1, true);
         note_ = note.get();
         column->addArrangedView(*note.release());
     }

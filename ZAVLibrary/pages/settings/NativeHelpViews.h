@@ -2,12 +2,14 @@
 
 #include "controls/LayoutKit.h"
 #include "controls/NativeButton.h"
+#include "controls/NativeLabel.h"
 #include "settings/HelpCatalog.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The small views the how-to page's topic cards are made of: a shortcut drawn as a key, a feature's
@@ -15,8 +17,37 @@
 // label of the page's action bar. Built in code; main thread only.
 namespace zav {
 
-class NativeLabel;
 class NativeStackView;
+
+// A wrapping label of the help pages that keeps its last measurements: a page of hundreds of rows is
+// laid out again at every keystroke of the search, and measuring text is the costly part.
+class NativeHelpLabel final : public NativeLabel {
+public:
+    using NativeLabel::NativeLabel;
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
+private:
+    struct Measured {
+        QString text;
+        QFont font;
+        QMargins margins;
+        LineBreakMode mode = LineBreakMode::wordWrap;
+        int maximumLines = 0;
+        int width = -1;
+        QSize size;
+        bool sameAs(const Measured& other) const {
+            return width == other.width && mode == other.mode && maximumLines == other.maximumLines &&
+                   margins == other.margins && text == other.text && font == other.font;
+        }
+    };
+    Measured measuring(int width) const;
+    mutable std::optional<Measured> hint_;
+    mutable std::optional<Measured> height_;
+};
+
+// `makeWrappingLabel`'s label, keeping its measurements.
+std::unique_ptr<NativeHelpLabel> makeHelpLabel(const QString& text, TextStyle style, bool secondary);
 
 // A template symbol 16 × 16 drawn in a colour resolved at every paint (so appearance changes need no work).
 class NativeHelpSymbolView final : public QWidget {
