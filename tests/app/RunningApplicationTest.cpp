@@ -1766,8 +1766,9 @@ TEST_F(NewcomerSession, theHelpPagesFollowTheHeaderSearchAndEveryActionActs) {
     QTest::keyClicks(&search, QStringLiteral("project"));
     running.waitFor([&] { return summary->text().contains(QStringLiteral(" of ")); });
     EXPECT_TRUE(summary->text().contains(QStringLiteral(" of "))) << summary->text().toStdString();
-    search.clear();
+    search.selectAll();
     QTest::keyClick(&search, Qt::Key_Backspace);
+    running.waitFor([&] { return summary->text().contains(QStringLiteral(" actions · ")); });
 
     const PageSweep sweep = sweepPageButtons(running, open);
     EXPECT_GE(sweep.names.size(), 10);
@@ -1785,14 +1786,16 @@ TEST_F(NewcomerSession, theHelpPagesFollowTheHeaderSearchAndEveryActionActs) {
         }
         return shown;
     };
+    running.waitFor([&] { return sections() >= 3; });
     const int all = sections();
     EXPECT_GE(all, 3);
     article->window()->grab().save(QStringLiteral("running-application-guide.png"));
     search.setFocus();
     QTest::keyClicks(&search, QStringLiteral("studio"));
     EXPECT_TRUE(running.waitFor([&] { return sections() > 0 && sections() < all; })) << sections();
-    search.clear();
+    search.selectAll();
     QTest::keyClick(&search, Qt::Key_Backspace);
+    running.waitFor([&] { return sections() == all; });
     running.window().showScreen(QStringLiteral("explorer"));
 }
 
