@@ -1789,6 +1789,7 @@ TEST_F(NewcomerSession, theHelpPagesFollowTheHeaderSearchAndEveryActionActs) {
     running.waitFor([&] { return sections() >= 3; });
     const int all = sections();
     EXPECT_GE(all, 3);
+    QTest::qWait(50);
     article->window()->grab().save(QStringLiteral("running-application-guide.png"));
     search.setFocus();
     QTest::keyClicks(&search, QStringLiteral("studio"));
