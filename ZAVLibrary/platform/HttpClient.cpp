@@ -216,6 +216,17 @@ public:
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onTransferProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        if (request.totalTimeout.count() > 0) {
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+        }
+        if (request.postBody) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.postBody->data());
+        }
+        if (!request.trustedCertificates.empty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, request.trustedCertificates.c_str());
+            curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        }
 
         const CURLcode result = curl_easy_perform(h);
         if (transfer.failure) {

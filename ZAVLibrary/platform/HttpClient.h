@@ -8,9 +8,10 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// A plain HTTP GET whose answer is handed over as it arrives: first the head of the final response
+// A plain HTTP GET (or a POST with a body) whose answer is handed over as it arrives: first the head of the final response
 // (after redirects), then the body in chunks. Our stand-in for the system's URL loading with a byte
 // stream of the answer.
 namespace zav {
@@ -35,6 +36,12 @@ struct HttpRequest {
     // The transfer fails once no byte has arrived for this long (connecting included); it is not a cap on
     // the whole transfer, so a slow but steady answer goes on.
     std::chrono::milliseconds idleTimeout{60'000};
+    // A cap on the whole transfer; zero: none.
+    std::chrono::milliseconds totalTimeout{0};
+    // When set, the request is a POST carrying these bytes.
+    std::optional<std::string> postBody;
+    // A PEM file of certificates to trust instead of the system's (empty: the system's).
+    std::string trustedCertificates;
 };
 
 // The head of the final response.
@@ -78,6 +85,12 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     virtual void get(const HttpRequest& request, HttpReceiver& receiver, std::stop_token stop) = 0;
+
+    // The same request sent as a POST with `body`.
+    void post(HttpRequest request, std::string body, HttpReceiver& receiver, std::stop_token stop) {
+        request.postBody = std::move(body);
+        get(request, receiver, std::move(stop));
+    }
 
     // The libcurl client shared by the process.
     static HttpClient& system();

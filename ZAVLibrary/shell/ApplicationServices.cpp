@@ -18,10 +18,13 @@
 #include "pages/organize/OrganizePoolSuggestions.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
+#include "pages/settings/NativeReferenceController.h"
 #include "pages/settings/NativeSettingsController.h"
+#include "pages/settings/NativeSettingsServices.h"
 #include "pages/setup/NativeSetupView.h"
 #include "platform/AudioDevice.h"
 #include "platform/LoginItem.h"
+#include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -34,7 +37,6 @@
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
-#include "shell/UnavailableServices.h"
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
@@ -115,7 +117,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
     services.model.projects = makeProjectServices(mainQueue);
     services.model.delivery = makeDeliveryServices();
-    services.model.settings = std::make_shared<UnavailableSettingsServices>();
+    services.model.settings = std::make_shared<NativeSettingsServices>(mainQueue, homeFolder());
     services.model.maintenance = std::make_shared<LocalMaintenanceServices>();
     // Sends that end in a handoff window (CapCut's prepared copies) show it through the one presenter.
     services.model.makeTasks = [handoff = std::make_shared<ApplicationHandoff>(mainQueue)](LibraryModelContext& context) {
@@ -244,6 +246,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return page;
     };
     services.pages.toasts = [](MainQueue& queue) { return std::make_unique<NativeWorkspaceToast>(queue); };
+    services.pages.reference = [](NativeLibraryModel& model, ReferencePage::Mode mode) {
+        return std::make_unique<NativeReferenceController>(model, mode == ReferencePage::Mode::guide);
+    };
     // First-run setup: its practice search keeps a private model on the same services.
     NativeSetupView::Environment setup;
     setup.queue = &mainQueue;

@@ -108,6 +108,23 @@ void GuideActions::performGuideAction(const QString& title) {
     }
 }
 
+bool GuideActions::handles(const QString& title) {
+    static const std::set<QString> titles = {
+        QStringLiteral("Open Settings"), QStringLiteral("Search"), QStringLiteral("Favorites"),
+        QStringLiteral("Recent"), QStringLiteral("Selected"), QStringLiteral("Preview"), QStringLiteral("Loop"),
+        QStringLiteral("Region trim"), QStringLiteral("Direct Drop"), QStringLiteral("Send to your default app"),
+        QStringLiteral("Drop to After Effects"), QStringLiteral("Send to After Effects"), QStringLiteral("Pools"),
+        QStringLiteral("Pools, as a board"), QStringLiteral("Color a pool"), QStringLiteral("Color a category"),
+        QStringLiteral("Quick search from any app"), QStringLiteral("Tabs"), QStringLiteral("Find duplicates"),
+        QStringLiteral("Background activity"), QStringLiteral("Appearance"), QStringLiteral("Open at login"),
+        QStringLiteral("Finish sounds"), QStringLiteral("Inbox"), QStringLiteral("Cloud folder"),
+        QStringLiteral("New project"), QStringLiteral("Import"), QStringLiteral("Share"), QStringLiteral("Details"),
+        QStringLiteral("Color"), QStringLiteral("Tags"), QStringLiteral("Links"), QStringLiteral("Check"),
+        QStringLiteral("Add sounds"), QStringLiteral("Search inside projects"), QStringLiteral("Add to project"),
+        QStringLiteral("The project list"), QStringLiteral("Empty and delete")};
+    return titles.contains(title);
+}
+
 void GuideActions::sendSelection(NativeEditorDestination destination) {
     if (!window_) {
         return;

@@ -34,6 +34,8 @@ public:
     GuideActions(NativeWindowController& window, Hooks hooks);
 
     void performGuideAction(const QString& title);
+    // Whether `title` has an action of its own (any other title only shows the projects screen).
+    static bool handles(const QString& title);
     // Sends the selected sounds (or the current one) to `destination`.
     void sendSelection(NativeEditorDestination destination);
 

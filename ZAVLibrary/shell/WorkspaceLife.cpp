@@ -3,6 +3,7 @@
 #include "ai/StudioAIFrames.h"
 #include "controls/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/settings/NativeBetaFeedback.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellSpeechQueue.h"
@@ -145,6 +146,12 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
             reference->onAction = [this](const QString& title) { guide.performGuideAction(title); };
         }
     }
+    // The feedback prompt appears over the workspace window and reports a send as a workspace notice.
+    NativeBetaFeedback& feedback = NativeBetaFeedback::shared();
+    feedback.window = [shown = QPointer<NativeWindowController>(&window)]() -> QWidget* {
+        return shown ? &shown->window() : nullptr;
+    };
+    feedback.notify = [this](const std::string& message, bool sent) { ai.feedbackNotify(message, sent); };
 }
 
 WorkspaceLife::~WorkspaceLife() {
@@ -155,6 +162,8 @@ WorkspaceLife::~WorkspaceLife() {
     window.onAddSoundsCommand = nullptr;
     window.onStudioTabClosed = nullptr;
     window.onSettingsPageMade = nullptr;
+    NativeBetaFeedback::shared().window = nullptr;
+    NativeBetaFeedback::shared().notify = nullptr;
     if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {
         organize->onDiscover = nullptr;
     }

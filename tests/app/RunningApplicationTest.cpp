@@ -1954,6 +1954,63 @@ TEST_F(NewcomerSession, everyEnabledControlOfEachSettingsSectionActs) {
     EXPECT_TRUE(studio->isVisible());
 }
 
+// The help pages as a newcomer meets them: the how-to page's Topic menu and every action button act, the
+// header search filters its cards, and the guide's article follows the same search.
+TEST_F(NewcomerSession, theHelpPagesFollowTheHeaderSearchAndEveryActionActs) {
+    RunningApplication& running = app();
+    const auto open = [&]() -> QWidget* {
+        running.settle();
+        running.window().showScreen(QStringLiteral("howto"));
+        QWidget* page = nullptr;
+        running.waitFor([&] { return (page = running.find(QStringLiteral("nativeHowTo"))) != nullptr && page->isVisible(); });
+        return page;
+    };
+    QWidget* page = open();
+    ASSERT_NE(page, nullptr);
+    auto* summary = qobject_cast<QLabel*>(running.find(QStringLiteral("helpSummary")));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral(" actions · "))) << summary->text().toStdString();
+    page->window()->grab().save(QStringLiteral("running-application-howto.png"));
+
+    NativeSearchField& search = running.window().searchField();
+    search.setFocus();
+    QTest::keyClicks(&search, QStringLiteral("project"));
+    running.waitFor([&] { return summary->text().contains(QStringLiteral(" of ")); });
+    EXPECT_TRUE(summary->text().contains(QStringLiteral(" of "))) << summary->text().toStdString();
+    search.selectAll();
+    QTest::keyClick(&search, Qt::Key_Backspace);
+    running.waitFor([&] { return summary->text().contains(QStringLiteral(" actions · ")); });
+
+    const PageSweep sweep = sweepPageButtons(running, open);
+    EXPECT_GE(sweep.names.size(), 10);
+    EXPECT_TRUE(sweep.idle.isEmpty()) << sweep.idle.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sweep.unreached.isEmpty()) << sweep.unreached.join(QStringLiteral(", ")).toStdString();
+
+    running.settle();
+    running.window().showScreen(QStringLiteral("guide"));
+    QWidget* article = nullptr;
+    ASSERT_TRUE(running.waitFor([&] { return (article = running.find(QStringLiteral("guideArticle"))) != nullptr && article->isVisible(); }));
+    const auto sections = [&] {
+        int shown = 0;
+        for (QWidget* section : article->findChildren<QWidget*>(QStringLiteral("guideSection"))) {
+            shown += section->isVisible() ? 1 : 0;
+        }
+        return shown;
+    };
+    running.waitFor([&] { return sections() >= 3; });
+    const int all = sections();
+    EXPECT_GE(all, 3);
+    QTest::qWait(50);
+    article->window()->grab().save(QStringLiteral("running-application-guide.png"));
+    search.setFocus();
+    QTest::keyClicks(&search, QStringLiteral("studio"));
+    EXPECT_TRUE(running.waitFor([&] { return sections() > 0 && sections() < all; })) << sections();
+    search.selectAll();
+    QTest::keyClick(&search, Qt::Key_Backspace);
+    running.waitFor([&] { return sections() == all; });
+    running.window().showScreen(QStringLiteral("explorer"));
+}
+
 } // namespace
 } // namespace zav::app_test
 

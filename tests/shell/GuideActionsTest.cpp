@@ -1,6 +1,12 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
 #include "controls/NativeSlidingSegments.h"
+#include "platform/BundleInfo.h"
+#include "settings/HelpCatalog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace zav {
 namespace {
@@ -110,6 +116,21 @@ TEST_F(GuideActionsTest, theGuideBarAndTheHelpScreensFollowEachOther) {
     EXPECT_EQ(controller->guideBar().selectedSegment(), 0);
     controller->showScreen("howto");
     EXPECT_EQ(controller->guideBar().selectedSegment(), 1);
+}
+
+// Every action button the shipped how-to page offers has an action of the window's own.
+TEST(GuideActionsCatalogue, everyActionableFeatureHasAHandler) {
+    std::ifstream file(resourcesFolder() / "catalog.json");
+    const auto catalog = nlohmann::json::parse(file);
+    int actionable = 0;
+    for (const NativeHelpFeature& feature : helpFeatures(catalog)) {
+        if (feature.actionable && feature.group != "keys") {
+            ++actionable;
+            EXPECT_TRUE(GuideActions::handles(QString::fromStdString(feature.name))) << feature.name;
+        }
+    }
+    EXPECT_GE(actionable, 30);
+    EXPECT_FALSE(GuideActions::handles(QStringLiteral("The AI voice page"))) << "it does nothing in this build";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/settings/NativeBetaFeedback.h"
 #include "pages/settings/NativeSetupAutomationControl.h"
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSymbolField.h"
@@ -26,6 +27,7 @@
 #include "quicksearch/NativeShortcutRecorder.h"
 #include "quicksearch/QuickSearchScopes.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 
@@ -195,9 +197,16 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() 
         }
     }
     auto checks = makeGroup(std::move(checkRows));
-    auto feedbackButton =
-        settingsButton(QStringLiteral("Send Feedback…"), QString(), nullptr, QStringLiteral("settingsFeedback"));
-    notInThisBuild(feedbackButton.get(), QStringLiteral("Anonymous feedback is not part of this build yet."));
+    auto feedbackButton = settingsButton(QStringLiteral("Send Feedback…"), QString(),
+                                         [this] {
+                                             // Over the key window, else the window this page is in.
+                                             QWidget* window = QApplication::activeWindow();
+                                             if (window == nullptr && isViewLoaded()) {
+                                                 window = view().window();
+                                             }
+                                             NativeBetaFeedback::shared().present(window, model_, "settings");
+                                         },
+                                         QStringLiteral("settingsFeedback"));
     auto feedback = makeGroup(settingsViews(
         makeDescribedRow(QStringLiteral("Feedback"),
                          QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous."),
