@@ -574,6 +574,12 @@ public:
     // The reading and copying the video work runs on (tests put stand-ins in).
     void setVideoWork(StudioVideoWork work) { videoWork_ = std::move(work); }
 
+    // ---- Saving to the library
+
+    // The open sound carries its library file now: the committed step takes it, and a person's save
+    // (`usersSave`) makes it the saved version as well.
+    void noteSavedInLibrary(bool usersSave);
+
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;
     // A live change previews the layer at once only for sounds that end this soon (seconds).
