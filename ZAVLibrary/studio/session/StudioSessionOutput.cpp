@@ -292,7 +292,7 @@ Task<void> StudioSessionOutput::exportTask(std::weak_ptr<const void> life, Studi
     const std::string message = (error ? "Couldn't export “" : "Exported “") + fileName + "”";
     const auto& listed = activity.activities();
     if (std::any_of(listed.begin(), listed.end(), [](const auto& a) { return a.id == kExportActivity; })) {
-        activity.finish(kExportActivity, message, !error);
+        activity.finish(kExportActivity, message, !error, {}, true);
     }
     if (error && !life.expired() && self->services_.host) {
         self->services_.host->presentError(message + ": " + *error);
