@@ -196,4 +196,24 @@ void makePrivateFolder(const std::filesystem::path& folder) {
     }
 }
 
+std::string userFullName() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr) {
+        return {};
+    }
+    std::string_view gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
+    gecos = gecos.substr(0, gecos.find(','));
+    if (!gecos.empty()) {
+        return std::string(gecos);
+    }
+    return found->pw_name != nullptr ? std::string(found->pw_name) : std::string();
+}
+
 } // namespace zav

@@ -24,6 +24,7 @@
 #include "studio/session/StudioTilePeaks.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
+#include "voice/VoiceSaving.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -77,6 +78,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applyNoteChange(change);
         applyStartChange(change);
     });
+    makeOutput();
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -524,8 +526,7 @@ void NativeStudioController::confirmCloseStudio(std::function<void(bool proceed)
                              });
                              return;
                          case 1:
-                             self->session_->keepInRecovery(shown);
-                             done(true);
+                             self->output_->closeAlertAnswered(response, shown, done);
                              return;
                          default:
                              done(false);

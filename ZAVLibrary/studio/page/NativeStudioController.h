@@ -9,6 +9,7 @@
 #include "studio/model/StudioMix.h"
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
+#include "studio/session/StudioSessionOutput.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioMenuModel.h"
 
@@ -282,6 +283,14 @@ public:
     void showInstrumentMenu();
     NativeStudioNotePanel* notePanel() const;
 
+    // ---- Saving and exporting
+
+    StudioSessionOutput& output() { return *output_; }
+    // The panels and prompts saving and exporting ask through; none: they answer "cancelled".
+    void setOutputHost(std::shared_ptr<StudioOutputHost> host);
+    // The Export pill's menu: the exports and Add to Project.
+    void showExportMenu();
+
 private:
     struct Panel {
         StudioKind::Section section;
@@ -414,6 +423,11 @@ private:
     int memoryReturns_ = 0;
     bool closing_ = false;
     QPointer<NativeStudioNotePanel> notePanel_;
+
+    // Saving and exporting, over the library model; made with the session and gone before it.
+    void makeOutput();
+    std::unique_ptr<VoiceLibrary> outputLibrary_;
+    std::unique_ptr<StudioSessionOutput> output_;
 };
 
 } // namespace zav

@@ -264,6 +264,8 @@ void NativeStudioController::buildEditorToolbar() {
                     self->stepHistory(false);
                 }
             };
+        case P::exportSound:
+            return weakly(this, &NativeStudioController::showExportMenu);
         case P::save:
             if (services_.saveToLibrary) {
                 return [self] {

@@ -127,6 +127,7 @@ public:
     // Asks for a new project's name, makes it and adds the sound to it.
     void addToNewProject();
     const StudioProjectsPort& projects() const { return services_.projects; }
+    void setHost(std::shared_ptr<StudioOutputHost> host) { services_.host = std::move(host); }
 
 private:
     static Task<void> saveTask(std::weak_ptr<const void> life, StudioSessionOutput* self, StudioMix copy,
