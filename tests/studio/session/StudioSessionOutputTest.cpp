@@ -1,4 +1,5 @@
 #include "StudioSessionTestSupport.h"
+#include "studio/session/StudioOutputTestSupport.h"
 #include "platform/Failure.h"
 #include "projects/ProjectTransfer.h"
 #include "studio/model/StudioProjectEntry.h"
@@ -44,47 +45,6 @@ public:
 
 private:
     testing::FakeVoiceLibrary& inner_;
-};
-
-// Panels and prompts answered from a script, every question kept.
-class ScriptedOutputHost final : public StudioOutputHost {
-public:
-    std::optional<ExportChoice> chooseExportFile(const std::string& fileName, bool mono, bool normalize) override {
-        exportPanels.push_back({fileName, mono, normalize});
-        return exportChoice;
-    }
-    std::optional<fs::path> chooseFolder(const std::string& prompt) override {
-        folderPrompts.push_back(prompt);
-        return folder;
-    }
-    std::optional<std::string> promptForText(const std::string& message, const std::string& informative,
-                                             const std::string& preset) override {
-        prompts.push_back(message + " | " + informative + " | " + preset);
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void presentError(const std::string& message) override { errors.push_back(message); }
-    void reveal(const fs::path& file) override { revealed.push_back(file); }
-    void beep() override { ++beeps; }
-
-    struct Panel {
-        std::string fileName;
-        bool mono;
-        bool normalize;
-    };
-    std::vector<Panel> exportPanels;
-    std::optional<ExportChoice> exportChoice;
-    std::vector<std::string> folderPrompts;
-    std::optional<fs::path> folder;
-    std::vector<std::string> prompts;
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> errors;
-    std::vector<fs::path> revealed;
-    int beeps = 0;
 };
 
 struct OutputHarness : SessionHarness {
@@ -151,7 +111,7 @@ struct OutputHarness : SessionHarness {
     std::vector<std::pair<std::string, std::string>> cues;
     bool refuseCues = false;
     fs::path downloads = folder.path() / "Downloads";
-    std::shared_ptr<ScriptedOutputHost> host = std::make_shared<ScriptedOutputHost>();
+    std::shared_ptr<testing::ScriptedOutputHost> host = std::make_shared<testing::ScriptedOutputHost>();
     std::unique_ptr<StudioSessionOutput> output = std::make_unique<StudioSessionOutput>(session, outputServices());
 };
 
