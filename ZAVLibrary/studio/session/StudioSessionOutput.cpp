@@ -353,8 +353,6 @@ void StudioSessionOutput::exportAsProject(std::optional<fs::path> destination) {
     const StudioMix copy = session_.mix();
     const StudioAudio mixed = session_.finishedMix();
     const auto [mono, normalize] = exportOptions();
-    const StudioRenderer::Output sound =
-        applyExportOptions(mixed ? *mixed : StudioRenderer::Output{}, mono, normalize);
     const std::string safe = studioSafeName(copy.name);
     const std::string length =
         StudioTimeUnits::formatTime(true, session_.document().unitsRate, copy.audibleEnd());
@@ -386,18 +384,40 @@ void StudioSessionOutput::exportAsProject(std::optional<fs::path> destination) {
         finished.includesAudio = true;
         writeFileAtomically(staging / ProjectTransfer::kManifestName, finished.encoded());
     };
-    fs::path package;
-    try {
-        package = ProjectTransfer::exportStudioPackage(manifest, {safe}, true, safe, sound, options);
-    } catch (const std::exception& error) {
-        if (services_.host) {
-            services_.host->presentError(errorText(error));
+    // The writing, copying and zipping take seconds for long recordings: they run in the background and
+    // the window keeps answering; the outcome is shown back on the main thread.
+    auto write = [manifest, safe, mixed, mono, normalize, options = std::move(options)]() -> PackageResult {
+        try {
+            const StudioRenderer::Output sound =
+                applyExportOptions(mixed ? *mixed : StudioRenderer::Output{}, mono, normalize);
+            std::vector<std::string> items(1, safe);
+            return ProjectTransfer::exportStudioPackage(manifest, items, true, safe, sound, options);
+        } catch (const std::exception& error) {
+            return errorText(error);
         }
-        return;
+    };
+    spawn(session_.services().mainQueue, packageTask(life_, this, copy.name, std::move(write)));
+}
+
+Task<void> StudioSessionOutput::packageTask(std::weak_ptr<const void> life, StudioSessionOutput* self,
+                                            std::string name, std::function<PackageResult()> write) {
+    if (life.expired()) {
+        co_return;
     }
-    session_.services().activity.postNotice("Exported “" + copy.name + "” as a project to Downloads.", Outcome::done);
-    if (services_.host) {
-        services_.host->reveal(package);
+    const PackageResult result = co_await runOn(self->session_.services().background, std::move(write));
+    if (life.expired()) {
+        co_return;
+    }
+    if (const auto* failure = std::get_if<std::string>(&result)) {
+        if (self->services_.host) {
+            self->services_.host->presentError(*failure);
+        }
+        co_return;
+    }
+    const fs::path package = std::get<fs::path>(result);
+    self->session_.services().activity.postNotice("Exported “" + name + "” as a project to Downloads.", Outcome::done);
+    if (self->services_.host) {
+        self->services_.host->reveal(package);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zav {
@@ -110,7 +111,8 @@ public:
     void exportOne();
     // 2 to 10 takes into a chosen folder.
     void exportTakes();
-    // A project package of the open sound in `destination` (none: Downloads), shown in the file manager.
+    // A project package of the open sound in `destination` (none: Downloads), written in the background and
+    // then shown in the file manager.
     void exportAsProject(std::optional<std::filesystem::path> destination = std::nullopt);
     // A stored sound as a file to drag out: its saved library file, else a new rendering; none when a
     // source is missing or nothing sounds.
@@ -138,6 +140,10 @@ private:
                                 std::filesystem::path folder, int count, std::string safeName);
     static Task<void> addTask(std::weak_ptr<const void> life, StudioSessionOutput* self, std::string projectID,
                               std::string projectName);
+    // The finished package, or the failure's sentence.
+    using PackageResult = std::variant<std::filesystem::path, std::string>;
+    static Task<void> packageTask(std::weak_ptr<const void> life, StudioSessionOutput* self, std::string name,
+                                  std::function<PackageResult()> write);
     // Sets the open sound's saved path (only while it is still `mixID`) and stores it.
     void attachSavedPath(const std::string& mixID, const std::filesystem::path& file, bool usersSave);
 

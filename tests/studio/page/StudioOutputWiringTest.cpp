@@ -84,7 +84,7 @@ TEST_F(StudioOutputWiring, theExportPillOffersTheExportsAndTheProjectsAndItsItem
 
     // "Export as Project…" puts the package into Downloads.
     menu->actions()[2]->trigger();
-    ASSERT_EQ(host->revealed.size(), 1u);
+    ASSERT_TRUE(settle([&] { return !host->revealed.empty(); }));
     EXPECT_EQ(host->revealed[0].extension(), ".zavproj");
     EXPECT_TRUE(fs::exists(host->revealed[0]));
     fs::remove(host->revealed[0]);

@@ -383,6 +383,8 @@ TEST(StudioSessionOutput, thePackageCarriesTheMixTheManifestAndOneCopyPerLayerSo
     h.drain();
     h.library.values[kStudioExportMonoKey] = true;
     h.output->exportAsProject();
+    EXPECT_TRUE(h.host->revealed.empty()) << "written in the background";
+    h.drain();
     ASSERT_TRUE(h.host->errors.empty()) << h.host->errors.front();
     ASSERT_EQ(h.host->revealed.size(), 1u);
     const fs::path package = h.host->revealed[0];
@@ -427,6 +429,7 @@ TEST(StudioSessionOutput, aPackageWithoutRecordingsHasNoStudioFolderAndEmptySoun
     withPipe.layers[0].sourcePath = fifo.string(); // never read: only regular files travel
     h.session.replaceMix(withPipe);
     h.output->exportAsProject(h.folder.path());
+    h.drain();
     ASSERT_EQ(h.host->revealed.size(), 1u);
     const ProjectTransfer::Preview preview = ProjectTransfer::readPackage(h.host->revealed[0]);
     EXPECT_FALSE(fs::exists(preview.audioFolder->parent_path() / "studio"));
@@ -451,6 +454,7 @@ TEST(StudioSessionOutput, aPackageWithoutRecordingsHasNoStudioFolderAndEmptySoun
     std::ofstream(h.folder.path() / "no") << "a file where the folder would be";
     h.output = std::make_unique<StudioSessionOutput>(h.session, h.outputServices());
     h.output->exportAsProject();
+    h.drain();
     EXPECT_EQ(h.host->errors.size(), 1u);
     EXPECT_EQ(h.host->revealed.size(), 1u);
 }
