@@ -98,20 +98,30 @@ std::filesystem::filesystem_error privateFolderError(const std::filesystem::path
                                              std::error_code(code, std::generic_category()));
 }
 
+// This user's account entry, read into a buffer of its own that grows as the entry needs.
+struct AccountEntry {
+    const passwd* read() {
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        buffer.resize(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        passwd* found = nullptr;
+        while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+               buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+        }
+        return found;
+    }
+    std::vector<char> buffer;
+    passwd entry{};
+};
+
 } // namespace
 
 std::filesystem::path homeFolder() {
     if (auto home = absoluteVariable("HOME")) {
         return *home;
     }
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
+    AccountEntry account;
+    const passwd* found = account.read();
     if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
         return std::filesystem::path(found->pw_dir);
     }
@@ -194,6 +204,20 @@ void makePrivateFolder(const std::filesystem::path& folder) {
     if (failure != 0) {
         throw privateFolderError(folder, failure);
     }
+}
+
+std::string userFullName() {
+    AccountEntry account;
+    const passwd* found = account.read();
+    if (found == nullptr) {
+        return {};
+    }
+    std::string_view gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
+    gecos = gecos.substr(0, gecos.find(','));
+    if (!gecos.empty()) {
+        return std::string(gecos);
+    }
+    return found->pw_name != nullptr ? std::string(found->pw_name) : std::string();
 }
 
 } // namespace zav

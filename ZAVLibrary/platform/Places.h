@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // The user's folders as the desktop defines them (XDG Base Directory and XDG user-dirs).
 //
@@ -45,5 +46,9 @@ bool isPrivateFolder(const std::filesystem::path& folder);
 // symbolic link) owned by this user, and its mode is then tightened to 0700. The parent must exist.
 // Throws std::filesystem::filesystem_error naming the folder on any failure or when someone else owns it.
 void makePrivateFolder(const std::filesystem::path& folder);
+
+// The user's full name as the account gives it (the first field of its GECOS entry), else the login name,
+// else empty. Any thread.
+std::string userFullName();
 
 } // namespace zav

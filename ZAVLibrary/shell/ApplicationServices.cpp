@@ -42,6 +42,7 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/layers/NativeStudioLayerHost.h"
+#include "studio/page/NativeStudioOutputHost.h"
 #include "studio/views/layers/StudioClipboardPasteboard.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPackageSounds.h"
@@ -193,6 +194,17 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             NativeConnectAISheet::open(window, NativeConnectAISheet::Services{model, *server, mainQueue, {}},
                                        std::move(changed));
         });
+        // Saving and exporting ask through the export panel and the shell's prompts.
+        NativeStudioOutputHost::Prompts outputPrompts;
+        outputPrompts.window = [studioPage = QPointer<NativeStudioController>(page.get())]() -> QWidget* {
+            return studioPage && studioPage->isViewLoaded() ? studioPage->view().window() : nullptr;
+        };
+        outputPrompts.present = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
+        outputPrompts.chooseFolder = [](QWidget* parent, const QString& title) {
+            return shellPrompts().chooseFolder(parent, title);
+        };
+        outputPrompts.presentError = [](const std::string& message) { shellPrompts().presentError(Failure(message)); };
+        page->setOutputHost(std::make_shared<NativeStudioOutputHost>(std::move(outputPrompts)));
         return page;
     };
     services.pages.stopAIServer = [server = services.aiServer] { server->stop(); };

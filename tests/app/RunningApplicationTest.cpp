@@ -950,6 +950,16 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
     ASSERT_NE(studioPage, nullptr);
     StudioPageSession& studioSession = studioPage->session();
+    // Save to library puts the open sound into the library's "Made in Studio" and remembers its file there.
+    {
+        ASSERT_NE(control(QStringLiteral("studioSave")), nullptr);
+        running.click(*control(QStringLiteral("studioSave")));
+        EXPECT_TRUE(running.waitFor([&] {
+            const auto& saved = studioSession.mix().savedPath;
+            return saved && saved->find("/Imports/Made in Studio/") != std::string::npos &&
+                   std::filesystem::exists(*saved);
+        })) << "the sound was saved into the library";
+    }
     // The timeline: the lane's S and mute pills switch and switch back, a click below the lanes shows the
     // whole sound, a click on the lane's sound selects it again, and Add Layer opens its menu.
     {

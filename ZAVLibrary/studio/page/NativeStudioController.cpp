@@ -24,6 +24,7 @@
 #include "studio/session/StudioTilePeaks.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
+#include "voice/VoiceSaving.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -79,6 +80,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applyStartChange(change);
         applyPreviewChange(change);
     });
+    makeOutput();
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -526,8 +528,7 @@ void NativeStudioController::confirmCloseStudio(std::function<void(bool proceed)
                              });
                              return;
                          case 1:
-                             self->session_->keepInRecovery(shown);
-                             done(true);
+                             self->output_->closeAlertAnswered(response, shown, done);
                              return;
                          default:
                              done(false);

@@ -10,6 +10,7 @@
 #include "studio/page/StudioPreviewWidgets.h"
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
+#include "studio/session/StudioSessionOutput.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioMenuModel.h"
 
@@ -344,6 +345,13 @@ public:
     void revertAIChanges();
     void clearAICheckpoint();
     std::optional<std::string> openMixID() const;
+    // ---- Saving and exporting
+
+    StudioSessionOutput& output() { return *output_; }
+    // The panels and prompts saving and exporting ask through; none: they answer "cancelled".
+    void setOutputHost(std::shared_ptr<StudioOutputHost> host);
+    // The Export pill's menu: the exports and Add to Project.
+    void showExportMenu();
 
 private:
     struct Panel {
@@ -486,6 +494,11 @@ private:
     bool closing_ = false;
     QPointer<NativeStudioNotePanel> notePanel_;
     std::unique_ptr<StudioPreviewWidgets> preview_ = std::make_unique<StudioPreviewWidgets>();
+
+    // Saving and exporting, over the library model; made with the session and gone before it.
+    void makeOutput();
+    std::unique_ptr<VoiceLibrary> outputLibrary_;
+    std::unique_ptr<StudioSessionOutput> output_;
 };
 
 } // namespace zav

@@ -246,6 +246,8 @@ void NativeStudioController::buildEditorToolbar() {
             };
         case P::connectAI:
             return connectAIHandler();
+        case P::exportSound:
+            return weakly(this, &NativeStudioController::showExportMenu);
         case P::save:
             if (services_.saveToLibrary) {
                 return [self] {

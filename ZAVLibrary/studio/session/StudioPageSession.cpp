@@ -4,6 +4,7 @@
 #include "storage/library/LibraryPaths.h"
 #include "studio/model/StudioCoding.h"
 #include "studio/session/StudioLibraryPort.h"
+#include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <utility>
@@ -95,15 +96,7 @@ void StudioPageSession::leaveStudio() {
 }
 
 bool StudioPageSession::hasUnsavedChanges() const {
-    const StudioMix& open = mix();
-    if (open.layers.empty()) {
-        return false;
-    }
-    const StudioHistory& past = history();
-    if (past.openedMix && StudioMix::sameContent(*past.openedMix, open)) {
-        return false;
-    }
-    return !open.savedPath || !past.lastSaved || !StudioMix::sameContent(*past.lastSaved, open);
+    return needsSaveBeforeClosing(true, mix(), history().openedMix, history().lastSaved);
 }
 
 // ---- Opening a library sound

@@ -46,9 +46,6 @@ public:
     // Whether closing Studio must offer to save: the sound has layers, differs from the sound as opened
     // (or none was opened), and is not saved as it stands.
     bool hasUnsavedChanges() const;
-    // The person closed Studio without saving `mix`: it moves into Recovery. The draft stored before the
-    // question keeps it until the drafts store takes it over.
-    virtual void keepInRecovery(const StudioMix& mix) { (void)mix; }
 
     // ---- Opening a library sound
 

@@ -659,6 +659,11 @@ public:
     };
     void scheduleLayoutSave(std::function<std::optional<ColumnWidths>()> measure);
     static constexpr std::string_view kLayoutKey = "native:studio-layout";
+    // ---- Saving to the library
+
+    // The open sound carries its library file now: the committed step takes it, and a person's save
+    // (`usersSave`) makes it the saved version as well.
+    void noteSavedInLibrary(bool usersSave);
 
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;

@@ -429,11 +429,16 @@ TEST_F(StudioPage, closingAsksOnlyForUnsavedWorkAndTheAnswerDecides) {
         });
         EXPECT_TRUE(named);
         ASSERT_EQ(dialog->actions().size(), 3u);
-        EXPECT_FALSE(dialog->actions()[0]->isEnabled()) << "saving to the library is not part of the build";
+        EXPECT_TRUE(dialog->actions()[0]->isEnabled()) << "the page saves to the library itself";
         dialog->finish(c.button);
         test::runPostedEvents();
         EXPECT_EQ(answers, std::vector<bool>{*c.answer});
     }
+    // "Don't save" put the sound in front of Recovery and opened a blank one.
+    const auto recovery = studio.session().loadRecovery();
+    ASSERT_FALSE(recovery.empty());
+    EXPECT_EQ(recovery.front().mix.id, changed.id);
+    EXPECT_NE(studio.session().mix().id, changed.id);
 
     // With saving in the build, "Save to library" closes once the sound is saved.
     page.reset();

@@ -144,10 +144,12 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.
-    for (P waiting : {P::loudness, P::denoise, P::exportSound, P::afterEffects, P::connectAI, P::save}) {
+    for (P waiting : {P::loudness, P::denoise, P::afterEffects, P::connectAI}) {
         EXPECT_FALSE(e.pill(waiting)->isEnabled());
         EXPECT_TRUE(e.pill(waiting)->toolTip().contains(QStringLiteral("not part of this build"))) << int(waiting);
     }
+    EXPECT_TRUE(e.pill(P::exportSound)->isEnabled());
+    EXPECT_TRUE(e.pill(P::save)->isEnabled());
 }
 
 TEST_F(StudioEditorPage, undoRedoLoopAndPlayActOnTheSession) {

@@ -1,0 +1,175 @@
+#include "studio/session/StudioOutputRules.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Places.h"
+#include "platform/Utf8.h"
+#include "platform/Uuid.h"
+#include "storage/library/LibraryPaths.h"
+#include "voice/VoiceName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace zav {
+
+namespace fs = std::filesystem;
+
+std::string studioSafeName(std::string_view name) {
+    std::string trimmed = trimBlanksAndTabs(name);
+    if (trimmed.empty()) {
+        trimmed = "Studio sound";
+    }
+    return voiceNameFromText(trimmed);
+}
+
+std::string studioLengthText(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, seconds < 10 ? "%.2f s" : "%.1f s", seconds);
+    return text;
+}
+
+bool needsSaveBeforeClosing(bool composed, const StudioMix& open, const std::optional<StudioMix>& opened,
+                            const std::optional<StudioMix>& lastSaved) {
+    if (!composed || open.layers.empty()) {
+        return false;
+    }
+    if (opened && StudioMix::sameContent(*opened, open)) {
+        return false;
+    }
+    if (!open.savedPath || !lastSaved) {
+        return true;
+    }
+    return !StudioMix::sameContent(open, *lastSaved);
+}
+
+StudioRenderer::Output applyExportOptions(StudioRenderer::Output sound, bool mono, bool normalize) {
+    const std::size_t frames = std::min(sound.left.size(), sound.right.size());
+    if (mono) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float mean = (sound.left[i] + sound.right[i]) * 0.5f;
+            sound.left[i] = mean;
+            sound.right[i] = mean;
+        }
+    }
+    if (normalize) {
+        float peak = 0;
+        for (const float x : sound.left) {
+            peak = std::max(peak, std::abs(x));
+        }
+        for (const float x : sound.right) {
+            peak = std::max(peak, std::abs(x));
+        }
+        if (peak > kStudioSilentPeak && std::isfinite(peak)) {
+            const double gain = kStudioExportPeak / static_cast<double>(peak);
+            for (float& x : sound.left) {
+                x = static_cast<float>(x * gain);
+            }
+            for (float& x : sound.right) {
+                x = static_cast<float>(x * gain);
+            }
+        }
+    }
+    return sound;
+}
+
+void writeExportWav(const StudioRenderer::Output& sound, const fs::path& destination, bool mono, bool normalize) {
+    StudioRenderer::Output shaped = applyExportOptions(sound, mono, normalize);
+    const std::size_t frames = shaped.left.size();
+    // The header counts the left channel's frames; a shorter right channel is padded with silence.
+    shaped.right.resize(frames, 0.0f);
+    const auto header = StudioRenderer::wavHeader(frames);
+    const std::vector<std::uint8_t> samples = StudioRenderer::appendWavSamples(shaped, 0, frames);
+    std::string bytes(header.begin(), header.end());
+    bytes.append(samples.begin(), samples.end());
+    writeFileAtomically(destination, bytes);
+}
+
+std::optional<int> readVariationCount(std::string_view answer) {
+    const std::string text = trimBlanksAndTabs(answer);
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Every digit was read: a number past the integer range clamps as a large one does.
+        return negative ? 2 : 10;
+    }
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int>(std::clamp<long long>(value, 2, 10));
+}
+
+std::string studioPackageDescription(std::size_t layers, const std::string& length) {
+    return "A Studio sound: " + std::to_string(layers) + (layers == 1 ? " layer" : " layers") + ", " + length + ".";
+}
+
+ProjectManifest studioPackageManifest(const StudioMix& mix, const std::string& safeName, const std::string& now,
+                                      const std::string& author, const std::string& lengthText) {
+    ProjectManifest manifest;
+    manifest.exportedAt = now;
+    manifest.app = "ZAV Vorlek";
+    manifest.includesAudio = true;
+    ProjectManifest::Info& info = manifest.project;
+    info.name = mix.name;
+    info.description = studioPackageDescription(mix.layers.size(), lengthText);
+    info.author = author;
+    info.created = now;
+    info.updated = now;
+    ProjectManifest::Entry entry;
+    entry.rel = std::string(kStudioImportFolder) + "/" + safeName + ".wav";
+    entry.name = mix.name;
+    entry.pool = "Studio";
+    entry.dur = mix.audibleEnd();
+    entry.file = safeName + ".wav";
+    manifest.sounds.push_back(std::move(entry));
+    return manifest;
+}
+
+std::optional<std::string> trustedSavedRelative(const std::optional<std::string>& savedPath, const fs::path& libraryRoot) {
+    if (!savedPath || savedPath->empty() || libraryRoot.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const fs::path root = fs::canonical(libraryRoot, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const fs::path file = fs::canonical(fs::path(*savedPath), error);
+    if (error || !fs::is_regular_file(file, error)) {
+        return std::nullopt;
+    }
+    const fs::path imports = root / "Imports" / kStudioImportFolder;
+    if (!libraryPaths::isWithin(file, imports, false)) {
+        return std::nullopt;
+    }
+    return file.lexically_relative(root).generic_string();
+}
+
+fs::path makeStudioTemporaryFolder() {
+    const fs::path folder = privateTemporaryFolder() / ("zav-studio-" + newUuidText());
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        throw fs::filesystem_error("The temporary folder could not be made", folder,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    return folder;
+}
+
+} // namespace zav
