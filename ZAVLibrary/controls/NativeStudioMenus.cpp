@@ -29,6 +29,8 @@ void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries,
         if (icon) {
             if (const QIcon image = icon(entry); !image.isNull()) {
                 action->setIcon(image);
+                // A swatch shows its colour.
+                action->setProperty(kMenuImageKeepsColours, entry.swatch.has_value());
             }
         }
         if (entry.state != StudioMenuEntry::State::off) {
