@@ -967,8 +967,13 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         const std::size_t effects = studioSession.selectedLayer()->effects.size();
         running.click(*add);
         ASSERT_TRUE(running.clickMenuItem(QStringLiteral("EQ")));
-        running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; });
         ASSERT_EQ(studioSession.selectedLayer()->effects.size(), effects + 1);
+        // The sweep may have folded the section; its heading opens it again.
+        if (QWidget* heading = control(QStringLiteral("studioSection-Effects"));
+            heading != nullptr && control(QStringLiteral("studioEffectToggle-%1").arg(effects)) == nullptr) {
+            running.click(*heading);
+        }
+        running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; });
         EXPECT_EQ(studioSession.selectedLayer()->effects.back().kind, StudioEffect::Kind::eq);
         QWidget* toggle = control(QStringLiteral("studioEffectToggle-%1").arg(effects));
         ASSERT_NE(toggle, nullptr);

@@ -185,29 +185,32 @@ QWidget* NativeStudioEffectsPanel::makeColumn(const std::string& layerID, const 
     title->setTextColour(NativePalette::textPrimary());
     title->setToolTip(effectText(model.tip));
     title->setSizePolicy(QSizePolicy::Preferred, title->sizePolicy().verticalPolicy());
-    auto* toggle = new NativeStudioPill(effectText(model.toggleTitle), std::nullopt, NativeStudioPill::Style::bordered,
-                                        [self, session, layerID, effectID] {
-                                            if (self) {
-                                                session->toggleLayerEffect(layerID, effectID);
-                                            }
-                                        },
-                                        QAccessible::CheckBox, effectText(model.toggleLabel));
-    toggle->setTint(NativePalette::accent());
-    toggle->setSmall(true);
-    toggle->setToolTip(QString::fromUtf8(StudioEffectTexts::toggleTip));
-    toggle->setObjectName(QStringLiteral("studioEffectToggle-%1").arg(index));
+    // The on/off pill and the remove button: each edits its effect by id, as one step.
+    const auto headerPill = [&](const QString& title, std::optional<QString> symbol, NativeStudioPill::Style style,
+                                void (StudioSession::*edit)(const std::string&, const std::string&),
+                                QAccessible::Role role, const std::string& label, const char* tip, const QString& name) {
+        auto* pill = new NativeStudioPill(title, std::move(symbol), style,
+                                          [self, session, layerID, effectID, edit] {
+                                              if (self) {
+                                                  (session->*edit)(layerID, effectID);
+                                              }
+                                          },
+                                          role, effectText(label));
+        pill->setTint(NativePalette::accent());
+        pill->setSmall(true);
+        pill->setToolTip(QString::fromUtf8(tip));
+        pill->setObjectName(name.arg(index));
+        return pill;
+    };
+    NativeStudioPill* toggle =
+        headerPill(effectText(model.toggleTitle), std::nullopt, NativeStudioPill::Style::bordered,
+                   &StudioSession::toggleLayerEffect, QAccessible::CheckBox, model.toggleLabel,
+                   StudioEffectTexts::toggleTip, QStringLiteral("studioEffectToggle-%1"));
     effectToggles_[effectID] = toggle;
-    auto* remove = new NativeStudioPill(QString(), QStringLiteral("trash"), NativeStudioPill::Style::plain,
-                                        [self, session, layerID, effectID] {
-                                            if (self) {
-                                                session->removeLayerEffect(layerID, effectID);
-                                            }
-                                        },
-                                        QAccessible::Button, effectText(model.removeLabel));
-    remove->setTint(NativePalette::accent());
-    remove->setSmall(true);
-    remove->setToolTip(QString::fromUtf8(StudioEffectTexts::removeTip));
-    remove->setObjectName(QStringLiteral("studioEffectRemove-%1").arg(index));
+    NativeStudioPill* remove =
+        headerPill(QString(), QStringLiteral("trash"), NativeStudioPill::Style::plain, &StudioSession::removeLayerEffect,
+                   QAccessible::Button, model.removeLabel, StudioEffectTexts::removeTip,
+                   QStringLiteral("studioEffectRemove-%1"));
     NativeStackView* header =
         effectStack({icon, title.release(), makeStudioFlexibleSpace(), toggle, remove}, Qt::Horizontal, kEffectHeaderSpacing);
     header->setObjectName(QStringLiteral("studioEffect-%1").arg(index));

@@ -212,13 +212,7 @@ TEST_F(StudioEffectsPanelPage, rendersThePanelTheMenusAndThePills) {
     ASSERT_TRUE(e.effectsHolder);
     e.effectsHolder->setFixedWidth(272);
     e.effectsHolder->adjustSize();
-    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-        NativePalette::setMode(mode);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
-        shots_.push_back(e.effectsHolder->grab().toImage());
-    }
-    NativePalette::setMode(NativePalette::Mode::light);
+    captureView(*e.effectsHolder);
 
     // The clean-up pills: Isolate voice on and isolating, Remove noise and Clean up usable.
     session.setSeparator([](const StudioRenderer::Output& input, const std::function<void(double)>& progress) {
@@ -235,13 +229,7 @@ TEST_F(StudioEffectsPanelPage, rendersThePanelTheMenusAndThePills) {
     test::runPostedEvents();
     EXPECT_EQ(e.pill(StudioToolbarPill::isolateVoice)->title(), "Isolating 37%");
     ASSERT_TRUE(e.toolbar);
-    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-        NativePalette::setMode(mode);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
-        shots_.push_back(e.toolbar->grab().toImage());
-    }
-    NativePalette::setMode(NativePalette::Mode::light);
+    captureView(*e.toolbar);
     drain();
 
     // The add-effect menu, then the layer menu with its Colour submenu, each level as drawn; each menu is
