@@ -161,6 +161,11 @@ void NativeChoiceRow::setImage(std::optional<QImage> image) {
     foreground_->update();
 }
 
+void NativeChoiceRow::setImageKeepsColours(bool keeps) {
+    imageKeepsColours_ = keeps;
+    foreground_->update();
+}
+
 void NativeChoiceRow::setHelp(const QString& help) {
     setToolTip(help);
     setAccessibleDescription(help);
@@ -289,7 +294,7 @@ void NativeChoiceRow::drawForeground(QPainter& painter) {
         painter.drawImage(square, tinted(symbolImage(name), colour));
     };
     if (layout.leadingImage)
-        painter.drawImage(*layout.leadingImage, tinted(*image_, icon));
+        painter.drawImage(*layout.leadingImage, imageKeepsColours_ ? *image_ : tinted(*image_, icon));
     if (layout.leadingCheckmark)
         drawSymbol(QStringLiteral("checkmark"), text, *layout.leadingCheckmark);
     if (layout.chevron)

@@ -57,6 +57,9 @@ public:
     void setTitle(const QString& title);
     const std::optional<QImage>& image() const { return image_; }
     void setImage(std::optional<QImage> image);
+    // Whether the image keeps its own colours (a colour swatch) instead of being tinted like a symbol.
+    bool imageKeepsColours() const { return imageKeepsColours_; }
+    void setImageKeepsColours(bool keeps);
     // The tool tip and the accessible description.
     void setHelp(const QString& help);
 
@@ -104,6 +107,7 @@ private:
     std::function<void()> choose_;
     std::function<void()> focus_;
     std::optional<QImage> image_;
+    bool imageKeepsColours_ = false;
     // Where the pointer rested when the row appeared: Qt tells a view that appears under a resting
     // pointer that the pointer entered, which is not a pointer entering the row.
     std::optional<QPoint> pointerAtShow_;

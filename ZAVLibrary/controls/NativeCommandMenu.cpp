@@ -240,6 +240,7 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
         const QString itemTitle = menuItemTitle(*item);
         row->setTitle(itemTitle);
         row->setImage(itemImage(*item));
+        row->setImageKeepsColours(item->property(kMenuImageKeepsColours).toBool());
         row->setSelected(item->isChecked());
         row->setEnabled(item->isEnabled());
         row->setHasSubmenu(item->menu() != nullptr);

@@ -41,6 +41,10 @@ public:
     std::function<void()> run;
 };
 
+// The property of an item whose image keeps its own colours (a colour swatch) rather than being tinted
+// like a symbol.
+inline constexpr const char* kMenuImageKeepsColours = "zavMenuImageKeepsColours";
+
 // Items whose title begins with "Move to Trash" or "Delete", and studio items beginning with "Remove".
 bool isDestructiveMenuItem(const QAction& item);
 

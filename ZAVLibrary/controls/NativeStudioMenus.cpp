@@ -2,12 +2,14 @@
 
 #include "controls/NativeCommandMenu.h"
 
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 
 namespace zav {
 
-void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries) {
+void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries,
+                      const std::function<QIcon(const StudioMenuEntry&)>& icon) {
     for (const StudioMenuEntry& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
@@ -17,13 +19,20 @@ void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries) {
         QAction* action = nullptr;
         if (!entry.submenu.empty()) {
             QMenu* child = menu.addMenu(title); // owned by `menu`
-            appendStudioMenu(*child, entry.submenu);
+            appendStudioMenu(*child, entry.submenu, icon);
             action = child->menuAction();
         } else {
             action = new NativeStudioMenuItem(title, entry.section ? nullptr : entry.run, &menu);
             menu.addAction(action);
         }
         action->setEnabled(entry.enabled && !entry.section);
+        if (icon) {
+            if (const QIcon image = icon(entry); !image.isNull()) {
+                action->setIcon(image);
+                // A swatch shows its colour.
+                action->setProperty(kMenuImageKeepsColours, entry.swatch.has_value());
+            }
+        }
         if (entry.state != StudioMenuEntry::State::off) {
             action->setCheckable(true);
             action->setChecked(entry.state == StudioMenuEntry::State::on);

@@ -2,6 +2,9 @@
 
 #include "studio/session/viewmodels/StudioMenuModel.h"
 
+#include <functional>
+
+class QIcon;
 class QMenu;
 
 namespace zav {
@@ -9,6 +12,8 @@ namespace zav {
 // Fills `menu` with a Studio menu model: each item becomes a `NativeStudioMenuItem` running its own
 // closure, a heading a disabled row, a separator a separator and a submenu a child `QMenu` owned by
 // `menu`. The result is what `presentActionsMenu` shows. Main thread.
-void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries);
+// `icon`, when given, gives an entry its image (a null icon for none), in submenus too.
+void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries,
+                      const std::function<QIcon(const StudioMenuEntry&)>& icon = {});
 
 } // namespace zav

@@ -896,7 +896,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     };
     // The mixed sound gives the hit field its value; Remove layer is tried last, on its own.
     running.waitFor([&] { return control(QStringLiteral("studioHit")) && control(QStringLiteral("studioHit"))->isEnabled(); });
-    const QStringList followsTheLayer{QStringLiteral("studioHit")};
+    // The isolate pills wait for a separation model, which this build has not: their tip says so.
+    const QStringList followsTheLayer{QStringLiteral("studioHit"), QStringLiteral("studioIsolateVoice"),
+                                      QStringLiteral("studioIsolateSounds")};
     std::vector<QString> editorControls;
     QStringList editorDisabledWithoutTip;
     for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
@@ -1094,6 +1096,24 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_LT(panOf(), panBefore);
         running.click(*control(QStringLiteral("studioUndo")));
         EXPECT_EQ(panOf(), panBefore);
+    }
+    // The Effects section's Add pill offers every effect: EQ adds a column whose On pill switches it off.
+    if (QWidget* add = control(QStringLiteral("studioAddEffect")); add != nullptr && studioSession.selectedLayer()) {
+        const std::size_t effects = studioSession.selectedLayer()->effects.size();
+        running.click(*add);
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("EQ")));
+        ASSERT_EQ(studioSession.selectedLayer()->effects.size(), effects + 1);
+        // The sweep may have folded the section; its heading opens it again.
+        if (QWidget* heading = control(QStringLiteral("studioSection-Effects"));
+            heading != nullptr && control(QStringLiteral("studioEffectToggle-%1").arg(effects)) == nullptr) {
+            running.click(*heading);
+        }
+        running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; });
+        EXPECT_EQ(studioSession.selectedLayer()->effects.back().kind, StudioEffect::Kind::eq);
+        QWidget* toggle = control(QStringLiteral("studioEffectToggle-%1").arg(effects));
+        ASSERT_NE(toggle, nullptr);
+        running.click(*toggle);
+        EXPECT_TRUE(studioSession.selectedLayer()->effects.back().bypassed);
     }
     // A template's layer has other versions: the right arrow steps to a new one.
     ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);

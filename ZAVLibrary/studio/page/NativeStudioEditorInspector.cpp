@@ -1,6 +1,7 @@
 // The editor's inspector: its sliders, pills and labels, the variation strip shown under the preview,
 // the four foldable sections and the column that holds them under its bar.
 #include "studio/page/NativeStudioController.h"
+#include "studio/page/NativeStudioEffectsPanel.h"
 
 #include "controls/LayoutKit.h"
 #include "controls/NativeContentScrollView.h"
@@ -256,7 +257,7 @@ QWidget* NativeStudioController::buildInspector() {
     e.effectsHolder = effects;
     NativeStudioPill* add = makeStudioSpecPill(studioInspectorPill(StudioInspectorPill::addEffect), {});
     add->setSmall(true);
-    markNotInBuild(*add, QStringLiteral("Adding effects"));
+    attachStudioEffectsPanel(*session_, queue, *effects, *add);
     e.addEffectPill = add;
 
     // 12. The four sections.

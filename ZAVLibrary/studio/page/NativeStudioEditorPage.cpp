@@ -1,6 +1,7 @@
 // The editor page: its build order, the toolbar and transport, the preview area's stack and the three
 // nested splits, and the handlers of the toolbar and transport.
 #include "studio/page/NativeStudioController.h"
+#include "studio/page/NativeStudioCleanupPills.h"
 
 #include "controls/LayoutKit.h"
 #include "controls/NativeLabel.h"
@@ -220,8 +221,16 @@ void NativeStudioController::buildEditorToolbar() {
             return {};
         }
     };
+    // The clean-up pills' actions and states.
+    auto* cleanup = new NativeStudioCleanupPills(*session_, this);
     const auto handler = [&](P pill) -> NativeStudioPill::Callback {
         switch (pill) {
+        case P::loudness:
+        case P::denoise:
+        case P::isolateVoice:
+        case P::isolateSounds:
+        case P::cleanUp:
+            return cleanup->handler(pill);
         case P::back:
             return weakly(this, &NativeStudioController::backToAllSounds);
         case P::loop:
@@ -309,6 +318,8 @@ void NativeStudioController::buildEditorToolbar() {
             e.compareLabel = compare.release();
         }
     }
+
+    cleanup->bind(e);
 
     // The add-source pills lead the centre; they come with the ways of adding layers.
     std::vector<QWidget*> leading;

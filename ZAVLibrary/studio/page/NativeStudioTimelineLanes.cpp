@@ -5,20 +5,25 @@
 
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
+#include "controls/NativeStudioMenus.h"
 #include "design/NativePalette.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineViews.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioLaneModels.h"
+#include "studio/session/viewmodels/StudioLayerMenu.h"
 #include "studio/session/viewmodels/StudioLaneTiming.h"
 #include "studio/session/viewmodels/StudioTimelineView.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
+#include "studio/views/StudioColourSwatch.h"
+#include "studio/views/StudioColours.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/views/timeline/NativeStudioTimelineOverlay.h"
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
+#include <QIcon>
 #include <QMenu>
 
 #include <algorithm>
@@ -415,21 +420,60 @@ void NativeStudioController::refreshDetailRows() {
 }
 
 std::unique_ptr<QMenu> NativeStudioController::makeLayerMenu(const std::string& layerID) {
-    const auto index = session_->document().indexOf(layerID);
-    if (!index) {
+    if (!session_->document().indexOf(layerID)) {
         return nullptr;
     }
     using Page = NativeStudioController;
-    StudioLayerMenuActions actions;
-    actions.rename = whilePageLives(this, [layerID](Page& page) { page.session_->renameLayer(layerID); });
-    actions.duplicate = whilePageLives(this, [layerID](Page& page) {
-        page.session_->duplicateLayers(page.session_->layersToActOn(layerID));
+    // The targets are taken now and kept by the items.
+    const std::vector<std::string> targets = session_->layersToActOn(layerID);
+    const auto onTargets = [this, targets](auto command) {
+        return whilePageLives(this, [targets, command](Page& page) { command(*page.session_, targets); });
+    };
+    StudioLayerMenuCommands commands;
+    commands.rename = whilePageLives(this, [layerID](Page& page) { page.session_->renameLayer(layerID); });
+    commands.details = whilePageLives(this, [layerID](Page& page) { page.session_->toggleLayerDetails(layerID); });
+    commands.duplicate = onTargets([](StudioSession& session, const auto& ids) { session.duplicateLayers(ids); });
+    commands.solo = whilePageLives(this, [layerID](Page& page) { page.session_->toggleSolo(layerID); });
+    commands.remove = whilePageLives(this, [layerID](Page& page) { page.removeLayersOf(layerID); });
+    commands.clearDipUnder = onTargets([](StudioSession& session, const auto& ids) { session.setDipUnder(ids, std::nullopt); });
+    QPointer<NativeStudioController> self(this);
+    commands.setColour = [self, targets](std::int64_t colour) {
+        if (self) {
+            self->session_->setLayerColour(targets, colour);
+        }
+    };
+    commands.addEffect = [self, targets](StudioEffect::Kind kind) {
+        if (self) {
+            self->session_->addEffectToLayers(targets, kind);
+        }
+    };
+    commands.toggleIsolation = [self, targets](StudioEffect::Kind kind) {
+        if (self) {
+            self->session_->switchIsolationOn(targets, kind);
+        }
+    };
+    commands.setDipUnder = [self, targets](const std::string& under) {
+        if (self) {
+            self->session_->setDipUnder(targets, under);
+        }
+    };
+    commands.setMuted = [self, targets](bool unmute) {
+        if (self) {
+            self->session_->setLayersMuted(targets, unmute);
+        }
+    };
+    commands.move = [self, layerID](int step) {
+        if (self) {
+            self->session_->moveLayer(layerID, step);
+        }
+    };
+    const StudioMenuModel model =
+        studioLayerContextMenu(*session_, layerID, session_->separationAvailable(), commands);
+    std::unique_ptr<QMenu> menu = withAddMenu({});
+    appendStudioMenu(*menu, model, [](const StudioMenuEntry& entry) {
+        return entry.swatch ? colourSwatchIcon(layerColour(static_cast<std::int64_t>(*entry.swatch)).resolve()) : QIcon();
     });
-    actions.mute = whilePageLives(this, [layerID](Page& page) { page.session_->toggleMute(layerID); });
-    actions.solo = whilePageLives(this, [layerID](Page& page) { page.session_->toggleSolo(layerID); });
-    actions.details = whilePageLives(this, [layerID](Page& page) { page.session_->toggleLayerDetails(layerID); });
-    actions.remove = whilePageLives(this, [layerID](Page& page) { page.removeLayersOf(layerID); });
-    return withAddMenu(studioLayerMenu(*session_, layerID, actions));
+    return menu;
 }
 
 } // namespace zav

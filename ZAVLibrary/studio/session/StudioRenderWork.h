@@ -79,6 +79,7 @@ struct StudioRenderWork {
 
     std::optional<Job<void>> scrubTask; // the quick render played while a control is dragged
     std::optional<double> isolating;    // progress of a running voice or sound isolation
+    std::int64_t isolationRun = 0;      // counts the runs: a progress report of another run is dropped
     // Inputs whose isolation failed: not taken again, so a build without the model does not isolate and
     // remix over and over.
     std::set<std::int64_t> failedIsolations;

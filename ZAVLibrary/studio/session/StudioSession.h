@@ -5,6 +5,7 @@
 #include "platform/FrameClock.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
+#include "studio/model/StudioEffect.h"
 #include "studio/model/StudioKind.h"
 #include "studio/model/StudioMix.h"
 #include "studio/engine/StudioSeparation.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -549,6 +551,51 @@ public:
     void applyCompositionSettings(const StudioCompositionAnswer& answer);
     static constexpr const char* kCompositionDurationRefusal =
         "Choose a duration up to 600 seconds that fits every layer and marker.";
+    // ---- Effects, clean-up and the layer menu
+    //
+    // Layers and effects are named by id and looked up again on every call; an id that is gone changes
+    // nothing. Values that are not numbers, a path past kStudioMaxPathPoints points and a chain at
+    // kStudioMaxEffectsPerLayer effects are refused with a beep, so the stored sound always reads back.
+
+    // Appends a new effect of `kind` to the layer as one step and rebuilds the lanes.
+    void addEffect(StudioEffect::Kind kind, const std::string& layerID);
+    // The on/off pill and the remove button of an effect column: one step each.
+    void toggleLayerEffect(const std::string& layerID, const std::string& effectID);
+    void removeLayerEffect(const std::string& layerID, const std::string& effectID);
+    // A parameter slider of an effect column: live while dragged, one step at the gesture's end.
+    void setLayerEffectParameter(const std::string& layerID, const std::string& effectID, const std::string& key,
+                                 double position, bool commit);
+    // A filter or bounce pad's values: live while dragged, one step at the gesture's end.
+    void setLayerEffectValues(const std::string& layerID, const std::string& effectID,
+                              const std::map<std::string, double>& values, bool commit);
+    // A drawn stroke or a ready-made path: one step.
+    void setLayerEffectPath(const std::string& layerID, const std::string& effectID,
+                            const std::vector<StudioEffect::Point>& path);
+    // The Isolate voice and Isolate sounds pills on the selected layer: the kind's first effect switches
+    // its bypass, or a new one of the kind takes the place of every isolation effect at the chain's start.
+    // Then the isolation status follows. Nothing without a selected layer.
+    void toggleIsolation(StudioEffect::Kind kind);
+    // The Remove noise pill on the selected layer: its first Remove noise effect switches its bypass, or
+    // one is appended. Nothing without a selected layer.
+    void toggleRemoveNoise();
+    // The Match loudness menu's choice (none: off): one step and a remix; nothing without layers.
+    void chooseLoudnessTarget(std::optional<double> lufs);
+    // The layer menu's commands on its target layers, each one step (the move with its own rules).
+    void setLayerColour(const std::vector<std::string>& targets, std::int64_t colour);
+    void addEffectToLayers(const std::vector<std::string>& targets, StudioEffect::Kind kind);
+    // Every isolation effect goes; one of `kind` leads the chain of a target that held none of that kind.
+    void switchIsolationOn(const std::vector<std::string>& targets, StudioEffect::Kind kind);
+    // Dips the targets under `layerID`, or (none) under nothing.
+    void setDipUnder(const std::vector<std::string>& targets, std::optional<std::string> layerID);
+    void setLayersMuted(const std::vector<std::string>& targets, bool unmute);
+    // Swaps the layer with its neighbour (`step` −1 up, +1 down); the selection stays on its layer. No remix.
+    void moveLayer(const std::string& layerID, int step);
+    bool isLayerMuted(const std::string& layerID) const;
+    // Whether voices can be separated: a separator was given, or the shipped one can.
+    bool separationAvailable() const;
+    // The separation the isolation runs use (tests put stand-ins in); none: the shipped separator.
+    using Separate = std::function<StudioRenderer::Output(const StudioRenderer::Output&, const std::function<void(double)>&)>;
+    void setSeparator(Separate separate) { separate_ = std::move(separate); }
 
     // ---- Seams
 
@@ -715,6 +762,7 @@ private:
     // `keepLength`; none when the kind is unknown.
     static std::optional<StudioSound> freshVersion(const StudioSound& current, bool keepLength);
     void beep() { publish({StudioChange::Kind::beep}); }
+    void finishLayerCommand(StudioMix changed);
     void restoreMix(StudioMix mix);
     // A new tempo or bars: live, or one step with the lanes and a remix that plays.
     void applyBeatMix(StudioMix mix, bool commit);
@@ -756,6 +804,7 @@ private:
 
     Services services_;
     StudioVideoWork videoWork_;
+    Separate separate_;
     StudioDocument document_;
     StudioHistory history_;
     StudioRenderWork renderWork_;

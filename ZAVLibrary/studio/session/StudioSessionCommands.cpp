@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+
+#include <malloc.h>
 
 // Commands at the playhead and on the timeline (markers, moments, clip edges), the whole sound's hit and
 // the voice isolation that follows the mixed sound.
@@ -24,6 +27,14 @@ constexpr const char* kIsolationActivity = "studio-isolate";
 // The frames per second of frame units that can place anything: positive and finite.
 std::optional<double> placingFrameRate(std::optional<double> rate) {
     return rate && std::isfinite(*rate) && *rate > 0 ? rate : std::nullopt;
+}
+
+// Hands freed memory back to the system on the utility executor.
+void relieveMemoryAfterIsolation(std::function<void()> relieve, Executor* utility) {
+    if (!relieve) {
+        relieve = [] { ::malloc_trim(0); };
+    }
+    utility->execute(std::move(relieve));
 }
 
 } // namespace
@@ -160,6 +171,7 @@ void StudioSession::refreshIsolationStatus() {
         return;
     }
     work.isolating = 0;
+    work.isolationRun += 1;
     publish({StudioChange::Kind::isolation});
     services_.activity.begin(kIsolationActivity, "Isolating the voice…", 0);
     runIsolationJobs(std::move(jobs));
@@ -176,15 +188,26 @@ Task<void> StudioSession::isolationTask(std::weak_ptr<const void> life, StudioSe
         co_return;
     }
     MainQueue* queue = &session->services_.mainQueue;
+    const std::int64_t run = session->renderWork_.isolationRun;
+    // The memory relief runs after the run even when the session is gone by then.
+    std::function<void()> relieve = session->services_.relieveMemory;
+    Executor* utility = session->services_.utility != nullptr ? session->services_.utility : background;
+    Separate separator = session->separate_;
+    if (!separator) {
+        separator = [](const StudioRenderer::Output& input, const std::function<void(double)>& progress) {
+            return StudioSeparator::separate(input, progress);
+        };
+    }
     const double count = static_cast<double>(jobs.size());
     double done = 0;
     std::optional<std::string> failure;
     for (auto& [key, input] : jobs) {
         // Reports arrive on the separation's thread and are applied on the main thread, only while this
         // run is still shown.
-        auto progress = [life, session, queue, done, count](double fraction) {
-            queue->post([life, session, value = (done + fraction) / count] {
-                if (!life.expired() && session->renderWork_.isolating) {
+        auto progress = [life, session, queue, done, count, run](double fraction) {
+            queue->post([life, session, run, value = (done + fraction) / count] {
+                if (!life.expired() && session->renderWork_.isolating && session->renderWork_.isolationRun == run &&
+                    std::isfinite(value)) {
                     session->renderWork_.isolating = value;
                     session->publish({StudioChange::Kind::isolation});
                 }
@@ -194,15 +217,18 @@ Task<void> StudioSession::isolationTask(std::weak_ptr<const void> life, StudioSe
             std::optional<StudioRenderer::Output> voice;
             std::string failure;
         };
-        auto separate = [input = std::move(input), progress]() {
+        auto separate = [input = std::move(input), progress, separator]() {
             try {
-                return Separated{StudioSeparator::separate(input, progress), {}};
+                return Separated{separator(input, progress), {}};
             } catch (const std::exception& error) {
                 return Separated{std::nullopt, error.what()};
+            } catch (...) {
+                return Separated{std::nullopt, StudioSeparatorFailure::sentence(StudioSeparatorFailure::Kind::noResult)};
             }
         };
         Separated separated = co_await runOn(*background, std::move(separate));
         if (life.expired()) {
+            relieveMemoryAfterIsolation(relieve, utility);
             co_return;
         }
         if (separated.voice) {
@@ -214,6 +240,7 @@ Task<void> StudioSession::isolationTask(std::weak_ptr<const void> life, StudioSe
         }
         done += 1;
     }
+    relieveMemoryAfterIsolation(relieve, utility);
     session->finishIsolation(failure);
 }
 

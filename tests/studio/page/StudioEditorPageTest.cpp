@@ -136,15 +136,13 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
     EXPECT_EQ(e.pill(P::save)->style(), NativeStudioPill::Style::prominent);
     EXPECT_EQ(e.pill(P::loop)->accessibleRole(), QAccessible::CheckBox);
     EXPECT_EQ(e.pill(P::undo)->accessibleRole(), QAccessible::Button);
-    EXPECT_TRUE(e.pill(P::isolateVoice)
-                    ->toolTip()
-                    .startsWith(QStringLiteral("Isolate voice: keep only the voice on the selected layer. Worked out "
-                                               "on this computer; nothing is sent anywhere.")));
+    // Without a separation model the isolate pills say so.
+    EXPECT_EQ(e.pill(P::isolateVoice)->toolTip(), QStringLiteral("Voice separation isn't available on this computer."));
     EXPECT_EQ(e.nameField->width(), 120);
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.
-    for (P waiting : {P::loudness, P::denoise, P::afterEffects, P::connectAI}) {
+    for (P waiting : {P::afterEffects, P::connectAI}) {
         EXPECT_FALSE(e.pill(waiting)->isEnabled());
         EXPECT_TRUE(e.pill(waiting)->toolTip().contains(QStringLiteral("not part of this build"))) << int(waiting);
     }

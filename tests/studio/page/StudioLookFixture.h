@@ -49,6 +49,18 @@ protected:
         drain();
         return studio;
     }
+    // `view` as drawn in the light and in the dark appearance.
+    void captureView(QWidget& view) {
+        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+            NativePalette::setMode(mode);
+            NativePalette::repaintAllWindows();
+            test::runPostedEvents();
+            shots_.push_back(view.grab().toImage());
+        }
+        NativePalette::setMode(NativePalette::Mode::light);
+        NativePalette::repaintAllWindows();
+        test::runPostedEvents();
+    }
     // The window as drawn in the light and in the dark appearance.
     void capture() {
         for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ struct StudioMenuEntry {
     bool separator = false;
     std::vector<StudioMenuEntry> submenu;
     std::function<void()> run;   // what choosing the item does
+    std::optional<std::size_t> swatch; // a layer palette colour drawn beside the title, by palette index
 
     static StudioMenuEntry item(std::string title, std::function<void()> run) {
         StudioMenuEntry entry;

@@ -189,30 +189,4 @@ StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAdd
     return menu;
 }
 
-StudioMenuModel studioLayerMenu(const StudioSession& session, const std::string& layerID,
-                                const StudioLayerMenuActions& actions) {
-    StudioMenuModel menu;
-    const auto index = session.document().indexOf(layerID);
-    if (!index) {
-        return menu;
-    }
-    const StudioLayer& layer = session.mix().layers[*index];
-    const std::size_t acting = session.layersToActOn(layerID).size();
-    const bool room = session.mix().layers.size() + acting <= kStudioMaxLayers;
-    menu.push_back(StudioMenuEntry::heading(layer.sound.name));
-    menu.push_back(timelineItem("Rename\u2026", true, actions.rename, "Renaming layers"));
-    menu.push_back(timelineItem(acting > 1 ? "Duplicate " + std::to_string(acting) + " Layers" : "Duplicate", room,
-                                actions.duplicate, "Duplicating layers"));
-    menu.push_back(StudioMenuEntry::divider());
-    menu.push_back(timelineItem(layer.muted ? "Unmute" : "Mute", true, actions.mute, "Muting layers"));
-    menu.push_back(timelineItem(session.document().soloed == layerID ? "Hear Every Layer" : "Solo", true, actions.solo,
-                                "Soloing layers"));
-    menu.push_back(timelineItem(session.layerEditing().openDetails.contains(layerID) ? "Hide Details" : "Show Details",
-                                true, actions.details, "Layer details"));
-    menu.push_back(StudioMenuEntry::divider());
-    menu.push_back(timelineItem(acting > 1 ? "Remove " + std::to_string(acting) + " Layers" : "Remove Layer", true,
-                                actions.remove, "Removing layers"));
-    return menu;
-}
-
 } // namespace zav

@@ -79,21 +79,6 @@ struct StudioAddLayerActions {
 // Video…" when the sound has one); the layer items are disabled at the cap of 256 layers.
 StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAddLayerActions& actions);
 
-// What a lane's context menu does.
-struct StudioLayerMenuActions {
-    std::function<void()> rename;
-    std::function<void()> duplicate;
-    std::function<void()> mute;
-    std::function<void()> solo;
-    std::function<void()> details;
-    std::function<void()> remove;
-};
-
-// A layer's own menu: rename, duplicate, mute, solo, its details, and remove (the whole selection when
-// the layer belongs to it).
-StudioMenuModel studioLayerMenu(const StudioSession& session, const std::string& layerID,
-                                const StudioLayerMenuActions& actions);
-
 // The tip of an item whose work is not part of this build.
 std::string studioNotInBuildTip(const std::string& what);
 
