@@ -54,6 +54,7 @@ class NativeStudioNotePanel;
 class NativeStudioPill;
 class NativeStudioSectionPanel;
 class NativeStudioSkeleton;
+class NativeStudioSourcesColumn;
 class NativeStudioTile;
 class NativeStudioWrap;
 class StudioPageSession;
@@ -100,6 +101,9 @@ public:
         // The build's information dictionary and the caches folder: where the tiles' waveforms are kept.
         nlohmann::json bundleInfo = mainBundleInfo();
         std::filesystem::path caches = cachesFolder();
+        // Where a catalogue kind's WAV file goes, asked in a save panel over the window proposing the file
+        // name; none when cancelled. None: the tiles' "Export as WAV…" is not offered.
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)> chooseWavFile;
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);
@@ -282,6 +286,12 @@ public:
     void showInstrumentMenu();
     NativeStudioNotePanel* notePanel() const;
 
+    // ---- The sources column
+
+    // The editor's left column: the blocks, presets and instruments, and the recordings.
+    QWidget* makeSourcesColumn();
+    NativeStudioSourcesColumn* sourcesColumn() const;
+
 private:
     struct Panel {
         StudioKind::Section section;
@@ -345,7 +355,6 @@ private:
     void releaseTile(NativeStudioTile& tile);
     // The instrument tiles of the sources column, and the notes panel under the lanes.
     NativeStudioTile* makeInstrumentTile(const StudioInstrumentInfo& info);
-    void fillInstrumentSources(QWidget& sources);
     void attachNotePanel(QBoxLayout& timelineRows);
     void fitNotePanel();
     void applyNoteChange(const StudioChange& change);
@@ -414,6 +423,7 @@ private:
     int memoryReturns_ = 0;
     bool closing_ = false;
     QPointer<NativeStudioNotePanel> notePanel_;
+    QPointer<NativeStudioSourcesColumn> sourcesColumn_;
 };
 
 } // namespace zav

@@ -112,11 +112,7 @@ QWidget* NativeStudioController::buildEditorPage() {
 
     QWidget* inspector = buildInspector();
 
-    // The sources column: its blocks, recordings and files come with their own build.
-    auto* sources = new QWidget;
-    sources->setObjectName(QStringLiteral("studioSources"));
-    fillInstrumentSources(*sources);
-    e.blocksStrip = sources;
+    QWidget* sources = makeSourcesColumn();
 
     auto* preview = makePreviewArea();
     static_cast<QBoxLayout*>(preview->layout())->insertWidget(0, bar);
