@@ -7,12 +7,12 @@
 #include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/session/StudioCaptions.h"
-#include "studio/session/StudioMixDown.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 #include "studio/session/viewmodels/StudioBlockFilter.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -39,12 +39,16 @@ using SourcesExportOutcome = std::optional<std::string>;
 
 SourcesExportOutcome writeKindWav(const StudioMix& mix, const std::filesystem::path& destination) {
     try {
-        const StudioMixDownResult mixed = mixDownStudioMix(mix, {}, {});
-        if (!mixed.mix) {
+        // A mix of which no layer is heard has nothing to write.
+        if (std::none_of(mix.layers.begin(), mix.layers.end(), [](const StudioLayer& layer) { return !layer.muted; })) {
             throw Failure("Nothing to export.");
         }
-        const StudioRenderer::Output& output = *mixed.mix;
+        // No earlier renders: every layer is rendered afresh from its sound.
+        const StudioRenderer::Output output = finishStudioMix(mix, {}, {}, {});
         const std::size_t frames = std::min(output.left.size(), output.right.size());
+        if (frames == 0) {
+            throw Failure("Nothing to export.");
+        }
         const auto header = StudioRenderer::wavHeader(frames);
         std::string bytes(header.begin(), header.end());
         const std::vector<std::uint8_t> samples = StudioRenderer::appendWavSamples(output, 0, frames);
