@@ -103,7 +103,7 @@ public:
         std::filesystem::path caches = cachesFolder();
         // Where a catalogue kind's WAV file goes, asked in a save panel over the window proposing the file
         // name; none when cancelled. None: the tiles' "Export as WAV…" is not offered.
-        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)> chooseWavFile;
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)> chooseWavFile = {};
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);

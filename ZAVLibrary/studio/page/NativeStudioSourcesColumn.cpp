@@ -405,7 +405,14 @@ void NativeStudioSourcesColumn::addKindFromTile(const std::string& kindID, Nativ
     if (lanes.size() != session_.mix().layers.size()) {
         return; // the lanes do not stand for the layers one to one
     }
-    if (!lanes.empty() && lanes.front()->parentWidget() && lanes.front()->parentWidget()->layout()) {
+    // New lanes show on the next turn of the event loop; they are shown and laid out now, so that the
+    // picture has somewhere to fly.
+    for (std::size_t i = before; i < lanes.size(); ++i) {
+        if (lanes[i] != nullptr && !lanes[i]->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            lanes[i]->show();
+        }
+    }
+    if (!lanes.empty() && lanes.front() && lanes.front()->parentWidget() && lanes.front()->parentWidget()->layout()) {
         lanes.front()->parentWidget()->layout()->activate();
     }
     for (std::size_t i = before; i < lanes.size() && i < before + kMostFlights; ++i) {
