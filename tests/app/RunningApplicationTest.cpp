@@ -542,6 +542,11 @@ namespace {
 void studioSourcesSteps(RunningApplication& running, NativeStudioController& page) {
     NativeStudioSourcesColumn* sources = page.sourcesColumn();
     ASSERT_NE(sources, nullptr);
+    if (!sources->isVisible()) { // the sweep may have closed the column with its toolbar pill
+        page.setSourcesShown(true);
+        test::runPostedEvents();
+    }
+    ASSERT_TRUE(sources->isVisible());
     NativeStudioSegmented& tabs = *sources->tabs();
     running.click(tabs, QPoint(tabs.width() / 4, tabs.height() / 2));
     ASSERT_EQ(tabs.selectedIndex(), 0);
@@ -557,7 +562,7 @@ void studioSourcesSteps(RunningApplication& running, NativeStudioController& pag
             break;
         }
     }
-    ASSERT_NE(found, nullptr) << "a preset matches \"rise\"";
+    ASSERT_NE(found, nullptr) << "a preset matches \"rise\": " << search.text().toStdString();
     const auto kind = StudioKind::lookup(found->objectName().mid(13).toStdString());
     ASSERT_TRUE(kind && kind->matches("rise"));
     StudioPageSession& session = page.session();
