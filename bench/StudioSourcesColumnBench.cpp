@@ -20,32 +20,11 @@
 
 namespace {
 
-struct SourcesHost : zav::StudioPageBenchHost {
-    std::unique_ptr<zav::NativeStudioController> page;
-    std::unique_ptr<QWidget> window;
-
+struct SourcesHost : zav::ShownStudioPage {
     SourcesHost()
-        : StudioPageBenchHost("studio-sources-bench") {
-        page = makePage();
-        window = std::make_unique<QWidget>();
-        auto* rows = new QVBoxLayout(window.get());
-        rows->addWidget(&page->view());
-        window->resize(1440, 900);
-        window->show();
-        queue.runPending();
+        : ShownStudioPage("studio-sources-bench", 1440, 900) {
         page->startBlankSound();
         settle();
-    }
-    ~SourcesHost() {
-        page.reset();
-        window.reset();
-        settle();
-    }
-    void settle() {
-        while (background.runPending() + utility.runPending() + queue.runPending() > 0) {
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
     }
 };
 

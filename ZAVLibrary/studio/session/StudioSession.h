@@ -344,6 +344,9 @@ public:
     // Appends `layer` as the last layer in the first free colour, selected, as one undo step, and renders
     // it (playing afterwards when playback runs or waits). Nothing at the cap.
     void appendLayer(StudioLayer layer);
+    // The same for several layers in order, as far as the cap leaves room: one undo step, the last one
+    // selected, every one rendering and the sound playing once the last is done.
+    void appendLayers(std::vector<StudioLayer> layers);
     // A catalogue kind as a new layer at level 0.7; nothing for an id that names no kind.
     void addKindLayer(const std::string& kindID);
     // A library sound (or an AI voice) the person picks, its first 30 s, at level 0.85.

@@ -6,7 +6,6 @@
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioLimits.h"
-#include "studio/session/StudioCaptions.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 #include "studio/session/viewmodels/StudioBlockFilter.h"
@@ -96,30 +95,15 @@ std::size_t StudioSession::addBlockLayer(const std::string& kindID, double time)
                         std::to_string(recipe.size()) + " layers: a Studio sound holds up to " +
                         std::to_string(kStudioMaxLayers) + ".");
     }
-    StudioMix changed = document_.mix;
-    std::vector<std::string> added;
+    std::vector<StudioLayer> added;
     for (std::size_t i = 0; i < taken; ++i) {
         StudioLayer layer = recipe[i];
         layer.id = newUuidText();
         layer.offset = studioDropTime(time + recipe[i].offset);
-        added.push_back(layer.id);
-        changed.layers.push_back(std::move(layer));
+        added.push_back(std::move(layer));
     }
-    assignLayerColours(changed.layers);
-    commitMix(std::move(changed));
-
-    const bool leftOverview = document_.nothingSelected;
-    document_.selected = document_.mix.layers.size() - 1;
-    document_.nothingSelected = false;
-    renderWork_.canvasSamples.reset();
-    publish({StudioChange::Kind::selection, true, leftOverview});
-    publish({StudioChange::Kind::canvasSamples});
-    refreshLanes();
-    refreshInspector(true);
-    for (std::size_t i = 0; i < added.size(); ++i) {
-        scheduleLayerRenders(added[i], i + 1 == added.size());
-    }
-    return added.size();
+    appendLayers(std::move(added));
+    return document_.mix.layers.size() - count;
 }
 
 void StudioSession::openKindAsNewSound(const StudioKind& kind) {
