@@ -8,6 +8,9 @@
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioTimelineWidgets.h"
+#include "studio/viewcore/StudioBlockDrop.h"
+#include "studio/views/timeline/NativeStudioLanesBackground.h"
 #include "studio/store/StudioFolders.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioFoldHeading.h"
@@ -18,6 +21,8 @@
 #include "studio/views/StudioFlyAnimation.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -203,6 +208,23 @@ TEST_F(StudioSourcesColumnTest, aTileClickAddsItsKindAtTheCueAndFliesIntoTheNewL
     ASSERT_EQ(page->session().mix().layers.size(), 1u);
     EXPECT_DOUBLE_EQ(page->session().mix().layers.front().offset, 1.23);
     EXPECT_NE(window->findChild<QObject*>(kStudioFlyKey), nullptr); // the tile's picture flies
+    drain();
+}
+
+TEST_F(StudioSourcesColumnTest, aBlockDroppedOnTheTimelineAddsItsKindWhereItFalls) {
+    editorShown();
+    NativeStudioLanesBackground* background = page->timeline().background;
+    ASSERT_NE(background, nullptr);
+    const StudioKind& block = StudioKind::blocks()[2];
+    QMimeData data;
+    data.setData(kStudioBlockMimeType, QByteArray::fromStdString(block.id));
+    const QPointF at(background->width() / 2.0, 10);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(background)->event(&drop); // as the window system delivers a drop
+    ASSERT_EQ(page->session().mix().layers.size(), 1u);
+    EXPECT_EQ(page->session().mix().layers.front().sound.kind, block.id);
+    const double time = studioDropTime(page->timelineTime(at.x()).value_or(0));
+    EXPECT_NEAR(page->session().mix().layers.front().offset, time, 1e-9);
     drain();
 }
 
