@@ -10,6 +10,10 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioSessionTestSupport.h"
 
+#include <QApplication>
+#include <QBoxLayout>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -33,6 +37,34 @@ struct StudioPageBenchHost {
         return std::make_unique<NativeStudioController>(
             *model, NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
                                                      [] { return true; }, {}, {}, nullptr, {}, {}, {}});
+    }
+};
+
+// Such a page built in a shown window of its own; the queues and posted events run until nothing is left.
+struct ShownStudioPage : StudioPageBenchHost {
+    std::unique_ptr<NativeStudioController> page;
+    std::unique_ptr<QWidget> window;
+
+    ShownStudioPage(const std::string& folder, int width, int height)
+        : StudioPageBenchHost(folder) {
+        page = makePage();
+        window = std::make_unique<QWidget>();
+        auto* rows = new QVBoxLayout(window.get());
+        rows->addWidget(&page->view());
+        window->resize(width, height);
+        window->show();
+        queue.runPending();
+    }
+    ~ShownStudioPage() {
+        page.reset();
+        window.reset();
+        settle();
+    }
+    void settle() {
+        while (background.runPending() + utility.runPending() + queue.runPending() > 0) {
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
     }
 };
 

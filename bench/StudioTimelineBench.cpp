@@ -17,33 +17,12 @@
 
 namespace {
 
-struct TimelineHost : zav::StudioPageBenchHost {
-    std::unique_ptr<zav::NativeStudioController> page;
-    std::unique_ptr<QWidget> window;
-
+struct TimelineHost : zav::ShownStudioPage {
     TimelineHost()
-        : StudioPageBenchHost("studio-timeline-bench") {
-        page = makePage();
-        window = std::make_unique<QWidget>();
-        auto* rows = new QVBoxLayout(window.get());
-        rows->addWidget(&page->view());
-        window->resize(1440, 900);
-        window->show();
-        queue.runPending();
+        : ShownStudioPage("studio-timeline-bench", 1440, 900) {
         page->session().openMix(zav::testing::timelineMix(256), false);
         page->showEditorPage(nullptr);
         settle();
-    }
-    ~TimelineHost() {
-        page.reset();
-        window.reset();
-        settle();
-    }
-    void settle() {
-        while (background.runPending() + queue.runPending() > 0) {
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
     }
 };
 

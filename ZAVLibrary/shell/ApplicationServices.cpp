@@ -183,6 +183,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             [](const NativeAlert& alert) { return shellPrompts().present(alert); },
             [](QWidget* parent, const QString& message) { return shellPrompts().chooseMovie(parent, message); },
         };
+        studio.chooseWavFile = [](QWidget* parent, const QString& name) {
+            return shellPrompts().chooseSaveFile(parent, name, QStringLiteral("WAV audio (*.wav)"));
+        };
         auto page = std::make_unique<NativeStudioController>(model, std::move(studio));
         // Renaming a layer and choosing a library sound ask through the shell's prompts.
         page->session().setLayerHost(std::make_shared<NativeStudioLayerHost>(

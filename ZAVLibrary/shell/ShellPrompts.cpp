@@ -49,6 +49,19 @@ public:
         return std::filesystem::path(panel.selectedFiles().constFirst().toStdString());
     }
 
+    std::optional<std::filesystem::path> chooseSaveFile(QWidget* parent, const QString& name,
+                                                        const QString& filter) override {
+        QFileDialog panel(parent);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.setNameFilter(filter);
+        panel.selectFile(name);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(panel.selectedFiles().constFirst().toStdString());
+    }
+
     void presentError(const Failure& failure) override { zav::presentError(failure); }
 };
 

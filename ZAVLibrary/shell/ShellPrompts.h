@@ -28,6 +28,10 @@ public:
     virtual std::vector<std::filesystem::path> chooseSoundFiles(QWidget* parent) = 0;
     // One movie file chosen in an open panel over `parent` that says `message`; none when cancelled.
     virtual std::optional<std::filesystem::path> chooseMovie(QWidget* parent, const QString& message) = 0;
+    // Where to save a file, chosen in a save panel over `parent` that proposes the file name `name` and
+    // offers files of `filter` ("WAV audio (*.wav)"); none when cancelled.
+    virtual std::optional<std::filesystem::path> chooseSaveFile(QWidget* parent, const QString& name,
+                                                                const QString& filter) = 0;
     // Reports a direct command's failure (`presentError`).
     virtual void presentError(const Failure& failure) = 0;
 };

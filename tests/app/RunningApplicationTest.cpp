@@ -26,8 +26,11 @@
 #include "controls/NativeSearchField.h"
 #include "controls/NativeSlidingSegments.h"
 #include "studio/page/NativeStudioController.h"
+#include "studio/model/StudioKind.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioKeyControl.h"
+#include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
@@ -569,6 +572,50 @@ TEST_F(NewcomerSession, aSendToCapCutShowsThePreparedWindowWhoseCardCarriesTheCo
 namespace zav::app_test {
 namespace {
 
+// The sources column: back on "Blocks", a search shows only matching tiles and a click on one adds its kind
+// at the cue; the recordings tab shows the recordings list, and "Blocks" the tiles again.
+void studioSourcesSteps(RunningApplication& running, NativeStudioController& page) {
+    NativeStudioSourcesColumn* sources = page.sourcesColumn();
+    ASSERT_NE(sources, nullptr);
+    if (!sources->isVisible()) { // the sweep may have closed the column with its toolbar pill
+        page.setSourcesShown(true);
+        test::runPostedEvents();
+    }
+    ASSERT_TRUE(sources->isVisible());
+    NativeStudioSegmented& tabs = *sources->tabs();
+    running.click(tabs, QPoint(tabs.width() / 4, tabs.height() / 2));
+    ASSERT_EQ(tabs.selectedIndex(), 0);
+    NativeSearchField& search = *sources->search();
+    running.click(search);
+    search.selectAll();
+    QTest::keyClicks(&search, QStringLiteral("rise"));
+    test::runPostedEvents();
+    NativeStudioTile* found = nullptr;
+    for (NativeStudioTile* tile : sources->findChildren<NativeStudioTile*>()) {
+        if (tile->isVisible() && tile->objectName().startsWith(QStringLiteral("studioPreset-"))) {
+            found = tile;
+            break;
+        }
+    }
+    ASSERT_NE(found, nullptr) << "a preset matches \"rise\": " << search.text().toStdString();
+    const auto kind = StudioKind::lookup(found->objectName().mid(13).toStdString());
+    ASSERT_TRUE(kind && kind->matches("rise"));
+    StudioPageSession& session = page.session();
+    const std::size_t before = session.mix().layers.size();
+    running.click(*found);
+    ASSERT_GT(session.mix().layers.size(), before);
+    EXPECT_EQ(session.mix().layers.size() - before, kind->recipe && !kind->recipe->empty() ? kind->recipe->size() : 1u);
+    search.selectAll();
+    QTest::keyClick(&search, Qt::Key_Delete);
+    test::runPostedEvents();
+    running.click(tabs, QPoint(tabs.width() * 3 / 4, tabs.height() / 2));
+    EXPECT_EQ(tabs.selectedIndex(), 1);
+    EXPECT_TRUE(sources->recordingsHolder()->isVisible());
+    running.click(tabs, QPoint(tabs.width() / 4, tabs.height() / 2));
+    EXPECT_FALSE(sources->recordingsHolder()->isVisible());
+    EXPECT_TRUE(sources->flow(0)->isVisible());
+}
+
 // The instrument tiles of the sweep left an instrument layer selected: its notes panel shows under the
 // lanes. A note drawn off the grid lands in the layer, Snap to grid moves it onto the grid, Record notes
 // starts and stops recording, and Close hides the panel.
@@ -901,6 +948,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
                                       QStringLiteral("studioIsolateSounds")};
     std::vector<QString> editorControls;
     QStringList editorDisabledWithoutTip;
+    QStringList sourceGroupsSeen;
     for (QWidget* view : running.mainWindow().findChildren<QWidget*>()) {
         const QString viewName = view->objectName();
         const bool control = qobject_cast<NativeStudioKeyControl*>(view) != nullptr ||
@@ -917,6 +965,14 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
                 editorDisabledWithoutTip << viewName;
             }
             continue;
+        }
+        // One tile of each group of the sources column stands for its group.
+        if (auto* tile = qobject_cast<NativeStudioTile*>(view); tile != nullptr && tile->parentWidget() != nullptr &&
+                                                                tile->parentWidget()->objectName().startsWith(QStringLiteral("studioBlockFlow-"))) {
+            if (sourceGroupsSeen.contains(tile->parentWidget()->objectName())) {
+                continue;
+            }
+            sourceGroupsSeen << tile->parentWidget()->objectName();
         }
         // The lanes' own controls change the sound under the others: they have their own step below.
         const bool laneControl = viewName.startsWith(QStringLiteral("studioLane"));
@@ -995,6 +1051,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         test::runPostedEvents();
     }
     studioTimelineMenuSteps(running, *studioPage);
+    studioSourcesSteps(running, *studioPage);
     studioNotesPanelSteps(running, *studioPage);
     // This window is narrow, so one side column shows: the sources pill of the walk above brought the
     // sources over the inspector; pressed again it closes them and the inspector returns.

@@ -56,6 +56,12 @@ public:
         moviePanels.push_back(message);
         return movie;
     }
+    std::optional<std::filesystem::path> saveFile;
+    std::vector<QString> savePanels; // the proposed names
+    std::optional<std::filesystem::path> chooseSaveFile(QWidget*, const QString& name, const QString&) override {
+        savePanels.push_back(name);
+        return saveFile;
+    }
     void presentError(const Failure& failure) override { failures.push_back(failure.message()); }
 
     std::vector<QString> messages() const {

@@ -307,16 +307,7 @@ void NativeStudioController::startBlankSound() {
 }
 
 void NativeStudioController::openKindAsNewSound(const StudioKind& kind, NativeStudioTile* tile) {
-    StudioMix mix;
-    mix.name = kind.name;
-    if (kind.recipe) {
-        mix.layers = *kind.recipe;
-    } else {
-        StudioLayer layer;
-        layer.sound = kind.makeSound();
-        mix.layers.push_back(std::move(layer));
-    }
-    session_->openMix(std::move(mix), false);
+    session_->openKindAsNewSound(kind);
     showEditorPage(tile);
 }
 

@@ -56,6 +56,7 @@ class NativeStudioNotePanel;
 class NativeStudioPill;
 class NativeStudioSectionPanel;
 class NativeStudioSkeleton;
+class NativeStudioSourcesColumn;
 class NativeStudioTile;
 class NativeStudioWrap;
 class StudioPageSession;
@@ -102,6 +103,9 @@ public:
         // The build's information dictionary and the caches folder: where the tiles' waveforms are kept.
         nlohmann::json bundleInfo = mainBundleInfo();
         std::filesystem::path caches = cachesFolder();
+        // Where a catalogue kind's WAV file goes, asked in a save panel over the window proposing the file
+        // name; none when cancelled. None: the tiles' "Export as WAV…" is not offered.
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)> chooseWavFile = {};
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);
@@ -352,6 +356,11 @@ public:
     void setOutputHost(std::shared_ptr<StudioOutputHost> host);
     // The Export pill's menu: the exports and Add to Project.
     void showExportMenu();
+    // ---- The sources column
+
+    // The editor's left column: the blocks, presets and instruments, and the recordings.
+    QWidget* makeSourcesColumn();
+    NativeStudioSourcesColumn* sourcesColumn() const;
 
 private:
     struct Panel {
@@ -376,8 +385,6 @@ private:
     void applySoundSectionChange(const StudioChange& change);
     void fillVariationRow(bool appear);
     QWidget* makePreviewArea();
-    // The sources column, the columns split's first pane.
-    QWidget* makeSourcesColumn();
     void refreshEditorControls();
     void canvasZoomed();
     void finishSkeleton();
@@ -420,7 +427,6 @@ private:
     void releaseTile(NativeStudioTile& tile);
     // The instrument tiles of the sources column, and the notes panel under the lanes.
     NativeStudioTile* makeInstrumentTile(const StudioInstrumentInfo& info);
-    void fillInstrumentSources(QWidget& sources);
     void attachNotePanel(QBoxLayout& timelineRows);
     void fitNotePanel();
     void applyNoteChange(const StudioChange& change);
@@ -499,6 +505,7 @@ private:
     void makeOutput();
     std::unique_ptr<VoiceLibrary> outputLibrary_;
     std::unique_ptr<StudioSessionOutput> output_;
+    QPointer<NativeStudioSourcesColumn> sourcesColumn_;
 };
 
 } // namespace zav

@@ -114,7 +114,6 @@ QWidget* NativeStudioController::buildEditorPage() {
     QWidget* inspector = buildInspector();
 
     QWidget* sources = makeSourcesColumn();
-    e.blocksStrip = sources;
 
     auto* preview = makePreviewArea();
 
@@ -178,14 +177,6 @@ QWidget* NativeStudioController::buildEditorPage() {
     refreshLanes();
     observeLayout();
     return root;
-}
-
-QWidget* NativeStudioController::makeSourcesColumn() {
-    // The sources column: its blocks, recordings and files come with their own build.
-    auto* sources = new QWidget;
-    sources->setObjectName(QStringLiteral("studioSources"));
-    fillInstrumentSources(*sources);
-    return sources;
 }
 
 void NativeStudioController::buildEditorToolbar() {

@@ -4,15 +4,12 @@
 #include "studio/page/StudioTimelineWidgets.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
 #include "controls/NativeStudioMenus.h"
-#include "design/TypeScale.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioNotePanel.h"
-#include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/NativeStudioTile.h"
@@ -30,9 +27,6 @@ namespace zav {
 
 namespace {
 
-// Compact instrument tiles in the sources column.
-constexpr double kInstrumentTileWidth = 112;
-constexpr double kInstrumentTileHeight = 72;
 // The pane above the timeline keeps at least this much when the notes panel opens.
 constexpr int kNotesColumnsMinimum = 300;
 
@@ -58,23 +52,6 @@ NativeStudioTile* NativeStudioController::makeInstrumentTile(const StudioInstrum
     });
     tilesByKind_["instrument:" + id] = tile;
     return tile;
-}
-
-void NativeStudioController::fillInstrumentSources(QWidget& sources) {
-    auto* column = new QVBoxLayout(&sources);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    auto heading = makeWrappingLabel(QStringLiteral("Instruments"), TextStyle::body, true);
-    heading->setFont(systemFont(11, QFont::DemiBold));
-    column->addWidget(heading.release());
-    std::vector<QWidget*> tiles;
-    for (const StudioInstrumentInfo& info : StudioInstrumentInfo::all()) {
-        tiles.push_back(makeInstrumentTile(info));
-    }
-    auto* flow = new NativeStudioFlow(tiles, kInstrumentTileWidth, kInstrumentTileHeight);
-    flow->setObjectName(QStringLiteral("studioInstrumentTiles"));
-    column->addWidget(flow);
-    column->addStretch(1);
 }
 
 void NativeStudioController::attachNotePanel(QBoxLayout& timelineRows) {

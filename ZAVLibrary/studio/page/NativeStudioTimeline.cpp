@@ -267,6 +267,12 @@ QWidget* NativeStudioController::makeTimeline() {
             self->dropFilesOnTimeline(urls, time);
         }
     });
+    // A block dragged from the sources column adds its kind where it is dropped.
+    background->setOnDropBlock([self](const QString& kindID, double time) {
+        if (self) {
+            self->session_->addBlockLayer(kindID.toStdString(), time);
+        }
+    });
     background->setOnMenu([self](double time) { return self ? self->timelineMenuAt(time) : nullptr; });
     t.background = background;
 

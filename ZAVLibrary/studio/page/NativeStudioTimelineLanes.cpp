@@ -180,6 +180,13 @@ void NativeStudioController::refreshLanes() {
         lane->setOnRename(onLayer(&StudioSession::renameLayer));
         lane->setOnToggleDetails(onLayer(&StudioSession::toggleLayerDetails));
         lane->setOnMenu([self, id]() -> std::unique_ptr<QMenu> { return self ? self->makeLayerMenu(id) : nullptr; });
+        lane->setOnDropBlock([self, busy](const QString& kindID, double time) {
+            busy([&] {
+                if (self) {
+                    self->session_->addBlockLayer(kindID.toStdString(), time);
+                }
+            });
+        });
         lane->setOnDropFiles([self, busy](const QList<QUrl>& urls, double time) {
             busy([&] {
                 if (self) {

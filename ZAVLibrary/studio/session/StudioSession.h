@@ -348,6 +348,9 @@ public:
     // Appends `layer` as the last layer in the first free colour, selected, as one undo step, and renders
     // it (playing afterwards when playback runs or waits). Nothing at the cap.
     void appendLayer(StudioLayer layer);
+    // The same for several layers in order, as far as the cap leaves room: one undo step, the last one
+    // selected, every one rendering and the sound playing once the last is done.
+    void appendLayers(std::vector<StudioLayer> layers);
     // A catalogue kind as a new layer at level 0.7; nothing for an id that names no kind.
     void addKindLayer(const std::string& kindID);
     // A library sound (or an AI voice) the person picks, its first 30 s, at level 0.85.
@@ -711,6 +714,37 @@ public:
     // The open sound carries its library file now: the committed step takes it, and a person's save
     // (`usersSave`) makes it the saved version as well.
     void noteSavedInLibrary(bool usersSave);
+    // ---- The sources column: catalogue kinds, recordings, previews and the WAV of a kind
+
+    // Adds the catalogue kind at `time` seconds (rounded to hundredths): a block as one new layer (level
+    // 0.85 in an empty sound, else 0.75); a kind with a recipe as its layers, as many as the layer cap
+    // leaves room for (with a notice naming what fit), coloured, as one undo step with the last one
+    // selected, all rendering and the last playing when ready. Nothing for an id the catalogue lacks; at
+    // the cap only the notice. Answers how many layers were added.
+    std::size_t addBlockLayer(const std::string& kindID, double time);
+    // The kind as a new sound under the next free untitled name: one layer of a fresh take (numbered by
+    // how many sounds this run made from the kind), or the recipe's layers with every catalogue sound
+    // taken afresh at its own length; the loaded sources go. A motion preset's hit is kept for its
+    // one-shot layers.
+    void openKindAsNewSound(const StudioKind& kind);
+    // The folded groups of the sources column as its build reads them: the stored titles, the
+    // instruments never folded (their title leaves the stored list).
+    std::set<std::string> loadBlockGroupFolds();
+    // Folds or unfolds a group of the sources column; the folded titles are stored sorted and returned.
+    std::set<std::string> toggleBlockGroup(const std::string& title);
+    // A kind tile's or recording tile's preview: a press on the previewing tile stops it; a press on
+    // another replaces the running preview at once (`previewKind` names the previewing tile: a kind id,
+    // or `recordingPreviewKey` of the file). The sound renders in the background and plays unless
+    // replaced meanwhile; 0.05 s after its end the tile is no longer previewing. A recording that cannot
+    // be read plays nothing and stays marked until pressed again or replaced.
+    void toggleRecordingPreview(const std::filesystem::path& file);
+    static std::string recordingPreviewKey(const std::filesystem::path& file);
+    // A recording tile's 72 waveform columns, made on the utility executor; `apply` runs on the main
+    // queue while the session lives (with no columns for a file that cannot be read).
+    void loadRecordingPeaks(const std::filesystem::path& file, std::function<void(std::vector<float>)> apply);
+    // Writes the kind mixed down (its recipe, or a fresh take) as a 24-bit 48 kHz stereo WAV file at
+    // `destination`, atomically, in the background; posts "Exported …" or the failure as a notice.
+    void exportKindAsWav(const StudioKind& kind, std::filesystem::path destination);
 
     // Frames of the playhead ticker per second.
     static constexpr double kTickerRate = 60;

@@ -37,12 +37,23 @@ void StudioSession::postLayerNotice(const std::string& text, bool failed) {
 // ---- Adding
 
 void StudioSession::appendLayer(StudioLayer layer) {
-    if (document_.mix.layers.size() >= kStudioMaxLayers) {
+    std::vector<StudioLayer> layers;
+    layers.push_back(std::move(layer));
+    appendLayers(std::move(layers));
+}
+
+void StudioSession::appendLayers(std::vector<StudioLayer> layers) {
+    const std::size_t count = document_.mix.layers.size();
+    layers.resize(std::min(layers.size(), kStudioMaxLayers - std::min(count, kStudioMaxLayers)));
+    if (layers.empty()) {
         return;
     }
-    const std::string id = layer.id;
+    std::vector<std::string> ids;
     StudioMix changed = document_.mix;
-    changed.layers.push_back(std::move(layer));
+    for (StudioLayer& layer : layers) {
+        ids.push_back(layer.id);
+        changed.layers.push_back(std::move(layer));
+    }
     assignLayerColours(changed.layers);
     commitMix(std::move(changed));
 
@@ -54,11 +65,16 @@ void StudioSession::appendLayer(StudioLayer layer) {
     publish({StudioChange::Kind::canvasSamples});
 
     refreshLanes();
-    StudioChange appeared{StudioChange::Kind::laneAppeared};
-    appeared.layer = document_.selected;
-    publish(appeared);
+    for (std::size_t index = count; index < document_.mix.layers.size(); ++index) {
+        StudioChange appeared{StudioChange::Kind::laneAppeared};
+        appeared.layer = index;
+        publish(appeared);
+    }
     refreshInspector(true);
-    scheduleLayerRenders(id, true);
+    // Every new layer renders; the sound plays once the last one is done.
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        scheduleLayerRenders(ids[i], i + 1 == ids.size());
+    }
 }
 
 void StudioSession::addKindLayer(const std::string& kindID) {

@@ -313,7 +313,10 @@ TEST_F(StudioPage, aTilesPictureGrowsIntoTheCanvasWhileThePagesCrossFade) {
     test::clickAt(*tile, tile->rect().center());
 
     EXPECT_EQ(studio.transition(), 1);
-    EXPECT_EQ(QString::fromStdString(studio.session().mix().name), tile->title());
+    // The sound takes an untitled name; its layer is named after the tile's kind.
+    EXPECT_EQ(studio.session().mix().name, "Untitled 1");
+    ASSERT_EQ(studio.session().mix().layers.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(studio.session().mix().layers.front().sound.name), tile->title());
     EXPECT_EQ(studio.headerHost()->current(), studio.editHeader());
     QWidget* snapshot = studio.growingSnapshot();
     ASSERT_NE(snapshot, nullptr);
@@ -361,7 +364,8 @@ TEST_F(StudioPage, withoutMotionOrATileTheEditorShowsAtOnceAndAnEarlierSwitchGiv
     EXPECT_EQ(studio.headerHost()->current(), studio.startHeader());
 
     studio.startBlankSound();
-    EXPECT_EQ(studio.session().mix().name, "Untitled 1") << "a new sound takes the next free untitled name";
+    // The two sounds opened from the tile above keep "Untitled 1" and "Untitled 2" among the drafts.
+    EXPECT_EQ(studio.session().mix().name, "Untitled 3") << "a new sound takes the next free untitled name";
     EXPECT_TRUE(studio.session().mix().layers.empty());
     EXPECT_FALSE(studio.editPage()->isHidden());
 }
