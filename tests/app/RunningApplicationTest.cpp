@@ -1061,7 +1061,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         running.click(*control(QStringLiteral("studioMix")));
         test::runPostedEvents();
         EXPECT_FALSE(inspector->isHidden());
-        EXPECT_EQ(running.find(QStringLiteral("studioSources")), nullptr);
+        EXPECT_EQ(running.find(QStringLiteral("studioBlocks")), nullptr);
     }
     // Remove layer takes the selected layer out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();

@@ -132,7 +132,7 @@ std::unique_ptr<QMenu> NativeStudioCleanupPills::makeLoudnessMenu() {
     return cleanupMenuOf(studioLoudnessMenu(session_.mix().loudness,
                                             [self](std::optional<double> lufs) {
                                                 if (self) {
-                                                    self->session_.chooseLoudnessTarget(lufs);
+                                                    self->session_.setLoudnessTarget(lufs);
                                                 }
                                             }),
                          QStringLiteral("Match loudness"));

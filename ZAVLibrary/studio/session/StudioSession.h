@@ -581,8 +581,6 @@ public:
     // The Remove noise pill on the selected layer: its first Remove noise effect switches its bypass, or
     // one is appended. Nothing without a selected layer.
     void toggleRemoveNoise();
-    // The Match loudness menu's choice (none: off): one step and a remix; nothing without layers.
-    void chooseLoudnessTarget(std::optional<double> lufs);
     // The layer menu's commands on its target layers, each one step (the move with its own rules).
     void setLayerColour(const std::vector<std::string>& targets, std::int64_t colour);
     void addEffectToLayers(const std::vector<std::string>& targets, StudioEffect::Kind kind);

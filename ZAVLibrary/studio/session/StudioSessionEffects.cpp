@@ -117,17 +117,6 @@ void StudioSession::toggleRemoveNoise() {
     refreshLanes();
 }
 
-void StudioSession::chooseLoudnessTarget(std::optional<double> lufs) {
-    if (mix().layers.empty() || (lufs && !std::isfinite(*lufs))) {
-        return;
-    }
-    StudioMix changed = mix();
-    changed.loudness = lufs;
-    commitMix(std::move(changed));
-    refreshInspector(false);
-    scheduleRemix(true);
-}
-
 bool StudioSession::separationAvailable() const {
     return separate_ ? true : StudioSeparator::isAvailable();
 }

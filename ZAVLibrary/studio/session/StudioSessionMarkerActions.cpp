@@ -28,7 +28,7 @@ bool copiesPlaySameAudio(const StudioLayer& layer) {
 } // namespace
 
 void StudioSession::setLoudnessTarget(std::optional<double> lufs) {
-    if (document_.mix.layers.empty()) {
+    if (document_.mix.layers.empty() || (lufs && !std::isfinite(*lufs))) {
         return;
     }
     StudioMix changed = document_.mix;

@@ -257,11 +257,11 @@ TEST(StudioEffectsSession, theIsolatePillsPlaceToggleAndTurnOnAgain) {
     h.session.toggleRemoveNoise();
     EXPECT_TRUE(h.layer().effects.back().bypassed);
 
-    h.session.chooseLoudnessTarget(-16);
+    h.session.setLoudnessTarget(-16);
     EXPECT_EQ(h.session.mix().loudness, -16);
-    h.session.chooseLoudnessTarget(std::nullopt);
+    h.session.setLoudnessTarget(std::nullopt);
     EXPECT_EQ(h.session.mix().loudness, std::nullopt);
-    h.session.chooseLoudnessTarget(std::numeric_limits<double>::quiet_NaN());
+    h.session.setLoudnessTarget(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(h.session.mix().loudness, std::nullopt);
 }
 
