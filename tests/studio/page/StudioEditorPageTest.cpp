@@ -4,6 +4,7 @@
 #include "controls/NativeStackView.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioInspectorModel.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
@@ -15,6 +16,7 @@
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
@@ -143,7 +145,9 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
                     ->toolTip()
                     .startsWith(QStringLiteral("Isolate voice: keep only the voice on the selected layer. Worked out "
                                                "on this computer; nothing is sent anywhere.")));
-    EXPECT_EQ(e.nameField->width(), 120);
+    // The name field is as wide as its name, within 60 … 320.
+    EXPECT_EQ(e.nameField->width(),
+              static_cast<int>(studioNameFieldWidth(QFontMetricsF(e.nameField->font()).horizontalAdvance(e.nameField->text()))));
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.

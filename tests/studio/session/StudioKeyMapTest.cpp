@@ -68,6 +68,7 @@ TEST(StudioKeyMap, theRulesDecideInTheirOrder) {
         {"a slider keeps Space", studioTestKey(Code::space, " "), slider, A::pass},
         {"a slider keeps the arrows", studioTestKey(Code::left), slider, A::pass},
         {"a slider keeps Return", studioTestKey(Code::returnKey, "\r"), slider, A::pass},
+        {"a lane keeps the arrows", studioTestKey(Code::right), editing(Focus::lane), A::pass},
         {"with a slider focused, l still loops", letter("l"), slider, A::toggleLoop},
         {"Space on the start page is swallowed", studioTestKey(Code::space, " "), start, A::swallow},
         {"l on the start page goes on", letter("l"), start, A::pass},

@@ -24,7 +24,7 @@ StudioKeyAction studioKeyAction(const StudioKeyStroke& key, const StudioKeyConte
         return A::pass;
     }
     // 2. Studio's own controls keep the keys that work them.
-    if (context.focus == StudioKeyFocus::studioControl &&
+    if ((context.focus == StudioKeyFocus::studioControl || context.focus == StudioKeyFocus::lane) &&
         (key.code == Code::returnKey || key.code == Code::space || key.code == Code::keypadEnter ||
          studioKeyIsArrow(key.code))) {
         return A::pass;
