@@ -5,45 +5,15 @@
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
 #include "studio/page/StudioTimelineFixture.h"
-#include "studio/session/StudioPageSession.h"
-
-#include <QApplication>
-#include <QBoxLayout>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-struct InspectorHost : zav::StudioPageBenchHost {
-    std::unique_ptr<zav::NativeStudioController> page;
-    std::unique_ptr<QWidget> window;
-
+struct InspectorHost : zav::StudioEditorBenchWindow {
     InspectorHost()
-        : StudioPageBenchHost("studio-inspector-bench") {
-        page = makePage();
-        window = std::make_unique<QWidget>();
-        auto* rows = new QVBoxLayout(window.get());
-        rows->addWidget(&page->view());
-        window->resize(1440, 900);
-        window->show();
-        queue.runPending();
-        page->session().openMix(zav::testing::timelineMix(256), false);
-        page->showEditorPage(nullptr);
-        settle();
-    }
-    ~InspectorHost() {
-        page.reset();
-        window.reset();
-        settle();
-    }
-    void settle() {
-        while (background.runPending() + queue.runPending() > 0) {
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+        : StudioEditorBenchWindow("studio-inspector-bench", zav::testing::timelineMix(256)) {}
 };
 
 void BM_MacroDragStep256(benchmark::State& state) {

@@ -8,7 +8,12 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
 #include "studio/page/NativeStudioController.h"
+#include "studio/session/StudioPageSession.h"
 #include "studio/session/StudioSessionTestSupport.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -33,6 +38,38 @@ struct StudioPageBenchHost {
         return std::make_unique<NativeStudioController>(
             *model, NativeStudioController::Services{queue, background, utility, audio, samples, [] {},
                                                      [] { return true; }, {}, {}, nullptr, {}, {}, {}});
+    }
+};
+
+// The editor page in a shown window of 1440 × 900 with `mix` open and every render done.
+struct StudioEditorBenchWindow : StudioPageBenchHost {
+    std::unique_ptr<NativeStudioController> page;
+    std::unique_ptr<QWidget> window;
+
+    StudioEditorBenchWindow(const std::string& folder, StudioMix mix)
+        : StudioPageBenchHost(folder) {
+        page = makePage();
+        window = std::make_unique<QWidget>();
+        auto* rows = new QVBoxLayout(window.get());
+        rows->addWidget(&page->view());
+        window->resize(1440, 900);
+        window->show();
+        queue.runPending();
+        page->session().openMix(std::move(mix), false);
+        page->showEditorPage(nullptr);
+        settle();
+    }
+    ~StudioEditorBenchWindow() {
+        page.reset();
+        window.reset();
+        settle();
+    }
+    // Renders, posted work and deletions, until nothing is left.
+    void settle() {
+        while (background.runPending() + queue.runPending() > 0) {
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
     }
 };
 

@@ -6,45 +6,15 @@
 #include "StudioPageBenchHost.h"
 #include "studio/page/StudioTimelineFixture.h"
 #include "studio/page/StudioTimelineWidgets.h"
-#include "studio/session/StudioPageSession.h"
-
-#include <QApplication>
-#include <QBoxLayout>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-struct TimelineHost : zav::StudioPageBenchHost {
-    std::unique_ptr<zav::NativeStudioController> page;
-    std::unique_ptr<QWidget> window;
-
+struct TimelineHost : zav::StudioEditorBenchWindow {
     TimelineHost()
-        : StudioPageBenchHost("studio-timeline-bench") {
-        page = makePage();
-        window = std::make_unique<QWidget>();
-        auto* rows = new QVBoxLayout(window.get());
-        rows->addWidget(&page->view());
-        window->resize(1440, 900);
-        window->show();
-        queue.runPending();
-        page->session().openMix(zav::testing::timelineMix(256), false);
-        page->showEditorPage(nullptr);
-        settle();
-    }
-    ~TimelineHost() {
-        page.reset();
-        window.reset();
-        settle();
-    }
-    void settle() {
-        while (background.runPending() + queue.runPending() > 0) {
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {}
 };
 
 void BM_RefreshLanes256(benchmark::State& state) {

@@ -253,17 +253,8 @@ TEST_F(StudioInspectorRefresh, rendersTheInspectorStatesAndTheRemovalSheet) {
     const auto captureInspector = [&] {
         test::runPostedEvents();
         queue.runPending();
-        QWidget* inspector = e.inspectorColumn;
-        ASSERT_NE(inspector, nullptr);
-        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-            NativePalette::setMode(mode);
-            NativePalette::repaintAllWindows();
-            test::runPostedEvents();
-            shots_.push_back(inspector->grab().toImage());
-        }
-        NativePalette::setMode(NativePalette::Mode::light);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
+        ASSERT_NE(e.inspectorColumn, nullptr);
+        captureView(*e.inspectorColumn);
     };
     openLayers({});
     captureInspector();
@@ -287,13 +278,7 @@ TEST_F(StudioInspectorRefresh, rendersTheInspectorStatesAndTheRemovalSheet) {
     duringAlert = [&](const NativeAlert& alert) {
         NativeInlineDialog dialog(alert, *window, nullptr);
         dialog.open();
-        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-            NativePalette::setMode(mode);
-            NativePalette::repaintAllWindows();
-            test::runPostedEvents();
-            shots_.push_back(window->grab().toImage());
-        }
-        NativePalette::setMode(NativePalette::Mode::light);
+        capture();
         QTest::keyClick(window->focusWidget(), Qt::Key_Return);
         EXPECT_EQ(dialog.response(), alertResponse(1)) << "Return cancels";
         dialog.finish(1);

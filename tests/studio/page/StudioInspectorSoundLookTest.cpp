@@ -8,21 +8,7 @@
 namespace zav::testing {
 namespace {
 
-class StudioInspectorSoundLook : public StudioLookFixture {
-protected:
-    // `view` as drawn in the light and in the dark appearance.
-    void captureView(QWidget& view) {
-        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-            NativePalette::setMode(mode);
-            NativePalette::repaintAllWindows();
-            test::runPostedEvents();
-            shots_.push_back(view.grab().toImage());
-        }
-        NativePalette::setMode(NativePalette::Mode::light);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
-    }
-};
+class StudioInspectorSoundLook : public StudioLookFixture {};
 
 // The inspector's sound section of a synthesized layer with "More" open and the summary line shown, a
 // recording's controls, and the preview with its strip of six variations, light and dark:
