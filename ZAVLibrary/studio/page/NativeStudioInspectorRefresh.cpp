@@ -58,7 +58,7 @@ void NativeStudioController::refreshInspector(bool updateCanvas) {
     if (!canvas_ || !editor_->controlsCard) {
         return; // the editor page is not built yet
     }
-    // 1. One canvas-bar refit on the next turn, however many refreshes come first.
+    // One canvas-bar refit on the next turn, however many refreshes come first.
     requestCanvasBarRefit();
     StudioInspectorInputs inputs;
     inputs.updateCanvas = updateCanvas;
@@ -71,7 +71,7 @@ void NativeStudioController::refreshInspector(bool updateCanvas) {
 void NativeStudioController::applyInspectorModel(const StudioInspectorModel& model) {
     StudioEditorWidgets& e = *editor_;
     using P = StudioToolbarPill;
-    // 2. What shows with and without layers.
+    // What shows with and without layers.
     canvas_->setIsEmpty(model.canvasEmpty);
     if (QWidget* actions = canvas_->emptyActions()) {
         studioSetVisible(actions, model.canvasEmpty);
@@ -99,7 +99,7 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
 
     switch (model.state) {
     case StudioInspectorModel::State::noLayers:
-        // 3. No layers: no variations, the sources column to add from, nothing to act on.
+        // No layers: no variations, the sources column to add from, nothing to act on.
         studioSetVisible(e.variationStrip, false);
         if (model.openSources) {
             setSourcesShown(true);
@@ -109,7 +109,7 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
         applyPlayhead();
         return;
     case StudioInspectorModel::State::wholeSound:
-        // 4. Layers, none selected: the whole sound's header.
+        // Layers, none selected: the whole sound's header.
         refreshInspectorHeader();
         return;
     case StudioInspectorModel::State::layer:
@@ -119,7 +119,7 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
     const DynamicColour& tint = layerColour(v.colour);
     using S = StudioInspectorSlider;
 
-    // 5.1–5.12 The canvas and its bar.
+    // The canvas and its bar.
     canvas_->setOverview(false);
     studioSetVisible(e.inspectorEmpty, false);
     for (QWidget* row : e.legendRows) {
@@ -143,7 +143,7 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
         e.pitchKey->setColour(tint);
     }
 
-    // 5.6–5.8, 5.15–5.18 The sound section.
+    // The sound section.
     if (e.beatPill) {
         e.beatPill->setOn(v.beatOn);
         e.beatPill->setTint(tint);
@@ -192,13 +192,13 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
     }
     studioSetVisible(e.soundSection, v.soundSectionShown);
 
-    // 5.19, 5.26 The title over the inspector.
+    // The title over the inspector.
     if (e.layerTitle) {
         e.layerTitle->setText(QString::fromStdString(v.title));
         e.layerTitle->setToolTip(QString::fromStdString(v.titleTip));
     }
 
-    // 5.20–5.24 Volume, Left ↔ Right, the fades and Lower under.
+    // Volume, Left ↔ Right, the fades and Lower under.
     studioShowSlider(e.slider(S::volume), v.values.volume, tint);
     studioShowSlider(e.slider(S::pan), v.values.pan, tint);
     studioShowSlider(e.slider(S::fadeIn), v.values.fadeIn, tint);
@@ -212,19 +212,20 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
         }
     }
 
-    // 5.25 The effects panel of the layer refreshes here, then its detail rows.
+    // The layer's effects panel refreshes here, in the layer's colour (one call into its own file), then
+    // the detail rows.
     refreshDetailRows();
 
-    // 5.27 The markers.
+    // The markers.
     canvas_->setMarkers(session_->mix().markers);
 
-    // 5.30 Try another: a catalogue kind can be made anew; otherwise it follows Variations.
+    // Try another: a catalogue kind can be made anew; otherwise it follows Variations.
     if (NativeStudioPill* shuffle = e.pill(P::tryAnother)) {
         const NativeStudioPill* variations = e.pill(P::variations);
         studioEnableLayerAction(shuffle, v.shuffleEnabled || (variations != nullptr && variations->isEnabled()));
     }
 
-    // 5.33 The lanes take their layers in place while there is one lane per layer.
+    // The lanes take their layers in place while there is one lane per layer.
     if (v.lanesInPlace) {
         const auto& layers = session_->mix().layers;
         for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -235,7 +236,7 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
         }
     }
 
-    // 5.34 The playhead, the technical line and the zoom readout.
+    // The playhead, the technical line and the zoom readout.
     applyPlayhead();
     refreshOutputSummary();
     canvasZoomed();
@@ -246,13 +247,13 @@ void NativeStudioController::refreshNameField() {
     if (name == nullptr) {
         return;
     }
-    // 5.13 Never while the person types in it.
+    // Never while the person types in it.
     const QString text = QString::fromStdString(session_->mix().name);
     if (!name->hasFocus() && name->text() != text) {
         name->setText(text);
         name->setCursorPosition(0);
     }
-    // 5.14 The field is as wide as its text, within 60 … 320.
+    // The field is as wide as its text, within 60 … 320.
     const double width = QFontMetricsF(name->font()).horizontalAdvance(name->text());
     name->setFixedWidth(static_cast<int>(studioNameFieldWidth(width)));
 }

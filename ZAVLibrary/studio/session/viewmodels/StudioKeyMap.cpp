@@ -19,38 +19,38 @@ StudioKeyAction studioKeyAction(const StudioKeyStroke& key, const StudioKeyConte
     using A = StudioKeyAction;
     const bool noModifiers = !key.shift && !key.control && !key.option && !key.command;
     const std::string& c = key.characters;
-    // 1. Nothing before the pages are built.
+    // Nothing before the pages are built.
     if (!context.composed) {
         return A::pass;
     }
-    // 2. Studio's own controls keep the keys that work them.
+    // Studio's own controls keep the keys that work them.
     if ((context.focus == StudioKeyFocus::studioControl || context.focus == StudioKeyFocus::lane) &&
         (key.code == Code::returnKey || key.code == Code::space || key.code == Code::keypadEnter ||
          studioKeyIsArrow(key.code))) {
         return A::pass;
     }
-    // 3. The start page swallows Space only.
+    // The start page swallows Space only.
     if (!context.editorShown) {
         return key.code == Code::space ? A::swallow : A::pass;
     }
-    // 4. The note editor plays and edits with every key but Space and Esc, unless Ctrl or Alt is held.
+    // The note editor plays and edits with every key but Space and Esc, unless Ctrl or Alt is held.
     if (context.focus == StudioKeyFocus::noteEditor && !key.control && !key.option && !key.command &&
         key.code != Code::space && key.code != Code::escape) {
         return A::pass;
     }
-    // 5. Delete on a lane removes its layer (or the selection it belongs to), after asking.
+    // Delete on a lane removes its layer (or the selection it belongs to), after asking.
     if (context.focus == StudioKeyFocus::lane && noModifiers && studioKeyIsDelete(key.code)) {
         return A::removeLaneLayers;
     }
-    // 6. The canvas sees Delete and the arrows first.
+    // The canvas sees Delete and the arrows first.
     if ((studioKeyIsDelete(key.code) || studioKeyIsArrow(key.code)) && !context.canvasDeclined) {
         return A::toCanvas;
     }
-    // 7. Delete removes the selected layer, after asking.
+    // Delete removes the selected layer, after asking.
     if (studioKeyIsDelete(key.code) && noModifiers && context.hasSelectedLayer) {
         return A::removeSelectedLayers;
     }
-    // 8. F9 eases the canvas's keys.
+    // F9 eases the canvas's keys.
     if (key.code == Code::f9 && context.hasLayers) {
         if (key.shift) {
             return A::easeLinear;
@@ -59,19 +59,19 @@ StudioKeyAction studioKeyAction(const StudioKeyStroke& key, const StudioKeyConte
     }
     const bool sideways = key.code == Code::left || key.code == Code::right;
     const bool forward = key.code == Code::right;
-    // 9. Alt-arrows jump between moments.
+    // Alt-arrows jump between moments.
     if (sideways && key.option && !key.shift && !key.control && !key.command) {
         return forward ? A::nextMoment : A::previousMoment;
     }
-    // 10. The arrows try another version.
+    // The arrows try another version.
     if (sideways && noModifiers) {
         return forward ? A::nextTake : A::previousTake;
     }
-    // 11. Space plays or stops.
+    // Space plays or stops.
     if (key.code == Code::space) {
         return context.playing ? A::stopPlayback : A::startPlayback;
     }
-    // 12–19. The letters, read without modifiers: only "s" minds Shift.
+    // The letters, read without modifiers: only "s" minds Shift.
     if (c == "l") {
         return A::toggleLoop;
     }
@@ -102,14 +102,14 @@ StudioKeyAction studioKeyAction(const StudioKeyStroke& key, const StudioKeyConte
     if (c == "?" || c == "/") {
         return A::showShortcuts;
     }
-    // 20. Esc stops, then clears the canvas's selection, then shows the whole sound.
+    // Esc stops, then clears the canvas's selection, then shows the whole sound.
     if (key.code == Code::escape || c == "\x1b") {
         if (context.playing) {
             return A::stopPlayback;
         }
         return context.canvasHasSelection ? A::clearCanvasSelection : A::selectNoLayer;
     }
-    // 21. Anything else is not Studio's.
+    // Anything else is not Studio's.
     return A::pass;
 }
 

@@ -64,7 +64,7 @@ enum class StudioKeyAction {
     selectNoLayer,
 };
 
-// The key map's 21 rules, tried in order; the first that applies decides.
+// The key map's rules, tried in order; the first that applies decides.
 StudioKeyAction studioKeyAction(const StudioKeyStroke& key, const StudioKeyContext& context);
 
 } // namespace zav
