@@ -8,6 +8,7 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
 #include "studio/page/NativeStudioController.h"
+#include "studio/session/StudioPageSession.h"
 #include "studio/session/StudioSessionTestSupport.h"
 
 #include <QApplication>
@@ -65,6 +66,16 @@ struct ShownStudioPage : StudioPageBenchHost {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+    }
+};
+
+// The editor page in a shown window of 1440 × 900 with `mix` open and every render done.
+struct StudioEditorBenchWindow : ShownStudioPage {
+    StudioEditorBenchWindow(const std::string& folder, StudioMix mix)
+        : ShownStudioPage(folder, 1440, 900) {
+        page->session().openMix(std::move(mix), false);
+        page->showEditorPage(nullptr);
+        settle();
     }
 };
 

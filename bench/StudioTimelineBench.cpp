@@ -6,24 +6,15 @@
 #include "StudioPageBenchHost.h"
 #include "studio/page/StudioTimelineFixture.h"
 #include "studio/page/StudioTimelineWidgets.h"
-#include "studio/session/StudioPageSession.h"
-
-#include <QApplication>
-#include <QBoxLayout>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-struct TimelineHost : zav::ShownStudioPage {
+struct TimelineHost : zav::StudioEditorBenchWindow {
     TimelineHost()
-        : ShownStudioPage("studio-timeline-bench", 1440, 900) {
-        page->session().openMix(zav::testing::timelineMix(256), false);
-        page->showEditorPage(nullptr);
-        settle();
-    }
+        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {}
 };
 
 void BM_RefreshLanes256(benchmark::State& state) {

@@ -39,6 +39,8 @@ public:
     // The button that keys, closing and clicks elsewhere answer, when the rule below would pick the
     // wrong one (a destructive last button); ignored when out of range.
     std::optional<int> explicitCancelIndex;
+    // Return answers the cancel button instead of the first (a destructive first button such as "Remove").
+    bool returnCancels = false;
 
     void addButton(const QString& title, bool enabled = true) { buttons.push_back({title, enabled}); }
 

@@ -70,6 +70,7 @@ NativeAlertPanel::NativeAlertPanel(const NativeAlert& alert)
     QWidget* keyWindow = QApplication::activeWindow();
     const std::vector<QString> titles = alert.buttonTitles();
     cancelIndex_ = alert.cancelIndex();
+    returnIndex_ = alert.returnCancels ? cancelIndex_ : 0;
     setWindowTitle(alertPanelTitle(isComparisonBuild()));
     setWindowModality(Qt::ApplicationModal);
     styleNativeWindow(*this);
@@ -119,7 +120,7 @@ NativeAlertPanel::NativeAlertPanel(const NativeAlert& alert)
                 panel->answer(i);
         });
         button->setEnabled(alert.isButtonEnabled(i));
-        button->setTreatment(i == 0 ? ButtonTreatment::brand : ButtonTreatment::quiet);
+        button->setTreatment(static_cast<int>(i) == returnIndex_ ? ButtonTreatment::brand : ButtonTreatment::quiet);
         button->setPill(true);
         if (i > 0)
             button->setPillFill(NativePalette::neutralPillFill());
@@ -215,8 +216,9 @@ void NativeAlertPanel::answer(int index) {
 void NativeAlertPanel::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!buttons_.empty() && buttons_.front() != nullptr && buttons_.front()->isEnabled())
-            answer(0);
+        if (returnIndex_ < static_cast<int>(buttons_.size()) && buttons_[static_cast<std::size_t>(returnIndex_)] != nullptr &&
+            buttons_[static_cast<std::size_t>(returnIndex_)]->isEnabled())
+            answer(returnIndex_);
         event->accept();
         return;
     }

@@ -64,6 +64,7 @@ protected:
 
 private:
     int cancelIndex_ = 0;
+    int returnIndex_ = 0; // the button Return answers
     std::optional<int> response_;
     std::vector<QPointer<NativeButton>> buttons_;
     QPointer<QWidget> initialResponder_;

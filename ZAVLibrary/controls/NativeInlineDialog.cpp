@@ -170,6 +170,7 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
 
     const std::vector<QString> titles = alert.buttonTitles();
     cancelIndex_ = alert.cancelIndex();
+    returnIndex_ = alert.returnCancels ? cancelIndex_ : 0;
     QWidget* accessory = alert.accessory.data();
     auto* field = qobject_cast<QLineEdit*>(accessory);
     quick_ = field != nullptr || alert.anchored;
@@ -199,7 +200,7 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
             continue;
         }
         NativeButton measuring(titles[index]);
-        measuring.setTreatment(index == 0 ? ButtonTreatment::brand : ButtonTreatment::quiet);
+        measuring.setTreatment(static_cast<int>(index) == returnIndex_ ? ButtonTreatment::brand : ButtonTreatment::quiet);
         measuring.setPill(true);
         metrics.buttonWidths.push_back(std::max(88.0, static_cast<double>(measuring.sizeHint().width())));
     }
@@ -268,7 +269,7 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
             button = new NativeHoldButton(title, finishWith);
         } else {
             button = new NativeButton(title, std::nullopt, finishWith);
-            button->setTreatment(i == 0 ? ButtonTreatment::brand : ButtonTreatment::quiet);
+            button->setTreatment(static_cast<int>(i) == returnIndex_ ? ButtonTreatment::brand : ButtonTreatment::quiet);
         }
         button->setEnabled(alert.isButtonEnabled(i));
         button->setPill(true);

@@ -178,6 +178,7 @@ private:
     bool running_ = false;
     std::optional<int> response_;
     int cancelIndex_ = 0;
+    int returnIndex_ = 0; // the button Return answers
     bool quick_ = false;
     std::vector<QPointer<NativeButton>> actions_;
     std::vector<QPointer<QWidget>> focusOrder_;

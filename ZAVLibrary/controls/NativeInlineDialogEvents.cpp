@@ -238,8 +238,9 @@ bool NativeInlineDialog::handleKey(QKeyEvent& event, QWidget* target, bool forei
             return false; // a line break for a multi-line accessory
         if ((modifiers & (Qt::ShiftModifier | Qt::AltModifier)) != 0)
             return true;
-        if (!actions_.empty() && actions_.front() != nullptr && actions_.front()->isEnabled())
-            finish(0);
+        if (returnIndex_ < static_cast<int>(actions_.size()) && actions_[static_cast<std::size_t>(returnIndex_)] != nullptr &&
+            actions_[static_cast<std::size_t>(returnIndex_)]->isEnabled())
+            finish(returnIndex_);
         return true;
     }
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !focusOrder_.empty()) {

@@ -1063,9 +1063,31 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_FALSE(inspector->isHidden());
         EXPECT_EQ(running.find(QStringLiteral("studioBlocks")), nullptr);
     }
-    // Remove layer takes the selected layer out; Undo brings it back.
+    // Studio's keys come through the window: "l" switches looping, and Shift-L (a letter read from its key)
+    // switches it back.
+    {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        const bool looping = studioSession.transport().looping;
+        QTest::keyClick(&running.mainWindow(), Qt::Key_L);
+        EXPECT_NE(studioSession.transport().looping, looping);
+        QTest::keyClick(&running.mainWindow(), Qt::Key_L, Qt::ShiftModifier);
+        EXPECT_EQ(studioSession.transport().looping, looping);
+    }
+    // Remove layer asks first, naming the layer; Cancel keeps it, Remove takes it out; Undo brings it back.
     const std::size_t layersBefore = studioSession.mix().layers.size();
     ASSERT_NE(control(QStringLiteral("studioRemoveLayer")), nullptr);
+    ASSERT_TRUE(studioSession.selectedLayer());
+    const std::size_t asked = running.prompts().alerts.size();
+    running.click(*control(QStringLiteral("studioRemoveLayer")));
+    ASSERT_EQ(running.prompts().alerts.size(), asked + 1);
+    EXPECT_EQ(running.prompts().alerts.back().messageText.toStdString(),
+              studioSession.layersToActOn(studioSession.selectedLayer()->id).size() == 1
+                  ? "Remove " + studioSession.selectedLayer()->sound.name + "?"
+                  : "Remove " + std::to_string(studioSession.layersToActOn(studioSession.selectedLayer()->id).size()) + " layers?");
+    EXPECT_EQ(studioSession.mix().layers.size(), layersBefore) << "Cancel keeps the layer";
+    running.prompts().answer(alertResponse(0));
     running.click(*control(QStringLiteral("studioRemoveLayer")));
     EXPECT_EQ(studioSession.mix().layers.size(), layersBefore - 1);
     // The other layers go too (one undo step), so the canvas shows its add-source pills.

@@ -268,15 +268,8 @@ void NativeStudioController::applyChange(int kind) {
     case StudioChange::Kind::opened:
     case StudioChange::Kind::selection:
     case StudioChange::Kind::inspector:
-        if (canvas_) {
-            const auto layer = session_->selectedLayer();
-            canvas_->setIsEmpty(!layer.has_value());
-            if (layer) {
-                canvas_->setSound(layer->sound);
-            }
-        }
+        // The canvas and the inspector follow in `refreshInspector`.
         refreshEditorControls();
-        requestCanvasBarRefit();
         break;
     case StudioChange::Kind::playback:
     case StudioChange::Kind::playheadStopped:

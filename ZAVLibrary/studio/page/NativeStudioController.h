@@ -12,6 +12,7 @@
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioSessionOutput.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/session/viewmodels/StudioKeyMap.h"
 #include "studio/session/viewmodels/StudioMenuModel.h"
 
 #include <QList>
@@ -64,6 +65,7 @@ class StudioTilePeaks;
 class StudioTimeUnits;
 struct StudioEditorWidgets;
 struct StudioInstrumentInfo;
+struct StudioInspectorModel;
 struct StudioTimelineWidgets;
 
 // The Studio page of the main window: a placeholder at once, then, on the next turn of the main loop,
@@ -206,8 +208,15 @@ public:
     void addFilesFromComputer();
     // The open panel for a reference video; the chosen movie is read and attached.
     void chooseReferenceVideo();
-    // Removes the selected layer (and the further selected ones, after asking).
+    // Asks to remove the selected layer, or the whole selection it belongs to.
     void removeSelectedLayers();
+    // The sheet that asks before the layers of `layerIDs` go (in the sound's order); they are removed only
+    // when "Remove" is chosen and the same sound is still open. Nothing without a window, without any of
+    // those layers, or while another sheet shows.
+    void confirmRemoveLayers(const std::vector<std::string>& layerIDs);
+    // Brings every control that shows the sound or its selected layer up to date; `updateCanvas` hands
+    // the layer's sound to the canvas (false when the canvas itself made the change).
+    void refreshInspector(bool updateCanvas = true);
     // The Try another pill's menu: the next or previous version, the variations, a new random version.
     void showVersionMenu();
     // The "Hit at" field's final value moves the whole sound's hit there.
@@ -386,6 +395,11 @@ private:
     void fillVariationRow(bool appear);
     QWidget* makePreviewArea();
     void refreshEditorControls();
+    void applyInspectorModel(const StudioInspectorModel& model);
+    void refreshNameField();
+    void wireMacroSliders();
+    // Carries out what Studio's key map made of a key; false when the key goes on to the window.
+    bool performKeyAction(StudioKeyAction action, QKeyEvent& event);
     void canvasZoomed();
     void finishSkeleton();
     NativeStudioTile* makeKindTile(const StudioKind& kind);
@@ -506,6 +520,7 @@ private:
     std::unique_ptr<VoiceLibrary> outputLibrary_;
     std::unique_ptr<StudioSessionOutput> output_;
     QPointer<NativeStudioSourcesColumn> sourcesColumn_;
+    bool askingRemoval_ = false; // the removal sheet shows
 };
 
 } // namespace zav

@@ -273,6 +273,7 @@ QWidget* NativeStudioController::buildInspector() {
     // 13. The column.
     QWidget* column = makeInspectorColumn({sound, audio, transitions, effectsSection, e.details},
                                           {sound, audio, transitions, effectsSection});
+    wireMacroSliders();
     wireSoundSection();
     return column;
 }

@@ -1,9 +1,7 @@
 // What the editor page shows of the session's playback, recording, takes and timeline changes, and the
-// page's handlers that call those operations: adding files, removing layers, versions, the hit field
-// and the editor's keys.
+// page's handlers that call those operations: adding files, versions and the hit field.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeAlert.h"
 #include "controls/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "studio/page/StudioEditorWidgets.h"
@@ -11,7 +9,6 @@
 #include "studio/session/viewmodels/StudioHitField.h"
 #include "studio/session/viewmodels/StudioPlayheadView.h"
 #include "studio/session/viewmodels/StudioRecordPills.h"
-#include "studio/session/viewmodels/StudioTimelineKeys.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioPlayButton.h"
 #include "studio/views/NativeStudioValueField.h"
@@ -20,34 +17,12 @@
 #include "studio/views/layers/StudioInspectorFolding.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 
 #include <string>
 #include <vector>
 
 namespace zav {
-namespace {
-
-// The key as the timeline commands read it: an arrow, or the characters typed, lower-cased.
-StudioKeyPress studioKeyPress(const QKeyEvent& event) {
-    StudioKeyPress key;
-    if (event.key() == Qt::Key_Left) {
-        key.arrow = StudioKeyPress::Arrow::left;
-    } else if (event.key() == Qt::Key_Right) {
-        key.arrow = StudioKeyPress::Arrow::right;
-    } else {
-        key.characters = event.text().toLower().toStdString();
-    }
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    key.shift = modifiers.testFlag(Qt::ShiftModifier);
-    key.control = modifiers.testFlag(Qt::MetaModifier);
-    key.option = modifiers.testFlag(Qt::AltModifier);
-    key.command = modifiers.testFlag(Qt::ControlModifier);
-    return key;
-}
-
-} // namespace
 
 // ---- Changes
 
@@ -190,47 +165,10 @@ void NativeStudioController::addFilesFromComputer() {
     static_cast<void>(adding);
 }
 
-void NativeStudioController::removeSelectedLayers() {
-    if (const auto layer = session_->selectedLayer()) {
-        removeLayersOf(layer->id);
-    }
-}
-
-void NativeStudioController::removeLayersOf(const std::string& layerID) {
-    const std::vector<std::string> ids = session_->layersToActOn(layerID);
-    if (ids.size() <= 1) {
-        session_->removeLayer(layerID);
-        return;
-    }
-    NativeAlert alert;
-    alert.messageText = QStringLiteral("Remove %1 layers?").arg(ids.size());
-    alert.informativeText = QStringLiteral("Undo brings them back.");
-    alert.addButton(QStringLiteral("Remove"));
-    alert.addButton(QStringLiteral("Cancel"));
-    const int response = services_.present ? services_.present(alert) : presentAlert(alert);
-    session_->confirmRemoveLayers(response, session_->mix().id, ids);
-}
-
 void NativeStudioController::hitFieldChanged(double seconds, bool final) {
     if (final) {
         session_->moveHit(seconds);
     }
-}
-
-bool NativeStudioController::handleEditorKey(QKeyEvent& event) {
-    if (!composed_ || !editPage_ || editPage_->isHidden()) {
-        return false;
-    }
-    // The canvas has the first turn at the arrows and the delete keys while it has the focus.
-    if (canvas_ && canvas_->hasFocus() && canvas_->handleKeyDown(event)) {
-        return true;
-    }
-    const std::optional<StudioTimelineCommand> command = studioTimelineCommand(studioKeyPress(event));
-    if (!command) {
-        return false;
-    }
-    performTimelineCommand(*session_, *command);
-    return true;
 }
 
 } // namespace zav

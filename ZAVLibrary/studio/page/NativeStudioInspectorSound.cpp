@@ -34,20 +34,6 @@ namespace zav {
 namespace {
 
 constexpr double kStudioSoundAppearStep = 0.03;
-// Slider positions closer than this are the same: a refresh leaves the slider alone.
-constexpr double kStudioSoundSliderSlack = 0.0001;
-
-void setStudioSoundSlider(NativeStudioSlider* slider, double value) {
-    if (slider == nullptr) {
-        return;
-    }
-    if (std::abs(slider->value() - value) > kStudioSoundSliderSlack) {
-        slider->setValue(value);
-    } else {
-        slider->update(); // its text may read the sound rather than the position
-    }
-}
-
 // The one menu the Look pill shows, filled afresh each time.
 QMenu& studioLookMenuHost(QWidget& anchor) {
     auto* menu = anchor.findChild<QMenu*>(QStringLiteral("studioLookMenu"), Qt::FindDirectChildrenOnly);
@@ -168,9 +154,10 @@ void NativeStudioController::applySoundSectionChange(const StudioChange& change)
         break;
     case K::opened:
     case K::selection:
+        refreshInspector(true);
+        break;
     case K::inspector:
-    case K::history:
-        refreshSoundSection();
+        refreshInspector(change.toCanvas);
         break;
     default:
         break;
@@ -180,80 +167,7 @@ void NativeStudioController::applySoundSectionChange(const StudioChange& change)
 // ---- Refreshes
 
 void NativeStudioController::refreshSoundSection() {
-    StudioEditorWidgets& e = *editor_;
-    const auto layer = session_->selectedLayer();
-    if (!layer) {
-        refreshInspectorHeader();
-        return;
-    }
-    if (canvas_ && canvas_->overview()) {
-        canvas_->setOverview(false);
-    }
-    if (e.inspectorEmpty) {
-        e.inspectorEmpty->hide();
-    }
-    for (QWidget* shown : std::initializer_list<QWidget*>{e.controlsCard.data(), e.inspectorBar.data()}) {
-        if (shown != nullptr) {
-            shown->show();
-        }
-    }
-    if (e.layerTitle) {
-        e.layerTitle->setText(QString::fromStdString(layer->sound.name));
-    }
-    for (StudioToolbarPill which : {StudioToolbarPill::tryAnother, StudioToolbarPill::variations}) {
-        NativeStudioPill* pill = e.pill(which);
-        if (pill != nullptr && pill->toolTip().indexOf(QStringLiteral("not part of this build")) < 0) {
-            pill->setEnabled(true);
-        }
-    }
-
-    const StudioSound& sound = layer->sound;
-    for (const auto& [slider, field] : e.detailSliders) {
-        setStudioSoundSlider(slider, std::isfinite(sound.*field) ? std::clamp(sound.*field, 0.0, 1.0) : 0.0);
-    }
-    using S = StudioInspectorSlider;
-    setStudioSoundSlider(e.slider(S::pitch), studioVoicePitchPosition(sound));
-    const auto source = session_->document().sources.find(layer->id);
-    const double duration = source != session_->document().sources.end() ? source->second.duration() : 0;
-    const double skippable = std::max(duration - 0.05, 0.0);
-    setStudioSoundSlider(e.slider(S::startAt),
-                         skippable > 0 && std::isfinite(sound.trimStart) ? std::clamp(sound.trimStart / skippable, 0.0, 1.0) : 0.0);
-    if (NativeStudioSlider* length = e.slider(S::length)) {
-        const double longest = session_->longestSoundLength();
-        length->setTicks(lengthSliderTicks());
-        setStudioSoundSlider(length, std::clamp(StudioLengthSlider::positionOf(sound.length, longest), 0.0, 1.0));
-    }
-    setStudioSoundSlider(e.slider(S::tempo), studioTempoPosition(session_->mix().tempo));
-    setStudioSoundSlider(e.slider(S::bars), studioBarsPosition(session_->mix().bars));
-
-    const bool recording = sound.kind == "recording";
-    for (QWidget* synthOnly : std::initializer_list<QWidget*>{e.texture.data(), e.textureLabel.data()}) {
-        if (synthOnly != nullptr) {
-            synthOnly->setVisible(!recording);
-        }
-    }
-    for (QWidget* recordingOnly : std::initializer_list<QWidget*>{e.lookPopup.data(), e.lookLabel.data(),
-                                                                e.slider(S::pitch), e.slider(S::startAt)}) {
-        if (recordingOnly != nullptr) {
-            recordingOnly->setVisible(recording);
-        }
-    }
-    if (e.texture) {
-        e.texture->setSelectedIndex(static_cast<int>(studioTextureSegment(sound.character)));
-    }
-    if (e.lookPopup) {
-        e.lookPopup->setTitle(QString::fromStdString(lookTitle(sound.look)));
-    }
-    if (e.reversePill) {
-        e.reversePill->setOn(sound.reverse);
-    }
-    if (e.beatPill) {
-        e.beatPill->setOn(layer->pattern.has_value());
-    }
-    if (e.tempoRow) {
-        e.tempoRow->setVisible(layer->pattern.has_value());
-    }
-    refreshOutputSummary();
+    refreshInspector(true);
 }
 
 void NativeStudioController::refreshInspectorHeader() {

@@ -18,6 +18,7 @@
 #include "studio/session/StudioHistory.h"
 #include "studio/session/StudioLayerEditing.h"
 #include "studio/session/StudioLayerValues.h"
+#include "studio/session/StudioMacros.h"
 #include "studio/session/StudioRenderWork.h"
 #include "studio/session/StudioSoundShaping.h"
 #include "studio/session/StudioTransport.h"
@@ -441,6 +442,11 @@ public:
     // Opens or closes the "More" fold and stores the choice. Answers whether it is open.
     bool toggleMoreSliders();
     void setVariationSeeds(std::function<std::uint64_t()> seeds) { soundShaping_.seeds = std::move(seeds); }
+    // The sound as designed for the selected layer's kind (the default sound without a selected layer).
+    StudioSound designedSound() const;
+    // A macro slider at `position`: the selected layer's target amounts move around the designed sound and
+    // the position is remembered with the sound it made; live while dragged, one step on release.
+    void macroChanged(bool commit, StudioMacro macro, double position);
     // ---- Instrument layers and their notes
 
     // Switches the selected instrument layer to `instrumentID` (one undo step; the same instrument only

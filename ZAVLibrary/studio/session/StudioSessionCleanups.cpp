@@ -1,4 +1,5 @@
 #include "studio/model/StudioCoding.h"
+#include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 #include "studio/store/StudioFolders.h"
 
@@ -55,7 +56,7 @@ void StudioSession::pruneLayerState(const std::optional<std::set<std::string>>& 
         }
     }
     if (ids) {
-        std::vector<std::string> prefixes;
+        std::set<std::string> prefixes;
         for (const std::string& id : *ids) {
             work.takes.erase(id);
             work.nextTakes.erase(id);
@@ -64,16 +65,11 @@ void StudioSession::pruneLayerState(const std::optional<std::set<std::string>>& 
             work.dragHits.erase(id);
             work.dragSources.erase(id);
             work.hitSources.erase(id);
-            prefixes.push_back(canonicalUuid(id).value_or(id));
-        }
-        std::erase_if(work.macroPositions, [&](const auto& position) {
-            for (const std::string& prefix : prefixes) {
-                if (!prefix.empty() && position.first.starts_with(prefix)) {
-                    return true;
-                }
+            if (std::string prefix = canonicalUuid(id).value_or(id); !prefix.empty()) {
+                prefixes.insert(std::move(prefix));
             }
-            return false;
-        });
+        }
+        work.macroPositions = keepMacroPositions(work.macroPositions, prefixes);
     } else {
         work.takes.clear();
         work.nextTakes.clear();

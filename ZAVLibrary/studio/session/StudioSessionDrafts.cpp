@@ -1,4 +1,5 @@
 #include "storage/app/NativeActivityCenter.h"
+#include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 #include "studio/store/StudioUntitledNames.h"
@@ -132,8 +133,7 @@ std::vector<StudioSession::Recovered> StudioSession::loadRecovery() {
     if (entries.size() != before) {
         writeRecovery(entries);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Recovered& a, const Recovered& b) { return a.closed > b.closed; });
+    sortRecoveredNewestFirst(entries);
     return entries;
 }
 

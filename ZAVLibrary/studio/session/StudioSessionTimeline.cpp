@@ -1,5 +1,6 @@
 // The timeline's operations on the session: moving, adding and removing markers, showing the whole sound
 // or every layer, the visible span, the sources column, the time units and the AI panel's stored style.
+#include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 
 #include "studio/model/StudioLimits.h"
@@ -92,6 +93,7 @@ void StudioSession::setMarkers(std::vector<double> markers) {
     }
     std::erase_if(changed.markerNotes, [&](const auto& entry) { return !keys.contains(entry.first); });
     changed.markers = std::move(markers);
+    changed.markerNotes = keepMarkerNotes(changed.markerNotes, changed.markers);
     commitMix(std::move(changed));
     publish({StudioChange::Kind::markers});
     refreshLanes();

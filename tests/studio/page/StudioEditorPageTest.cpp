@@ -5,6 +5,7 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/viewmodels/StudioCanvasRoutines.h"
 #include "studio/session/viewmodels/StudioHitField.h"
+#include "studio/session/viewmodels/StudioInspectorModel.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
@@ -16,6 +17,7 @@
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
@@ -138,7 +140,9 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
     EXPECT_EQ(e.pill(P::undo)->accessibleRole(), QAccessible::Button);
     // Without a separation model the isolate pills say so.
     EXPECT_EQ(e.pill(P::isolateVoice)->toolTip(), QStringLiteral("Voice separation isn't available on this computer."));
-    EXPECT_EQ(e.nameField->width(), 120);
+    // The name field is as wide as its name, within 60 … 320.
+    EXPECT_EQ(e.nameField->width(),
+              static_cast<int>(studioNameFieldWidth(QFontMetricsF(e.nameField->font()).horizontalAdvance(e.nameField->text()))));
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.

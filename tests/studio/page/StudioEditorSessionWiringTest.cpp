@@ -1,6 +1,7 @@
 #include "StudioPageFixture.h"
 
 #include "TestSounds.h"
+#include "controls/NativeAlert.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeLabel.h"
 #include "studio/model/StudioKind.h"
@@ -219,6 +220,14 @@ TEST_F(StudioEditorWiring, keysRunTheTimelineCommandsOnTheOpenSound) {
 // The version menu steps a catalogue layer through its versions (Previous only once it has stepped) and
 // makes a fresh one; a recording has none. Remove takes the selected layer out with one undo step.
 TEST_F(StudioEditorWiring, theVersionMenuAndRemoveActOnTheSelectedLayer) {
+    // The removal sheet is answered "Remove".
+    std::vector<QString> asked;
+    NativeStudioController::Services services = pageServices();
+    services.present = [&](const NativeAlert& alert) {
+        asked.push_back(alert.messageText);
+        return alertResponse(0);
+    };
+    page = std::make_unique<NativeStudioController>(*model, std::move(services));
     shown();
     openKind();
     const auto titled = [](const StudioMenuModel& menu, const std::string& title) {
@@ -282,6 +291,7 @@ TEST_F(StudioEditorWiring, theVersionMenuAndRemoveActOnTheSelectedLayer) {
     ASSERT_TRUE(editor().removeLayerPill->isEnabled());
     editor().removeLayerPill->performPress();
     drain();
+    ASSERT_EQ(asked, std::vector<QString>{QStringLiteral("Remove Recording?")});
     ASSERT_EQ(page->session().mix().layers.size(), 1u);
     page->stepHistory(true);
     EXPECT_EQ(page->session().mix().layers.size(), 2u);

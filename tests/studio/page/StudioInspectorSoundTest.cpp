@@ -244,7 +244,7 @@ TEST_F(StudioInspectorSound, theVariationStripShowsSixTilesAndNewSetDrawsAnother
     EXPECT_FALSE(session().soundShaping().variationsShown);
 }
 
-TEST_F(StudioInspectorSound, anEmptyMixShowsTheOverviewAndTheInvitation) {
+TEST_F(StudioInspectorSound, anEmptyMixShowsTheInvitation) {
     shown(1600, 900); // room for the whole canvas bar
     page->startBlankSound();
     drain();
@@ -252,10 +252,10 @@ TEST_F(StudioInspectorSound, anEmptyMixShowsTheOverviewAndTheInvitation) {
     const StudioEditorWidgets& e = editor();
     ASSERT_TRUE(e.inspectorEmpty);
     EXPECT_TRUE(e.inspectorEmpty->isVisible());
-    EXPECT_EQ(e.inspectorEmpty->text(), QStringLiteral("Select a layer to shape it."));
+    // A sound without layers invites adding one; the canvas offers the ways in.
+    EXPECT_EQ(e.inspectorEmpty->text(), QStringLiteral("Add a layer to shape it here."));
     EXPECT_FALSE(e.controlsCard->isVisible());
-    EXPECT_DOUBLE_EQ(page->canvas()->sound().length, 0.05);
-    EXPECT_TRUE(page->canvas()->overview());
+    EXPECT_TRUE(page->canvas()->isEmpty());
     EXPECT_FALSE(e.pill(StudioToolbarPill::tryAnother)->isEnabled());
     EXPECT_FALSE(e.legendRows[0]->isVisible());
     EXPECT_FALSE(e.barPill(StudioBarPill::soloView)->isVisible());

@@ -62,12 +62,14 @@ protected:
         test::runPostedEvents();
     }
     // The window as drawn in the light and in the dark appearance.
-    void capture() {
+    void capture() { captureView(*window); }
+    // `view` as drawn in the light and in the dark appearance.
+    void captureView(QWidget& view) {
         for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
             NativePalette::setMode(mode);
             NativePalette::repaintAllWindows();
             test::runPostedEvents();
-            shots_.push_back(window->grab().toImage());
+            shots_.push_back(view.grab().toImage());
         }
         NativePalette::setMode(NativePalette::Mode::light);
         NativePalette::repaintAllWindows();

@@ -3,6 +3,7 @@
 #include "TestSounds.h"
 #include "platform/FileTypes.h"
 #include "studio/model/StudioLimits.h"
+#include "studio/store/StudioFolders.h"
 
 #include <gtest/gtest.h>
 
