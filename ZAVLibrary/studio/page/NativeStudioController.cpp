@@ -19,6 +19,7 @@
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSkeleton.h"
 #include "studio/views/NativeStudioTile.h"
+#include "studio/views/NativeStudioWrap.h"
 #include "studio/views/StudioFlyAnimation.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/session/StudioTilePeaks.h"

@@ -14,6 +14,7 @@
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioGroupIcon.h"
+#include "studio/views/NativeStudioHeaderHost.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/NativeStudioWrap.h"

@@ -4,6 +4,7 @@
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
+#include "studio/views/NativeStudioSlider.h"
 
 #include <QPointer>
 #include <QWidget>

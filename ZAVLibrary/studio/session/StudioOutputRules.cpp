@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 #include "platform/Uuid.h"
 #include "storage/library/LibraryPaths.h"
+#include "studio/session/StudioListOrders.h"
 #include "voice/VoiceName.h"
 
 #include <algorithm>
@@ -47,36 +48,6 @@ bool needsSaveBeforeClosing(bool composed, const StudioMix& open, const std::opt
         return true;
     }
     return !StudioMix::sameContent(open, *lastSaved);
-}
-
-StudioRenderer::Output applyExportOptions(StudioRenderer::Output sound, bool mono, bool normalize) {
-    const std::size_t frames = std::min(sound.left.size(), sound.right.size());
-    if (mono) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            const float mean = (sound.left[i] + sound.right[i]) * 0.5f;
-            sound.left[i] = mean;
-            sound.right[i] = mean;
-        }
-    }
-    if (normalize) {
-        float peak = 0;
-        for (const float x : sound.left) {
-            peak = std::max(peak, std::abs(x));
-        }
-        for (const float x : sound.right) {
-            peak = std::max(peak, std::abs(x));
-        }
-        if (peak > kStudioSilentPeak && std::isfinite(peak)) {
-            const double gain = kStudioExportPeak / static_cast<double>(peak);
-            for (float& x : sound.left) {
-                x = static_cast<float>(x * gain);
-            }
-            for (float& x : sound.right) {
-                x = static_cast<float>(x * gain);
-            }
-        }
-    }
-    return sound;
 }
 
 void writeExportWav(const StudioRenderer::Output& sound, const fs::path& destination, bool mono, bool normalize) {

@@ -38,10 +38,6 @@ std::string studioLengthText(double seconds);
 bool needsSaveBeforeClosing(bool composed, const StudioMix& open, const std::optional<StudioMix>& opened,
                             const std::optional<StudioMix>& lastSaved);
 
-// Mono (both channels the mean of the two) first, then normalise (the peak of both channels brought to
-// `kStudioExportPeak` when above `kStudioSilentPeak`). The body passes through unchanged.
-StudioRenderer::Output applyExportOptions(StudioRenderer::Output sound, bool mono, bool normalize);
-
 // The options applied, then the 44-byte header and every frame of the left channel's length written to
 // `destination` in one atomic write (nothing trimmed). Throws the write's error.
 void writeExportWav(const StudioRenderer::Output& sound, const std::filesystem::path& destination, bool mono,

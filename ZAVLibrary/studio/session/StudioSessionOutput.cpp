@@ -12,6 +12,7 @@
 #include "studio/model/StudioProjectEntry.h"
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/session/StudioLibraryPort.h"
+#include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"

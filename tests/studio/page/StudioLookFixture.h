@@ -63,18 +63,6 @@ protected:
     }
     // The window as drawn in the light and in the dark appearance.
     void capture() { captureView(*window); }
-    // `view` as drawn in the light and in the dark appearance.
-    void captureView(QWidget& view) {
-        for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
-            NativePalette::setMode(mode);
-            NativePalette::repaintAllWindows();
-            test::runPostedEvents();
-            shots_.push_back(view.grab().toImage());
-        }
-        NativePalette::setMode(NativePalette::Mode::light);
-        NativePalette::repaintAllWindows();
-        test::runPostedEvents();
-    }
     void save(const QString& name) const {
         QSize shot;
         for (const QImage& each : shots_) {

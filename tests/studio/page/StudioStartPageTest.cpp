@@ -7,6 +7,7 @@
 #include "storage/analysis/PropertyList.h"
 #include "studio/model/StudioEffect.h"
 #include "studio/session/StudioTilePeaks.h"
+#include "studio/views/NativeStudioChip.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSuggestionCard.h"

@@ -1,5 +1,6 @@
 #include "TemporaryFolder.h"
 #include "studio/session/StudioOutputRules.h"
+#include "studio/session/StudioListOrders.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ using namespace studio_session_test;
 using Kind = StudioChange::Kind;
 
 // A sound of `count` plain layers, made the open sound without renders.
-StudioMix soundOfLayers(std::size_t count) {
+StudioMix namedLayersSound(std::size_t count) {
     StudioMix mix = StudioDocument::newSoundMix();
     mix.layers.clear();
     for (std::size_t i = 0; i < count; ++i) {
@@ -43,7 +43,7 @@ const StudioKind& recipeKind(std::size_t layers, bool withHit = false) {
 
 struct SourcesHarness : SessionHarness {
     void open(std::size_t layers) {
-        session.replaceMix(soundOfLayers(layers));
+        session.replaceMix(namedLayersSound(layers));
         session.commits.clear();
         session.renderRequests.clear();
         changes.clear();
