@@ -28,26 +28,6 @@ namespace {
 
 constexpr int kCanvasFadeMilliseconds = 160;
 
-// Fits the timeline again whenever the workspace changes size.
-class StudioWorkspaceHeightWatch final : public QObject {
-public:
-    StudioWorkspaceHeightWatch(QWidget& workspace, std::function<void()> refit)
-        : QObject(&workspace)
-        , refit_(std::move(refit)) {
-        workspace.installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize && refit_) {
-            refit_();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> refit_;
-};
-
 } // namespace
 
 void NativeStudioController::applyCanvasEditChange(const StudioChange& change) {
@@ -155,24 +135,9 @@ int NativeStudioController::timelineAreaHeight() const {
 }
 
 void NativeStudioController::fitTimelineHeight() {
-    StudioEditorWidgets& e = *editor_;
-    NativeStudioSplitView* workspace = e.workspaceSplit;
-    if (workspace == nullptr || workspace->count() != 2 || workspace->height() <= 0) {
-        return;
-    }
-    if (!e.timelineHeightWatched) {
-        e.timelineHeightWatched = true;
-        new StudioWorkspaceHeightWatch(*workspace, weakly(this, &NativeStudioController::fitTimelineHeight));
-    }
-    const QList<int> sizes = workspace->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    if (total <= 0) {
-        return;
-    }
-    const int timeline = std::min(timelineAreaHeight(), total);
-    if (sizes.value(1) != timeline) {
-        workspace->setSizes({total - timeline, timeline});
-    }
+    // The workspace split gives the timeline its preferred height together with what the preview needs,
+    // and leaves a divider the user dragged where it is.
+    fitWorkspaceSplit();
 }
 
 } // namespace zav

@@ -115,9 +115,16 @@ void NativeStudioCleanupPills::applyChange(const StudioChange& change) {
 
 void NativeStudioCleanupPills::refreshCleanupButtons() {
     const auto layer = session_.selectedLayer();
-    const StudioCleanupPillStates states =
+    StudioCleanupPillStates states =
         studioCleanupPills(layer ? &*layer : nullptr, session_.mix().loudness, session_.renderWork().isolating,
                            session_.separationAvailable());
+    if (session_.mix().layers.empty()) {
+        // A sound without layers has nothing to clean up or match (the inspector's empty state).
+        for (StudioCleanupPillState* pill : {&states.loudness, &states.denoise, &states.isolateVoice,
+                                             &states.isolateSounds, &states.cleanUp}) {
+            pill->enabled = false;
+        }
+    }
     applyCleanupPill(loudness_, states.loudness);
     applyCleanupPill(denoise_, states.denoise);
     applyCleanupPill(isolateVoice_, states.isolateVoice);

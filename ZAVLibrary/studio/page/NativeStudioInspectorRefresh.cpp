@@ -83,7 +83,9 @@ void NativeStudioController::applyInspectorModel(const StudioInspectorModel& mod
     if (e.inspectorEmpty && model.emptyText) {
         e.inspectorEmpty->setText(QString::fromUtf8(model.emptyText->c_str()));
     }
-    for (P which : {P::variations, P::exportSound, P::loudness, P::denoise, P::isolateVoice, P::isolateSounds}) {
+    // The layer's clean-up pills (noise, isolation) follow their own states, which know the layer's effects
+    // and whether separation is available.
+    for (P which : {P::variations, P::exportSound, P::loudness}) {
         studioEnableLayerAction(e.pill(which), model.layerActionsEnabled);
     }
     if (e.playButton) {

@@ -73,7 +73,6 @@ struct StudioEditorWidgets {
     QPointer<NativeStackView> lanes;
     double canvasBarWidth = -1; // the host width the bar was last fitted for; −1 fits again
     bool canvasBarRefitQueued = false;
-    bool timelineHeightWatched = false; // the workspace's resizes fit the timeline again
     std::optional<MainQueue::Clock::time_point> canvasFadeStarted; // the canvas's last cross-fade
     StudioCanvasBarFit canvasDropped;
 

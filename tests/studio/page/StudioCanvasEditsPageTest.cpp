@@ -116,10 +116,15 @@ TEST_F(StudioCanvasEditsPage, theTimelineTakesItsPreferredHeightInTheWorkspace) 
     NativeStudioSplitView& workspace = *studio.editor().workspaceSplit;
     workspace.setSizes({300, 500});
     studio.refreshLanes();
+    drain(); // the divider moves one turn later
     test::runPostedEvents();
-    const double height = studioTimelineAreaHeight(4, false, workspace.height());
-    EXPECT_EQ(workspace.sizes().at(1), static_cast<int>(std::lround(height)));
-    EXPECT_GE(height, 0.4 * workspace.height());
+    // The preview takes what it needs (at least 300), and leaves the timeline at least its preferred height.
+    const double total = workspace.height();
+    const double height = studioTimelineAreaHeight(4, false, total);
+    EXPECT_GE(height, 0.4 * total);
+    const double preview = std::round(std::max(std::min(studio.neededPreviewAreaHeight(), total - height - 1), 300.0));
+    EXPECT_NEAR(workspace.sizes().at(0), preview, 1);
+    EXPECT_GE(workspace.sizes().at(1) + 1, std::min(height, total - 300));
 }
 
 TEST_F(StudioCanvasEditsPage, theTimelineMenuPutsTheLayerOnMarkersAndOpensTheCompositionSheet) {

@@ -58,9 +58,12 @@ TEST_F(StudioEditorPage, theSplitsNestWithTheirIdentifiersAndSizes) {
     ASSERT_EQ(workspace->count(), 2);
     EXPECT_EQ(workspace->widget(0)->objectName(), QStringLiteral("studioColumns"));
     EXPECT_EQ(workspace->widget(1)->objectName(), QStringLiteral("studioTimelineArea"));
-    EXPECT_EQ(workspace->sizes().at(1),
-              std::lround(studioTimelineAreaHeight(page->session().mix().layers.size(), false, workspace->height())))
-        << "the timeline takes the height that fits its layers in the workspace";
+    drain(); // the divider moves one turn later
+    test::runPostedEvents();
+    const double timeline = studioTimelineAreaHeight(page->session().mix().layers.size(), false, workspace->height());
+    EXPECT_NEAR(workspace->sizes().at(0),
+                std::round(std::max(std::min(page->neededPreviewAreaHeight(), workspace->height() - timeline - 1), 300.0)), 1)
+        << "the preview takes what it needs and the timeline the rest, at least the height that fits its layers";
     EXPECT_GE(workspace->widget(0)->minimumHeight(), 300);
     EXPECT_EQ(workspace->widget(1)->minimumHeight(), 104);
 

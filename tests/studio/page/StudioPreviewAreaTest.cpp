@@ -1,6 +1,7 @@
 #include "StudioPreviewFixture.h"
 
 #include "controls/NativeCommandMenu.h"
+#include "studio/session/viewmodels/StudioCanvasRoutines.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
@@ -170,7 +171,8 @@ TEST_F(StudioPreviewArea, theWorkspaceGivesThePreviewWhatItNeedsOneTurnLater) {
     NativeStudioSplitView* workspace = editor().workspaceSplit;
     const double need = page->neededPreviewAreaHeight();
     const double total = workspace->height();
-    const double target = std::round(std::max(std::min(need, total - 141 - 1), 300.0));
+    const double timeline = studioTimelineAreaHeight(page->session().mix().layers.size(), false, total);
+    const double target = std::round(std::max(std::min(need, total - timeline - 1), 300.0));
     EXPECT_NEAR(workspace->sizes().at(0), target, 1);
     EXPECT_EQ(preview().timelineFitted, -1);
 }
