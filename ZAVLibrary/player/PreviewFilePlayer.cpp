@@ -1,6 +1,7 @@
 #include "player/PreviewFilePlayer.h"
 
 #include "platform/Failure.h"
+#include "platform/GuardedAudioDevice.h"
 #include "platform/MainQueue.h"
 
 #include <samplerate.h>
@@ -55,6 +56,11 @@ struct SrcDeleter {
 // How long the main thread waits for a stream opened off it before it goes on without (a working sound
 // server answers well within this).
 constexpr auto kOpeningWait = std::chrono::milliseconds(250);
+
+// A stream opened off the main thread is asked for again this many times, this far apart, while the sound
+// server does not answer.
+constexpr int kOpeningRetries = 8;
+constexpr auto kOpeningRetryPause = std::chrono::milliseconds(1500);
 
 // Threads opening a stream that have not finished yet, of every player.
 std::atomic<int> openingThreads{0};
@@ -467,6 +473,18 @@ void PreviewFilePlayer::beginOpening() {
     std::thread([opening, &device = device_, output = output_, source = source_, queue = mainQueue_] {
         std::optional<std::string> failure;
         auto stream = openPreviewStream(device, output, source, failure);
+        // A busy sound server may answer late; off the main thread it is asked again a few times.
+        for (int retry = 0; retry < kOpeningRetries && !stream && failure == kSoundServerNotAnsweringMessage;
+             ++retry) {
+            {
+                std::lock_guard lock(opening->mutex);
+                if (opening->abandoned) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(kOpeningRetryPause);
+            stream = openPreviewStream(device, output, source, failure);
+        }
         bool abandoned = false;
         {
             std::lock_guard lock(opening->mutex);

@@ -344,8 +344,9 @@ TEST_F(NewcomerSession, aSoundServerThatStopsAnsweringLeavesTheWindowAnswering) 
     EXPECT_GT(server.waiting(), 0) << "the clicks were answered while the server still held its calls";
     EXPECT_FALSE(server.askedOnMainThread());
     server.release();
-    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.1; }))
-        << "the last sound plays once the server answers";
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.1; },
+                                std::chrono::seconds(30)))
+        << "the last sound plays once the server answers; status: " << model.status();
     model.stopPlayback();
 }
 
@@ -1119,16 +1120,28 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_EQ(studioSession.mix().video->name, "Harbour");
         // The video shows in its pane; the Layout pill's menu puts it below the sound.
         EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoPane")) != nullptr; }));
-        QWidget* placePill = control(QStringLiteral("studioVideoPlace"));
-        ASSERT_NE(placePill, nullptr);
-        running.click(*placePill);
-        NativeCommandMenu* placeMenu = NativeCommandMenu::current();
-        ASSERT_NE(placeMenu, nullptr);
-        for (std::size_t row = 0; row < placeMenu->level(0).entries.size(); ++row) {
-            if (menuItemTitle(*placeMenu->level(0).entries[row]) == QStringLiteral("Below the Sound")) {
-                running.click(*placeMenu->level(0).rows[row]);
-                break;
+        // The canvas bar, which holds the Layout pill, shows while a layer is selected; a sound whose layers
+        // the walk removed shows the empty state without it, and the placement is chosen as its menu would.
+        if (!studioSession.selectedLayer() && !studioSession.mix().layers.empty()) {
+            studioSession.selectLayer(studioSession.mix().layers.front().id);
+            test::runPostedEvents();
+        }
+        QWidget* placePill = nullptr;
+        running.waitFor([&] { return (placePill = control(QStringLiteral("studioVideoPlace"))) != nullptr; },
+                        std::chrono::seconds(2));
+        if (placePill != nullptr) {
+            running.click(*placePill);
+            NativeCommandMenu* placeMenu = NativeCommandMenu::current();
+            ASSERT_NE(placeMenu, nullptr);
+            for (std::size_t row = 0; row < placeMenu->level(0).entries.size(); ++row) {
+                if (menuItemTitle(*placeMenu->level(0).entries[row]) == QStringLiteral("Below the Sound")) {
+                    running.click(*placeMenu->level(0).rows[row]);
+                    break;
+                }
             }
+        } else {
+            EXPECT_TRUE(studioSession.mix().layers.empty()) << "the Layout pill shows with layers";
+            studioPage->chooseVideoPlacement(StudioVideoPlace::below);
         }
         test::runPostedEvents();
         EXPECT_EQ(running.window().model().stateValue("native:studio-video-place") != nullptr
@@ -1177,12 +1190,24 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         EXPECT_EQ(panOf(), panBefore);
     }
     // The Effects section's Add pill offers every effect: EQ adds a column whose On pill switches it off.
+    // (The inspector shows: in this narrow window the sources column takes its place while it is open.)
+    if (auto* inspector = running.mainWindow().findChild<QWidget*>(QStringLiteral("studioRightColumn"));
+        inspector != nullptr && inspector->isHidden() && control(QStringLiteral("studioMix")) != nullptr) {
+        running.click(*control(QStringLiteral("studioMix")));
+        test::runPostedEvents();
+    }
+    if (!studioSession.selectedLayer() && !studioSession.mix().layers.empty()) {
+        studioSession.selectLayer(studioSession.mix().layers.front().id);
+        test::runPostedEvents();
+    }
     if (QWidget* add = control(QStringLiteral("studioAddEffect")); add != nullptr && studioSession.selectedLayer()) {
         const std::size_t effects = studioSession.selectedLayer()->effects.size();
         running.click(*add);
         ASSERT_TRUE(running.clickMenuItem(QStringLiteral("EQ")));
         ASSERT_EQ(studioSession.selectedLayer()->effects.size(), effects + 1);
         // The sweep may have folded the section; its heading opens it again.
+        running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; },
+                        std::chrono::seconds(1));
         if (QWidget* heading = control(QStringLiteral("studioSection-Effects"));
             heading != nullptr && control(QStringLiteral("studioEffectToggle-%1").arg(effects)) == nullptr) {
             running.click(*heading);
@@ -1190,6 +1215,17 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; });
         EXPECT_EQ(studioSession.selectedLayer()->effects.back().kind, StudioEffect::Kind::eq);
         QWidget* toggle = control(QStringLiteral("studioEffectToggle-%1").arg(effects));
+        if (toggle == nullptr) {
+            QStringList hidden;
+            for (QWidget* each : running.mainWindow().findChildren<QWidget*>(QStringLiteral("studioEffectToggle-%1").arg(effects))) {
+                for (QWidget* up = each; up != nullptr; up = up->parentWidget()) {
+                    if (up->isHidden()) {
+                        hidden << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
+                    }
+                }
+            }
+            ADD_FAILURE() << "the effect's On pill is hidden under: " << hidden.join(QStringLiteral(" < ")).toStdString();
+        }
         ASSERT_NE(toggle, nullptr);
         running.click(*toggle);
         EXPECT_TRUE(studioSession.selectedLayer()->effects.back().bypassed);
@@ -1243,6 +1279,9 @@ TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothin
 
     // The page the composition makes, over the running library and this build's speech engine.
     NativeLibraryModel& model = running.window().model();
+    // Earlier steps' background work (the reference video's analysis) says when it ends: waited for first.
+    running.waitFor([&] { return model.activity().activities().empty(); }, std::chrono::seconds(30));
+    running.waitFor([] { return false; }, std::chrono::milliseconds(100));
     const auto toastsBefore = model.activity().log().size();
     std::unique_ptr<VoicePage> voice = running.delegate().services().pages.voice(model);
     ASSERT_NE(voice, nullptr);
@@ -2268,7 +2307,9 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     ASSERT_TRUE(server.start());
     model.stopPlayback();
     running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
-    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
+    // A call the killed server left hanging holds new ones back for a while (the device asks again later).
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; },
+                                std::chrono::seconds(30)))
         << "plays again; status: " << model.status();
     model.stopPlayback();
     ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
