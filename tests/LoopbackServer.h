@@ -15,6 +15,26 @@
 
 namespace zav::testing {
 
+// A listening TCP socket on the loopback interface, at a port the system picked.
+struct LoopbackListener {
+    int socket = -1;
+    std::uint16_t port = 0;
+};
+
+inline LoopbackListener listenOnLoopback(int backlog) {
+    LoopbackListener listener;
+    listener.socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener.socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener.socket, backlog);
+    socklen_t size = sizeof address;
+    ::getsockname(listener.socket, reinterpret_cast<sockaddr*>(&address), &size);
+    listener.port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A web server on the loopback interface for fetch tests: one connection at a time, each answered by
 // the test's handler with whatever bytes it writes (status line, headers and body, or less).
 class LoopbackServer {
@@ -27,15 +47,9 @@ public:
 
     explicit LoopbackServer(Handler handler)
         : handler_(std::move(handler)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = listenOnLoopback(8);
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackServer() {

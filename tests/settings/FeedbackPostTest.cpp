@@ -1,3 +1,4 @@
+#include "LoopbackServer.h"
 #include "TemporaryFolder.h"
 #include "platform/HttpClient.h"
 #include "settings/BetaFeedbackRules.h"
@@ -71,15 +72,9 @@ public:
         , context_(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free) {
         SSL_CTX_use_certificate_file(context_.get(), certificate.certificate.c_str(), SSL_FILETYPE_PEM);
         SSL_CTX_use_PrivateKey_file(context_.get(), certificate.key.c_str(), SSL_FILETYPE_PEM);
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        const testing::LoopbackListener listener = testing::listenOnLoopback(4);
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackTLSServer() {
