@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // RtAudio reports errors in two ways: thrown `RtAudioError`s, and an error callback without a context
 // argument that it calls on whichever thread met the error. The callback is routed by two thread-local
@@ -81,15 +82,51 @@ auto guarded(const std::string& sentence, Call&& call) -> decltype(call()) {
     }
 }
 
+// The sound systems' client libraries keep process-wide state for their device probes and client opens:
+// libjack its message buffer, which two threads opening clients at once corrupt (a crash), RtAudio's
+// PulseAudio probe the main loop its callbacks stop, which two probes at once swap (a probe that never
+// returns). Every RtAudio call that probes, opens or closes holds this lock. A server that hangs holds it
+// too: the calls behind it wait on their guard's threads, as they would on the server, and go on once it
+// answers.
+std::unique_lock<std::mutex> soundSystemLock() {
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
+}
+
+// The first compiled sound system that offers a device, as RtAudio's own choice makes it, each probe
+// behind the lock; with none offering one, the last tried.
 std::unique_ptr<RtAudio> openApi() {
     installQuietAlsa();
-    auto api = guarded(kNoOutputDeviceMessage, [] { return std::make_unique<RtAudio>(); });
-    api->showWarnings(false);
-    return api;
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    std::unique_ptr<RtAudio> chosen;
+    for (const RtAudio::Api candidate : apis) {
+        if (candidate == RtAudio::RTAUDIO_DUMMY) {
+            continue;
+        }
+        const auto lock = soundSystemLock();
+        auto api = guarded(kNoOutputDeviceMessage, [candidate] { return std::make_unique<RtAudio>(candidate); });
+        api->showWarnings(false);
+        unsigned count = 0;
+        try {
+            CollectedErrors errors;
+            count = api->getDeviceCount();
+        } catch (const RtAudioError&) {
+        }
+        chosen = std::move(api);
+        if (count > 0) {
+            break;
+        }
+    }
+    if (!chosen) {
+        throw Failure(kNoOutputDeviceMessage);
+    }
+    return chosen;
 }
 
 std::vector<AudioDeviceInfo> listDevices(RtAudio& api) {
     std::vector<AudioDeviceInfo> devices;
+    const auto lock = soundSystemLock();
     CollectedErrors errors;
     try {
         // With no device at all RtAudio still names a default device 0: only the count tells.
@@ -128,6 +165,7 @@ public:
 
     ~RtAudioStream() override {
         stop();
+        const auto lock = soundSystemLock();
         CollectedErrors errors;
         try {
             if (api_->isStreamOpen()) {
@@ -161,6 +199,7 @@ public:
             throw Failure(refused);
         }
         guarded(refused, [&] {
+            const auto lock = soundSystemLock();
             api_->openStream(output ? &parameters : nullptr, output ? nullptr : &parameters, RTAUDIO_FLOAT32,
                              rate, &bufferFrames, &RtAudioStream::callback, this, &options, &onRtAudioError);
         });

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 #include <stdlib.h>
+#include <thread>
+#include <vector>
 
 // The real device path, against the private PulseAudio daemon of the test run.
 namespace zav {
@@ -82,6 +84,34 @@ TEST_F(SystemAudio, listsTheTestSinkAsTheDefaultOutputAndTheSourceAsAnInput) {
     EXPECT_GE(output->outputChannels, 2u);
     EXPECT_GE(input->inputChannels, 1u);
     EXPECT_NE(std::find(output->sampleRates.begin(), output->sampleRates.end(), 48'000u), output->sampleRates.end());
+}
+
+// Listing and opening run on several threads at once in the application (a preview opening while the
+// settings list the outputs); the sound libraries' process-wide state must survive that.
+TEST_F(SystemAudio, devicesListedAndOpenedFromManyThreadsAtOnce) {
+    std::atomic<int> listed{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 9; ++i) {
+                if ((t + i) % 3 == 0) {
+                    try {
+                        systemAudioDevice().openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440)).reset();
+                        opened.fetch_add(1);
+                    } catch (const Failure&) {
+                    }
+                } else if (defaultOutputDevice(systemAudioDevice().devices())) {
+                    listed.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(listed.load(), 36);
+    EXPECT_EQ(opened.load(), 18);
 }
 
 TEST_F(SystemAudio, aToneRenderedOnTheRealtimeThreadReachesTheSink) {
