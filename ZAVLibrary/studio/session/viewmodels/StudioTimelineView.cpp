@@ -164,6 +164,7 @@ StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAdd
     if (!room) {
         StudioMenuEntry full = StudioMenuEntry::item("This sound has all " + cap + " layers. Remove one to add another.", {});
         full.enabled = false;
+        full.tip = full.title; // a narrow menu cuts the line short
         menu.push_back(std::move(full));
         menu.push_back(StudioMenuEntry::divider());
     }
