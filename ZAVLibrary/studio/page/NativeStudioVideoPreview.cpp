@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "platform/MovieFile.h"
 #include "studio/viewcore/StudioVideoSync.h"
+#include "studio/views/timeline/NativeStudioVideoLane.h"
 #include "studio/views/timeline/StudioTimelineDrawing.h"
 
 #include <QAccessible>
@@ -89,19 +90,6 @@ private:
 };
 
 } // namespace
-
-QList<QUrl> studioDroppedFileUrls(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return {};
-    }
-    QList<QUrl> urls = data->urls();
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) {
-            return {};
-        }
-    }
-    return urls;
-}
 
 NativeStudioVideoPreview::NativeStudioVideoPreview(MainQueue& mainQueue, Executor& background, QWidget* parent)
     : NativeStudioVideoPreview(mainQueue, background, std::make_unique<FfmpegVideoPlayback>(mainQueue), parent) {}
@@ -227,7 +215,7 @@ void NativeStudioVideoPreview::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void NativeStudioVideoPreview::dragEnterEvent(QDragEnterEvent* event) {
-    if (studioDroppedFileUrls(event->mimeData()).isEmpty()) {
+    if (studioVideoDroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -236,7 +224,7 @@ void NativeStudioVideoPreview::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void NativeStudioVideoPreview::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = studioDroppedFileUrls(event->mimeData());
+    const QList<QUrl> urls = studioVideoDroppedFiles(event->mimeData());
     if (urls.isEmpty()) {
         event->ignore();
         return;

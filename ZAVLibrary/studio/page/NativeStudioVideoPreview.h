@@ -12,7 +12,6 @@
 #include <memory>
 
 class QMenu;
-class QMimeData;
 
 // The reference video's picture in the preview pane, played muted in step with the sound: a scrub shows
 // the frame under the playhead, playback starts exactly at the playhead, and a video that drifts more
@@ -77,8 +76,5 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The file URLs a drag carries: empty when it carries none or anything that is not a local file.
-QList<QUrl> studioDroppedFileUrls(const QMimeData* data);
 
 } // namespace zav

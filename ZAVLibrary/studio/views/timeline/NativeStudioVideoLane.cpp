@@ -42,8 +42,14 @@ QRectF videoLaneRect(const StudioRect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
-// The file URLs of a drag: empty when it carries none, or anything that is not a local file.
-QList<QUrl> videoLaneDroppedFiles(const QMimeData* data) {
+double videoLaneLineHeight(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return std::ceil(metrics.ascent() + metrics.descent());
+}
+
+} // namespace
+
+QList<QUrl> studioVideoDroppedFiles(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
         return {};
     }
@@ -55,13 +61,6 @@ QList<QUrl> videoLaneDroppedFiles(const QMimeData* data) {
     }
     return urls;
 }
-
-double videoLaneLineHeight(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    return std::ceil(metrics.ascent() + metrics.descent());
-}
-
-} // namespace
 
 NativeStudioVideoLane::NativeStudioVideoLane(StudioVideo shown, QWidget* parent)
     : QWidget(parent)
@@ -104,7 +103,7 @@ void NativeStudioVideoLane::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void NativeStudioVideoLane::dragMoveEvent(QDragMoveEvent* event) {
-    if (videoLaneDroppedFiles(event->mimeData()).isEmpty()) {
+    if (studioVideoDroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -113,7 +112,7 @@ void NativeStudioVideoLane::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void NativeStudioVideoLane::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = videoLaneDroppedFiles(event->mimeData());
+    const QList<QUrl> urls = studioVideoDroppedFiles(event->mimeData());
     if (urls.isEmpty()) {
         event->ignore();
         return;

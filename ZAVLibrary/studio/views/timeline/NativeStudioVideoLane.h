@@ -13,6 +13,7 @@
 #include <vector>
 
 class QMenu;
+class QMimeData;
 
 // The reference video's row over the timeline's lanes: a header with a film icon, the video's name, its
 // duration and chips (frame rate, cut and hit counts, or the analysis or missing state), and a track
@@ -57,5 +58,9 @@ protected:
 private:
     std::unique_ptr<QMenu> menu_;
 };
+
+// The file URLs a drag carries for the video lane and the preview: empty when it carries none, or anything
+// that is not a local file. Files are not filtered by type.
+QList<QUrl> studioVideoDroppedFiles(const QMimeData* data);
 
 } // namespace zav
