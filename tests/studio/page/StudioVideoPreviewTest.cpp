@@ -207,6 +207,28 @@ TEST(StudioVideoPreview, aFileThatIsGoneShowsNothingAndBookmarksAreRenewedOnlyWh
     EXPECT_EQ(h.player->seeks.back().time, 2);
 }
 
+TEST(StudioVideoPreview, holdsAccessToTheFileItShowsAndEndsItForTheNextOrWhenItGoes) {
+    PreviewHarness h;
+    std::ofstream(h.folder.path() / "Dock.mov") << "frames";
+    const std::int64_t before = FolderAccess::system().openCount();
+    StudioVideo pier = h.record("Pier");
+    pier.bookmark = studioVideoBookmark(h.folder.path() / "Pier.mov");
+    StudioVideo dock = h.record("Dock");
+    dock.bookmark = studioVideoBookmark(h.folder.path() / "Dock.mov");
+    ASSERT_TRUE(pier.bookmark && dock.bookmark);
+
+    h.view->load(pier);
+    const std::int64_t one = FolderAccess::system().openCount() - before;
+    EXPECT_EQ(one, 1) << "access to a bookmarked file is held while it shows";
+    h.view->load(dock);
+    EXPECT_EQ(FolderAccess::system().openCount() - before, one) << "the first file's access ended";
+    h.view->load(std::nullopt);
+    EXPECT_EQ(FolderAccess::system().openCount(), before);
+    h.view->load(pier);
+    h.view.reset();
+    EXPECT_EQ(FolderAccess::system().openCount(), before) << "a view that goes ends its access";
+}
+
 TEST(StudioVideoPreview, reportsTheAspectOfWhatItShows) {
     ZAV_SKIP_WITHOUT_FFMPEG();
     PreviewHarness h;
