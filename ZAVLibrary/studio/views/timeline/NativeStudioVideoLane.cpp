@@ -1,5 +1,6 @@
 #include "studio/views/timeline/NativeStudioVideoLane.h"
 
+#include "design/ColourHelpers.h"
 #include "design/DynamicColour.h"
 #include "studio/viewcore/StudioVideoLaneRules.h"
 #include "studio/views/StudioColours.h"
@@ -186,8 +187,10 @@ void NativeStudioVideoLane::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(chipBorder, 1));
         painter.setBrush(chipFill);
         painter.drawRoundedRect(chip, chipHeight / 2, chipHeight / 2);
-        drawStudioText(painter, QString::fromStdString(texts[i]), chipFont, missing ? accent : secondary,
-                       chips[i].x + 5, chips[i].y + chipTextTop);
+        // The accent and secondary tokens are moved, when needed, until they read at 4.5:1 on the chip.
+        drawStudioText(painter, QString::fromStdString(texts[i]), chipFont,
+                       legibleTextColour(missing ? accent : secondary, chipFill), chips[i].x + 5,
+                       chips[i].y + chipTextTop);
     }
 
     // 7. The track.
