@@ -57,6 +57,7 @@
 #include "TestClips.h"
 #include "TestSounds.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "studio/model/StudioInstrumentInfo.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -1151,6 +1152,66 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
                       ? *running.window().model().stateValue("native:studio-video-place")
                       : nlohmann::json(),
                   nlohmann::json("below"));
+        // The video's lane over the timeline: its menu (the Add menu on top) hides the video and a click on
+        // the lane shows it again; Layout, both starts and removing it act; the Add menu adds an instrument.
+        QWidget* lane = nullptr;
+        ASSERT_TRUE(running.waitFor([&] { return (lane = control(QStringLiteral("studioVideoLane"))) != nullptr; },
+                                    std::chrono::seconds(20)));
+        const auto openLaneMenu = [&] {
+            const QPoint at(lane->width() - 40, lane->height() / 2);
+            QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, lane->mapToGlobal(at));
+            QApplication::sendEvent(lane, &rightClick);
+            return running.waitFor([&] { return !running.openMenuTitles().empty(); });
+        };
+        ASSERT_TRUE(openLaneMenu());
+        EXPECT_EQ(running.openMenuTitles().front(), QStringLiteral("Add"));
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Hide Video")));
+        EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoPane")) == nullptr; }));
+        running.click(*lane);
+        EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoPane")) != nullptr; }));
+        ASSERT_TRUE(openLaneMenu());
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Layout")));
+        ASSERT_TRUE(running.waitFor([&] {
+            const auto titles = running.openMenuTitles();
+            return std::find(titles.begin(), titles.end(), QStringLiteral("Right of the Sound")) != titles.end();
+        }));
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Right of the Sound")));
+        EXPECT_TRUE(running.waitFor([&] {
+            const nlohmann::json* place = running.window().model().stateValue("native:studio-video-place");
+            return place != nullptr && *place == nlohmann::json("right");
+        }));
+        studioSession.setCue(1);
+        ASSERT_TRUE(openLaneMenu());
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Start Video at Playhead")));
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video && studioSession.mix().video->offset == 1; }));
+        ASSERT_TRUE(openLaneMenu());
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Start Video at the Beginning")));
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video && studioSession.mix().video->offset == 0; }));
+        const std::size_t layersBefore = studioSession.mix().layers.size();
+        ASSERT_TRUE(openLaneMenu());
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Add")));
+        ASSERT_TRUE(running.waitFor([&] {
+            const auto titles = running.openMenuTitles();
+            return !titles.empty() && titles.front() == QStringLiteral("Instrument");
+        }));
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Instrument")));
+        const QString firstInstrument = QString::fromStdString(StudioInstrumentInfo::all().front().name);
+        ASSERT_TRUE(running.waitFor([&] {
+            const auto titles = running.openMenuTitles();
+            return !titles.empty() && titles.front() == firstInstrument;
+        }));
+        ASSERT_TRUE(running.clickMenuItem(firstInstrument));
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().layers.size() == layersBefore + 1; }));
+        ASSERT_TRUE(openLaneMenu());
+        ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Remove Reference Video")));
+        EXPECT_TRUE(running.waitFor([&] { return !studioSession.mix().video; }));
+        EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioVideoLane")) == nullptr; }));
+        // Undo brings the video back, takes the instrument and both starts off again.
+        for (int step = 0; step < 4; ++step) {
+            running.click(*control(QStringLiteral("studioUndo")));
+        }
+        EXPECT_TRUE(running.waitFor([&] { return studioSession.mix().video.has_value(); }));
+        EXPECT_EQ(studioSession.mix().layers.size(), layersBefore);
         running.click(*control(QStringLiteral("studioUndo")));
         EXPECT_FALSE(studioSession.mix().video);
     }

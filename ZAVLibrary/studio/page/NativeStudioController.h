@@ -336,6 +336,13 @@ public:
     QMenu& insertAddMenu(QMenu& menu);
     // The lane and the preview follow the open sound's reference video.
     void refreshVideoLane();
+    // The video lane's view follows the session: made on first showing, its record, length, span,
+    // missing state and film strip.
+    void applyVideoLaneView();
+    // The video lane's (and the preview's) context menu, the Add submenu on top.
+    std::unique_ptr<QMenu> makeVideoLaneMenu();
+    // Files dropped on the video lane or the preview, added at the cue.
+    void dropFilesOnVideo(const QList<QUrl>& urls);
     // The page's layout pass: the columns, the preview split and the workspace split.
     void layoutPass();
     void placeColumns();

@@ -149,6 +149,14 @@ QWidget* NativeStudioController::makePreviewArea() {
     auto* paneLayout = new StudioVideoPaneLayout(pane);
     paneLayout->setPicture(preview);
     pane->hide();
+    preview->onMenu = [self = QPointer<NativeStudioController>(this)]() -> std::unique_ptr<QMenu> {
+        return self ? self->makeVideoLaneMenu() : nullptr;
+    };
+    preview->onDropFiles = [self = QPointer<NativeStudioController>(this)](const QList<QUrl>& urls) {
+        if (self) {
+            self->dropFilesOnVideo(urls);
+        }
+    };
     p.videoPreview = preview;
     p.videoPane = pane;
     p.paneLayout = paneLayout;
@@ -428,6 +436,7 @@ void NativeStudioController::applyPreviewChange(const StudioChange& change) {
     if (change.kind != StudioChange::Kind::videoLane || !composed_) {
         return;
     }
+    applyVideoLaneView();
     const StudioVideoLane& lane = session_->videoLane();
     // The holder keeps no height while it holds no lane.
     if (QWidget* pinned = timeline_->pinnedVideo; pinned && !pinned->findChildren<QWidget*>().isEmpty()) {

@@ -321,7 +321,12 @@ void NativeStudioController::showAddLayerMenu() {
 std::unique_ptr<QMenu> NativeStudioController::makeAddLayerMenu() {
     using Page = NativeStudioController;
     StudioAddLayerActions actions;
-    actions.addKind = whilePageLives(this, [](Page& page, const std::string& id) { page.session_->addKindLayer(id); });
+    actions.addKind = whilePageLives(this, [](Page& page, const std::string& id) {
+        page.session_->addBlockLayer(id, page.session_->document().cue);
+    });
+    actions.addInstrument =
+        whilePageLives(this, [](Page& page, const std::string& id) { page.session_->addInstrumentLayer(id); });
+    actions.video = weakly(this, &NativeStudioController::chooseReferenceVideo);
     actions.library = whilePageLives(this, [](Page& page) { page.session_->addLibraryLayer(); });
     if (services_.chooseFiles) {
         actions.file = weakly(this, &NativeStudioController::addFilesFromComputer);

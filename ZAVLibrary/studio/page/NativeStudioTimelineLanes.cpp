@@ -271,6 +271,7 @@ void NativeStudioController::applyTimelineSpan() {
     }
     // The detail rows and the video lane follow with their own builds (`refreshDetailRows`).
     refreshDetailRows();
+    applyVideoLaneView();
 }
 
 void NativeStudioController::applyLaneSelection() {

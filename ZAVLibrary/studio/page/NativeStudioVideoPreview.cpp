@@ -1,22 +1,31 @@
 #include "studio/page/NativeStudioVideoPreview.h"
 
 #include "platform/Executor.h"
+#include "platform/FfmpegVideoPlayback.h"
 #include "platform/MainQueue.h"
-#include "platform/VideoReader.h"
+#include "platform/MovieFile.h"
+#include "studio/viewcore/StudioVideoSync.h"
+#include "studio/views/timeline/NativeStudioVideoLane.h"
+#include "studio/views/timeline/StudioTimelineDrawing.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <mutex>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zav {
 
 namespace {
 
-// Frames are read no larger than this: enough for a pane on a large display.
-constexpr int kStudioVideoPictureBox = 960;
-constexpr double kStudioVideoCorner = 6;
+constexpr double kStudioVideoCorner = 8;
 
 // The session's side of the view: forwards while the view lives, else keeps the file side alone.
 class StudioVideoPreviewForwarder final : public StudioVideoPreviewPort {
@@ -48,6 +57,30 @@ public:
             view->seek(seconds);
         }
     }
+    void play(double seconds) override {
+        if (auto* view = live()) {
+            view->play(seconds);
+        }
+    }
+    void sync(double seconds) override {
+        if (auto* view = live()) {
+            view->sync(seconds);
+        }
+    }
+    void pause() override {
+        if (auto* view = live()) {
+            view->pause();
+        }
+    }
+    bool muted() const override {
+        const auto* view = live();
+        return view ? view->muted() : true;
+    }
+    void setMuted(bool muted) override {
+        if (auto* view = live()) {
+            view->setMuted(muted);
+        }
+    }
 
 private:
     NativeStudioVideoPreview* live() const { return alive_.expired() ? nullptr : view_; }
@@ -58,25 +91,31 @@ private:
 
 } // namespace
 
-// The open file's reader, used by one background read at a time.
-struct NativeStudioVideoPreview::Reading {
-    std::mutex mutex;
-    std::filesystem::path file;
-    std::optional<VideoReader> reader;
-};
-
 NativeStudioVideoPreview::NativeStudioVideoPreview(MainQueue& mainQueue, Executor& background, QWidget* parent)
+    : NativeStudioVideoPreview(mainQueue, background, std::make_unique<FfmpegVideoPlayback>(mainQueue), parent) {}
+
+NativeStudioVideoPreview::NativeStudioVideoPreview(MainQueue& mainQueue, Executor& background,
+                                                   std::unique_ptr<VideoPlayback> player, QWidget* parent)
     : QWidget(parent)
     , mainQueue_(mainQueue)
     , background_(background)
-    , reading_(std::make_shared<Reading>()) {
+    , player_(std::move(player)) {
     setObjectName(QStringLiteral("studioVideoPreview"));
-    setAccessibleName(QStringLiteral("Reference video"));
+    setAccessibleName(QStringLiteral("Video preview"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAcceptDrops(true);
+    player_->setMuted(true);
+    std::weak_ptr<bool> alive = alive_;
+    player_->onPicture = [alive, this](const VideoPlayback::Picture& picture) {
+        if (!alive.expired()) {
+            showPicture(picture);
+        }
+    };
 }
 
 NativeStudioVideoPreview::~NativeStudioVideoPreview() {
     alive_.reset();
+    player_->onPicture = nullptr;
 }
 
 std::shared_ptr<StudioVideoPreviewPort> NativeStudioVideoPreview::port() {
@@ -84,76 +123,117 @@ std::shared_ptr<StudioVideoPreviewPort> NativeStudioVideoPreview::port() {
 }
 
 void NativeStudioVideoPreview::load(const std::optional<StudioVideo>& video) {
+    // The previous file's access ends before the next one is resolved.
+    file_.load(std::nullopt);
+    file_.setOffset(video ? video->offset : 0);
     file_.load(video);
     ++generation_;
     picture_ = QImage();
-    pending_ = false;
     update();
+    player_->open(file_.file());
     if (file_.file()) {
-        requestPicture();
+        measureAspect();
     }
 }
 
 void NativeStudioVideoPreview::seek(double seconds) {
     file_.seek(seconds);
-    if (file_.file()) {
-        requestPicture();
+    if (const auto to = StudioVideoSync::seek(file_.file().has_value(), player_->playing(), seconds, file_.offset())) {
+        player_->seek(to->time, to->tolerance, {});
     }
 }
 
-void NativeStudioVideoPreview::requestPicture() {
-    if (requested_) {
-        pending_ = true;
+void NativeStudioVideoPreview::play(double seconds) {
+    file_.seek(seconds);
+    const auto to = StudioVideoSync::play(file_.file().has_value(), seconds, file_.offset());
+    if (!to) {
         return;
     }
-    requested_ = true;
-    const int generation = generation_;
+    std::weak_ptr<bool> alive = alive_;
+    player_->seek(to->time, to->tolerance, [alive, this](bool finished) {
+        // An interrupted seek does not start playing.
+        if (finished && !alive.expired()) {
+            player_->play();
+        }
+    });
+}
+
+void NativeStudioVideoPreview::sync(double seconds) {
+    if (const auto to = StudioVideoSync::sync(file_.file().has_value(), player_->playing(), player_->currentTime(),
+                                              seconds, file_.offset())) {
+        player_->seek(to->time, to->tolerance, {});
+    }
+}
+
+void NativeStudioVideoPreview::pause() {
+    player_->pause();
+}
+
+void NativeStudioVideoPreview::measureAspect() {
     const std::filesystem::path file = *file_.file();
-    const double time = file_.videoTime();
+    const int generation = generation_;
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = mainQueue_;
-    background_.execute([reading = reading_, file, time, generation, alive, &queue, view = this] {
-        QImage image;
+    background_.execute([file, generation, alive, &queue, view = this] {
         double aspect = 0;
-        {
-            std::lock_guard lock(reading->mutex);
-            if (reading->file != file || !reading->reader) {
-                reading->file = file;
-                reading->reader = VideoReader::open(file);
-            }
-            if (reading->reader) {
-                const MovieFacts& facts = reading->reader->facts();
-                aspect = facts.height > 0 ? double(facts.width) / facts.height : 0;
-                if (auto picture = reading->reader->pictureNear(time, kStudioVideoPictureBox, kStudioVideoPictureBox)) {
-                    image = QImage(picture->rgba.data(), picture->width, picture->height, picture->width * 4,
-                                   QImage::Format_RGBA8888)
-                                .copy();
-                }
-            }
+        try {
+            const MovieFacts facts = readMovieFacts(file);
+            aspect = std::abs(double(facts.width)) / std::max(std::abs(double(facts.height)), 1.0);
+        } catch (const std::exception&) {
+            return; // a file that does not read leaves the aspect as it was
         }
-        queue.post([alive, view, generation, image = std::move(image), aspect]() mutable {
-            if (!alive.expired()) {
-                view->showPicture(generation, std::move(image), aspect);
+        queue.post([alive, view, generation, aspect] {
+            if (alive.expired() || generation != view->generation_) {
+                return;
+            }
+            if (std::isfinite(aspect) && aspect > 0 && view->onAspect) {
+                view->onAspect(aspect);
             }
         });
     });
 }
 
-void NativeStudioVideoPreview::showPicture(int generation, QImage picture, double aspect) {
-    requested_ = false;
-    if (generation != generation_) {
-        if (file_.file()) {
-            requestPicture();
-        }
+void NativeStudioVideoPreview::showPicture(const VideoPlayback::Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgba.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4) {
         return;
     }
-    picture_ = std::move(picture);
+    picture_ = QImage(picture.rgba.data(), picture.width, picture.height, picture.width * 4, QImage::Format_RGBA8888)
+                   .copy();
     update();
-    if (aspect > 0 && onAspect) {
-        onAspect(aspect);
+}
+
+void NativeStudioVideoPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const double scale = devicePixelRatioF();
+    player_->setPictureSize(std::max(1, static_cast<int>(std::ceil(width() * scale))),
+                            std::max(1, static_cast<int>(std::ceil(height() * scale))));
+}
+
+void NativeStudioVideoPreview::contextMenuEvent(QContextMenuEvent* event) {
+    presentTimelineMenu(*this, *event, menu_, onMenu ? onMenu() : nullptr);
+}
+
+void NativeStudioVideoPreview::dragEnterEvent(QDragEnterEvent* event) {
+    if (studioVideoDroppedFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
     }
-    if (std::exchange(pending_, false)) {
-        requestPicture();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NativeStudioVideoPreview::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = studioVideoDroppedFiles(event->mimeData());
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (onDropFiles) {
+        const auto deliver = onDropFiles;
+        deliver(urls);
     }
 }
 
@@ -165,7 +245,7 @@ void NativeStudioVideoPreview::paintEvent(QPaintEvent*) {
     frame.addRoundedRect(QRectF(rect()), kStudioVideoCorner, kStudioVideoCorner);
     painter.setClipPath(frame);
     // Video sits on black in either appearance.
-    painter.fillRect(rect(), QColor(12, 12, 14));
+    painter.fillRect(rect(), Qt::black);
     if (!picture_.isNull()) {
         painter.drawImage(QRectF(rect()), picture_);
     }

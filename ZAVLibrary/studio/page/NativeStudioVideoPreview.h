@@ -1,16 +1,24 @@
 #pragma once
 
+#include "platform/VideoPlayback.h"
 #include "studio/session/StudioVideoPreviewPort.h"
 
 #include <QImage>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-// The reference video's picture in the preview pane: the frame at the cue, read in the background from
-// the file the session's video resolves to, drawn filling the view. Until a frame arrives it shows a dark
-// frame. It reports the video's aspect (width over height) once a file opens. Main thread only.
+class QMenu;
+
+// The reference video's picture in the preview pane, played muted in step with the sound: a scrub shows
+// the frame under the playhead, playback starts exactly at the playhead, and a video that drifts more
+// than 0.12 s while the sound plays is put back (StudioVideoSync). Frames come from a `VideoPlayback`;
+// until one arrives the view shows black. It reports the video's aspect (width over height) once a file
+// opens, keeps access to the file while it shows it, and hands its context menu and dropped files to its
+// owner. Main thread only.
 namespace zav {
 
 class Executor;
@@ -18,38 +26,54 @@ class MainQueue;
 
 class NativeStudioVideoPreview final : public QWidget {
 public:
+    // With the FFmpeg player on `mainQueue`'s clock; `background` measures the aspect.
     NativeStudioVideoPreview(MainQueue& mainQueue, Executor& background, QWidget* parent = nullptr);
+    NativeStudioVideoPreview(MainQueue& mainQueue, Executor& background, std::unique_ptr<VideoPlayback> player,
+                             QWidget* parent = nullptr);
     ~NativeStudioVideoPreview() override;
 
     // Called with the video's aspect after a file opened (always finite and above 0).
     std::function<void(double)> onAspect;
+    // Asked for the context menu; none shows no menu.
+    std::function<std::unique_ptr<QMenu>()> onMenu;
+    // Files dropped on the preview (file URLs only; a drop with anything else is refused).
+    std::function<void(const QList<QUrl>&)> onDropFiles;
 
     // What the session drives; it outlives the view and does nothing once the view is gone.
     std::shared_ptr<StudioVideoPreviewPort> port();
 
     const StudioResolvedVideo& file() const { return file_; }
     const QImage& picture() const { return picture_; }
+    const VideoPlayback& player() const { return *player_; }
+    double offset() const { return file_.offset(); }
 
     void load(const std::optional<StudioVideo>& video);
     void seek(double seconds);
+    void play(double seconds);
+    void sync(double seconds);
+    void pause();
     void setOffset(double seconds) { file_.setOffset(seconds); }
+    bool muted() const { return player_->muted(); }
+    void setMuted(bool muted) { player_->setMuted(muted); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Reading;
-    void requestPicture();
-    void showPicture(int generation, QImage picture, double aspect);
+    void measureAspect();
+    void showPicture(const VideoPlayback::Picture& picture);
 
     MainQueue& mainQueue_;
     Executor& background_;
+    std::unique_ptr<VideoPlayback> player_;
     StudioResolvedVideo file_;
-    std::shared_ptr<Reading> reading_;
     QImage picture_;
     int generation_ = 0;
-    bool requested_ = false; // a read runs; a later seek asks again when it ends
-    bool pending_ = false;
+    std::unique_ptr<QMenu> menu_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

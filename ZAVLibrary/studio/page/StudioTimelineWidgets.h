@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class NativeStudioPill;
 class NativeStudioSplitView;
 class NativeStudioTimelineOverlay;
 class NativeStudioTimelineRuler;
+class NativeStudioVideoLane;
 
 // The timeline of the Studio editor page, kept by the page for its refreshes and handlers: the header with
 // the layer count and Add Layer, the ruler, the pinned video strip, the lanes in their background and the
@@ -43,6 +45,9 @@ struct StudioTimelineWidgets {
     QPointer<NativeStudioTimelineOverlay> overlay;
     QPointer<QWidget> pinnedVideo;
     int pinnedVideoHeight = 0;
+    QPointer<NativeStudioVideoLane> videoLane; // in `pinnedVideo` once a video was first shown
+    std::uint64_t videoFramesShown = 0;        // the session's film-strip generation the lane holds
+    std::unique_ptr<QMenu> videoLaneMenu;
     QPointer<NativeStackView> lanes;
     QPointer<NativeStudioLanesBackground> background;
     QPointer<NativeContentScrollView> lanesScroll;

@@ -152,6 +152,7 @@ void StudioSession::startPlayheadTicker() {
 
 void StudioSession::stopPlayheadTicker() {
     transport_.playheadTicker->stop();
+    videoLane_.preview->pause();
     publish({StudioChange::Kind::playheadStopped});
 }
 

@@ -686,6 +686,15 @@ public:
     // Reads the video's cuts and hits in the background under the activity `activityID` and, when the
     // same sound and file are still open, writes them into the sound without an undo step.
     virtual void runVideoAnalysis(StudioVideo video, std::string mixID, std::string activityID);
+    // Mute Video Sound / Hear Video Sound: flips the preview's muted flag (not stored).
+    void toggleVideoSound();
+    // A click on the lane: a hidden preview shows again (when it has a file); otherwise nothing.
+    void clickVideoLane();
+    // The lane's 40 thumbnails of the video at `file`, read at utility priority; set only while the
+    // sound `mixID` is open with its lane.
+    void loadVideoFilmStrip(std::filesystem::path file, std::string mixID, double duration);
+    // The analyses finished while the editor lives, by the video's path.
+    const std::map<std::string, StudioVideoLane::Moments>& videoAnalyses() const { return videoLane_.analyses; }
 
     // ---- The AI's checkpoint
     //
@@ -832,6 +841,12 @@ private:
     static Task<void> videoAnalysisTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,
                                         StudioVideoWork work, StudioVideo video, std::string mixID,
                                         std::string activityID);
+    static Task<void> filmStripTask(std::weak_ptr<const void> life, StudioSession* session, Executor* utility,
+                                    StudioVideoWork work, std::filesystem::path file, std::string mixID,
+                                    double duration);
+    // Before the lane shows another video (or none): the same sound's running analysis is cancelled with
+    // its activity; one started for another sound runs on.
+    void settleVideoAnalysis();
     void finishVideoAnalysis(const StudioVideo& video, const std::string& mixID, const std::string& activityID,
                              StudioVideoLane::Moments moments);
     static Task<void> importVideoTask(std::weak_ptr<const void> life, StudioSession* session, Executor* background,

@@ -45,6 +45,10 @@ void StudioSession::startPlayback() {
         audio = renderWork_.mixed;
     }
     transport_.player->playTimeline(std::move(audio), document_.playLength(), document_.cue);
+    // The video starts where the sound does (the player starts from 0 when the cue lies past the end).
+    if (const auto at = transport_.player->position()) {
+        videoLane_.preview->play(*at);
+    }
     scheduleHaptics(hapticLayers());
     publish({StudioChange::Kind::playback});
     startPlayheadTicker();
@@ -84,6 +88,9 @@ void StudioSession::setCue(double seconds) {
     if (transport_.isPlaying() && !transport_.looping) {
         startPlayback();
     }
+    if (videoLane_.shownPath) {
+        videoLane_.preview->seek(document_.cue);
+    }
     syncPlayheadDisplay();
 }
 
@@ -95,6 +102,7 @@ void StudioSession::playheadTick() {
     }
     // The views (and the reference video) follow first; at the end the stop or the loop follows.
     syncPlayheadDisplay();
+    videoLane_.preview->sync(*position);
     const double length = document_.playLength();
     // A comparison of another length plays on by itself (or loops in the player) and never ends here.
     if (*position >= length && duration == length) {

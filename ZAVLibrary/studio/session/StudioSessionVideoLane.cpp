@@ -49,10 +49,11 @@ void StudioSession::refreshVideoLane() {
         }
         lane.missing = false;
         lane.paneShown = false;
-        lane.analysisTask.cancel();
-        if (lane.analysisActivity) {
-            services_.activity.cancel(*lane.analysisActivity);
-            lane.analysisActivity.reset();
+        settleVideoAnalysis();
+        lane.filmStripTask.cancel();
+        if (!lane.frames.empty()) {
+            lane.frames.clear();
+            lane.framesGeneration += 1;
         }
         publish({StudioChange::Kind::videoLane});
         return;
@@ -88,16 +89,19 @@ void StudioSession::refreshVideoLane() {
     }
     preview.seek(document_.cue);
 
-    lane.analysisTask.cancel();
-    if (lane.analysisActivity) {
-        services_.activity.cancel(*lane.analysisActivity);
-        lane.analysisActivity.reset();
+    settleVideoAnalysis();
+    lane.filmStripTask.cancel();
+    if (!lane.frames.empty()) {
+        lane.frames.clear();
+        lane.framesGeneration += 1;
     }
     if (found) {
+        loadVideoFilmStrip(*preview.file(), document_.mix.id, video.duration);
         if (!video.analysed) {
             const std::string id = "task:" + newUuidText();
             services_.activity.begin(id, "Reading the video\u2019s cuts and hits\u2026", 0);
             lane.analysisActivity = id;
+            lane.analysisMixID = document_.mix.id;
             runVideoAnalysis(video, document_.mix.id, id);
         }
     } else {
@@ -107,6 +111,22 @@ void StudioSession::refreshVideoLane() {
                                       NativeActivityCenter::LogEntry::Outcome::failed);
     }
     publish({StudioChange::Kind::videoLane});
+}
+
+void StudioSession::settleVideoAnalysis() {
+    StudioVideoLane& lane = videoLane_;
+    if (lane.analysisMixID != document_.mix.id) {
+        // Another sound is open: the analysis runs on, its result kept for the file and applied to none.
+        lane.analysisTask = {};
+        lane.analysisActivity.reset();
+        lane.analysisMixID.clear();
+        return;
+    }
+    lane.analysisTask.cancel();
+    if (lane.analysisActivity) {
+        services_.activity.cancel(*lane.analysisActivity);
+        lane.analysisActivity.reset();
+    }
 }
 
 void StudioSession::toggleVideoPreview() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Task.h"
+#include "platform/VideoReader.h"
 #include "studio/session/StudioVideoPreviewPort.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,7 +30,11 @@ struct StudioVideoLane {
     bool missing = false;                     // the preview found no file
     bool paneShown = false;                   // the pane the preview shows in
     Job<void> analysisTask;
+    std::vector<VideoReader::Picture> frames; // the film strip, by the time asked for (`time`), in order
+    std::uint64_t framesGeneration = 0;       // counts every change of `frames`
+    Job<void> filmStripTask;
     std::optional<std::string> analysisActivity;
+    std::string analysisMixID; // the sound the running analysis was started for
     std::shared_ptr<StudioVideoPreviewPort> preview = std::make_shared<StudioResolvedVideo>();
 
     static constexpr double kLaneHeight = 52;

@@ -25,8 +25,22 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> freshBookmark() const = 0;
     // Where the video starts in the sound, in seconds.
     virtual void setOffset(double seconds) = 0;
-    // Shows the frame at `seconds` of the sound (the video's own time less its start).
+    // Shows the frame at `seconds` of the sound (the video's own time less its start); nothing while the
+    // video plays.
     virtual void seek(double seconds) = 0;
+    // Playback started at `seconds` of the sound: the video goes there exactly, then plays.
+    virtual void play(double seconds) { seek(seconds); }
+    // The sound plays at `seconds`: a video that drifted more than 0.12 s from it is put back.
+    virtual void sync(double seconds) { static_cast<void>(seconds); }
+    // The sound stopped.
+    virtual void pause() {}
+    // Whether the video's own sound is off (it always is here: the preview plays the picture only). Not
+    // stored.
+    virtual bool muted() const { return muted_; }
+    virtual void setMuted(bool muted) { muted_ = muted; }
+
+private:
+    bool muted_ = true;
 };
 
 // The file side of a preview: resolving the video, keeping access to its file while it is shown, the start

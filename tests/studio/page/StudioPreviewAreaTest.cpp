@@ -48,7 +48,9 @@ TEST_F(StudioPreviewArea, aVideoTakesItsPlaceBesideOrAroundTheCanvasByTheStoredC
     attachVideo();
     ASSERT_FALSE(pane().isHidden());
     EXPECT_FALSE(editor().barPill(StudioBarPill::videoPlace)->isHidden());
-    EXPECT_FALSE(preview().videoPreview->picture().isNull()) << "the frame at the cue is shown";
+    // The player's decoder hands the frame at the cue over from its own thread.
+    EXPECT_TRUE(queue.runUntil([&] { return !preview().videoPreview->picture().isNull(); }))
+        << "the frame at the cue is shown";
     EXPECT_NEAR(preview().videoAspect, 16.0 / 9.0, 1e-9);
 
     // Right by default: canvas first, side by side, the video as wide as the rule gives.

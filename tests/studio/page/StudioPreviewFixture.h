@@ -49,6 +49,11 @@ protected:
         }
         page->session().setReferenceVideo(StudioVideoAnalysis::inspect(clip));
         settle();
+        // The player's decoder hands its first frame over from its own thread.
+        if (preview().videoPreview && !pane().isHidden()) {
+            queue.runUntil([&] { return !preview().videoPreview->picture().isNull(); }, MainQueue::Seconds(10));
+            settle();
+        }
     }
 
     TemporaryFolder movies{"studio-preview-movies"};

@@ -2,6 +2,8 @@
 
 #include "studio/model/StudioMarker.h"
 #include "studio/session/viewmodels/StudioColumnLayout.h"
+#include "studio/session/viewmodels/StudioVideoLaneMenu.h"
+#include "studio/viewcore/StudioVideoLaneRules.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,14 @@ public:
     std::optional<std::vector<std::uint8_t>> freshBookmark() const override { return shown ? fresh : std::nullopt; }
     void setOffset(double seconds) override { offset = seconds; }
     void seek(double seconds) override { seeks.push_back(seconds); }
+    void play(double seconds) override { plays.push_back(seconds); }
+    void sync(double seconds) override { syncs.push_back(seconds); }
+    void pause() override { ++pauses; }
 
     std::set<std::string> present;
+    std::vector<double> plays;
+    std::vector<double> syncs;
+    int pauses = 0;
     std::optional<fs::path> shown;
     std::optional<std::vector<std::uint8_t>> fresh;
     std::vector<std::string> loads;
@@ -177,7 +185,9 @@ TEST(StudioSessionVideoLane, removingTheVideoClearsThePreviewAndStopsItsAnalysis
     h.open(laneVideo("/m/Beach.mov"));
     h.session.refreshVideoLane();
     ASSERT_EQ(h.activities(), 1U);
-    h.session.replaceMix(soundOfLayers(1));
+    StudioMix without = h.session.mix();
+    without.video.reset();
+    h.session.replaceMix(without);
     h.session.refreshVideoLane();
     EXPECT_EQ(h.preview->loads, (std::vector<std::string>{"/m/Beach.mov", ""}));
     EXPECT_FALSE(h.session.videoLane().laneShown);
@@ -224,6 +234,205 @@ TEST(StudioSessionVideoLane, aFolderIsNoVideo) {
     h.session.refreshVideoLane();
     EXPECT_TRUE(h.session.videoLane().missing);
     EXPECT_FALSE(h.session.videoLane().paneShown);
+}
+
+TEST(StudioSessionVideoLane, theFilmStripFillsTheLaneOfTheSoundItWasReadFor) {
+    LaneHarness h;
+    h.preview->present = {"/m/Pier.mov", "/m/Beach.mov"};
+    auto asked = std::make_shared<std::vector<std::pair<std::string, double>>>();
+    StudioVideoWork work;
+    work.analyse = [](const fs::path&, double, double, std::stop_token) { return StudioVideoAnalysis::Moments{}; };
+    work.filmStrip = [asked](const fs::path& movie, double duration, std::stop_token) {
+        asked->emplace_back(movie.string(), duration);
+        std::vector<VideoReader::Picture> frames;
+        for (const double time : studioFilmStripTimes(duration)) {
+            frames.push_back({time, 2, 1, std::vector<std::uint8_t>(8, 255)});
+        }
+        frames.push_back({0.5, 0, 0, {}});        // no picture
+        frames.push_back({1, 4000, 4000, {1, 2}}); // fewer bytes than its size says
+        return frames;
+    };
+    h.session.setVideoWork(work);
+    StudioVideo pier = laneVideo("/m/Pier.mov", 0, true);
+    pier.duration = 4;
+    h.open(pier);
+    h.session.refreshVideoLane();
+    EXPECT_TRUE(h.session.videoLane().frames.empty()) << "read in the background";
+    h.drain();
+    ASSERT_EQ(*asked, (std::vector<std::pair<std::string, double>>{{"/m/Pier.mov", 4}}));
+    const auto& frames = h.session.videoLane().frames;
+    ASSERT_EQ(frames.size(), 40U) << "broken pictures are left out";
+    EXPECT_DOUBLE_EQ(frames.front().time, 0.05);
+    EXPECT_DOUBLE_EQ(frames[1].time, 0.15);
+    EXPECT_DOUBLE_EQ(frames.back().time, 3.95);
+    EXPECT_GE(h.count(StudioChange::Kind::videoLane), 2U);
+
+    // Another sound opened while the strip is read gets none of it.
+    h.open(laneVideo("/m/Beach.mov", 0, true));
+    h.session.refreshVideoLane();
+    h.open(std::nullopt);
+    h.drain();
+    EXPECT_TRUE(h.session.videoLane().frames.empty());
+}
+
+TEST(StudioSessionVideoLane, theLaneClickShowsAHiddenPreviewAndTheSoundSwitchIsNotStored) {
+    LaneHarness h;
+    h.preview->present = {"/m/Beach.mov"};
+    h.open(laneVideo("/m/Beach.mov", 0, true));
+    h.session.refreshVideoLane();
+    h.session.clickVideoLane();
+    EXPECT_TRUE(h.session.videoLane().paneShown) << "a click on a shown preview changes nothing";
+    h.session.toggleVideoPreview();
+    ASSERT_FALSE(h.session.videoLane().paneShown);
+    h.session.clickVideoLane();
+    EXPECT_FALSE(h.session.videoLane().previewHidden);
+    EXPECT_TRUE(h.session.videoLane().paneShown);
+
+    const auto stored = h.library.values;
+    EXPECT_TRUE(h.preview->muted());
+    h.session.toggleVideoSound();
+    EXPECT_FALSE(h.preview->muted());
+    h.session.toggleVideoSound();
+    EXPECT_TRUE(h.preview->muted());
+    EXPECT_EQ(h.library.values, stored);
+
+    // With no file behind the preview the pane stays hidden.
+    LaneHarness gone;
+    gone.open(laneVideo("/m/Gone.mov", 0, true));
+    gone.session.refreshVideoLane();
+    gone.session.toggleVideoPreview();
+    gone.session.clickVideoLane();
+    EXPECT_FALSE(gone.session.videoLane().previewHidden);
+    EXPECT_FALSE(gone.session.videoLane().paneShown);
+}
+
+TEST(StudioSessionVideoLane, cutMarkersKeepOneVideoFrameFromMarkersAt30fps) {
+    for (const auto& [distance, added] : std::vector<std::pair<double, bool>>{{0.02, false}, {0.04, true}}) {
+        LaneHarness h;
+        StudioVideo video = laneVideo("/m/Beach.mov", 0, true);
+        video.frameRate = 30;
+        video.cuts = {2.0};
+        StudioMix mix = soundOfLayers(1, 4);
+        mix.video = video;
+        mix.addMarker(2.0 + distance);
+        h.session.openMix(std::move(mix), false);
+        h.session.addCutMarkers();
+        EXPECT_EQ(h.session.mix().markers.size(), added ? 2U : 1U) << distance;
+    }
+}
+
+TEST(StudioSessionVideoLane, undoingALaterEditKeepsTheAnalysisAndItsCutMarkers) {
+    LaneHarness h;
+    h.preview->present = {"/m/Beach.mov"};
+    h.open(laneVideo("/m/Beach.mov"));
+    h.session.refreshVideoLane();
+    h.drain();
+    ASSERT_TRUE(h.session.mix().video->analysed);
+    const std::vector<double> markers = h.session.mix().markers;
+    ASSERT_EQ(markers.size(), 2U);
+    StudioMix edited = h.session.mix();
+    edited.layers.front().level = 0.25;
+    h.session.commitMix(edited);
+    h.session.undo();
+    EXPECT_EQ(h.session.mix().layers.front().level, soundOfLayers(1, 4).layers.front().level);
+    ASSERT_TRUE(h.session.mix().video);
+    EXPECT_TRUE(h.session.mix().video->analysed);
+    EXPECT_EQ(h.session.mix().video->cuts, (std::vector<double>{2.0, 5.0}));
+    EXPECT_EQ(h.session.mix().video->hits, (std::vector<double>{1.0}));
+    EXPECT_EQ(h.session.mix().markers, markers);
+}
+
+TEST(StudioSessionVideoLane, theVideoStartsWithTheSoundFollowsItAndPausesWithIt) {
+    LaneHarness h;
+    h.preview->present = {"/m/Beach.mov"};
+    h.open(laneVideo("/m/Beach.mov", 0, true), 4);
+    h.session.refreshVideoLane();
+    h.session.mutableRenderWork().mixed = sineRender(4 * 48000);
+    h.session.setLooping(false);
+    h.session.setCue(1);
+    EXPECT_EQ(h.preview->seeks.back(), 1) << "a scrub moves the picture";
+    h.preview->plays.clear();
+    h.preview->pauses = 0;
+    h.session.startPlayback();
+    // (A remix finishing meanwhile starts playback again where it is: the video starts there too.)
+    ASSERT_FALSE(h.preview->plays.empty());
+    for (const double at : h.preview->plays) {
+        EXPECT_NEAR(at, 1, 0.01);
+    }
+    h.queue.advance(0.5);
+    ASSERT_FALSE(h.preview->syncs.empty()) << "every playhead frame keeps the video in step";
+    EXPECT_NEAR(h.preview->syncs.back(), 1.5, 0.05);
+    EXPECT_EQ(h.preview->pauses, 0);
+    h.queue.advance(3);
+    EXPECT_FALSE(h.session.transport().isPlaying());
+    EXPECT_GE(h.preview->pauses, 1) << "the video stops with the sound";
+}
+
+TEST(StudioSessionVideoLane, anAnalysisFinishingUnderAnotherSoundIsKeptForItsFileOnly) {
+    LaneHarness h;
+    h.preview->present = {"/m/Pier.mov"};
+    h.open(laneVideo("/m/Pier.mov"));
+    h.session.refreshVideoLane();
+    ASSERT_EQ(h.activities(), 1U);
+    // Another sound opens before the analysis is done.
+    StudioMix other = soundOfLayers(2, 4);
+    h.session.openMix(other, false);
+    h.session.refreshVideoLane();
+    h.drain();
+    EXPECT_EQ(*h.analyses, 1);
+    ASSERT_TRUE(h.activity.finished());
+    EXPECT_EQ(h.activity.finished()->message, "Found 2 cuts and 1 hit in \u201cPier\u201d");
+    EXPECT_TRUE(h.session.videoAnalyses().contains("/m/Pier.mov"));
+    EXPECT_FALSE(h.session.mix().video);
+    EXPECT_TRUE(h.session.mix().markers.empty());
+
+    // Back to a sound with that file: the kept result applies at once, without reading again.
+    h.open(laneVideo("/m/Pier.mov"));
+    h.session.refreshVideoLane();
+    EXPECT_TRUE(h.session.mix().video->analysed);
+    EXPECT_EQ(*h.analyses, 1);
+}
+
+TEST(StudioVideoLaneMenu, offersWhatTheVideoAllowsAndMarksItsPlacement) {
+    const auto titlesOf = [](const StudioMenuModel& menu) {
+        std::vector<std::string> out;
+        for (const StudioMenuEntry& entry : menu) {
+            out.push_back(entry.separator ? "-" : (entry.enabled ? "" : "!") + entry.title);
+        }
+        return out;
+    };
+    std::vector<std::string> done;
+    StudioVideoLaneMenuActions actions;
+    actions.replace = [&] { done.push_back("replace"); };
+    actions.setStart = [&](double at) { done.push_back("start " + std::to_string(at)); };
+    actions.togglePreview = [&] { done.push_back("toggle"); };
+    actions.place = [&](StudioVideoPlace place) { done.push_back("place " + studioVideoPlaceValue(place)); };
+    actions.remove = [&] { done.push_back("remove"); };
+
+    const StudioVideo atZero = laneVideo("/m/Pier.mov", 0, true);
+    const StudioMenuModel plain = studioVideoLaneMenu(atZero, 2.5, false, StudioVideoPlace::below, true, actions);
+    EXPECT_EQ(titlesOf(plain), (std::vector<std::string>{"Replace Reference Video\u2026", "Start Video at Playhead",
+                                                         "Hide Video", "Layout", "!Hear Video Sound", "-",
+                                                         "Remove Reference Video"}));
+    EXPECT_EQ(plain[4].tip, "Playing the video's own sound is not part of this build yet.");
+    const StudioMenuModel& layout = plain[3].submenu;
+    ASSERT_EQ(layout.size(), 4U);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        EXPECT_EQ(layout[i].state == StudioMenuEntry::State::on, i == 3) << layout[i].title;
+    }
+    EXPECT_EQ(layout[0].title, "Right of the Sound");
+    layout[1].run();
+    plain[1].run();
+    EXPECT_EQ(done, (std::vector<std::string>{"place left", "start 2.500000"}));
+
+    actions.toggleSound = [&] { done.push_back("sound"); };
+    const StudioMenuModel moved =
+        studioVideoLaneMenu(laneVideo("/m/Pier.mov", 1.5, true), 2.5, true, StudioVideoPlace::right, false, actions);
+    EXPECT_EQ(titlesOf(moved), (std::vector<std::string>{"Replace Reference Video\u2026", "Start Video at Playhead",
+                                                         "Start Video at the Beginning", "Show Video", "Layout",
+                                                         "Mute Video Sound", "-", "Remove Reference Video"}));
+    moved[2].run();
+    EXPECT_EQ(done.back(), "start 0.000000");
 }
 
 // ---- The AI's checkpoint

@@ -1,3 +1,5 @@
+#include "studio/model/StudioCatalog.h"
+#include "studio/model/StudioInstrumentInfo.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSessionTestSupport.h"
 #include "studio/session/viewmodels/StudioLaneModels.h"
@@ -191,15 +193,73 @@ TEST(StudioTimelineView, atTheLayerCapTheAddItemsAreDisabledButThePlayheadStaysM
 
     // Only the reference video can still be added.
     StudioAddLayerActions adding;
-    adding.addKind = [](const std::string&) {};
-    adding.instrument = adding.library = adding.file = adding.recording = adding.video = [] {};
+    adding.addKind = adding.addInstrument = [](const std::string&) {};
+    adding.library = adding.file = adding.recording = adding.video = [] {};
     for (const StudioMenuEntry& entry : studioAddLayerMenu(h.session, adding)) {
+        if (entry.separator) {
+            continue;
+        }
         EXPECT_EQ(entry.enabled, entry.title == "Reference Video\u2026") << entry.title;
     }
     const StudioTimelineHeaderModel header = studioTimelineHeader(h.session);
     EXPECT_EQ(header.count, "256");
     EXPECT_EQ(header.addLayerTip, "This sound has all 256 layers: remove one to add another. You can still add a "
                                   "reference video.");
+}
+
+TEST(StudioTimelineView, theAddMenuListsEveryWayToAddAndSaysWhenTheSoundIsFull) {
+    SessionHarness h;
+    StudioMix mix = mixOfLength(30, 1);
+    while (mix.layers.size() < kStudioMaxLayers - 1) {
+        StudioLayer layer = mix.layers.front();
+        layer.id = newUuidText();
+        mix.layers.push_back(layer);
+    }
+    h.session.openMix(mix, false);
+    std::vector<std::string> added;
+    StudioAddLayerActions adding;
+    adding.addKind = [&](const std::string& id) { added.push_back("kind " + id); };
+    adding.addInstrument = [&](const std::string& id) { added.push_back("instrument " + id); };
+    adding.library = adding.file = adding.recording = adding.video = [] {};
+
+    // 255 layers: everything enabled, no first line.
+    const StudioMenuModel room = studioAddLayerMenu(h.session, adding);
+    EXPECT_EQ(titles(room), (std::vector<std::string>{"Instrument", "Block", "Sound Preset", "-",
+                                                      "Sound from Library\u2026", "File from Your Computer\u2026",
+                                                      "Recording", "-", "Reference Video\u2026"}));
+    const StudioMenuModel& instruments = entry(room, "Instrument").submenu;
+    ASSERT_EQ(instruments.size(), 21U);
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        EXPECT_EQ(instruments[i].title, StudioInstrumentInfo::all()[i].name);
+        EXPECT_TRUE(instruments[i].enabled);
+    }
+    instruments[3].run();
+    EXPECT_EQ(added.back(), "instrument " + StudioInstrumentInfo::all()[3].id);
+    const StudioMenuModel& blocks = entry(room, "Block").submenu;
+    EXPECT_EQ(titles(blocks), (std::vector<std::string>{"Tones", "Drums", "Noise and air", "Movement",
+                                                        "Sparkle and glitch", "Textures"}));
+    ASSERT_FALSE(blocks.front().submenu.empty());
+    blocks.front().submenu.front().run();
+    EXPECT_EQ(added.back(), "kind " + StudioCatalog::shared().blockGroups.front().ids.front());
+    EXPECT_FALSE(entry(room, "Sound Preset").submenu.empty());
+
+    // 256 layers: the first line says so; only the video can still be added.
+    mix.layers.push_back(mix.layers.front());
+    mix.layers.back().id = newUuidText();
+    StudioVideo video;
+    video.name = "Pier";
+    video.path = "/m/Pier.mov";
+    mix.video = video;
+    h.session.openMix(mix, false);
+    const StudioMenuModel full = studioAddLayerMenu(h.session, adding);
+    EXPECT_EQ(titles(full),
+              (std::vector<std::string>{"!This sound has all 256 layers. Remove one to add another.", "-",
+                                        "!Instrument", "!Block", "!Sound Preset", "-", "!Sound from Library\u2026",
+                                        "!File from Your Computer\u2026", "!Recording", "-",
+                                        "Replace Reference Video\u2026"}));
+    for (const char* action : {"Sound from Library\u2026", "File from Your Computer\u2026", "Recording"}) {
+        EXPECT_EQ(entry(full, action).tip, "A Studio sound holds up to 256 layers") << action;
+    }
 }
 
 TEST(StudioTimelineView, markerTipsSheetsAndMenusFollowTheRecordAndItsKind) {

@@ -1,6 +1,7 @@
 #include "studio/session/viewmodels/StudioTimelineView.h"
 
 #include "studio/model/StudioCatalog.h"
+#include "studio/model/StudioInstrumentInfo.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/model/StudioMenuData.h"
 #include "studio/model/StudioMix.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace zav {
 
@@ -143,47 +145,71 @@ StudioMenuModel studioTimelineMenu(const StudioSession& session, double time, St
 StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAddLayerActions& actions) {
     const StudioMix& mix = session.mix();
     const bool room = mix.layers.size() < kStudioMaxLayers;
-    const auto kindItem = [&](const StudioKind& kind) {
+    const std::string cap = std::to_string(kStudioMaxLayers);
+    const auto idItem = [&](const std::string& title, const std::function<void(const std::string&)>& add,
+                            const std::string& id) {
         std::function<void()> run;
-        if (actions.addKind) {
-            run = [add = actions.addKind, id = kind.id] { add(id); };
+        if (add) {
+            run = [add, id] { add(id); };
         }
-        return timelineItem(kind.name, room, std::move(run), "Adding layers");
+        return timelineItem(title, room, std::move(run), "Adding layers");
     };
+    const auto holder = [&](std::string title, StudioMenuModel entries) {
+        StudioMenuEntry entry = StudioMenuEntry::nested(std::move(title), std::move(entries));
+        entry.enabled = room;
+        return entry;
+    };
+
+    StudioMenuModel menu;
+    if (!room) {
+        StudioMenuEntry full = StudioMenuEntry::item("This sound has all " + cap + " layers. Remove one to add another.", {});
+        full.enabled = false;
+        full.tip = full.title; // a narrow menu cuts the line short
+        menu.push_back(std::move(full));
+        menu.push_back(StudioMenuEntry::divider());
+    }
+
+    StudioMenuModel instruments;
+    for (const StudioInstrumentInfo& instrument : StudioInstrumentInfo::all()) {
+        instruments.push_back(idItem(instrument.name, actions.addInstrument, instrument.id));
+    }
+    menu.push_back(holder("Instrument", std::move(instruments)));
 
     StudioMenuModel blocks;
     for (const StudioKind::BlockGroup& group : StudioCatalog::shared().blockGroups) {
         StudioMenuModel items;
         for (const std::string& id : group.ids) {
             if (const auto kind = StudioKind::lookup(id)) {
-                items.push_back(kindItem(*kind));
+                items.push_back(idItem(kind->name, actions.addKind, kind->id));
             }
         }
-        if (!items.empty()) {
-            blocks.push_back(StudioMenuEntry::heading(group.title));
-            blocks.insert(blocks.end(), items.begin(), items.end());
-        }
+        // A group with none of its blocks in the catalogue keeps its (empty) holder.
+        blocks.push_back(holder(group.title, std::move(items)));
     }
+    menu.push_back(holder("Block", std::move(blocks)));
+
     StudioMenuModel presets;
     for (const StudioPresetMenuSection& section : soundPresetMenu()) {
         StudioMenuModel items;
         for (const StudioKind& kind : section.kinds) {
-            items.push_back(kindItem(kind));
+            items.push_back(idItem(kind.name, actions.addKind, kind.id));
         }
-        presets.push_back(StudioMenuEntry::nested(section.title, std::move(items)));
+        presets.push_back(holder(section.title, std::move(items)));
     }
+    menu.push_back(holder("Sound Preset", std::move(presets)));
+    menu.push_back(StudioMenuEntry::divider());
 
-    StudioMenuModel menu;
-    StudioMenuEntry block = StudioMenuEntry::nested("Block", std::move(blocks));
-    block.enabled = room && !block.submenu.empty();
-    menu.push_back(std::move(block));
-    menu.push_back(timelineItem("Instrument", room, actions.instrument, "Instrument layers"));
-    StudioMenuEntry preset = StudioMenuEntry::nested("Sound Preset", std::move(presets));
-    preset.enabled = room && !preset.submenu.empty();
-    menu.push_back(std::move(preset));
-    menu.push_back(timelineItem("Sound from Library\u2026", room, actions.library, "Adding library sounds"));
-    menu.push_back(timelineItem("File from Your Computer\u2026", room, actions.file, "Adding files"));
-    menu.push_back(timelineItem("Recording", room, actions.recording, "Recording"));
+    const std::string capTip = "A Studio sound holds up to " + cap + " layers";
+    for (auto [title, run, missing] : {std::tuple{"Sound from Library\u2026", actions.library, "Adding library sounds"},
+                                       std::tuple{"File from Your Computer\u2026", actions.file, "Adding files"},
+                                       std::tuple{"Recording", actions.recording, "Recording"}}) {
+        StudioMenuEntry entry = timelineItem(title, room, run, missing);
+        if (!room) {
+            entry.tip = capTip;
+        }
+        menu.push_back(std::move(entry));
+    }
+    menu.push_back(StudioMenuEntry::divider());
     menu.push_back(timelineItem(mix.video ? "Replace Reference Video\u2026" : "Reference Video\u2026", true,
                                 actions.video, "A reference video"));
     return menu;

@@ -66,17 +66,19 @@ StudioMenuModel studioTimelineMenu(const StudioSession& session, double time, St
 
 // What the Add menu's items do; an empty action is not part of this build.
 struct StudioAddLayerActions {
-    std::function<void(const std::string&)> addKind; // a block or a sound preset, by kind id
-    std::function<void()> instrument;
+    std::function<void(const std::string&)> addKind;       // a block or a sound preset at the cue, by kind id
+    std::function<void(const std::string&)> addInstrument; // by instrument id
     std::function<void()> library;
     std::function<void()> file;
     std::function<void()> recording;
     std::function<void()> video;
 };
 
-// "Block" (the catalogue's block groups), "Instrument", "Sound Preset" (by section), "Sound from
-// Library…", "File from Your Computer…", "Recording", and "Reference Video…" ("Replace Reference
-// Video…" when the sound has one); the layer items are disabled at the cap of 256 layers.
+// At the cap of 256 layers a disabled first line saying so; "Instrument" (the 21 instruments),
+// "Block" (a holder per block group), "Sound Preset" (a holder per catalogue section); "Sound from
+// Library…", "File from Your Computer…", "Recording"; and "Reference Video…" ("Replace Reference
+// Video…" when the sound has one). At the cap everything but the video item is disabled, the three
+// actions with the cap as their tip.
 StudioMenuModel studioAddLayerMenu(const StudioSession& session, const StudioAddLayerActions& actions);
 
 // The tip of an item whose work is not part of this build.
