@@ -649,8 +649,6 @@ void NativeStudioController::cullTiles() {
             const StudioRect bounds{double(frame.x()), double(frame.y()), double(frame.width()),
                                     double(frame.height())};
             switch (studioTemplateTileCull(groupShown, tile->isHidden(), bounds, keep)) {
-            case StudioTileCull::leave:
-                break;
             case StudioTileCull::restore:
                 restore(*tile);
                 break;

@@ -20,10 +20,8 @@ StudioTileCull studioTemplateTileCull(bool groupShown, bool tileHidden, const St
     if (!groupShown || tileHidden) {
         return StudioTileCull::release;
     }
-    if (frame.width == 0) {
-        return StudioTileCull::leave;
-    }
-    // Rectangles meet when they overlap with some area (touching edges do not).
+    // Rectangles meet when they overlap with some area (touching edges do not). A tile its flow placed
+    // nowhere (zero size: past a folded group's one row) is out of sight too.
     const bool meets = frame.width > 0 && frame.height > 0 && keepArea.width > 0 && keepArea.height > 0 &&
                        frame.x < keepArea.maxX() && keepArea.x < frame.maxX() && frame.y < keepArea.maxY() &&
                        keepArea.y < frame.maxY();

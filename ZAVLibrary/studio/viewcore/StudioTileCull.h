@@ -23,9 +23,8 @@ StudioCullStart studioCullStart(bool templatesShown, bool inWindow, double visib
 
 // One template tile's fate in a pass.
 enum class StudioTileCull {
-    leave,   // not laid out yet: left as it is
     restore, // in or near sight: its text comes back
-    release, // out of sight: its text goes
+    release, // out of sight (also when its flow placed it nowhere): its text goes
 };
 // `groupShown`: its group shows and the Templates page counts as shown; `frame` in the page's coordinates.
 StudioTileCull studioTemplateTileCull(bool groupShown, bool tileHidden, const StudioRect& frame,

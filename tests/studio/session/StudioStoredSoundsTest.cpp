@@ -277,7 +277,7 @@ TEST(StudioTileCull, tilesWithinAThirdOfTheVisibleHeightKeepTheirText) {
         {"further down", true, false, {10, 1100, 148, 104}, StudioTileCull::release},
         {"just above", true, false, {10, 0, 148, 104}, StudioTileCull::restore},
         {"far above", true, false, {10, -10, 148, 104}, StudioTileCull::release},
-        {"not laid out", true, false, {0, 5000, 0, 0}, StudioTileCull::leave},
+        {"placed nowhere, past a folded group's row", true, false, {0, 0, 0, 0}, StudioTileCull::release},
         {"hidden by the filter", true, true, {10, 400, 148, 104}, StudioTileCull::release},
         {"its group hidden by the chips", false, false, {10, 400, 148, 104}, StudioTileCull::release},
     };
