@@ -1335,7 +1335,7 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
         }
         return nullptr;
     };
-    ASSERT_NE(madeRow(), nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; })) << "Your sounds lists the kept sound";
 
     // The filter and the search.
     auto* filter = qobject_cast<NativeStudioSegmented*>(control(QStringLiteral("studioSoundsFilter")));

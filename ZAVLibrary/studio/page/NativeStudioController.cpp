@@ -420,6 +420,8 @@ void NativeStudioController::backToAllSounds() {
         return;
     }
     session_->storeDraft();
+    // The sound just left is kept: Home, Your sounds and Recovery show the lists as they are now.
+    session_->refreshHome();
     if (headerHost_) {
         headerHost_->setContent(startHeader_);
     }

@@ -136,6 +136,18 @@ TEST_F(StudioStoredSoundsPage, homeCountsTheStoredSoundsAndListsTheEightNewestOn
     EXPECT_EQ(studio.recentHolder()->findChildren<QWidget*>(QStringLiteral("studioDraftRow")).size(), 8);
 }
 
+TEST_F(StudioStoredSoundsPage, aSoundLeftInTheEditorIsListedOnHomeAtOnce) {
+    NativeStudioController& studio = shown();
+    StudioMix mix = pageMix("Hum", 100);
+    studio.session().openMix(mix, false);
+    studio.showEditorPage(nullptr);
+    drain();
+    studio.backToAllSounds();
+    test::runPostedEvents();
+    EXPECT_EQ(rowNames(studio.recentHolder()), QStringList{"Hum"});
+    EXPECT_EQ(studio.navButton(StartSection::sounds)->title(), QStringLiteral("Your sounds · 1"));
+}
+
 TEST_F(StudioStoredSoundsPage, yourSoundsFiltersSearchesAndSaysWhyItIsEmpty) {
     NativeStudioController& studio = shown();
     studio.showStartSection(StartSection::sounds);
