@@ -309,7 +309,7 @@ QWidget* NativeStudioController::buildStartPage() {
     parts.cleanUpRecording = weakly(this, &NativeStudioController::cleanUpRecording);
     // "Sound for my comp" waits for the After Effects comp to be read (none: the card says so).
     parts.storedSoundCount = [self]() -> std::size_t {
-        return self ? self->session_->loadDrafts().size() : 0;
+        return self ? self->session_->storedDrafts().size() : 0;
     };
     StudioStartPieces::Assembled assembled = pieces_->assemble(parts);
     homePage_ = assembled.home;

@@ -86,13 +86,13 @@ void NativeStudioController::refreshHome() {
         return;
     }
     refreshRecoveryPage();
-    const StudioHomeList home = studioHomeList(session_->loadDrafts());
+    const StudioHomeList home = studioHomeList(session_->storedDrafts());
     if (recentHolder_) {
         if (QLayout* rows = recentHolder_->layout()) {
             rows->setAlignment(Qt::Alignment()); // rows as wide as the list
             clearRows(*rows);
-            for (const StudioMix& mix : home.rows) {
-                rows->addWidget(makeDraftRow(mix));
+            for (const auto& mix : home.rows) {
+                rows->addWidget(makeDraftRow(*mix));
             }
         }
     }
@@ -176,7 +176,7 @@ void NativeStudioController::refreshSoundsList() {
     }
     QLayout& rows = *soundsList_->layout();
     clearRows(rows);
-    const std::vector<StudioMix> drafts = session_->loadDrafts();
+    const StudioStoredMixes drafts = session_->storedDrafts();
     const StudioSoundsList list =
         studioSoundsList(drafts, studioSoundsFilter(soundsFilter_ ? soundsFilter_->selectedIndex() : 0),
                          soundsSearch_ ? soundsSearch_->text().toStdString() : std::string());
@@ -185,7 +185,7 @@ void NativeStudioController::refreshSoundsList() {
         soundsEmpty_->setHidden(!list.emptyText);
     }
     for (const std::size_t index : list.shown) {
-        rows.addWidget(makeDraftRow(drafts[index]));
+        rows.addWidget(makeDraftRow(*drafts[index]));
     }
 }
 

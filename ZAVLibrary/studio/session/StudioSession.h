@@ -312,6 +312,8 @@ public:
     bool toggleDraftComplete(const std::string& id);
     // The stored sound with the id, if any.
     std::optional<StudioMix> storedDraft(const std::string& id);
+    // The stored sounds in stored order, shared with the drafts cache (nothing is copied).
+    std::vector<std::shared_ptr<const StudioMix>> storedDrafts() { return draftMixes(); }
     // The moment as the main queue's clock has it: what the lists measure ages against.
     StudioDate currentDate() const { return now(); }
 

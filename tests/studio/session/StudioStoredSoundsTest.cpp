@@ -35,12 +35,20 @@ StudioMix rowMix(const std::string& name, std::size_t layers, double modified,
     return mix;
 }
 
-std::vector<std::string> homeRowNames(const std::vector<StudioMix>& mixes) {
+std::vector<std::string> homeRowNames(const StudioStoredMixes& mixes) {
     std::vector<std::string> names;
-    for (const StudioMix& mix : mixes) {
-        names.push_back(mix.name);
+    for (const auto& mix : mixes) {
+        names.push_back(mix->name);
     }
     return names;
+}
+
+StudioStoredMixes sharedMixes(const std::vector<StudioMix>& mixes) {
+    StudioStoredMixes shared;
+    for (const StudioMix& mix : mixes) {
+        shared.push_back(std::make_shared<const StudioMix>(mix));
+    }
+    return shared;
 }
 
 std::vector<std::string> storedMenuTitles(const StudioMenuModel& menu) {
@@ -64,7 +72,7 @@ TEST(StudioStoredSounds, homeCountsEverySoundAndListsTheEightNewestWithUndatedOn
         drafts.push_back(rowMix("S" + std::to_string(i), 1, 1000.0 + i * (i % 2 ? 10 : -10)));
     }
     drafts[4].modified = {std::numeric_limits<double>::quiet_NaN()};
-    const StudioHomeList nine = studioHomeList(drafts);
+    const StudioHomeList nine = studioHomeList(sharedMixes(drafts));
     EXPECT_EQ(nine.soundsTitle, "Your sounds \xC2\xB7 9");
     EXPECT_FALSE(nine.emptyShown);
     EXPECT_EQ(homeRowNames(nine.rows), (std::vector<std::string>{"S7", "S5", "S3", "S1", "S0", "S2", "S6", "S8"}))
@@ -101,12 +109,12 @@ TEST(StudioStoredSounds, theListFiltersAndSearchesAndSaysWhyItIsEmpty) {
     };
     for (const Case& c : cases) {
         const StudioSoundsList list =
-            studioSoundsList(c.noDrafts ? std::vector<StudioMix>{} : drafts, studioSoundsFilter(c.filter), c.search);
+            studioSoundsList(sharedMixes(c.noDrafts ? std::vector<StudioMix>{} : drafts), studioSoundsFilter(c.filter), c.search);
         EXPECT_EQ(list.shown, c.shown) << c.name;
         EXPECT_EQ(list.emptyText, c.empty) << c.name;
     }
     drafts[0].complete = false;
-    EXPECT_EQ(studioSoundsList(drafts, StudioSoundsFilter::complete, "").emptyText,
+    EXPECT_EQ(studioSoundsList(sharedMixes(drafts), StudioSoundsFilter::complete, "").emptyText,
               std::optional<std::string>("Nothing here yet in this view."));
     EXPECT_EQ(studioSoundsQuery("  \xC3\x84RGER \n"), "\xC3\xA4rger") << "lower-cased beyond ASCII";
 }

@@ -5,7 +5,6 @@
 #include "platform/Utf8.h"
 #include "studio/model/StudioKind.h"
 #include "studio/session/StudioCaptions.h"
-#include "studio/session/StudioListOrders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,11 +36,17 @@ std::string studioSoundsItemTitle(std::size_t count) {
     return count > 0 ? "Your sounds" + std::string(kSeparator) + std::to_string(count) : std::string("Your sounds");
 }
 
-StudioHomeList studioHomeList(std::vector<StudioMix> drafts) {
+StudioHomeList studioHomeList(StudioStoredMixes drafts) {
     StudioHomeList list;
     list.soundsTitle = studioSoundsItemTitle(drafts.size());
     list.emptyShown = drafts.empty();
-    sortDraftsNewestFirst(drafts);
+    // A date that is not a number is the oldest (compared as it is, it would break the sort's order).
+    const auto key = [](const std::shared_ptr<const StudioMix>& mix) {
+        const double seconds = mix->modified.secondsSinceReferenceDate;
+        return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
+    };
+    std::stable_sort(drafts.begin(), drafts.end(),
+                     [&key](const auto& a, const auto& b) { return key(a) > key(b); });
     if (drafts.size() > kStudioRecentRows) {
         drafts.resize(kStudioRecentRows);
     }
@@ -80,12 +85,12 @@ bool draftMatches(const StudioMix& mix, StudioSoundsFilter filter, const std::st
     return unicodeLowercased(std::string(title(studioMixSection(mix)))).find(query) != std::string::npos;
 }
 
-StudioSoundsList studioSoundsList(const std::vector<StudioMix>& drafts, StudioSoundsFilter filter,
+StudioSoundsList studioSoundsList(const StudioStoredMixes& drafts, StudioSoundsFilter filter,
                                   std::string_view searchText) {
     StudioSoundsList list;
     const std::string query = studioSoundsQuery(searchText);
     for (std::size_t i = 0; i < drafts.size(); ++i) {
-        if (draftMatches(drafts[i], filter, query)) {
+        if (draftMatches(*drafts[i], filter, query)) {
             list.shown.push_back(i);
         }
     }

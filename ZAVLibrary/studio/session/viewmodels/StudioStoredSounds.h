@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +28,13 @@ std::string studioSoundsItemTitle(std::size_t count);
 
 // Home's list: the item's title, whether the empty band shows, and the newest `kStudioRecentRows` sounds,
 // newest first (a date that is not a number counts as the oldest).
+using StudioStoredMixes = std::vector<std::shared_ptr<const StudioMix>>;
 struct StudioHomeList {
     std::string soundsTitle;
     bool emptyShown = true;
-    std::vector<StudioMix> rows;
+    StudioStoredMixes rows;
 };
-StudioHomeList studioHomeList(std::vector<StudioMix> drafts);
+StudioHomeList studioHomeList(StudioStoredMixes drafts);
 
 // ---- Your sounds
 
@@ -59,7 +61,7 @@ struct StudioSoundsList {
     std::vector<std::size_t> shown;
     std::optional<std::string> emptyText;
 };
-StudioSoundsList studioSoundsList(const std::vector<StudioMix>& drafts, StudioSoundsFilter filter,
+StudioSoundsList studioSoundsList(const StudioStoredMixes& drafts, StudioSoundsFilter filter,
                                   std::string_view searchText);
 
 // ---- One row
