@@ -1415,6 +1415,42 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     EXPECT_TRUE(running.waitFor([&] { return studio->session().storedDraft(copyID).has_value(); }));
     EXPECT_EQ(control(QStringLiteral("studioBack")), nullptr) << "putting back stays on the start page";
 
+    // Rename… asks (cancelled here: nothing changes); then the copy goes for good with Delete Now. Put back,
+    // it leads the list.
+    const auto putBackRow = [&]() -> QWidget* {
+        for (QWidget* row : rowsOf(studio->soundsList())) {
+            if (row->property("studioDraftID").toString().toStdString() == copyID) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    running.click(*control(QStringLiteral("studioStart-sounds")));
+    ASSERT_TRUE(running.waitFor([&] { return putBackRow() != nullptr; }));
+    const std::size_t asked = running.prompts().alerts.size();
+    running.click(*pillOf(putBackRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Rename…")));
+    ASSERT_TRUE(running.waitFor([&] { return running.prompts().alerts.size() > asked; }));
+    EXPECT_EQ(running.prompts().alerts.back().messageText, QStringLiteral("Rename"));
+    EXPECT_EQ(studio->session().storedDraft(copyID)->name, copyName.toStdString());
+    running.prompts().answer(kAlertFirstButtonResponse);
+    ASSERT_TRUE(running.waitFor([&] { return putBackRow() != nullptr; }));
+    running.click(*pillOf(putBackRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Remove…")));
+    ASSERT_TRUE(running.waitFor([&] { return !studio->session().storedDraft(copyID).has_value(); }));
+    running.click(*control(QStringLiteral("studioStart-recovery")));
+    ASSERT_TRUE(running.waitFor([&] { return copyTile() != nullptr; }));
+    QWidget* again = copyTile();
+    QContextMenuEvent second(QContextMenuEvent::Mouse, again->rect().center(), again->mapToGlobal(again->rect().center()));
+    QCoreApplication::sendEvent(again, &second);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    const std::size_t waiting = studio->session().loadRecovery().size();
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Delete Now")));
+    EXPECT_TRUE(running.waitFor([&] { return studio->session().loadRecovery().size() + 1 == waiting; }));
+    EXPECT_FALSE(studio->session().storedDraft(copyID).has_value()) << "deleted for good";
+
     // The Open pill opens the sound in the editor.
     running.click(*control(QStringLiteral("studioStart-sounds")));
     ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; }));
