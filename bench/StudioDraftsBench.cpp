@@ -4,7 +4,12 @@
 // - A store of the open sound after one edit: encodes exactly that one sound (counted) and reuses the
 //   other 119 texts. Goal: under 5 ms, the state's own save (a background write) not included.
 //   `stateSetMs` is the dictionary's part of that time: putting the new list in and freeing the old one.
+// - The start page over those 120 sounds: Home's rebuild (`refreshHome`: eight rows, the counts, Recovery)
+//   and the Your sounds list (`refreshSoundsList`: 120 rows). Goal: each within one frame (16 ms).
+// - A cull pass over every Templates tile and the Recovery tiles. Goal: under 2 ms.
 
+#include "QtBenchMain.h"
+#include "StudioPageBenchHost.h"
 #include "StudioSessionBenchSupport.h"
 
 #include "studio/model/StudioKind.h"
@@ -84,6 +89,62 @@ void BM_DraftsStoreAfterOneEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_DraftsStoreAfterOneEdit)->Unit(benchmark::kMillisecond);
 
+// The shown start page with the 120 sounds stored and eight in Recovery.
+struct StoredSoundsPageRig : ShownStudioPage {
+    StoredSoundsPageRig()
+        : ShownStudioPage("studio-drafts-page", 1440, 900) {
+        std::vector<StudioMix> mixes;
+        for (int i = 0; i < 120; ++i) {
+            mixes.push_back(draftsBenchMix(i));
+        }
+        page->session().writeDrafts(mixes);
+        const StudioDate now = page->session().currentDate();
+        std::vector<StudioSession::Recovered> entries;
+        for (int i = 0; i < 8; ++i) {
+            entries.push_back({draftsBenchMix(200 + i), now});
+        }
+        page->session().writeRecovery(entries);
+        page->session().refreshHome();
+        settle();
+    }
+};
+
+void BM_StartPageRefreshHome(benchmark::State& state) {
+    StoredSoundsPageRig rig;
+    for (auto _ : state) {
+        rig.page->refreshHome();
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartPageRefreshHome)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_StartPageRefreshSoundsList(benchmark::State& state) {
+    StoredSoundsPageRig rig;
+    rig.page->showStartSection(StudioChoices::StartSection::sounds);
+    rig.settle();
+    for (auto _ : state) {
+        rig.page->refreshSoundsList();
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartPageRefreshSoundsList)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_StartPageCullPass(benchmark::State& state) {
+    StoredSoundsPageRig rig;
+    rig.page->showStartSection(StudioChoices::StartSection::templates);
+    rig.settle();
+    for (auto _ : state) {
+        rig.page->cullTiles();
+    }
+}
+BENCHMARK(BM_StartPageCullPass)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zav::runQtBenchmarks(argc, argv);
+}

@@ -1334,6 +1334,203 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
     running.settle();
 }
 
+TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRowControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] {
+        return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
+               running.find(QStringLiteral("studioSkeleton")) == nullptr;
+    }, std::chrono::seconds(30)));
+    test::advanceAnimations(400);
+    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studio, nullptr);
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    const auto rowsOf = [&](QWidget* holder) {
+        std::vector<QWidget*> rows;
+        for (int i = 0; holder != nullptr && i < holder->layout()->count(); ++i) {
+            if (QWidget* row = holder->layout()->itemAt(i)->widget(); row != nullptr && row->isVisible()) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    };
+    const auto pillOf = [](QWidget* row, const char* name) {
+        return row != nullptr ? row->findChild<NativeStudioPill*>(QString::fromUtf8(name)) : nullptr;
+    };
+
+    // A sound made from a template is kept: Home lists it, Your sounds too.
+    ASSERT_NE(control(QStringLiteral("studioStart-templates")), nullptr);
+    running.click(*control(QStringLiteral("studioStart-templates")));
+    NativeStudioTile* kindTile = nullptr;
+    for (auto* tile : running.mainWindow().findChildren<NativeStudioTile*>()) {
+        if (tile->isVisible() && tile->isEnabled() && !tile->visibleRegion().isEmpty()) {
+            kindTile = tile;
+            break;
+        }
+    }
+    ASSERT_NE(kindTile, nullptr);
+    running.click(*kindTile);
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }, std::chrono::seconds(20)));
+    const std::string made = studio->session().mix().id;
+    running.click(*control(QStringLiteral("studioBack")));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStart-home")) != nullptr; }));
+    running.click(*control(QStringLiteral("studioStart-home")));
+    ASSERT_TRUE(running.waitFor([&] { return !rowsOf(studio->recentHolder()).empty(); }, std::chrono::seconds(20)))
+        << "Home lists the kept sound";
+    EXPECT_TRUE(studio->navButton(StudioChoices::StartSection::sounds)->title().startsWith(QStringLiteral("Your sounds · ")));
+    ASSERT_NE(control(QStringLiteral("studioSeeAll")), nullptr);
+    running.click(*control(QStringLiteral("studioSeeAll")));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioSoundsList")) != nullptr; }));
+    const auto madeRow = [&]() -> QWidget* {
+        for (QWidget* row : rowsOf(studio->soundsList())) {
+            if (row->property("studioDraftID").toString().toStdString() == made) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; })) << "Your sounds lists the kept sound";
+
+    // The filter and the search.
+    auto* filter = qobject_cast<NativeStudioSegmented*>(control(QStringLiteral("studioSoundsFilter")));
+    ASSERT_NE(filter, nullptr);
+    const auto clickSegment = [&](int index) {
+        const auto rect = filter->segmentRect(index);
+        ASSERT_TRUE(rect.has_value());
+        running.click(*filter, rect->center().toPoint());
+    };
+    clickSegment(2);
+    EXPECT_TRUE(running.waitFor([&] { return filter->selectedIndex() == 2 && madeRow() == nullptr; }))
+        << "Complete hides the sound in progress";
+    clickSegment(0);
+    EXPECT_TRUE(running.waitFor([&] { return madeRow() != nullptr; }));
+    auto* search = qobject_cast<NativeSearchField*>(control(QStringLiteral("studioSoundsSearch")));
+    ASSERT_NE(search, nullptr);
+    running.click(*search);
+    QTest::keyClicks(search, QStringLiteral("qqqzzz"));
+    EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioSoundsEmpty")) != nullptr; }));
+    search->clear();
+    ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; }));
+
+    // The row's menu: Duplicate, then Mark as Complete on the copy.
+    const std::size_t before = studio->session().loadDrafts().size();
+    running.click(*pillOf(madeRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    const std::vector<QString> titles = running.openMenuTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("Show in Files")), titles.end());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Duplicate")));
+    EXPECT_TRUE(running.waitFor([&] { return studio->session().loadDrafts().size() == before + 1; }));
+    const auto copyRow = [&]() -> QWidget* {
+        const auto rows = rowsOf(studio->soundsList());
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            if (rows[i]->property("studioDraftID").toString().toStdString() == made) {
+                return rows[i + 1];
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return copyRow() != nullptr; }));
+    const std::string copyID = copyRow()->property("studioDraftID").toString().toStdString();
+    running.click(*pillOf(copyRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Mark as Complete")));
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto stored = studio->session().storedDraft(copyID);
+        return stored && stored->complete;
+    }));
+
+    // Remove the copy (the question answered "Remove sound"): Recovery shows it and puts it back.
+    ASSERT_TRUE(running.waitFor([&] { return copyRow() != nullptr; }));
+    const QString copyName = QString::fromStdString(studio->session().storedDraft(copyID)->name);
+    running.prompts().answer(kAlertFirstButtonResponse);
+    running.click(*pillOf(copyRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Remove…")));
+    ASSERT_TRUE(running.waitFor([&] { return !studio->session().storedDraft(copyID).has_value(); }));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStart-recovery")) != nullptr; }))
+        << "Recovery's item shows once something waits there";
+    running.click(*control(QStringLiteral("studioStart-recovery")));
+    // The latest removal comes first.
+    const auto copyTile = [&]() -> QWidget* {
+        for (const auto& tile : studio->recoveryTiles()) {
+            if (tile && tile->isVisible() && tile->title() == copyName) {
+                return tile.data();
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return copyTile() != nullptr; }));
+    QWidget* recoveryTile = copyTile();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, recoveryTile->rect().center(),
+                            recoveryTile->mapToGlobal(recoveryTile->rect().center()));
+    QCoreApplication::sendEvent(recoveryTile, &press);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Put Back in In Progress")));
+    EXPECT_TRUE(running.waitFor([&] { return studio->session().storedDraft(copyID).has_value(); }));
+    EXPECT_EQ(control(QStringLiteral("studioBack")), nullptr) << "putting back stays on the start page";
+
+    // Rename… asks (cancelled here: nothing changes); then the copy goes for good with Delete Now. Put back,
+    // it leads the list.
+    const auto putBackRow = [&]() -> QWidget* {
+        for (QWidget* row : rowsOf(studio->soundsList())) {
+            if (row->property("studioDraftID").toString().toStdString() == copyID) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    running.click(*control(QStringLiteral("studioStart-sounds")));
+    ASSERT_TRUE(running.waitFor([&] { return putBackRow() != nullptr; }));
+    const std::size_t asked = running.prompts().alerts.size();
+    running.click(*pillOf(putBackRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Rename…")));
+    ASSERT_TRUE(running.waitFor([&] { return running.prompts().alerts.size() > asked; }));
+    EXPECT_EQ(running.prompts().alerts.back().messageText, QStringLiteral("Rename"));
+    EXPECT_EQ(studio->session().storedDraft(copyID)->name, copyName.toStdString());
+    running.prompts().answer(kAlertFirstButtonResponse);
+    ASSERT_TRUE(running.waitFor([&] { return putBackRow() != nullptr; }));
+    running.click(*pillOf(putBackRow(), "studioDraftMore"));
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Remove…")));
+    ASSERT_TRUE(running.waitFor([&] { return !studio->session().storedDraft(copyID).has_value(); }));
+    running.click(*control(QStringLiteral("studioStart-recovery")));
+    ASSERT_TRUE(running.waitFor([&] { return copyTile() != nullptr; }));
+    QWidget* again = copyTile();
+    QContextMenuEvent second(QContextMenuEvent::Mouse, again->rect().center(), again->mapToGlobal(again->rect().center()));
+    QCoreApplication::sendEvent(again, &second);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    const std::size_t waiting = studio->session().loadRecovery().size();
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Delete Now")));
+    EXPECT_TRUE(running.waitFor([&] { return studio->session().loadRecovery().size() + 1 == waiting; }));
+    EXPECT_FALSE(studio->session().storedDraft(copyID).has_value()) << "deleted for good";
+
+    // The Open pill opens the sound in the editor.
+    running.click(*control(QStringLiteral("studioStart-sounds")));
+    ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; }));
+    running.click(*pillOf(madeRow(), "studioDraftOpen"));
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(studio->session().mix().id, made);
+    running.click(*control(QStringLiteral("studioBack")));
+    running.settle();
+    NativeButton* explorer = running.window().navigationButton(QStringLiteral("explorer"));
+    ASSERT_NE(explorer, nullptr);
+    if (explorer->isVisible()) {
+        running.click(*explorer);
+    } else {
+        running.window().showScreen(QStringLiteral("explorer"));
+    }
+    running.settle();
+}
+
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {
     RunningApplication& running = app();
     const QString before = running.window().screen();

@@ -80,6 +80,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applyNoteChange(change);
         applyStartChange(change);
         applyPreviewChange(change);
+        applyStoredSoundsChange(change);
     });
     makeOutput();
 }
@@ -212,6 +213,10 @@ void NativeStudioController::composePages() {
 
     pieces_->refreshRecents();
     pieces_->loadCardWaveforms();
+    // The stored lists once: the session's one-time renaming, then Home, Your sounds and Recovery.
+    session_->refreshHome();
+    // The first appearance: reference-video copies no sound uses any more go, once.
+    session_->removeUnusedVideoCopiesOnce();
     loadTilePeaks();
     if (QLayout* layout = root_->layout()) {
         layout->activate();
@@ -415,6 +420,8 @@ void NativeStudioController::backToAllSounds() {
         return;
     }
     session_->storeDraft();
+    // The sound just left is kept: Home, Your sounds and Recovery show the lists as they are now.
+    session_->refreshHome();
     if (headerHost_) {
         headerHost_->setContent(startHeader_);
     }
@@ -440,6 +447,11 @@ void NativeStudioController::studioDidHide() {
     }
     cullTask_.cancel();
     for (const auto& [id, tile] : tilesByKind_) {
+        if (tile) {
+            releaseTile(*tile);
+        }
+    }
+    for (const auto& tile : recoveryTiles_) {
         if (tile) {
             releaseTile(*tile);
         }

@@ -57,6 +57,9 @@ class NativeStudioNotePanel;
 class NativeStudioPill;
 class NativeStudioSectionPanel;
 class NativeStudioSkeleton;
+class NativeStudioSegmented;
+class NativeLabel;
+struct StudioRecovered;
 class NativeStudioSourcesColumn;
 class NativeStudioTile;
 class NativeStudioWrap;
@@ -372,6 +375,36 @@ public:
     void setOutputHost(std::shared_ptr<StudioOutputHost> host);
     // The Export pill's menu: the exports and Add to Project.
     void showExportMenu();
+    // ---- Stored sounds: Home's recent rows, Your sounds, Recovery
+
+    // Rebuilds Home's recent rows, the Your sounds count and empty band, Recovery, and the Your sounds list
+    // while it shows; the session asks for it after every change of the stored lists.
+    void refreshHome();
+    // Rebuilds the Your sounds list from the stored sounds, the filter and the search text.
+    void refreshSoundsList();
+    // Rebuilds the Recovery page and its sidebar item from the recovery list.
+    void refreshRecoveryPage();
+    // A stored sound's row: section icon, name and detail, "In library", status, Open and More.
+    QWidget* makeDraftRow(const StudioMix& mix);
+    // The row actions; an id no longer stored does nothing.
+    void openDraftWithID(const std::string& id);
+    void showDraftMenu(const std::string& id, QWidget& anchor);
+    void promptRenameDraft(const std::string& id);
+    void showDraftInFiles(const std::string& id);
+    void confirmRemoveDraft(const std::string& id);
+    NativeStudioSegmented* soundsFilter() const;
+    NativeSearchField* soundsSearch() const;
+    QWidget* soundsList() const { return soundsList_.data(); }
+    QWidget* soundsEmpty() const;
+    QWidget* recentHolder() const { return recentHolder_.data(); }
+    QWidget* recoveryHolder() const { return recoveryHolder_.data(); }
+    // The menu a row's More pill or a Recovery tile opened last.
+    QMenu* lastStoredSoundMenu() const;
+    const std::vector<QPointer<NativeStudioTile>>& recoveryTiles() const { return recoveryTiles_; }
+    // How many culls gave memory back, and how many passes in a row found the Templates page without height.
+    int cullReliefs() const { return cullReliefs_; }
+    int cullRetries() const { return cullRetries_; }
+
     // ---- The sources column
 
     // The editor's left column: the blocks, presets and instruments, and the recordings.
@@ -528,6 +561,22 @@ private:
     std::unique_ptr<StudioSessionOutput> output_;
     QPointer<NativeStudioSourcesColumn> sourcesColumn_;
     bool askingRemoval_ = false; // the removal sheet shows
+    // Stored sounds.
+    QWidget* buildSoundsPage();
+    NativeStudioTile* makeRecoveryTile(const StudioRecovered& entry);
+    // Shows the editor when the stored sound `id` has opened (its recordings are read first).
+    void showOpenedDraft(const std::string& id);
+    void applyStoredSoundsChange(const StudioChange& change);
+    QPointer<NativeStudioSegmented> soundsFilter_;
+    QPointer<NativeSearchField> soundsSearch_;
+    QPointer<QWidget> soundsList_;
+    QPointer<NativeLabel> soundsEmpty_;
+    QPointer<QWidget> soundsHeaderBuilt_;
+    QPointer<QMenu> lastStoredSoundMenu_;
+    std::vector<QPointer<NativeStudioTile>> recoveryTiles_;
+    std::optional<std::string> openingDraft_;
+    int cullRetries_ = 0;
+    int cullReliefs_ = 0;
 };
 
 } // namespace zav

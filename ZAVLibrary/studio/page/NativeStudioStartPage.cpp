@@ -19,6 +19,8 @@
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/NativeStudioWrap.h"
 #include "studio/views/StudioViewUtilities.h"
+#include "studio/viewcore/StudioTileCull.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -291,6 +293,8 @@ QWidget* NativeStudioController::buildStartPage() {
     parts.templates = templatesPage_;
     parts.recentHolder = recent;
     parts.recoveryHolder = recovery;
+    parts.soundsPage = buildSoundsPage();
+    parts.soundsHeader = soundsHeaderBuilt_;
     parts.showSection = [self](StartSection section) {
         if (self) {
             self->showStartSection(section);
@@ -305,7 +309,7 @@ QWidget* NativeStudioController::buildStartPage() {
     parts.cleanUpRecording = weakly(this, &NativeStudioController::cleanUpRecording);
     // "Sound for my comp" waits for the After Effects comp to be read (none: the card says so).
     parts.storedSoundCount = [self]() -> std::size_t {
-        return self ? self->session_->loadDrafts().size() : 0;
+        return self ? self->session_->storedDrafts().size() : 0;
     };
     StudioStartPieces::Assembled assembled = pieces_->assemble(parts);
     homePage_ = assembled.home;
@@ -408,6 +412,7 @@ void NativeStudioController::showStartSection(StartSection requested) {
             headerHost_->setContent(soundsHeader_);
         }
         pieces_->refreshYourSounds();
+        refreshSoundsList();
     } else if (headerHost_ && startPage_ && !startPage_->isHidden()) {
         headerHost_->setContent(startHeader_);
     }
@@ -590,17 +595,77 @@ void NativeStudioController::scheduleTileCull(int milliseconds) {
 
 void NativeStudioController::cullTiles() {
     ++tileCulls_;
-    for (const auto& [id, tile] : tilesByKind_) {
-        if (!tile) {
+    QWidget* document = templatesPage_ ? templatesPage_->widget() : nullptr;
+    if (!composed_ || document == nullptr || !root_) {
+        return;
+    }
+    const bool inWindow = root_->window() != root_.get();
+    // The document lies in the viewport, moved up by the scrolled distance.
+    const QRect visible(-document->pos(), templatesPage_->viewport()->size());
+    switch (studioCullStart(!templatesPage_->isHidden(), inWindow, visible.height(), cullRetries_)) {
+    case StudioCullStart::retry:
+        scheduleTileCull(kStudioCullRetryMilliseconds);
+        return;
+    case StudioCullStart::stop:
+        return;
+    case StudioCullStart::cull:
+        break;
+    }
+    const StudioRect keep =
+        studioCullKeepArea({double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())});
+    const bool templatesHidden = !inWindow || (startPage_ && startPage_->isHidden()) || templatesPage_->isHidden();
+
+    int released = 0;
+    const auto release = [&released](NativeStudioTile& tile) {
+        if (!tile.released()) {
+            tile.setReleased(true);
+            ++released;
+        }
+    };
+    const auto restore = [](NativeStudioTile& tile) {
+        if (tile.released()) {
+            tile.setReleased(false);
+        }
+    };
+
+    // Recovery's tiles all show together, or none do.
+    const bool recoveryShown = inWindow && recoveryPage_ && !recoveryPage_->isHidden();
+    for (const auto& tile : recoveryTiles_) {
+        if (tile) {
+            recoveryShown ? restore(*tile) : release(*tile);
+        }
+    }
+    for (const Panel& group : panels_) {
+        if (!group.grid) {
             continue;
         }
-        // In sight: shown and not clipped away by the scroll view.
-        const bool inSight = tile->isVisible() && !tile->visibleRegion().isEmpty();
-        if (inSight) {
-            tile->setReleased(false);
-        } else {
-            releaseTile(*tile);
+        const bool groupShown = !templatesHidden && group.panel && !group.panel->isHidden();
+        for (const auto& view : group.grid->tiles()) {
+            auto* tile = qobject_cast<NativeStudioTile*>(view.data());
+            if (tile == nullptr) {
+                continue;
+            }
+            const QRect frame(tile->mapTo(document, QPoint(0, 0)), tile->size());
+            const StudioRect bounds{double(frame.x()), double(frame.y()), double(frame.width()),
+                                    double(frame.height())};
+            switch (studioTemplateTileCull(groupShown, tile->isHidden(), bounds, keep)) {
+            case StudioTileCull::restore:
+                restore(*tile);
+                break;
+            case StudioTileCull::release:
+                release(*tile);
+                break;
+            }
         }
+    }
+    // The blocks column keeps the drawings of the tiles in its sight (none behind another tab or with the
+    // editor hidden).
+    if (sourcesColumn_) {
+        sourcesColumn_->cullTiles();
+    }
+    if (released > 0 && services_.returnMemory) {
+        ++cullReliefs_;
+        services_.utility.execute(services_.returnMemory);
     }
 }
 

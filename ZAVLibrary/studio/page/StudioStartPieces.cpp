@@ -69,15 +69,19 @@ public:
 
         assembled.home = buildHome(parts, assembled);
 
-        QBoxLayout* soundsRows = nullptr;
-        assembled.sounds = plainStartColumn(QStringLiteral("studioSoundsPage"), soundsRows);
-        soundsRows->addWidget(plainStartNote(
-            QStringLiteral("Everything you've made in Studio, in progress or complete, is listed here.")));
-        soundsRows->addStretch(1);
+        if (parts.soundsPage != nullptr) {
+            assembled.sounds = parts.soundsPage;
+        } else {
+            QBoxLayout* soundsRows = nullptr;
+            assembled.sounds = plainStartColumn(QStringLiteral("studioSoundsPage"), soundsRows);
+            soundsRows->addWidget(plainStartNote(
+                QStringLiteral("Everything you've made in Studio, in progress or complete, is listed here.")));
+            soundsRows->addStretch(1);
+        }
 
         QBoxLayout* recoveryRows = nullptr;
         QWidget* recoveryColumn = plainStartColumn(QStringLiteral("studioRecoveryColumn"), recoveryRows);
-        recoveryRows->addWidget(makeStudioHeadingLabel(QStringLiteral("Recovery")));
+        // The holder brings its own heading.
         if (parts.recoveryHolder != nullptr) {
             recoveryRows->addWidget(parts.recoveryHolder);
         }
@@ -99,16 +103,20 @@ public:
             }
         }
 
-        auto* header = new QWidget;
-        header->setObjectName(QStringLiteral("studioSoundsHeader"));
-        auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(0, 0, 0, 0);
-        auto* title = new NativeLabel(QStringLiteral("Your sounds"));
-        title->setFont(systemFont(17, QFont::DemiBold));
-        title->setTextColour(NativePalette::textPrimary());
-        headerRow->addWidget(title);
-        headerRow->addStretch(1);
-        assembled.soundsHeader = header;
+        if (parts.soundsHeader != nullptr) {
+            assembled.soundsHeader = parts.soundsHeader;
+        } else {
+            auto* header = new QWidget;
+            header->setObjectName(QStringLiteral("studioSoundsHeader"));
+            auto* headerRow = new QHBoxLayout(header);
+            headerRow->setContentsMargins(0, 0, 0, 0);
+            auto* title = new NativeLabel(QStringLiteral("Your sounds"));
+            title->setFont(systemFont(17, QFont::DemiBold));
+            title->setTextColour(NativePalette::textPrimary());
+            headerRow->addWidget(title);
+            headerRow->addStretch(1);
+            assembled.soundsHeader = header;
+        }
         assembled.root = root;
         return assembled;
     }

@@ -38,6 +38,9 @@ public:
         QWidget* templates = nullptr;  // the Templates page (its scroll view)
         QWidget* recentHolder = nullptr;
         QWidget* recoveryHolder = nullptr;
+        // The Your sounds page and its header; none: a page saying what will be listed there.
+        QWidget* soundsPage = nullptr;
+        QWidget* soundsHeader = nullptr;
         std::function<void(StartSection)> showSection; // what a side bar button does
         // The actions of the side bar's "New sound" and of Home's four cards; a card without one is
         // disabled with a tip saying so.

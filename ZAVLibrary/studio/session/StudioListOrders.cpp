@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -73,8 +74,14 @@ void sortRecoveredNewestFirst(std::vector<StudioRecovered>& entries) {
 }
 
 void sortDraftsNewestFirst(std::vector<StudioMix>& drafts) {
+    // A date that is not a number (a hand-edited state file) is the oldest; compared as it is, it would
+    // break the ordering the sort relies on.
+    const auto key = [](const StudioMix& mix) {
+        const double seconds = mix.modified.secondsSinceReferenceDate;
+        return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
+    };
     std::stable_sort(drafts.begin(), drafts.end(),
-                     [](const StudioMix& a, const StudioMix& b) { return a.modified > b.modified; });
+                     [&key](const StudioMix& a, const StudioMix& b) { return key(a) > key(b); });
 }
 
 StudioMacroPositions keepMacroPositions(const StudioMacroPositions& positions, const std::set<std::string>& removedIDs) {

@@ -34,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -293,6 +294,28 @@ public:
     void refreshHome();
     // Gives template-named stored sounds untitled names, once per state file.
     void renameTemplateNamedDrafts();
+
+    // ---- Actions on stored sounds (the rows of Home and Your sounds)
+    //
+    // Each finds the first stored sound with the id and does nothing (false, none) when there is none.
+    // After a change the open sound, when it is that sound, takes its name and status, and `home` is
+    // published.
+
+    // Opens the stored sound; false without one.
+    bool openDraftWithID(const std::string& id);
+    // Renames it to `answer` without spaces and tabs at either end; nothing for an empty name.
+    bool renameDraft(const std::string& id, std::string_view answer);
+    // A copy right below it: new ids for it and its layers, " copy" after the name, in progress, not in the
+    // library, modified now. Gives the copy's id.
+    std::optional<std::string> duplicateDraft(const std::string& id);
+    // Complete becomes in progress and the other way round; its place and date stay.
+    bool toggleDraftComplete(const std::string& id);
+    // The stored sound with the id, if any.
+    std::optional<StudioMix> storedDraft(const std::string& id);
+    // The stored sounds in stored order, shared with the drafts cache (nothing is copied).
+    std::vector<std::shared_ptr<const StudioMix>> storedDrafts() { return draftMixes(); }
+    // The moment as the main queue's clock has it: what the lists measure ages against.
+    StudioDate currentDate() const { return now(); }
 
     // ---- Clean-ups
 
@@ -819,6 +842,8 @@ private:
     StudioDate now() const;
     std::vector<std::shared_ptr<const StudioMix>> draftMixes();
     void writeDraftMixes(const std::vector<std::shared_ptr<const StudioMix>>& mixes);
+    // The open sound takes a changed stored sound's name and status; then `home`.
+    void draftChanged(const std::string& id);
     static Task<void> openDraftTask(std::weak_ptr<const void> life, StudioSession* session,
                                     Executor* background, StudioMix mix);
     void finishOpeningDraft(StudioMix mix, std::map<std::string, std::optional<StudioSource>> loaded);

@@ -129,6 +129,20 @@ public:
     // Asks for a new project's name, makes it and adds the sound to it.
     void addToNewProject();
     const StudioProjectsPort& projects() const { return services_.projects; }
+
+    // ---- Stored sounds (the rows of Home and Your sounds)
+
+    // The stored sound's library file: its saved path when that names, after links are followed, a
+    // regular file inside the library's "Imports/Made in Studio"; none otherwise or without the library.
+    std::optional<std::filesystem::path> trustedDraftFile(const StudioMix& stored) const;
+    // Shows that file in the file manager; false when there is none.
+    bool showDraftInFiles(const StudioMix& stored);
+    // Adds the library file at `savedPath` to the project as a cue once the library lists it (at most the
+    // listing wait), then records the task; a failure posts why. A refused cue records nothing (the store
+    // shows its own status).
+    void addDraftToProject(const std::string& savedPath, const std::string& soundName, const std::string& projectID);
+    // Asks for a new project's name, makes it and adds the file to it.
+    void addDraftToNewProject(const std::string& savedPath, const std::string& soundName);
     void setHost(std::shared_ptr<StudioOutputHost> host) { services_.host = std::move(host); }
 
 private:
@@ -140,6 +154,8 @@ private:
                                 std::filesystem::path folder, int count, std::string safeName);
     static Task<void> addTask(std::weak_ptr<const void> life, StudioSessionOutput* self, std::string projectID,
                               std::string projectName);
+    static Task<void> addDraftTask(std::weak_ptr<const void> life, StudioSessionOutput* self, std::string savedPath,
+                                   std::string soundName, std::string projectID, std::string projectName);
     // The finished package, or the failure's sentence.
     using PackageResult = std::variant<std::filesystem::path, std::string>;
     static Task<void> packageTask(std::weak_ptr<const void> life, StudioSessionOutput* self, std::string name,

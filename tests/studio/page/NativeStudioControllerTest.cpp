@@ -284,7 +284,8 @@ TEST_F(StudioPage, chipsGroupsSearchAndSectionsActOnAClickAndAreRemembered) {
     EXPECT_TRUE(templates->findChild<QWidget*>(QStringLiteral("studioEmptySearch"))->isHidden());
 
     // Recovery with nothing kept shows Home; "Your sounds" puts its own header up.
-    click(studio.navButton(StartSection::recovery));
+    EXPECT_TRUE(studio.navButton(StartSection::recovery)->isHidden()) << "no item while nothing is kept";
+    studio.showStartSection(StartSection::recovery);
     EXPECT_EQ(studio.startSection(), StartSection::home);
     EXPECT_EQ(*model->stateValue("native:studio-start-section"), "home");
     EXPECT_TRUE(studio.navButton(StartSection::home)->isOn());
@@ -381,6 +382,8 @@ TEST_F(StudioPage, hidingDoesNothingBeforeTheBuildAndAfterItReleasesTilesAndGive
 
     studio.openKindAsNewSound(StudioKind::all().front(), nullptr);
     drain();
+    utility.runPending(); // the culls' own relief, after they released tiles
+    memoryReturned = 0;
     ASSERT_TRUE(studio.session().renderWork().mixed);
     const auto session = studio.session().renderWork().session;
     studio.studioDidHide();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +66,14 @@ TEST(StudioListOrders, newestFirstIsStable) {
         names.push_back(mix.name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"D1", "D2", "D3", "D0"}));
+
+    // A date that is not a number goes last, wherever it stood.
+    drafts.insert(drafts.begin(), StudioMix{});
+    drafts.front().name = "undated";
+    drafts.front().modified = StudioDate{std::nan("")};
+    sortDraftsNewestFirst(drafts);
+    EXPECT_EQ(drafts.back().name, "undated");
+    EXPECT_EQ(drafts.front().name, "D1");
 
     std::vector<StudioRecovered> kept(3);
     kept[0].closed = StudioDate{5};

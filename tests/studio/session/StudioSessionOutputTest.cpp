@@ -459,6 +459,97 @@ TEST(StudioSessionOutput, aPackageWithoutRecordingsHasNoStudioFolderAndEmptySoun
     EXPECT_EQ(h.host->revealed.size(), 1u);
 }
 
+// ---- A stored sound's library file
+
+TEST(StudioSessionOutput, aStoredSoundsFileIsOnlyARegularFileInsideMadeInStudioWhileTheLibraryIsThere) {
+    OutputHarness h;
+    h.open("Swoosh");
+    h.output->saveToLibrary();
+    h.drain();
+    const StudioMix saved = h.session.mix();
+    ASSERT_TRUE(saved.savedPath);
+    const auto file = h.output->trustedDraftFile(saved);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, fs::canonical(*saved.savedPath));
+    EXPECT_TRUE(h.output->showDraftInFiles(saved));
+    ASSERT_EQ(h.host->revealed.size(), 1u);
+    EXPECT_EQ(h.host->revealed[0], *file);
+
+    const fs::path outside = h.folder.path() / "Elsewhere.wav";
+    std::ofstream(outside) << "RIFF";
+    fs::create_directories(h.madeInStudio() / "Folder.wav");
+    fs::create_symlink(outside, h.madeInStudio() / "Link.wav");
+    const std::string cases[] = {
+        (h.madeInStudio() / "Folder.wav").string(),
+        (h.madeInStudio() / "Link.wav").string(),
+        outside.string(),
+        (h.madeInStudio() / ".." / ".." / ".." / "Elsewhere.wav").string(),
+        (h.madeInStudio() / "Gone.wav").string(),
+        "Imports/Made in Studio/Swoosh.wav",
+        "",
+    };
+    for (const std::string& path : cases) {
+        StudioMix other = saved;
+        other.savedPath = path;
+        EXPECT_FALSE(h.output->trustedDraftFile(other)) << path;
+        EXPECT_FALSE(h.output->showDraftInFiles(other)) << path;
+    }
+    StudioMix unsaved = saved;
+    unsaved.savedPath.reset();
+    EXPECT_FALSE(h.output->trustedDraftFile(unsaved));
+    h.libraryConnected = false;
+    EXPECT_FALSE(h.output->trustedDraftFile(saved)) << "the library folder vanished";
+    EXPECT_EQ(h.host->revealed.size(), 1u);
+}
+
+TEST(StudioSessionOutput, aStoredSoundsFileGoesIntoAProjectOrTheFailureSaysWhy) {
+    OutputHarness h;
+    h.open("Swoosh");
+    h.output->saveToLibrary();
+    h.drain();
+    const std::string path = *h.session.mix().savedPath;
+    const std::size_t imports = static_cast<std::size_t>(h.voiceLibrary.imports);
+
+    h.output->addDraftToProject(path, "Swoosh", "P0");
+    h.drain();
+    EXPECT_EQ(h.cues, (std::vector<std::pair<std::string, std::string>>{{"P0", "Imports/Made in Studio/Swoosh.wav"}}));
+    EXPECT_EQ(h.lastEntry().message, "Added Swoosh to Trailer");
+    EXPECT_EQ(h.lastEntry().details, std::vector<std::string>{"Opens in Studio from the project: double-click it."});
+    EXPECT_EQ(static_cast<std::size_t>(h.voiceLibrary.imports), imports) << "the stored file is used as it is";
+
+    const std::string failure = "Swoosh couldn't be saved to your library, so it wasn't added to Trailer. Check that "
+                                "the library folder is connected, then try again.";
+    h.libraryConnected = false;
+    h.output->addDraftToProject(path, "Swoosh", "P0");
+    h.drain();
+    EXPECT_EQ(h.lastEntry().message, failure);
+    EXPECT_EQ(h.lastEntry().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
+
+    h.libraryConnected = true;
+    h.output->addDraftToProject((h.folder.path() / "Elsewhere.wav").string(), "Swoosh", "P0");
+    h.drain();
+    EXPECT_EQ(h.lastEntry().message, failure) << "a file outside the library";
+    EXPECT_EQ(h.cues.size(), 1u);
+
+    // A refusing store says why; no success is recorded over it.
+    h.refuseCues = true;
+    h.output->addDraftToProject(path, "Swoosh", "P0");
+    h.drain();
+    EXPECT_EQ(h.cues.size(), 1u);
+    EXPECT_EQ(h.lastEntry().message, "Finish centralizing sounds before adding project cues.");
+
+    h.refuseCues = false;
+    h.host->answers = {std::string("   "), std::string("  Foley \t")};
+    h.output->addDraftToNewProject(path, "Swoosh");
+    h.drain();
+    EXPECT_EQ(h.projectList.size(), 1u) << "a blank name makes nothing";
+    h.output->addDraftToNewProject(path, "Swoosh");
+    h.drain();
+    ASSERT_EQ(h.projectList.size(), 2u);
+    EXPECT_EQ(h.projectList[1].name, "Foley");
+    EXPECT_EQ(h.lastEntry().message, "Added Swoosh to Foley");
+}
+
 // ---- Closing
 
 TEST(StudioSessionOutput, theCloseAnswersSaveKeepInRecoveryOrStay) {
