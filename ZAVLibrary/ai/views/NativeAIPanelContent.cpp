@@ -137,6 +137,8 @@ void NativeAIPanelContent::buildLayout() {
     documentColumn->addWidget(stream_);
     documentColumn->addStretch(1);
     scroll_->setWidget(document);
+    // The scroll area fills its document by default; the panel's own background shows through instead.
+    document->setAutoFillBackground(false);
     scroll_->setMinimumHeight(120);
     scroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(scroll_, 1);
@@ -161,6 +163,7 @@ void NativeAIPanelContent::buildLayout() {
     // 5. Undo AI Changes / Keep at the trailing edge.
     decision_ = new QWidget(this);
     decision_->setObjectName(QStringLiteral("aiDecision"));
+    decision_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* decisionRow = new QHBoxLayout(decision_);
     decisionRow->setContentsMargins(0, 0, 0, 0);
     decisionRow->setSpacing(8);
@@ -309,6 +312,7 @@ void NativeAIPanelContent::showQuestion(const QString& question, const std::vect
                           },
                           title, questionChoices_);
         made->setObjectName(QStringLiteral("aiQuestionChoice"));
+        made->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         questionChoicesLayout_->addWidget(made, 0, Qt::AlignLeft);
     }
     questionOpen_ = true;

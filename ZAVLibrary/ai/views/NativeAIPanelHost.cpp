@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -125,10 +126,13 @@ public:
         resize(kWindowWidth, kWindowHeight);
         auto* fill = new QVBoxLayout(this);
         fill->setContentsMargins(0, 0, 0, 0);
-        setAutoFillBackground(true);
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), NativePalette::windowBackground().resolve());
+    }
     void closeEvent(QCloseEvent* event) override {
         host_.saveFrame();
         QWidget::closeEvent(event);

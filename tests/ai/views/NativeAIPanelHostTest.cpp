@@ -422,7 +422,7 @@ TEST_F(AIPanelHostFixture, rendersThePanelLightAndDark) {
         host = std::make_unique<NativeAIPanelHost>(shown, defaults);
         host->beep = [] {};
         FakeStudioPage page;
-        page.root->resize(420, 640);
+        page.root->resize(420, 720);
         lend(page);
         page.root->show();
         shown.clientConnected("claude-desktop");
