@@ -104,12 +104,15 @@ void BM_ThousandActivitiesInOneTurn(benchmark::State& state) {
     for (int i = 0; i < 80; ++i) {
         panel.addActivity("Earlier card", layer, true);
     }
+    host.flushStream();
     QApplication::sendPostedEvents();
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             panel.addActivity("Added a whoosh at 1.20 s. Layer id: " + layer,
                               i % 2 == 0 ? std::optional<std::string>(layer) : std::nullopt, true);
         }
+        // The end of the turn: the newest entries get their views.
+        host.flushStream();
         QApplication::sendPostedEvents();
     }
     state.counters["entries"] = host.content().streamCount();

@@ -1346,6 +1346,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     adapter->restartIdleTimer();
     EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Working…"));
     EXPECT_EQ(content.planCount().text(), QStringLiteral("1 of 3"));
+    views.flushStream();
     test::runPostedEvents();
 
     // Play on the card plays that layer.
@@ -1366,6 +1367,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     content.field().setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(&content.field(), QStringLiteral("  Softer, please "));
     running.click(content.sendPill());
+    views.flushStream();
     EXPECT_EQ(adapter->takeOutbox(), std::vector<std::string>{"Softer, please"});
     // A question is answered by a click on a choice.
     Job<std::optional<std::string>> asked =

@@ -285,9 +285,7 @@ void NativeAIPanelContent::appendToStream(QWidget* view) {
         delete oldest->widget();
         delete oldest;
     }
-    if (isVisible()) {
-        animateAppear({view}, 0.03);
-    }
+    animateAIEntry(*view);
     scrollToEnd();
 }
 
@@ -317,9 +315,7 @@ void NativeAIPanelContent::showQuestion(const QString& question, const std::vect
     }
     questionOpen_ = true;
     questionCard_->show();
-    if (isVisible()) {
-        animateAppear({questionCard_}, 0.03);
-    }
+    animateAIEntry(*questionCard_);
     field_->setPlaceholderText(QStringLiteral("Or type your answer…"));
 }
 

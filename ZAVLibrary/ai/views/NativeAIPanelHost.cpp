@@ -19,6 +19,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zav {
@@ -189,6 +190,7 @@ NativeAIPanelHost::~NativeAIPanelHost() {
 }
 
 NativeAIPanelContent& NativeAIPanelHost::content() const {
+    flushStream();
     return *content_;
 }
 
@@ -201,6 +203,7 @@ NativeSurface& NativeAIPanelHost::card() const {
 }
 
 NativeAIBubble* NativeAIPanelHost::bubble(std::size_t number) const {
+    flushStream();
     const auto found = bubbles_.find(number);
     return found == bubbles_.end() ? nullptr : found->second.data();
 }
@@ -223,37 +226,139 @@ void NativeAIPanelHost::renderPlan(const std::vector<AIPlanStep>& plan) {
     content_->renderPlan(plan);
 }
 
+// The stream's entries are made at the end of the turn that added them, and only the newest 80 of a
+// burst: a thousand activities in one turn make eighty views, not a thousand.
 bool NativeAIPanelHost::hasGroup() const {
-    return content_->group() != nullptr;
+    if (currentPending_ != nullptr) {
+        return true;
+    }
+    return content_->group() != nullptr && pending_.size() < kAIStreamEntries;
 }
 
 void NativeAIPanelHost::beginGroup(const std::string& title) {
-    content_->beginGroup(QString::fromStdString(title));
+    if (currentPending_ != nullptr) {
+        currentPending_->collapsed = true;
+    } else {
+        foldShownGroup_ = true;
+    }
+    pending_.push_back({PendingEntry::Kind::group, title, {}, 0, {}, 0, false, {}});
+    currentPending_ = &pending_.back();
+    trimPending();
 }
 
 void NativeAIPanelHost::addLine(const std::string& text, bool ok) {
-    if (NativeAIActionGroup* group = content_->group()) {
-        group->addLine(QString::fromStdString(text), ok);
+    if (currentPending_ != nullptr) {
+        keepLine(currentPending_->lines, currentPending_->dropped, text, ok);
+    } else if (content_->group() != nullptr) {
+        keepLine(shownGroupLines_, shownGroupDropped_, text, ok);
+    }
+    scheduleFlush();
+}
+
+void NativeAIPanelHost::keepLine(std::deque<std::pair<std::string, bool>>& lines, std::size_t& dropped,
+                                 const std::string& text, bool ok) {
+    lines.emplace_back(text, ok);
+    while (lines.size() > static_cast<std::size_t>(NativeAIActionGroup::kShownLines)) {
+        lines.pop_front();
+        ++dropped;
     }
 }
 
 void NativeAIPanelHost::appendSoundCard(const std::string& title, std::function<void()> play) {
-    content_->appendToStream(new NativeAISoundCard(QString::fromStdString(title), std::move(play)));
+    pending_.push_back({PendingEntry::Kind::card, title, std::move(play), 0, {}, 0, false, {}});
+    trimPending();
 }
 
 std::size_t NativeAIPanelHost::appendBubble(const std::string& text) {
-    auto* bubble = new NativeAIBubble(QString::fromStdString(text));
-    content_->appendToStream(bubble);
     const std::size_t number = nextBubble_++;
-    bubbles_[number] = bubble;
-    // Bubbles the stream let go of are forgotten.
-    std::erase_if(bubbles_, [](const auto& entry) { return entry.second.isNull(); });
+    pending_.push_back({PendingEntry::Kind::bubble, text, {}, number, {}, 0, false, {}});
+    trimPending();
     return number;
+}
+
+void NativeAIPanelHost::trimPending() {
+    while (pending_.size() > kAIStreamEntries) {
+        if (currentPending_ == &pending_.front()) {
+            currentPending_ = nullptr;
+        }
+        pending_.pop_front();
+    }
+    scheduleFlush();
+}
+
+void NativeAIPanelHost::scheduleFlush() {
+    if (flushScheduled_) {
+        return;
+    }
+    flushScheduled_ = true;
+    std::weak_ptr<NativeAIPanelHost*> weak = self_;
+    QTimer::singleShot(0, content_.data(), [weak] {
+        if (const auto self = weak.lock()) {
+            (*self)->flushStream();
+        }
+    });
+}
+
+void NativeAIPanelHost::flushStream() const {
+    flushScheduled_ = false;
+    NativeAIActionGroup* shown = content_->group();
+    const bool shownGroupStays = pending_.size() < kAIStreamEntries;
+    if (shown != nullptr && shownGroupStays) {
+        shown->addHiddenLines(shownGroupDropped_);
+        for (const auto& [text, ok] : shownGroupLines_) {
+            shown->addLine(QString::fromStdString(text), ok);
+        }
+    }
+    if (shown != nullptr && foldShownGroup_ && !pending_.empty()) {
+        shown->setCollapsed(true);
+        shown->refreshHeader();
+    }
+    shownGroupLines_.clear();
+    shownGroupDropped_ = 0;
+    foldShownGroup_ = false;
+    for (PendingEntry& entry : pending_) {
+        switch (entry.kind) {
+        case PendingEntry::Kind::group: {
+            content_->beginGroup(QString::fromStdString(entry.title));
+            NativeAIActionGroup* group = content_->group();
+            group->addHiddenLines(entry.dropped);
+            for (const auto& [text, ok] : entry.lines) {
+                group->addLine(QString::fromStdString(text), ok);
+            }
+            if (entry.collapsed) {
+                group->setCollapsed(true);
+                group->refreshHeader();
+            }
+            break;
+        }
+        case PendingEntry::Kind::card:
+            content_->appendToStream(
+                new NativeAISoundCard(QString::fromStdString(entry.title), std::move(entry.play)));
+            break;
+        case PendingEntry::Kind::bubble: {
+            auto* bubble = new NativeAIBubble(QString::fromStdString(entry.title));
+            bubble->setDetail(QString::fromStdString(entry.detail));
+            content_->appendToStream(bubble);
+            bubbles_[entry.number] = bubble;
+            break;
+        }
+        }
+    }
+    pending_.clear();
+    currentPending_ = nullptr;
+    // Bubbles the stream let go of are forgotten.
+    std::erase_if(bubbles_, [](const auto& kept) { return kept.second.isNull(); });
 }
 
 void NativeAIPanelHost::setBubbleDetail(std::size_t number, const std::string& detail) {
     if (NativeAIBubble* shown = bubble(number)) {
         shown->setDetail(QString::fromStdString(detail));
+        return;
+    }
+    for (PendingEntry& entry : pending_) {
+        if (entry.kind == PendingEntry::Kind::bubble && entry.number == number) {
+            entry.detail = detail;
+        }
     }
 }
 

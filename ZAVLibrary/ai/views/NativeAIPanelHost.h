@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,8 +94,26 @@ public:
     void openCard(bool animated) override;
     void foldCard(bool animated) override;
 
+    // Makes the views of the entries added since the last turn (the newest 80 of them).
+    void flushStream() const;
+
 private:
     class FloatingWindow;
+    struct PendingEntry {
+        enum class Kind { group, card, bubble };
+        Kind kind = Kind::card;
+        std::string title;
+        std::function<void()> play;
+        std::size_t number = 0;
+        std::deque<std::pair<std::string, bool>> lines;
+        std::size_t dropped = 0;
+        bool collapsed = false;
+        std::string detail;
+    };
+    static void keepLine(std::deque<std::pair<std::string, bool>>& lines, std::size_t& dropped,
+                         const std::string& text, bool ok);
+    void trimPending();
+    void scheduleFlush();
     void install(QWidget& host, QWidget& view);
     void guard(QWidget& host);
     void placeCard();
@@ -110,8 +129,15 @@ private:
     QPointer<QWidget> dockHost_;
     std::function<void(bool)> showDock_;
     QPointer<QWidget> overlayHost_;
-    std::map<std::size_t, QPointer<NativeAIBubble>> bubbles_;
+    mutable std::map<std::size_t, QPointer<NativeAIBubble>> bubbles_;
     std::size_t nextBubble_ = 0;
+    // Entries not yet made (`flushStream`), and lines for the group already shown.
+    mutable std::deque<PendingEntry> pending_;
+    mutable PendingEntry* currentPending_ = nullptr;
+    mutable std::deque<std::pair<std::string, bool>> shownGroupLines_;
+    mutable std::size_t shownGroupDropped_ = 0;
+    mutable bool foldShownGroup_ = false;
+    mutable bool flushScheduled_ = false;
     bool cardFolding_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -135,6 +136,18 @@ NativeLabel* makeAILabel(const QString& text, int size, bool semibold, bool seco
     label->setLineBreakMode(LineBreakMode::wordWrap);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return label;
+}
+
+void animateAIEntry(QWidget& entry) {
+    constexpr int kAnimatedPerTurn = 8;
+    static int animated = 0;
+    if (!entry.isVisible() || animated >= kAnimatedPerTurn) {
+        return;
+    }
+    if (animated++ == 0) {
+        QTimer::singleShot(0, [] { animated = 0; });
+    }
+    animateAppear({&entry}, 0.03);
 }
 
 void makeAIAccessibleEntry(QWidget& entry, int role, const QString& label, bool keepChildren) {
@@ -361,6 +374,13 @@ void NativeAIActionGroup::refreshHeader() {
     body_->setHidden(collapsed_);
 }
 
+void NativeAIActionGroup::addHiddenLines(std::size_t count) {
+    if (count > 0) {
+        count_ += count;
+        refreshHeader();
+    }
+}
+
 void NativeAIActionGroup::addLine(const QString& text, bool ok) {
     ++count_;
     auto* row = new QWidget(body_);
@@ -380,9 +400,7 @@ void NativeAIActionGroup::addLine(const QString& text, bool ok) {
         delete oldest->widget();
         delete oldest;
     }
-    if (isVisible()) {
-        animateAppear({row}, 0.03);
-    }
+    animateAIEntry(*row);
     refreshHeader();
 }
 

@@ -103,6 +103,8 @@ public:
 
     explicit NativeAIActionGroup(const QString& title, QWidget* parent = nullptr);
     void addLine(const QString& text, bool ok);
+    // Counts lines that were never shown (a burst beyond the lines a group keeps).
+    void addHiddenLines(std::size_t count);
     void refreshHeader();
     void toggle();
     void setCollapsed(bool collapsed) { collapsed_ = collapsed; }
@@ -140,6 +142,10 @@ private:
     QString detail_;
     NativeLabel* detailLabel_ = nullptr;
 };
+
+// Runs the appear animation on a new entry of the panel: only on screen, and only for the first few of
+// one turn of the event loop (a burst of thousands comes in at once).
+void animateAIEntry(QWidget& entry);
 
 // Marks `entry` as one accessibility element of `role` named `label`, whose parts are not read one by one
 // (`keepChildren` leaves its controls reachable).

@@ -441,6 +441,7 @@ TEST_F(AIPanelHostFixture, rendersThePanelLightAndDark) {
                                           {"Ring out", "Stop short", "Somewhere between", "You choose"}));
         queue.runPending();
         host->setDecisionVisible(true);
+        host->flushStream();
         test::advanceAnimations(600);
         QWidget docked;
         docked.resize(340, 900);
