@@ -158,6 +158,8 @@ void NativeAIPanelContent::buildLayout() {
     questionChoicesLayout_->setSpacing(6);
     questionColumn->addWidget(questionChoices_);
     questionCard_->hide();
+    // The stream gives way first: the question and its choices keep their height.
+    questionCard_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(questionCard_);
 
     // 5. Undo AI Changes / Keep at the trailing edge.
