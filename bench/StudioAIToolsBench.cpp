@@ -1,7 +1,15 @@
 // The main-thread time of one AI tool call that changes a sound of 255 layers: adding a block, and
 // setting a layer with four curves of 64 points. The page's renders are scheduled, not awaited, so the
 // fake Studio's commit (a copy kept in the undo history, as the page keeps) is all that follows the tool.
-#include "PrivateFolderBenchMain.h"
+// Also the AI panel, headless: 1,000 activities in one turn of the main queue (goal 50 ms), the stream
+// held at 80 entries.
+#include "QtBenchMain.h"
+#include "ai/NativeStudioAIPanel.h"
+#include "ai/views/NativeAIPanelContent.h"
+#include "ai/views/NativeAIPanelHost.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/TestRun.h"
+#include "platform/UserDefaults.h"
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
 #include "studio/model/StudioKind.h"
@@ -80,9 +88,40 @@ void BM_SetLayerWithFourCurvesOn255Layers(benchmark::State& state) {
 }
 BENCHMARK(BM_SetLayerWithFourCurvesOn255Layers)->Unit(benchmark::kMillisecond);
 
+// A thousand finished tool calls reported in one turn, half of them layers (sound cards), half lines,
+// into a docked panel that already holds a full stream.
+void BM_ThousandActivitiesInOneTurn(benchmark::State& state) {
+    ManualMainQueue queue;
+    UserDefaults defaults(testRunFolder() / "ai-panel-defaults.json");
+    NativeStudioAIPanel panel(queue);
+    NativeAIPanelHost host(panel, defaults);
+    host.beep = [] {};
+    QWidget dock;
+    dock.resize(340, 800);
+    host.setDockHost(&dock, [](bool) {});
+    dock.show();
+    const std::string layer = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    for (int i = 0; i < 80; ++i) {
+        panel.addActivity("Earlier card", layer, true);
+    }
+    host.flushStream();
+    QApplication::sendPostedEvents();
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            panel.addActivity("Added a whoosh at 1.20 s. Layer id: " + layer,
+                              i % 2 == 0 ? std::optional<std::string>(layer) : std::nullopt, true);
+        }
+        // The end of the turn: the newest entries get their views.
+        host.flushStream();
+        QApplication::sendPostedEvents();
+    }
+    state.counters["entries"] = host.content().streamCount();
+}
+BENCHMARK(BM_ThousandActivitiesInOneTurn)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace zav
 
 int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
+    return zav::runQtBenchmarks(argc, argv);
 }

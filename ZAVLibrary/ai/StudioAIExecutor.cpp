@@ -2,6 +2,7 @@
 
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioAIHost.h"
+#include "ai/StudioAIQuestionTools.h"
 #include "ai/StudioAIReadingTools.h"
 #include "ai/StudioAISoundTools.h"
 #include "ai/StudioMCPJSON.h"
@@ -41,7 +42,7 @@ const std::vector<StudioAIToolEntry>& studioAIToolTable() {
         {"add_library_sound", true, studioAISyncTool<aiAddLibrarySound>},
         {"video_frames", false, aiVideoFrames},
         {"play", false, studioAISyncTool<aiPlay>},
-        {"ask_user", false},
+        {"ask_user", false, aiAskUser},
         {"set_mix", true, studioAISyncTool<aiSetMix>},
         {"duplicate_layer", true, studioAISyncTool<aiDuplicateLayer>},
         {"list_effects", false, aiListEffects},
@@ -51,8 +52,8 @@ const std::vector<StudioAIToolEntry>& studioAIToolTable() {
         {"find_sounds", false, aiFindSounds},
         {"describe_sound", false, aiDescribeSound},
         {"check_mix", false, aiCheckMix},
-        {"show_plan", false},
-        {"step", false},
+        {"show_plan", false, aiShowPlan},
+        {"step", false, aiStep},
     };
     return table;
 }

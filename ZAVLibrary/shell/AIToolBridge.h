@@ -48,6 +48,13 @@ public:
                              bool succeeded) = 0;
     virtual void setHasChanges(bool changed) = 0;
     virtual void setDecisionVisible(bool visible) = 0;
+    // The window the panel serves, with the bridge's Undo AI Changes and Keep; a panel that shows nothing
+    // needs none of it.
+    virtual void attach(NativeWindowController& window, std::function<void()> undo, std::function<void()> keep) {
+        (void)window;
+        (void)undo;
+        (void)keep;
+    }
 };
 
 // The read-only tools, for which no checkpoint is taken.

@@ -37,6 +37,7 @@
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
+#include "shell/StudioAIPanelAdapter.h"
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
@@ -85,6 +86,11 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
     // The desktop keeps no permission of its own: asking answers the state as it stands.
     services.requestNotifications = [access](NotificationAccess, const std::function<void(NotificationAccess)>& done) {
         done(access());
+    };
+    services.applyAIPanelStyle = [](const std::string&) {
+        if (StudioAIPanelAdapter* panel = StudioAIPanelAdapter::current()) {
+            panel->styleChosenInSettings();
+        }
     };
     services.connectAI = [&model, &mainQueue, server](QWidget* window, std::function<void()> onChange) {
         NativeConnectAISheet::open(window, NativeConnectAISheet::Services{model, *server, mainQueue, {}},

@@ -4,26 +4,15 @@
 #include "controls/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/settings/NativeBetaFeedback.h"
+#include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellSpeechQueue.h"
+#include "shell/StudioAIPanelAdapter.h"
 #include "voice/SpeechEngine.h"
 
 namespace zav {
 namespace {
-
-// The AI panel until Studio's AI panel exists: it keeps nothing and shows nothing.
-class DetachedAIPanel final : public AIPanel {
-public:
-    void clientConnected(const std::optional<std::string>&) override {}
-    void clientDisconnected() override {}
-    void beginWorking() override {}
-    void restartIdleTimer() override {}
-    std::vector<std::string> takeOutbox() override { return {}; }
-    void addActivity(const std::string&, const std::optional<std::string>&, bool) override {}
-    void setHasChanges(bool) override {}
-    void setDecisionVisible(bool) override {}
-};
 
 // The window's pool commands reach the Organize page's dialogs, whichever page the window holds now.
 class OrganizePoolBoard final : public NativeWindowController::PoolBoard {
@@ -54,7 +43,7 @@ ShellEnvironment makeDesktopShellEnvironment() {
     environment.setupView = makePlaceholderSetupView();
     // None given: the bridge asks the Studio page for its AI host.
     environment.studioAI = nullptr;
-    environment.aiPanel = std::make_shared<DetachedAIPanel>();
+    environment.aiPanel = std::make_shared<StudioAIPanelAdapter>(UserDefaults::standard());
     environment.speech = std::make_shared<ShellSpeechQueue>(SpeechEngine::shared().queue());
     environment.maintenance = std::make_shared<MaintenanceWindows>();
     std::weak_ptr<MaintenanceWindows> windows = environment.maintenance;
@@ -120,6 +109,8 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
         maintenance->attach(window);
     }
     ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
+    aiPanel = environment.aiPanel;
+    aiPanel->attach(window, [this] { ai.undoAIChanges(); }, [this] { ai.keepAIChanges(); });
     ai.rebuildStudioPage = [this] { this->window.rebuildStudioPage(); };
     window.onStudioTabClosed = [this] { ai.recycleStudioPage(); };
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });
@@ -156,6 +147,8 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
 
 WorkspaceLife::~WorkspaceLife() {
     shutdown();
+    // The panel outlives the window's pieces: its Undo and Keep no longer reach them.
+    aiPanel->attach(window, {}, {});
     if (maintenance) {
         maintenance->detach();
     }

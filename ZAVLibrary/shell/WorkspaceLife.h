@@ -56,6 +56,8 @@ public:
     // The bridge's Studio when the environment gives none: the Studio page's AI host.
     StudioAIAdapter studioAI;
     AIToolBridge ai;
+    // The panel the bridge drives (the environment's).
+    std::shared_ptr<AIPanel> aiPanel;
     DiagnosticTasks diagnostics;
     std::shared_ptr<MaintenanceWindows> maintenance;
 

@@ -118,6 +118,12 @@ public:
     virtual void leaveStudio() = 0;
     // Studio's side of the AI's tool calls; none while the page has no Studio session.
     virtual StudioAIHost* aiHost() { return nullptr; }
+    // What the page lends the AI panel: the dock beside the timeline and the page's root for the corner
+    // button (none before the editor is built), showing or hiding the dock, and playing one layer.
+    virtual QWidget* aiPanelDockHost() { return nullptr; }
+    virtual QWidget* aiPanelOverlayHost() { return nullptr; }
+    virtual void showAIPanelDock(bool show) { (void)show; }
+    virtual void playLayerForAI(const std::string& layerID) { (void)layerID; }
     // The open sound's edit history, for the Edit menu while Studio shows: nothing to step while the
     // start page shows.
     virtual bool canUndo() const { return false; }

@@ -3,6 +3,8 @@
 // running the real tool executor on an in-memory Studio sound: it adds a block, shapes the layer and puts
 // an effect on it, and every reply has its fixed form with 36-character upper-case ids. The reading tools
 // answer too: a new sound's snapshot, the effects on offer, and the mix check of a sound that is muted.
+// The question and plan tools reach the person: ask_user, which may wait for the person longer than the
+// SDK's default request time-out of 60 s, is called with a longer one.
 //   node mcp-studio-tools-test.cjs <zav-library> <mcp-fake-application>
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -77,6 +79,23 @@ async function main() {
         assert.equal(snapshot.layers[0].layer_id, layerId);
         assert.equal(snapshot.layers[0].muted, true);
         assert.equal(snapshot.layers[0].effects[0].on, false);
+        passed += 1;
+
+        const plan = await client.callTool({ name: 'show_plan', arguments: { steps: ['Listen', 'Add a tone'] } });
+        assert.equal(textOf(plan), "The plan is on the person's screen. Mark each step with step as you go.");
+        const step = await client.callTool({ name: 'step', arguments: { index: 1, status: 'done' } });
+        assert.equal(textOf(step), 'Noted.');
+        const askTimeout = 180000;
+        assert.ok(askTimeout > 60000);
+        const answered = await client.callTool(
+            { name: 'ask_user', arguments: { question: 'Dark or bright?', choices: ['Dark', 'Bright'] } },
+            undefined, { timeout: askTimeout });
+        assert.equal(answered.isError, false);
+        assert.equal(textOf(answered), 'The person answered: Dark');
+        const unasked = await client.callTool({ name: 'ask_user', arguments: { question: '' } },
+                                              undefined, { timeout: askTimeout });
+        assert.equal(unasked.isError, true);
+        assert.equal(textOf(unasked), 'Give the question.');
         passed += 1;
 
         await client.close();

@@ -13,6 +13,12 @@
 #include "maintenance/views/NativeDuplicatesController.h"
 #include "controls/NativeTableView.h"
 #include "ai/views/NativeConnectAISheet.h"
+#include "ai/NativeStudioAIPanel.h"
+#include "ai/views/NativeAILauncher.h"
+#include "ai/views/NativeAIPanelContent.h"
+#include "ai/views/NativeAIPanelHost.h"
+#include "ai/views/NativeAISmallViews.h"
+#include "shell/StudioAIPanelAdapter.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
 #include "delivery/views/NativeEditorDragArea.h"
@@ -1528,6 +1534,153 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     } else {
         running.window().showScreen(QStringLiteral("explorer"));
     }
+    running.settle();
+}
+
+// The AI panel as the AI bridge drives it in the running program: docked beside the timeline with the
+// AI's name, its plan and a new layer's card whose Play plays the layer; the group header folds; a
+// message waits for the next call; a question is answered by a click; Keep and Undo AI Changes close the
+// decision; the options menu moves the panel to the corner button (which folds and opens its card), to
+// the floating window (closed by its close button) and back to the dock, and Hide Panel hides it.
+TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
+    RunningApplication& running = app();
+    running.settle();
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    if (nav->isVisible()) {
+        running.click(*nav);
+    } else {
+        running.window().showScreen(QStringLiteral("studio"));
+    }
+    auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studioPage, nullptr);
+    ASSERT_TRUE(running.waitFor([&] {
+        return control(QStringLiteral("studioStartHeader")) != nullptr || control(QStringLiteral("studioCanvas")) != nullptr;
+    }, std::chrono::seconds(30)));
+    if (control(QStringLiteral("studioCanvas")) == nullptr) {
+        if (QWidget* templates = control(QStringLiteral("studioStart-templates"))) {
+            running.click(*templates);
+        }
+        NativeStudioTile* kindTile = nullptr;
+        for (auto* tile : running.mainWindow().findChildren<NativeStudioTile*>()) {
+            if (tile->isVisible() && tile->isEnabled()) {
+                kindTile = tile;
+                break;
+            }
+        }
+        ASSERT_NE(kindTile, nullptr);
+        running.click(*kindTile);
+        test::advanceAnimations(400);
+        ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; },
+                                    std::chrono::seconds(30)));
+    }
+    StudioPageSession& studioSession = studioPage->session();
+    ASSERT_FALSE(studioSession.mix().layers.empty());
+    const std::string layerID = studioSession.mix().layers.front().id;
+
+    StudioAIPanelAdapter* adapter = StudioAIPanelAdapter::current();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(adapter->panel(), nullptr);
+    NativeStudioAIPanel& panel = *adapter->panel();
+    NativeAIPanelHost& views = *adapter->views();
+    NativeAIPanelContent& content = views.content();
+    running.window().model().setStateValue("native:studio-ai-style", nlohmann::json());
+
+    adapter->clientConnected(std::string("claude-desktop"));
+    ASSERT_TRUE(running.waitFor([&] { return content.isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(content.parentWidget(), studioPage->aiPanelDockHost());
+    EXPECT_EQ(content.nameLabel().text(), QStringLiteral("Claude Desktop"));
+    EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Connected · ready"));
+    adapter->beginWorking();
+    panel.showPlan({"Listen", "Add a whoosh", "Mix"});
+    panel.markStep(0, "done", std::nullopt);
+    adapter->addActivity("Added a tone at 0.00 s. Layer id: " + layerID, layerID, true);
+    adapter->setHasChanges(true);
+    adapter->setDecisionVisible(true);
+    adapter->restartIdleTimer();
+    EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Working…"));
+    EXPECT_EQ(content.planCount().text(), QStringLiteral("1 of 3"));
+    views.flushStream();
+    test::runPostedEvents();
+
+    // Play on the card plays that layer.
+    auto* card = dynamic_cast<NativeAISoundCard*>(content.streamEntry(content.streamCount() - 1));
+    ASSERT_NE(card, nullptr);
+    running.click(card->playPill());
+    EXPECT_TRUE(running.waitFor([&] { return studioSession.transport().isPlaying(); }, std::chrono::seconds(20)));
+    studioSession.stopPlayback();
+    // The group's header folds and opens it.
+    NativeAIActionGroup* group = content.group();
+    ASSERT_NE(group, nullptr);
+    const bool folded = group->collapsed();
+    running.click(group->header());
+    EXPECT_NE(group->collapsed(), folded);
+    running.click(group->header());
+    EXPECT_EQ(group->collapsed(), folded);
+    // A message waits for the AI's next call.
+    content.field().setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(&content.field(), QStringLiteral("  Softer, please "));
+    running.click(content.sendPill());
+    views.flushStream();
+    EXPECT_EQ(adapter->takeOutbox(), std::vector<std::string>{"Softer, please"});
+    // A question is answered by a click on a choice.
+    Job<std::optional<std::string>> asked =
+        spawn(running.window().mainQueue(), panel.ask("Dark or bright?", {"Dark", "Bright"}));
+    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Waiting for your answer"));
+    const auto choices = content.questionChoices().findChildren<NativeStudioPill*>(QStringLiteral("aiQuestionChoice"));
+    ASSERT_EQ(choices.size(), 2);
+    running.click(*choices[1]);
+    ASSERT_TRUE(running.waitFor([&] { return asked.isDone(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(asked.result(), std::optional<std::string>("Bright"));
+    EXPECT_FALSE(content.questionCard().isVisible());
+    // Keep and Undo AI Changes each close the decision.
+    ASSERT_TRUE(content.decision().isVisible());
+    running.click(content.keepPill());
+    EXPECT_FALSE(content.decision().isVisible());
+    adapter->setDecisionVisible(true);
+    running.click(content.undoPill());
+    EXPECT_FALSE(content.decision().isVisible());
+
+    // The options menu: the corner button, whose click folds and opens the card.
+    running.click(content.menuButton());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Corner Button")));
+    EXPECT_EQ(*running.window().model().stateValue("native:studio-ai-style"), nlohmann::json("standard"));
+    NativeAILauncher& launcher = views.launcher();
+    ASSERT_TRUE(running.waitFor([&] { return launcher.isVisible() && views.card().isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(content.parentWidget(), &views.card());
+    running.click(launcher);
+    test::advanceAnimations(400);
+    EXPECT_TRUE(running.waitFor([&] { return !views.card().isVisible(); }, std::chrono::seconds(20)));
+    running.click(launcher);
+    test::advanceAnimations(400);
+    EXPECT_TRUE(running.waitFor([&] { return views.card().isVisible(); }, std::chrono::seconds(20)));
+    // The floating window, closed by the person.
+    running.click(content.menuButton());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Floating Window")));
+    ASSERT_NE(views.floatingWindow(), nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(views.floatingWindow()->windowTitle(), QStringLiteral("Your AI"));
+    EXPECT_FALSE(launcher.isVisible());
+    views.floatingWindow()->close();
+    EXPECT_TRUE(panel.dismissed());
+    // The AI connects again: the window returns; the menu docks the panel, and Hide Panel hides the dock.
+    adapter->clientConnected(std::string("claude-desktop"));
+    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
+    running.click(content.menuButton());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Docked in Studio")));
+    ASSERT_TRUE(running.waitFor([&] { return content.isVisible() && content.parentWidget() == studioPage->aiPanelDockHost(); },
+                                std::chrono::seconds(20)));
+    EXPECT_FALSE(views.floatingWindow()->isVisible());
+    running.click(content.menuButton());
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Hide Panel")));
+    EXPECT_TRUE(running.waitFor([&] { return !content.isVisible(); }, std::chrono::seconds(20)));
+    adapter->clientDisconnected();
+    EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Not connected"));
     running.settle();
 }
 

@@ -211,7 +211,7 @@ TEST_F(AIToolBridgeTest, withoutAGivenStudioTheBridgeWorksOnTheStudioPagesSessio
 
     EXPECT_EQ(call(*life, "no_such_tool"), studioMCPToolResult("Unknown tool no_such_tool.", true));
     EXPECT_TRUE(host.checkpoint) << "only the read-only tools go without a checkpoint";
-    EXPECT_EQ(call(*life, "show_plan"), studioMCPToolResult("Not built yet: show_plan.", true));
+    EXPECT_EQ(call(*life, "show_plan"), studioMCPToolResult("Give the steps, in order (up to 12).", true));
     EXPECT_EQ(call(*life, "get_project").at("isError"), false) << "the page's sound is read";
 
     // A changing call keeps the sound before it; Undo puts it back through the session.

@@ -155,6 +155,12 @@ void NativeStudioController::dockAIPanel(QWidget& panel) {
     fill->addWidget(&panel);
 }
 
+void NativeStudioController::playLayerForAI(const std::string& layerID) {
+    if (composed_ && session_) {
+        session_->playFromLayer(layerID);
+    }
+}
+
 void NativeStudioController::showAIDock(bool show) {
     StudioEditorWidgets& e = *editor_;
     NativeStudioSplitView* split = e.aiSplit;

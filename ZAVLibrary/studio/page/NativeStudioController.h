@@ -359,6 +359,11 @@ public:
     QWidget* aiDockHost() const;
     // Puts the AI panel's view into the dock, filling it; the panel shows it with `showAIDock`.
     void dockAIPanel(QWidget& panel);
+    // The AI panel's loans (the page's side of `StudioPage`).
+    QWidget* aiPanelDockHost() override { return aiDockHost(); }
+    QWidget* aiPanelOverlayHost() override { return root_.get(); }
+    void showAIPanelDock(bool show) override { showAIDock(show); }
+    void playLayerForAI(const std::string& layerID) override;
     const StudioPreviewWidgets& previewWidgets() const { return *preview_; }
 
     // ---- The AI's checkpoint, as the AI connection asks the page
