@@ -2,6 +2,7 @@
 // published only while its key is still the current one.
 
 #include "SearchModelSupport.h"
+#include "model/SearchResultKind.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ TEST_F(InteractiveSearchTest, anEmptyQueryRunsOnlyFrom256Sounds) {
     EXPECT_EQ(changes, changesBefore);
 
     numberedLibrary(256);
+    setSearchResultKind(true, *model);
     model->setFilter("favorites");
     model->toggleFavorites({model->items()[3].id, model->items()[1].id});
     ASSERT_TRUE(runInteractive().has_value());
@@ -145,8 +147,37 @@ TEST_F(InteractiveSearchTest, theProjectStoreIsOpenedOnlyForAProjectFilter) {
     EXPECT_TRUE(model->projectMembers("project:").empty());
 }
 
+// A keystroke ranks the list by name only while a page shows it: choosing that kind is a new request
+// whose run ranks both lists, and the list by meaning stays the same either way.
+TEST_F(InteractiveSearchTest, theListByNameIsRankedOnlyWhileAPageShowsIt) {
+    numberedLibrary(300);
+    model->setQuery("chime 12");
+    ASSERT_TRUE(runInteractive());
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, true), nullptr);
+    const std::vector<std::string> meaningOnly = rowNames(false);
+    EXPECT_FALSE(meaningOnly.empty());
+
+    setSearchResultKind(true, *model);
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, false), nullptr) << "a new request";
+    const auto before = model->librarySearch().interactiveRequest();
+    ASSERT_TRUE(runInteractive());
+    EXPECT_NE(model->librarySearch().interactiveRequest(), before);
+    EXPECT_EQ(rowNames(false), meaningOnly);
+    const std::vector<std::string> byName = rowNames(true);
+    EXPECT_FALSE(byName.empty());
+    for (const std::string& name : byName) {
+        EXPECT_NE(name.find("12"), std::string::npos) << name;
+    }
+
+    setSearchResultKind(false, *model);
+    ASSERT_TRUE(runInteractive());
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, true), nullptr);
+    EXPECT_EQ(rowNames(false), meaningOnly);
+}
+
 TEST_F(InteractiveSearchTest, whileARunIsPendingThereAreNoRows) {
     numberedLibrary(300);
+    setSearchResultKind(true, *model);
     model->setQuery("chime");
     const auto job = model->startInteractiveSearch(std::nullopt, true);
     ASSERT_TRUE(job);
@@ -238,6 +269,7 @@ TEST_F(InteractiveSearchTest, meaningScoresAreUsedWhileTheyBelongToTheQuery) {
 
 TEST_F(InteractiveSearchTest, hostileQueriesSearchWithoutFailing) {
     numberedLibrary(300);
+    setSearchResultKind(true, *model);
     const std::vector<std::string> queries = {
         "(.*)+[", "?!.,;", std::string("so\xff\xfe und"), std::string(10000, 'a'), "\\d+$^", "tag:Sound"};
     for (const auto& query : queries) {
