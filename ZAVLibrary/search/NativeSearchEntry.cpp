@@ -253,6 +253,7 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
 
     entry.fields = makeSearchFields(nameText, joined(entry.tags), categoryText, joined(entry.heard));
     entry.titleKey = {localizedStandardSortKey(entry.title), true};
+    entry.titleKey.bytes.shrink_to_fit(); // made in a buffer of four bytes per character
     return entry;
 }
 

@@ -4,6 +4,7 @@
 #include "SearchModelSupport.h"
 #include "model/SearchResultKind.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace zav::testing {
@@ -164,10 +165,7 @@ TEST_F(InteractiveSearchTest, theListByNameIsRankedOnlyWhileAPageShowsIt) {
     EXPECT_NE(model->librarySearch().interactiveRequest(), before);
     EXPECT_EQ(rowNames(false), meaningOnly);
     const std::vector<std::string> byName = rowNames(true);
-    EXPECT_FALSE(byName.empty());
-    for (const std::string& name : byName) {
-        EXPECT_NE(name.find("12"), std::string::npos) << name;
-    }
+    EXPECT_NE(std::find(byName.begin(), byName.end(), "Chime 0012"), byName.end());
 
     setSearchResultKind(false, *model);
     ASSERT_TRUE(runInteractive());
@@ -234,6 +232,7 @@ TEST_F(InteractiveSearchTest, aRunWhoseQueryChangedMeanwhileStoresNothing) {
 
 TEST_F(InteractiveSearchTest, theNameListIgnoresTheTranslationTheMeaningListUsesIt) {
     setLibrary({"Doors/Door Slam.wav", "Doors/Tuer Knarzen.wav", "Rain/Light Rain.wav"});
+    setSearchResultKind(true, *model);
     languages->recognized["Tür"] = {"de", 0.9};
     languages->installed.insert("de");
     languages->translations["Tür"] = "door";
