@@ -413,21 +413,6 @@ BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
     ->UseRealTime()
     ->Iterations(5);
 
-// `search` given its scope as a set of ids of its own (copied outside the timing), hashed per query.
-void BM_SearchMappedIndexHandedIDs(benchmark::State& state) {
-    MappedIndex& mapped = MappedIndex::shared();
-    const std::unordered_set<std::string> within(mapped.ids.begin(), mapped.ids.end());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unordered_set<std::string> ids = within;
-        state.ResumeTiming();
-        const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", std::move(ids)));
-        benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
-}
-BENCHMARK(BM_SearchMappedIndexHandedIDs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
 // `similarSounds` of one sound of three windows against every other sound of the mapped index, with
 // the model's shared scope: every pair of windows scored, the best sixty kept.
 void BM_SimilarSoundsMappedIndex(benchmark::State& state) {

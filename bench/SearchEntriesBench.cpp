@@ -52,9 +52,9 @@ std::size_t heapBytes(const std::vector<std::string>& texts) {
 // (allocator overhead not counted).
 std::size_t entryBytes(const NativeSearchEntry& e) {
     std::size_t bytes = sizeof(NativeSearchEntry);
-    for (const std::string* text :
-         {&e.item.id, &e.item.name, &e.item.file, &e.item.pack, &e.item.category, &e.item.rel, &e.title,
-          &e.pool, &e.poolName, &e.fields.name, &e.fields.tags, &e.fields.category, &e.fields.heard}) {
+    for (const std::string* text : {&e.item.id, &e.item.name, &e.item.file, &e.item.pack, &e.item.category,
+                                    &e.item.rel, &e.title, &e.pool, &e.poolName, &e.fields.name,
+                                    &e.fields.tags, &e.fields.category, &e.fields.heard, &e.titleKey.bytes}) {
         bytes += heapBytes(*text);
     }
     for (const std::vector<std::string>* list :

@@ -9,6 +9,7 @@
 #include "model/LibraryModelState.h"
 #include "model/NativeStateValues.h"
 #include "model/ProjectServices.h"
+#include "model/SearchResultKind.h"
 #include "platform/Failure.h"
 #include "platform/ThreadPool.h"
 #include "search/NearSynonymMeaning.h"
@@ -58,6 +59,7 @@ LibrarySearch::interactiveSearchKey(const std::optional<std::string>& sortKey, b
     if (sortKey) {
         key.tableSort = NativeSearchSort{*sortKey, ascending};
     }
+    key.byName = prefersNameResults(model_.stateStore().state());
     return key;
 }
 
@@ -151,6 +153,9 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     environment.pool = &run.workers.threadPool();
     if (run.expandedQuery.empty()) {
         NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop);
+        if (!run.key.byName) {
+            return {std::move(rows), {}};
+        }
         return {rows, std::move(rows)};
     }
     NativeQueryInterpretation meaning =
@@ -175,6 +180,9 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
                           bound ? &*bound : run.assessment.get(), audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
+    }
+    if (!run.key.byName) {
+        return {std::move(byMeaning), {}};
     }
     NativeSearchConfiguration byNameOnly = run.configuration;
     byNameOnly.mode = "name";
@@ -242,7 +250,8 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
 const NativeSearchRows* LibrarySearch::interactiveResults(const std::optional<std::string>& sortKey,
                                                           bool ascending, bool byName) {
     if (!interactiveCompleted_ || !interactiveRows_ ||
-        *interactiveCompleted_ != interactiveSearchKey(sortKey, ascending)) {
+        *interactiveCompleted_ != interactiveSearchKey(sortKey, ascending) ||
+        (byName && !interactiveCompleted_->byName)) {
         return nullptr;
     }
     return byName ? &interactiveRows_->name : &interactiveRows_->meaning;

@@ -7,7 +7,6 @@
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
 #include "model/LibrarySearch.h"
-#include "platform/LocalizedCompare.h"
 #include "platform/ThreadPool.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
@@ -56,7 +55,7 @@ NativeSearchRows titleOrderRows(std::span<const NativeSearchEntry> entries, int 
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     for (const NativeSearchEntry& entry : entries) {
-        keys.push_back(localizedStandardSortKey(entry.title));
+        keys.push_back(searchTitleKey(entry));
     }
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -47,7 +47,7 @@ public:
     using SharedEntries = std::shared_ptr<const Entries>;
     using TranslationRules = std::vector<NativeSearchTranslationRule>;
 
-    // A request of the interactive search. Two keys are the same request when all ten fields are equal.
+    // A request of the interactive search. Two keys are the same request when all fields are equal.
     struct InteractiveSearchKey {
         std::int64_t metadata = 0; // search metadata revision
         std::int64_t list = 0;     // list revision, without waveform changes unless sorted by duration
@@ -59,6 +59,9 @@ public:
         std::vector<std::string> options; // the seven search settings as texts
         std::set<std::string> selection;  // the selected sounds for the filter "selected", else empty
         std::optional<NativeSearchSort> tableSort;
+        // A page shows the list by name (the result kind the user chose): only then is it ranked, so
+        // a keystroke ranks once while the pages show the list by meaning.
+        bool byName = false;
 
         bool operator==(const InteractiveSearchKey&) const = default;
     };
@@ -144,8 +147,8 @@ public:
     // The run for the current key, started or reused; none when nothing runs.
     std::optional<Job<void>> startInteractiveSearch(const std::optional<std::string>& sortKey,
                                                     bool ascending);
-    // The rows of the completed run when it belongs to the key built now; null otherwise. Valid until
-    // the next interactive search change.
+    // The rows of the completed run when it belongs to the key built now; null otherwise (and for the
+    // list by name while no page shows it). Valid until the next interactive search change.
     const NativeSearchRows* interactiveResults(const std::optional<std::string>& sortKey, bool ascending,
                                                bool byName);
     bool interactiveSearchPending() const;

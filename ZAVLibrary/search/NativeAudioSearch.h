@@ -270,6 +270,10 @@ public:
     public:
         explicit SharedScope(std::shared_ptr<const std::unordered_set<std::string>> ids)
             : ids_(std::move(ids)) {}
+        // A new scope of `ids`. Its first query hashes every id; keep the scope for the queries after.
+        static SharedScope of(std::unordered_set<std::string> ids) {
+            return SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(ids)));
+        }
         const std::shared_ptr<const std::unordered_set<std::string>>& ids() const { return ids_; }
         bool empty() const { return !ids_ || ids_->empty(); }
 
@@ -375,7 +379,6 @@ public:
     Task<std::set<std::string>> currentDocumentIDs(std::vector<Document> documents);
 
     // The sounds of `within` scored against a description: those that stand out, and every z-score.
-    Task<Assessment> search(std::string query, std::unordered_set<std::string> within);
     Task<Assessment> search(std::string query, SharedScope within);
     // Each record's z-score for each prompt, in prompt order.
     Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts);
@@ -384,7 +387,6 @@ public:
     Task<std::unordered_map<std::string, std::vector<float>>> searchBatch(std::vector<std::string> prompts,
                                                                           SharedScope within);
     // The sounds of `within` that sound like the one under `key`, best first.
-    Task<std::vector<ScoredKey>> similarSounds(std::string key, std::unordered_set<std::string> within);
     Task<std::vector<ScoredKey>> similarSounds(std::string key, SharedScope within);
 
     // What the index holds now, for diagnostics and tests.

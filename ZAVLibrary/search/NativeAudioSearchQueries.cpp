@@ -537,14 +537,6 @@ std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> q
 
 // ---- The queries ------------------------------------------------------------------------------------
 
-Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
-                                                              std::unordered_set<std::string> within) {
-    auto run =
-        search(std::move(query),
-               SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
-    co_return co_await run;
-}
-
 Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query, SharedScope within) {
     auto self = shared_from_this();
     co_await resumeOn(executor());
@@ -704,14 +696,6 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts, SharedScope wit
         result.emplace(*flat[i].first, std::move(values[i]));
     }
     co_return result;
-}
-
-Task<std::vector<NativeAudioSearch::ScoredKey>>
-NativeAudioSearch::similarSounds(std::string key, std::unordered_set<std::string> within) {
-    auto run = similarSounds(
-        std::move(key),
-        SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(within))));
-    co_return co_await run;
 }
 
 Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds(std::string key,

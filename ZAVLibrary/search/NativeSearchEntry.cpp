@@ -1,5 +1,6 @@
 #include "search/NativeSearchEntry.h"
 
+#include "platform/LocalizedCompare.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 #include "search/PoolInference.h"
@@ -251,7 +252,13 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
     categoryText += joined(entry.folders);
 
     entry.fields = makeSearchFields(nameText, joined(entry.tags), categoryText, joined(entry.heard));
+    entry.titleKey = {localizedStandardSortKey(entry.title), true};
+    entry.titleKey.bytes.shrink_to_fit(); // made in a buffer of four bytes per character
     return entry;
+}
+
+std::string searchTitleKey(const NativeSearchEntry& entry) {
+    return entry.titleKey.computed ? entry.titleKey.bytes : localizedStandardSortKey(entry.title);
 }
 
 SearchChunking searchChunking(std::size_t entryCount, std::size_t processors) {

@@ -39,6 +39,18 @@ struct NativeSearchInput {
     bool operator==(const NativeSearchInput&) const = default;
 };
 
+// The collation key of a sound's title (localizedStandardSortKey), made once with the entry so that
+// ordering rows by title compares bytes instead of making a key per row and keystroke. Derived from the
+// title, so it takes no part in comparing entries. Scoring orders by it only when `computed` is set;
+// entries assembled member by member leave it unset and get their key made when ordered. Who changes
+// the title of an entry that carries a key must reset it (`titleKey = {}`) or store the new title's.
+struct NativeSearchTitleKey {
+    std::string bytes;
+    bool computed = false;
+
+    bool operator==(const NativeSearchTitleKey&) const { return true; }
+};
+
 // One sound as search sees it. A plain value; ranking reads it from many threads at once.
 struct NativeSearchEntry {
     LibrarySnapshot::Item item;         // the sound (item.id is the sound id)
@@ -54,6 +66,7 @@ struct NativeSearchEntry {
     std::vector<std::string> folders; // folders holding the sound, outermost first, without the pack's
     std::optional<std::string> kind;  // lower-case kind folder ("metal" beside "wood" and "glass")
     std::set<int> kindFamily;         // vocabulary groups the kind names; empty without a kind
+    NativeSearchTitleKey titleKey;    // the title's collation key, made by makeSearchEntry
 
     const std::string& id() const { return item.id; }
 
@@ -82,8 +95,11 @@ std::vector<std::string> automaticSoundTags(const LibrarySnapshot::Item& item, s
 // without every piece equal to `pack`.
 std::vector<std::string> searchEntryFolders(std::string_view rel, std::string_view pack);
 
-// One entry, with no kind (kinds need the whole library: makeSearchEntries). The last three arguments
-// are the catalogue's inference pools, keywords and names.
+// The stored title key when the entry carries one, else a key made now from the title.
+std::string searchTitleKey(const NativeSearchEntry& entry);
+
+// One entry, with no kind (kinds need the whole library: makeSearchEntries); its title key is made. The last
+// three arguments are the catalogue's inference pools, keywords and names.
 NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
                                   const std::vector<NativeSearchCatalog::InferencePool>& inferencePools,
                                   const NativeSearchPoolKeywords& poolKeywords,

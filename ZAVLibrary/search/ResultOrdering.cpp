@@ -209,9 +209,13 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             }
         }
     }
-    std::vector<std::string> keys;
+    // Each row's key: the entry's stored title key where it has one, else a key made here (a table
+    // column's text, or the title of an entry built without its key).
+    std::vector<std::string_view> keys;
+    std::vector<std::string> madeKeys;
     if (!numeric) {
         keys.resize(rows.size());
+        madeKeys.resize(rows.size());
         auto makeKeys = [&](std::size_t chunk) {
             const std::size_t begin = chunk * 256;
             const std::size_t end = std::min(begin + 256, rows.size());
@@ -220,9 +224,14 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                     continue;
                 }
                 const NativeSearchEntry& entry = *rows[i].entry;
+                if (!sort && entry.titleKey.computed) {
+                    keys[i] = entry.titleKey.bytes;
+                    continue;
+                }
                 // The title is read where it is; only a table column's text is made.
-                keys[i] = sort ? localizedStandardSortKey(sortText(entry, sort->key))
-                               : localizedStandardSortKey(entry.title);
+                madeKeys[i] = sort ? localizedStandardSortKey(sortText(entry, sort->key))
+                                   : localizedStandardSortKey(entry.title);
+                keys[i] = madeKeys[i];
             }
         };
         const std::size_t chunks = (rows.size() + 255) / 256;

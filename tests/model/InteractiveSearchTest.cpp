@@ -2,7 +2,9 @@
 // published only while its key is still the current one.
 
 #include "SearchModelSupport.h"
+#include "model/SearchResultKind.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace zav::testing {
@@ -43,6 +45,7 @@ TEST_F(InteractiveSearchTest, anEmptyQueryRunsOnlyFrom256Sounds) {
     EXPECT_EQ(changes, changesBefore);
 
     numberedLibrary(256);
+    setSearchResultKind(true, *model);
     model->setFilter("favorites");
     model->toggleFavorites({model->items()[3].id, model->items()[1].id});
     ASSERT_TRUE(runInteractive().has_value());
@@ -145,8 +148,34 @@ TEST_F(InteractiveSearchTest, theProjectStoreIsOpenedOnlyForAProjectFilter) {
     EXPECT_TRUE(model->projectMembers("project:").empty());
 }
 
+// A keystroke ranks the list by name only while a page shows it: choosing that kind is a new request
+// whose run ranks both lists, and the list by meaning stays the same either way.
+TEST_F(InteractiveSearchTest, theListByNameIsRankedOnlyWhileAPageShowsIt) {
+    numberedLibrary(300);
+    model->setQuery("chime 12");
+    ASSERT_TRUE(runInteractive());
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, true), nullptr);
+    const std::vector<std::string> meaningOnly = rowNames(false);
+    EXPECT_FALSE(meaningOnly.empty());
+
+    setSearchResultKind(true, *model);
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, false), nullptr) << "a new request";
+    const auto before = model->librarySearch().interactiveRequest();
+    ASSERT_TRUE(runInteractive());
+    EXPECT_NE(model->librarySearch().interactiveRequest(), before);
+    EXPECT_EQ(rowNames(false), meaningOnly);
+    const std::vector<std::string> byName = rowNames(true);
+    EXPECT_NE(std::find(byName.begin(), byName.end(), "Chime 0012"), byName.end());
+
+    setSearchResultKind(false, *model);
+    ASSERT_TRUE(runInteractive());
+    EXPECT_EQ(model->interactiveResults(std::nullopt, true, true), nullptr);
+    EXPECT_EQ(rowNames(false), meaningOnly);
+}
+
 TEST_F(InteractiveSearchTest, whileARunIsPendingThereAreNoRows) {
     numberedLibrary(300);
+    setSearchResultKind(true, *model);
     model->setQuery("chime");
     const auto job = model->startInteractiveSearch(std::nullopt, true);
     ASSERT_TRUE(job);
@@ -203,6 +232,7 @@ TEST_F(InteractiveSearchTest, aRunWhoseQueryChangedMeanwhileStoresNothing) {
 
 TEST_F(InteractiveSearchTest, theNameListIgnoresTheTranslationTheMeaningListUsesIt) {
     setLibrary({"Doors/Door Slam.wav", "Doors/Tuer Knarzen.wav", "Rain/Light Rain.wav"});
+    setSearchResultKind(true, *model);
     languages->recognized["Tür"] = {"de", 0.9};
     languages->installed.insert("de");
     languages->translations["Tür"] = "door";
@@ -238,6 +268,7 @@ TEST_F(InteractiveSearchTest, meaningScoresAreUsedWhileTheyBelongToTheQuery) {
 
 TEST_F(InteractiveSearchTest, hostileQueriesSearchWithoutFailing) {
     numberedLibrary(300);
+    setSearchResultKind(true, *model);
     const std::vector<std::string> queries = {
         "(.*)+[", "?!.,;", std::string("so\xff\xfe und"), std::string(10000, 'a'), "\\d+$^", "tag:Sound"};
     for (const auto& query : queries) {

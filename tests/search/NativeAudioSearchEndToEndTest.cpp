@@ -90,12 +90,13 @@ TEST_F(NativeAudioSearchEndToEndTest, SoundsAreFoundByDescriptionAndByEachOther)
     for (const auto& document : documents) {
         all.insert(document.id);
     }
-    const auto high = run(index->search("high tone", all));
+    const auto scope = NativeAudioSearch::SharedScope::of(all);
+    const auto high = run(index->search("high tone", scope));
     EXPECT_TRUE(best(high.z.toMap()).starts_with("tone4")) << best(high.z.toMap());
-    EXPECT_EQ(best(run(index->search("low hum", all)).z.toMap()), "hum");
-    EXPECT_TRUE(best(run(index->search("noise", all)).z.toMap()).starts_with("noise"));
+    EXPECT_EQ(best(run(index->search("low hum", scope)).z.toMap()), "hum");
+    EXPECT_TRUE(best(run(index->search("noise", scope)).z.toMap()).starts_with("noise"));
 
-    const auto similar = run(index->similarSounds("tone4k", all));
+    const auto similar = run(index->similarSounds("tone4k", scope));
     ASSERT_FALSE(similar.empty());
     EXPECT_TRUE(similar.front().first == "tone4200" || similar.front().first == "tone4k-long")
         << similar.front().first;
@@ -110,7 +111,7 @@ TEST_F(NativeAudioSearchEndToEndTest, SoundsAreFoundByDescriptionAndByEachOther)
     index = makeIndex();
     EXPECT_EQ(run(index->currentDocumentIDs(documents)).size(), documents.size());
     EXPECT_EQ(run(index->records()), records);
-    const auto again = run(index->search("high tone", all));
+    const auto again = run(index->search("high tone", scope));
     EXPECT_EQ(again.z.size(), high.z.size());
     for (const auto& [key, z] : high.z.toMap()) {
         EXPECT_NEAR(again.z.at(key), z, 1e-9) << key;

@@ -483,7 +483,7 @@ TenSounds indexTenSounds(Library& library) {
     return made;
 }
 
-// A scope shared between queries gives the answers of the same ids handed over as a set, also after the
+// A scope shared between queries gives the answers of a new scope of the same ids, also after the
 // records change under it; an answer already given keeps reading its own keys.
 TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOfTheRecords) {
     Library library("shared-scope");
@@ -495,11 +495,12 @@ TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOf
 
     const auto checkSame = [&](const std::string& when) {
         const auto shared = harness.run(harness.index->search("bright", scope));
-        const auto handed = harness.run(harness.index->search("bright", ids));
+        const auto handed =
+            harness.run(harness.index->search("bright", NativeAudioSearch::SharedScope::of(ids)));
         EXPECT_EQ(shared.z.toMap(), handed.z.toMap()) << when;
         EXPECT_EQ(shared.standing, handed.standing) << when;
         EXPECT_EQ(harness.run(harness.index->similarSounds("s5", scope)),
-                  harness.run(harness.index->similarSounds("s5", ids)))
+                  harness.run(harness.index->similarSounds("s5", NativeAudioSearch::SharedScope::of(ids))))
             << when;
         return shared;
     };

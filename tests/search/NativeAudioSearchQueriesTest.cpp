@@ -177,7 +177,8 @@ TEST(NativeAudioSearchQueriesTest, ASearchScoresOnlyTheSoundsItMayReturn) {
     for (int i = 0; i < 10; ++i) {
         within.insert(keyOf(i));
     }
-    const auto assessment = index.run(index.index->search("bright", within));
+    const auto assessment =
+        index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
     ASSERT_EQ(assessment.z.size(), 10u);
     EXPECT_FALSE(assessment.z.contains("hidden")) << "never scored, though it would score highest";
     // The best window of each sound: 0, 0.05, …, 0.45; mean 0.225.
@@ -192,23 +193,27 @@ TEST(NativeAudioSearchQueriesTest, ASearchScoresOnlyTheSoundsItMayReturn) {
     EXPECT_TRUE(assessment.standing.empty()) << "an even spread has nothing standing out";
 
     // Fewer than eight sounds: absolute values.
-    const auto few = index.run(index.index->search("bright", {keyOf(9), keyOf(4), keyOf(1), "hidden"}));
+    const auto few = index.run(index.index->search(
+        "bright", NativeAudioSearch::SharedScope::of({keyOf(9), keyOf(4), keyOf(1), "hidden"})));
     EXPECT_EQ(few.z.size(), 3u);
     EXPECT_NEAR(few.z.at(keyOf(9)), 4.5, 1e-5);
     EXPECT_NEAR(few.z.at(keyOf(4)), 2.0, 1e-5);
     EXPECT_NEAR(few.z.at("hidden"), 10.0, 1e-5);
     EXPECT_EQ(few.standing, few.z.toMap());
 
-    EXPECT_TRUE(index.run(index.index->search("bright", {})).z.empty()) << "an empty set selects nothing";
+    EXPECT_TRUE(index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of({}))).z.empty())
+        << "an empty set selects nothing";
 }
 
 TEST(NativeAudioSearchQueriesTest, AQueryWithoutWordsOrAnEmptyIndexNeverTouchesTheModel) {
     Scored index("no-words", {{"a", {axis(0)}}});
-    EXPECT_TRUE(index.run(index.index->search("?! -- ...", {"a"})).z.empty());
+    EXPECT_TRUE(
+        index.run(index.index->search("?! -- ...", NativeAudioSearch::SharedScope::of({"a"}))).z.empty());
     EXPECT_EQ(index.models.textLoads, 0);
 
     Harness empty("empty-index");
-    EXPECT_TRUE(empty.run(empty.index->search("bright", {"a"})).z.empty());
+    EXPECT_TRUE(
+        empty.run(empty.index->search("bright", NativeAudioSearch::SharedScope::of({"a"}))).z.empty());
     EXPECT_TRUE(empty.run(empty.index->searchBatch({"bright"})).empty());
     EXPECT_EQ(empty.models.textLoads, 0);
     EXPECT_EQ(empty.run(empty.index->status()).uses, 4) << "each query still counts its start and end";
@@ -280,7 +285,8 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
     }
     within.erase("second-window");
 
-    const auto similar = index.run(index.index->similarSounds("ref", within));
+    const auto similar =
+        index.run(index.index->similarSounds("ref", NativeAudioSearch::SharedScope::of(within)));
     ASSERT_EQ(similar.size(), 60u) << "61 qualify; the lowest is dropped";
     EXPECT_TRUE(std::none_of(similar.begin(), similar.end(), [](const auto& s) { return s.first == "ref"; }));
     EXPECT_TRUE(std::none_of(similar.begin(), similar.end(), [](const auto& s) {
@@ -291,13 +297,15 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
     EXPECT_NEAR(similar[0].second, 0.6 + 0.005 * 29, 1e-6);
 
     // With fewer candidates the one exactly at the threshold stays and the one below does not.
-    const auto few = index.run(index.index->similarSounds("ref", {"exact", "below", "second-window", "ref"}));
+    const auto few = index.run(index.index->similarSounds(
+        "ref", NativeAudioSearch::SharedScope::of({"exact", "below", "second-window", "ref"})));
     ASSERT_EQ(few.size(), 2u);
     EXPECT_EQ(few[0].first, "second-window") << "the best pair of windows counts";
     EXPECT_FLOAT_EQ(static_cast<float>(few[0].second), 1.0f);
     EXPECT_EQ(few[1].first, "exact");
 
-    EXPECT_TRUE(index.run(index.index->similarSounds("unknown", within)).empty());
+    EXPECT_TRUE(
+        index.run(index.index->similarSounds("unknown", NativeAudioSearch::SharedScope::of(within))).empty());
     EXPECT_EQ(index.models.textLoads, 0) << "no model is needed";
 }
 
@@ -354,7 +362,8 @@ TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSo
     const Values z =
         NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
     ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
-    const auto assessment = index.run(index.index->search("bright", within));
+    const auto assessment =
+        index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
     ASSERT_EQ(assessment.z.size(), z.size());
     for (const auto& [key, value] : z) {
         ASSERT_TRUE(assessment.z.contains(key)) << key;
@@ -381,7 +390,10 @@ TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSo
         NativeAudioSearch::sortByScoreThenKey(expected);
         ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
         expected.resize(NativeAudioSearch::kSimilarLimit);
-        EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference), within)), expected) << reference;
+        EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference),
+                                                       NativeAudioSearch::SharedScope::of(within))),
+                  expected)
+            << reference;
     }
 }
 
@@ -396,11 +408,13 @@ TEST(NativeAudioSearchQueriesTest, ACancelledQueryReturnsNothing) {
         within.insert(sound.first);
     }
     // The job is cancelled before it starts; it fails instead of returning part of an answer.
-    auto job = spawn(index.main, index.index->similarSounds(keyOf(0), within));
+    auto job =
+        spawn(index.main, index.index->similarSounds(keyOf(0), NativeAudioSearch::SharedScope::of(within)));
     job.cancel();
     ASSERT_TRUE(index.main.runUntil([&] { return job.isDone(); }));
     EXPECT_THROW(job.result(), CancellationError);
-    auto search = spawn(index.main, index.index->search("bright", within));
+    auto search =
+        spawn(index.main, index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
     search.cancel();
     ASSERT_TRUE(index.main.runUntil([&] { return search.isDone(); }));
     EXPECT_THROW(search.result(), CancellationError);

@@ -219,11 +219,11 @@ TEST(NativeAudioSearchTest, TheTextModelIsReleasedAfterThreeMinutesWithoutQuerie
     Harness harness("idle");
     harness.installCache({{"a", memoryRecord({axis(0)})}});
     auto& index = *harness.index;
-    harness.run(index.search("hum", {"a"}));
+    harness.run(index.search("hum", NativeAudioSearch::SharedScope::of({"a"})));
     EXPECT_EQ(harness.run(index.status()).uses, 2);
 
     harness.main.advance(100);
-    harness.run(index.search("hiss", {"a"}));
+    harness.run(index.search("hiss", NativeAudioSearch::SharedScope::of({"a"})));
     harness.main.advance(80); // 180 s after the first query: a newer query keeps the model
     auto status = harness.run(index.status());
     EXPECT_TRUE(status.textModelLoaded);
@@ -239,7 +239,7 @@ TEST(NativeAudioSearchTest, TheTextModelIsReleasedAfterThreeMinutesWithoutQuerie
     EXPECT_TRUE(status.queryTexts.empty());
 
     // The next query loads the model again.
-    harness.run(index.search("hum", {"a"}));
+    harness.run(index.search("hum", NativeAudioSearch::SharedScope::of({"a"})));
     EXPECT_EQ(harness.models.textLoads, 2);
     EXPECT_EQ(harness.models.textPredictions, 3);
 }
@@ -250,7 +250,8 @@ TEST(NativeAudioSearchTest, AFailedQueryArmsTheIdleReleaseToo) {
     harness.models.textOverride = [](const ModelFeatures&) {
         return FakeModels::output(std::vector<float>(kDims, std::numeric_limits<float>::quiet_NaN()));
     };
-    EXPECT_EQ(harness.failureOf(harness.index->search("hum", {"a"})), Kind::invalidModel);
+    EXPECT_EQ(harness.failureOf(harness.index->search("hum", NativeAudioSearch::SharedScope::of({"a"}))),
+              Kind::invalidModel);
     EXPECT_EQ(harness.run(harness.index->status()).uses, 2);
     EXPECT_TRUE(harness.run(harness.index->status()).textModelLoaded);
     harness.main.advance(180);
@@ -261,7 +262,7 @@ TEST(NativeAudioSearchTest, AFailedQueryArmsTheIdleReleaseToo) {
 TEST(NativeAudioSearchTest, TheIdleReleaseDoesNotKeepTheIndexAlive) {
     Harness harness("idle-weak");
     harness.installCache({{"a", memoryRecord({axis(0)})}});
-    harness.run(harness.index->search("hum", {"a"}));
+    harness.run(harness.index->search("hum", NativeAudioSearch::SharedScope::of({"a"})));
     std::weak_ptr<NativeAudioSearch> weak = harness.index;
     harness.index.reset();
     EXPECT_TRUE(weak.expired());

@@ -669,6 +669,42 @@ TEST(NativeSearchRanking, resultsAreTheSameWithAndWithoutThePrefilter) {
     EXPECT_GT(matched, 10'000u) << "the queries match many sounds";
 }
 
+TEST(NativeSearchRanking, resultsAreTheSameWithStoredAndWithMadeTitleKeys) {
+    // Built entries order their rows by the title keys stored with them; the same library without the
+    // keys makes one per row. Rows, reasons and pools must be identical under every title ordering, in
+    // blended and plain modes, on one thread and on eight.
+    const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    std::vector<NativeSearchEntry> unkeyed = entries;
+    for (NativeSearchEntry& e : unkeyed) {
+        ASSERT_TRUE(e.titleKey.computed);
+        e.titleKey = {};
+    }
+    OneAndEightThreads threads;
+    std::size_t rows = 0;
+    for (const char* query : kPrefilterQueries) {
+        for (const char* mode : {"", "keyword", "name"}) {
+            NativeSearchPlan p = interpreted(query);
+            if (*mode != '\0') {
+                p.mode = mode;
+            }
+            for (const char* ordering : {"relevance", "az", "za"}) {
+                NativeSearchSelection selection;
+                selection.ordering = ordering;
+                const NativeSearchRows reference =
+                    computeSearchRows(unkeyed, p, {}, selection, nullptr, {}, true, {}, threads.single);
+                for (const NativeSearchRankingEnvironment* environment :
+                     {&threads.single, &threads.parallel}) {
+                    const NativeSearchRows keyed =
+                        computeSearchRows(entries, p, {}, selection, nullptr, {}, true, {}, *environment);
+                    EXPECT_EQ(keyed, reference) << query << " " << mode << " " << ordering;
+                }
+                rows += reference.rows.size();
+            }
+        }
+    }
+    EXPECT_GT(rows, 10'000u) << "the queries show many rows";
+}
+
 TEST(NativeSearchRanking, cancelledSearchesReturnNothing) {
     const std::vector<NativeSearchEntry> entries = fixtureLibrary(1000);
     std::stop_source stop;

@@ -245,6 +245,46 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
     }
 }
 
+// Built entries carry their title's collation key, and ordering by title reads it: the order is the one
+// keys made per row give, over a generated library of titles with numbers, accents and user edits (some
+// titles shared), for every title ordering, on one thread and on a pool. A stored key that does not fit
+// the title is what decides, so the stored keys are what is compared.
+TEST(ResultOrdering, storedTitleKeysOrderAsKeysMadePerRow) {
+    ThreadPool pool(3);
+    const std::vector<NativeSearchEntry> built = search_fixture::makeEntries(1500, 77, &pool);
+    std::vector<NativeSearchEntry> unkeyed = built;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        ASSERT_TRUE(built[i].titleKey.computed) << built[i].title;
+        ASSERT_EQ(built[i].titleKey.bytes, localizedStandardSortKey(built[i].title)) << built[i].title;
+        ASSERT_EQ(searchTitleKey(built[i]), built[i].titleKey.bytes);
+        unkeyed[i].titleKey = {};
+        ASSERT_EQ(searchTitleKey(unkeyed[i]), built[i].titleKey.bytes);
+    }
+    std::vector<NativeSearchSelection> selections(3);
+    selections[1].ordering = "za";
+    selections[2].ordering = "az";
+    for (const NativeSearchSelection& selection : selections) {
+        const NativeSearchRecentPositions recent = searchRecentPositions(selection);
+        std::vector<SearchRankedRow> keyedRows;
+        std::vector<SearchRankedRow> unkeyedRows;
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            const int score = static_cast<int>((i * 11) % 3); // many equal scores: titles decide
+            keyedRows.push_back({&built[i], score});
+            unkeyedRows.push_back({&unkeyed[i], score});
+        }
+        for (ThreadPool* sortPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
+            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool),
+                      searchRowPermutation(unkeyedRows, selection, recent, sortPool))
+                << selection.ordering;
+        }
+    }
+
+    std::vector<NativeSearchEntry> two = {titled("Alpha", "a"), titled("Beta", "b")};
+    two[1].titleKey = {localizedStandardSortKey("Aaa"), true};
+    const std::vector<SearchRankedRow> rows = {{&two[0], 1}, {&two[1], 1}};
+    EXPECT_EQ(searchRowPermutation(rows, {}, {}), (std::vector<std::size_t>{1, 0}));
+}
+
 NativeSearchRows rowsOf(int count, std::optional<int> matchCount, std::optional<int> similarCount) {
     std::vector<LibrarySnapshot::Item> items;
     for (int i = 0; i < count; ++i) {
