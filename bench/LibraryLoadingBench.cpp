@@ -6,7 +6,8 @@
 //   when a library is taken that way).
 // - BM_TakeLibrary: as a finished scan is taken: prepared on the shared pool, then handed over on the main
 //   queue. Time is the whole intake; `longest_main_ms` is the longest single piece of main-queue work
-//   (goal: at most 16 ms), `longest_after_ms` the longest piece of the work the intake set off (analysis,
+//   (goal: at most 16 ms; `longest_main_cpu_ms` the processor time of the longest working one),
+//   `longest_after_ms` the longest piece of the work the intake set off (analysis,
 //   warm-up) until the queue stays idle for 100 ms.
 
 #include "model/LibraryModelFakes.h"
@@ -23,12 +24,21 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <time.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kSounds = 250'000;
+
+// The calling thread's own processor time: on a loaded machine a piece of main-queue work can wait for a
+// processor for longer than it works.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 fs::path makeFolder(const char* name) {
     std::string pattern = (zav::testRunFolder() / (std::string(name) + "-XXXXXX")).string();
@@ -101,6 +111,7 @@ void BM_TakeLibrary(benchmark::State& benchState) {
     model->setSelection({result.library.items[10].id, "gone"}, {result.library.items[10].id, "gone"});
     Clock::duration longest{};
     Clock::duration followUp{};
+    std::chrono::nanoseconds longestWorking{};
     for (auto _ : benchState) {
         benchState.PauseTiming();
         zav::LibraryScanResult copy = result;
@@ -109,14 +120,16 @@ void BM_TakeLibrary(benchmark::State& benchState) {
         // The main queue runs each piece of work as it arrives; between pieces it is free.
         while (!job.isDone()) {
             const auto start = Clock::now();
+            const auto startWorking = threadTime();
             if (queue.runNext()) {
                 longest = std::max(longest, Clock::now() - start);
+                longestWorking = std::max(longestWorking, threadTime() - startWorking);
             } else {
                 std::this_thread::yield();
             }
         }
         // What taking it set off on the main queue (analysis, warm-up), until the queue has been idle for
-        // 100 ms: not part of the intake's time, but its pieces count toward the longest.
+        // 100 ms: not part of the intake's time; its longest piece is reported on its own.
         benchState.PauseTiming();
         auto idleSince = Clock::now();
         while (Clock::now() - idleSince < std::chrono::milliseconds(100)) {
@@ -135,6 +148,8 @@ void BM_TakeLibrary(benchmark::State& benchState) {
     }
     benchState.counters["sounds"] = kSounds;
     benchState.counters["longest_main_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    benchState.counters["longest_main_cpu_ms"] =
+        std::chrono::duration<double, std::milli>(longestWorking).count();
     benchState.counters["longest_after_ms"] = std::chrono::duration<double, std::milli>(followUp).count();
     model->shutDown();
 }
