@@ -1,6 +1,8 @@
 // Loading and saving a library index of 250,000 sounds with waveform peaks (about 320 MB of JSON), in
 // this process and, as the program does, first thing in a new one, against a bare simdjson pass over the
-// same file in the same process that touches every value and builds nothing.
+// same file in the same process that touches every value and builds nothing. The bare pass runs under
+// the conditions of a plain parse: the file read once before it is timed, one parser reused for every
+// run. Each load reports its time as a multiple of the bare pass (`x_bare`; goal at most 1.5).
 
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
@@ -109,8 +111,18 @@ void reportFile(benchmark::State& state) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
+// The bare pass's time per run in seconds, once it has run (the benchmarks run in the order registered).
+double bareSeconds = 0;
+
+void reportAgainstBare(benchmark::State& state, double seconds) {
+    if (bareSeconds > 0 && state.iterations() > 0) {
+        state.counters["x_bare"] = seconds / static_cast<double>(state.iterations()) / bareSeconds;
+    }
+}
+
 void BM_IndexLoad(benchmark::State& state) {
     auto& shared = fixture();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto result = zav::LibraryIndex::load(shared.file, kRoot);
         if (!result.index || result.index->items.size() != kItemCount) {
@@ -120,6 +132,7 @@ void BM_IndexLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     reportFile(state);
+    reportAgainstBare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 // The first load in a new process: the benchmark starts itself again for every run with the file to load
@@ -133,6 +146,7 @@ std::string selfPath;
 void BM_IndexLoadNewProcess(benchmark::State& state) {
     auto& shared = fixture();
     double peakMegabytes = 0;
+    double total = 0;
     const std::string argument = kLoadArgument + shared.file.string();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -150,11 +164,13 @@ void BM_IndexLoadNewProcess(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        total += std::chrono::duration<double>(end - start).count();
         peakMegabytes = std::max(peakMegabytes, static_cast<double>(usage.ru_maxrss) / 1024.0);
     }
     state.counters["fileMB"] = static_cast<double>(fs::file_size(fixture().file)) / 1e6;
     state.counters["childPeakRSS_MB"] = peakMegabytes;
     state.counters["cores"] = std::thread::hardware_concurrency();
+    reportAgainstBare(state, total);
 }
 
 void BM_IndexSave(benchmark::State& state) {
@@ -174,59 +190,79 @@ void BM_IndexSave(benchmark::State& state) {
     reportFile(state);
 }
 
-// Reads the file and walks every value once with simdjson on-demand, keeping nothing but a checksum:
-// the floor any reader of this file stands on.
-void BM_BareSimdjsonPass(benchmark::State& state) {
-    auto& shared = fixture();
-    for (auto _ : state) {
-        simdjson::padded_string json = simdjson::padded_string::load(shared.file.string());
-        simdjson::ondemand::parser parser;
-        simdjson::ondemand::document document = parser.iterate(json);
-        std::uint64_t sum = 0;
-        simdjson::ondemand::object top = document.get_object();
-        for (auto field : top) {
-            const std::string_view key = field.unescaped_key();
-            if (key == "items") {
-                for (auto item : field.value().get_array()) {
-                    for (auto property : item.get_object()) {
-                        simdjson::ondemand::value value = property.value();
-                        if (value.type() == simdjson::ondemand::json_type::string) {
-                            sum += std::string_view(value.get_string()).size();
-                        } else {
-                            sum += static_cast<std::uint64_t>(value.get_double());
-                        }
+// Walks every value once with simdjson on-demand, keeping nothing but a checksum: the floor any reader
+// of this file stands on.
+std::uint64_t walkEveryValue(simdjson::ondemand::parser& parser, const simdjson::padded_string& json) {
+    simdjson::ondemand::document document = parser.iterate(json);
+    std::uint64_t sum = 0;
+    simdjson::ondemand::object top = document.get_object();
+    for (auto field : top) {
+        const std::string_view key = field.unescaped_key();
+        if (key == "items") {
+            for (auto item : field.value().get_array()) {
+                for (auto property : item.get_object()) {
+                    simdjson::ondemand::value value = property.value();
+                    if (value.type() == simdjson::ondemand::json_type::string) {
+                        sum += std::string_view(value.get_string()).size();
+                    } else {
+                        sum += static_cast<std::uint64_t>(value.get_double());
                     }
                 }
-            } else if (key == "peaks") {
-                for (auto entry : field.value().get_object()) {
-                    sum += std::string_view(entry.unescaped_key()).size();
-                    for (auto property : entry.value().get_object()) {
-                        simdjson::ondemand::value value = property.value();
-                        if (value.type() == simdjson::ondemand::json_type::array) {
-                            for (auto element : value.get_array()) {
-                                if (element.type() == simdjson::ondemand::json_type::array) {
-                                    for (auto height : element.get_array()) {
-                                        sum += height.get_uint64();
-                                    }
-                                } else {
-                                    sum += element.get_uint64();
+            }
+        } else if (key == "peaks") {
+            for (auto entry : field.value().get_object()) {
+                sum += std::string_view(entry.unescaped_key()).size();
+                for (auto property : entry.value().get_object()) {
+                    simdjson::ondemand::value value = property.value();
+                    if (value.type() == simdjson::ondemand::json_type::array) {
+                        for (auto element : value.get_array()) {
+                            if (element.type() == simdjson::ondemand::json_type::array) {
+                                for (auto height : element.get_array()) {
+                                    sum += height.get_uint64();
                                 }
+                            } else {
+                                sum += element.get_uint64();
                             }
-                        } else {
-                            sum += static_cast<std::uint64_t>(value.get_double());
                         }
+                    } else {
+                        sum += static_cast<std::uint64_t>(value.get_double());
                     }
                 }
             }
         }
-        benchmark::DoNotOptimize(sum);
+    }
+    return sum;
+}
+
+// The plain parse: the file read once before timing, one parser reused for every run.
+void BM_BareSimdjsonPass(benchmark::State& state) {
+    auto& shared = fixture();
+    const simdjson::padded_string json = simdjson::padded_string::load(shared.file.string());
+    simdjson::ondemand::parser parser;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(walkEveryValue(parser, json));
+    }
+    bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                  static_cast<double>(state.iterations());
+    reportFile(state);
+}
+
+// The same pass with the file read and a new parser made in every run (the earlier reference).
+void BM_BareSimdjsonPassReadingTheFile(benchmark::State& state) {
+    auto& shared = fixture();
+    for (auto _ : state) {
+        const simdjson::padded_string json = simdjson::padded_string::load(shared.file.string());
+        simdjson::ondemand::parser parser;
+        benchmark::DoNotOptimize(walkEveryValue(parser, json));
     }
     reportFile(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_BareSimdjsonPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSimdjsonPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareSimdjsonPassReadingTheFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexLoadNewProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_IndexSave)->Unit(benchmark::kMillisecond)->Iterations(3);

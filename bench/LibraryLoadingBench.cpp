@@ -1,7 +1,14 @@
-// Taking a scanned library of 250,000 sounds with their waveforms (90 heights each) on the main thread:
-// `applyLibrarySnapshot` replaces the items and their lookups, resets the derived state, takes the
-// waveforms, prunes the selection, writes the summary and computes the analysis signature. Each run takes a
-// fresh copy of the scan's result (made outside the timing) and replaces the library of the run before.
+// Taking a scanned library of 250,000 sounds with their waveforms (90 heights each): the items and their
+// lookups replace the old, the derived state is reset, the waveforms are taken, the selection pruned, the
+// summary written and the analysis signature computed. Each run takes a fresh copy of the scan's result
+// (made outside the timing) and replaces the library of the run before.
+// - BM_ApplyLibrarySnapshot: everything on the calling thread, in one piece (the main thread's whole wait
+//   when a library is taken that way).
+// - BM_TakeLibrary: as a finished scan is taken: prepared on the shared pool, then handed over on the main
+//   queue. Time is the whole intake; `longest_main_ms` is the longest single piece of main-queue work
+//   (goal: at most 16 ms; `longest_main_cpu_ms` the processor time of the longest working one),
+//   `longest_after_ms` the longest piece of the work the intake set off (analysis,
+//   warm-up) until the queue stays idle for 100 ms.
 
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
@@ -11,15 +18,27 @@
 #include "PrivateFolderBenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <time.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kSounds = 250'000;
+
+// The calling thread's own processor time: on a loaded machine a piece of main-queue work can wait for a
+// processor for longer than it works.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 fs::path makeFolder(const char* name) {
     std::string pattern = (zav::testRunFolder() / (std::string(name) + "-XXXXXX")).string();
@@ -80,6 +99,61 @@ void BM_ApplyLibrarySnapshot(benchmark::State& benchState) {
     model->shutDown();
 }
 BENCHMARK(BM_ApplyLibrarySnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TakeLibrary(benchmark::State& benchState) {
+    using Clock = std::chrono::steady_clock;
+    zav::ManualMainQueue queue;
+    zav::fakes::FakeServices fakes;
+    auto model = zav::NativeLibraryModel::make(queue, fakes.services(), makeFolder("taking-bench-state"));
+    const fs::path library = makeFolder("taking-bench-library");
+    model->library().rootURLOverride = library;
+    const zav::LibraryScanResult result = makeResult(library);
+    model->setSelection({result.library.items[10].id, "gone"}, {result.library.items[10].id, "gone"});
+    Clock::duration longest{};
+    Clock::duration followUp{};
+    std::chrono::nanoseconds longestWorking{};
+    for (auto _ : benchState) {
+        benchState.PauseTiming();
+        zav::LibraryScanResult copy = result;
+        benchState.ResumeTiming();
+        const auto job = model->takeLibrary(std::move(copy));
+        // The main queue runs each piece of work as it arrives; between pieces it is free.
+        while (!job.isDone()) {
+            const auto start = Clock::now();
+            const auto startWorking = threadTime();
+            if (queue.runNext()) {
+                longest = std::max(longest, Clock::now() - start);
+                longestWorking = std::max(longestWorking, threadTime() - startWorking);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        // What taking it set off on the main queue (analysis, warm-up), until the queue has been idle for
+        // 100 ms: not part of the intake's time; its longest piece is reported on its own.
+        benchState.PauseTiming();
+        auto idleSince = Clock::now();
+        while (Clock::now() - idleSince < std::chrono::milliseconds(100)) {
+            const auto start = Clock::now();
+            if (queue.runNext()) {
+                followUp = std::max(followUp, Clock::now() - start);
+                idleSince = Clock::now();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        benchState.ResumeTiming();
+    }
+    if (model->items().size() != static_cast<std::size_t>(kSounds)) {
+        benchState.SkipWithError("the library was not taken");
+    }
+    benchState.counters["sounds"] = kSounds;
+    benchState.counters["longest_main_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    benchState.counters["longest_main_cpu_ms"] =
+        std::chrono::duration<double, std::milli>(longestWorking).count();
+    benchState.counters["longest_after_ms"] = std::chrono::duration<double, std::milli>(followUp).count();
+    model->shutDown();
+}
+BENCHMARK(BM_TakeLibrary)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -2,8 +2,9 @@
 //
 // - A 10 s mix of eight varied layers, from recipes to the 24-bit WAV bytes: every layer rendered, shaped
 //   by its clip and pattern and run through its chain, the layers summed, brought to −14 LUFS, limited and
-//   packed. Once with every layer on the calling thread, once with the layers rendered in parallel on a
-//   pool (7 workers and the caller: 8 threads). Goals: 30× and 100× real time.
+//   packed. Once on the calling thread through the application's own mix (`finishStudioMix`, as the WAV
+//   export runs it; goal 60× real time), once with the layers rendered in parallel on a pool (7 workers
+//   and the caller: 8 threads; goal 100×).
 // - The same mix with two layers (the pad and the hats) replaced by instrument parts of 64 notes each, a
 //   piano melody and a drum pattern played from the sample bank (warm cache). Goal: 30× real time.
 // - The most expensive single sound of 30 s the recipe allows. Goal: 60× real time.
@@ -16,6 +17,7 @@
 #include "studio/engine/StudioLoudness.h"
 #include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioMix.h"
+#include "studio/session/StudioSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,11 +210,7 @@ void BM_TenSecondMixOneThread(benchmark::State& state) {
     const StudioMix mix = tenSecondMix();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::vector<Output> layers;
-        for (const StudioLayer& l : mix.layers) {
-            layers.push_back(processedLayer(l, mix));
-        }
-        const auto wav = finish(mix, layers);
+        const auto wav = wavBytes(zav::finishStudioMix(mix, {}, {}, {}));
         bytes = wav.size();
         benchmark::DoNotOptimize(wav.data());
     }
@@ -229,11 +227,7 @@ void BM_TenSecondMixWithInstrumentsOneThread(benchmark::State& state) {
     }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::vector<Output> layers;
-        for (const StudioLayer& l : mix.layers) {
-            layers.push_back(processedLayer(l, mix));
-        }
-        const auto wav = finish(mix, layers);
+        const auto wav = wavBytes(zav::finishStudioMix(mix, {}, {}, {}));
         bytes = wav.size();
         benchmark::DoNotOptimize(wav.data());
     }

@@ -27,11 +27,8 @@ void release(std::size_t count, Values&&... values) {
 
 } // namespace
 
-void LibraryContent::setItems(std::vector<LibrarySnapshot::Item> items) {
-    // The lookups go with the list they view into.
-    const std::size_t count = items_.size();
-    release(count, std::exchange(items_, std::move(items)), std::exchange(byID_.items_, {}),
-            std::exchange(byRel_.items_, {}));
+LibraryItems::LibraryItems(std::vector<LibrarySnapshot::Item> items)
+    : items_(std::move(items)) {
     byID_.items_.reserve(items_.size());
     byRel_.items_.reserve(items_.size());
     for (const auto& item : items_) {
@@ -40,10 +37,18 @@ void LibraryContent::setItems(std::vector<LibrarySnapshot::Item> items) {
     }
 }
 
+void LibraryContent::setItems(std::vector<LibrarySnapshot::Item> items) {
+    setItems(std::make_shared<const LibraryItems>(std::move(items)));
+}
+
+void LibraryContent::setItems(SharedLibraryItems items) {
+    // The lookups go with the list they view into.
+    const std::size_t count = items_->items().size();
+    release(count, std::exchange(items_, items ? std::move(items) : std::make_shared<const LibraryItems>()));
+}
+
 void LibraryContent::clearItems() {
-    byID_.items_.clear();
-    byRel_.items_.clear();
-    items_.clear();
+    setItems(SharedLibraryItems());
 }
 
 void LibraryContent::resetDerivedState() {
@@ -60,9 +65,9 @@ void LibraryContent::resetDerivedState() {
     ++libraryRevision_;
     model_.raiseListRevision();
     model_.clearFolderPoolCache();
-    inferredPools.clear();
-    automaticTags.clear();
-    normalizedFields.clear();
+    release(inferredPools.size(), std::exchange(inferredPools, {}));
+    release(automaticTags.size(), std::exchange(automaticTags, {}));
+    release(normalizedFields.size(), std::exchange(normalizedFields, {}));
 }
 
 void LibraryContent::setPeaks(PeaksByID peaks) {
@@ -96,7 +101,7 @@ void LibraryContent::applyPartialScan(const LibraryScanResult& result) {
     if (!folder || result.library.root != folder->string()) {
         return;
     }
-    if (result.library.items.size() <= items_.size()) {
+    if (result.library.items.size() <= items().size()) {
         return;
     }
     setItems(result.library.items);

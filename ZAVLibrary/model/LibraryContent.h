@@ -8,6 +8,7 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,10 +37,34 @@ public:
     bool empty() const { return items_.empty(); }
 
 private:
-    friend class LibraryContent;
-    // Keys and items live in the content's item list.
+    friend class LibraryItems;
+    // Keys and items live in the item list the lookup was built over.
     std::unordered_map<std::string_view, const LibrarySnapshot::Item*> items_;
 };
+
+// An item list with its lookups by id and by relative path, built together and never changed after:
+// a large library's lookups are built off the main thread, the whole is handed over in one move, and
+// background work may keep reading a list the model has since replaced. Not copyable (the lookups point
+// into the list).
+class LibraryItems {
+public:
+    LibraryItems() = default;
+    // Builds both lookups over `items` (a later duplicate key wins). Pure; any thread.
+    explicit LibraryItems(std::vector<LibrarySnapshot::Item> items);
+    LibraryItems(const LibraryItems&) = delete;
+    LibraryItems& operator=(const LibraryItems&) = delete;
+
+    const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
+    const ItemLookup& byID() const { return byID_; }
+    const ItemLookup& byRel() const { return byRel_; }
+
+private:
+    std::vector<LibrarySnapshot::Item> items_;
+    ItemLookup byID_;
+    ItemLookup byRel_;
+};
+
+using SharedLibraryItems = std::shared_ptr<const LibraryItems>;
 
 // The sounds the model shows and the state derived from them: the item list with its lookups by id and
 // by relative path, the stored waveforms, and the audio index's view, similar-sound work, automatic pools
@@ -72,9 +97,11 @@ public:
     LibraryContent(const LibraryContent&) = delete;
     LibraryContent& operator=(const LibraryContent&) = delete;
 
-    const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
-    const ItemsByKey& byID() const { return byID_; }
-    const ItemsByKey& byRel() const { return byRel_; }
+    const std::vector<LibrarySnapshot::Item>& items() const { return items_->items(); }
+    const ItemsByKey& byID() const { return items_->byID(); }
+    const ItemsByKey& byRel() const { return items_->byRel(); }
+    // The list with its lookups as they are now, for work off the main thread; never null.
+    const SharedLibraryItems& sharedItems() const { return items_; }
     const PeaksByID& peaks() const { return peaks_; }
 
     std::int64_t libraryRevision() const { return libraryRevision_; }
@@ -83,6 +110,8 @@ public:
 
     // Replaces the items and rebuilds both lookups (no bookkeeping; see `resetDerivedState`).
     void setItems(std::vector<LibrarySnapshot::Item> items);
+    // Replaces the items by a list whose lookups are already built (null: an empty list).
+    void setItems(SharedLibraryItems items);
     // Empties the items and their lookups.
     void clearItems();
     // Raises the library revision by 1 (a folder change raises it beside the reset).
@@ -120,9 +149,7 @@ public:
 
 private:
     LibraryModelContext& model_;
-    std::vector<LibrarySnapshot::Item> items_;
-    ItemsByKey byID_;
-    ItemsByKey byRel_;
+    SharedLibraryItems items_ = std::make_shared<const LibraryItems>();
     PeaksByID peaks_;
     std::int64_t libraryRevision_ = 0;
     std::int64_t peaksRevision_ = 0;

@@ -4,6 +4,7 @@
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "platform/NumberFormat.h"
+#include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FolderWatcher.h"
 #include "storage/library/LibraryStore.h"
@@ -27,13 +28,32 @@ std::string folderName(const std::filesystem::path& folder) {
     return path.filename().string();
 }
 
+// A prepared library that will not be shown is let go of on the shared pool: freeing a quarter of a million
+// sounds one string at a time would hold the main thread up.
+void dropInBackground(LibraryLoading::PreparedLibrary&& prepared) {
+    if (!prepared.items && prepared.peaks.empty()) {
+        return;
+    }
+    auto held = std::make_shared<LibraryLoading::PreparedLibrary>(std::move(prepared));
+    ThreadPool::shared().post(TaskPriority::utility, [held = std::move(held)]() mutable { held.reset(); });
+}
+
 } // namespace
+
+void trimMemoryInBackground() {
+    // After the old library's release, which went to the same queue first.
+    ThreadPool::shared().post(TaskPriority::utility, [] { ::malloc_trim(0); });
+}
 
 LibraryLoading::LibraryLoading(LibraryModelContext& model, std::shared_ptr<LibraryStore> store)
     : model_(model)
     , store_(std::move(store)) {}
 
 LibraryLoading::~LibraryLoading() = default;
+
+Executor& LibraryLoading::backgroundExecutor() const {
+    return background_ != nullptr ? *background_ : ThreadPool::shared().executor(TaskPriority::userInitiated);
+}
 
 // ---- Asking for a scan -----------------------------------------------------------------------------
 
@@ -94,12 +114,43 @@ Task<void> LibraryLoading::runScan(std::weak_ptr<LibraryModelContext> weakModel,
     }
     store.reset();
 
+    // The lookups, the signature and the comparison with the list shown now are made off the main thread;
+    // the list shown can only be replaced on it, and the copy read here stays as it is.
+    std::optional<PreparedScan> prepared;
+    if (result && !(co_await currentStopToken()).stop_requested()) {
+        Executor* background = nullptr;
+        std::shared_ptr<const LibraryItems> current;
+        std::optional<std::filesystem::path> folder;
+        {
+            auto model = weakModel.lock();
+            if (!model) {
+                co_return;
+            }
+            background = &self->backgroundExecutor();
+            current = model->content().sharedItems();
+            folder = self->store_->sourceRootURL();
+        }
+        auto work = [scanned = std::move(*result), current = std::move(current), folder]() mutable {
+            PreparedScan scan;
+            scan.report = scanReport(scanned, current->items(), folder);
+            current.reset();
+            scan.library = prepareLibrary(std::move(scanned));
+            return scan;
+        };
+        result.reset();
+        try {
+            prepared = co_await runOn(*background, std::move(work));
+        } catch (const std::exception&) {
+            // Out of memory: the scan gave no library.
+        }
+    }
+
     const bool cancelled = (co_await currentStopToken()).stop_requested();
     auto model = weakModel.lock();
     if (!model) {
         co_return;
     }
-    self->finishLibraryScan(std::move(result), revision, cancelled);
+    self->finishPreparedScan(std::move(prepared), revision, cancelled);
 }
 
 void LibraryLoading::relayScanProgress(std::int64_t done, std::int64_t total) {
@@ -164,30 +215,50 @@ LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& r
 
 void LibraryLoading::finishLibraryScan(std::optional<LibraryScanResult> result, std::int64_t revision,
                                        bool cancelled) {
+    std::optional<PreparedScan> prepared;
+    if (result && !cancelled && !model_.isShuttingDown()) {
+        PreparedScan scan;
+        scan.report = scanReport(*result, model_.content().items(), store_->sourceRootURL());
+        scan.library = prepareLibrary(std::move(*result));
+        prepared = std::move(scan);
+    }
+    finishPreparedScan(std::move(prepared), revision, cancelled);
+}
+
+void LibraryLoading::finishPreparedScan(std::optional<PreparedScan> prepared, std::int64_t revision,
+                                        bool cancelled) {
     busy_ = false;
     NativeActivityCenter& center = model_.activityCenter();
     // A result nobody will see any more ends without a message or a sound.
     if (cancelled || model_.isShuttingDown()) {
         center.cancel(kActivityID);
+        if (prepared) {
+            dropInBackground(std::move(prepared->library));
+        }
         return;
     }
-    if (result) {
-        ScanReport report = scanReport(*result, model_.content().items(), store_->sourceRootURL());
-        center.finish(kActivityID, report.message, true, std::move(report.details));
+    if (prepared) {
+        center.finish(kActivityID, prepared->report.message, true, std::move(prepared->report.details));
     } else {
         center.cancel(kActivityID);
     }
     if (mutatingSounds_) {
         // A file action started meanwhile; its end scans again.
         scanPending_ = true;
+        if (prepared) {
+            dropInBackground(std::move(prepared->library));
+        }
         return;
     }
+    if (prepared && sourceRevision_ != revision) {
+        dropInBackground(std::move(prepared->library));
+    }
     if (sourceRevision_ == revision) {
-        if (result) {
-            applyLibrarySnapshot(std::move(*result));
-            result.reset();
+        if (prepared) {
+            takePreparedLibrary(std::move(prepared->library));
+            prepared.reset();
             if (!model_.analysisIsRunning()) {
-                ::malloc_trim(0);
+                trimMemoryInBackground();
             }
         } else {
             model_.setStatus(kNoFolderStatus);
@@ -201,6 +272,16 @@ void LibraryLoading::finishLibraryScan(std::optional<LibraryScanResult> result, 
 
 // ---- Taking a library ------------------------------------------------------------------------------
 
+LibraryLoading::PreparedLibrary LibraryLoading::prepareLibrary(LibraryScanResult result) {
+    PreparedLibrary prepared;
+    prepared.root = std::move(result.library.root);
+    prepared.packs = static_cast<std::int64_t>(result.library.packs.size());
+    prepared.items = std::make_shared<const LibraryItems>(std::move(result.library.items));
+    prepared.peaks = std::move(result.peaks);
+    prepared.signature = analysisSignature(prepared.items->items(), prepared.peaks);
+    return prepared;
+}
+
 void LibraryLoading::applyLibrarySnapshot(LibraryScanResult result) {
     if (model_.isShuttingDown()) {
         return;
@@ -209,24 +290,56 @@ void LibraryLoading::applyLibrarySnapshot(LibraryScanResult result) {
     if (!folder || result.library.root != folder->string()) {
         return;
     }
+    takePreparedLibrary(prepareLibrary(std::move(result)));
+}
+
+void LibraryLoading::takePreparedLibrary(PreparedLibrary prepared) {
+    const auto folder = model_.isShuttingDown() ? std::nullopt : store_->sourceRootURL();
+    if (!folder || prepared.root != folder->string()) {
+        dropInBackground(std::move(prepared));
+        return;
+    }
     model_.clearPreparedAudio();
-    const auto packs = static_cast<std::int64_t>(result.library.packs.size());
     LibraryContent& content = model_.content();
-    content.setItems(std::move(result.library.items));
+    content.setItems(std::move(prepared.items));
     content.resetDerivedState();
-    content.setPeaks(std::move(result.peaks));
+    content.setPeaks(std::move(prepared.peaks));
     model_.pruneSelection();
 
-    libraryStatus_ = librarySummary(static_cast<std::int64_t>(content.items().size()), packs);
+    libraryStatus_ = librarySummary(static_cast<std::int64_t>(content.items().size()), prepared.packs);
     model_.setStatus(libraryStatus_);
     model_.notifyChange();
 
-    const std::uint64_t signature = analysisSignature(content.items(), content.peaks());
-    if (analyzedSignature_ != signature) {
-        analyzedSignature_ = signature;
+    if (analyzedSignature_ != prepared.signature) {
+        analyzedSignature_ = prepared.signature;
         model_.startAnalysisPass();
     }
     model_.warmUpAfterLibraryTaken();
+}
+
+Job<void> LibraryLoading::takeLibrary(LibraryScanResult result) {
+    return spawn(model_.mainQueue(), runTake(model_.weakContext(), this, std::move(result), sourceRevision_));
+}
+
+Task<void> LibraryLoading::runTake(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
+                                   LibraryScanResult result, std::int64_t revision) {
+    Executor* background = nullptr;
+    {
+        auto model = weakModel.lock();
+        if (!model || model->isShuttingDown()) {
+            co_return;
+        }
+        background = &self->backgroundExecutor();
+    }
+    auto work = [taken = std::move(result)]() mutable { return prepareLibrary(std::move(taken)); };
+    PreparedLibrary prepared = co_await runOn(*background, std::move(work));
+    const bool cancelled = (co_await currentStopToken()).stop_requested();
+    auto model = weakModel.lock();
+    if (!model || cancelled || self->sourceRevision_ != revision) {
+        dropInBackground(std::move(prepared));
+        co_return;
+    }
+    self->takePreparedLibrary(std::move(prepared));
 }
 
 // ---- Changing the source folder --------------------------------------------------------------------

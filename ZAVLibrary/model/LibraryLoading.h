@@ -14,7 +14,9 @@
 
 namespace zav {
 
+class Executor;
 class FolderWatcher;
+class LibraryItems;
 class LibraryModelContext;
 class LibraryStore;
 
@@ -28,7 +30,8 @@ class LibraryStore;
 // a scan that ends while a file action runs is dropped and repeated once the action ends.
 //
 // Main thread only. The store's scan and file work run in the background; their reports come back as
-// small closures on the main queue that hold the model weakly.
+// small closures on the main queue that hold the model weakly. A finished scan, and the stored library at
+// start, are made ready off the main thread (lookups, signature, finish report) and taken in one step.
 class LibraryLoading {
 public:
     using FileActionCompletion = std::function<void(const LibraryFileActionResult&)>;
@@ -67,10 +70,31 @@ public:
     // action runs, only marks a pending scan.
     void scanLibrary(bool full);
 
+    // A scanned or stored library made ready to be taken: its list with both lookups built, its waveforms
+    // and its analysis signature.
+    struct PreparedLibrary {
+        std::string root;
+        std::shared_ptr<const LibraryItems> items;
+        std::int64_t packs = 0;
+        PeaksByID peaks;
+        std::uint64_t signature = 0;
+    };
+    // Does the work of taking `result` that does not touch the model. Pure; any thread.
+    static PreparedLibrary prepareLibrary(LibraryScanResult result);
+
     // Shows a scanned or stored library of the current folder (any other is ignored): items, lookups and
     // waveforms, the pruned selection and the summary in the status line; then asks for an analysis pass
-    // when the content changed and warms the smart search up.
+    // when the content changed and warms the smart search up. `applyLibrarySnapshot` prepares on the
+    // calling thread; `takePreparedLibrary` only moves what was prepared into place.
     void applyLibrarySnapshot(LibraryScanResult result);
+    void takePreparedLibrary(PreparedLibrary prepared);
+    // Prepares `result` on the background executor, then takes it on the main queue unless the model
+    // shut down or the source folder changed meanwhile. The job ends once it was taken or dropped.
+    Job<void> takeLibrary(LibraryScanResult result);
+
+    // Where libraries are prepared (none: the shared pool's user-initiated executor).
+    void setBackgroundExecutor(Executor* executor) { background_ = executor; }
+    Executor& backgroundExecutor() const;
 
     // After the source folder was chosen or changed: drops everything of the old folder (results still on
     // their way included), watches the new one and scans it. Nothing after shut-down.
@@ -112,6 +136,16 @@ public:
                                  const std::optional<std::filesystem::path>& folder);
 
 private:
+    // A finished scan made ready off the main thread, with its finish report against the list shown
+    // when the scan ended.
+    struct PreparedScan {
+        PreparedLibrary library;
+        ScanReport report;
+    };
+
+    void finishPreparedScan(std::optional<PreparedScan> prepared, std::int64_t revision, bool cancelled);
+    static Task<void> runTake(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
+                              LibraryScanResult result, std::int64_t revision);
     static Task<void> runScan(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
                               std::shared_ptr<LibraryStore> store, bool full, std::int64_t revision);
     static Task<void> runFileAction(std::weak_ptr<LibraryModelContext> weakModel, LibraryLoading* self,
@@ -124,6 +158,7 @@ private:
 
     LibraryModelContext& model_;
     std::shared_ptr<LibraryStore> store_;
+    Executor* background_ = nullptr;
     bool busy_ = false;
     bool mutatingSounds_ = false;
     bool scanPending_ = false;
@@ -135,5 +170,9 @@ private:
     std::optional<std::uint64_t> analyzedSignature_;
     std::unique_ptr<FolderWatcher> watcher_;
 };
+
+// Gives the memory freed by a library that was let go of back to the system, on the shared pool (walking
+// a large heap would hold the main thread up).
+void trimMemoryInBackground();
 
 } // namespace zav

@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <stdexcept>
 #include <system_error>
 
@@ -259,6 +258,7 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
 
     std::shared_ptr<LibraryStore> store;
     std::int64_t sourceRevision = 0;
+    Executor* background = nullptr;
     {
         auto model = usable(weakModel, co_await currentStopToken());
         if (!model) {
@@ -272,6 +272,7 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         model->makeTransportTimer();
         sourceRevision = model->loading_->sourceRevision();
         store = model->library_; // kept alive while it loads, without keeping the model
+        background = &model->loading_->backgroundExecutor();
     }
 
     std::optional<LibraryScanResult> stored;
@@ -280,6 +281,19 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
     } catch (const CancellationError&) {
     }
     store.reset();
+    // Its lookups and signature are made off the main thread too.
+    std::optional<LibraryLoading::PreparedLibrary> prepared;
+    if (stored && !(co_await currentStopToken()).stop_requested()) {
+        auto work = [held = std::move(*stored)]() mutable {
+            return LibraryLoading::prepareLibrary(std::move(held));
+        };
+        stored.reset();
+        try {
+            prepared = co_await runOn(*background, std::move(work));
+        } catch (const std::exception&) {
+            // Out of memory: as if nothing was stored; the scan below reads the folder.
+        }
+    }
 
     const bool cancelled = (co_await currentStopToken()).stop_requested();
     auto model = weakModel.lock();
@@ -287,10 +301,10 @@ Task<void> NativeLibraryModel::runStartUp(std::weak_ptr<NativeLibraryModel> weak
         co_return;
     }
     if (!cancelled && !model->isShuttingDown_ && model->loading_->sourceRevision() == sourceRevision) {
-        if (stored) {
-            model->applyLibrarySnapshot(std::move(*stored));
-            stored.reset();
-            ::malloc_trim(0);
+        if (prepared) {
+            model->loading_->takePreparedLibrary(std::move(*prepared));
+            prepared.reset();
+            trimMemoryInBackground();
         }
         // Also without a stored library: a first run, or a folder whose index is gone, is scanned now, and
         // without a folder the scan's end says to choose one.

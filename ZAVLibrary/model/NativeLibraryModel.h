@@ -430,6 +430,8 @@ public:
     const Job<void>& fileActionTask() const { return loading_->fileActionTask(); }
     void scanLibrary(bool full) override { loading_->scanLibrary(full); }
     void applyLibrarySnapshot(LibraryScanResult result) { loading_->applyLibrarySnapshot(std::move(result)); }
+    // The same, prepared off the main thread and taken in one step on it.
+    Job<void> takeLibrary(LibraryScanResult result) { return loading_->takeLibrary(std::move(result)); }
     void reloadSource() { loading_->reloadSource(); }
 
     // ---- Searches of the library (see LibrarySearch) -----------------------------------------------

@@ -81,6 +81,34 @@ std::vector<std::string> sortedRelsOf(const std::vector<LibrarySnapshot::Item>& 
     return rels;
 }
 
+// An executor that keeps its work until the test runs it, on the test's own thread: the stand-in for a
+// background thread that is slow to get round to it.
+class HeldExecutor final : public Executor {
+public:
+    void execute(Work work) override {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    std::size_t pending() {
+        std::lock_guard lock(mutex_);
+        return work_.size();
+    }
+    void runAll() {
+        std::vector<Work> work;
+        {
+            std::lock_guard lock(mutex_);
+            work.swap(work_);
+        }
+        for (Work& piece : work) {
+            piece();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Work> work_;
+};
+
 // A job that runs until cancelled: a stand-in for a running analysis pass.
 Task<void> untilCancelled() {
     co_await currentStopToken();
@@ -602,6 +630,93 @@ TEST_F(LibraryLoadingTest, partialResultsOnlyGrowTheListOfTheRunningScanAndNothi
     model->reloadSource();
     EXPECT_FALSE(model->busy());
     EXPECT_EQ(model->items(), items);
+}
+
+TEST_F(LibraryLoadingTest, aFinishedScanIsMadeReadyOffTheMainQueueAndTakenInOneStep) {
+    addSound("Doors/Slam.wav");
+    addSound("Doors/Creak.wav");
+    openLibrary();
+    HeldExecutor background;
+    model->loading().setBackgroundExecutor(&background);
+    model->scanLibrary(false);
+    queue.advance(0.7); // long enough for its end to be logged
+    ASSERT_TRUE(queue.runUntil([&] { return background.pending() > 0; }));
+
+    // The scan has ended but its library waits for the background: the main queue is free meanwhile and
+    // the list shown is still the old one (here none).
+    queue.runPending();
+    EXPECT_TRUE(model->items().empty());
+    EXPECT_TRUE(model->busy());
+    EXPECT_TRUE(activity("library"));
+    bool ran = false;
+    queue.post([&] { ran = true; });
+    queue.runPending();
+    EXPECT_TRUE(ran);
+
+    // Once ready, one piece of main-queue work takes it: list, lookups, status and the finish line.
+    background.runAll();
+    ASSERT_TRUE(queue.runUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(sortedRelsOf(model->items()), (std::vector<std::string>{"Doors/Creak.wav", "Doors/Slam.wav"}));
+    for (const auto& item : model->items()) {
+        EXPECT_EQ(model->byID().find(item.id), &item);
+        EXPECT_EQ(model->byRel().find(item.rel), &item);
+    }
+    EXPECT_EQ(model->status(), "2 sounds · 1 pack");
+    EXPECT_FALSE(activity("library"));
+    EXPECT_EQ(model->activity().log().back().message, "Library ready · 2 sounds");
+    settle();
+
+    // The next scan's report compares with the list shown when that scan ended.
+    addSound("Doors/Knock.wav");
+    model->scanLibrary(false);
+    queue.advance(0.7);
+    ASSERT_TRUE(queue.runUntil([&] { return background.pending() > 0; }));
+    background.runAll();
+    ASSERT_TRUE(queue.runUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(model->items().size(), 3u);
+    EXPECT_EQ(model->activity().log().back().details,
+              (std::vector<std::string>{"3 sounds in 1 pack", "1 added · 0 removed",
+                                        "Folder: " + library.filename().string()}));
+    model->loading().setBackgroundExecutor(nullptr);
+}
+
+TEST_F(LibraryLoadingTest, aLargeLibraryIsTakenWholeWithItsLookupsAndSignatureOrDroppedWhenTheFolderChanged) {
+    openLibrary();
+    HeldExecutor background;
+    model->loading().setBackgroundExecutor(&background);
+    const LibraryScanResult large = resultOf(library, 0, 20'000, 40);
+    const std::uint64_t signature = analysisSignature(large.library.items, large.peaks);
+
+    auto job = model->takeLibrary(large);
+    queue.runPending();
+    ASSERT_EQ(background.pending(), 1u);
+    EXPECT_TRUE(model->items().empty());
+    background.runAll();
+    ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
+    ASSERT_EQ(model->items(), large.library.items);
+    EXPECT_EQ(model->byID().size(), 20'000u);
+    EXPECT_EQ(model->byRel().size(), 20'000u);
+    for (const std::size_t index : {std::size_t{0}, std::size_t{12'345}, std::size_t{19'999}}) {
+        const auto& item = model->items()[index];
+        EXPECT_EQ(model->byID().find(item.id), &item);
+        EXPECT_EQ(model->byRel().find(item.rel), &item);
+    }
+    EXPECT_EQ(model->peaks().size(), 20'000u);
+    EXPECT_EQ(model->loading().analyzedSignature(), signature);
+    EXPECT_EQ(model->status(), "20,000 sounds · 40 packs");
+
+    // A folder change while a library is made ready: it is not shown.
+    job = model->takeLibrary(resultOf(library, 0, 5));
+    queue.runPending();
+    ASSERT_EQ(background.pending(), 1u);
+    const fs::path other = makeTemporaryFolder("Other");
+    model->library().rootURLOverride = other;
+    model->reloadSource();
+    model->loading().setBackgroundExecutor(nullptr);
+    background.runAll();
+    ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
+    EXPECT_TRUE(model->items().empty());
+    settle();
 }
 
 } // namespace

@@ -94,52 +94,77 @@ float readInterpolated(std::span<const float> channel, double position) {
     return channel[k];
 }
 
-std::vector<float> reverbBank(std::span<const float> input, std::size_t spread,
-                              std::span<const std::size_t> combs, std::span<const std::size_t> allpasses,
-                              float damping, float feedback) {
-    std::vector<float> out(input.size(), 0.0f);
-    // All combs advance together, one sample at a time: their feedback loops are independent, so the
-    // processor overlaps them, and each output sample still sums the combs in their listed order.
-    struct Comb {
-        std::vector<float> line;
-        float state = 0;
-        std::size_t index = 0;
-    };
-    std::vector<Comb> bank;
-    for (const std::size_t delay : combs) {
-        if (delay + spread > 0) {
-            bank.push_back({std::vector<float>(delay + spread, 0.0f)});
-        }
-    }
-    for (std::size_t k = 0; k < input.size(); ++k) {
-        const float fed = input[k] * 0.015f;
-        float sum = out[k];
-        for (Comb& comb : bank) {
-            const float y = comb.line[comb.index];
-            comb.state = damping * comb.state + (1.0f - damping) * y;
-            comb.line[comb.index] = fed + feedback * comb.state;
-            sum += y;
-            if (++comb.index == comb.line.size()) {
-                comb.index = 0;
+namespace {
+
+// The reverb's bank, one sample at a time: parallel damped combs summed in their listed order, then the
+// all-passes in series. Each stage only ever reads its own past, so running all of them per sample gives
+// the same numbers as running each over the whole signal in turn, with small lines that stay in cache and
+// no signal-long buffer in between.
+class ReverbBank {
+public:
+    ReverbBank(std::size_t spread, std::span<const std::size_t> combs, std::span<const std::size_t> allpasses,
+               float damping, float feedback)
+        : damping_(damping)
+        , feedback_(feedback) {
+        for (const std::size_t delay : combs) {
+            if (delay + spread > 0) {
+                combs_.push_back({std::vector<float>(delay + spread, 0.0f)});
             }
         }
-        out[k] = sum;
-    }
-    std::vector<float> line;
-    for (const std::size_t delay : allpasses) {
-        line.assign(delay + spread, 0.0f);
-        if (line.empty()) {
-            continue;
+        for (const std::size_t delay : allpasses) {
+            if (delay + spread > 0) {
+                allpasses_.push_back({std::vector<float>(delay + spread, 0.0f)});
+            }
         }
-        std::size_t index = 0;
-        for (float& sample : out) {
-            const float b = line[index];
-            line[index] = sample + 0.5f * b;
+    }
+
+    float next(float input) {
+        const float fed = input * 0.015f;
+        float sample = 0.0f;
+        for (Line& comb : combs_) {
+            const float y = comb.samples[comb.index];
+            comb.state = damping_ * comb.state + (1.0f - damping_) * y;
+            comb.samples[comb.index] = fed + feedback_ * comb.state;
+            sample += y;
+            comb.advance();
+        }
+        for (Line& line : allpasses_) {
+            const float b = line.samples[line.index];
+            line.samples[line.index] = sample + 0.5f * b;
             sample = b - sample;
-            if (++index == line.size()) {
+            line.advance();
+        }
+        return sample;
+    }
+
+private:
+    struct Line {
+        std::vector<float> samples;
+        float state = 0;
+        std::size_t index = 0;
+        void advance() {
+            if (++index == samples.size()) {
                 index = 0;
             }
         }
+    };
+
+    float damping_;
+    float feedback_;
+    std::vector<Line> combs_;
+    std::vector<Line> allpasses_;
+};
+
+} // namespace
+
+std::vector<float> reverbBank(std::span<const float> input, std::size_t spread,
+                              std::span<const std::size_t> combs, std::span<const std::size_t> allpasses,
+                              float damping, float feedback) {
+    ReverbBank bank(spread, combs, allpasses, damping, feedback);
+    std::vector<float> out;
+    out.reserve(input.size());
+    for (const float x : input) {
+        out.push_back(bank.next(x));
     }
     return out;
 }
@@ -168,16 +193,16 @@ StudioRenderer::Output applyReverb(StudioRenderer::Output output, double size, d
     output = extendOutput(std::move(output), framesOf(2.4 * size + 0.6));
     const auto damping = static_cast<float>((1 - size) * 0.2 + 0.2);
     const auto feedback = static_cast<float>(0.7 + 0.28 * size);
-    const std::vector<float> wetLeft = reverbBank(output.left, 0, kCombs, kAllpasses, damping, feedback);
-    const std::vector<float> wetRight =
-        reverbBank(output.right, kRightSpread, kCombs, kAllpasses, damping, feedback);
+    // Each channel's bank reads a sample before it is overwritten with the mix of dry and wet.
     const auto dry = static_cast<float>(1 - 0.5 * mix);
     const auto wet = static_cast<float>(3 * mix);
-    for (std::size_t i = 0; i < output.left.size(); ++i) {
-        output.left[i] = output.left[i] * dry + wet * wetLeft[i];
+    ReverbBank left(0, kCombs, kAllpasses, damping, feedback);
+    for (float& x : output.left) {
+        x = x * dry + wet * left.next(x);
     }
-    for (std::size_t i = 0; i < output.right.size() && i < wetRight.size(); ++i) {
-        output.right[i] = output.right[i] * dry + wet * wetRight[i];
+    ReverbBank right(kRightSpread, kCombs, kAllpasses, damping, feedback);
+    for (float& x : output.right) {
+        x = x * dry + wet * right.next(x);
     }
     return output;
 }

@@ -110,9 +110,10 @@ StudioRenderer::Output applyPanCurve(Output output, std::span<const StudioKey> p
     const double c =
         static_cast<double>(output.body > 0 ? static_cast<std::size_t>(output.body) : output.left.size());
     const std::size_t frames = frameCount(output);
+    StudioKeyCurveWalk curve(panKeys);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = std::min(static_cast<double>(i) / std::max(c, 1.0), 1.0);
-        const Panner panner(clampPan(2 * evaluateKeyCurve(panKeys, t) - 1));
+        const Panner panner(clampPan(2 * curve(t) - 1));
         panner.apply(output.left[i], output.right[i]);
     }
     return output;

@@ -61,10 +61,9 @@ Effective effectiveSettings(const StudioSound& sound, bool hasSource) {
     return e;
 }
 
-// The pitch curve at position w with the sound's steps: each of m steps raises the rest of the sound by
-// five semitones.
-double steppedPitch(const StudioSound& sound, double w, long steps) {
-    double p = evaluateKeyCurve(sound.pitchKeys, w);
+// The pitch curve's value `p` at position w with the sound's steps: each of m steps raises the rest of
+// the sound by five semitones.
+double steppedPitch(double p, double w, long steps) {
     if (steps >= 1) {
         const auto reached = static_cast<long>(w * static_cast<double>(steps + 1));
         p += static_cast<double>(std::min(steps, reached)) * kStepSemitones / pitchOctaves();
@@ -177,10 +176,11 @@ Output renderSound(const StudioSound& stored, std::span<const float> source, dou
         const double played = available <= 0.01 ? std::min(length, 0.01) : std::min(available, length);
         const double span = played * rate;
         const double advance = rate / kSampleRate;
+        StudioKeyCurveWalk pitchCurve(sound.pitchKeys);
         double q = 0;
         for (std::size_t i = 0;; ++i) {
             const double c = std::min(q / std::max(span, 1.0), 1.0);
-            q += sourceRateRatio(settings.shift, steppedPitch(sound, c, steps)) * advance;
+            q += sourceRateRatio(settings.shift, steppedPitch(pitchCurve(c), c, steps)) * advance;
             // A hair of tolerance: the summed steps must not miss the span by binary rounding alone.
             if (q >= span - 1e-9 * std::max(span, 1.0) || i >= kLastDryFrame) {
                 n = i + 1;
@@ -222,10 +222,14 @@ Output renderSound(const StudioSound& stored, std::span<const float> source, dou
     double low = 0;
     double band = 0;
     const double frames = static_cast<double>(n);
+    // Both curves are followed along the sound rather than searched per sample (the loudness curve starts
+    // again with each repeat).
+    StudioKeyCurveWalk pitchCurve(sound.pitchKeys);
+    StudioKeyCurveWalk loudCurve(sound.loudKeys);
     for (std::size_t i = 0; i < n; ++i) {
         const double w = static_cast<double>(i) / frames;
         const double seconds = static_cast<double>(i) / kSampleRate;
-        double p = steppedPitch(sound, w, steps);
+        double p = steppedPitch(pitchCurve(w), w, steps);
         if (wobblesPitch) {
             p += sound.wobble * std::sin(kTwoPi * wobbleRate * seconds) * 0.25 / octaves * 3.0;
         }
@@ -277,7 +281,7 @@ Output renderSound(const StudioSound& stored, std::span<const float> source, dou
             const double scaled = w * static_cast<double>(repeats);
             within = scaled - std::floor(scaled);
         }
-        const double loudness = evaluateKeyCurve(sound.loudKeys, within);
+        const double loudness = loudCurve(within);
         const double sinceRepeat = within * repeatSeconds;
 
         if (weighted) {

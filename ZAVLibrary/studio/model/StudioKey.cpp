@@ -173,7 +173,7 @@ StudioKeyCurveWalk::StudioKeyCurveWalk(std::span<const StudioKey> keys)
 
 double StudioKeyCurveWalk::operator()(double x) {
     const std::size_t n = keys_.size();
-    if (!ordered_ || n < 3 || !(x >= last_)) {
+    if (!ordered_ || n < 2 || !(x >= last_)) {
         // Start the walk again from the first segment.
         last_ = std::isnan(x) ? -1 : x;
         segment_ = 0;
