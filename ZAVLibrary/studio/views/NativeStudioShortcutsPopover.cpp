@@ -7,12 +7,14 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zav {
 namespace {
@@ -30,6 +32,9 @@ NativeLabel* rowLabel(const std::string& text, const QFont& font, const DynamicC
     auto* label = new NativeLabel(QString::fromStdString(text));
     label->setFont(font);
     label->setTextColour(colour);
+    makeSingleLine(*label);
+    // The whole text shows: the grid's columns are as wide as their widest row.
+    label->setMinimumWidth(static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(label->text()))) + 4);
     return label;
 }
 

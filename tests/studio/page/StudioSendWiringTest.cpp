@@ -91,8 +91,24 @@ TEST_F(StudioSendWiring, theAfterEffectsPillOffersTheDropsTheCompAndTheLayer) {
     EXPECT_EQ(menu->actions()[0]->toolTip().toStdString(), kStudioDropTip);
     EXPECT_FALSE(menu->actions()[3]->isChecked());
     ASSERT_NE(NativeCommandMenu::current(), nullptr);
-    captureView(*NativeCommandMenu::current()->level(0).panel);
     NativeCommandMenu::dismissCurrent(false);
+    test::runPostedEvents();
+    // The menu as it opens in the light and in the dark appearance (it is built afresh each time).
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        NativePalette::repaintAllWindows();
+        test::runPostedEvents();
+        openSendMenu();
+        ASSERT_NE(NativeCommandMenu::current(), nullptr);
+        test::advanceAnimations(400); // the panel's appearance
+        NativePalette::repaintAllWindows();
+        test::runPostedEvents();
+        shots_.push_back(NativeCommandMenu::current()->level(0).panel->grab().toImage());
+        NativeCommandMenu::dismissCurrent(false);
+        test::runPostedEvents();
+    }
+    NativePalette::setMode(NativePalette::Mode::light);
+    NativePalette::repaintAllWindows();
     test::runPostedEvents();
 
     // The follow item flips the stored choice, and shows it the next time.
