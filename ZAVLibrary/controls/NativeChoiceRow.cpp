@@ -7,6 +7,8 @@
 #include "design/TypeScale.h"
 
 #include <QAccessible>
+
+#include <algorithm>
 #include <QAccessibleWidget>
 #include <QCursor>
 #include <QEnterEvent>
@@ -151,6 +153,11 @@ void NativeChoiceRow::setDestructive(bool destructive) {
 
 void NativeChoiceRow::setTitle(const QString& title) {
     setText(title);
+    foreground_->update();
+}
+
+void NativeChoiceRow::setKeyText(const QString& keys) {
+    keyText_ = keys;
     foreground_->update();
 }
 
@@ -302,11 +309,22 @@ void NativeChoiceRow::drawForeground(QPainter& painter) {
     if (layout.trailingCheckmark)
         drawSymbol(QStringLiteral("checkmark"), text, *layout.trailingCheckmark);
 
+    QRectF titleRect = layout.title;
+    if (!keyText_.isEmpty()) {
+        // The key at the trailing edge in the secondary colour; the title gives way to it.
+        const QFont keyFont = systemFont(13);
+        const qreal keyWidth = QFontMetricsF(keyFont).horizontalAdvance(keyText_);
+        const QRectF keyRect(titleRect.right() - keyWidth, titleRect.top(), keyWidth, titleRect.height());
+        titleRect.setRight(std::max(titleRect.left(), keyRect.left() - 16));
+        painter.setFont(keyFont);
+        painter.setPen(NativePalette::textSecondary().resolve(appearance));
+        painter.drawText(keyRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, keyText_);
+    }
     const QString line = title().simplified();
-    const QString shown = metrics.elidedText(line, Qt::ElideRight, layout.title.width());
+    const QString shown = metrics.elidedText(line, Qt::ElideRight, titleRect.width());
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 NativeChoiceDocument::NativeChoiceDocument(QWidget* parent)

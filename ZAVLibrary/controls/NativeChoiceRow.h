@@ -62,6 +62,9 @@ public:
     void setImageKeepsColours(bool keeps);
     // The tool tip and the accessible description.
     void setHelp(const QString& help);
+    // The item's key, drawn at the row's trailing edge ("Ctrl+Return"); empty for none.
+    const QString& keyText() const { return keyText_; }
+    void setKeyText(const QString& keys);
 
     void setChoose(std::function<void()> choose) { choose_ = std::move(choose); }
     void setFocusHandler(std::function<void()> focus) { focus_ = std::move(focus); }
@@ -107,6 +110,7 @@ private:
     std::function<void()> choose_;
     std::function<void()> focus_;
     std::optional<QImage> image_;
+    QString keyText_;
     bool imageKeepsColours_ = false;
     // Where the pointer rested when the row appeared: Qt tells a view that appears under a resting
     // pointer that the pointer entered, which is not a pointer entering the row.

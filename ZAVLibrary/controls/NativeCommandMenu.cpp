@@ -181,7 +181,10 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
             continue;
         }
         ++rowCount;
-        widest = std::max(widest.value_or(0), metrics.horizontalAdvance(menuItemTitle(*item)));
+        const QString keys = item->shortcut().toString(QKeySequence::NativeText);
+        // A key shown beside the title widens the row by the key and a gap.
+        const double keyWidth = keys.isEmpty() ? 0 : metrics.horizontalAdvance(keys) + 16;
+        widest = std::max(widest.value_or(0), metrics.horizontalAdvance(menuItemTitle(*item)) + keyWidth);
     }
     const CommandLevelSize size = commandLevelSize(widest, rowCount, separatorCount, area.width);
 
@@ -244,6 +247,7 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
         row->setSelected(item->isChecked());
         row->setEnabled(item->isEnabled());
         row->setHasSubmenu(item->menu() != nullptr);
+        row->setKeyText(item->shortcut().toString(QKeySequence::NativeText));
         row->setDestructive(isDestructiveMenuItem(*item));
         const QString tip = item->toolTip().isEmpty() ? itemTitle : item->toolTip();
         row->setToolTip(tip);

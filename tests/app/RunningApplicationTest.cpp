@@ -35,6 +35,7 @@
 #include "studio/model/StudioKind.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioOutputRules.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioTile.h"
@@ -1008,6 +1009,12 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             sheet->closeSheet();
             studioSheets << controlName;
         }
+        // The shortcuts popover closes again before the next control.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("studioShortcutsPopover") && top->isVisible()) {
+                top->close();
+            }
+        }
         test::runPostedEvents();
     }
     // The AI pill opens the Allow sheet (on a loaded machine the click's own wait may already have seen and
@@ -1534,6 +1541,117 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     } else {
         running.window().showScreen(QStringLiteral("explorer"));
     }
+    running.settle();
+}
+
+TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcuts) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] {
+        return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
+               running.find(QStringLiteral("studioSkeleton")) == nullptr;
+    }, std::chrono::seconds(30)));
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studioPage, nullptr);
+    NativeActivityCenter& activity = running.window().model().activity();
+    const std::string notRunning = SpotTarget::afterEffects().notRunning;
+    // The newest log entry after `from` is `message` (After Effects does not run on this computer).
+    const auto logged = [&](std::size_t from, const std::string& message) {
+        return running.waitFor([&] {
+            return activity.log().size() > from && activity.log().back().message == message;
+        }, std::chrono::seconds(30));
+    };
+
+    // "Sound for my comp" reads the comp first.
+    ASSERT_NE(control(QStringLiteral("studioStart-home")), nullptr);
+    running.click(*control(QStringLiteral("studioStart-home")));
+    ASSERT_NE(control(QStringLiteral("studioSuggestion-3")), nullptr);
+    std::size_t from = activity.log().size();
+    running.click(*control(QStringLiteral("studioSuggestion-3")));
+    EXPECT_TRUE(logged(from, notRunning));
+
+    // A library sound in the editor.
+    ASSERT_FALSE(running.window().model().items().empty());
+    running.window().model().onEditInStudio(running.window().model().items().front());
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioAfterEffects")) != nullptr; }));
+    StudioPageSession& studioSession = studioPage->session();
+
+    // Each item of the After Effects pill's menu, chosen by a click on its row.
+    const auto choose = [&](const QString& title) {
+        QWidget* pill = control(QStringLiteral("studioAfterEffects"));
+        EXPECT_NE(pill, nullptr);
+        if (pill == nullptr) {
+            return false;
+        }
+        running.click(*pill);
+        NativeCommandMenu* menu = NativeCommandMenu::current();
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) {
+            return false;
+        }
+        QStringList titles;
+        for (std::size_t row = 0; row < menu->level(0).entries.size(); ++row) {
+            titles << menuItemTitle(*menu->level(0).entries[row]);
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Drop to After Effects"), QStringLiteral("Match After Effects Comp"),
+                                       QStringLiteral("Keep Matched to the Comp"),
+                                       QStringLiteral("Edit Selected After Effects Layer")}));
+        const auto row = titles.indexOf(title);
+        if (row < 0) {
+            NativeCommandMenu::dismissCurrent(false);
+            return false;
+        }
+        running.click(*menu->level(0).rows[static_cast<std::size_t>(row)]);
+        test::runPostedEvents();
+        return true;
+    };
+    // The drop writes the sound into Studio Sends first, then finds no After Effects to hand it to.
+    from = activity.log().size();
+    ASSERT_TRUE(choose(QStringLiteral("Drop to After Effects")));
+    EXPECT_TRUE(logged(from, notRunning));
+    const std::filesystem::path sent = studioPage->send().sendsDirectory() / (studioSafeName(studioSession.mix().name) + ".wav");
+    EXPECT_TRUE(std::filesystem::exists(sent)) << sent;
+    for (const QString& title : {QStringLiteral("Match After Effects Comp"), QStringLiteral("Edit Selected After Effects Layer")}) {
+        from = activity.log().size();
+        ASSERT_TRUE(choose(title));
+        EXPECT_TRUE(logged(from, notRunning)) << title.toStdString();
+    }
+    ASSERT_TRUE(choose(QStringLiteral("Keep Matched to the Comp")));
+    EXPECT_TRUE(studioPage->send().followsComp());
+    ASSERT_TRUE(choose(QStringLiteral("Keep Matched to the Comp")));
+    EXPECT_FALSE(studioPage->send().followsComp());
+
+    // Ctrl+Return sends again, over the same file.
+    QWidget* canvas = control(QStringLiteral("studioCanvas"));
+    ASSERT_NE(canvas, nullptr);
+    canvas->setFocus(Qt::OtherFocusReason);
+    from = activity.log().size();
+    QTest::keyClick(canvas, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(logged(from, notRunning));
+    EXPECT_EQ(running.window().model().stateValue("native:studio-sent-files")->size(), 1u);
+
+    // The shortcuts pill and the "?" key show the list of 21 shortcuts.
+    ASSERT_NE(control(QStringLiteral("studioShortcuts")), nullptr);
+    running.click(*control(QStringLiteral("studioShortcuts")));
+    ASSERT_TRUE(running.waitFor([&] { return studioPage->shortcutsPopover() && studioPage->shortcutsPopover()->isVisible(); }));
+    EXPECT_NE(studioPage->shortcutsPopover()->findChild<QWidget*>(QStringLiteral("studioShortcutText-20")), nullptr);
+    studioPage->shortcutsPopover()->close();
+    test::runPostedEvents();
+    canvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Question, Qt::ShiftModifier);
+    ASSERT_TRUE(running.waitFor([&] { return studioPage->shortcutsPopover() && studioPage->shortcutsPopover()->isVisible(); }));
+    studioPage->shortcutsPopover()->close();
+    test::runPostedEvents();
+
+    // Back to the library for the steps that follow.
+    running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }
 

@@ -7,6 +7,7 @@
 #include "voice/VoiceSaving.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>

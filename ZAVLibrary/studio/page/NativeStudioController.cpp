@@ -83,6 +83,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applyStoredSoundsChange(change);
     });
     makeOutput();
+    send_ = std::make_unique<StudioSessionSend>(*session_, services_.mainQueue, services_.background, sendServices());
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -192,6 +193,7 @@ void NativeStudioController::composePages() {
     const auto started = services_.mainQueue.now();
     startPage_ = buildStartPage();
     editPage_ = buildEditorPage();
+    installSendKey();
     // The playhead follows the display's frames while the editor shows.
     session_->setFrameClock(std::make_unique<NativeFrameTickerClock>(services_.mainQueue, editPage_.data()));
     Q_ASSERT(startPage_ && editPage_ && startHeader_);

@@ -11,6 +11,7 @@
 #include "studio/page/StudioStartPieces.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioSessionOutput.h"
+#include "studio/session/StudioSessionSend.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioKeyMap.h"
 #include "studio/session/viewmodels/StudioMenuModel.h"
@@ -410,6 +411,16 @@ public:
     int cullReliefs() const { return cullReliefs_; }
     int cullRetries() const { return cullRetries_; }
 
+    // ---- Sending to editors and the After Effects comp
+
+    StudioSessionSend& send() { return *send_; }
+    // Sending and comp reading over other seams and folders (tests put fakes in).
+    void setSendServices(StudioSessionSend::Services services);
+    // The After Effects pill's menu: the drops, matching the comp, following it and reopening a layer.
+    void showSendMenu();
+    // The keyboard shortcuts popover under the shortcuts pill (closes it when it shows).
+    void showShortcuts();
+    QWidget* shortcutsPopover() const;
     // ---- The sources column
 
     // The editor's left column: the blocks, presets and instruments, and the recordings.
@@ -582,6 +593,12 @@ private:
     std::optional<std::string> openingDraft_;
     int cullRetries_ = 0;
     int cullReliefs_ = 0;
+    // Sending and comp reading; made with the session and gone before it.
+    StudioSessionSend::Services sendServices();
+    // Ctrl+Return sends the open sound while the editor shows.
+    void installSendKey();
+    std::unique_ptr<StudioSessionSend> send_;
+    QPointer<QWidget> shortcutsPopover_;
 };
 
 } // namespace zav

@@ -167,7 +167,9 @@ bool NativeStudioController::performKeyAction(StudioKeyAction action, QKeyEvent&
     case A::toCanvas:
         return false;
     case A::swallow:
-    case A::showShortcuts: // the list of shortcuts is not part of this build: the key is taken, nothing shows
+        return true;
+    case A::showShortcuts:
+        showShortcuts();
         return true;
     case A::removeLaneLayers:
         if (auto* lane = qobject_cast<NativeStudioLane*>(QApplication::focusWidget())) {

@@ -248,6 +248,10 @@ void NativeStudioController::buildEditorToolbar() {
             return connectAIHandler();
         case P::exportSound:
             return weakly(this, &NativeStudioController::showExportMenu);
+        case P::shortcuts:
+            return weakly(this, &NativeStudioController::showShortcuts);
+        case P::afterEffects:
+            return weakly(this, &NativeStudioController::showSendMenu);
         case P::save:
             if (services_.saveToLibrary) {
                 return [self] {

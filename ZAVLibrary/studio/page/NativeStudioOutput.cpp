@@ -11,6 +11,7 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioExportMenu.h"
+#include "studio/session/viewmodels/StudioSendMenu.h"
 #include "studio/views/NativeStudioPill.h"
 #include "voice/VoiceSaving.h"
 
@@ -69,6 +70,7 @@ void NativeStudioController::makeOutput() {
 }
 
 void NativeStudioController::setOutputHost(std::shared_ptr<StudioOutputHost> host) {
+    send_->setHost(host);
     output_->setHost(std::move(host));
 }
 
@@ -99,6 +101,11 @@ void NativeStudioController::showExportMenu() {
         }
     };
     actions.addToNewProject = run(&StudioSessionOutput::addToNewProject);
+    actions.sends = studioDropItems(send_->sendTarget().id, [self](const SpotTarget& target) {
+        if (self) {
+            self->send_->sendSound(target);
+        }
+    });
 
     auto* menu = pill->findChild<QMenu*>(QStringLiteral("studioExportMenu"), Qt::FindDirectChildrenOnly);
     if (menu == nullptr) {

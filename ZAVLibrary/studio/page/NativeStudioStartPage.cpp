@@ -301,6 +301,11 @@ QWidget* NativeStudioController::buildStartPage() {
         }
     };
     parts.newSound = weakly(this, &NativeStudioController::startBlankSound);
+    parts.soundForComp = [self] {
+        if (self) {
+            self->send_->startFromComp();
+        }
+    };
     parts.recordSound = [self] {
         if (self) {
             self->session_->toggleRecording(false);
@@ -713,6 +718,10 @@ void NativeStudioController::refitCompOnActivation() {
     // known once sounds are put on comps; until then nothing matches and nothing refits.
     if (studioShouldRefitComp(conditions)) {
         pieces_->checkCompOnActivation();
+    }
+    // A sound fitted to a comp is fitted again when that comp changed while the person was away.
+    if (conditions.viewLoaded && conditions.composed) {
+        send_->refitCompOnActivation(conditions.editorShown);
     }
 }
 

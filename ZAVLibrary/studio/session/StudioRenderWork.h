@@ -90,6 +90,9 @@ struct StudioRenderWork {
         std::optional<std::string> mixID;
     };
     std::optional<CompWaiting> compForNext;
+    // The comp each sound (by id) was last fitted to, as read, and where in it the sound's 0:00 sits.
+    std::map<std::string, SpotComp> matchedComps;
+    std::map<std::string, SpotAnchor> compAnchors;
 
     // What the views draw of the renders: each layer's lane peaks (120 columns of its raw render) and the
     // selected layer's mono wave on the canvas.

@@ -141,10 +141,6 @@ void StudioSession::scheduleHaptics(const std::vector<std::pair<StudioSound, dou
     scheduleHapticTaps(layers);
 }
 
-std::string StudioSession::placeOnComp(const SpotComp&) {
-    return {};
-}
-
 void StudioSession::startPlayheadTicker() {
     // The clock is the session's own and stops before it goes, so its tick may hold `this`.
     transport_.playheadTicker->start([this] { playheadTick(); });

@@ -670,6 +670,9 @@ public:
     virtual void runIsolationJobs(std::map<StudioSeparation::Key, StudioRenderer::Output> jobs);
     // Places the mixed sound on an After Effects comp; the message to post (none posts nothing).
     virtual std::string placeOnComp(const SpotComp& comp);
+    // Keeps `comp` for the next sound opened, which is fitted to it once mixed with a hit (replacing a
+    // comp that waits already).
+    void waitForNextSound(SpotComp comp);
     // Makes the movie the sound's reference video (with its own checks and messages).
     virtual void importReferenceVideo(const std::filesystem::path& movie);
 

@@ -149,12 +149,14 @@ TEST_F(StudioEditorPage, theToolbarHoldsExactlyItsPlannedPills) {
     EXPECT_TRUE(e.compareLabel->isHidden());
     EXPECT_EQ(e.playButton->objectName(), QStringLiteral("studioPlay"));
     // What the build cannot do yet is disabled and says so.
-    for (P waiting : {P::afterEffects, P::connectAI}) {
+    for (P waiting : {P::connectAI}) {
         EXPECT_FALSE(e.pill(waiting)->isEnabled());
         EXPECT_TRUE(e.pill(waiting)->toolTip().contains(QStringLiteral("not part of this build"))) << int(waiting);
     }
     EXPECT_TRUE(e.pill(P::exportSound)->isEnabled());
     EXPECT_TRUE(e.pill(P::save)->isEnabled());
+    EXPECT_TRUE(e.pill(P::afterEffects)->isEnabled());
+    EXPECT_TRUE(e.pill(P::shortcuts)->isEnabled());
 }
 
 TEST_F(StudioEditorPage, undoRedoLoopAndPlayActOnTheSession) {

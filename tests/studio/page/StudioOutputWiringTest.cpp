@@ -65,9 +65,10 @@ TEST_F(StudioOutputWiring, theExportPillOffersTheExportsAndTheProjectsAndItsItem
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(*menu), (QStringList{QStringLiteral("Export This Sound…"), QStringLiteral("Export Variations…"),
                                          QStringLiteral("Export as Project…"), QStringLiteral("—"),
+                                         QStringLiteral("Drop to After Effects"), QStringLiteral("—"),
                                          QStringLiteral("Add to Project")}));
     EXPECT_EQ(menu->actions()[1]->toolTip().toStdString(), kStudioExportTakesTip);
-    QMenu* projects = menu->actions()[4]->menu();
+    QMenu* projects = menu->actions()[6]->menu();
     ASSERT_NE(projects, nullptr);
     EXPECT_EQ(titles(*projects),
               (QStringList{QStringLiteral("Trailer"), QStringLiteral("—"), QStringLiteral("New Project…")}));

@@ -117,9 +117,8 @@ TEST_F(StudioStartPage, theSidebarAndHomeCarryTheirIdentifiersTitlesAndTips) {
         EXPECT_EQ(card->title(), titles[i]);
         EXPECT_EQ(card->accessibleName(), titles[i]);
         EXPECT_TRUE(card->toolTip().startsWith(card->detail()));
-        EXPECT_EQ(card->isEnabled(), i != 3) << "the comp card waits for reading the comp";
+        EXPECT_TRUE(card->isEnabled()) << i;
     }
-    EXPECT_TRUE(named(QStringLiteral("studioSuggestion-3"))->toolTip().contains(QStringLiteral("not part of this build")));
     EXPECT_FALSE(named(QStringLiteral("studioLibrary"))->isHidden());
     EXPECT_TRUE(named(QStringLiteral("studioLibrary"))->isEnabled());
     EXPECT_TRUE(named(QStringLiteral("studioBlank"))->isHidden()) << "not placed on the start page";

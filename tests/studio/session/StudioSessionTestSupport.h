@@ -90,6 +90,9 @@ public:
     }
     std::string placeOnComp(const SpotComp& comp) override {
         placedComps.push_back(comp);
+        if (realPlaceOnComp) {
+            return StudioSession::placeOnComp(comp);
+        }
         return "Placed on " + comp.name;
     }
     StudioAudio soloMixdown() override { return solo; }
@@ -126,6 +129,7 @@ public:
     int draftStores = 0;
     std::optional<std::string> untitledName;
     std::vector<SpotComp> placedComps;
+    bool realPlaceOnComp = false; // the session's own fit
     std::vector<std::filesystem::path> importedVideos;
     bool realVideoImport = false; // the session's own reading of a movie
 

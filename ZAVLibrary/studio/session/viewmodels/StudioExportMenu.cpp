@@ -13,6 +13,10 @@ StudioMenuModel studioExportMenu(const std::vector<StudioProjectsPort::Project>&
     project.tip = kStudioExportProjectTip;
     menu.push_back(std::move(project));
     menu.push_back(StudioMenuEntry::divider());
+    if (!actions.sends.empty()) {
+        menu.insert(menu.end(), actions.sends.begin(), actions.sends.end());
+        menu.push_back(StudioMenuEntry::divider());
+    }
 
     StudioMenuModel add;
     for (const StudioProjectsPort::Project& entry : projects) {

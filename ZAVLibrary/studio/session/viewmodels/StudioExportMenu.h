@@ -16,6 +16,8 @@ struct StudioExportActions {
     std::function<void()> exportProject;
     std::function<void(const std::string& projectID)> addToProject;
     std::function<void()> addToNewProject;
+    // The "Drop to " items, between the exports and "Add to Project" behind a separator; none: left out.
+    StudioMenuModel sends;
 };
 
 inline constexpr const char* kStudioExportTakesTip =

@@ -1,0 +1,219 @@
+#include "StudioLookFixture.h"
+#include "controls/NativeCommandMenu.h"
+#include "controls/NativeDropdownSurface.h"
+#include "studio/page/StudioEditorWidgets.h"
+#include "studio/session/StudioOutputTestSupport.h"
+#include "studio/session/StudioSentFiles.h"
+#include "studio/session/viewmodels/StudioSendMenu.h"
+#include "studio/views/NativeStudioPill.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QThread>
+
+namespace zav::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WiringSentByFake {
+    std::vector<std::pair<std::string, fs::path>> sent;
+};
+
+Task<SpotResult> wiringFakeSend(std::shared_ptr<WiringSentByFake> record, SpotTarget target, fs::path file) {
+    record->sent.emplace_back(target.id, std::move(file));
+    co_return SpotResult{true, "placed in \u201CMain\u201D", false};
+}
+
+class StudioSendWiring : public StudioLookFixture {
+protected:
+    NativeStudioController& editing() {
+        NativeStudioController& studio = composedWithoutMotion(1100, 760);
+        studio.setOutputHost(host);
+        StudioSessionSend::Services services;
+        services.sendsDirectory = folder / "Studio Sends";
+        services.editorSender = [record = record](SpotTarget target, fs::path file, std::optional<SpotAnchor>) {
+            return wiringFakeSend(record, std::move(target), std::move(file));
+        };
+        services.compReader = [](SpotTarget target) -> Task<SpotCompReading> {
+            co_return SpotCompReading(SpotResult::failure(target.notRunning));
+        };
+        services.afterEffectsRunning = [] { return false; };
+        studio.setSendServices(std::move(services));
+        studio.setOutputHost(host);
+        openFirstKind();
+        return studio;
+    }
+    bool settle(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10'000) {
+            drain();
+            test::runPostedEvents();
+            QThread::msleep(5);
+        }
+        return done();
+    }
+    QMenu* menuOf(StudioToolbarPill which, const char* name) {
+        NativeStudioPill* pill = page->editor().pill(which);
+        return pill ? pill->findChild<QMenu*>(QString::fromUtf8(name)) : nullptr;
+    }
+    static QStringList titles(const QMenu& menu) {
+        QStringList list;
+        for (const QAction* action : menu.actions()) {
+            list << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        }
+        return list;
+    }
+    QMenu* openSendMenu() {
+        NativeStudioPill* pill = page->editor().pill(StudioToolbarPill::afterEffects);
+        EXPECT_TRUE(pill && pill->isEnabled());
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+        test::runPostedEvents();
+        return menuOf(StudioToolbarPill::afterEffects, "studioSendMenu");
+    }
+
+    std::shared_ptr<ScriptedOutputHost> host = std::make_shared<ScriptedOutputHost>();
+    std::shared_ptr<WiringSentByFake> record = std::make_shared<WiringSentByFake>();
+};
+
+TEST_F(StudioSendWiring, theAfterEffectsPillOffersTheDropsTheCompAndTheLayer) {
+    editing();
+    QMenu* menu = openSendMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), (QStringList{QStringLiteral("Drop to After Effects"), QStringLiteral("—"),
+                                         QStringLiteral("Match After Effects Comp"),
+                                         QStringLiteral("Keep Matched to the Comp"),
+                                         QStringLiteral("Edit Selected After Effects Layer")}));
+    EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+    EXPECT_EQ(menu->actions()[0]->toolTip().toStdString(), kStudioDropTip);
+    EXPECT_FALSE(menu->actions()[3]->isChecked());
+    ASSERT_NE(NativeCommandMenu::current(), nullptr);
+    NativeCommandMenu::dismissCurrent(false);
+    test::runPostedEvents();
+    // The menu as it opens in the light and in the dark appearance (it is built afresh each time).
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        NativePalette::repaintAllWindows();
+        test::runPostedEvents();
+        openSendMenu();
+        ASSERT_NE(NativeCommandMenu::current(), nullptr);
+        test::advanceAnimations(400); // the panel's appearance
+        NativePalette::repaintAllWindows();
+        test::runPostedEvents();
+        shots_.push_back(NativeCommandMenu::current()->level(0).panel->grab().toImage());
+        NativeCommandMenu::dismissCurrent(false);
+        test::runPostedEvents();
+    }
+    NativePalette::setMode(NativePalette::Mode::light);
+    NativePalette::repaintAllWindows();
+    test::runPostedEvents();
+
+    // The follow item flips the stored choice, and shows it the next time.
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(*model->stateValue(StudioSessionSend::kFollowCompKey), true);
+    menu = openSendMenu();
+    EXPECT_TRUE(menu->actions()[3]->isChecked());
+    NativeCommandMenu::dismissCurrent(false);
+
+    // With After Effects closed, matching and reopening end with its message and change nothing.
+    const StudioMix before = page->session().mix();
+    menu->actions()[2]->trigger();
+    drain();
+    EXPECT_EQ(model->activity().log().back().message, SpotTarget::afterEffects().notRunning);
+    menu->actions()[4]->trigger();
+    drain();
+    EXPECT_EQ(model->activity().log().back().message, SpotTarget::afterEffects().notRunning);
+    EXPECT_EQ(page->session().mix(), before);
+
+    // A drop writes the sound into Studio Sends and hands it over.
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(settle([&] { return !record->sent.empty(); }));
+    EXPECT_EQ(record->sent[0].first, "after-effects");
+    EXPECT_EQ(record->sent[0].second.parent_path(), folder / "Studio Sends");
+    EXPECT_TRUE(fs::exists(record->sent[0].second));
+    save(QStringLiteral("studio-send-menu.png"));
+}
+
+TEST_F(StudioSendWiring, premiereIsNeverOfferedAndTheExportMenuCarriesTheDrop) {
+    editing();
+    model->setStateValue(StudioSessionSend::kSendTargetKey, "premiere");
+    QMenu* menu = openSendMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(titles(*menu).contains(QStringLiteral("Drop to Premiere Pro")));
+    EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+    NativeCommandMenu::dismissCurrent(false);
+    test::runPostedEvents();
+
+    NativeStudioPill* pill = page->editor().pill(StudioToolbarPill::exportSound);
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    test::runPostedEvents();
+    QMenu* exports = menuOf(StudioToolbarPill::exportSound, "studioExportMenu");
+    ASSERT_NE(exports, nullptr);
+    EXPECT_EQ(titles(*exports), (QStringList{QStringLiteral("Export This Sound…"), QStringLiteral("Export Variations…"),
+                                            QStringLiteral("Export as Project…"), QStringLiteral("—"),
+                                            QStringLiteral("Drop to After Effects"), QStringLiteral("—"),
+                                            QStringLiteral("Add to Project")}));
+    NativeCommandMenu::dismissCurrent(false);
+    test::runPostedEvents();
+}
+
+TEST_F(StudioSendWiring, ctrlReturnSendsTheOpenSoundFromTheEditor) {
+    editing();
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return !record->sent.empty(); }));
+    EXPECT_EQ(record->sent[0].first, "after-effects");
+    // Sent again: the same file.
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return record->sent.size() == 2; }));
+    EXPECT_EQ(record->sent[1].second, record->sent[0].second);
+    EXPECT_EQ(model->stateValue(kStudioSentFilesKey)->size(), 1u);
+}
+
+TEST_F(StudioSendWiring, theShortcutsPopoverListsTheRowsInOrderFromThePillAndTheKeys) {
+    editing();
+    NativeStudioPill* pill = page->editor().pill(StudioToolbarPill::shortcuts);
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(pill->isEnabled());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    test::runPostedEvents();
+    QWidget* popover = page->shortcutsPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
+    const auto& rows = studioShortcutRows();
+    ASSERT_EQ(rows.size(), 21u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* key = popover->findChild<QLabel*>(QStringLiteral("studioShortcutKey-%1").arg(i));
+        auto* text = popover->findChild<QLabel*>(QStringLiteral("studioShortcutText-%1").arg(i));
+        ASSERT_TRUE(key && text) << i;
+        EXPECT_EQ(key->text().toStdString(), rows[i].first);
+        EXPECT_EQ(text->text().toStdString(), rows[i].second);
+    }
+    EXPECT_EQ(rows[4].first, "Ctrl+Return");
+    EXPECT_EQ(rows.back(), (std::pair<std::string, std::string>{"Esc", "Stop"}));
+    // Below the pill.
+    EXPECT_GE(popover->geometry().top(), pill->mapToGlobal(QPoint(0, pill->height())).y());
+    captureView(*popover);
+    save(QStringLiteral("studio-shortcuts.png"));
+    popover->close();
+    test::runPostedEvents();
+    EXPECT_EQ(page->shortcutsPopover(), nullptr);
+
+    // "?" and "/" open it too.
+    for (const auto& [key, text] : {std::pair{Qt::Key_Question, QStringLiteral("?")}, std::pair{Qt::Key_Slash, QStringLiteral("/")}}) {
+        page->canvas()->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Question ? Qt::ShiftModifier : Qt::NoModifier, text);
+        EXPECT_TRUE(page->handleKeyDown(press));
+        test::runPostedEvents();
+        ASSERT_NE(page->shortcutsPopover(), nullptr);
+        EXPECT_TRUE(page->shortcutsPopover()->isVisible());
+        page->shortcutsPopover()->close();
+        test::runPostedEvents();
+    }
+}
+
+} // namespace
+} // namespace zav::testing
