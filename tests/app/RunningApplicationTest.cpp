@@ -1533,6 +1533,10 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }, std::chrono::seconds(20)));
     EXPECT_EQ(studio->session().mix().id, made);
     running.click(*control(QStringLiteral("studioBack")));
+    // Home again, as the steps that follow find Studio.
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStart-home")) != nullptr; }));
+    running.click(*control(QStringLiteral("studioStart-home")));
+    EXPECT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStartHeader")) != nullptr; }));
     running.settle();
     NativeButton* explorer = running.window().navigationButton(QStringLiteral("explorer"));
     ASSERT_NE(explorer, nullptr);
