@@ -215,26 +215,11 @@ void NativeStudioVideoPreview::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void NativeStudioVideoPreview::dragEnterEvent(QDragEnterEvent* event) {
-    if (studioVideoDroppedFiles(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    acceptStudioVideoDrag(event);
 }
 
 void NativeStudioVideoPreview::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = studioVideoDroppedFiles(event->mimeData());
-    if (urls.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    if (onDropFiles) {
-        const auto deliver = onDropFiles;
-        deliver(urls);
-    }
+    deliverStudioVideoDrop(event, onDropFiles);
 }
 
 void NativeStudioVideoPreview::paintEvent(QPaintEvent*) {

@@ -1,6 +1,5 @@
 #include "studio/session/StudioSessionOutput.h"
 
-#include "platform/Utf8.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioSession.h"
@@ -52,19 +51,9 @@ void StudioSessionOutput::addDraftToProject(const std::string& savedPath, const 
 }
 
 void StudioSessionOutput::addDraftToNewProject(const std::string& savedPath, const std::string& soundName) {
-    if (!services_.host || !services_.projects.create) {
-        return;
+    if (const auto project = createProjectFromPrompt()) {
+        addDraftToProject(savedPath, soundName, *project);
     }
-    const auto answer = services_.host->promptForText("New project", "A project to keep your Studio sounds together.",
-                                                      "Sound effects from scratch");
-    if (!answer) {
-        return;
-    }
-    const std::string name = trimBlanksAndTabs(*answer);
-    if (name.empty()) {
-        return;
-    }
-    addDraftToProject(savedPath, soundName, services_.projects.create(name));
 }
 
 Task<void> StudioSessionOutput::addDraftTask(std::weak_ptr<const void> life, StudioSessionOutput* self,

@@ -495,20 +495,26 @@ void StudioSessionOutput::addToProject(const std::string& projectID) {
     spawn(session_.services().mainQueue, addTask(life_, this, projectID, name));
 }
 
-void StudioSessionOutput::addToNewProject() {
+std::optional<std::string> StudioSessionOutput::createProjectFromPrompt() {
     if (!services_.host || !services_.projects.create) {
-        return;
+        return std::nullopt;
     }
     const auto answer = services_.host->promptForText("New project", "A project to keep your Studio sounds together.",
                                                       "Sound effects from scratch");
     if (!answer) {
-        return;
+        return std::nullopt;
     }
     const std::string name = trimmedWhitespaceAndNewlines(*answer);
     if (name.empty()) {
-        return;
+        return std::nullopt;
     }
-    addToProject(services_.projects.create(name));
+    return services_.projects.create(name);
+}
+
+void StudioSessionOutput::addToNewProject() {
+    if (const auto project = createProjectFromPrompt()) {
+        addToProject(*project);
+    }
 }
 
 Task<void> StudioSessionOutput::addTask(std::weak_ptr<const void> life, StudioSessionOutput* self,

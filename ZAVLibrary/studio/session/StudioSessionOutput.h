@@ -146,6 +146,8 @@ public:
     void setHost(std::shared_ptr<StudioOutputHost> host) { services_.host = std::move(host); }
 
 private:
+    // Asks for a new project's name and makes it; none when the person cancels or gives only blanks.
+    std::optional<std::string> createProjectFromPrompt();
     static Task<void> saveTask(std::weak_ptr<const void> life, StudioSessionOutput* self, StudioMix copy,
                                std::function<void(bool)> done);
     static Task<void> exportTask(std::weak_ptr<const void> life, StudioSessionOutput* self,

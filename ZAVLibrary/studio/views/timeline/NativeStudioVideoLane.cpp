@@ -104,6 +104,14 @@ void NativeStudioVideoLane::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void NativeStudioVideoLane::dragMoveEvent(QDragMoveEvent* event) {
+    acceptStudioVideoDrag(event);
+}
+
+void NativeStudioVideoLane::dropEvent(QDropEvent* event) {
+    deliverStudioVideoDrop(event, onDropFiles);
+}
+
+void acceptStudioVideoDrag(QDropEvent* event) {
     if (studioVideoDroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
@@ -112,7 +120,7 @@ void NativeStudioVideoLane::dragMoveEvent(QDragMoveEvent* event) {
     event->accept();
 }
 
-void NativeStudioVideoLane::dropEvent(QDropEvent* event) {
+void deliverStudioVideoDrop(QDropEvent* event, const std::function<void(const QList<QUrl>&)>& deliver) {
     const QList<QUrl> urls = studioVideoDroppedFiles(event->mimeData());
     if (urls.isEmpty()) {
         event->ignore();
@@ -120,9 +128,10 @@ void NativeStudioVideoLane::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (onDropFiles) {
-        const auto deliver = onDropFiles;
-        deliver(urls);
+    if (deliver) {
+        // The receiver may replace the lane's own callback while it runs: call a copy.
+        const auto copy = deliver;
+        copy(urls);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QDropEvent;
 class QMenu;
 class QMimeData;
 
@@ -62,5 +63,9 @@ private:
 // The file URLs a drag carries for the video lane and the preview: empty when it carries none, or anything
 // that is not a local file. Files are not filtered by type.
 QList<QUrl> studioVideoDroppedFiles(const QMimeData* data);
+// A drag over the lane or the preview: accepted as a copy when it carries files, refused otherwise.
+void acceptStudioVideoDrag(QDropEvent* event);
+// A drop on the lane or the preview: the files go to `deliver`; a drop of anything else is refused.
+void deliverStudioVideoDrop(QDropEvent* event, const std::function<void(const QList<QUrl>&)>& deliver);
 
 } // namespace zav
