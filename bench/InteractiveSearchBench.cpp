@@ -1,7 +1,9 @@
-// The next keystroke of the interactive search: entries already captured, a new query starts a run, and
-// the time to its publication is measured (key, captured inputs, both rankings off the main thread,
-// storing the rows). Beside it, the two rankings alone on the same entries, which is what the search
-// engines take without the model. 100,000 and 250,000 sounds, 50,000 of them with the user's tags.
+// The next keystroke of the interactive search: entries and their table already made, a new query starts
+// a run, and the time to its publication is measured (key, captured inputs, the ranking off the main
+// thread, storing the rows). Beside it, the two rankings alone on the same entries, which is what the
+// search engines take without the model, reading the entries alone (table 0) and the table (table 1);
+// and the two queries one by one ("metal hits" has a word no sound holds, so it matches by typo).
+// 100,000 and 250,000 sounds, 50,000 of them with the user's tags.
 
 #include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
@@ -21,6 +23,7 @@ void BM_InteractiveRun(benchmark::State& benchState) {
     bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)), {}, kTagged);
     auto& model = *library.model;
     library.finish(model.searchEntries());
+    library.finish(model.searchTable());
     int next = 0;
     for (auto _ : benchState) {
         model.setQuery(kQueries[next++ % 2]);
@@ -51,6 +54,12 @@ void BM_RankingsAlone(benchmark::State& benchState) {
     const auto job = model.searchEntries();
     library.finish(job);
     const auto entries = job.result();
+    const auto tableJob = model.searchTable();
+    library.finish(tableJob);
+    NativeSearchRankingEnvironment environment;
+    if (benchState.range(1) != 0) {
+        environment.table = tableJob.result().get();
+    }
     const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
     NativeSearchConfiguration byName = configuration;
     byName.mode = "name";
@@ -60,19 +69,48 @@ void BM_RankingsAlone(benchmark::State& benchState) {
     for (auto _ : benchState) {
         const std::string query = kQueries[next++ % 2];
         const auto meaning = interpretSearchQuery(query, configuration, rules);
-        const auto meaningRows = computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true);
+        const auto meaningRows =
+            computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true, {}, environment);
         const auto name = interpretSearchQuery(query, byName, rules);
-        const auto nameRows = computeSearchRows(*entries, name.plan, {}, {}, nullptr, {}, false);
+        const auto nameRows = computeSearchRows(*entries, name.plan, {}, {}, nullptr, {}, false, {}, environment);
         benchmark::DoNotOptimize(meaningRows.rows.size() + nameRows.rows.size());
     }
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
 }
 BENCHMARK(BM_RankingsAlone)
-    ->Arg(100'000)
-    ->Arg(250'000)
+    ->ArgsProduct({{100'000, 250'000}, {0, 1}})
+    ->ArgNames({"sounds", "table"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(6);
+
+// One query's ranking alone, over and over, at 250,000 sounds: entries alone (table 0) or the table.
+void BM_OneQuery(benchmark::State& benchState) {
+    bench::SearchModelLibrary library(250'000, {}, kTagged);
+    library.finish(library.model->searchEntries());
+    library.finish(library.model->searchTable());
+    auto& model = *library.model;
+    const auto entries = model.searchEntries().result();
+    NativeSearchRankingEnvironment environment;
+    if (benchState.range(1) != 0) {
+        environment.table = model.searchTable().result().get();
+    }
+    const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
+    const std::string query = kQueries[benchState.range(0)];
+    const auto plan = interpretSearchQuery(query, configuration, model.searchTranslationRules()).plan;
+    std::size_t rows = 0;
+    for (auto _ : benchState) {
+        rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
+    }
+    benchState.SetLabel(query);
+    benchState.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_OneQuery)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"query", "table"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 } // namespace
 

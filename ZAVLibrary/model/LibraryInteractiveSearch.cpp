@@ -37,6 +37,7 @@ struct LibrarySearch::InteractiveRun {
     std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     NativeSearchSelection selection;
     Job<SharedEntries> entries;
+    Job<SharedTable> table;
     Workers workers;
 };
 
@@ -130,6 +131,7 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
         selection.projectMembers.insert(selection.projectMembers.end(), id);
     }
     run->entries = searchEntries();
+    run->table = searchTable();
     run->key = std::move(key);
     run->tableSort = run->key.tableSort;
     run->query = query;
@@ -145,12 +147,14 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
 
 NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& run,
                                                         const SharedEntries& entries,
+                                                        const SharedTable& table,
                                                         const std::stop_token& stop) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
     NativeSearchRankingEnvironment environment;
     environment.pool = &run.workers.threadPool();
+    environment.table = table.get();
     if (run.expandedQuery.empty()) {
         NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop);
         if (!run.key.byName) {
@@ -207,9 +211,10 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
     std::string failure;
     try {
         const SharedEntries entries = co_await awaitShared(run->entries);
+        const SharedTable table = co_await awaitShared(run->table);
         co_await checkCancellation();
         const std::stop_token stop = co_await currentStopToken();
-        auto compute = [run, entries, stop] { return computeResultSets(*run, entries, stop); };
+        auto compute = [run, entries, table, stop] { return computeResultSets(*run, entries, table, stop); };
         NativeSearchResultSets result = co_await runOn(run->workers.background(), std::move(compute));
 
         const auto model = weakModel.lock();

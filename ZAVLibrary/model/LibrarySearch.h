@@ -45,6 +45,8 @@ public:
     using Entries = std::vector<NativeSearchEntry>;
     // One list of entries per search metadata revision, shared read-only by every search.
     using SharedEntries = std::shared_ptr<const Entries>;
+    // The column table of one list of entries, made after them.
+    using SharedTable = std::shared_ptr<const NativeSearchTable>;
     using TranslationRules = std::vector<NativeSearchTranslationRule>;
 
     // A request of the interactive search. Two keys are the same request when all fields are equal.
@@ -140,6 +142,9 @@ public:
     // of the catch-all pool once any pool was deleted; else none.
     std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const;
     std::int64_t searchEntriesStamp() const { return searchEntriesStamp_; }
+    // The table of the current revision's entries: the kept task, or a new one that waits for the
+    // entries and makes the table off the main thread.
+    Job<SharedTable> searchTable();
 
     // ---- Interactive search ------------------------------------------------------------------------
 
@@ -195,9 +200,11 @@ private:
     static bool captureSlice(LibraryModelContext& model, const CaptureStart& start,
                              std::vector<NativeSearchInput>& inputs, std::size_t& next,
                              const std::stop_token& stop);
+    static Task<SharedTable> makeTable(Job<SharedEntries> entries, Workers workers);
     static Task<void> runInteractive(std::weak_ptr<LibraryModelContext> model,
                                      std::shared_ptr<const InteractiveRun> run);
     static NativeSearchResultSets computeResultSets(const InteractiveRun& run, const SharedEntries& entries,
+                                                    const SharedTable& table,
                                                     const std::stop_token& stop);
     void dropInteractiveRows();
     // Whether a run's result still belongs to the current request.
@@ -225,6 +232,8 @@ private:
 
     std::int64_t searchEntriesStamp_ = -1;
     std::optional<Job<SharedEntries>> searchEntriesTask_;
+    std::int64_t searchTableStamp_ = -1;
+    std::optional<Job<SharedTable>> searchTableTask_;
 
     std::optional<InteractiveSearchKey> interactiveRequest_;
     std::optional<InteractiveSearchKey> interactiveCompleted_;

@@ -444,6 +444,7 @@ public:
         return search_->missingTranslationLanguage();
     }
     Job<LibrarySearch::SharedEntries> searchEntries() { return search_->searchEntries(); }
+    Job<LibrarySearch::SharedTable> searchTable() { return search_->searchTable(); }
     std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const {
         return search_->savedPool(item);
     }

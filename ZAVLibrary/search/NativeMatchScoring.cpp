@@ -118,31 +118,35 @@ bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan) {
     return !plan.spelledRight.contains(word);
 }
 
-namespace {
-
-// closeToSomeWord with the word's character count known. Lengths rule most candidates out before the
-// edit distance: a candidate has at most as many characters as bytes, and exactly as many when ASCII.
-bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
-                             const std::vector<std::string>& list) {
+// Lengths rule most candidates out before the edit distance: a candidate has at most as many characters
+// as bytes, and exactly as many when ASCII.
+bool closeSpellingOfLength(std::string_view word, std::size_t characters, std::string_view candidate) {
     const int maximumEdits = characters < 10 ? 1 : 2;
     const std::size_t shortest =
         characters > static_cast<std::size_t>(maximumEdits) ? characters - maximumEdits : 0;
     const std::size_t longest = characters + maximumEdits;
+    if (candidate.size() < shortest) {
+        return false;
+    }
+    if (candidate.size() > longest || characters == 4) {
+        const std::size_t candidateCharacters = searchCharacterCount(candidate);
+        if (candidateCharacters > longest) {
+            return false;
+        }
+        if (characters == 4 && candidateCharacters != 3 && candidateCharacters != 5) {
+            return false;
+        }
+    }
+    return isCloseSpelling(word, candidate, maximumEdits);
+}
+
+namespace {
+
+// closeToSomeWord with the word's character count known.
+bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
+                             const std::vector<std::string>& list) {
     for (const std::string& candidate : list) {
-        if (candidate.size() < shortest) {
-            continue;
-        }
-        std::size_t candidateCharacters = 0;
-        if (candidate.size() > longest || characters == 4) {
-            candidateCharacters = searchCharacterCount(candidate);
-            if (candidateCharacters > longest) {
-                continue;
-            }
-            if (characters == 4 && candidateCharacters != 3 && candidateCharacters != 5) {
-                continue;
-            }
-        }
-        if (isCloseSpelling(word, candidate, maximumEdits)) {
+        if (closeSpellingOfLength(word, characters, candidate)) {
             return true;
         }
     }
@@ -182,7 +186,7 @@ NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
     }
 }
 
-NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) const {
+NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     Word prepared;
     prepared.text = word;
     prepared.stem = searchStem(word);
@@ -193,6 +197,15 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) co
         prepared.pattern = &pattern->second;
     }
     prepared.typoAllowed = typoAllowedForWord(word, plan_);
+    if (prepared.typoAllowed) {
+        const auto known = std::find(typoWords_.begin(), typoWords_.end(), word);
+        if (known != typoWords_.end()) {
+            prepared.typoBit = static_cast<int>(known - typoWords_.begin());
+        } else if (typoWords_.size() < 32) {
+            prepared.typoBit = static_cast<int>(typoWords_.size());
+            typoWords_.push_back(word);
+        }
+    }
     prepared.characters = searchCharacterCount(word);
     prepared.primary = plan_.primaryWords.contains(word);
     prepared.subject = plan_.subjectWords.contains(word);
@@ -207,13 +220,21 @@ bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, st
            searchTextContains(text, word.stem) && word.pattern->matches(text);
 }
 
-bool NativeSearchScorer::typoMatch(const Word& word, const std::vector<std::string>& list) const {
-    return word.typoAllowed && closeToSomeWordOfLength(word.text, word.characters, list);
+bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
+                                   const SearchTypoColumns* typo) const {
+    if (!word.typoAllowed) {
+        return false;
+    }
+    if (typo != nullptr && word.typoBit >= 0) {
+        return ((typo->columns[column] >> word.typoBit) & 1u) != 0;
+    }
+    return closeToSomeWordOfLength(word.text, word.characters, columnWords(fields, column));
 }
 
 SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                                           const NativeSearchMeasurement* measurement, double semanticScore,
-                                          bool requireText, SearchWordHits* hits) const {
+                                          bool requireText, SearchWordHits* hits,
+                                          const SearchTypoColumns* typo) const {
     const NativeSearchPlan& plan = plan_;
     if (hits != nullptr) {
         *hits = {};
@@ -250,7 +271,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                     continue;
                 }
                 found = matchesWord(source, columnText(fields, column), pairs[column]) ||
-                        typoMatch(source, columnWords(fields, column));
+                        typoMatch(source, fields, column, typo);
             }
             if (found) {
                 break;
@@ -305,7 +326,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                         (holdsAllPairs(firstPairs[column], word.firstPair) &&
                          someWordBeginsWith(list, word.text)))) {
                 level = 2;
-            } else if (column != 3 && bestLevel < 1 && typoMatch(word, list)) {
+            } else if (column != 3 && bestLevel < 1 && typoMatch(word, fields, column, typo)) {
                 level = 1;
             }
             if (level > bestLevel) {

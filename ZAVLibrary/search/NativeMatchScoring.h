@@ -4,6 +4,7 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -33,9 +34,19 @@ struct SearchMatchSlot {
 // recorded as typed), and not found spelled this way anywhere in the library.
 bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan);
 
+// The closeness of one candidate in closeToSomeWord, with the word's character count known.
+bool closeSpellingOfLength(std::string_view word, std::size_t characters, std::string_view candidate);
+
 // The closeness half of the typo rule: some word of `list` is within 1 edit of `word` (2 edits from 10
 // characters on). A word of exactly 4 characters is only compared with list words of 3 or 5.
 bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list);
+
+// Which columns of one sound (name, tags, category, heard) hold a close spelling of each typo word of a
+// scorer: bit k of `columns[c]` for its typo word k (NativeSearchScorer::typoWords), worked out for many
+// sounds at once from the distinct words they hold.
+struct SearchTypoColumns {
+    std::array<std::uint32_t, 4> columns{};
+};
 
 // The plan prepared once for scoring many sounds: per query word its length, typo allowance, primary
 // and subject flags and the columns it is looked for in. Reads the plan it was made from, which must
@@ -49,10 +60,16 @@ public:
     // candidate, which then passes the source, subject and coverage gates without matching a word.
     // With `hits`, also says which query words it looked for by pattern in the name, tags and category,
     // and found or not (see SearchWordHits), so the judging after it need not search them again.
+    // With `typo`, the closeness of its typo words is read from it instead of compared word by word.
     SearchMatchSlot score(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
-                          double semanticScore, bool requireText, SearchWordHits* hits = nullptr) const;
+                          double semanticScore, bool requireText, SearchWordHits* hits = nullptr,
+                          const SearchTypoColumns* typo = nullptr) const;
 
     const NativeSearchPlan& plan() const { return plan_; }
+
+    // The distinct query and source words that may match by typo, in the order of their bits in
+    // SearchTypoColumns (at most 32; words after those are compared word by word).
+    const std::vector<std::string>& typoWords() const { return typoWords_; }
 
 private:
     struct Word {
@@ -64,14 +81,16 @@ private:
         std::size_t characters = 0;
         const SearchRegex* pattern = nullptr; // the word's pattern in the plan; none never matches
         bool typoAllowed = false;
+        int typoBit = -1; // its bit in SearchTypoColumns, when it has one
         bool primary = false;
         bool subject = false;
     };
 
-    bool typoMatch(const Word& word, const std::vector<std::string>& list) const;
+    bool typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
+                   const SearchTypoColumns* typo) const;
     // fieldMatchesWord with the stem and pattern looked up once.
     bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const;
-    Word prepare(const std::string& word) const;
+    Word prepare(const std::string& word);
 
     const NativeSearchPlan& plan_;
     bool keyword_ = false;
@@ -84,6 +103,7 @@ private:
     bool columnAllowed_[4] = {false, false, false, false}; // name, tags, category, heard
     std::vector<Word> words_;
     std::vector<Word> sourceWords_;
+    std::vector<std::string> typoWords_;
 };
 
 // Scores `fields` against `plan`; see NativeSearchScorer::score. `measurement` is null when none.

@@ -5,6 +5,7 @@
 #include "search/NativeSearchTraits.h"
 #include "search/RankingWordQuery.h"
 #include "search/RankingWordTests.h"
+#include "search/NativeSearchTable.h"
 #include "search/ResultOrdering.h"
 #include "search/SearchPrefilter.h"
 #include "search/SearchTokenizer.h"
@@ -402,7 +403,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         environment.vocabulary != nullptr ? *environment.vocabulary : SoundClassVocabulary::shared();
 
     ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
-    const NativeSearchPlan prepared = markSpelledRight(plan, entries, &pool, activeProcessors(environment));
+    const NativeSearchTable* table =
+        environment.table != nullptr && environment.table->size() == entries.size() ? environment.table : nullptr;
+    const NativeSearchPlan prepared = table != nullptr
+                                          ? markSpelledRight(plan, entries, *table, &pool)
+                                          : markSpelledRight(plan, entries, &pool, activeProcessors(environment));
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
     static const NativeSearchScores noScores;
     const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
@@ -509,7 +514,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
-    const SearchPrefilter prefilter(prepared);
+    // With the table, the close spellings of the scorer's typo words are found once per distinct word of
+    // each slice; a sound's are then read from its word numbers.
+    std::optional<NativeSearchTypoIndex> typoIndex;
+    if (table != nullptr && !scorer.typoWords().empty()) {
+        typoIndex.emplace(*table, scorer.typoWords(), &pool);
+    }
+    const SearchPrefilter prefilter(prepared, typoIndex ? &scorer.typoWords() : nullptr);
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
@@ -531,6 +542,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         constexpr std::size_t kBlock = kBlockSize;
         std::vector<std::size_t> candidates;
         candidates.reserve(judgeWhileMatching ? kBlock : 0);
+        std::vector<SearchTypoColumns> typoOfCandidates;
+        typoOfCandidates.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
             const std::size_t blockEnd = std::min(block + kBlock, end);
             if (stop.stop_requested()) {
@@ -545,14 +558,28 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             // The block's entries the text scorer may score, or that came in with a meaning score; the
             // others would get no score and be left out, so neither their texts nor their slots are read.
             candidates.clear();
+            typoOfCandidates.clear();
+            const NativeSearchTable::Slice* slice =
+                table != nullptr ? &table->slice(block / NativeSearchTable::kSliceSize) : nullptr;
             for (std::size_t index = block; index < blockEnd; ++index) {
-                if (index + kPairsAhead < blockEnd) {
-                    __builtin_prefetch(&entries[index + kPairsAhead].fields.pairs);
-                }
                 const NativeSearchEntry& entry = entries[index];
-                if (prefilter.mayMatch(entry.fields.pairs) ||
-                    (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
+                bool candidate = false;
+                SearchTypoColumns typo;
+                if (slice != nullptr) {
+                    candidate = prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
+                    if (typoIndex) {
+                        typo.columns = typoIndex->columnsOf(*table, index);
+                        candidate = candidate || prefilter.typoMayMatch(typo.columns);
+                    }
+                } else {
+                    if (index + kPairsAhead < blockEnd) {
+                        __builtin_prefetch(&entries[index + kPairsAhead].fields.pairs);
+                    }
+                    candidate = prefilter.mayMatch(entry.fields.pairs);
+                }
+                if (candidate || (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
                     candidates.push_back(index);
+                    typoOfCandidates.push_back(typo);
                     // The fields' own records, so that asking for their texts below waits for nothing.
                     const char* record = reinterpret_cast<const char*>(&entry.fields);
                     for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
@@ -572,7 +599,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 const NativeSearchEntry& entry = entries[index];
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
-                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits);
+                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits,
+                                                    typoIndex ? &typoOfCandidates[at] : nullptr);
                 judge(index, slot, &hits, kept, memo);
             }
         }

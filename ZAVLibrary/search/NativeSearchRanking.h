@@ -26,6 +26,7 @@
 // CancellationError, and a cancelled call returns nothing partial.
 namespace zav {
 
+class NativeSearchTable;
 class SoundClassVocabulary;
 class ThreadPool;
 
@@ -84,6 +85,9 @@ struct NativeSearchRankingEnvironment {
     ThreadPool* pool = nullptr;                       // none: ThreadPool::shared()
     std::size_t processors = 0;                       // 0: the machine's active processors
     const SoundClassVocabulary* vocabulary = nullptr; // none: SoundClassVocabulary::shared()
+    // The table made from exactly the entries ranked (NativeSearchTable::make); none, or one of another
+    // size, reads every sound's texts and words from its entry instead.
+    const NativeSearchTable* table = nullptr;
 };
 
 // Rows from items in display order: positions and pack count computed, close match true, no counts.

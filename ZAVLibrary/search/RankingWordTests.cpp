@@ -3,6 +3,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchFields.h"
+#include "search/NativeSearchTable.h"
 #include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
@@ -185,6 +186,67 @@ NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeS
             found = anywhere.load();
         }
         if (found) {
+            plan.spelledRight.insert(word);
+        }
+    }
+    return plan;
+}
+
+NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeSearchEntry> entries,
+                                  const NativeSearchTable& table, ThreadPool* pool) {
+    if (plan.mode == "keyword") {
+        return plan;
+    }
+    constexpr std::uint8_t kSearchedColumns = 0b111; // name, tags, category
+    auto beginsSomeWord = [&table](const std::string& word) {
+        for (std::size_t index = 0; index < table.sliceCount(); ++index) {
+            const NativeSearchTable::Slice& slice = table.slice(index);
+            auto at = std::lower_bound(slice.words.begin(), slice.words.end(), word);
+            for (; at != slice.words.end() && std::string_view(*at).starts_with(word); ++at) {
+                if ((slice.wordColumns[static_cast<std::size_t>(at - slice.words.begin())] & kSearchedColumns) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    auto patternSomewhere = [&](const std::string& word) {
+        const std::uint64_t needed = requiredPairs(word, plan);
+        std::atomic<bool> anywhere{false};
+        auto scan = [&](std::size_t index) {
+            const NativeSearchTable::Slice& slice = table.slice(index);
+            const std::size_t first = index * NativeSearchTable::kSliceSize;
+            for (std::size_t sound = 0; sound < slice.count(); ++sound) {
+                if (sound % 256 == 0 && anywhere.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                const NativeSearchPairs& pairs = slice.pairs[sound];
+                for (std::size_t column = 0; column < 3; ++column) {
+                    if ((pairs.texts[column] & needed) != needed) {
+                        continue;
+                    }
+                    const auto texts = ranking_words::searchedTexts(entries[first + sound].fields);
+                    if (fieldMatchesWord(word, *texts[column], plan)) {
+                        anywhere.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            }
+        };
+        if (pool != nullptr && table.sliceCount() > 1) {
+            pool->parallelFor(table.sliceCount(), scan);
+        } else {
+            for (std::size_t index = 0; index < table.sliceCount(); ++index) {
+                scan(index);
+            }
+        }
+        return anywhere.load();
+    };
+    for (const std::string& word : plan.words) {
+        if (searchCharacterCount(word) <= 3 || !typedOrUnrecorded(word, plan)) {
+            continue;
+        }
+        if (beginsSomeWord(word) || patternSomewhere(word)) {
             plan.spelledRight.insert(word);
         }
     }

@@ -16,6 +16,7 @@ namespace zav {
 
 struct NativeSearchEntry;
 struct NativeSearchFields;
+class NativeSearchTable;
 class SoundClassVocabulary;
 class ThreadPool;
 
@@ -26,6 +27,10 @@ class ThreadPool;
 // as `processors` allows); the answer does not depend on it.
 NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeSearchEntry> entries,
                                   ThreadPool* pool = nullptr, std::size_t processors = 0);
+// The same answer read from the table of the entries (made from exactly these entries): beginnings from
+// its distinct words, patterns only in the texts whose pair sets may hold them.
+NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeSearchEntry> entries,
+                                  const NativeSearchTable& table, ThreadPool* pool = nullptr);
 
 // Every primary word (every word when there are none) is in the name: by pattern, as a substring in
 // mode "name", as the beginning of a name word, or by typo. False with no words.

@@ -9,7 +9,7 @@
 
 namespace zav {
 
-SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
+SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan, const std::vector<std::string>* typoWords) {
     const bool keyword = plan.mode == "keyword";
     const bool nameMode = plan.mode == "name";
     const bool traitsAllowed = !keyword && !nameMode;
@@ -22,12 +22,6 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
     // word (in any way): the other words (synonyms, plurals) cannot bring one in by themselves.
     const bool subjectNeeded = !keyword && !plan.subjectWords.empty() && plan.traits.empty();
     auto counts = [&](const std::string& word) { return !subjectNeeded || plan.subjectWords.contains(word); };
-    for (const std::string& word : plan.words) {
-        if (counts(word) && typoAllowedForWord(word, plan)) {
-            return;
-        }
-    }
-
     // The columns the scorer looks words up in: name, tags, category, heard (as its `columns` setting says).
     constexpr std::array<std::string_view, 4> kColumnValues = {"name", "tag", "pool", "sounds like"};
     std::array<bool, 4> allowed{};
@@ -35,6 +29,21 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan) {
         allowed[column] = plan.columns == "all" || plan.columns == kColumnValues[column] ||
                           (column == 1 && plan.columns == "tags") ||
                           (column == 2 && plan.columns == "category");
+    }
+    for (const std::string& word : plan.words) {
+        if (!counts(word) || !typoAllowedForWord(word, plan)) {
+            continue;
+        }
+        const auto known =
+            typoWords != nullptr ? std::find(typoWords->begin(), typoWords->end(), word) : std::vector<std::string>::const_iterator();
+        if (typoWords == nullptr || known == typoWords->end()) {
+            typoBits_ = 0;
+            return;
+        }
+        typoBits_ |= 1u << static_cast<unsigned>(known - typoWords->begin());
+    }
+    for (std::size_t column = 0; column < typoColumnAllowed_.size(); ++column) {
+        typoColumnAllowed_[column] = allowed[column]; // typos are never looked for in the heard labels
     }
 
     auto add = [this](const Need& need) {

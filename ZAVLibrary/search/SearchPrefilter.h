@@ -4,6 +4,7 @@
 #include "search/NativeSearchPlan.h"
 #include "search/SearchPairBits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +21,10 @@ namespace zav {
 
 class SearchPrefilter {
 public:
-    // `plan` is the plan as the scorer gets it (spelled-right words marked).
-    explicit SearchPrefilter(const NativeSearchPlan& plan);
+    // `plan` is the plan as the scorer gets it (spelled-right words marked). With `typoWords` (the
+    // scorer's typo words, NativeSearchScorer::typoWords), a word that may match by typo no longer makes
+    // the prefilter stand aside: the caller looks the sound's close spellings up apart (typoMayMatch).
+    explicit SearchPrefilter(const NativeSearchPlan& plan, const std::vector<std::string>* typoWords = nullptr);
 
     // False when the pair sets cannot judge this plan: every sound may then match.
     bool active() const { return active_; }
@@ -45,6 +48,19 @@ public:
         return false;
     }
 
+    // Whether a sound whose close spellings are `typo` may match by typo: some word that could bring it in
+    // is close to a word of an allowed column.
+    bool typoMayMatch(const std::array<std::uint32_t, 4>& typo) const {
+        std::uint32_t any = 0;
+        for (std::size_t column = 0; column < 3; ++column) {
+            any |= typoColumnAllowed_[column] ? typo[column] : 0;
+        }
+        return (any & typoBits_) != 0;
+    }
+
+    // Whether typoMayMatch can ever answer yes.
+    bool looksUpTypos() const { return typoBits_ != 0; }
+
 private:
     // One way some word can match: the pairs it needs in one column's text; or, to begin one of the
     // column's words, its first pair among their first pairs and, when the text is ASCII, its pairs in
@@ -62,6 +78,8 @@ private:
 
     std::vector<Need> needs_;
     bool active_ = false;
+    std::uint32_t typoBits_ = 0; // the typo words that could bring a sound in
+    std::array<bool, 3> typoColumnAllowed_{};
 };
 
 namespace prefetch_detail {

@@ -1,0 +1,259 @@
+#include "search/NativeSearchTable.h"
+
+#include "platform/ThreadPool.h"
+#include "search/CatalogResource.h"
+#include "search/NativeMatchScoring.h"
+#include "search/NativeQueryInterpretation.h"
+#include "search/NativeSearchConfiguration.h"
+#include "search/NativeSearchRanking.h"
+#include "search/RankingWordTests.h"
+
+#include "SearchLibraryFixture.h"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zav::search_table_test {
+
+NativeSearchPlan interpreted(const std::string& query) {
+    static const NativeSearchConfiguration configuration =
+        readSearchConfiguration(nlohmann::json::object(), loadCatalog());
+    return interpretSearchQuery(query, configuration).plan;
+}
+
+inline std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Sounds of the shapes a scan can bring besides the fixture's: a 64 KB title, 10,000 tags on one sound,
+// NUL bytes and invalid UTF-8 in a name, and a name of nothing but marks.
+std::vector<NativeSearchInput> oddInputs() {
+    std::vector<NativeSearchInput> inputs;
+    NativeSearchInput longTitle = search_fixture::makeInput("Odd/Impacts/Long Title Hit.wav");
+    for (std::size_t i = 0; longTitle.title.size() < 64 * 1024; ++i) {
+        longTitle.title += i % 7 == 0 ? " metal" : " hit";
+    }
+    inputs.push_back(std::move(longTitle));
+    NativeSearchInput manyTags = search_fixture::makeInput("Odd/Doors/Many Tags Door.wav");
+    for (int i = 0; i < 10'000; ++i) {
+        manyTags.savedTags.push_back("tag" + std::to_string(i % 2500) + (i % 3 == 0 ? "door" : ""));
+    }
+    inputs.push_back(std::move(manyTags));
+    inputs.push_back(search_fixture::makeInput(std::string("Odd/Doors/Door\0Slam\xff\xfe Hit.wav", 30)));
+    NativeSearchInput marks = search_fixture::makeInput("Odd/Misc/--- ... !!!.wav");
+    marks.title = "\xc3\x28 \xe2\x82 metl";
+    inputs.push_back(std::move(marks));
+    return inputs;
+}
+
+// The fixture library with the odd sounds spread over it: more than two slices of the table.
+std::vector<NativeSearchEntry> library() {
+    std::vector<NativeSearchInput> inputs = search_fixture::makeInputs(9'500, 11);
+    std::vector<NativeSearchInput> odd = oddInputs();
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+        inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(i * 2'900 + 17), std::move(odd[i]));
+    }
+    return makeSearchEntries(inputs, search_fixture::catalog());
+}
+
+// 200 queries made from the fixture's words the way people type them: whole words, plurals, the first
+// letters of a word, a letter dropped, doubled or swapped, two or three words, an excluded word, a phrase,
+// and words no sound has.
+std::vector<std::string> generatedQueries() {
+    std::vector<std::string> words;
+    for (const auto& theme : search_fixture::detail::themes()) {
+        for (const auto* list : {&theme.kinds, &theme.subjects, &theme.actions, &theme.labels}) {
+            for (const char* word : *list) {
+                words.push_back(lower(word));
+            }
+        }
+    }
+    std::mt19937_64 random(2026);
+    auto pick = [&] { return words[random() % words.size()]; };
+    auto misspelled = [&](std::string word) {
+        if (word.size() < 4) {
+            return word + "s";
+        }
+        const std::size_t at = 1 + random() % (word.size() - 2);
+        switch (random() % 4) {
+        case 0:
+            word.erase(at, 1);
+            break;
+        case 1:
+            word.insert(at, 1, word[at]);
+            break;
+        case 2:
+            std::swap(word[at], word[at + 1]);
+            break;
+        default:
+            word[at] = static_cast<char>('a' + random() % 26);
+        }
+        return word;
+    };
+    std::vector<std::string> queries;
+    while (queries.size() < 200) {
+        std::string query;
+        switch (queries.size() % 10) {
+        case 0:
+            query = pick();
+            break;
+        case 1:
+            query = pick() + "s";
+            break;
+        case 2:
+            query = pick().substr(0, 3 + random() % 2);
+            break;
+        case 3:
+            query = misspelled(pick());
+            break;
+        case 4:
+            query = pick() + " " + pick();
+            break;
+        case 5:
+            query = pick() + " " + misspelled(pick());
+            break;
+        case 6:
+            query = misspelled(pick()) + " " + pick() + " " + pick();
+            break;
+        case 7:
+            query = pick() + " -" + pick();
+            break;
+        case 8:
+            query = "\"" + pick() + " " + pick() + "\"";
+            break;
+        default:
+            query = random() % 2 == 0 ? "zzqx " + pick() : "metl hiit";
+        }
+        queries.push_back(query);
+    }
+    return queries;
+}
+
+} // namespace zav::search_table_test
+
+namespace zav {
+namespace {
+
+namespace t = search_table_test;
+
+TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
+    // Over the fixture library with odd sounds in it, 200 generated queries in every mode and column
+    // choice, some sounds with meaning scores: the rows, their order, reasons, counts and every matched
+    // sound's reasons are the same whether the ranking reads the table or the entries.
+    const std::vector<NativeSearchEntry> entries = t::library();
+    ThreadPool pool(8);
+    const auto table = NativeSearchTable::make(entries, &pool);
+    ASSERT_EQ(table->size(), entries.size());
+    ASSERT_EQ(table->sliceCount(), 3u);
+    NativeSearchRankingEnvironment plain{.pool = &pool, .processors = 8};
+    NativeSearchRankingEnvironment withTable = plain;
+    withTable.table = table.get();
+    NativeSearchScores meaning;
+    for (std::size_t i = 0; i < entries.size(); i += 37) {
+        meaning[entries[i].id()] = 0.1 + static_cast<double>(i % 11) / 15;
+    }
+    const char* const modes[] = {"", "keyword", "name", "describe"};
+    const char* const columns[] = {"all", "name", "tags", "category"};
+    std::size_t rows = 0;
+    std::size_t typoRows = 0;
+    std::size_t index = 0;
+    for (const std::string& query : t::generatedQueries()) {
+        NativeSearchPlan p = t::interpreted(query);
+        const char* mode = modes[index % 4];
+        if (*mode != '\0') {
+            p.mode = mode;
+        }
+        p.columns = columns[(index / 4) % 4];
+        static const NativeSearchScores none;
+        const NativeSearchScores& given = index % 5 == 0 ? meaning : none;
+        ++index;
+        const NativeSearchRows reference = computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, plain);
+        const NativeSearchRows fromTable =
+            computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, withTable);
+        ASSERT_EQ(fromTable, reference) << query << " " << mode << " " << p.columns;
+        ASSERT_TRUE(fromTable.matches);
+        EXPECT_EQ(fromTable.matches->reasons, reference.matches->reasons) << query;
+        rows += reference.rows.size();
+        for (const auto& [id, reasons] : reference.reasons) {
+            typoRows += std::find(reasons.begin(), reasons.end(), "Typo match") != reasons.end() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(rows, 20'000u) << "the queries show many rows";
+    EXPECT_GT(typoRows, 1'000u) << "many rows match by typo";
+}
+
+TEST(NativeSearchTable, wordsBeginnersAndPatternsAreFoundAsInTheEntries) {
+    // Which query words some sound holds (so that they never match by typo): the same from the table.
+    const std::vector<NativeSearchEntry> entries = t::library();
+    const auto table = NativeSearchTable::make(entries);
+    std::size_t spelled = 0;
+    for (const std::string& query : t::generatedQueries()) {
+        for (const char* mode : {"", "name"}) {
+            NativeSearchPlan p = t::interpreted(query);
+            if (*mode != '\0') {
+                p.mode = mode;
+            }
+            const NativeSearchPlan reference = markSpelledRight(p, entries);
+            EXPECT_EQ(markSpelledRight(p, entries, *table).spelledRight, reference.spelledRight) << query;
+            spelled += reference.spelledRight.size();
+        }
+    }
+    EXPECT_GT(spelled, 100u);
+}
+
+TEST(NativeSearchTable, anUpdateRebuildsOnlyTheSlicesOfTheChangedSounds) {
+    std::vector<NativeSearchEntry> entries = t::library();
+    const auto before = NativeSearchTable::make(entries);
+    // A new tag on one sound of the second slice, and the same list again.
+    const std::size_t changed = NativeSearchTable::kSliceSize + 5;
+    std::vector<NativeSearchInput> input{search_fixture::makeInput(entries[changed].item.rel)};
+    input.front().savedTags = {"zebra"};
+    entries[changed] = makeSearchEntries(input, search_fixture::catalog()).front();
+    const std::uint32_t positions[] = {static_cast<std::uint32_t>(changed)};
+    const auto after = NativeSearchTable::update(before, entries, positions);
+    const auto fresh = NativeSearchTable::make(entries);
+    ASSERT_EQ(after->sliceCount(), fresh->sliceCount());
+    for (std::size_t slice = 0; slice < fresh->sliceCount(); ++slice) {
+        EXPECT_EQ(after->slice(slice).words, fresh->slice(slice).words) << slice;
+        EXPECT_EQ(after->slice(slice).wordIDs, fresh->slice(slice).wordIDs) << slice;
+        EXPECT_EQ(after->slice(slice).starts, fresh->slice(slice).starts) << slice;
+        EXPECT_EQ(&after->slice(slice) == &before->slice(slice), slice != 1) << "only slice 1 is rebuilt";
+    }
+    EXPECT_NE(std::find(after->slice(1).words.begin(), after->slice(1).words.end(), "zebra"),
+              after->slice(1).words.end());
+    // Another count is another list: a new table.
+    entries.pop_back();
+    const auto shorter = NativeSearchTable::update(after, entries, positions);
+    EXPECT_EQ(shorter->size(), entries.size());
+    EXPECT_NE(&shorter->slice(0), &after->slice(0));
+}
+
+TEST(NativeSearchTable, emptyAndOneSoundLibraries) {
+    const std::vector<NativeSearchEntry> none;
+    const auto empty = NativeSearchTable::make(none);
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_EQ(empty->sliceCount(), 0u);
+    NativeSearchRankingEnvironment environment{.table = empty.get()};
+    EXPECT_TRUE(computeSearchRows(none, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment).rows.empty());
+
+    const std::vector<NativeSearchEntry> one =
+        makeSearchEntries({search_fixture::makeInput("Pack/Impacts/Metal Hit.wav")}, search_fixture::catalog());
+    const auto table = NativeSearchTable::make(one);
+    environment.table = table.get();
+    for (const char* query : {"metal", "metl", "hiit", "zzqx", "met"}) {
+        const NativeSearchRows reference =
+            computeSearchRows(one, t::interpreted(query), {}, {}, nullptr, {}, true, {}, {});
+        EXPECT_EQ(computeSearchRows(one, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment), reference)
+            << query;
+    }
+    EXPECT_EQ(computeSearchRows(one, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment).rows.size(), 1u);
+}
+
+} // namespace
+} // namespace zav
