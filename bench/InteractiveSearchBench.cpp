@@ -11,10 +11,19 @@
 #include "search/NativeSearchConfiguration.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
 using namespace zav;
+
+// The processor time of the whole process (every thread) in milliseconds.
+double processMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 const char* const kQueries[] = {"metal hit", "metal hits"};
 constexpr std::size_t kTagged = 50'000;
@@ -99,9 +108,12 @@ void BM_OneQuery(benchmark::State& benchState) {
     const std::string query = kQueries[benchState.range(0)];
     const auto plan = interpretSearchQuery(query, configuration, model.searchTranslationRules()).plan;
     std::size_t rows = 0;
+    const double processBefore = processMilliseconds();
     for (auto _ : benchState) {
         rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
     }
+    benchState.counters["process_cpu_ms"] =
+        (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
     benchState.SetLabel(query);
     benchState.counters["rows"] = static_cast<double>(rows);
 }

@@ -186,6 +186,31 @@ NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
     }
 }
 
+namespace {
+
+// The place of `word` among `words`, added when new; -1 when there is no room for it.
+int questionBit(std::vector<std::string>& words, std::string_view word) {
+    const auto known = std::find(words.begin(), words.end(), word);
+    if (known != words.end()) {
+        return static_cast<int>(known - words.begin());
+    }
+    if (words.size() >= 32) {
+        return -1;
+    }
+    words.emplace_back(word);
+    return static_cast<int>(words.size() - 1);
+}
+
+// Only ASCII letters: such a part lies in a text whose words mirror it exactly when it lies in one of the
+// words (see NativeSearchTable::Slice::mirrored).
+bool lettersOnly(std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+} // namespace
+
 NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     Word prepared;
     prepared.text = word;
@@ -198,13 +223,16 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     }
     prepared.typoAllowed = typoAllowedForWord(word, plan_);
     if (prepared.typoAllowed) {
-        const auto known = std::find(typoWords_.begin(), typoWords_.end(), word);
-        if (known != typoWords_.end()) {
-            prepared.typoBit = static_cast<int>(known - typoWords_.begin());
-        } else if (typoWords_.size() < 32) {
-            prepared.typoBit = static_cast<int>(typoWords_.size());
-            typoWords_.push_back(word);
-        }
+        prepared.typoBit = questionBit(questions_.close, word);
+    }
+    if (lettersOnly(prepared.stem)) {
+        prepared.stemBit = questionBit(questions_.contained, prepared.stem);
+    }
+    if (lettersOnly(word)) {
+        prepared.textBit = questionBit(questions_.contained, word);
+    }
+    if (!word.empty()) {
+        prepared.beginsBit = questionBit(questions_.begun, word);
     }
     prepared.characters = searchCharacterCount(word);
     prepared.primary = plan_.primaryWords.contains(word);
@@ -212,21 +240,30 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     return prepared;
 }
 
-bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const {
+bool NativeSearchScorer::contains(std::string_view text, std::string_view part, int bit, std::size_t column,
+                                  const NativeSearchWordAnswers* answers) {
+    if (answers != nullptr && bit >= 0 && ((answers->mirrored >> column) & 1u) != 0) {
+        return ((answers->contains[column] >> bit) & 1u) != 0;
+    }
+    return searchTextContains(text, part);
+}
+
+bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs,
+                                     std::size_t column, const NativeSearchWordAnswers* answers) const {
     if (keyword_) {
-        return holdsAllPairs(pairs, word.textPairs) && searchTextContains(text, word.text);
+        return holdsAllPairs(pairs, word.textPairs) && contains(text, word.text, word.textBit, column, answers);
     }
     return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) &&
-           searchTextContains(text, word.stem) && word.pattern->matches(text);
+           contains(text, word.stem, word.stemBit, column, answers) && word.pattern->matches(text);
 }
 
 bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
-                                   const SearchTypoColumns* typo) const {
+                                   const NativeSearchWordAnswers* answers) const {
     if (!word.typoAllowed) {
         return false;
     }
-    if (typo != nullptr && word.typoBit >= 0) {
-        return ((typo->columns[column] >> word.typoBit) & 1u) != 0;
+    if (answers != nullptr && word.typoBit >= 0) {
+        return ((answers->close[column] >> word.typoBit) & 1u) != 0;
     }
     return closeToSomeWordOfLength(word.text, word.characters, columnWords(fields, column));
 }
@@ -234,7 +271,7 @@ bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& f
 SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                                           const NativeSearchMeasurement* measurement, double semanticScore,
                                           bool requireText, SearchWordHits* hits,
-                                          const SearchTypoColumns* typo) const {
+                                          const NativeSearchWordAnswers* answers) const {
     const NativeSearchPlan& plan = plan_;
     if (hits != nullptr) {
         *hits = {};
@@ -270,8 +307,8 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                 if (!searched[column]) {
                     continue;
                 }
-                found = matchesWord(source, columnText(fields, column), pairs[column]) ||
-                        typoMatch(source, fields, column, typo);
+                found = matchesWord(source, columnText(fields, column), pairs[column], column, answers) ||
+                        typoMatch(source, fields, column, answers);
             }
             if (found) {
                 break;
@@ -317,16 +354,18 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             const std::vector<std::string>& list = columnWords(fields, column);
             // Only a level above the best so far can win; earlier columns win ties.
             int level = 0;
-            if (matchesWord(word, text, pairs[column])) {
+            if (matchesWord(word, text, pairs[column], column, answers)) {
                 level = 3;
                 patternInText = patternInText || column < 3;
             } else if (column != 3 && bestLevel < 2 &&
                        ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
-                         searchTextContains(text, word.text)) ||
+                         contains(text, word.text, word.textBit, column, answers)) ||
                         (holdsAllPairs(firstPairs[column], word.firstPair) &&
-                         someWordBeginsWith(list, word.text)))) {
+                         (answers != nullptr && word.beginsBit >= 0
+                              ? ((answers->begins[column] >> word.beginsBit) & 1u) != 0
+                              : someWordBeginsWith(list, word.text))))) {
                 level = 2;
-            } else if (column != 3 && bestLevel < 1 && typoMatch(word, fields, column, typo)) {
+            } else if (column != 3 && bestLevel < 1 && typoMatch(word, fields, column, answers)) {
                 level = 1;
             }
             if (level > bestLevel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchPlan.h"
+#include "search/NativeSearchTable.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
@@ -20,6 +21,7 @@ struct NativeSearch;
 struct NativeSearchEntry;
 struct NativeSearchFields;
 struct NativeSearchMeasurement;
+struct NativeSearchWordAnswers;
 
 // The outcome of scoring one sound: 0 with no reasons when it is rejected. Reasons are the labels the
 // interface shows next to a result, each once, in ascending string order.
@@ -41,13 +43,6 @@ bool closeSpellingOfLength(std::string_view word, std::size_t characters, std::s
 // characters on). A word of exactly 4 characters is only compared with list words of 3 or 5.
 bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list);
 
-// Which columns of one sound (name, tags, category, heard) hold a close spelling of each typo word of a
-// scorer: bit k of `columns[c]` for its typo word k (NativeSearchScorer::typoWords), worked out for many
-// sounds at once from the distinct words they hold.
-struct SearchTypoColumns {
-    std::array<std::uint32_t, 4> columns{};
-};
-
 // The plan prepared once for scoring many sounds: per query word its length, typo allowance, primary
 // and subject flags and the columns it is looked for in. Reads the plan it was made from, which must
 // outlive it.
@@ -60,16 +55,19 @@ public:
     // candidate, which then passes the source, subject and coverage gates without matching a word.
     // With `hits`, also says which query words it looked for by pattern in the name, tags and category,
     // and found or not (see SearchWordHits), so the judging after it need not search them again.
-    // With `typo`, the closeness of its typo words is read from it instead of compared word by word.
+    // With `answers` (the answers to wordQuestions() for these fields), what they answer is read from
+    // them instead of searched for in the texts and words.
     SearchMatchSlot score(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
                           double semanticScore, bool requireText, SearchWordHits* hits = nullptr,
-                          const SearchTypoColumns* typo = nullptr) const;
+                          const NativeSearchWordAnswers* answers = nullptr) const;
 
     const NativeSearchPlan& plan() const { return plan_; }
 
-    // The distinct query and source words that may match by typo, in the order of their bits in
-    // SearchTypoColumns (at most 32; words after those are compared word by word).
-    const std::vector<std::string>& typoWords() const { return typoWords_; }
+    // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
+    // distinct query and source words that may match by typo (`close`), the letters-only stems and words
+    // it looks for in the texts (`contained`) and the words it looks for at the start of a word (`begun`),
+    // each at most 32 (the rest are searched for sound by sound).
+    const NativeSearchWordQuestions& wordQuestions() const { return questions_; }
 
 private:
     struct Word {
@@ -81,15 +79,22 @@ private:
         std::size_t characters = 0;
         const SearchRegex* pattern = nullptr; // the word's pattern in the plan; none never matches
         bool typoAllowed = false;
-        int typoBit = -1; // its bit in SearchTypoColumns, when it has one
+        int typoBit = -1;    // its bits among the answers, when it has them
+        int stemBit = -1;    // the stem among `contained`
+        int textBit = -1;    // the word among `contained`
+        int beginsBit = -1;  // the word among `begun`
         bool primary = false;
         bool subject = false;
     };
 
     bool typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
-                   const SearchTypoColumns* typo) const;
+                   const NativeSearchWordAnswers* answers) const;
     // fieldMatchesWord with the stem and pattern looked up once.
-    bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const;
+    bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs, std::size_t column,
+                     const NativeSearchWordAnswers* answers) const;
+    // searchTextContains(text, part), or the answer for it when there is one (`bit` into `contained`).
+    static bool contains(std::string_view text, std::string_view part, int bit, std::size_t column,
+                         const NativeSearchWordAnswers* answers);
     Word prepare(const std::string& word);
 
     const NativeSearchPlan& plan_;
@@ -103,7 +108,7 @@ private:
     bool columnAllowed_[4] = {false, false, false, false}; // name, tags, category, heard
     std::vector<Word> words_;
     std::vector<Word> sourceWords_;
-    std::vector<std::string> typoWords_;
+    NativeSearchWordQuestions questions_;
 };
 
 // Scores `fields` against `plan`; see NativeSearchScorer::score. `measurement` is null when none.

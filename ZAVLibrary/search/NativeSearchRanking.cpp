@@ -514,13 +514,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
-    // With the table, the close spellings of the scorer's typo words are found once per distinct word of
-    // each slice; a sound's are then read from its word numbers.
-    std::optional<NativeSearchTypoIndex> typoIndex;
-    if (table != nullptr && !scorer.typoWords().empty()) {
-        typoIndex.emplace(*table, scorer.typoWords(), &pool);
+    // With the table, what the scorer asks of a sound's words (close spellings, parts, beginnings) is
+    // answered once per distinct word of each slice; a sound's answers are then read from its word numbers.
+    std::optional<NativeSearchWordIndex> wordIndex;
+    if (table != nullptr && !scorer.wordQuestions().empty()) {
+        wordIndex.emplace(*table, scorer.wordQuestions(), &pool);
     }
-    const SearchPrefilter prefilter(prepared, typoIndex ? &scorer.typoWords() : nullptr);
+    const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
@@ -542,8 +542,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         constexpr std::size_t kBlock = kBlockSize;
         std::vector<std::size_t> candidates;
         candidates.reserve(judgeWhileMatching ? kBlock : 0);
-        std::vector<SearchTypoColumns> typoOfCandidates;
-        typoOfCandidates.reserve(judgeWhileMatching ? kBlock : 0);
+        std::vector<NativeSearchWordAnswers> answersOfCandidates;
+        answersOfCandidates.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
             const std::size_t blockEnd = std::min(block + kBlock, end);
             if (stop.stop_requested()) {
@@ -558,18 +558,16 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             // The block's entries the text scorer may score, or that came in with a meaning score; the
             // others would get no score and be left out, so neither their texts nor their slots are read.
             candidates.clear();
-            typoOfCandidates.clear();
+            answersOfCandidates.clear();
             const NativeSearchTable::Slice* slice =
                 table != nullptr ? &table->slice(block / NativeSearchTable::kSliceSize) : nullptr;
             for (std::size_t index = block; index < blockEnd; ++index) {
                 const NativeSearchEntry& entry = entries[index];
                 bool candidate = false;
-                SearchTypoColumns typo;
                 if (slice != nullptr) {
                     candidate = prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
-                    if (typoIndex) {
-                        typo.columns = typoIndex->columnsOf(*table, index);
-                        candidate = candidate || prefilter.typoMayMatch(typo.columns);
+                    if (!candidate && wordIndex && prefilter.looksUpTypos()) {
+                        candidate = prefilter.typoMayMatch(wordIndex->answersOf(*table, index).close);
                     }
                 } else {
                     if (index + kPairsAhead < blockEnd) {
@@ -579,7 +577,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 }
                 if (candidate || (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
                     candidates.push_back(index);
-                    typoOfCandidates.push_back(typo);
+                    if (wordIndex) {
+                        answersOfCandidates.push_back(wordIndex->answersOf(*table, index));
+                    }
                     // The fields' own records, so that asking for their texts below waits for nothing.
                     const char* record = reinterpret_cast<const char*>(&entry.fields);
                     for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
@@ -600,7 +600,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
                 SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits,
-                                                    typoIndex ? &typoOfCandidates[at] : nullptr);
+                                                    wordIndex ? &answersOfCandidates[at] : nullptr);
                 judge(index, slot, &hits, kept, memo);
             }
         }

@@ -24,6 +24,55 @@ const std::vector<std::string>& listOf(const NativeSearchFields& fields, std::si
     }
 }
 
+const std::string& textOf(const NativeSearchFields& fields, std::size_t column) {
+    switch (column) {
+    case 0:
+        return fields.name;
+    case 1:
+        return fields.tags;
+    case 2:
+        return fields.category;
+    default:
+        return fields.heard;
+    }
+}
+
+bool isAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether `text` is ASCII and `words` are exactly its runs of letters and digits, each without its
+// trailing digits, runs of digits alone left out.
+bool wordsMirrorText(std::string_view text, const std::vector<std::string>& words) {
+    std::size_t next = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) {
+            return false;
+        }
+        if (!isAsciiLetterOrDigit(text[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && isAsciiLetterOrDigit(text[at])) {
+            ++at;
+        }
+        std::size_t end = at;
+        while (end > start && text[end - 1] >= '0' && text[end - 1] <= '9') {
+            --end;
+        }
+        if (end == start) {
+            continue;
+        }
+        if (next >= words.size() || words[next] != text.substr(start, end - start)) {
+            return false;
+        }
+        ++next;
+    }
+    return next == words.size();
+}
+
 std::size_t sliceCountFor(std::size_t size) {
     return (size + NativeSearchTable::kSliceSize - 1) / NativeSearchTable::kSliceSize;
 }
@@ -55,9 +104,17 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     std::vector<std::string_view> found;
     std::vector<std::uint8_t> columnsOfFound;
     slice->starts.reserve(entries.size() * kColumns + 1);
+    slice->mirrored.reserve(entries.size());
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
+        std::uint8_t mirrored = 0;
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            if (wordsMirrorText(textOf(fields, column), listOf(fields, column))) {
+                mirrored |= static_cast<std::uint8_t>(1u << column);
+            }
+        }
+        slice->mirrored.push_back(mirrored);
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
             for (const std::string& word : listOf(fields, column)) {
@@ -130,7 +187,7 @@ std::size_t NativeSearchTable::bytes() const {
     for (const auto& slice : slices_) {
         total += sizeof(Slice) + slice->pairs.capacity() * sizeof(NativeSearchPairs) +
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
-                 slice->starts.capacity() * sizeof(std::uint32_t) +
+                 slice->starts.capacity() * sizeof(std::uint32_t) + slice->mirrored.capacity() +
                  slice->words.capacity() * sizeof(std::string);
         for (const std::string& word : slice->words) {
             total += word.capacity() >= sizeof(std::string) ? word.capacity() + 1 : 0;
@@ -139,51 +196,64 @@ std::size_t NativeSearchTable::bytes() const {
     return total;
 }
 
-NativeSearchTypoIndex::NativeSearchTypoIndex(const NativeSearchTable& table,
-                                             const std::vector<std::string>& words, ThreadPool* pool) {
-    words_ = std::min<std::size_t>(words.size(), 32);
-    if (words_ == 0) {
-        return;
+NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
+                                             const NativeSearchWordQuestions& questions, ThreadPool* pool) {
+    auto limited = [](const std::vector<std::string>& words) { return std::min<std::size_t>(words.size(), 32); };
+    const std::size_t close = limited(questions.close);
+    const std::size_t contained = limited(questions.contained);
+    const std::size_t begun = limited(questions.begun);
+    std::vector<std::size_t> characters(close);
+    for (std::size_t word = 0; word < close; ++word) {
+        characters[word] = searchCharacterCount(questions.close[word]);
     }
-    std::vector<std::size_t> characters(words_);
-    for (std::size_t word = 0; word < words_; ++word) {
-        characters[word] = searchCharacterCount(words[word]);
-    }
-    closeBySlice_.resize(table.sliceCount());
+    bySlice_.resize(table.sliceCount());
     forEachSlice(table.sliceCount(), pool, [&](std::size_t index) {
         const NativeSearchTable::Slice& slice = table.slice(index);
-        std::vector<std::uint32_t>& close = closeBySlice_[index];
-        close.assign(slice.words.size(), 0);
+        std::vector<Answer>& answers = bySlice_[index];
+        answers.assign(slice.words.size(), {});
         for (std::size_t at = 0; at < slice.words.size(); ++at) {
-            std::uint32_t bits = 0;
-            for (std::size_t word = 0; word < words_; ++word) {
-                if (closeSpellingOfLength(words[word], characters[word], slice.words[at])) {
-                    bits |= 1u << word;
+            const std::string_view candidate = slice.words[at];
+            Answer& answer = answers[at];
+            for (std::size_t word = 0; word < close; ++word) {
+                if (closeSpellingOfLength(questions.close[word], characters[word], candidate)) {
+                    answer.close |= 1u << word;
                 }
             }
-            close[at] = bits;
+            for (std::size_t word = 0; word < contained; ++word) {
+                if (candidate.find(questions.contained[word]) != std::string_view::npos) {
+                    answer.contains |= 1u << word;
+                }
+            }
+            for (std::size_t word = 0; word < begun; ++word) {
+                if (candidate.starts_with(questions.begun[word])) {
+                    answer.begins |= 1u << word;
+                }
+            }
         }
     });
 }
 
-std::array<std::uint32_t, NativeSearchTable::kColumns>
-NativeSearchTypoIndex::columnsOf(const NativeSearchTable& table, std::size_t position) const {
-    std::array<std::uint32_t, NativeSearchTable::kColumns> columns{};
-    if (words_ == 0) {
-        return columns;
-    }
+NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable& table,
+                                                         std::size_t position) const {
+    NativeSearchWordAnswers result;
     const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
     const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
-    const std::vector<std::uint32_t>& close = closeBySlice_[sliceIndex];
+    const std::vector<Answer>& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
+    result.mirrored = slice.mirrored[sound];
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
-        std::uint32_t bits = 0;
+        Answer any;
         for (const std::uint32_t id : slice.wordsOf(sound, column)) {
-            bits |= close[id];
+            const Answer& answer = answers[id];
+            any.close |= answer.close;
+            any.contains |= answer.contains;
+            any.begins |= answer.begins;
         }
-        columns[column] = bits;
+        result.close[column] = any.close;
+        result.contains[column] = any.contains;
+        result.begins[column] = any.begins;
     }
-    return columns;
+    return result;
 }
 
 } // namespace zav
