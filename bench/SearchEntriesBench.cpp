@@ -1,14 +1,17 @@
 // Building the searchable entries of a large library (paid once per change of the library's search
-// metadata, before the first query): sequentially and in parallel chunks on 2 and 8 threads, and the
-// meaning documents made from the entries. Reports the heap bytes one entry holds.
+// metadata, before the first query): sequentially and in parallel chunks on 2 and 8 threads, the column
+// table made from them, and the meaning documents made from the entries. Reports the heap bytes one
+// entry holds.
 
 #include "../tests/search/SearchLibraryFixture.h"
 #include "platform/ThreadPool.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPrepared.h"
+#include "search/NativeSearchTable.h"
 #include "search/SoundClassVocabulary.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +104,36 @@ BENCHMARK(buildEntries)
     ->Args({250000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The column table of built entries (made once per list of entries), and one slice of it made again as a
+// tag change of one sound does; bytes per sound of the table beside those of the entries.
+void buildTable(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<std::size_t>(state.range(1));
+    ThreadPool pool(std::max<std::size_t>(1, threads));
+    NativeSearchEntryBuild build;
+    build.pool = &pool;
+    build.vocabulary = &vocabulary();
+    const std::vector<NativeSearchEntry> entries = makeSearchEntries(inputs(count), catalog(), build);
+    std::shared_ptr<const NativeSearchTable> table;
+    for (auto _ : state) {
+        table = NativeSearchTable::make(entries, threads == 0 ? nullptr : &pool);
+        benchmark::DoNotOptimize(table.get());
+    }
+    std::size_t entryBytesTotal = 0;
+    for (const NativeSearchEntry& entry : entries) {
+        entryBytesTotal += entryBytes(entry);
+    }
+    const std::uint32_t changed[] = {static_cast<std::uint32_t>(count / 2)};
+    const auto before = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(NativeSearchTable::update(table, entries, changed).get());
+    state.counters["update_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    state.counters["table_bytes/entry"] = static_cast<double>(table->bytes()) / static_cast<double>(count);
+    state.counters["entry_bytes/entry"] = static_cast<double>(entryBytesTotal) / static_cast<double>(count);
+}
+// Arguments: entries, threads (0 builds on the calling thread).
+BENCHMARK(buildTable)->Args({250000, 0})->Args({250000, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void semanticDocuments(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

@@ -30,6 +30,7 @@ struct LibrarySmartSearch::QuickSearch {
     std::shared_ptr<const LibrarySearch::TranslationRules> rules;
     std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     LibrarySearch::SharedEntries entries;
+    LibrarySearch::SharedTable table; // the table of `entries`
 };
 
 namespace {
@@ -73,6 +74,7 @@ NativeSearchRows titleOrderRows(std::span<const NativeSearchEntry> entries, int 
 
 NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& search,
                                                             std::span<const NativeSearchEntry> entries,
+                                                            const NativeSearchTable* table,
                                                             const NativeSearchScores& meaning,
                                                             const NativeAudioSearch::Assessment* assessment,
                                                             const std::stop_token& stop) {
@@ -82,8 +84,10 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     const NativeQueryInterpretation byMeaningPlan =
         interpretTranslatedQuery(search.query, search.expandedQuery, search.configuration, noRules);
     const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
-    NativeSearchRows byMeaning =
-        computeSearchRows(entries, byMeaningPlan.plan, meaning, scope, assessment, audioScope, true, stop);
+    NativeSearchRankingEnvironment environment;
+    environment.table = table;
+    NativeSearchRows byMeaning = computeSearchRows(entries, byMeaningPlan.plan, meaning, scope, assessment,
+                                                   audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
     }
@@ -93,7 +97,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     const NativeQueryInterpretation byNamePlan =
         interpretSearchQuery(search.query, byNameOnly, *search.rules);
     NativeSearchRows byName =
-        computeSearchRows(entries, byNamePlan.plan, noScores, scope, nullptr, {}, false, stop);
+        computeSearchRows(entries, byNamePlan.plan, noScores, scope, nullptr, {}, false, stop, environment);
     return {truncateSearchRows(byMeaning, search.limit), truncateSearchRows(byName, search.limit)};
 }
 
@@ -105,6 +109,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
     const std::stop_token callerStop = co_await currentStopToken();
     auto search = std::make_shared<QuickSearch>();
     Job<LibrarySearch::SharedEntries> entriesJob;
+    Job<LibrarySearch::SharedTable> tableJob;
     std::shared_ptr<NativeSemanticIndex> semanticIndex;
     std::shared_ptr<NativeAudioSearch> audioSearch;
     Executor* background = nullptr;
@@ -124,6 +129,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
         search->sounds = std::move(sounds);
         search->limit = limit;
         entriesJob = model->librarySearch().searchEntries();
+        tableJob = model->librarySearch().searchTable();
         background = &self->background();
         const std::string& mode = search->configuration.mode;
         byMeaning = mode != "keyword" && mode != "name" && hasWordLongerThan(search->expandedQuery, 2);
@@ -139,6 +145,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
     bool cancelled = false;
     try {
         search->entries = co_await awaitShared(std::move(entriesJob));
+        search->table = co_await awaitShared(std::move(tableJob));
         SharedDocuments documents;
         if (byMeaning) {
             documents = co_await prepareSemanticDocuments(weakModel, self);
@@ -208,7 +215,9 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                     // z-scores read by entry position (made once per entry list and state of the index).
                     assessment->readFor(search->entries, &ThreadPool::shared());
                 }
-                return computeQuickRows(*search, entries, meaning, assessment ? &*assessment : nullptr, stop);
+                const NativeSearchTable* table = prepared->scoped ? nullptr : search->table.get();
+                return computeQuickRows(*search, entries, table, meaning, assessment ? &*assessment : nullptr,
+                                        stop);
             };
             result = co_await runOn(*background, std::move(rank));
         }

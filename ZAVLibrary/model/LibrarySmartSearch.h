@@ -261,8 +261,10 @@ private:
     static Task<NativeSemanticIndex::Result> searchDocuments(std::shared_ptr<NativeSemanticIndex> index,
                                                              std::string text, SharedDocuments documents,
                                                              Executor* background);
+    // `table` is the table of exactly `entries`, or none.
     static NativeSearchResultSets computeQuickRows(const QuickSearch& search,
                                                    std::span<const NativeSearchEntry> entries,
+                                                   const NativeSearchTable* table,
                                                    const NativeSearchScores& meaning,
                                                    const NativeAudioSearch::Assessment* assessment,
                                                    const std::stop_token& stop);
