@@ -30,8 +30,9 @@ namespace zav {
 class LibraryModelContext;
 class NativeSearchModel;
 
-// The model's searches of its own library: the search entries captured once per search metadata
-// revision, the search settings and the caches the search engine reads through the model (folded
+// The model's searches of its own library: the search entries of each search metadata revision (made
+// anew only when the model cannot name the sounds a change concerns; else only those sounds' entries are
+// rebuilt, and the unchanged ones are kept, not copied), the search settings and the caches the search engine reads through the model (folded
 // fields, automatic tags, meaning scores, the prepared search), query translation, the interactive
 // search the pages start on every refresh, and the ordered result list of the Explorer.
 //
@@ -43,7 +44,9 @@ class NativeSearchModel;
 class LibrarySearch {
 public:
     using Entries = std::vector<NativeSearchEntry>;
-    // One list of entries per search metadata revision, shared read-only by every search.
+    // One list of entries per search metadata revision, shared read-only by every search. A list never
+    // changes while anyone but the model holds it: the model updates its own list in place only when no
+    // search holds it, and otherwise makes the next revision's list from a copy.
     using SharedEntries = std::shared_ptr<const Entries>;
     using TranslationRules = std::vector<NativeSearchTranslationRule>;
 
@@ -141,6 +144,23 @@ public:
     std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const;
     std::int64_t searchEntriesStamp() const { return searchEntriesStamp_; }
 
+    // How the last completed list of entries differs from the one completed before it.
+    struct EntriesChange {
+        std::int64_t revision = -1;         // search metadata revision of the list
+        std::int64_t previousRevision = -1; // of the list it was made from; -1 when `all`
+        bool all = true;                    // made anew: any position may differ, and the count too
+        std::vector<std::size_t> positions; // else the rebuilt positions, ascending (none: the same list)
+
+        bool operator==(const EntriesChange&) const = default;
+    };
+    const EntriesChange& entriesChange() const { return entriesChange_; }
+
+    // What changed since the last completed entries, told by the model with each raise of its search
+    // metadata revision: anything (the next entries are made anew), or what search reads of these
+    // sounds alone (only their entries are rebuilt).
+    void noteSearchInputsChanged();
+    void noteSearchInputsChanged(const std::set<std::string>& soundIDs);
+
     // ---- Interactive search ------------------------------------------------------------------------
 
     InteractiveSearchKey interactiveSearchKey(const std::optional<std::string>& sortKey, bool ascending);
@@ -191,6 +211,13 @@ private:
 
     static Task<SharedEntries> captureEntries(std::weak_ptr<LibraryModelContext> model,
                                               std::shared_ptr<const CaptureStart> start, Workers workers);
+    // The entries of the captured inputs: all of them made anew, or the completed list with the entries
+    // at the captured positions rebuilt.
+    static Task<SharedEntries> buildEntries(std::weak_ptr<LibraryModelContext> model,
+                                            std::shared_ptr<const CaptureStart> start,
+                                            std::vector<NativeSearchInput> inputs, Workers workers);
+    // Stores a completed list as the base of the next revision's.
+    void completeEntries(std::shared_ptr<Entries> entries, EntriesChange change);
     // Captures the next sounds until the slice's time is up; true when every sound is captured.
     static bool captureSlice(LibraryModelContext& model, const CaptureStart& start,
                              std::vector<NativeSearchInput>& inputs, std::size_t& next,
@@ -225,6 +252,13 @@ private:
 
     std::int64_t searchEntriesStamp_ = -1;
     std::optional<Job<SharedEntries>> searchEntriesTask_;
+    // The last completed list (changed in place only while nothing else holds it), the item list it was
+    // made for, and what changed since.
+    std::shared_ptr<Entries> completedEntries_;
+    std::int64_t completedLibraryRevision_ = -1;
+    EntriesChange entriesChange_;
+    bool inputsChangedAll_ = true;
+    std::set<std::string> changedSounds_;
 
     std::optional<InteractiveSearchKey> interactiveRequest_;
     std::optional<InteractiveSearchKey> interactiveCompleted_;
