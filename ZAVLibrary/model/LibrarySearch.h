@@ -27,6 +27,7 @@
 
 namespace zav {
 
+class LibraryItems;
 class LibraryModelContext;
 class NativeSearchModel;
 
@@ -76,6 +77,10 @@ public:
     };
 
     static constexpr double kCaptureSlice = 0.002; // seconds of main-thread capture between yields
+    // Beyond a quarter of the library (and 256 sounds), named changes make the entries anew: as fast, and
+    // without a copy.
+    static constexpr std::size_t kRebuildShare = 4;
+    static constexpr std::size_t kRebuildMinimum = 256;
     static constexpr std::size_t kInteractiveMinimumLibrary = 256;
     static constexpr const char* kFailurePrefix = "Could not search: ";
     static constexpr const char* kDefaultSearchStatus = "Smart search · local";
@@ -216,8 +221,9 @@ private:
     static Task<SharedEntries> buildEntries(std::weak_ptr<LibraryModelContext> model,
                                             std::shared_ptr<const CaptureStart> start,
                                             std::vector<NativeSearchInput> inputs, Workers workers);
-    // Stores a completed list as the base of the next revision's.
-    void completeEntries(std::shared_ptr<Entries> entries, EntriesChange change);
+    // Stores a completed list, made from `items`, as the base of the next revision's.
+    void completeEntries(std::shared_ptr<Entries> entries, const std::weak_ptr<const LibraryItems>& items,
+                         EntriesChange change);
     // Captures the next sounds until the slice's time is up; true when every sound is captured.
     static bool captureSlice(LibraryModelContext& model, const CaptureStart& start,
                              std::vector<NativeSearchInput>& inputs, std::size_t& next,
@@ -256,6 +262,7 @@ private:
     // made for, and what changed since.
     std::shared_ptr<Entries> completedEntries_;
     std::int64_t completedLibraryRevision_ = -1;
+    std::weak_ptr<const LibraryItems> completedItems_;
     EntriesChange entriesChange_;
     bool inputsChangedAll_ = true;
     std::set<std::string> changedSounds_;

@@ -53,6 +53,7 @@ struct LibrarySearch::CaptureStart {
     bool all = true;
     std::vector<std::size_t> positions;
     std::int64_t baseRevision = -1;
+    std::weak_ptr<const LibraryItems> items; // the list walked, to know it again (not kept alive)
     std::map<std::string, std::vector<std::string>> tags; // of the sounds read
     NativeSearchCatalog catalog;
     std::vector<SoundClassPool> soundClassPools; // the catalogue's inference pools
@@ -72,14 +73,20 @@ void LibrarySearch::noteSearchInputsChanged() {
 }
 
 void LibrarySearch::noteSearchInputsChanged(const std::set<std::string>& soundIDs) {
-    if (!inputsChangedAll_) {
-        changedSounds_.insert(soundIDs.begin(), soundIDs.end());
+    if (inputsChangedAll_) {
+        return;
+    }
+    changedSounds_.insert(soundIDs.begin(), soundIDs.end());
+    if (changedSounds_.size() > std::max(kRebuildMinimum, model_.content().items().size() / kRebuildShare)) {
+        noteSearchInputsChanged();
     }
 }
 
-void LibrarySearch::completeEntries(std::shared_ptr<Entries> entries, EntriesChange change) {
+void LibrarySearch::completeEntries(std::shared_ptr<Entries> entries, const std::weak_ptr<const LibraryItems>& items,
+                                    EntriesChange change) {
     completedEntries_ = std::move(entries);
     completedLibraryRevision_ = model_.content().libraryRevision();
+    completedItems_ = items;
     entriesChange_ = std::move(change);
     // Every change comes with a new revision, which would have stopped the task: none is left over.
     inputsChangedAll_ = false;
@@ -105,8 +112,10 @@ Job<LibrarySearch::SharedEntries> LibrarySearch::searchEntries() {
     // one entry per sound id.
     const LibraryContent& content = model_.content();
     const std::vector<LibrarySnapshot::Item>& items = content.items();
+    start->items = content.sharedItems();
     if (!inputsChangedAll_ && completedEntries_ && completedLibraryRevision_ == content.libraryRevision() &&
-        completedEntries_->size() == items.size() && content.byID().size() == items.size()) {
+        completedItems_.lock() == content.sharedItems() && completedEntries_->size() == items.size() &&
+        content.byID().size() == items.size()) {
         start->all = false;
         start->baseRevision = entriesChange_.revision;
         std::set<std::string> present;
@@ -267,9 +276,10 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
             return shareEntries(makeSearchEntries(captured, start->catalog, options));
         };
         std::shared_ptr<Entries> entries = co_await runOn(workers.background(), std::move(build));
+        const std::weak_ptr<const LibraryItems> items = start->items;
         releaseInBackground(std::move(start)); // the captured tag map is as large as the library's tags
         const auto model = currentModel();
-        model->librarySearch().completeEntries(entries, EntriesChange{stamp, -1, true, {}});
+        model->librarySearch().completeEntries(entries, items, EntriesChange{stamp, -1, true, {}});
         co_return entries;
     }
 
@@ -282,7 +292,7 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
             throw CancellationError();
         }
         std::shared_ptr<Entries> entries = search.completedEntries_;
-        search.completeEntries(entries, std::move(change));
+        search.completeEntries(entries, start->items, std::move(change));
         co_return entries;
     }
 
@@ -326,7 +336,7 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
             placeRebuiltEntries(list, change.positions, rebuilt);
             releaseInBackground(std::move(rebuilt)); // the replaced entries
             std::shared_ptr<Entries> entries = shareEntries(std::move(list));
-            search.completeEntries(entries, std::move(change));
+            search.completeEntries(entries, start->items, std::move(change));
             co_return entries;
         }
     }
@@ -360,7 +370,7 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
     if (search.entriesChange_.revision != start->baseRevision) {
         throw CancellationError();
     }
-    search.completeEntries(entries, std::move(change));
+    search.completeEntries(entries, start->items, std::move(change));
     co_return entries;
 }
 

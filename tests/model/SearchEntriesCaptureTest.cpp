@@ -5,6 +5,7 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -370,6 +371,37 @@ TEST_F(IncrementalEntriesTest, aTagEditOfAnUnreadableTagMapBringsBackEverySounds
     EXPECT_TRUE(model->librarySearch().entriesChange().all);
     EXPECT_EQ(made[3].savedTags, std::vector<std::string>{"swish"});
     expectSameEntries(made, fullCapture());
+}
+
+TEST_F(IncrementalEntriesTest, aListReplacedWithoutItsBookkeepingIsNeverPatched) {
+    // The same sounds in another order, without the new revisions a rescan raises: positions found in the
+    // new list must not be applied to the entries of the old one.
+    auto reordered = items;
+    std::reverse(reordered.begin(), reordered.end());
+    model->content().setItems(reordered);
+    model->addTag("late", {items[1].id});
+    const LibrarySearch::Entries made = *entries();
+    EXPECT_TRUE(model->librarySearch().entriesChange().all);
+    EXPECT_EQ(made[4].item, items[1]);
+    EXPECT_EQ(made[4].savedTags, std::vector<std::string>{"late"});
+    expectSameEntries(made, fullCapture());
+}
+
+TEST_F(IncrementalEntriesTest, tooManyNamedSoundsMakeTheEntriesAnew) {
+    const auto many = numberedLibrary(2000);
+    entries();
+    std::set<std::string> ids;
+    for (std::size_t index = 0; index < 600; ++index) {
+        ids.insert(many[index * 3].id);
+    }
+    model->addTag("bulk", ids);
+    const LibrarySearch::Entries made = *entries();
+    EXPECT_TRUE(model->librarySearch().entriesChange().all);
+    EXPECT_EQ(made[3].savedTags, std::vector<std::string>{"bulk"});
+
+    model->addTag("few", {many[7].id, many[9].id});
+    entries();
+    EXPECT_EQ(model->librarySearch().entriesChange().positions, positions({7, 9}));
 }
 
 TEST_F(IncrementalEntriesTest, aLibraryWithARepeatedSoundIDIsAlwaysMadeAnew) {
