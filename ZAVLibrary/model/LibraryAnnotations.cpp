@@ -38,28 +38,35 @@ const nlohmann::json* wellFormedMap(const nlohmann::json* value, Accept accept) 
 
 // What an edit starts from: the stored map's well-formed entries, taken out of the state (the caller puts
 // the edited map back with `setStateValue`). An entry of the wrong kind is dropped alone; reading the whole
-// map as empty here would erase every other sound's entry when written back.
+// map as empty here would erase every other sound's entry when written back. `readable` (when given) tells
+// whether the stored value read as it was stored: absent, or a map of well-formed entries only.
 template <class Accept>
-nlohmann::json takeEditableMap(LibraryModelState& state, const char* key, Accept accept) {
+nlohmann::json takeEditableMap(LibraryModelState& state, const char* key, Accept accept, bool* readable = nullptr) {
+    if (readable != nullptr) {
+        *readable = state.value(key) == nullptr;
+    }
     if (storedObject(state.value(key)) == nullptr) {
         return nlohmann::json::object();
     }
     nlohmann::json map = std::move(state.stateForDirectWrites()[key]);
+    bool dropped = false;
     for (auto entry = map.begin(); entry != map.end();) {
-        entry = accept(*entry) ? std::next(entry) : map.erase(entry);
+        if (accept(*entry)) {
+            ++entry;
+        } else {
+            entry = map.erase(entry);
+            dropped = true;
+        }
+    }
+    if (readable != nullptr) {
+        *readable = !dropped;
     }
     return map;
 }
 
-// Whether the stored tags read as they are (absent, or every entry a list of texts). An edit of a map that
-// read as empty brings back every sound's tags.
-bool tagsReadable(const LibraryModelState& state) {
-    const nlohmann::json* stored = state.value(LibraryAnnotations::kTagsKey);
-    return stored == nullptr || wellFormedMap(stored, isTagList) != nullptr;
-}
-
 // Stores an edited tag map: search rebuilds the entries of the `changed` sounds only when the map read as
-// it was stored before the edit.
+// it was stored before the edit (a map with an entry of the wrong kind reads as empty, and its edit brings
+// back every sound's tags).
 void setTags(LibraryModelState& state, nlohmann::json tags, bool readable, const std::set<std::string>& changed) {
     if (readable) {
         state.setStateValue(LibraryAnnotations::kTagsKey, std::move(tags), changed);
@@ -207,8 +214,8 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kAddTag);
-    const bool readable = tagsReadable(state);
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
@@ -229,8 +236,8 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
-    const bool readable = tagsReadable(state);
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
     std::set<std::string> changed;
     for (auto entry = tags.begin(); entry != tags.end(); ++entry) {
         // In place: lists are short, and most hold neither the old name nor a repeat.
@@ -271,8 +278,8 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRemoveTag);
-    const bool readable = tagsReadable(state);
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
