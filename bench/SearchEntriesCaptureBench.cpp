@@ -7,11 +7,14 @@
 
 #include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
+#include "search/NativeQueryInterpretation.h"
+#include "search/NativeSearchConfiguration.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -72,6 +75,63 @@ void BM_CaptureSearchEntries(benchmark::State& benchState) {
         static_cast<double>(turns) / static_cast<double>(benchState.iterations());
 }
 BENCHMARK(BM_CaptureSearchEntries)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A tag given to one sound through the model, as the tag field does, until the search entries of the new
+// revision are there; then, apart, a ranking over them that must find the sound by its new tag. The
+// model's caches are warm and the previous entries complete, as between two keystrokes.
+void BM_TagChangeUntilEntries(benchmark::State& benchState) {
+    bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
+    auto& model = *library.model;
+    library.finish(model.searchEntries());
+    library.queue.runPending();
+    const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
+    const auto& rules = model.searchTranslationRules();
+    const auto& items = model.content().items();
+    double ranking = 0;
+    double edit = 0;
+    double posted = 0;
+    double update = 0;
+    int next = 0;
+    for (auto _ : benchState) {
+        const std::string id = items[static_cast<std::size_t>(next) * 7919 % items.size()].id;
+        std::string tag = "zyqtag";
+        for (int rest = next++; rest > 0; rest /= 26) {
+            tag += static_cast<char>('a' + rest % 26); // letters only: digits would be a word of their own
+        }
+        const auto changedAt = Clock::now();
+        model.addTag(tag, {id});
+        const auto postedAt = Clock::now();
+        library.queue.runPending(); // what the edit posted: the state save's turns
+        const auto startedAt = Clock::now();
+        const auto job = model.searchEntries();
+        library.finish(job);
+        const auto entries = job.result();
+        edit += milliseconds(postedAt - changedAt);
+        posted += milliseconds(startedAt - postedAt);
+        update += milliseconds(Clock::now() - startedAt);
+
+        benchState.PauseTiming();
+        const auto rankedAt = Clock::now();
+        const auto meaning = interpretSearchQuery(tag, configuration, rules);
+        const auto rows = computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true);
+        ranking = std::max(ranking, milliseconds(Clock::now() - rankedAt));
+        if (rows.rows.empty() || rows.rows.front().id != id) {
+            benchState.SkipWithError("the ranking did not find the new tag");
+            break;
+        }
+        library.queue.runPending(); // the state save and whatever else the change posted
+        benchState.ResumeTiming();
+    }
+    benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
+    benchState.counters["ranking_ms"] = ranking;
+    // The mean of each step: the tag edit, the main-queue turns it posted (saving the state), and the
+    // entries task from its start to its value.
+    const double runs = static_cast<double>(benchState.iterations());
+    benchState.counters["edit_ms"] = edit / runs;
+    benchState.counters["posted_ms"] = posted / runs;
+    benchState.counters["entries_ms"] = update / runs;
+}
+BENCHMARK(BM_TagChangeUntilEntries)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 } // namespace
 

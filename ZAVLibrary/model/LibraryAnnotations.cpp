@@ -38,17 +38,41 @@ const nlohmann::json* wellFormedMap(const nlohmann::json* value, Accept accept) 
 
 // What an edit starts from: the stored map's well-formed entries, taken out of the state (the caller puts
 // the edited map back with `setStateValue`). An entry of the wrong kind is dropped alone; reading the whole
-// map as empty here would erase every other sound's entry when written back.
+// map as empty here would erase every other sound's entry when written back. `readable` (when given) tells
+// whether the stored value read as it was stored: absent, or a map of well-formed entries only.
 template <class Accept>
-nlohmann::json takeEditableMap(LibraryModelState& state, const char* key, Accept accept) {
+nlohmann::json takeEditableMap(LibraryModelState& state, const char* key, Accept accept, bool* readable = nullptr) {
+    if (readable != nullptr) {
+        *readable = state.value(key) == nullptr;
+    }
     if (storedObject(state.value(key)) == nullptr) {
         return nlohmann::json::object();
     }
     nlohmann::json map = std::move(state.stateForDirectWrites()[key]);
+    bool dropped = false;
     for (auto entry = map.begin(); entry != map.end();) {
-        entry = accept(*entry) ? std::next(entry) : map.erase(entry);
+        if (accept(*entry)) {
+            ++entry;
+        } else {
+            entry = map.erase(entry);
+            dropped = true;
+        }
+    }
+    if (readable != nullptr) {
+        *readable = !dropped;
     }
     return map;
+}
+
+// Stores an edited tag map: search rebuilds the entries of the `changed` sounds only when the map read as
+// it was stored before the edit (a map with an entry of the wrong kind reads as empty, and its edit brings
+// back every sound's tags).
+void setTags(LibraryModelState& state, nlohmann::json tags, bool readable, const std::set<std::string>& changed) {
+    if (readable) {
+        state.setStateValue(LibraryAnnotations::kTagsKey, std::move(tags), changed);
+    } else {
+        state.setStateValue(LibraryAnnotations::kTagsKey, std::move(tags));
+    }
 }
 
 bool isFavoriteValue(const nlohmann::json& value) {
@@ -155,18 +179,29 @@ void LibraryAnnotations::noteRecent(const std::string& id) {
 
 // ---- Tags -----------------------------------------------------------------------------------------
 
-std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound() const {
+std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound(const std::set<std::string>* only) const {
     std::map<std::string, std::vector<std::string>> tags;
     const nlohmann::json* stored = wellFormedMap(model_.stateStore().value(kTagsKey), isTagList);
     if (stored == nullptr) {
         return tags;
     }
-    for (const auto& [id, list] : stored->items()) {
+    const auto add = [&tags](const std::string& id, const nlohmann::json& list) {
         auto& soundTags = tags[id];
         soundTags.reserve(list.size());
         for (const auto& tag : list) {
             soundTags.push_back(tag.get<std::string>());
         }
+    };
+    if (only != nullptr) {
+        for (const std::string& id : *only) {
+            if (const auto found = stored->find(id); found != stored->end()) {
+                add(id, *found);
+            }
+        }
+        return tags;
+    }
+    for (const auto& [id, list] : stored->items()) {
+        add(id, list);
     }
     return tags;
 }
@@ -179,7 +214,8 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kAddTag);
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
@@ -189,7 +225,7 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
             list.push_back(trimmed);
         }
     }
-    state.setStateValue(kTagsKey, std::move(tags));
+    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 
@@ -200,14 +236,19 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
-    for (auto& entry : tags) {
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+    std::set<std::string> changed;
+    for (auto entry = tags.begin(); entry != tags.end(); ++entry) {
         // In place: lists are short, and most hold neither the old name nor a repeat.
-        auto& list = entry.get_ref<nlohmann::json::array_t&>();
+        auto& list = entry->get_ref<nlohmann::json::array_t&>();
+        const std::size_t count = list.size();
+        bool renamed = false;
         std::size_t kept = 0;
         for (std::size_t index = 0; index < list.size(); ++index) {
             if (list[index].get_ref<const std::string&>() == oldTag) {
                 list[index] = trimmed;
+                renamed = true;
             }
             const auto& name = list[index].get_ref<const std::string&>();
             const auto end = list.begin() + static_cast<std::ptrdiff_t>(kept);
@@ -220,11 +261,14 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
             }
         }
         list.resize(kept);
+        if (renamed || kept != count) {
+            changed.insert(entry.key());
+        }
     }
     if (model_.filter() == kTagFilterPrefix + oldTag) {
         model_.setFilter(kTagFilterPrefix + trimmed);
     }
-    state.setStateValue(kTagsKey, std::move(tags));
+    setTags(state, std::move(tags), readable, changed);
     model_.notifyChange();
 }
 
@@ -234,7 +278,8 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo({kTagsKey}, kRemoveTag);
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList);
+    bool readable = false;
+    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
     for (const auto& id : ids) {
         nlohmann::json& list = tags[id];
         if (!list.is_array()) {
@@ -242,7 +287,7 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
         }
         list.erase(std::remove(list.begin(), list.end(), tag), list.end());
     }
-    state.setStateValue(kTagsKey, std::move(tags));
+    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 

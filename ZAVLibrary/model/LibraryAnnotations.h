@@ -48,7 +48,8 @@ public:
     // entries, even ones that are not texts, keep their order).
     void noteRecent(const std::string& id);
 
-    std::map<std::string, std::vector<std::string>> tagsBySound() const;
+    // Every sound's tags, or those of the sounds in `only`.
+    std::map<std::string, std::vector<std::string>> tagsBySound(const std::set<std::string>* only = nullptr) const;
     // Adds the tag trimmed of white space and line breaks; a tag already on a sound (exact comparison) is
     // not added twice. Every given sound gets an entry, even an unchanged one.
     void addTag(const std::string& tag, const std::set<std::string>& ids);

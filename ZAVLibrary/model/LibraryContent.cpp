@@ -82,7 +82,7 @@ void LibraryContent::storePeaks(const std::string& id, PeakSnapshot peaks) {
     peaks_[id] = std::move(peaks);
     model_.raiseListRevision();
     ++peaksRevision_;
-    model_.raiseSearchMetadataRevision();
+    model_.raiseSearchMetadataRevision({id}); // its duration is read for that sound alone
 }
 
 void LibraryContent::resetAutomaticPools() {

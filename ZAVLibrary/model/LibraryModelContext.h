@@ -63,6 +63,9 @@ public:
     virtual void raiseRecentRevision() = 0;         // the recent-sounds list changed
     virtual void raiseListRevision() = 0;           // something that list rows show changed
     virtual void raiseSearchMetadataRevision() = 0; // something search indexes changed
+    // The same for a change of what search reads about these sounds alone (their tags, display name,
+    // placement or waveform), so that search rebuilds only their entries.
+    virtual void raiseSearchMetadataRevision(const std::set<std::string>& soundIDs) = 0;
     virtual std::int64_t listRevision() const = 0;
 
     // Replaces the status line and raises its revision by 1; does not call `onChange`.
@@ -164,6 +167,8 @@ public:
     virtual NativeProjectStore& projects() = 0;
     virtual std::string displayName(const LibrarySnapshot::Item& item) const = 0;
     virtual std::map<std::string, std::vector<std::string>> tagsBySound() const = 0;
+    // The same restricted to the given sounds (those without tags left out).
+    virtual std::map<std::string, std::vector<std::string>> tagsBySound(const std::set<std::string>& ids) const = 0;
     virtual std::set<std::string> favoriteIDs() const = 0;
     virtual std::vector<std::string> recentSoundIDs() const = 0;
     // The similar-sounds ranks of a "similar:" filter (sound id → rank, 0 closest); empty otherwise.

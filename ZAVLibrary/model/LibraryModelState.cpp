@@ -81,6 +81,16 @@ double LibraryModelState::doubleStateValue(const std::string& key, double fallba
 }
 
 void LibraryModelState::setStateValue(const std::string& key, nlohmann::json newValue) {
+    storeStateValue(key, std::move(newValue), nullptr);
+}
+
+void LibraryModelState::setStateValue(const std::string& key, nlohmann::json newValue,
+                                      const std::set<std::string>& searchedSounds) {
+    storeStateValue(key, std::move(newValue), &searchedSounds);
+}
+
+void LibraryModelState::storeStateValue(const std::string& key, nlohmann::json newValue,
+                                        const std::set<std::string>* searchedSounds) {
     // A value the file cannot hold (NaN, an infinity) would make every later save of the whole
     // dictionary fail: it never gets in.
     if (!hasStateFileForm(newValue)) {
@@ -101,7 +111,18 @@ void LibraryModelState::setStateValue(const std::string& key, nlohmann::json new
         model_.raiseListRevision();
     }
     if (annotations) {
-        model_.raiseSearchMetadataRevision();
+        // One sound's display name or hand placement is read for that sound alone.
+        constexpr std::string_view kNamePrefix = "zavlib:name:";
+        constexpr std::string_view kPlacementPrefix = "zavlib:pool:";
+        if (searchedSounds != nullptr) {
+            model_.raiseSearchMetadataRevision(*searchedSounds);
+        } else if (names) {
+            model_.raiseSearchMetadataRevision({key.substr(kNamePrefix.size())});
+        } else if (startsWith(key, kPlacementPrefix)) {
+            model_.raiseSearchMetadataRevision({key.substr(kPlacementPrefix.size())});
+        } else {
+            model_.raiseSearchMetadataRevision();
+        }
     }
     unshared()[key] = std::move(newValue);
     scheduleStateSave();

@@ -57,6 +57,10 @@ public:
     // cannot hold (a number that is not finite, nesting too deep) is refused: logged with its key, nothing
     // changes.
     void setStateValue(const std::string& key, nlohmann::json value);
+    // The same for a change that, as far as search reads it, concerns only `searchedSounds` (the tags of
+    // these sounds, their placement), so that search rebuilds only their entries. A sound's own display
+    // name or placement key is recognised without it.
+    void setStateValue(const std::string& key, nlohmann::json value, const std::set<std::string>& searchedSounds);
 
     // The value under `key`, or null when absent.
     const nlohmann::json* value(const std::string& key) const;
@@ -100,6 +104,8 @@ public:
 
 private:
     nlohmann::json& unshared();
+    // Both forms of `setStateValue`; `searchedSounds` null: search reads the change for every sound.
+    void storeStateValue(const std::string& key, nlohmann::json value, const std::set<std::string>* searchedSounds);
     void startPendingSave();
 
     LibraryModelContext& model_;

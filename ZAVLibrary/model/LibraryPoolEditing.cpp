@@ -56,7 +56,8 @@ void LibraryPools::moveSoundsToPool(const std::set<std::string>& soundIDs, const
     for (const auto& id : soundIDs) {
         values[kPlacementPrefix + id] = poolID;
     }
-    state.setStateValue("native:changedAt", secondsSince1970(model_.mainQueue()));
+    // A hand placement is read for its own sound alone.
+    state.setStateValue("native:changedAt", secondsSince1970(model_.mainQueue()), soundIDs);
     model_.notifyChange();
 }
 

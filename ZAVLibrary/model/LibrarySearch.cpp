@@ -58,6 +58,7 @@ void LibrarySearch::shutDown() {
         searchEntriesTask_->cancel();
         searchEntriesTask_.reset();
     }
+    completedEntries_.reset();
     resetInteractiveSearch();
 }
 

@@ -27,11 +27,13 @@
 
 namespace zav {
 
+class LibraryItems;
 class LibraryModelContext;
 class NativeSearchModel;
 
-// The model's searches of its own library: the search entries captured once per search metadata
-// revision, the search settings and the caches the search engine reads through the model (folded
+// The model's searches of its own library: the search entries of each search metadata revision (made
+// anew only when the model cannot name the sounds a change concerns; else only those sounds' entries are
+// rebuilt, and the unchanged ones are kept, not copied), the search settings and the caches the search engine reads through the model (folded
 // fields, automatic tags, meaning scores, the prepared search), query translation, the interactive
 // search the pages start on every refresh, and the ordered result list of the Explorer.
 //
@@ -43,7 +45,9 @@ class NativeSearchModel;
 class LibrarySearch {
 public:
     using Entries = std::vector<NativeSearchEntry>;
-    // One list of entries per search metadata revision, shared read-only by every search.
+    // One list of entries per search metadata revision, shared read-only by every search. A list never
+    // changes while anyone but the model holds it: the model updates its own list in place only when no
+    // search holds it, and otherwise makes the next revision's list from a copy.
     using SharedEntries = std::shared_ptr<const Entries>;
     // The column table of one list of entries, made after them.
     using SharedTable = std::shared_ptr<const NativeSearchTable>;
@@ -75,6 +79,10 @@ public:
     };
 
     static constexpr double kCaptureSlice = 0.002; // seconds of main-thread capture between yields
+    // Beyond a quarter of the library (and 256 sounds), named changes make the entries anew: as fast, and
+    // without a copy.
+    static constexpr std::size_t kRebuildShare = 4;
+    static constexpr std::size_t kRebuildMinimum = 256;
     static constexpr std::size_t kInteractiveMinimumLibrary = 256;
     static constexpr const char* kFailurePrefix = "Could not search: ";
     static constexpr const char* kDefaultSearchStatus = "Smart search · local";
@@ -146,6 +154,23 @@ public:
     // entries and makes the table off the main thread.
     Job<SharedTable> searchTable();
 
+    // How the last completed list of entries differs from the one completed before it.
+    struct EntriesChange {
+        std::int64_t revision = -1;         // search metadata revision of the list
+        std::int64_t previousRevision = -1; // of the list it was made from; -1 when `all`
+        bool all = true;                    // made anew: any position may differ, and the count too
+        std::vector<std::size_t> positions; // else the rebuilt positions, ascending (none: the same list)
+
+        bool operator==(const EntriesChange&) const = default;
+    };
+    const EntriesChange& entriesChange() const { return entriesChange_; }
+
+    // What changed since the last completed entries, told by the model with each raise of its search
+    // metadata revision: anything (the next entries are made anew), or what search reads of these
+    // sounds alone (only their entries are rebuilt).
+    void noteSearchInputsChanged();
+    void noteSearchInputsChanged(const std::set<std::string>& soundIDs);
+
     // ---- Interactive search ------------------------------------------------------------------------
 
     InteractiveSearchKey interactiveSearchKey(const std::optional<std::string>& sortKey, bool ascending);
@@ -196,11 +221,20 @@ private:
 
     static Task<SharedEntries> captureEntries(std::weak_ptr<LibraryModelContext> model,
                                               std::shared_ptr<const CaptureStart> start, Workers workers);
+    // The entries of the captured inputs: all of them made anew, or the completed list with the entries
+    // at the captured positions rebuilt.
+    static Task<SharedEntries> buildEntries(std::weak_ptr<LibraryModelContext> model,
+                                            std::shared_ptr<const CaptureStart> start,
+                                            std::vector<NativeSearchInput> inputs, Workers workers);
+    // Stores a completed list, made from `items`, as the base of the next revision's.
+    void completeEntries(std::shared_ptr<Entries> entries, const std::weak_ptr<const LibraryItems>& items,
+                         EntriesChange change);
     // Captures the next sounds until the slice's time is up; true when every sound is captured.
     static bool captureSlice(LibraryModelContext& model, const CaptureStart& start,
                              std::vector<NativeSearchInput>& inputs, std::size_t& next,
                              const std::stop_token& stop);
-    static Task<SharedTable> makeTable(Job<SharedEntries> entries, Workers workers);
+    static Task<SharedTable> makeTable(std::weak_ptr<LibraryModelContext> model, std::int64_t revision,
+                                       Job<SharedEntries> entries, Workers workers);
     static Task<void> runInteractive(std::weak_ptr<LibraryModelContext> model,
                                      std::shared_ptr<const InteractiveRun> run);
     static NativeSearchResultSets computeResultSets(const InteractiveRun& run, const SharedEntries& entries,
@@ -234,6 +268,18 @@ private:
     std::optional<Job<SharedEntries>> searchEntriesTask_;
     std::int64_t searchTableStamp_ = -1;
     std::optional<Job<SharedTable>> searchTableTask_;
+    // The last table made and the revision of its entries: a table after a change of a few sounds is
+    // made from it, anew only in the slices holding them.
+    SharedTable completedTable_;
+    std::int64_t completedTableRevision_ = -1;
+    // The last completed list (changed in place only while nothing else holds it), the item list it was
+    // made for, and what changed since.
+    std::shared_ptr<Entries> completedEntries_;
+    std::int64_t completedLibraryRevision_ = -1;
+    std::weak_ptr<const LibraryItems> completedItems_;
+    EntriesChange entriesChange_;
+    bool inputsChangedAll_ = true;
+    std::set<std::string> changedSounds_;
 
     std::optional<InteractiveSearchKey> interactiveRequest_;
     std::optional<InteractiveSearchKey> interactiveCompleted_;

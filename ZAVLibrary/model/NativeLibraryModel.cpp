@@ -345,10 +345,24 @@ std::filesystem::path NativeLibraryModel::startOver() {
     filter_ = "all";
     NativeFeedback::enabled = true;
     ++listRevision_;
-    ++searchMetadataRevision_;
+    raiseSearchMetadataRevision();
     state_->scheduleStateSave();
     state_->flush();
     return backup;
+}
+
+void NativeLibraryModel::raiseSearchMetadataRevision() {
+    ++searchMetadataRevision_;
+    if (search_) {
+        search_->noteSearchInputsChanged();
+    }
+}
+
+void NativeLibraryModel::raiseSearchMetadataRevision(const std::set<std::string>& soundIDs) {
+    ++searchMetadataRevision_;
+    if (search_) {
+        search_->noteSearchInputsChanged(soundIDs);
+    }
 }
 
 void NativeLibraryModel::makeTransportTimer() {

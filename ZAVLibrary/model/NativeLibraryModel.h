@@ -336,6 +336,9 @@ public:
     std::map<std::string, std::vector<std::string>> tagsBySound() const override {
         return annotations_->tagsBySound();
     }
+    std::map<std::string, std::vector<std::string>> tagsBySound(const std::set<std::string>& ids) const override {
+        return annotations_->tagsBySound(&ids);
+    }
     void addTag(const std::string& tag, const std::set<std::string>& ids) { annotations_->addTag(tag, ids); }
     void renameTag(const std::string& oldTag, const std::string& newTag) {
         annotations_->renameTag(oldTag, newTag);
@@ -694,7 +697,8 @@ private:
     void setStatus(std::string text) override;
     void raiseRecentRevision() override { ++recentRevision_; }
     void raiseListRevision() override { ++listRevision_; }
-    void raiseSearchMetadataRevision() override { ++searchMetadataRevision_; }
+    void raiseSearchMetadataRevision() override;
+    void raiseSearchMetadataRevision(const std::set<std::string>& soundIDs) override;
     NativeActivityCenter& activityCenter() override { return *activity_; }
     std::optional<std::filesystem::path> libraryFolder() override;
     void clearSimilarResult() override { smart_->clearSimilarResult(); }
