@@ -12,8 +12,8 @@
 #include <cmath>
 #include <deque>
 #include <fcntl.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <memory>
 #include <simdjson.h>
@@ -547,14 +547,18 @@ LibraryIndex decodeByWalk(simdjson::padded_string_view json) {
 // ---- Splitting in parallel -------------------------------------------------------------------------
 //
 // A large index is mostly objects three levels down (items and peaks). Its bytes are split in parallel
-// chunks: one pass finds which chunks begin inside a string (by the parity of unescaped quotes before
-// them), one the nesting depth each chunk begins at, and one where each object three levels down opens
-// and closes. The document with each of those objects replaced by "{}" (the skeleton: the ids of the
-// peaks and little else) is then read like the whole document, and each object is parsed once, as its
-// own document. Replacing a span that is balanced and outside strings keeps everything around it as
-// it was, so when the skeleton and every object are valid, so is the whole, and the values are those
-// the walk would read. Anything else (an object the skeleton does not use, a bracket closed by the
-// other kind) leaves the decision to the walk.
+// chunks: one pass finds, for each chunk, how it changes the string state (by the parity of unescaped
+// quotes) and the nesting depth, the latter both for a start outside and inside a string, so that the
+// state and depth each chunk begins at follow from the chunks before it; a second pass notes where each
+// object three levels down opens and closes. The document with each of those objects replaced by "{}"
+// (the skeleton: the ids of the peaks and little else) is then read like the whole document, and each
+// object is parsed once, as its own document. Replacing a span that is balanced and outside strings
+// keeps everything around it as it was, so when the skeleton and every object are valid, so is the
+// whole, and the values are those the walk would read. Anything else (an object the skeleton does not
+// use, a bracket closed by the other kind) leaves the decision to the walk.
+//
+// A backslash escapes the byte after it wherever it stands, as simdjson reads it; a backslash outside
+// a string makes the text invalid, which the parsers then find.
 
 struct SplitFailure {};
 
@@ -563,9 +567,251 @@ struct Span {
     std::size_t end = 0;   // one past the closing brace
 };
 
-// Where the byte range [begin, end) of `text` opens and closes objects three levels down, given whether
-// it begins inside a string and at which depth. Returns the depth after it and whether it ends inside a
-// string.
+// The bytes of interest in 64 bytes of text, one bit per byte (bit i for byte i).
+struct BlockMasks {
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t opens = 0;  // '{' and '['
+    std::uint64_t closes = 0; // '}' and ']'
+};
+
+// Fills `out[k]` with the masks of the 64 bytes at `bytes + 64 k`, for k below `blocks`. Bit 0x20 set
+// turns '[' into '{' and ']' into '}', and no other byte into either.
+using MaskBlocks = void (*)(const char* bytes, std::size_t blocks, BlockMasks* out);
+
+#if defined(__x86_64__)
+// The masks of 16 bytes, placed at bit `shift`.
+void addMasks(const char* bytes, int shift, BlockMasks& masks) {
+    const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i folded = _mm_or_si128(plain, _mm_set1_epi8(0x20));
+    const auto bits = [shift](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << shift;
+    };
+    masks.quotes |= bits(_mm_cmpeq_epi8(plain, _mm_set1_epi8('"')));
+    masks.backslashes |= bits(_mm_cmpeq_epi8(plain, _mm_set1_epi8('\\')));
+    masks.opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
+    masks.closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+}
+
+void maskBlocksSSE2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        BlockMasks masks;
+        addMasks(bytes + block * 64, 0, masks);
+        addMasks(bytes + block * 64 + 16, 16, masks);
+        addMasks(bytes + block * 64 + 32, 32, masks);
+        addMasks(bytes + block * 64 + 48, 48, masks);
+        out[block] = masks;
+    }
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t bits64(__m256i low, __m256i high) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
+__attribute__((target("avx2"))) void maskBlocksAVX2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const char* at = bytes + block * 64;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        const __m256i lowFolded = _mm256_or_si256(low, lower);
+        const __m256i highFolded = _mm256_or_si256(high, lower);
+        out[block].quotes = bits64(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote));
+        out[block].backslashes = bits64(_mm256_cmpeq_epi8(low, backslash), _mm256_cmpeq_epi8(high, backslash));
+        out[block].opens = bits64(_mm256_cmpeq_epi8(lowFolded, open), _mm256_cmpeq_epi8(highFolded, open));
+        out[block].closes = bits64(_mm256_cmpeq_epi8(lowFolded, close), _mm256_cmpeq_epi8(highFolded, close));
+    }
+}
+
+__attribute__((target("avx512bw"))) void maskBlocksAVX512(const char* bytes, std::size_t blocks,
+                                                          BlockMasks* out) {
+    const __m512i quote = _mm512_set1_epi8('"');
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    const __m512i lower = _mm512_set1_epi8(0x20);
+    const __m512i open = _mm512_set1_epi8('{');
+    const __m512i close = _mm512_set1_epi8('}');
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const __m512i plain = _mm512_loadu_si512(bytes + block * 64);
+        const __m512i folded = _mm512_or_si512(plain, lower);
+        out[block].quotes = _mm512_cmpeq_epi8_mask(plain, quote);
+        out[block].backslashes = _mm512_cmpeq_epi8_mask(plain, backslash);
+        out[block].opens = _mm512_cmpeq_epi8_mask(folded, open);
+        out[block].closes = _mm512_cmpeq_epi8_mask(folded, close);
+    }
+}
+#else
+void maskBlocksPlain(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        BlockMasks masks;
+        for (int i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[block * 64 + static_cast<std::size_t>(i)]);
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            masks.quotes |= c == '"' ? bit : 0;
+            masks.backslashes |= c == '\\' ? bit : 0;
+            masks.opens |= (c | 0x20) == '{' ? bit : 0;
+            masks.closes |= (c | 0x20) == '}' ? bit : 0;
+        }
+        out[block] = masks;
+    }
+}
+#endif
+
+// The widest form this processor runs.
+MaskBlocks maskBlocks() {
+#if defined(__x86_64__)
+    static const MaskBlocks chosen = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw")) {
+            return &maskBlocksAVX512;
+        }
+        if (__builtin_cpu_supports("avx2")) {
+            return &maskBlocksAVX2;
+        }
+        return &maskBlocksSSE2;
+    }();
+    return chosen;
+#else
+    return &maskBlocksPlain;
+#endif
+}
+
+// The number of set bits, without the library call the baseline instruction set needs for it.
+int popcount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+// Bit i of the result is the parity of bits 0…i of `bits`.
+std::uint64_t prefixParity(std::uint64_t bits) {
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+// Walks a byte range 64 bytes at a time, keeping which bytes are escaped and which lie inside a string
+// (the opening quote counts as inside, the closing one as outside). The range's last block is copied
+// into zeros, which are none of the bytes of interest.
+class BlockScanner {
+public:
+    // `inString` is the state the range begins in; whether its first byte is escaped is read from the
+    // backslashes before it.
+    BlockScanner(const char* text, std::size_t begin, std::size_t end, bool inString)
+        : text_(text)
+        , position_(begin)
+        , end_(end)
+        , inString_(inString ? ~std::uint64_t{0} : 0) {
+        std::size_t backslashes = 0;
+        while (backslashes < begin && text[begin - 1 - backslashes] == '\\') {
+            ++backslashes;
+        }
+        escapeNext_ = backslashes % 2 != 0;
+    }
+
+    // The next block, or false at the end of the range. `base` is the position of its bit 0; `strings`
+    // marks the bytes inside a string; `opens` and `closes` mark all brackets, inside strings or not.
+    bool next(std::size_t& base, std::uint64_t& strings, std::uint64_t& opens, std::uint64_t& closes) {
+        if (buffered_ == taken_) {
+            if (position_ >= end_) {
+                return false;
+            }
+            fill();
+        }
+        const BlockMasks& masks = buffer_[taken_++];
+        const std::uint64_t escaped = escapedBytes(masks.backslashes);
+        strings = prefixParity(masks.quotes & ~escaped) ^ inString_;
+        inString_ = (strings >> 63) != 0 ? ~std::uint64_t{0} : 0;
+        opens = masks.opens;
+        closes = masks.closes;
+        base = position_;
+        position_ += 64;
+        return true;
+    }
+
+    bool endsInString() const { return inString_ != 0; }
+
+private:
+    // The bytes escaped by a backslash before them; backslashes are rare, so they are taken one by one.
+    std::uint64_t escapedBytes(std::uint64_t backslashes) {
+        std::uint64_t escaped = escapeNext_ ? 1 : 0;
+        escapeNext_ = false;
+        std::uint64_t rest = backslashes & ~escaped;
+        while (rest != 0) {
+            const int i = __builtin_ctzll(rest);
+            if (i == 63) {
+                escapeNext_ = true;
+                break;
+            }
+            escaped |= std::uint64_t{1} << (i + 1);
+            rest &= ~((std::uint64_t{2} << (i + 1)) - 1); // the backslash and the byte it escapes
+        }
+        return escaped;
+    }
+
+    // Masks the blocks from `position_` on, as many as the buffer holds.
+    void fill() {
+        const std::size_t whole = std::min((end_ - position_) / 64, buffer_.size());
+        maskBlocks_(text_ + position_, whole, buffer_.data());
+        buffered_ = whole;
+        if (whole < buffer_.size() && position_ + whole * 64 < end_) {
+            std::array<char, 64> last{};
+            std::copy(text_ + position_ + whole * 64, text_ + end_, last.begin());
+            maskBlocks_(last.data(), 1, buffer_.data() + whole);
+            ++buffered_;
+        }
+        taken_ = 0;
+    }
+
+    const char* text_;
+    std::size_t position_;
+    std::size_t end_;
+    std::uint64_t inString_;
+    bool escapeNext_ = false;
+    MaskBlocks maskBlocks_ = maskBlocks();
+    std::array<BlockMasks, 64> buffer_{};
+    std::size_t buffered_ = 0;
+    std::size_t taken_ = 0;
+};
+
+// How a chunk changes the string state and the depth, for a start outside and for a start inside a
+// string (the bytes inside a string in one reading are those outside it in the other).
+struct ChunkSummary {
+    bool flipsString = false;
+    std::int64_t depthChangeOutside = 0;
+    std::int64_t depthChangeInside = 0;
+};
+
+ChunkSummary summarizeChunk(const char* text, std::size_t begin, std::size_t end) {
+    BlockScanner scanner(text, begin, end, false);
+    ChunkSummary summary;
+    std::size_t base = 0;
+    std::uint64_t strings = 0;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    while (scanner.next(base, strings, opens, closes)) {
+        if ((opens | closes) == 0) {
+            continue;
+        }
+        const int outside = popcount(opens & ~strings) - popcount(closes & ~strings);
+        summary.depthChangeOutside += outside;
+        summary.depthChangeInside += popcount(opens) - popcount(closes) - outside;
+    }
+    summary.flipsString = scanner.endsInString();
+    return summary;
+}
+
+// Where a chunk opens and closes objects three levels down (and lists, whose brackets are only
+// checked), given the string state and depth it begins at.
 struct ChunkScan {
     bool inString = false;
     std::int64_t depth = 0;
@@ -573,121 +819,42 @@ struct ChunkScan {
     std::vector<std::pair<std::size_t, char>> closes; // position and bracket, depth 3 to 2
 };
 
-// The number of backslashes right before `position`.
-std::size_t backslashesBefore(const char* text, std::size_t position) {
-    std::size_t count = 0;
-    while (count < position && text[position - 1 - count] == '\\') {
-        ++count;
-    }
-    return count;
-}
-
-// The first position in [from, end) holding a quote or a backslash, or (with `brackets`) a brace or
-// square bracket; `end` when there is none. Everything between says nothing about strings or depth.
-// Sixteen bytes at a time where SSE2 is there: most of a large index is digits and commas.
-template <bool brackets>
-std::size_t nextSignificant(const char* text, std::size_t from, std::size_t end) {
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    // With bits 0x20, 0x04 and 0x02 cleared, '{', '}', '[' and ']' all read 0x59; so do 'Y', 'y', '_'
-    // and DEL, which the callers pass over like any other byte.
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(~0x26));
-    const __m128i bracket = _mm_set1_epi8(0x59);
-    for (; i + 16 <= end; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
-        if constexpr (brackets) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_and_si128(bytes, fold), bracket));
-        }
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-#endif
-    for (; i < end; ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\\' || (brackets && (c == '{' || c == '}' || c == '[' || c == ']'))) {
-            return i;
-        }
-    }
-    return end;
-}
-
-// Whether a chunk flips the string state: its count of unescaped quotes is odd.
-bool flipsString(const char* text, std::size_t begin, std::size_t end) {
-    std::size_t backslashes = backslashesBefore(text, begin);
-    bool flips = false;
-    for (std::size_t i = begin; i < end; ++i) {
-        if (const std::size_t next = nextSignificant<false>(text, i, end); next != i) {
-            backslashes = 0; // the bytes skipped are none of them backslashes
-            if (next == end) {
-                break;
-            }
-            i = next;
-        }
-        const char c = text[i];
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"' && backslashes % 2 == 0) {
-            flips = !flips;
-        }
-        backslashes = 0;
-    }
-    return flips;
-}
-
-// Walks a chunk from its string state and depth; records the objects three levels down when asked.
-ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString, std::int64_t depth,
-                    bool record) {
+ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString, std::int64_t depth) {
+    BlockScanner scanner(text, begin, end, inString);
     ChunkScan scan;
-    std::size_t backslashes = backslashesBefore(text, begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (const std::size_t next = nextSignificant<true>(text, i, end); next != i) {
-            backslashes = 0;
-            if (next == end) {
-                break;
-            }
-            i = next;
-        }
-        const char c = text[i];
-        if (c == '\\') {
-            ++backslashes;
+    std::size_t base = 0;
+    std::uint64_t strings = 0;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    while (scanner.next(base, strings, opens, closes)) {
+        opens &= ~strings;
+        closes &= ~strings;
+        if ((opens | closes) == 0) {
             continue;
         }
-        const bool escaped = backslashes % 2 != 0;
-        backslashes = 0;
-        if (inString) {
-            inString = !(c == '"' && !escaped);
+        // An open at depth 2 or a close at depth 3 is only possible when the depth can come down to
+        // 3 (or up to 2) within the block.
+        if (depth - popcount(closes) >= 3 || depth + popcount(opens) < 2) {
+            depth += popcount(opens) - popcount(closes);
             continue;
         }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '{':
-        case '[':
-            ++depth;
-            if (record && depth == 3) {
-                scan.opens.emplace_back(i, c);
+        for (std::uint64_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+            const int bit = __builtin_ctzll(brackets);
+            const std::size_t position = base + static_cast<std::size_t>(bit);
+            if ((opens >> bit) & 1) {
+                ++depth;
+                if (depth == 3) {
+                    scan.opens.emplace_back(position, text[position]);
+                }
+            } else {
+                if (depth == 3) {
+                    scan.closes.emplace_back(position, text[position]);
+                }
+                --depth;
             }
-            break;
-        case '}':
-        case ']':
-            if (record && depth == 3) {
-                scan.closes.emplace_back(i, c);
-            }
-            --depth;
-            break;
-        default:
-            break;
         }
     }
-    scan.inString = inString;
+    scan.inString = scanner.endsInString();
     scan.depth = depth;
     return scan;
 }
@@ -699,27 +866,23 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
     const auto begin = [&](std::size_t chunk) { return length * chunk / chunks; };
     ThreadPool& pool = ThreadPool::shared();
 
-    std::vector<std::uint8_t> flips(chunks, 0);
+    std::vector<ChunkSummary> summaries(chunks);
     pool.parallelFor(chunks, [&](std::size_t chunk) {
-        flips[chunk] = flipsString(text, begin(chunk), begin(chunk + 1)) ? 1 : 0;
+        summaries[chunk] = summarizeChunk(text, begin(chunk), begin(chunk + 1));
     });
     std::vector<std::uint8_t> startsInString(chunks, 0);
-    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        startsInString[chunk] = startsInString[chunk - 1] ^ flips[chunk - 1];
-    }
-    std::vector<std::int64_t> depthChange(chunks, 0);
-    pool.parallelFor(chunks, [&](std::size_t chunk) {
-        depthChange[chunk] =
-            scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0, 0, false).depth;
-    });
     std::vector<std::int64_t> startDepth(chunks, 0);
     for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        startDepth[chunk] = startDepth[chunk - 1] + depthChange[chunk - 1];
+        const ChunkSummary& before = summaries[chunk - 1];
+        const bool inside = startsInString[chunk - 1] != 0;
+        startsInString[chunk] = (inside != before.flipsString) ? 1 : 0;
+        startDepth[chunk] =
+            startDepth[chunk - 1] + (inside ? before.depthChangeInside : before.depthChangeOutside);
     }
     std::vector<ChunkScan> scans(chunks);
     pool.parallelFor(chunks, [&](std::size_t chunk) {
-        scans[chunk] = scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0,
-                                 startDepth[chunk], true);
+        scans[chunk] =
+            scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0, startDepth[chunk]);
     });
     if (scans.back().inString || scans.back().depth != 0) {
         throw SplitFailure{};
