@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <fcntl.h>
@@ -239,44 +240,61 @@ std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
     return result;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
-// straight from the text into `result`; false, with `result` of no use, for anything else.
+// straight from the text into `result`; false, with `result` of no use, for anything else. The heights
+// are gathered on the stack and handed over in one piece, so that the list is allocated once at its size
+// and no store into it makes the compiler read the vector's bounds again.
 bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
     if (raw.size() < 2 || raw.front() != '[' || raw.back() != ']') {
         return false;
     }
-    result.reserve(90);
     if (raw.size() == 2) {
+        result.clear();
         return true;
     }
-    std::size_t i = 1;
+    // Every height takes two bytes at least, its comma or the closing bracket included.
+    std::array<std::uint8_t, 1024> gathered; // written before it is read
+    if (raw.size() / 2 > gathered.size()) {
+        return false; // longer than any list this program writes; read value by value
+    }
+    std::uint8_t* out = gathered.data();
+    const char* at = raw.data() + 1;
+    const char* const end = raw.data() + raw.size();
+    const auto digit = [](char c) {
+        return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+    };
     while (true) {
-        unsigned height = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+        unsigned height = digit(*at);
         if (height > 9) {
             return false;
         }
-        ++i;
+        ++at;
         if (height != 0) { // no leading zeros
-            for (int digits = 1; digits < 3; ++digits) {
-                const unsigned digit = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
-                if (digit > 9) {
-                    break;
+            if (const unsigned second = digit(*at); second <= 9) {
+                height = height * 10 + second;
+                ++at;
+                if (const unsigned third = digit(*at); third <= 9) {
+                    height = height * 10 + third;
+                    ++at;
                 }
-                height = height * 10 + digit;
-                ++i;
             }
         }
         if (height > 255) {
             return false;
         }
-        result.push_back(static_cast<std::uint8_t>(height));
-        if (raw[i] == ']') {
-            return i + 1 == raw.size();
+        *out++ = static_cast<std::uint8_t>(height);
+        if (*at == ']') {
+            result.assign(gathered.data(), out);
+            return at + 1 == end;
         }
-        if (raw[i] != ',') {
+        if (*at != ',') {
             return false;
         }
-        ++i;
+        ++at;
     }
 }
 
@@ -346,6 +364,137 @@ PeakSnapshot decodePeak(object fields) {
         }
     }
     keys.require();
+    return peak;
+}
+
+// ---- The plain form ----------------------------------------------------------------------------
+//
+// Nearly every piece is spelled exactly as this program writes it. Such a piece is read straight from its
+// text; anything else (another key order, spaces, escapes, a number spelled otherwise, a value out of
+// range) is left to simdjson, so what is taken or refused stays as the general reading decides.
+
+// Takes `expected` off the front of `rest`; false when `rest` does not begin with it.
+bool take(std::string_view& rest, std::string_view expected) {
+    if (!rest.starts_with(expected)) {
+        return false;
+    }
+    rest.remove_prefix(expected.size());
+    return true;
+}
+
+// The longest run of digits at `from` in `text`.
+std::size_t digitsAt(std::string_view text, std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && isDigit(text[end])) {
+        ++end;
+    }
+    return end - from;
+}
+
+// Takes a number off the front of `rest` when it is spelled as JSON spells one; with `integral`, only
+// one without fraction or exponent. Nothing, and `rest` as it was, otherwise.
+std::optional<std::string_view> takeNumber(std::string_view& rest, bool integral) {
+    std::size_t length = rest.starts_with('-') ? 1 : 0;
+    const std::size_t whole = digitsAt(rest, length);
+    if (whole == 0 || (whole > 1 && rest[length] == '0')) {
+        return std::nullopt;
+    }
+    length += whole;
+    if (!integral) {
+        if (length < rest.size() && rest[length] == '.') {
+            const std::size_t fraction = digitsAt(rest, length + 1);
+            if (fraction == 0) {
+                return std::nullopt;
+            }
+            length += 1 + fraction;
+        }
+        if (length < rest.size() && (rest[length] == 'e' || rest[length] == 'E')) {
+            std::size_t at = length + 1;
+            if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+                ++at;
+            }
+            const std::size_t exponent = digitsAt(rest, at);
+            if (exponent == 0) {
+                return std::nullopt;
+            }
+            length = at + exponent;
+        }
+    }
+    const std::string_view number = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return number;
+}
+
+// An integer spelled plainly, within 64 bits.
+std::optional<std::int64_t> takeInteger(std::string_view& rest) {
+    const std::optional<std::string_view> number = takeNumber(rest, true);
+    std::int64_t value = 0;
+    if (!number ||
+        std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A real, correctly rounded as simdjson rounds it; nothing for one too large or too small for a double,
+// which simdjson then judges.
+std::optional<double> takeReal(std::string_view& rest) {
+    const std::optional<std::string_view> number = takeNumber(rest, false);
+    double value = 0;
+    if (!number ||
+        std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A list of heights in the plain form, up to its closing bracket.
+std::optional<std::vector<std::uint8_t>> takeHeights(std::string_view& rest) {
+    const std::size_t close = rest.find(']');
+    std::vector<std::uint8_t> result;
+    if (close == std::string_view::npos || !plainHeights(rest.substr(0, close + 1), result)) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(close + 1);
+    return result;
+}
+
+// {"d":…,"r":…,"c":…,"p":[…]} with ,"pc":[[…],…] before the closing brace when there are channels.
+std::optional<PeakSnapshot> plainPeak(std::string_view text) {
+    PeakSnapshot peak;
+    std::optional<double> d;
+    std::optional<std::int64_t> r;
+    std::optional<std::int64_t> c;
+    std::optional<std::vector<std::uint8_t>> p;
+    if (!(take(text, "{\"d\":") && (d = takeReal(text)) && take(text, ",\"r\":") && (r = takeInteger(text)) &&
+          take(text, ",\"c\":") && (c = takeInteger(text)) && take(text, ",\"p\":") &&
+          (p = takeHeights(text)))) {
+        return std::nullopt;
+    }
+    peak.d = *d;
+    peak.r = *r;
+    peak.c = *c;
+    peak.p = std::move(*p);
+    if (take(text, ",\"pc\":[")) {
+        std::vector<std::vector<std::uint8_t>> perChannel;
+        perChannel.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(peak.c, 0, 8)));
+        if (!take(text, "]")) {
+            do {
+                std::optional<std::vector<std::uint8_t>> channel = takeHeights(text);
+                if (!channel) {
+                    return std::nullopt;
+                }
+                perChannel.push_back(std::move(*channel));
+            } while (take(text, ","));
+            if (!take(text, "]")) {
+                return std::nullopt;
+            }
+        }
+        peak.pc = std::move(perChannel);
+    }
+    if (text != "}") {
+        return std::nullopt;
+    }
     return peak;
 }
 
@@ -461,7 +610,9 @@ std::size_t chunkCount(std::size_t pieces) {
     return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
 }
 
-// `alongside`, when given, runs on one thread while the chunks run on the others.
+// `decode(chunk, i, text, parse)` decodes piece i, its text as it stands or the object `parse()` reads
+// from it with the chunk's parser. `alongside`, when given, runs on one thread while the chunks run on
+// the others.
 template <class Decode>
 void decodeInChunks(std::size_t count, const char* bufferEnd,
                     const std::function<std::string_view(std::size_t)>& piece, Decode decode,
@@ -484,12 +635,16 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
         const std::size_t begin = count * chunk / chunks;
         const std::size_t end = count * (chunk + 1) / chunks;
         simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document;
         try {
             for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
                 const std::string_view text = piece(i);
-                const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
-                simdjson::ondemand::document document = parser.iterate(text.data(), text.size(), capacity);
-                decode(chunk, i, document.get_object());
+                const auto parse = [&]() -> object {
+                    const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
+                    document = parser.iterate(text.data(), text.size(), capacity);
+                    return document.get_object();
+                };
+                decode(chunk, i, text, parse);
             }
         } catch (...) {
             failed = true;
@@ -507,30 +662,36 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     const PieceMap& pieces = top.pieces;
 
     // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
-    // the chunks' maps are then joined in order, a later id replacing an earlier one. Meanwhile one
-    // thread makes the room for the items and the joined map.
+    // the chunks' maps are then joined in order, a later id replacing an earlier one, on one thread
+    // while the items decode on the others. While the peaks decode, one thread makes the room for the
+    // items and the joined map.
     const std::size_t count = pieces.peaks.size();
     std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
     decodeInChunks(
         count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, object fields) {
-            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first), decodePeak(fields));
+        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, std::string_view text, const auto& parse) {
+            std::optional<PeakSnapshot> peak = plainPeak(text);
+            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first),
+                                               peak ? std::move(*peak) : decodePeak(parse()));
         },
         [&index, &pieces, count] {
             index.items.resize(pieces.items.size());
             index.peaks.reserve(count);
         });
-    for (PeaksByID& part : chunkPeaks) {
-        index.peaks.merge(part);
-        // What is left repeats an id of an earlier chunk.
-        for (auto& [id, peak] : part) {
-            index.peaks.find(id)->second = std::move(peak);
-        }
-    }
-
     decodeInChunks(
         pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
+        [&index](std::size_t, std::size_t i, std::string_view, const auto& parse) {
+            index.items[i] = decodeItem(parse());
+        },
+        [&index, &chunkPeaks] {
+            for (PeaksByID& part : chunkPeaks) {
+                index.peaks.merge(part);
+                // What is left repeats an id of an earlier chunk.
+                for (auto& [id, peak] : part) {
+                    index.peaks.find(id)->second = std::move(peak);
+                }
+            }
+        });
     return index;
 }
 
@@ -622,7 +783,8 @@ __attribute__((target("avx2"))) void maskBlocksAVX2(const char* bytes, std::size
         const __m256i lowFolded = _mm256_or_si256(low, lower);
         const __m256i highFolded = _mm256_or_si256(high, lower);
         out[block].quotes = bits64(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote));
-        out[block].backslashes = bits64(_mm256_cmpeq_epi8(low, backslash), _mm256_cmpeq_epi8(high, backslash));
+        out[block].backslashes =
+            bits64(_mm256_cmpeq_epi8(low, backslash), _mm256_cmpeq_epi8(high, backslash));
         out[block].opens = bits64(_mm256_cmpeq_epi8(lowFolded, open), _mm256_cmpeq_epi8(highFolded, open));
         out[block].closes = bits64(_mm256_cmpeq_epi8(lowFolded, close), _mm256_cmpeq_epi8(highFolded, close));
     }
