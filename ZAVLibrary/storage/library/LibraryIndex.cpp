@@ -25,8 +25,28 @@
 #include <unordered_set>
 #include <utility>
 
+#include <cstdio>
+#include <ctime>
 namespace zav {
 namespace {
+struct PhaseTimer {
+    const char* name;
+    double w, c;
+    static double now(clockid_t id) {
+        timespec t;
+        clock_gettime(id, &t);
+        return t.tv_sec + t.tv_nsec * 1e-9;
+    }
+    explicit PhaseTimer(const char* n)
+        : name(n)
+        , w(now(CLOCK_MONOTONIC))
+        , c(now(CLOCK_PROCESS_CPUTIME_ID)) {}
+    ~PhaseTimer() {
+        if (getenv("ZAV_PHASES"))
+            std::fprintf(stderr, "%-12s wall %6.1f ms cpu %6.1f ms\n", name, (now(CLOCK_MONOTONIC) - w) * 1e3,
+                         (now(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3);
+    }
+};
 
 // Stored dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -498,6 +518,82 @@ std::optional<PeakSnapshot> plainPeak(std::string_view text) {
     return peak;
 }
 
+// A text without escapes or control characters, in valid UTF-8, taken off the front of `rest` without
+// its quotes. Sixteen bytes are looked at together where SSE2 is there: names and paths are mostly
+// plain ASCII.
+std::optional<std::string_view> takeText(std::string_view& rest) {
+    if (!rest.starts_with('"')) {
+        return std::nullopt;
+    }
+    std::size_t i = 1;
+#if defined(__x86_64__)
+    // Quotes, backslashes and, compared as signed bytes, control characters and everything beyond ASCII.
+    for (; i + 16 <= rest.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + i));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)); mask != 0) {
+            i += static_cast<std::size_t>(__builtin_ctz(mask));
+            break;
+        }
+    }
+#endif
+    unsigned seen = 0; // every byte from here or'ed together: bit 0x80 marks text beyond ASCII
+    for (; i < rest.size(); ++i) {
+        const auto c = static_cast<unsigned char>(rest[i]);
+        if (c == '"') {
+            const std::string_view text = rest.substr(1, i - 1);
+            if ((seen & 0x80u) != 0 && !simdjson::validate_utf8(text.data(), text.size())) {
+                return std::nullopt;
+            }
+            rest.remove_prefix(i + 1);
+            return text;
+        }
+        if (c == '\\' || c < 0x20) {
+            return std::nullopt;
+        }
+        seen |= c;
+    }
+    return std::nullopt;
+}
+
+// {"id":…,"name":…,"file":…,"pack":…,"category":…,"rel":…,"sizeKb":…,"size":…,"modified":…,
+// "peakFailures":…}
+std::optional<LibraryIndex::IndexedItem> plainItem(std::string_view text) {
+    std::optional<std::string_view> id;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> file;
+    std::optional<std::string_view> pack;
+    std::optional<std::string_view> category;
+    std::optional<std::string_view> rel;
+    std::optional<std::int64_t> sizeKb;
+    std::optional<std::int64_t> size;
+    std::optional<double> modified;
+    std::optional<std::int64_t> peakFailures;
+    if (!(take(text, "{\"id\":") && (id = takeText(text)) && take(text, ",\"name\":") &&
+          (name = takeText(text)) && take(text, ",\"file\":") && (file = takeText(text)) &&
+          take(text, ",\"pack\":") && (pack = takeText(text)) && take(text, ",\"category\":") &&
+          (category = takeText(text)) && take(text, ",\"rel\":") && (rel = takeText(text)) &&
+          take(text, ",\"sizeKb\":") && (sizeKb = takeInteger(text)) && take(text, ",\"size\":") &&
+          (size = takeInteger(text)) && take(text, ",\"modified\":") && (modified = takeReal(text)) &&
+          take(text, ",\"peakFailures\":") && (peakFailures = takeInteger(text)) && text == "}")) {
+        return std::nullopt;
+    }
+    LibraryIndex::IndexedItem item;
+    item.id = *id;
+    item.name = *name;
+    item.file = *file;
+    item.pack = *pack;
+    item.category = *category;
+    item.rel = *rel;
+    item.sizeKb = *sizeKb;
+    item.size = *size;
+    item.modified = *modified;
+    item.peakFailures = *peakFailures;
+    return item;
+}
+
 LibraryIndex::IndexedItem decodeItem(object fields) {
     LibraryIndex::IndexedItem item;
     RequiredKeys<10> keys;
@@ -669,19 +765,26 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
     decodeInChunks(
         count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, std::string_view text, const auto& parse) {
+        [&pieces, &chunkPeaks, count](std::size_t chunk, std::size_t i, std::string_view text,
+                                      const auto& parse) {
+            PeaksByID& peaks = chunkPeaks[chunk];
+            if (peaks.empty()) {
+                peaks.reserve(count / chunkPeaks.size() + 1);
+            }
             std::optional<PeakSnapshot> peak = plainPeak(text);
-            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first),
-                                               peak ? std::move(*peak) : decodePeak(parse()));
+            peaks.insert_or_assign(std::string(pieces.peaks[i].first),
+                                   peak ? std::move(*peak) : decodePeak(parse()));
         },
         [&index, &pieces, count] {
             index.items.resize(pieces.items.size());
             index.peaks.reserve(count);
         });
+    PhaseTimer tm("items+merge");
     decodeInChunks(
         pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t, std::size_t i, std::string_view, const auto& parse) {
-            index.items[i] = decodeItem(parse());
+        [&index](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
+            std::optional<LibraryIndex::IndexedItem> item = plainItem(text);
+            index.items[i] = item ? std::move(*item) : decodeItem(parse());
         },
         [&index, &chunkPeaks] {
             for (PeaksByID& part : chunkPeaks) {
@@ -1076,7 +1179,12 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
 // The document split into objects three levels down and the skeleton around them, then read.
 LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     const char* text = json.data();
-    const std::vector<Span> spans = splitObjects(text, json.size());
+    std::vector<Span> spans;
+    {
+        PhaseTimer t("split");
+        spans = splitObjects(text, json.size());
+    }
+    PhaseTimer tsk("skeleton");
     // The skeleton, every span replaced by "{}", padded for simdjson. Where each span's "{}" lies is
     // known from the lengths before it, so the text between spans is copied in parallel chunks.
     std::vector<std::size_t> placeholders(spans.size()); // where each span's "{}" lies in the skeleton
@@ -1138,6 +1246,8 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     for (auto& peak : top.pieces.peaks) {
         peak.second = original(peak.second);
     }
+    tsk.~PhaseTimer();
+    new (&tsk) PhaseTimer("pieces");
     return decodePieces(std::move(top), text + json.capacity());
 }
 
@@ -1153,6 +1263,8 @@ LibraryIndex decodeDocument(simdjson::padded_string_view json) {
     if (split) {
         return std::move(*split);
     }
+    if (getenv("ZAV_PHASES"))
+        std::fprintf(stderr, "FALLBACK to walk (%zu bytes)\n", json.size());
     return decodeByWalk(json);
 }
 
@@ -1427,6 +1539,7 @@ LibraryIndex::LoadResult LibraryIndex::load(const std::filesystem::path& file, s
         }
         return {std::nullopt, LoadFailure::missing()};
     }
+    PhaseTimer tall("all");
     std::optional<PaddedFile> bytes;
     try {
         bytes = readPadded(file);
@@ -1436,8 +1549,16 @@ LibraryIndex::LoadResult LibraryIndex::load(const std::filesystem::path& file, s
     if (!bytes) {
         return {std::nullopt, LoadFailure::unreadable()};
     }
-    std::optional<LibraryIndex> index = decodePadded(bytes->view());
-    bytes.reset();
+    std::optional<LibraryIndex> index;
+    {
+        PhaseTimer t("decode");
+        index = decodePadded(bytes->view());
+    }
+    {
+        PhaseTimer t("unmap");
+        bytes.reset();
+    }
+    PhaseTimer tv("validate");
     if (!index) {
         return {std::nullopt, LoadFailure::corrupt()};
     }

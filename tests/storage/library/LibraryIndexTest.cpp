@@ -438,6 +438,88 @@ TEST(LibraryIndexTest, waveformsSpelledAsWrittenOrOtherwiseReadAlike) {
     EXPECT_EQ(twice->d, 2.0);
 }
 
+// The same for items: texts with and without escapes, beyond ASCII or not UTF-8 at all, and numbers.
+TEST(LibraryIndexTest, itemsSpelledAsWrittenOrOtherwiseReadAlike) {
+    const std::string longName = "Impact metal hit close heavy 12345";
+    const std::vector<std::string> texts = {"\"hit\"",
+                                            "\"\"",
+                                            "\"a\\\"b\"",
+                                            "\"a\\\\b\"",
+                                            "\"x\\/y\"",
+                                            "\"caf\xc3\xa9\"",
+                                            "\"" + longName + "\xc3\xa9\"",
+                                            "\"" + longName + "\\u00e9\"",
+                                            "\"" + longName + "\\\"\"",
+                                            "\"bad\xff\"",
+                                            "\"" + longName + "\xff\"",
+                                            "\"" + longName + "\xe2\x80\"",
+                                            "\"tab\there\"",
+                                            "\"0123456789abcde\"",
+                                            "\"0123456789abcdef\"",
+                                            "\"0123456789abcdefg\"",
+                                            "7",
+                                            "null",
+                                            "\"open"};
+    const std::vector<std::string> integers = {"4100",
+                                               "0",
+                                               "-0",
+                                               "-1",
+                                               "9223372036854775807",
+                                               "9223372036854775808",
+                                               "4100.0",
+                                               "4.1e3",
+                                               "4100.5",
+                                               "01",
+                                               "1e400",
+                                               "true",
+                                               "\"4100\""};
+    const std::vector<std::string> reals = {"1700000000.25", "0",  "-0.0", "1e2", "4.9e-324", "1e400",
+                                            "1e-400",        "01", "1.",   ".5",  "NaN",      "\"1\""};
+    const std::vector<std::string> keys = {"id",  "name",   "file", "pack",     "category",
+                                           "rel", "sizeKb", "size", "modified", "peakFailures"};
+    const std::vector<std::string> standard = {
+        "\"a1\"",      "\"hit\"", "\"hit.wav\"", "\"(root)\"",    "\"(root)\"",
+        "\"hit.wav\"", "4",       "4100",        "1700000000.25", "0"};
+    std::vector<std::vector<std::string>> variants;
+    for (std::size_t key = 1; key < keys.size(); ++key) {
+        const auto& values = key < 6 ? texts : key == 8 ? reals : integers;
+        for (const auto& value : values) {
+            variants.push_back(standard);
+            variants.back()[key] = value;
+        }
+    }
+    const std::string written =
+        R"j({"id":"a1","name":"hit","file":"hit.wav","pack":"(root)","category":"(root)","rel":"hit.wav",)j"
+        R"j("sizeKb":4,"size":4100,"modified":1700000000.25,"peakFailures":0})j";
+    int loaded = 0;
+    for (const auto& values : variants) {
+        std::string asWritten = "{";
+        std::string reversed = "{";
+        for (std::size_t key = 0; key < keys.size(); ++key) {
+            asWritten += (key == 0 ? "\"" : ",\"") + keys[key] + "\":" + values[key];
+            const std::size_t back = keys.size() - 1 - key;
+            reversed += (key == 0 ? "\"" : ",\"") + keys[back] + "\":" + values[back];
+        }
+        asWritten += "}";
+        reversed += "}";
+        const auto plain = LibraryIndex::decode(replaced(validDocument(), written, asWritten));
+        const auto general = LibraryIndex::decode(replaced(validDocument(), written, reversed));
+        ASSERT_EQ(plain.has_value(), general.has_value()) << asWritten;
+        if (!plain) {
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(plain->items, general->items) << asWritten;
+        EXPECT_EQ(std::signbit(plain->items[0].modified), std::signbit(general->items[0].modified))
+            << asWritten;
+    }
+    EXPECT_GT(loaded, 30) << "most spellings are valid";
+    const auto escaped = LibraryIndex::decode(
+        replaced(validDocument(), written, replaced(written, R"("name":"hit")", R"("name":"a\"b")")));
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->items[0].name, "a\"b");
+}
+
 TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
     const LoadFailure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
     EXPECT_EQ(failure.reason(), "the stored index is from schema 1, this build writes 2");
