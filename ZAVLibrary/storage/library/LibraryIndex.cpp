@@ -25,28 +25,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include <cstdio>
-#include <ctime>
 namespace zav {
 namespace {
-struct PhaseTimer {
-    const char* name;
-    double w, c;
-    static double now(clockid_t id) {
-        timespec t;
-        clock_gettime(id, &t);
-        return t.tv_sec + t.tv_nsec * 1e-9;
-    }
-    explicit PhaseTimer(const char* n)
-        : name(n)
-        , w(now(CLOCK_MONOTONIC))
-        , c(now(CLOCK_PROCESS_CPUTIME_ID)) {}
-    ~PhaseTimer() {
-        if (getenv("ZAV_PHASES"))
-            std::fprintf(stderr, "%-12s wall %6.1f ms cpu %6.1f ms\n", name, (now(CLOCK_MONOTONIC) - w) * 1e3,
-                         (now(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3);
-    }
-};
 
 // Stored dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -779,7 +759,6 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
             index.items.resize(pieces.items.size());
             index.peaks.reserve(count);
         });
-    PhaseTimer tm("items+merge");
     decodeInChunks(
         pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
         [&index](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
@@ -1179,12 +1158,7 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
 // The document split into objects three levels down and the skeleton around them, then read.
 LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     const char* text = json.data();
-    std::vector<Span> spans;
-    {
-        PhaseTimer t("split");
-        spans = splitObjects(text, json.size());
-    }
-    PhaseTimer tsk("skeleton");
+    const std::vector<Span> spans = splitObjects(text, json.size());
     // The skeleton, every span replaced by "{}", padded for simdjson. Where each span's "{}" lies is
     // known from the lengths before it, so the text between spans is copied in parallel chunks.
     std::vector<std::size_t> placeholders(spans.size()); // where each span's "{}" lies in the skeleton
@@ -1246,8 +1220,6 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     for (auto& peak : top.pieces.peaks) {
         peak.second = original(peak.second);
     }
-    tsk.~PhaseTimer();
-    new (&tsk) PhaseTimer("pieces");
     return decodePieces(std::move(top), text + json.capacity());
 }
 
@@ -1263,8 +1235,6 @@ LibraryIndex decodeDocument(simdjson::padded_string_view json) {
     if (split) {
         return std::move(*split);
     }
-    if (getenv("ZAV_PHASES"))
-        std::fprintf(stderr, "FALLBACK to walk (%zu bytes)\n", json.size());
     return decodeByWalk(json);
 }
 
@@ -1539,7 +1509,6 @@ LibraryIndex::LoadResult LibraryIndex::load(const std::filesystem::path& file, s
         }
         return {std::nullopt, LoadFailure::missing()};
     }
-    PhaseTimer tall("all");
     std::optional<PaddedFile> bytes;
     try {
         bytes = readPadded(file);
@@ -1549,16 +1518,8 @@ LibraryIndex::LoadResult LibraryIndex::load(const std::filesystem::path& file, s
     if (!bytes) {
         return {std::nullopt, LoadFailure::unreadable()};
     }
-    std::optional<LibraryIndex> index;
-    {
-        PhaseTimer t("decode");
-        index = decodePadded(bytes->view());
-    }
-    {
-        PhaseTimer t("unmap");
-        bytes.reset();
-    }
-    PhaseTimer tv("validate");
+    std::optional<LibraryIndex> index = decodePadded(bytes->view());
+    bytes.reset();
     if (!index) {
         return {std::nullopt, LoadFailure::corrupt()};
     }
