@@ -737,23 +737,16 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
-    // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
-    // the chunks' maps are then joined in order, a later id replacing an earlier one, on one thread
-    // while the items decode on the others. While the peaks decode, one thread makes the room for the
-    // items and the joined map.
+    // The peaks decode in parallel chunks, each into its place; the map is then made on one thread, in
+    // stored order so that a later id replaces an earlier one, while the items decode on the others.
+    // While the peaks decode, one thread makes the room for the items and the map.
     const std::size_t count = pieces.peaks.size();
-    std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
+    std::vector<PeakSnapshot> decoded(count);
     decodeInChunks(
         count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&pieces, &chunkPeaks, count](std::size_t chunk, std::size_t i, std::string_view text,
-                                      const auto& parse) {
-            PeaksByID& peaks = chunkPeaks[chunk];
-            if (peaks.empty()) {
-                peaks.reserve(count / chunkPeaks.size() + 1);
-            }
+        [&decoded](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
             std::optional<PeakSnapshot> peak = plainPeak(text);
-            peaks.insert_or_assign(std::string(pieces.peaks[i].first),
-                                   peak ? std::move(*peak) : decodePeak(parse()));
+            decoded[i] = peak ? std::move(*peak) : decodePeak(parse());
         },
         [&index, &pieces, count] {
             index.items.resize(pieces.items.size());
@@ -765,13 +758,9 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
             std::optional<LibraryIndex::IndexedItem> item = plainItem(text);
             index.items[i] = item ? std::move(*item) : decodeItem(parse());
         },
-        [&index, &chunkPeaks] {
-            for (PeaksByID& part : chunkPeaks) {
-                index.peaks.merge(part);
-                // What is left repeats an id of an earlier chunk.
-                for (auto& [id, peak] : part) {
-                    index.peaks.find(id)->second = std::move(peak);
-                }
+        [&index, &pieces, &decoded] {
+            for (std::size_t i = 0; i < decoded.size(); ++i) {
+                index.peaks.insert_or_assign(std::string(pieces.peaks[i].first), std::move(decoded[i]));
             }
         });
     return index;
