@@ -240,10 +240,6 @@ std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
     return result;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
 // straight from the text into `result`; false, with `result` of no use, for anything else. The heights
 // are gathered on the stack and handed over in one piece, so that the list is allocated once at its size
@@ -380,6 +376,10 @@ bool take(std::string_view& rest, std::string_view expected) {
     }
     rest.remove_prefix(expected.size());
     return true;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 // The longest run of digits at `from` in `text`.
