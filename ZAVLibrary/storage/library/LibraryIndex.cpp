@@ -686,13 +686,28 @@ std::size_t chunkCount(std::size_t pieces) {
     return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
 }
 
+// Makes room in the calling thread's allocator for about `bytes` of small allocations it is about to
+// make. The C library's allocator gives each thread an area of its own that grows a page at a time as
+// records are made, each step a system call that holds the process's memory map against every other
+// thread's page faults. Taking the room in blocks just below the size the allocator would map on its own,
+// and handing them back, grows the area in a few steps; the blocks are never written, so they cost no
+// memory. With another allocator this is a few allocations and frees.
+void makeRoomForAllocations(std::size_t bytes) {
+    constexpr std::size_t kBlock = 120 * 1024; // the allocator maps blocks of 128 KiB and more on their own
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    for (std::size_t made = 0; made < bytes; made += kBlock) {
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    }
+}
+
 // `decode(chunk, i, text, parse)` decodes piece i, its text as it stands or the object `parse()` reads
-// from it with the chunk's parser. `alongside`, when given, runs on one thread while the chunks run on
-// the others.
+// from it with the chunk's parser; each chunk first makes room for `bytesPerPiece` of allocations per
+// piece. `alongside`, when given, runs on one thread while the chunks run on the others.
 template <class Decode>
 void decodeInChunks(std::size_t count, const char* bufferEnd,
-                    const std::function<std::string_view(std::size_t)>& piece, Decode decode,
-                    const std::function<void()>& alongside = {}) {
+                    const std::function<std::string_view(std::size_t)>& piece, std::size_t bytesPerPiece,
+                    Decode decode, const std::function<void()>& alongside = {}) {
     if (count == 0) {
         if (alongside) {
             alongside();
@@ -713,6 +728,7 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document document;
         try {
+            makeRoomForAllocations((end - begin) * bytesPerPiece);
             for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
                 const std::string_view text = piece(i);
                 const auto parse = [&]() -> object {
@@ -742,8 +758,10 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     // While the peaks decode, one thread makes the room for the items and the map.
     const std::size_t count = pieces.peaks.size();
     std::vector<PeakSnapshot> decoded(count);
+    // A waveform of 90 slices in two channels takes four lists of about 100 bytes; an item four texts of
+    // about 60, and a map entry a node of about 150 and its id of about 80.
     decodeInChunks(
-        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
+        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; }, 400,
         [&decoded](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
             std::optional<PeakSnapshot> peak = plainPeak(text);
             decoded[i] = peak ? std::move(*peak) : decodePeak(parse());
@@ -753,12 +771,13 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
             index.peaks.reserve(count);
         });
     decodeInChunks(
-        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
+        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; }, 256,
         [&index](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
             std::optional<LibraryIndex::IndexedItem> item = plainItem(text);
             index.items[i] = item ? std::move(*item) : decodeItem(parse());
         },
         [&index, &pieces, &decoded] {
+            makeRoomForAllocations(decoded.size() * 240);
             for (std::size_t i = 0; i < decoded.size(); ++i) {
                 index.peaks.insert_or_assign(std::string(pieces.peaks[i].first), std::move(decoded[i]));
             }
