@@ -932,13 +932,17 @@ MaskBlocks maskBlocks() {
 #endif
 }
 
-// The number of set bits, without the library call the baseline instruction set needs for it.
 int popcount(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555ull;
-    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+    return __builtin_popcountll(bits);
 }
+
+// The chunk walks come in two builds, chosen when the program loads: one with the processor's own
+// instruction for counting bits, and one without, which calls the compiler's library for it.
+#if defined(__x86_64__)
+#define ZAV_WITH_BIT_COUNT __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZAV_WITH_BIT_COUNT
+#endif
 
 // Bit i of the result is the parity of bits 0…i of `bits`.
 std::uint64_t prefixParity(std::uint64_t bits) {
@@ -1043,7 +1047,7 @@ struct ChunkSummary {
     std::int64_t depthChangeInside = 0;
 };
 
-ChunkSummary summarizeChunk(const char* text, std::size_t begin, std::size_t end) {
+ZAV_WITH_BIT_COUNT ChunkSummary summarizeChunk(const char* text, std::size_t begin, std::size_t end) {
     BlockScanner scanner(text, begin, end, false);
     ChunkSummary summary;
     std::size_t base = 0;
@@ -1071,7 +1075,8 @@ struct ChunkScan {
     std::vector<std::pair<std::size_t, char>> closes; // position and bracket, depth 3 to 2
 };
 
-ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString, std::int64_t depth) {
+ZAV_WITH_BIT_COUNT ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString,
+                                       std::int64_t depth) {
     BlockScanner scanner(text, begin, end, inString);
     ChunkScan scan;
     std::size_t base = 0;
