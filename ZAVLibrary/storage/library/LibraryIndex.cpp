@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -1308,17 +1309,29 @@ std::array<std::size_t, 2> firstRepeatsInParallel(std::span<const LibraryIndex::
         const std::size_t part = task / 2;
         const std::vector<std::size_t>& hash = hashes[which];
         const TextField field = fields[which];
-        const auto byHash = [&hash](std::size_t i) { return hash[i]; };
-        const auto equal = [&items, field](std::size_t a, std::size_t b) {
-            return canonicallyEqual(items[a].*field, items[b].*field);
-        };
-        std::unordered_set<std::size_t, decltype(byHash), decltype(equal)> seen(0, byHash, equal);
-        seen.reserve(items.size() / kParts * 2);
+        // An open table of positions plus one (zero: empty), at least twice as large as the part, probed
+        // one slot after the other from the hash's low bits; texts that compare equal hash alike, so only
+        // equal hashes are compared.
+        const auto inPart = static_cast<std::size_t>(
+            std::count_if(hash.begin(), hash.end(), [&](std::size_t each) { return partOf(each) == part; }));
+        const std::size_t capacity = std::bit_ceil(inPart * 2 + 16);
+        const std::size_t mask = capacity - 1;
+        std::vector<std::size_t> slots(capacity, 0);
         firsts[which][part] = items.size();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (partOf(hash[i]) == part && !seen.insert(i).second) {
-                firsts[which][part] = i;
-                return;
+            if (partOf(hash[i]) != part) {
+                continue;
+            }
+            for (std::size_t slot = hash[i] & mask;; slot = (slot + 1) & mask) {
+                const std::size_t held = slots[slot];
+                if (held == 0) {
+                    slots[slot] = i + 1;
+                    break;
+                }
+                if (hash[held - 1] == hash[i] && canonicallyEqual(items[held - 1].*field, items[i].*field)) {
+                    firsts[which][part] = i;
+                    return;
+                }
             }
         }
     });
