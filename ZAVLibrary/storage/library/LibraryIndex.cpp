@@ -426,12 +426,22 @@ std::optional<std::string_view> takeNumber(std::string_view& rest, bool integral
     return number;
 }
 
-// An integer spelled plainly, within 64 bits.
+// An integer spelled plainly, within 64 bits. Up to 18 digits cannot overflow and are added up here.
 std::optional<std::int64_t> takeInteger(std::string_view& rest) {
     const std::optional<std::string_view> number = takeNumber(rest, true);
+    if (!number) {
+        return std::nullopt;
+    }
+    const bool negative = number->front() == '-';
+    if (number->size() - (negative ? 1 : 0) <= 18) {
+        std::int64_t value = 0;
+        for (const char c : number->substr(negative ? 1 : 0)) {
+            value = value * 10 + (c - '0');
+        }
+        return negative ? -value : value;
+    }
     std::int64_t value = 0;
-    if (!number ||
-        std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
+    if (std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
         return std::nullopt;
     }
     return value;
