@@ -691,6 +691,58 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
     return top;
 }
 
+// The skeleton as the index writes it, {"schema":…,"root":…,"savedAt":…,"items":[{},…],"peaks":{…:{},…}}
+// with plain texts, read straight from its text; the placeholders and the peaks' ids are views of it.
+// Nothing for any other spelling, which `readTopLevel` then reads.
+std::optional<TopLevel> plainSkeleton(std::string_view text, std::size_t expectedPieces) {
+    std::optional<std::int64_t> schema;
+    std::optional<std::string_view> root;
+    std::optional<double> savedAt;
+    if (!(take(text, "{\"schema\":") && (schema = takeInteger(text)) && take(text, ",\"root\":") &&
+          (root = takeText(text)) && take(text, ",\"savedAt\":") && (savedAt = takeReal(text)) &&
+          take(text, ",\"items\":["))) {
+        return std::nullopt;
+    }
+    TopLevel top;
+    top.index.schema = *schema;
+    top.index.root = std::string(*root);
+    top.index.savedAt = dateFromReferenceSeconds(*savedAt);
+    top.pieces.items.reserve(expectedPieces);
+    if (!take(text, "]")) {
+        do {
+            if (!text.starts_with("{}")) {
+                return std::nullopt;
+            }
+            top.pieces.items.push_back(text.substr(0, 2));
+            text.remove_prefix(2);
+        } while (take(text, ","));
+        if (!take(text, "]")) {
+            return std::nullopt;
+        }
+    }
+    if (!take(text, ",\"peaks\":{")) {
+        return std::nullopt;
+    }
+    top.pieces.peaks.reserve(expectedPieces);
+    if (!take(text, "}")) {
+        do {
+            const std::optional<std::string_view> id = takeText(text);
+            if (!id || !take(text, ":") || !text.starts_with("{}")) {
+                return std::nullopt;
+            }
+            top.pieces.peaks.emplace_back(*id, text.substr(0, 2));
+            text.remove_prefix(2);
+        } while (take(text, ","));
+        if (!take(text, "}")) {
+            return std::nullopt;
+        }
+    }
+    if (text != "}") {
+        return std::nullopt;
+    }
+    return top;
+}
+
 // Chunks of about 2,000 pieces, at most a few per pool thread.
 std::size_t chunkCount(std::size_t pieces) {
     const std::size_t byThreads = ThreadPool::shared().threadCount() * 4;
@@ -1209,10 +1261,13 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     std::copy(text + tail, text + json.size(), skeleton + (length - (json.size() - tail)));
     std::fill(skeleton + length, skeleton + capacity, '\0');
 
-    // The skeleton's parser holds the peaks' ids until the pieces are decoded.
+    // The skeleton (or, when it is not spelled plainly, its parser) holds the peaks' ids until the pieces
+    // are decoded.
     simdjson::ondemand::parser parser;
-    TopLevel top = readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
-                                IDs::inParser, spans.size());
+    std::optional<TopLevel> plain = plainSkeleton(std::string_view(skeleton, length), spans.size());
+    TopLevel top = plain ? std::move(*plain)
+                         : readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
+                                        IDs::inParser, spans.size());
     // Every object must be one the top level took, each once: then each is parsed below.
     if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
         throw SplitFailure{};

@@ -520,6 +520,60 @@ TEST(LibraryIndexTest, itemsSpelledAsWrittenOrOtherwiseReadAlike) {
     EXPECT_EQ(escaped->items[0].name, "a\"b");
 }
 
+// The same for the document around the items and waveforms, here with "schema" moved to the end.
+TEST(LibraryIndexTest, documentsSpelledAsWrittenOrOtherwiseReadAlike) {
+    const std::string valid = validDocument();
+    const std::string schema = R"("schema":2,)";
+    const std::string root = R"("root":"/music/Sound Effects")";
+    const std::string savedAt = R"("savedAt":700000000.5)";
+    const std::string id = R"("a1":{)";
+    std::vector<std::string> documents;
+    for (const std::string value : {"2.0", "02", "-0", "9223372036854775808", "\"2\"", "3"}) {
+        documents.push_back(replaced(valid, schema, "\"schema\":" + value + ","));
+    }
+    for (const std::string value : {"\"\\/music\\/Sound Effects\"", "\"/music/Sound Effects\xc3\xa9\"",
+                                    "\"/music/Sound Effects\xff\"", "7"}) {
+        documents.push_back(replaced(valid, root, "\"root\":" + value));
+    }
+    for (const std::string value : {"1e300", "-1e300", "1e400", "-0.0", "01", "\"x\""}) {
+        documents.push_back(replaced(valid, savedAt, "\"savedAt\":" + value));
+    }
+    for (const std::string value : {"\"a\\u0031\":{", "\"a\xc3\xa9\":{", "\"a\xff\":{", "\"a1\" :{"}) {
+        documents.push_back(replaced(valid, id, value));
+    }
+    documents.push_back(valid);
+    documents.push_back(replaced(valid, R"("items":[{)", R"("items":[ {)"));
+    documents.push_back(
+        replaced(valid, R"(,"peaks":{"a1":{"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]}})",
+                 R"(,"peaks":{})"));
+    documents.push_back(valid + " ");
+    int loaded = 0;
+    for (const std::string& asWritten : documents) {
+        const std::size_t at = asWritten.find("\"schema\":");
+        const std::size_t end = asWritten.find(',', at);
+        const std::string member = asWritten.substr(at, end - at);
+        std::string moved = asWritten;
+        moved.erase(at, end - at + 1);
+        moved.insert(moved.rfind('}'), "," + member);
+        const auto plain = LibraryIndex::decode(asWritten);
+        const auto general = LibraryIndex::decode(moved);
+        ASSERT_EQ(plain.has_value(), general.has_value()) << asWritten;
+        if (!plain) {
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(plain->schema, general->schema) << asWritten;
+        EXPECT_EQ(plain->root, general->root) << asWritten;
+        EXPECT_EQ(plain->savedAt, general->savedAt) << asWritten;
+        EXPECT_EQ(plain->items, general->items) << asWritten;
+        EXPECT_EQ(plain->peaks, general->peaks) << asWritten;
+    }
+    EXPECT_GT(loaded, 10) << "most spellings are valid";
+    const auto escapedID = LibraryIndex::decode(replaced(valid, id, "\"a\\u0031\":{"));
+    ASSERT_TRUE(escapedID);
+    EXPECT_TRUE(escapedID->peaks.contains("a1"));
+}
+
 TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
     const LoadFailure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
     EXPECT_EQ(failure.reason(), "the stored index is from schema 1, this build writes 2");
