@@ -242,32 +242,29 @@ std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
 }
 
 // Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
-// straight from the text into `result`; false, with `result` of no use, for anything else. The heights
+// straight from the text at `at` into `result`: the position after the closing bracket, or nothing, with
+// `result` of no use, for anything else. The text must hold a byte that is no digit, comma or bracket
+// somewhere after `at`, or end with a closing bracket, so that the reading stops within it. The heights
 // are gathered on the stack and handed over in one piece, so that the list is allocated once at its size
 // and no store into it makes the compiler read the vector's bounds again.
-bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
-    if (raw.size() < 2 || raw.front() != '[' || raw.back() != ']') {
-        return false;
+const char* readPlainHeights(const char* at, std::vector<std::uint8_t>& result) {
+    if (*at != '[') {
+        return nullptr;
     }
-    if (raw.size() == 2) {
+    ++at;
+    if (*at == ']') {
         result.clear();
-        return true;
+        return at + 1;
     }
-    // Every height takes two bytes at least, its comma or the closing bracket included.
     std::array<std::uint8_t, 1024> gathered; // written before it is read
-    if (raw.size() / 2 > gathered.size()) {
-        return false; // longer than any list this program writes; read value by value
-    }
     std::uint8_t* out = gathered.data();
-    const char* at = raw.data() + 1;
-    const char* const end = raw.data() + raw.size();
     const auto digit = [](char c) {
         return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
     };
     while (true) {
         unsigned height = digit(*at);
         if (height > 9) {
-            return false;
+            return nullptr;
         }
         ++at;
         if (height != 0) { // no leading zeros
@@ -280,19 +277,27 @@ bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
                 }
             }
         }
-        if (height > 255) {
-            return false;
+        if (height > 255 || out == gathered.end()) {
+            return nullptr; // too high, or longer than any list this program writes (read value by value)
         }
         *out++ = static_cast<std::uint8_t>(height);
-        if (*at == ']') {
-            result.assign(gathered.data(), out);
-            return at + 1 == end;
-        }
         if (*at != ',') {
-            return false;
+            if (*at != ']') {
+                return nullptr;
+            }
+            result.assign(gathered.data(), out);
+            return at + 1;
         }
         ++at;
     }
+}
+
+// The same for a list's whole text.
+bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
+    if (raw.empty() || raw.back() != ']') {
+        return false;
+    }
+    return readPlainHeights(raw.data(), result) == raw.data() + raw.size();
 }
 
 // The heights of one list: the plain form read from the text, any other read value by value on its own
@@ -459,19 +464,22 @@ std::optional<double> takeReal(std::string_view& rest) {
     return value;
 }
 
-// A list of heights in the plain form, up to its closing bracket.
+// A list of heights in the plain form, up to its closing bracket; `rest` must end in a closing brace.
 std::optional<std::vector<std::uint8_t>> takeHeights(std::string_view& rest) {
-    const std::size_t close = rest.find(']');
     std::vector<std::uint8_t> result;
-    if (close == std::string_view::npos || !plainHeights(rest.substr(0, close + 1), result)) {
+    const char* end = rest.empty() ? nullptr : readPlainHeights(rest.data(), result);
+    if (end == nullptr) {
         return std::nullopt;
     }
-    rest.remove_prefix(close + 1);
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
     return result;
 }
 
 // {"d":…,"r":…,"c":…,"p":[…]} with ,"pc":[[…],…] before the closing brace when there are channels.
 std::optional<PeakSnapshot> plainPeak(std::string_view text) {
+    if (!text.ends_with('}')) {
+        return std::nullopt; // the lists are read up to a byte that ends them
+    }
     PeakSnapshot peak;
     std::optional<double> d;
     std::optional<std::int64_t> r;
