@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #if defined(__x86_64__)
@@ -375,12 +376,15 @@ PeakSnapshot decodePeak(object fields) {
 // text; anything else (another key order, spaces, escapes, a number spelled otherwise, a value out of
 // range) is left to simdjson, so what is taken or refused stays as the general reading decides.
 
-// Takes `expected` off the front of `rest`; false when `rest` does not begin with it.
-bool take(std::string_view& rest, std::string_view expected) {
-    if (!rest.starts_with(expected)) {
+// Takes `expected` off the front of `rest`; false when `rest` does not begin with it. The length is known
+// when compiling, so the comparison is a few loads rather than a library call.
+template <std::size_t N>
+bool take(std::string_view& rest, const char (&expected)[N]) {
+    constexpr std::size_t length = N - 1;
+    if (rest.size() < length || std::memcmp(rest.data(), expected, length) != 0) {
         return false;
     }
-    rest.remove_prefix(expected.size());
+    rest.remove_prefix(length);
     return true;
 }
 
