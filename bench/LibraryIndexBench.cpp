@@ -2,7 +2,9 @@
 // this process and, as the program does, first thing in a new one, against a bare simdjson pass over the
 // same file in the same process that touches every value and builds nothing. The bare pass runs under
 // the conditions of a plain parse: the file read once before it is timed, one parser reused for every
-// run. Each load reports its time as a multiple of the bare pass (`x_bare`; goal at most 1.5).
+// run. Each load reports its time as a multiple of the bare pass (`x_bare`; goal at most 1.5), and the
+// processor time of all its threads as a multiple of the bare pass's (`cpu_x_bare`): on a machine whose
+// other cores are busy, the load cannot spread over them, and its wait approaches that figure.
 
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <simdjson.h>
@@ -111,18 +114,31 @@ void reportFile(benchmark::State& state) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-// The bare pass's time per run in seconds, once it has run (the benchmarks run in the order registered).
+// The bare pass's time and processor time per run in seconds, once it has run (the benchmarks run in
+// the order registered).
 double bareSeconds = 0;
+double bareProcessorSeconds = 0;
 
-void reportAgainstBare(benchmark::State& state, double seconds) {
+// The processor time of all threads of this process so far.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void reportAgainstBare(benchmark::State& state, double seconds, double processor) {
     if (bareSeconds > 0 && state.iterations() > 0) {
-        state.counters["x_bare"] = seconds / static_cast<double>(state.iterations()) / bareSeconds;
+        const auto runs = static_cast<double>(state.iterations());
+        state.counters["x_bare"] = seconds / runs / bareSeconds;
+        state.counters["cpu_ms"] = processor / runs * 1e3;
+        state.counters["cpu_x_bare"] = processor / runs / bareProcessorSeconds;
     }
 }
 
 void BM_IndexLoad(benchmark::State& state) {
     auto& shared = fixture();
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = processorSeconds();
     for (auto _ : state) {
         auto result = zav::LibraryIndex::load(shared.file, kRoot);
         if (!result.index || result.index->items.size() != kItemCount) {
@@ -131,8 +147,10 @@ void BM_IndexLoad(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(result);
     }
+    const double processor = processorSeconds() - processorStart;
     reportFile(state);
-    reportAgainstBare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    reportAgainstBare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                      processor);
 }
 
 // The first load in a new process: the benchmark starts itself again for every run with the file to load
@@ -147,6 +165,7 @@ void BM_IndexLoadNewProcess(benchmark::State& state) {
     auto& shared = fixture();
     double peakMegabytes = 0;
     double total = 0;
+    double processor = 0;
     const std::string argument = kLoadArgument + shared.file.string();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -166,11 +185,15 @@ void BM_IndexLoadNewProcess(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         total += std::chrono::duration<double>(end - start).count();
         peakMegabytes = std::max(peakMegabytes, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        const auto seconds = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+        };
+        processor += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     state.counters["fileMB"] = static_cast<double>(fs::file_size(fixture().file)) / 1e6;
     state.counters["childPeakRSS_MB"] = peakMegabytes;
     state.counters["cores"] = std::thread::hardware_concurrency();
-    reportAgainstBare(state, total);
+    reportAgainstBare(state, total, processor);
 }
 
 void BM_IndexSave(benchmark::State& state) {
@@ -240,11 +263,13 @@ void BM_BareSimdjsonPass(benchmark::State& state) {
     const simdjson::padded_string json = simdjson::padded_string::load(shared.file.string());
     simdjson::ondemand::parser parser;
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = processorSeconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(walkEveryValue(parser, json));
     }
     bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                   static_cast<double>(state.iterations());
+    bareProcessorSeconds = (processorSeconds() - processorStart) / static_cast<double>(state.iterations());
     reportFile(state);
 }
 

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <memory>
 #include <simdjson.h>
@@ -240,44 +243,62 @@ std::vector<std::uint8_t> heightsOneByOne(Elements elements) {
 }
 
 // Heights as the index is written, "[h,h,…]" with plain integers up to 255 and nothing else, read
-// straight from the text into `result`; false, with `result` of no use, for anything else.
-bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
-    if (raw.size() < 2 || raw.front() != '[' || raw.back() != ']') {
-        return false;
+// straight from the text at `at` into `result`: the position after the closing bracket, or nothing, with
+// `result` of no use, for anything else. The text must hold a byte that is no digit, comma or bracket
+// somewhere after `at`, or end with a closing bracket, so that the reading stops within it. The heights
+// are gathered on the stack and handed over in one piece, so that the list is allocated once at its size
+// and no store into it makes the compiler read the vector's bounds again.
+const char* readPlainHeights(const char* at, std::vector<std::uint8_t>& result) {
+    if (*at != '[') {
+        return nullptr;
     }
-    result.reserve(90);
-    if (raw.size() == 2) {
-        return true;
+    ++at;
+    if (*at == ']') {
+        result.clear();
+        return at + 1;
     }
-    std::size_t i = 1;
+    std::array<std::uint8_t, 1024> gathered; // written before it is read
+    std::uint8_t* out = gathered.data();
+    const auto digit = [](char c) {
+        return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+    };
     while (true) {
-        unsigned height = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
+        unsigned height = digit(*at);
         if (height > 9) {
-            return false;
+            return nullptr;
         }
-        ++i;
+        ++at;
         if (height != 0) { // no leading zeros
-            for (int digits = 1; digits < 3; ++digits) {
-                const unsigned digit = static_cast<unsigned char>(raw[i]) - unsigned{'0'};
-                if (digit > 9) {
-                    break;
+            if (const unsigned second = digit(*at); second <= 9) {
+                height = height * 10 + second;
+                ++at;
+                if (const unsigned third = digit(*at); third <= 9) {
+                    height = height * 10 + third;
+                    ++at;
                 }
-                height = height * 10 + digit;
-                ++i;
             }
         }
-        if (height > 255) {
-            return false;
+        if (height > 255 || out == gathered.end()) {
+            return nullptr; // too high, or longer than any list this program writes (read value by value)
         }
-        result.push_back(static_cast<std::uint8_t>(height));
-        if (raw[i] == ']') {
-            return i + 1 == raw.size();
+        *out++ = static_cast<std::uint8_t>(height);
+        if (*at != ',') {
+            if (*at != ']') {
+                return nullptr;
+            }
+            result.assign(gathered.data(), out);
+            return at + 1;
         }
-        if (raw[i] != ',') {
-            return false;
-        }
-        ++i;
+        ++at;
     }
+}
+
+// The same for a list's whole text.
+bool plainHeights(std::string_view raw, std::vector<std::uint8_t>& result) {
+    if (raw.empty() || raw.back() != ']') {
+        return false;
+    }
+    return readPlainHeights(raw.data(), result) == raw.data() + raw.size();
 }
 
 // The heights of one list: the plain form read from the text, any other read value by value on its own
@@ -347,6 +368,233 @@ PeakSnapshot decodePeak(object fields) {
     }
     keys.require();
     return peak;
+}
+
+// ---- The plain form ----------------------------------------------------------------------------
+//
+// Nearly every piece is spelled exactly as this program writes it. Such a piece is read straight from its
+// text; anything else (another key order, spaces, escapes, a number spelled otherwise, a value out of
+// range) is left to simdjson, so what is taken or refused stays as the general reading decides.
+
+// Takes `expected` off the front of `rest`; false when `rest` does not begin with it. The length is known
+// when compiling, so the comparison is a few loads rather than a library call.
+template <std::size_t N>
+bool take(std::string_view& rest, const char (&expected)[N]) {
+    constexpr std::size_t length = N - 1;
+    if (rest.size() < length || std::memcmp(rest.data(), expected, length) != 0) {
+        return false;
+    }
+    rest.remove_prefix(length);
+    return true;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The longest run of digits at `from` in `text`.
+std::size_t digitsAt(std::string_view text, std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && isDigit(text[end])) {
+        ++end;
+    }
+    return end - from;
+}
+
+// Takes a number off the front of `rest` when it is spelled as JSON spells one; with `integral`, only
+// one without fraction or exponent. Nothing, and `rest` as it was, otherwise.
+std::optional<std::string_view> takeNumber(std::string_view& rest, bool integral) {
+    std::size_t length = rest.starts_with('-') ? 1 : 0;
+    const std::size_t whole = digitsAt(rest, length);
+    if (whole == 0 || (whole > 1 && rest[length] == '0')) {
+        return std::nullopt;
+    }
+    length += whole;
+    if (!integral) {
+        if (length < rest.size() && rest[length] == '.') {
+            const std::size_t fraction = digitsAt(rest, length + 1);
+            if (fraction == 0) {
+                return std::nullopt;
+            }
+            length += 1 + fraction;
+        }
+        if (length < rest.size() && (rest[length] == 'e' || rest[length] == 'E')) {
+            std::size_t at = length + 1;
+            if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+                ++at;
+            }
+            const std::size_t exponent = digitsAt(rest, at);
+            if (exponent == 0) {
+                return std::nullopt;
+            }
+            length = at + exponent;
+        }
+    }
+    const std::string_view number = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return number;
+}
+
+// An integer spelled plainly, within 64 bits. Up to 18 digits cannot overflow and are added up here.
+std::optional<std::int64_t> takeInteger(std::string_view& rest) {
+    const std::optional<std::string_view> number = takeNumber(rest, true);
+    if (!number) {
+        return std::nullopt;
+    }
+    const bool negative = number->front() == '-';
+    if (number->size() - (negative ? 1 : 0) <= 18) {
+        std::int64_t value = 0;
+        for (const char c : number->substr(negative ? 1 : 0)) {
+            value = value * 10 + (c - '0');
+        }
+        return negative ? -value : value;
+    }
+    std::int64_t value = 0;
+    if (std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A real, correctly rounded as simdjson rounds it; nothing for one too large or too small for a double,
+// which simdjson then judges.
+std::optional<double> takeReal(std::string_view& rest) {
+    const std::optional<std::string_view> number = takeNumber(rest, false);
+    double value = 0;
+    if (!number ||
+        std::from_chars(number->data(), number->data() + number->size(), value).ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A list of heights in the plain form, up to its closing bracket; `rest` must end in a closing brace.
+std::optional<std::vector<std::uint8_t>> takeHeights(std::string_view& rest) {
+    std::vector<std::uint8_t> result;
+    const char* end = rest.empty() ? nullptr : readPlainHeights(rest.data(), result);
+    if (end == nullptr) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+    return result;
+}
+
+// {"d":…,"r":…,"c":…,"p":[…]} with ,"pc":[[…],…] before the closing brace when there are channels.
+std::optional<PeakSnapshot> plainPeak(std::string_view text) {
+    if (!text.ends_with('}')) {
+        return std::nullopt; // the lists are read up to a byte that ends them
+    }
+    PeakSnapshot peak;
+    std::optional<double> d;
+    std::optional<std::int64_t> r;
+    std::optional<std::int64_t> c;
+    std::optional<std::vector<std::uint8_t>> p;
+    if (!(take(text, "{\"d\":") && (d = takeReal(text)) && take(text, ",\"r\":") && (r = takeInteger(text)) &&
+          take(text, ",\"c\":") && (c = takeInteger(text)) && take(text, ",\"p\":") &&
+          (p = takeHeights(text)))) {
+        return std::nullopt;
+    }
+    peak.d = *d;
+    peak.r = *r;
+    peak.c = *c;
+    peak.p = std::move(*p);
+    if (take(text, ",\"pc\":[")) {
+        std::vector<std::vector<std::uint8_t>> perChannel;
+        perChannel.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(peak.c, 0, 8)));
+        if (!take(text, "]")) {
+            do {
+                std::optional<std::vector<std::uint8_t>> channel = takeHeights(text);
+                if (!channel) {
+                    return std::nullopt;
+                }
+                perChannel.push_back(std::move(*channel));
+            } while (take(text, ","));
+            if (!take(text, "]")) {
+                return std::nullopt;
+            }
+        }
+        peak.pc = std::move(perChannel);
+    }
+    if (text != "}") {
+        return std::nullopt;
+    }
+    return peak;
+}
+
+// A text without escapes or control characters, in valid UTF-8, taken off the front of `rest` without
+// its quotes. Sixteen bytes are looked at together where SSE2 is there: names and paths are mostly
+// plain ASCII.
+std::optional<std::string_view> takeText(std::string_view& rest) {
+    if (!rest.starts_with('"')) {
+        return std::nullopt;
+    }
+    std::size_t i = 1;
+#if defined(__x86_64__)
+    // Quotes, backslashes and, compared as signed bytes, control characters and everything beyond ASCII.
+    for (; i + 16 <= rest.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + i));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)); mask != 0) {
+            i += static_cast<std::size_t>(__builtin_ctz(mask));
+            break;
+        }
+    }
+#endif
+    unsigned seen = 0; // every byte from here or'ed together: bit 0x80 marks text beyond ASCII
+    for (; i < rest.size(); ++i) {
+        const auto c = static_cast<unsigned char>(rest[i]);
+        if (c == '"') {
+            const std::string_view text = rest.substr(1, i - 1);
+            if ((seen & 0x80u) != 0 && !simdjson::validate_utf8(text.data(), text.size())) {
+                return std::nullopt;
+            }
+            rest.remove_prefix(i + 1);
+            return text;
+        }
+        if (c == '\\' || c < 0x20) {
+            return std::nullopt;
+        }
+        seen |= c;
+    }
+    return std::nullopt;
+}
+
+// {"id":…,"name":…,"file":…,"pack":…,"category":…,"rel":…,"sizeKb":…,"size":…,"modified":…,
+// "peakFailures":…}
+std::optional<LibraryIndex::IndexedItem> plainItem(std::string_view text) {
+    std::optional<std::string_view> id;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> file;
+    std::optional<std::string_view> pack;
+    std::optional<std::string_view> category;
+    std::optional<std::string_view> rel;
+    std::optional<std::int64_t> sizeKb;
+    std::optional<std::int64_t> size;
+    std::optional<double> modified;
+    std::optional<std::int64_t> peakFailures;
+    if (!(take(text, "{\"id\":") && (id = takeText(text)) && take(text, ",\"name\":") &&
+          (name = takeText(text)) && take(text, ",\"file\":") && (file = takeText(text)) &&
+          take(text, ",\"pack\":") && (pack = takeText(text)) && take(text, ",\"category\":") &&
+          (category = takeText(text)) && take(text, ",\"rel\":") && (rel = takeText(text)) &&
+          take(text, ",\"sizeKb\":") && (sizeKb = takeInteger(text)) && take(text, ",\"size\":") &&
+          (size = takeInteger(text)) && take(text, ",\"modified\":") && (modified = takeReal(text)) &&
+          take(text, ",\"peakFailures\":") && (peakFailures = takeInteger(text)) && text == "}")) {
+        return std::nullopt;
+    }
+    LibraryIndex::IndexedItem item;
+    item.id = *id;
+    item.name = *name;
+    item.file = *file;
+    item.pack = *pack;
+    item.category = *category;
+    item.rel = *rel;
+    item.sizeKb = *sizeKb;
+    item.size = *size;
+    item.modified = *modified;
+    item.peakFailures = *peakFailures;
+    return item;
 }
 
 LibraryIndex::IndexedItem decodeItem(object fields) {
@@ -455,17 +703,86 @@ TopLevel readTopLevel(simdjson::ondemand::parser& parser, simdjson::padded_strin
     return top;
 }
 
+// The skeleton as the index writes it, {"schema":…,"root":…,"savedAt":…,"items":[{},…],"peaks":{…:{},…}}
+// with plain texts, read straight from its text; the placeholders and the peaks' ids are views of it.
+// Nothing for any other spelling, which `readTopLevel` then reads.
+std::optional<TopLevel> plainSkeleton(std::string_view text, std::size_t expectedPieces) {
+    std::optional<std::int64_t> schema;
+    std::optional<std::string_view> root;
+    std::optional<double> savedAt;
+    if (!(take(text, "{\"schema\":") && (schema = takeInteger(text)) && take(text, ",\"root\":") &&
+          (root = takeText(text)) && take(text, ",\"savedAt\":") && (savedAt = takeReal(text)) &&
+          take(text, ",\"items\":["))) {
+        return std::nullopt;
+    }
+    TopLevel top;
+    top.index.schema = *schema;
+    top.index.root = std::string(*root);
+    top.index.savedAt = dateFromReferenceSeconds(*savedAt);
+    top.pieces.items.reserve(expectedPieces);
+    if (!take(text, "]")) {
+        do {
+            if (!text.starts_with("{}")) {
+                return std::nullopt;
+            }
+            top.pieces.items.push_back(text.substr(0, 2));
+            text.remove_prefix(2);
+        } while (take(text, ","));
+        if (!take(text, "]")) {
+            return std::nullopt;
+        }
+    }
+    if (!take(text, ",\"peaks\":{")) {
+        return std::nullopt;
+    }
+    top.pieces.peaks.reserve(expectedPieces);
+    if (!take(text, "}")) {
+        do {
+            const std::optional<std::string_view> id = takeText(text);
+            if (!id || !take(text, ":") || !text.starts_with("{}")) {
+                return std::nullopt;
+            }
+            top.pieces.peaks.emplace_back(*id, text.substr(0, 2));
+            text.remove_prefix(2);
+        } while (take(text, ","));
+        if (!take(text, "}")) {
+            return std::nullopt;
+        }
+    }
+    if (text != "}") {
+        return std::nullopt;
+    }
+    return top;
+}
+
 // Chunks of about 2,000 pieces, at most a few per pool thread.
 std::size_t chunkCount(std::size_t pieces) {
     const std::size_t byThreads = ThreadPool::shared().threadCount() * 4;
     return std::clamp<std::size_t>(pieces / 2048, 1, std::max<std::size_t>(byThreads, 1));
 }
 
-// `alongside`, when given, runs on one thread while the chunks run on the others.
+// Makes room in the calling thread's allocator for about `bytes` of small allocations it is about to
+// make. The C library's allocator gives each thread an area of its own that grows a page at a time as
+// records are made, each step a system call that holds the process's memory map against every other
+// thread's page faults. Taking the room in blocks just below the size the allocator would map on its own,
+// and handing them back, grows the area in a few steps; the blocks are never written, so they cost no
+// memory. With another allocator this is a few allocations and frees.
+void makeRoomForAllocations(std::size_t bytes) {
+    constexpr std::size_t kBlock = 120 * 1024; // the allocator maps blocks of 128 KiB and more on their own
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    for (std::size_t made = 0; made < bytes; made += kBlock) {
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    }
+}
+
+// `decode(chunk, i, text, parse)` decodes piece i, its text as it stands or the object `parse()` reads
+// from it with the chunk's parser; each chunk first makes room for `bytesPerPiece` of allocations per
+// piece. `alongside`, when given, runs on one thread while the chunks run on the others.
 template <class Decode>
 void decodeInChunks(std::size_t count, const char* bufferEnd,
-                    const std::function<std::string_view(std::size_t)>& piece, Decode decode,
-                    const std::function<void()>& alongside = {}) {
+                    const std::function<std::string_view(std::size_t)>& piece, std::size_t bytesPerPiece,
+                    Decode decode, const std::function<void()>& alongside = {}) {
     if (count == 0) {
         if (alongside) {
             alongside();
@@ -484,12 +801,17 @@ void decodeInChunks(std::size_t count, const char* bufferEnd,
         const std::size_t begin = count * chunk / chunks;
         const std::size_t end = count * (chunk + 1) / chunks;
         simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document;
         try {
+            makeRoomForAllocations((end - begin) * bytesPerPiece);
             for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
                 const std::string_view text = piece(i);
-                const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
-                simdjson::ondemand::document document = parser.iterate(text.data(), text.size(), capacity);
-                decode(chunk, i, document.get_object());
+                const auto parse = [&]() -> object {
+                    const auto capacity = static_cast<std::size_t>(bufferEnd - text.data());
+                    document = parser.iterate(text.data(), text.size(), capacity);
+                    return document.get_object();
+                };
+                decode(chunk, i, text, parse);
             }
         } catch (...) {
             failed = true;
@@ -506,31 +828,35 @@ LibraryIndex decodePieces(TopLevel top, const char* bufferEnd) {
     LibraryIndex index = std::move(top.index);
     const PieceMap& pieces = top.pieces;
 
-    // Each chunk's peaks go into a map of their own, so that the map's nodes are made in parallel too;
-    // the chunks' maps are then joined in order, a later id replacing an earlier one. Meanwhile one
-    // thread makes the room for the items and the joined map.
+    // The peaks decode in parallel chunks, each into its place; the map is then made on one thread, in
+    // stored order so that a later id replaces an earlier one, while the items decode on the others.
+    // While the peaks decode, one thread makes the room for the items and the map.
     const std::size_t count = pieces.peaks.size();
-    std::vector<PeaksByID> chunkPeaks(count == 0 ? 0 : chunkCount(count));
+    std::vector<PeakSnapshot> decoded(count);
+    // A waveform of 90 slices in two channels takes four lists of about 100 bytes; an item four texts of
+    // about 60, and a map entry a node of about 150 and its id of about 80.
     decodeInChunks(
-        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; },
-        [&pieces, &chunkPeaks](std::size_t chunk, std::size_t i, object fields) {
-            chunkPeaks[chunk].insert_or_assign(std::string(pieces.peaks[i].first), decodePeak(fields));
+        count, bufferEnd, [&pieces](std::size_t i) { return pieces.peaks[i].second; }, 400,
+        [&decoded](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
+            std::optional<PeakSnapshot> peak = plainPeak(text);
+            decoded[i] = peak ? std::move(*peak) : decodePeak(parse());
         },
         [&index, &pieces, count] {
             index.items.resize(pieces.items.size());
             index.peaks.reserve(count);
         });
-    for (PeaksByID& part : chunkPeaks) {
-        index.peaks.merge(part);
-        // What is left repeats an id of an earlier chunk.
-        for (auto& [id, peak] : part) {
-            index.peaks.find(id)->second = std::move(peak);
-        }
-    }
-
     decodeInChunks(
-        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; },
-        [&index](std::size_t, std::size_t i, object fields) { index.items[i] = decodeItem(fields); });
+        pieces.items.size(), bufferEnd, [&pieces](std::size_t i) { return pieces.items[i]; }, 256,
+        [&index](std::size_t, std::size_t i, std::string_view text, const auto& parse) {
+            std::optional<LibraryIndex::IndexedItem> item = plainItem(text);
+            index.items[i] = item ? std::move(*item) : decodeItem(parse());
+        },
+        [&index, &pieces, &decoded] {
+            makeRoomForAllocations(decoded.size() * 240);
+            for (std::size_t i = 0; i < decoded.size(); ++i) {
+                index.peaks.insert_or_assign(std::string(pieces.peaks[i].first), std::move(decoded[i]));
+            }
+        });
     return index;
 }
 
@@ -547,14 +873,18 @@ LibraryIndex decodeByWalk(simdjson::padded_string_view json) {
 // ---- Splitting in parallel -------------------------------------------------------------------------
 //
 // A large index is mostly objects three levels down (items and peaks). Its bytes are split in parallel
-// chunks: one pass finds which chunks begin inside a string (by the parity of unescaped quotes before
-// them), one the nesting depth each chunk begins at, and one where each object three levels down opens
-// and closes. The document with each of those objects replaced by "{}" (the skeleton: the ids of the
-// peaks and little else) is then read like the whole document, and each object is parsed once, as its
-// own document. Replacing a span that is balanced and outside strings keeps everything around it as
-// it was, so when the skeleton and every object are valid, so is the whole, and the values are those
-// the walk would read. Anything else (an object the skeleton does not use, a bracket closed by the
-// other kind) leaves the decision to the walk.
+// chunks: one pass finds, for each chunk, how it changes the string state (by the parity of unescaped
+// quotes) and the nesting depth, the latter both for a start outside and inside a string, so that the
+// state and depth each chunk begins at follow from the chunks before it; a second pass notes where each
+// object three levels down opens and closes. The document with each of those objects replaced by "{}"
+// (the skeleton: the ids of the peaks and little else) is then read like the whole document, and each
+// object is parsed once, as its own document. Replacing a span that is balanced and outside strings
+// keeps everything around it as it was, so when the skeleton and every object are valid, so is the
+// whole, and the values are those the walk would read. Anything else (an object the skeleton does not
+// use, a bracket closed by the other kind) leaves the decision to the walk.
+//
+// A backslash escapes the byte after it wherever it stands, as simdjson reads it; a backslash outside
+// a string makes the text invalid, which the parsers then find.
 
 struct SplitFailure {};
 
@@ -563,9 +893,256 @@ struct Span {
     std::size_t end = 0;   // one past the closing brace
 };
 
-// Where the byte range [begin, end) of `text` opens and closes objects three levels down, given whether
-// it begins inside a string and at which depth. Returns the depth after it and whether it ends inside a
-// string.
+// The bytes of interest in 64 bytes of text, one bit per byte (bit i for byte i).
+struct BlockMasks {
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t opens = 0;  // '{' and '['
+    std::uint64_t closes = 0; // '}' and ']'
+};
+
+// Fills `out[k]` with the masks of the 64 bytes at `bytes + 64 k`, for k below `blocks`. Bit 0x20 set
+// turns '[' into '{' and ']' into '}', and no other byte into either.
+using MaskBlocks = void (*)(const char* bytes, std::size_t blocks, BlockMasks* out);
+
+#if defined(__x86_64__)
+// The masks of 16 bytes, placed at bit `shift`.
+void addMasks(const char* bytes, int shift, BlockMasks& masks) {
+    const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i folded = _mm_or_si128(plain, _mm_set1_epi8(0x20));
+    const auto bits = [shift](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << shift;
+    };
+    masks.quotes |= bits(_mm_cmpeq_epi8(plain, _mm_set1_epi8('"')));
+    masks.backslashes |= bits(_mm_cmpeq_epi8(plain, _mm_set1_epi8('\\')));
+    masks.opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
+    masks.closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+}
+
+void maskBlocksSSE2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        BlockMasks masks;
+        addMasks(bytes + block * 64, 0, masks);
+        addMasks(bytes + block * 64 + 16, 16, masks);
+        addMasks(bytes + block * 64 + 32, 32, masks);
+        addMasks(bytes + block * 64 + 48, 48, masks);
+        out[block] = masks;
+    }
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t bits64(__m256i low, __m256i high) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
+__attribute__((target("avx2"))) void maskBlocksAVX2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const char* at = bytes + block * 64;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        const __m256i lowFolded = _mm256_or_si256(low, lower);
+        const __m256i highFolded = _mm256_or_si256(high, lower);
+        out[block].quotes = bits64(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote));
+        out[block].backslashes =
+            bits64(_mm256_cmpeq_epi8(low, backslash), _mm256_cmpeq_epi8(high, backslash));
+        out[block].opens = bits64(_mm256_cmpeq_epi8(lowFolded, open), _mm256_cmpeq_epi8(highFolded, open));
+        out[block].closes = bits64(_mm256_cmpeq_epi8(lowFolded, close), _mm256_cmpeq_epi8(highFolded, close));
+    }
+}
+
+__attribute__((target("avx512bw"))) void maskBlocksAVX512(const char* bytes, std::size_t blocks,
+                                                          BlockMasks* out) {
+    const __m512i quote = _mm512_set1_epi8('"');
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    const __m512i lower = _mm512_set1_epi8(0x20);
+    const __m512i open = _mm512_set1_epi8('{');
+    const __m512i close = _mm512_set1_epi8('}');
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const __m512i plain = _mm512_loadu_si512(bytes + block * 64);
+        const __m512i folded = _mm512_or_si512(plain, lower);
+        out[block].quotes = _mm512_cmpeq_epi8_mask(plain, quote);
+        out[block].backslashes = _mm512_cmpeq_epi8_mask(plain, backslash);
+        out[block].opens = _mm512_cmpeq_epi8_mask(folded, open);
+        out[block].closes = _mm512_cmpeq_epi8_mask(folded, close);
+    }
+}
+#else
+void maskBlocksPlain(const char* bytes, std::size_t blocks, BlockMasks* out) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        BlockMasks masks;
+        for (int i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[block * 64 + static_cast<std::size_t>(i)]);
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            masks.quotes |= c == '"' ? bit : 0;
+            masks.backslashes |= c == '\\' ? bit : 0;
+            masks.opens |= (c | 0x20) == '{' ? bit : 0;
+            masks.closes |= (c | 0x20) == '}' ? bit : 0;
+        }
+        out[block] = masks;
+    }
+}
+#endif
+
+// The widest form this processor runs.
+MaskBlocks maskBlocks() {
+#if defined(__x86_64__)
+    static const MaskBlocks chosen = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw")) {
+            return &maskBlocksAVX512;
+        }
+        if (__builtin_cpu_supports("avx2")) {
+            return &maskBlocksAVX2;
+        }
+        return &maskBlocksSSE2;
+    }();
+    return chosen;
+#else
+    return &maskBlocksPlain;
+#endif
+}
+
+int popcount(std::uint64_t bits) {
+    return __builtin_popcountll(bits);
+}
+
+// The chunk walks come in two builds, chosen when the program loads: one with the processor's own
+// instruction for counting bits, and one without, which calls the compiler's library for it.
+#if defined(__x86_64__)
+#define ZAV_WITH_BIT_COUNT __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZAV_WITH_BIT_COUNT
+#endif
+
+// Bit i of the result is the parity of bits 0…i of `bits`.
+std::uint64_t prefixParity(std::uint64_t bits) {
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+// Walks a byte range 64 bytes at a time, keeping which bytes are escaped and which lie inside a string
+// (the opening quote counts as inside, the closing one as outside). The range's last block is copied
+// into zeros, which are none of the bytes of interest.
+class BlockScanner {
+public:
+    // `inString` is the state the range begins in; whether its first byte is escaped is read from the
+    // backslashes before it.
+    BlockScanner(const char* text, std::size_t begin, std::size_t end, bool inString)
+        : text_(text)
+        , position_(begin)
+        , end_(end)
+        , inString_(inString ? ~std::uint64_t{0} : 0) {
+        std::size_t backslashes = 0;
+        while (backslashes < begin && text[begin - 1 - backslashes] == '\\') {
+            ++backslashes;
+        }
+        escapeNext_ = backslashes % 2 != 0;
+    }
+
+    // The next block, or false at the end of the range. `base` is the position of its bit 0; `strings`
+    // marks the bytes inside a string; `opens` and `closes` mark all brackets, inside strings or not.
+    bool next(std::size_t& base, std::uint64_t& strings, std::uint64_t& opens, std::uint64_t& closes) {
+        if (buffered_ == taken_) {
+            if (position_ >= end_) {
+                return false;
+            }
+            fill();
+        }
+        const BlockMasks& masks = buffer_[taken_++];
+        const std::uint64_t escaped = escapedBytes(masks.backslashes);
+        strings = prefixParity(masks.quotes & ~escaped) ^ inString_;
+        inString_ = (strings >> 63) != 0 ? ~std::uint64_t{0} : 0;
+        opens = masks.opens;
+        closes = masks.closes;
+        base = position_;
+        position_ += 64;
+        return true;
+    }
+
+    bool endsInString() const { return inString_ != 0; }
+
+private:
+    // The bytes escaped by a backslash before them; backslashes are rare, so they are taken one by one.
+    std::uint64_t escapedBytes(std::uint64_t backslashes) {
+        std::uint64_t escaped = escapeNext_ ? 1 : 0;
+        escapeNext_ = false;
+        std::uint64_t rest = backslashes & ~escaped;
+        while (rest != 0) {
+            const int i = __builtin_ctzll(rest);
+            if (i == 63) {
+                escapeNext_ = true;
+                break;
+            }
+            escaped |= std::uint64_t{1} << (i + 1);
+            rest &= ~((std::uint64_t{2} << (i + 1)) - 1); // the backslash and the byte it escapes
+        }
+        return escaped;
+    }
+
+    // Masks the blocks from `position_` on, as many as the buffer holds.
+    void fill() {
+        const std::size_t whole = std::min((end_ - position_) / 64, buffer_.size());
+        maskBlocks_(text_ + position_, whole, buffer_.data());
+        buffered_ = whole;
+        if (whole < buffer_.size() && position_ + whole * 64 < end_) {
+            std::array<char, 64> last{};
+            std::copy(text_ + position_ + whole * 64, text_ + end_, last.begin());
+            maskBlocks_(last.data(), 1, buffer_.data() + whole);
+            ++buffered_;
+        }
+        taken_ = 0;
+    }
+
+    const char* text_;
+    std::size_t position_;
+    std::size_t end_;
+    std::uint64_t inString_;
+    bool escapeNext_ = false;
+    MaskBlocks maskBlocks_ = maskBlocks();
+    std::array<BlockMasks, 64> buffer_{};
+    std::size_t buffered_ = 0;
+    std::size_t taken_ = 0;
+};
+
+// How a chunk changes the string state and the depth, for a start outside and for a start inside a
+// string (the bytes inside a string in one reading are those outside it in the other).
+struct ChunkSummary {
+    bool flipsString = false;
+    std::int64_t depthChangeOutside = 0;
+    std::int64_t depthChangeInside = 0;
+};
+
+ZAV_WITH_BIT_COUNT ChunkSummary summarizeChunk(const char* text, std::size_t begin, std::size_t end) {
+    BlockScanner scanner(text, begin, end, false);
+    ChunkSummary summary;
+    std::size_t base = 0;
+    std::uint64_t strings = 0;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    while (scanner.next(base, strings, opens, closes)) {
+        if ((opens | closes) == 0) {
+            continue;
+        }
+        const int outside = popcount(opens & ~strings) - popcount(closes & ~strings);
+        summary.depthChangeOutside += outside;
+        summary.depthChangeInside += popcount(opens) - popcount(closes) - outside;
+    }
+    summary.flipsString = scanner.endsInString();
+    return summary;
+}
+
+// Where a chunk opens and closes objects three levels down (and lists, whose brackets are only
+// checked), given the string state and depth it begins at.
 struct ChunkScan {
     bool inString = false;
     std::int64_t depth = 0;
@@ -573,121 +1150,43 @@ struct ChunkScan {
     std::vector<std::pair<std::size_t, char>> closes; // position and bracket, depth 3 to 2
 };
 
-// The number of backslashes right before `position`.
-std::size_t backslashesBefore(const char* text, std::size_t position) {
-    std::size_t count = 0;
-    while (count < position && text[position - 1 - count] == '\\') {
-        ++count;
-    }
-    return count;
-}
-
-// The first position in [from, end) holding a quote or a backslash, or (with `brackets`) a brace or
-// square bracket; `end` when there is none. Everything between says nothing about strings or depth.
-// Sixteen bytes at a time where SSE2 is there: most of a large index is digits and commas.
-template <bool brackets>
-std::size_t nextSignificant(const char* text, std::size_t from, std::size_t end) {
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    // With bits 0x20, 0x04 and 0x02 cleared, '{', '}', '[' and ']' all read 0x59; so do 'Y', 'y', '_'
-    // and DEL, which the callers pass over like any other byte.
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(~0x26));
-    const __m128i bracket = _mm_set1_epi8(0x59);
-    for (; i + 16 <= end; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
-        if constexpr (brackets) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_and_si128(bytes, fold), bracket));
-        }
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-#endif
-    for (; i < end; ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\\' || (brackets && (c == '{' || c == '}' || c == '[' || c == ']'))) {
-            return i;
-        }
-    }
-    return end;
-}
-
-// Whether a chunk flips the string state: its count of unescaped quotes is odd.
-bool flipsString(const char* text, std::size_t begin, std::size_t end) {
-    std::size_t backslashes = backslashesBefore(text, begin);
-    bool flips = false;
-    for (std::size_t i = begin; i < end; ++i) {
-        if (const std::size_t next = nextSignificant<false>(text, i, end); next != i) {
-            backslashes = 0; // the bytes skipped are none of them backslashes
-            if (next == end) {
-                break;
-            }
-            i = next;
-        }
-        const char c = text[i];
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"' && backslashes % 2 == 0) {
-            flips = !flips;
-        }
-        backslashes = 0;
-    }
-    return flips;
-}
-
-// Walks a chunk from its string state and depth; records the objects three levels down when asked.
-ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString, std::int64_t depth,
-                    bool record) {
+ZAV_WITH_BIT_COUNT ChunkScan scanChunk(const char* text, std::size_t begin, std::size_t end, bool inString,
+                                       std::int64_t depth) {
+    BlockScanner scanner(text, begin, end, inString);
     ChunkScan scan;
-    std::size_t backslashes = backslashesBefore(text, begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (const std::size_t next = nextSignificant<true>(text, i, end); next != i) {
-            backslashes = 0;
-            if (next == end) {
-                break;
-            }
-            i = next;
-        }
-        const char c = text[i];
-        if (c == '\\') {
-            ++backslashes;
+    std::size_t base = 0;
+    std::uint64_t strings = 0;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    while (scanner.next(base, strings, opens, closes)) {
+        opens &= ~strings;
+        closes &= ~strings;
+        if ((opens | closes) == 0) {
             continue;
         }
-        const bool escaped = backslashes % 2 != 0;
-        backslashes = 0;
-        if (inString) {
-            inString = !(c == '"' && !escaped);
+        // An open at depth 2 or a close at depth 3 is only possible when the depth can come down to
+        // 3 (or up to 2) within the block.
+        if (depth - popcount(closes) >= 3 || depth + popcount(opens) < 2) {
+            depth += popcount(opens) - popcount(closes);
             continue;
         }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '{':
-        case '[':
-            ++depth;
-            if (record && depth == 3) {
-                scan.opens.emplace_back(i, c);
+        for (std::uint64_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+            const int bit = __builtin_ctzll(brackets);
+            const std::size_t position = base + static_cast<std::size_t>(bit);
+            if ((opens >> bit) & 1) {
+                ++depth;
+                if (depth == 3) {
+                    scan.opens.emplace_back(position, text[position]);
+                }
+            } else {
+                if (depth == 3) {
+                    scan.closes.emplace_back(position, text[position]);
+                }
+                --depth;
             }
-            break;
-        case '}':
-        case ']':
-            if (record && depth == 3) {
-                scan.closes.emplace_back(i, c);
-            }
-            --depth;
-            break;
-        default:
-            break;
         }
     }
-    scan.inString = inString;
+    scan.inString = scanner.endsInString();
     scan.depth = depth;
     return scan;
 }
@@ -699,27 +1198,23 @@ std::vector<Span> splitObjects(const char* text, std::size_t length) {
     const auto begin = [&](std::size_t chunk) { return length * chunk / chunks; };
     ThreadPool& pool = ThreadPool::shared();
 
-    std::vector<std::uint8_t> flips(chunks, 0);
+    std::vector<ChunkSummary> summaries(chunks);
     pool.parallelFor(chunks, [&](std::size_t chunk) {
-        flips[chunk] = flipsString(text, begin(chunk), begin(chunk + 1)) ? 1 : 0;
+        summaries[chunk] = summarizeChunk(text, begin(chunk), begin(chunk + 1));
     });
     std::vector<std::uint8_t> startsInString(chunks, 0);
-    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        startsInString[chunk] = startsInString[chunk - 1] ^ flips[chunk - 1];
-    }
-    std::vector<std::int64_t> depthChange(chunks, 0);
-    pool.parallelFor(chunks, [&](std::size_t chunk) {
-        depthChange[chunk] =
-            scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0, 0, false).depth;
-    });
     std::vector<std::int64_t> startDepth(chunks, 0);
     for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        startDepth[chunk] = startDepth[chunk - 1] + depthChange[chunk - 1];
+        const ChunkSummary& before = summaries[chunk - 1];
+        const bool inside = startsInString[chunk - 1] != 0;
+        startsInString[chunk] = (inside != before.flipsString) ? 1 : 0;
+        startDepth[chunk] =
+            startDepth[chunk - 1] + (inside ? before.depthChangeInside : before.depthChangeOutside);
     }
     std::vector<ChunkScan> scans(chunks);
     pool.parallelFor(chunks, [&](std::size_t chunk) {
-        scans[chunk] = scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0,
-                                 startDepth[chunk], true);
+        scans[chunk] =
+            scanChunk(text, begin(chunk), begin(chunk + 1), startsInString[chunk] != 0, startDepth[chunk]);
     });
     if (scans.back().inString || scans.back().depth != 0) {
         throw SplitFailure{};
@@ -778,10 +1273,13 @@ LibraryIndex decodeBySplit(simdjson::padded_string_view json) {
     std::copy(text + tail, text + json.size(), skeleton + (length - (json.size() - tail)));
     std::fill(skeleton + length, skeleton + capacity, '\0');
 
-    // The skeleton's parser holds the peaks' ids until the pieces are decoded.
+    // The skeleton (or, when it is not spelled plainly, its parser) holds the peaks' ids until the pieces
+    // are decoded.
     simdjson::ondemand::parser parser;
-    TopLevel top = readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
-                                IDs::inParser, spans.size());
+    std::optional<TopLevel> plain = plainSkeleton(std::string_view(skeleton, length), spans.size());
+    TopLevel top = plain ? std::move(*plain)
+                         : readTopLevel(parser, simdjson::padded_string_view(skeleton, length, capacity),
+                                        IDs::inParser, spans.size());
     // Every object must be one the top level took, each once: then each is parsed below.
     if (top.pieces.items.size() + top.pieces.peaks.size() != spans.size()) {
         throw SplitFailure{};
@@ -888,17 +1386,29 @@ std::array<std::size_t, 2> firstRepeatsInParallel(std::span<const LibraryIndex::
         const std::size_t part = task / 2;
         const std::vector<std::size_t>& hash = hashes[which];
         const TextField field = fields[which];
-        const auto byHash = [&hash](std::size_t i) { return hash[i]; };
-        const auto equal = [&items, field](std::size_t a, std::size_t b) {
-            return canonicallyEqual(items[a].*field, items[b].*field);
-        };
-        std::unordered_set<std::size_t, decltype(byHash), decltype(equal)> seen(0, byHash, equal);
-        seen.reserve(items.size() / kParts * 2);
+        // An open table of positions plus one (zero: empty), at least twice as large as the part, probed
+        // one slot after the other from the hash's low bits; texts that compare equal hash alike, so only
+        // equal hashes are compared.
+        const auto inPart = static_cast<std::size_t>(
+            std::count_if(hash.begin(), hash.end(), [&](std::size_t each) { return partOf(each) == part; }));
+        const std::size_t capacity = std::bit_ceil(inPart * 2 + 16);
+        const std::size_t mask = capacity - 1;
+        std::vector<std::size_t> slots(capacity, 0);
         firsts[which][part] = items.size();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (partOf(hash[i]) == part && !seen.insert(i).second) {
-                firsts[which][part] = i;
-                return;
+            if (partOf(hash[i]) != part) {
+                continue;
+            }
+            for (std::size_t slot = hash[i] & mask;; slot = (slot + 1) & mask) {
+                const std::size_t held = slots[slot];
+                if (held == 0) {
+                    slots[slot] = i + 1;
+                    break;
+                }
+                if (hash[held - 1] == hash[i] && canonicallyEqual(items[held - 1].*field, items[i].*field)) {
+                    firsts[which][part] = i;
+                    return;
+                }
             }
         }
     });

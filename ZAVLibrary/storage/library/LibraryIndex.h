@@ -15,9 +15,10 @@
 
 namespace zav {
 
-// The saved library, one per source folder: `library-index.json`, compact JSON read with simdjson
-// and written with RapidJSON. A stored index that fails any check is refused whole and never partly
-// used; the scan that follows then rebuilds every waveform. All functions are pure over values plus
+// The saved library, one per source folder: `library-index.json`, compact JSON written with RapidJSON
+// and read straight from its text where it is spelled as written, with simdjson wherever it is not. A
+// stored index that fails any check is refused whole and never partly used; the scan that follows then
+// rebuilds every waveform. All functions are pure over values plus
 // one file read or write, never throw, and may run on any thread.
 struct LibraryIndex {
     static constexpr std::int64_t kSchema = 2;

@@ -307,6 +307,273 @@ TEST(LibraryIndexTest, anIndexRewrittenWithEveryNumberAsARealStillLoadsWhole) {
     EXPECT_EQ(result.index->peaks, index.peaks);
 }
 
+// A waveform spelled exactly as the index writes it is read straight from its text; spelled any other
+// way (here: its keys in reverse order) it is read by the general JSON reader. Both readings agree on
+// every spelling of every value: the same values, or both refuse the index.
+TEST(LibraryIndexTest, waveformsSpelledAsWrittenOrOtherwiseReadAlike) {
+    const std::vector<std::string> reals = {"1.5",
+                                            "0",
+                                            "-0",
+                                            "-0.0",
+                                            "1e2",
+                                            "1E+2",
+                                            "2.5e-3",
+                                            "13.760992542732908",
+                                            "4.9e-324",
+                                            "2.2250738585072014e-308",
+                                            "1.7976931348623157e308",
+                                            "1e400",
+                                            "-1e400",
+                                            "1e-400",
+                                            "123456789012345678901234567890",
+                                            "01",
+                                            "1.",
+                                            "0.",
+                                            ".5",
+                                            "-",
+                                            "1e",
+                                            "1e+",
+                                            "+1",
+                                            "1.5.5",
+                                            "0x10",
+                                            "Infinity",
+                                            "NaN",
+                                            "\"1.5\"",
+                                            "null",
+                                            "1.5 "};
+    const std::vector<std::string> integers = {"48000",
+                                               "0",
+                                               "-0",
+                                               "-1",
+                                               "9223372036854775807",
+                                               "-9223372036854775808",
+                                               "9223372036854775808",
+                                               "-9223372036854775809",
+                                               "1.0",
+                                               "1e3",
+                                               "2.5",
+                                               "01",
+                                               "-01",
+                                               "1e400",
+                                               "true",
+                                               "\"2\""};
+    const std::vector<std::string> lists = {"[]",     "[0]",  "[255]",  "[256]",   "[1,2]",
+                                            "[1 ,2]", "[01]", "[1,2,]", "[1,[2]]", "[1,2.0]",
+                                            "[1e0]",  "[-1]", "[1,2]]", "[1,2",    "{}"};
+    const std::vector<std::string> channelLists = {"[]",
+                                                   "[[]]",
+                                                   "[[1],[2]]",
+                                                   "[[1],[2],[3]]",
+                                                   "[[1],]",
+                                                   "[[1] ,[2]]",
+                                                   "[[1],[2]]]",
+                                                   "null",
+                                                   "[1]",
+                                                   "[[1],[256]]",
+                                                   "{}",
+                                                   "[[1],[2.0]]",
+                                                   "[[1,2,3],[4,5,6]]"};
+    struct Peak {
+        std::string d = "1.5", r = "48000", c = "2", p = "[1,50,100]";
+        std::optional<std::string> pc = "[[1,2,3],[4,5,6]]";
+    };
+    std::vector<Peak> peaks;
+    for (const auto& value : reals) {
+        peaks.push_back({.d = value});
+    }
+    for (const auto& value : integers) {
+        peaks.push_back({.r = value});
+        peaks.push_back({.c = value});
+    }
+    for (const auto& value : lists) {
+        peaks.push_back({.p = value});
+    }
+    for (const auto& value : channelLists) {
+        peaks.push_back({.pc = value});
+    }
+    peaks.push_back({.pc = std::nullopt});
+
+    const std::string written = R"({"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]})";
+    int loaded = 0;
+    for (const Peak& peak : peaks) {
+        const std::string pc = peak.pc ? ",\"pc\":" + *peak.pc : "";
+        const std::string asWritten =
+            "{\"d\":" + peak.d + ",\"r\":" + peak.r + ",\"c\":" + peak.c + ",\"p\":" + peak.p + pc + "}";
+        const std::string reversed = "{" + (peak.pc ? "\"pc\":" + *peak.pc + "," : std::string()) +
+                                     "\"p\":" + peak.p + ",\"c\":" + peak.c + ",\"r\":" + peak.r +
+                                     ",\"d\":" + peak.d + "}";
+        const auto plain = LibraryIndex::decode(replaced(validDocument(), written, asWritten));
+        const auto general = LibraryIndex::decode(replaced(validDocument(), written, reversed));
+        ASSERT_EQ(plain.has_value(), general.has_value()) << asWritten;
+        if (!plain) {
+            continue;
+        }
+        ++loaded;
+        const PeakSnapshot& fromPlain = plain->peaks.at("a1");
+        const PeakSnapshot& fromGeneral = general->peaks.at("a1");
+        EXPECT_EQ(fromPlain, fromGeneral) << asWritten;
+        EXPECT_EQ(std::signbit(fromPlain.d), std::signbit(fromGeneral.d)) << asWritten;
+    }
+    EXPECT_GT(loaded, 20) << "most spellings are valid";
+
+    // A few values as they must read.
+    const auto read = [&](const std::string& peak) {
+        const auto index = LibraryIndex::decode(replaced(validDocument(), written, peak));
+        return index ? std::optional<PeakSnapshot>(index->peaks.at("a1")) : std::nullopt;
+    };
+    const auto hundred = read(R"({"d":1e2,"r":-0,"c":2,"p":[0,255],"pc":[[],[7]]})");
+    ASSERT_TRUE(hundred);
+    EXPECT_EQ(hundred->d, 100.0);
+    EXPECT_EQ(hundred->r, 0);
+    EXPECT_EQ(hundred->p, (std::vector<std::uint8_t>{0, 255}));
+    EXPECT_EQ(hundred->pc, (std::vector<std::vector<std::uint8_t>>{{}, {7}}));
+    const auto negativeZero = read(R"({"d":-0.0,"r":9223372036854775807,"c":1,"p":[]})");
+    ASSERT_TRUE(negativeZero);
+    EXPECT_TRUE(std::signbit(negativeZero->d));
+    EXPECT_EQ(negativeZero->r, std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(negativeZero->pc);
+    EXPECT_FALSE(read(R"({"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1],[2]],"d":01})"));
+    const auto twice = read(R"({"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1],[2]],"d":2})");
+    ASSERT_TRUE(twice) << "a key given twice keeps its last value";
+    EXPECT_EQ(twice->d, 2.0);
+}
+
+// The same for items: texts with and without escapes, beyond ASCII or not UTF-8 at all, and numbers.
+TEST(LibraryIndexTest, itemsSpelledAsWrittenOrOtherwiseReadAlike) {
+    const std::string longName = "Impact metal hit close heavy 12345";
+    const std::vector<std::string> texts = {"\"hit\"",
+                                            "\"\"",
+                                            "\"a\\\"b\"",
+                                            "\"a\\\\b\"",
+                                            "\"x\\/y\"",
+                                            "\"caf\xc3\xa9\"",
+                                            "\"" + longName + "\xc3\xa9\"",
+                                            "\"" + longName + "\\u00e9\"",
+                                            "\"" + longName + "\\\"\"",
+                                            "\"bad\xff\"",
+                                            "\"" + longName + "\xff\"",
+                                            "\"" + longName + "\xe2\x80\"",
+                                            "\"tab\there\"",
+                                            "\"0123456789abcde\"",
+                                            "\"0123456789abcdef\"",
+                                            "\"0123456789abcdefg\"",
+                                            "7",
+                                            "null",
+                                            "\"open"};
+    const std::vector<std::string> integers = {"4100",
+                                               "0",
+                                               "-0",
+                                               "-1",
+                                               "9223372036854775807",
+                                               "9223372036854775808",
+                                               "4100.0",
+                                               "4.1e3",
+                                               "4100.5",
+                                               "01",
+                                               "1e400",
+                                               "true",
+                                               "\"4100\""};
+    const std::vector<std::string> reals = {"1700000000.25", "0",  "-0.0", "1e2", "4.9e-324", "1e400",
+                                            "1e-400",        "01", "1.",   ".5",  "NaN",      "\"1\""};
+    const std::vector<std::string> keys = {"id",  "name",   "file", "pack",     "category",
+                                           "rel", "sizeKb", "size", "modified", "peakFailures"};
+    const std::vector<std::string> standard = {
+        "\"a1\"",      "\"hit\"", "\"hit.wav\"", "\"(root)\"",    "\"(root)\"",
+        "\"hit.wav\"", "4",       "4100",        "1700000000.25", "0"};
+    std::vector<std::vector<std::string>> variants;
+    for (std::size_t key = 1; key < keys.size(); ++key) {
+        const auto& values = key < 6 ? texts : key == 8 ? reals : integers;
+        for (const auto& value : values) {
+            variants.push_back(standard);
+            variants.back()[key] = value;
+        }
+    }
+    const std::string written =
+        R"j({"id":"a1","name":"hit","file":"hit.wav","pack":"(root)","category":"(root)","rel":"hit.wav",)j"
+        R"j("sizeKb":4,"size":4100,"modified":1700000000.25,"peakFailures":0})j";
+    int loaded = 0;
+    for (const auto& values : variants) {
+        std::string asWritten = "{";
+        std::string reversed = "{";
+        for (std::size_t key = 0; key < keys.size(); ++key) {
+            asWritten += (key == 0 ? "\"" : ",\"") + keys[key] + "\":" + values[key];
+            const std::size_t back = keys.size() - 1 - key;
+            reversed += (key == 0 ? "\"" : ",\"") + keys[back] + "\":" + values[back];
+        }
+        asWritten += "}";
+        reversed += "}";
+        const auto plain = LibraryIndex::decode(replaced(validDocument(), written, asWritten));
+        const auto general = LibraryIndex::decode(replaced(validDocument(), written, reversed));
+        ASSERT_EQ(plain.has_value(), general.has_value()) << asWritten;
+        if (!plain) {
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(plain->items, general->items) << asWritten;
+        EXPECT_EQ(std::signbit(plain->items[0].modified), std::signbit(general->items[0].modified))
+            << asWritten;
+    }
+    EXPECT_GT(loaded, 30) << "most spellings are valid";
+    const auto escaped = LibraryIndex::decode(
+        replaced(validDocument(), written, replaced(written, R"("name":"hit")", R"("name":"a\"b")")));
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->items[0].name, "a\"b");
+}
+
+// The same for the document around the items and waveforms, here with "schema" moved to the end.
+TEST(LibraryIndexTest, documentsSpelledAsWrittenOrOtherwiseReadAlike) {
+    const std::string valid = validDocument();
+    const std::string schema = R"("schema":2,)";
+    const std::string root = R"("root":"/music/Sound Effects")";
+    const std::string savedAt = R"("savedAt":700000000.5)";
+    const std::string id = R"("a1":{)";
+    std::vector<std::string> documents;
+    for (const std::string value : {"2.0", "02", "-0", "9223372036854775808", "\"2\"", "3"}) {
+        documents.push_back(replaced(valid, schema, "\"schema\":" + value + ","));
+    }
+    for (const std::string value : {"\"\\/music\\/Sound Effects\"", "\"/music/Sound Effects\xc3\xa9\"",
+                                    "\"/music/Sound Effects\xff\"", "7"}) {
+        documents.push_back(replaced(valid, root, "\"root\":" + value));
+    }
+    for (const std::string value : {"1e300", "-1e300", "1e400", "-0.0", "01", "\"x\""}) {
+        documents.push_back(replaced(valid, savedAt, "\"savedAt\":" + value));
+    }
+    for (const std::string value : {"\"a\\u0031\":{", "\"a\xc3\xa9\":{", "\"a\xff\":{", "\"a1\" :{"}) {
+        documents.push_back(replaced(valid, id, value));
+    }
+    documents.push_back(valid);
+    documents.push_back(replaced(valid, R"("items":[{)", R"("items":[ {)"));
+    documents.push_back(
+        replaced(valid, R"(,"peaks":{"a1":{"d":1.5,"r":48000,"c":2,"p":[1,50,100],"pc":[[1,2,3],[4,5,6]]}})",
+                 R"(,"peaks":{})"));
+    documents.push_back(valid + " ");
+    int loaded = 0;
+    for (const std::string& asWritten : documents) {
+        const std::size_t at = asWritten.find("\"schema\":");
+        const std::size_t end = asWritten.find(',', at);
+        const std::string member = asWritten.substr(at, end - at);
+        std::string moved = asWritten;
+        moved.erase(at, end - at + 1);
+        moved.insert(moved.rfind('}'), "," + member);
+        const auto plain = LibraryIndex::decode(asWritten);
+        const auto general = LibraryIndex::decode(moved);
+        ASSERT_EQ(plain.has_value(), general.has_value()) << asWritten;
+        if (!plain) {
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(plain->schema, general->schema) << asWritten;
+        EXPECT_EQ(plain->root, general->root) << asWritten;
+        EXPECT_EQ(plain->savedAt, general->savedAt) << asWritten;
+        EXPECT_EQ(plain->items, general->items) << asWritten;
+        EXPECT_EQ(plain->peaks, general->peaks) << asWritten;
+    }
+    EXPECT_GT(loaded, 10) << "most spellings are valid";
+    const auto escapedID = LibraryIndex::decode(replaced(valid, id, "\"a\\u0031\":{"));
+    ASSERT_TRUE(escapedID);
+    EXPECT_TRUE(escapedID->peaks.contains("a1"));
+}
+
 TEST(LibraryIndexTest, aWellFormedIndexOfAnotherSchemaNamesBothSchemas) {
     const LoadFailure failure = loadText(replaced(validDocument(), R"("schema":2)", R"("schema":1)"));
     EXPECT_EQ(failure.reason(), "the stored index is from schema 1, this build writes 2");
