@@ -262,7 +262,7 @@ private:
                                                              std::string text, SharedDocuments documents,
                                                              Executor* background);
     static NativeSearchResultSets computeQuickRows(const QuickSearch& search,
-                                                   std::span<const NativeSearchEntry> entries,
+                                                   const std::shared_ptr<const std::vector<NativeSearchEntry>>& entries,
                                                    const NativeSearchScores& meaning,
                                                    const NativeAudioSearch::Assessment* assessment,
                                                    const std::stop_token& stop);
