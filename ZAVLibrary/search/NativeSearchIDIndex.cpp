@@ -9,7 +9,8 @@
 
 namespace zav {
 
-std::shared_ptr<const NativeSearchIDIndex> NativeSearchIDIndex::make(std::span<const NativeSearchEntry> entries) {
+std::shared_ptr<const NativeSearchIDIndex>
+NativeSearchIDIndex::make(std::span<const NativeSearchEntry> entries) {
     auto index = std::make_shared<NativeSearchIDIndex>();
     index->size_ = entries.size();
     index->slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * entries.size(), 16)));

@@ -38,7 +38,8 @@ std::optional<NativeSearchReasonSet> NativeSearchReasonSet::of(const std::vector
     std::uint16_t bits = 0;
     std::size_t next = 0; // labels before it are taken: the list must ascend
     for (const std::string& label : labels) {
-        const auto found = std::find(kLabels.begin() + static_cast<std::ptrdiff_t>(next), kLabels.end(), label);
+        const auto found =
+            std::find(kLabels.begin() + static_cast<std::ptrdiff_t>(next), kLabels.end(), label);
         if (found == kLabels.end()) {
             return std::nullopt;
         }
@@ -288,7 +289,8 @@ void NativeSearchReasonMap::const_iterator::skipHidden() {
 }
 
 bool NativeSearchReasonMap::operator==(const NativeSearchReasonMap& other) const {
-    if (map_ == other.map_ && matches_ == other.matches_ && store_ == other.store_ && byMatch_ == other.byMatch_) {
+    if (map_ == other.map_ && matches_ == other.matches_ && store_ == other.store_ &&
+        byMatch_ == other.byMatch_) {
         return true;
     }
     // The same search's matches over the same entries: equal lists of positions and labels.
@@ -327,9 +329,11 @@ NativeSearchPositionMap::NativeSearchPositionMap(NativeSearchRowList rows)
     : rows_(std::move(rows))
     , lookup_(std::make_shared<Lookup>()) {}
 
-NativeSearchPositionMap::NativeSearchPositionMap(NativeSearchRowList rows, const NativeSearchPositionMap& whole)
+NativeSearchPositionMap::NativeSearchPositionMap(NativeSearchRowList rows,
+                                                 const NativeSearchPositionMap& whole)
     : rows_(std::move(rows))
-    , lookup_(whole.lookup_ && whole.rows_.store() == rows_.store() ? whole.lookup_ : std::make_shared<Lookup>()) {}
+    , lookup_(whole.lookup_ && whole.rows_.store() == rows_.store() ? whole.lookup_
+                                                                    : std::make_shared<Lookup>()) {}
 
 const NativeSearchPositionMap::Lookup& NativeSearchPositionMap::lookup() const {
     // Made for all rows of the positions (a list cut short shares the whole list's lookup; a row past

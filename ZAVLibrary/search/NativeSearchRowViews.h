@@ -45,7 +45,8 @@ public:
     bool operator==(const NativeSearchReasonSet&) const = default;
 
 private:
-    explicit NativeSearchReasonSet(std::uint16_t bits) : bits_(bits) {}
+    explicit NativeSearchReasonSet(std::uint16_t bits)
+        : bits_(bits) {}
     std::uint16_t bits_ = 0;
 };
 
@@ -114,11 +115,28 @@ public:
         reference operator*() const { return list_->operator[](index_); }
         pointer operator->() const { return &**this; }
         reference operator[](difference_type offset) const { return *(*this + offset); }
-        const_iterator& operator++() { ++index_; return *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
-        const_iterator& operator--() { --index_; return *this; }
-        const_iterator operator--(int) { const_iterator old = *this; --index_; return old; }
-        const_iterator& operator+=(difference_type offset) { index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + offset); return *this; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        const_iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --index_;
+            return old;
+        }
+        const_iterator& operator+=(difference_type offset) {
+            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + offset);
+            return *this;
+        }
         const_iterator& operator-=(difference_type offset) { return *this += -offset; }
         friend const_iterator operator+(const_iterator it, difference_type offset) { return it += offset; }
         friend const_iterator operator+(difference_type offset, const_iterator it) { return it += offset; }
@@ -126,12 +144,18 @@ public:
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
             return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.index_ == b.index_;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.index_ <=> b.index_;
+        }
 
     private:
         friend class NativeSearchRowList;
-        const_iterator(const NativeSearchRowList* list, std::size_t index) : list_(list), index_(index) {}
+        const_iterator(const NativeSearchRowList* list, std::size_t index)
+            : list_(list)
+            , index_(index) {}
         const NativeSearchRowList* list_ = nullptr;
         std::size_t index_ = 0;
     };
@@ -141,7 +165,7 @@ public:
 
     NativeSearchRowList() = default;
     // Rows of their own items.
-    NativeSearchRowList(std::vector<LibrarySnapshot::Item> items); // NOLINT: rows read like their items
+    NativeSearchRowList(std::vector<LibrarySnapshot::Item> items); // implicit: rows read like their items
     NativeSearchRowList(std::initializer_list<LibrarySnapshot::Item> items);
     // Rows at `positions` of `store`.
     NativeSearchRowList(std::shared_ptr<const NativeSearchRowStore> store,
@@ -201,7 +225,11 @@ public:
         Element operator*() const;
         Arrow operator->() const { return {**this}; }
         const_iterator& operator++();
-        const_iterator operator++(int) { const_iterator old = *this; ++*this; return old; }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
             return a.match_ == b.match_ && a.entry_ == b.entry_;
         }
@@ -209,7 +237,7 @@ public:
     private:
         friend class NativeSearchReasonMap;
         const NativeSearchReasonMap* map_ = nullptr;
-        std::size_t match_ = 0;   // matched sounds: the index into the matches
+        std::size_t match_ = 0;     // matched sounds: the index into the matches
         Map::const_iterator entry_; // a map of its own: the element
         void skipHidden();
     };
@@ -217,7 +245,7 @@ public:
 
     NativeSearchReasonMap() = default;
     // The reasons of a map of lists (rows made from items).
-    NativeSearchReasonMap(Map reasons); // NOLINT: a plain map of reasons reads as one
+    NativeSearchReasonMap(Map reasons); // implicit: a plain map of reasons reads as one
     // The reasons of `matches` (their `reasons`; none while browsing), whose entries are the positions
     // of `store` (or, with `byMatch`, whose k-th match has the store's k-th match id).
     NativeSearchReasonMap(std::shared_ptr<const NativeSearchRowStore> store,
@@ -275,12 +303,18 @@ public:
         Element operator*() const { return {map_->rows_[row_].id, static_cast<int>(row_)}; }
         Arrow operator->() const { return {**this}; }
         const_iterator& operator++();
-        const_iterator operator++(int) { const_iterator old = *this; ++*this; return old; }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
         friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.row_ == b.row_; }
 
     private:
         friend class NativeSearchPositionMap;
-        const_iterator(const NativeSearchPositionMap* map, std::size_t row) : map_(map), row_(row) {}
+        const_iterator(const NativeSearchPositionMap* map, std::size_t row)
+            : map_(map)
+            , row_(row) {}
         const NativeSearchPositionMap* map_ = nullptr;
         std::size_t row_ = 0;
         void skipRepeated();

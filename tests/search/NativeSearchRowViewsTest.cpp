@@ -44,14 +44,16 @@ void expectSameAnswers(const NativeSearchRows& a, const NativeSearchRows& b,
     for (const NativeSearchEntry& entry : entries) {
         const auto reasonsA = a.reasons.find(entry.id());
         const auto reasonsB = b.reasons.find(entry.id());
-        ASSERT_EQ(reasonsA == a.reasons.end(), reasonsB == b.reasons.end()) << label << " " << entry.item.name;
+        ASSERT_EQ(reasonsA == a.reasons.end(), reasonsB == b.reasons.end())
+            << label << " " << entry.item.name;
         if (reasonsA != a.reasons.end()) {
             EXPECT_EQ(reasonsA->first, entry.id());
             EXPECT_EQ(reasonsA->second, reasonsB->second) << label << " " << entry.item.name;
         }
         const auto rowA = a.positionsByID.find(entry.id());
         const auto rowB = b.positionsByID.find(entry.id());
-        ASSERT_EQ(rowA == a.positionsByID.end(), rowB == b.positionsByID.end()) << label << " " << entry.item.name;
+        ASSERT_EQ(rowA == a.positionsByID.end(), rowB == b.positionsByID.end())
+            << label << " " << entry.item.name;
         if (rowA != a.positionsByID.end()) {
             EXPECT_EQ(rowA->second, rowB->second) << label;
             EXPECT_EQ(a.rows[static_cast<std::size_t>(rowA->second)].id, entry.id()) << label;
@@ -65,8 +67,8 @@ void expectSameAnswers(const NativeSearchRows& a, const NativeSearchRows& b,
 }
 
 TEST(NativeSearchRowViews, reasonSetsGiveBackExactlyTheListsTheyWereMadeFrom) {
-    const Labels all = {"Audio", "Exact phrase", "Meaning", "Name", "Partial word",
-                        "Pool", "Sounds like", "Tag", "Typo match"};
+    const Labels all = {"Audio", "Exact phrase", "Meaning", "Name",      "Partial word",
+                        "Pool",  "Sounds like",  "Tag",     "Typo match"};
     const std::optional<NativeSearchReasonSet> every = NativeSearchReasonSet::of(all);
     ASSERT_TRUE(every);
     EXPECT_EQ(every->labels(), all);
@@ -78,10 +80,10 @@ TEST(NativeSearchRowViews, reasonSetsGiveBackExactlyTheListsTheyWereMadeFrom) {
         {{}, true},
         {{"Name"}, true},
         {{"Meaning", "Name", "Sounds like"}, true},
-        {{"Name", "Meaning"}, false},     // not ascending: a set would reorder it
-        {{"Name", "Name"}, false},        // repeated
-        {{"name"}, false},                // another spelling
-        {{"Name", "tag: door"}, false},   // a label matching never gives
+        {{"Name", "Meaning"}, false},   // not ascending: a set would reorder it
+        {{"Name", "Name"}, false},      // repeated
+        {{"name"}, false},              // another spelling
+        {{"Name", "tag: door"}, false}, // a label matching never gives
     };
     for (const Case& c : cases) {
         const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(c.labels);
@@ -96,8 +98,8 @@ TEST(NativeSearchRowViews, rowsOverSharedEntriesAnswerAsRowsOfCopiedItems) {
     // The same queries ranked three ways: the items copied (no shared list), rows into the shared list
     // found by a map of their own, and rows into the shared list found through the table's id index.
     ThreadPool pool(8);
-    const auto entries = std::make_shared<const std::vector<NativeSearchEntry>>(
-        search_fixture::makeEntries(6'000, 17, &pool));
+    const auto entries =
+        std::make_shared<const std::vector<NativeSearchEntry>>(search_fixture::makeEntries(6'000, 17, &pool));
     const auto table = NativeSearchTable::make(*entries, &pool);
     ASSERT_TRUE(table->ids());
     NativeSearchRankingEnvironment copied{.pool = &pool, .processors = 8};
@@ -119,7 +121,8 @@ TEST(NativeSearchRowViews, rowsOverSharedEntriesAnswerAsRowsOfCopiedItems) {
         for (const char* mode : {"", "name", "keyword"}) {
             for (const bool withMeaning : {false, true}) {
                 for (const NativeSearchSelection* selection : selections) {
-                    const std::string label = std::string(query) + " " + mode + (withMeaning ? " meaning" : "") +
+                    const std::string label = std::string(query) + " " + mode +
+                                              (withMeaning ? " meaning" : "") +
                                               (selection == &scoped ? " scoped" : "");
                     const NativeSearchPlan plan = planOf(query, mode);
                     const NativeSearchScores& scores = withMeaning ? meaning : none;
@@ -144,7 +147,8 @@ TEST(NativeSearchRowViews, rowsOverSharedEntriesAnswerAsRowsOfCopiedItems) {
 
 TEST(NativeSearchRowViews, rowsKeepTheirEntriesAliveAndCutsShareWhatTheyFound) {
     ThreadPool pool(4);
-    auto entries = std::make_shared<const std::vector<NativeSearchEntry>>(search_fixture::makeEntries(2'000, 5));
+    auto entries =
+        std::make_shared<const std::vector<NativeSearchEntry>>(search_fixture::makeEntries(2'000, 5));
     const auto table = NativeSearchTable::make(*entries);
     NativeSearchRankingEnvironment environment{.pool = &pool, .processors = 4, .table = table.get()};
     environment.entries = entries;
@@ -192,8 +196,10 @@ TEST(NativeSearchRowViews, soundsSharingAnIdAreAnsweredByTheirFirstRowAndFirstMa
     NativeSearchRankingEnvironment copied{.processors = 1};
     NativeSearchRankingEnvironment indexed{.processors = 1, .table = table.get()};
     indexed.entries = entries;
-    const NativeSearchRows a = computeSearchRows(*entries, planOf("door"), {}, {}, nullptr, {}, true, {}, copied);
-    const NativeSearchRows b = computeSearchRows(*entries, planOf("door"), {}, {}, nullptr, {}, true, {}, indexed);
+    const NativeSearchRows a =
+        computeSearchRows(*entries, planOf("door"), {}, {}, nullptr, {}, true, {}, copied);
+    const NativeSearchRows b =
+        computeSearchRows(*entries, planOf("door"), {}, {}, nullptr, {}, true, {}, indexed);
     expectSameAnswers(a, b, *entries, "shared id");
     const std::string& id = (*entries)[doors[0]].id();
     std::size_t firstRow = a.rows.size();
@@ -213,12 +219,14 @@ TEST(NativeSearchRowViews, soundsSharingAnIdAreAnsweredByTheirFirstRowAndFirstMa
 
 TEST(NativeSearchRowViews, reasonsOfEveryKindCompareByValue) {
     // The same reasons from a plain map, from matches with label sets and from a list no set gives back.
-    const auto entries = std::make_shared<const std::vector<NativeSearchEntry>>(search_fixture::makeEntries(4, 1));
+    const auto entries =
+        std::make_shared<const std::vector<NativeSearchEntry>>(search_fixture::makeEntries(4, 1));
     auto matches = std::make_shared<NativeSearchMatches>();
     matches->entries = {1, 3};
     matches->reasons = {*NativeSearchReasonSet::of({"Name", "Tag"}), NativeSearchReasonSet()};
     matches->otherReasons[1] = {"tag: door", "Name"};
-    const auto store = std::make_shared<const NativeSearchRowStore>(entries, NativeSearchIDIndex::make(*entries));
+    const auto store =
+        std::make_shared<const NativeSearchRowStore>(entries, NativeSearchIDIndex::make(*entries));
     const NativeSearchReasonMap fromMatches(store, matches, false);
     const NativeSearchReasonMap fromMap(NativeSearchReasonMap::Map{
         {(*entries)[1].id(), {"Name", "Tag"}}, {(*entries)[3].id(), {"tag: door", "Name"}}});
@@ -228,8 +236,8 @@ TEST(NativeSearchRowViews, reasonsOfEveryKindCompareByValue) {
     EXPECT_THROW(fromMatches.at((*entries)[2].id()), std::out_of_range);
     EXPECT_TRUE(fromMatches == fromMap);
     EXPECT_TRUE(fromMap == fromMatches);
-    const NativeSearchReasonMap other(NativeSearchReasonMap::Map{{(*entries)[1].id(), {"Name"}},
-                                                                  {(*entries)[3].id(), {"tag: door", "Name"}}});
+    const NativeSearchReasonMap other(NativeSearchReasonMap::Map{
+        {(*entries)[1].id(), {"Name"}}, {(*entries)[3].id(), {"tag: door", "Name"}}});
     EXPECT_FALSE(fromMatches == other);
     EXPECT_TRUE(NativeSearchReasonMap() == NativeSearchReasonMap(NativeSearchReasonMap::Map{}));
 }
