@@ -87,11 +87,7 @@ struct Page {
         model->setSelection(order, std::set<std::string>(order.begin(), order.end()));
         page = std::make_unique<zav::NativeExplorerController>(*model, queue);
         // The rows come published in the search's place, as the library is large enough to be searched.
-        rows.rows = items;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            rows.positionsByID[items[index].id] = static_cast<int>(index);
-        }
-        rows.closeMatch = true;
+        rows = zav::makeSearchRows(items, nullptr, {});
         model->setQuery("door");
         page->setSearchSource(
             {[this](const std::optional<std::string>&, bool, bool) { return &rows; }, [] { return false; }});

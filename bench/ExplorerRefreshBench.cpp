@@ -56,12 +56,11 @@ std::vector<zav::LibrarySnapshot::Item> library() {
 }
 
 zav::NativeSearchRows rowsOf(const std::vector<zav::LibrarySnapshot::Item>& items) {
-    zav::NativeSearchRows rows;
-    rows.rows = items;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        rows.positionsByID[items[index].id] = static_cast<int>(index);
-        rows.reasons[items[index].id] = {"name"};
+    zav::NativeSearchReasonMap::Map reasons;
+    for (const zav::LibrarySnapshot::Item& item : items) {
+        reasons[item.id] = {"name"};
     }
+    zav::NativeSearchRows rows = zav::makeSearchRows(items, nullptr, std::move(reasons));
     rows.matchCount = 3'000;
     rows.similarCount = 5'000;
     rows.closeMatch = true;

@@ -66,6 +66,7 @@ void BM_RankingsAlone(benchmark::State& benchState) {
     const auto tableJob = model.searchTable();
     library.finish(tableJob);
     NativeSearchRankingEnvironment environment;
+    environment.entries = entries;
     if (benchState.range(1) != 0) {
         environment.table = tableJob.result().get();
     }
@@ -101,6 +102,7 @@ void BM_OneQuery(benchmark::State& benchState) {
     auto& model = *library.model;
     const auto entries = model.searchEntries().result();
     NativeSearchRankingEnvironment environment;
+    environment.entries = entries;
     if (benchState.range(1) != 0) {
         environment.table = model.searchTable().result().get();
     }

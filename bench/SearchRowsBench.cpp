@@ -135,7 +135,7 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
             auto result = std::make_shared<NativeSearchRows>(
                 computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
                                   withScores ? &assessment : nullptr, audioScope, true, {}, environment));
-            benchmark::DoNotOptimize(result->rows.data());
+            benchmark::DoNotOptimize(result->rows.size());
             matched = result->matches ? result->matches->entries.size() : 0;
             const std::size_t shown = result->rows.size();
             // The rows a keystroke replaces are freed on the pool, as the library model frees them.

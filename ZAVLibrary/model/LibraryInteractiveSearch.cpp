@@ -155,8 +155,9 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     NativeSearchRankingEnvironment environment;
     environment.pool = &run.workers.threadPool();
     environment.table = table.get();
+    environment.entries = entries;
     if (run.expandedQuery.empty()) {
-        NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop);
+        NativeSearchRows rows = browseSearchRows(*entries, run.selection, stop, entries);
         if (!run.key.byName) {
             return {std::move(rows), {}};
         }

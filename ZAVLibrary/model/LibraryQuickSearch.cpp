@@ -73,7 +73,7 @@ NativeSearchRows titleOrderRows(std::span<const NativeSearchEntry> entries, int 
 } // namespace
 
 NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& search,
-                                                            std::span<const NativeSearchEntry> entries,
+                                                            const LibrarySearch::SharedEntries& entries,
                                                             const NativeSearchTable* table,
                                                             const NativeSearchScores& meaning,
                                                             const NativeAudioSearch::Assessment* assessment,
@@ -84,9 +84,11 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     const NativeQueryInterpretation byMeaningPlan =
         interpretTranslatedQuery(search.query, search.expandedQuery, search.configuration, noRules);
     const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
+    // The rows point into the shared entries; the cut rows share them too.
     NativeSearchRankingEnvironment environment;
+    environment.entries = entries;
     environment.table = table;
-    NativeSearchRows byMeaning = computeSearchRows(entries, byMeaningPlan.plan, meaning, scope, assessment,
+    NativeSearchRows byMeaning = computeSearchRows(*entries, byMeaningPlan.plan, meaning, scope, assessment,
                                                    audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
@@ -97,7 +99,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     const NativeQueryInterpretation byNamePlan =
         interpretSearchQuery(search.query, byNameOnly, *search.rules);
     NativeSearchRows byName =
-        computeSearchRows(entries, byNamePlan.plan, noScores, scope, nullptr, {}, false, stop, environment);
+        computeSearchRows(*entries, byNamePlan.plan, noScores, scope, nullptr, {}, false, stop, environment);
     return {truncateSearchRows(byMeaning, search.limit), truncateSearchRows(byName, search.limit)};
 }
 
@@ -155,13 +157,15 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
 
         // Scope and interpret off the main thread; an empty query is answered there in title order.
         struct Prepared {
-            std::optional<std::vector<NativeSearchEntry>> scoped;
+            LibrarySearch::SharedEntries scoped; // none: all entries
             std::optional<NativeSearchResultSets> titleOrder;
             NativeQueryInterpretation interpretation;
         };
         auto scopeAndInterpret = [search, stop] {
             Prepared made;
-            made.scoped = scopedEntries(*search->entries, search->pool, search->sounds);
+            if (auto scoped = scopedEntries(*search->entries, search->pool, search->sounds)) {
+                made.scoped = std::make_shared<const std::vector<NativeSearchEntry>>(std::move(*scoped));
+            }
             if (stop.stop_requested()) {
                 throw CancellationError();
             }
@@ -209,8 +213,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
             }
             auto rank = [search, prepared, meaning = std::move(meaning), assessment = std::move(assessment),
                          stop]() mutable {
-                const std::span<const NativeSearchEntry> entries =
-                    prepared->scoped ? *prepared->scoped : *search->entries;
+                const LibrarySearch::SharedEntries& entries = prepared->scoped ? prepared->scoped : search->entries;
                 if (assessment && !prepared->scoped) {
                     // z-scores read by entry position (made once per entry list and state of the index).
                     assessment->readFor(search->entries, &ThreadPool::shared());

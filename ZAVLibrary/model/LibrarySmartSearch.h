@@ -263,7 +263,7 @@ private:
                                                              Executor* background);
     // `table` is the table of exactly `entries`, or none.
     static NativeSearchResultSets computeQuickRows(const QuickSearch& search,
-                                                   std::span<const NativeSearchEntry> entries,
+                                                   const std::shared_ptr<const std::vector<NativeSearchEntry>>& entries,
                                                    const NativeSearchTable* table,
                                                    const NativeSearchScores& meaning,
                                                    const NativeAudioSearch::Assessment* assessment,

@@ -377,7 +377,7 @@ void NativeQuickSearch::applyPreparedResults() {
     const bool byName =
         stored != nullptr && stored->is_string() && stored->get_ref<const std::string&>() == "name";
     const NativeSearchRows& set = byName ? preparedResults_->name : preparedResults_->meaning;
-    content_.results = set.rows;
+    content_.results = set.rows.items();
     const bool closeBefore = content_.closeMatch;
     if (preparedQuery_.empty()) {
         content_.matchCount.reset();

@@ -154,14 +154,6 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
 
 } // namespace
 
-const std::vector<std::string>* NativeSearchMatches::reasonsOf(std::uint32_t entryIndex) const {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), entryIndex);
-    if (found == entries.end() || *found != entryIndex || reasons.empty()) {
-        return nullptr;
-    }
-    return &reasons[static_cast<std::size_t>(found - entries.begin())];
-}
-
 std::vector<LibrarySnapshot::Item>
 NativeSearchRows::poolItems(std::string_view pool, std::span<const NativeSearchEntry> entries) const {
     std::vector<LibrarySnapshot::Item> items;
@@ -190,18 +182,24 @@ bool NativeSearchRows::operator==(const NativeSearchRows& other) const {
            similarCount == other.similarCount;
 }
 
-NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
-                                std::shared_ptr<const NativeSearchMatches> matches,
-                                std::unordered_map<std::string, std::vector<std::string>> reasons) {
-    NativeSearchRows result;
-    result.positionsByID.reserve(items.size());
+namespace {
+
+int distinctPacks(const NativeSearchRowList& rows) {
     std::unordered_set<std::string_view> packs;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        result.positionsByID.try_emplace(items[index].id, static_cast<int>(index));
-        packs.insert(items[index].pack);
+    for (const LibrarySnapshot::Item& item : rows) {
+        packs.insert(item.pack);
     }
-    result.packCount = static_cast<int>(packs.size());
-    result.rows = std::move(items);
+    return static_cast<int>(packs.size());
+}
+
+} // namespace
+
+NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
+                                std::shared_ptr<const NativeSearchMatches> matches, NativeSearchReasonMap reasons) {
+    NativeSearchRows result;
+    result.rows = NativeSearchRowList(std::move(items));
+    result.positionsByID = NativeSearchPositionMap(result.rows);
+    result.packCount = distinctPacks(result.rows);
     result.matches = std::move(matches);
     result.reasons = std::move(reasons);
     result.closeMatch = true;
@@ -646,10 +644,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
-    // The matches are entry indices with the reasons moved in; nothing of an entry is copied here.
+    // The matches are entry indices with their reasons as label sets; nothing of an entry is copied
+    // here. Each chunk frees its kept reason lists itself, on its own thread.
     auto matches = std::make_shared<NativeSearchMatches>();
     matches->entries.resize(keptCount);
     matches->reasons.resize(keptCount);
+    std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(keptByChunk.size());
     std::vector<Candidate> candidates(candidateStart.back());
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
@@ -663,10 +663,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                            one.textScore};
             }
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
-            matches->reasons[matched] = std::move(one.reasons);
+            if (const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(one.reasons)) {
+                matches->reasons[matched] = *set;
+            } else {
+                otherByChunk[chunk].emplace_back(matched, std::move(one.reasons));
+            }
             ++matched;
         }
+        std::vector<Kept>().swap(keptByChunk[chunk]);
     });
+    for (auto& other : otherByChunk) {
+        for (auto& [matched, reasons] : other) {
+            matches->otherReasons.emplace(matched, std::move(reasons));
+        }
+    }
     {
         // Every pool's lists in chunk order (which is entry order), by pool id in the map's order; each
         // pool's id is made once, and the pools' lists are joined in parallel.
@@ -748,63 +758,45 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
-    // Only the rows shown get records: their items, their reasons and their positions (the same records
-    // makeSearchRows makes from the items). Each chunk of rows copies its items and makes its own map
-    // entries (the ids, the reason lists) in parallel; the entries then move into the result's maps chunk
-    // by chunk, which allocates and copies nothing, the reasons on one thread and the positions on another.
-    // On one processor the one chunk's maps are the result's.
-    const std::size_t rowChunk =
-        activeProcessors(environment) > 1 ? 256 : std::max<std::size_t>(1, candidates.size());
-    const std::size_t rowChunks = (candidates.size() + rowChunk - 1) / rowChunk;
-    struct RowRecords {
-        std::unordered_map<std::string, std::vector<std::string>> reasons;
-        std::unordered_map<std::string, int> positions;
-        std::unordered_set<std::string_view> packs;
-    };
-    std::vector<RowRecords> recordsByChunk(rowChunks);
-    NativeSearchRows result;
-    result.rows.resize(candidates.size());
-    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
-        RowRecords& records = recordsByChunk[chunk];
-        const std::size_t begin = chunk * rowChunk;
-        const std::size_t end = std::min(begin + rowChunk, candidates.size());
-        records.reasons.reserve(end - begin);
-        records.positions.reserve(end - begin);
-        for (std::size_t index = begin; index < end; ++index) {
-            const Candidate& candidate = candidates[index];
-            const LibrarySnapshot::Item& item = candidate.row.entry->item;
-            result.rows[index] = item;
-            records.reasons.try_emplace(candidate.row.entry->id(), matches->reasons[candidate.matched]);
-            records.positions.try_emplace(item.id, static_cast<int>(index));
-            records.packs.insert(item.pack);
+    // The rows are the positions of the shown entries; the items stay in the entries, which the rows
+    // keep alive when the caller shares them. Otherwise the shown rows' items and the matched sounds'
+    // ids are copied.
+    const bool shared = environment.entries && environment.entries->data() == entries.data() &&
+                        environment.entries->size() == entries.size();
+    std::shared_ptr<const NativeSearchRowStore> store;
+    if (shared) {
+        store = std::make_shared<const NativeSearchRowStore>(
+            environment.entries, table != nullptr ? table->ids() : std::shared_ptr<const NativeSearchIDIndex>());
+    } else {
+        std::vector<LibrarySnapshot::Item> items;
+        items.reserve(candidates.size());
+        for (const Candidate& candidate : candidates) {
+            items.push_back(candidate.row.entry->item);
         }
-    });
-    if (rowChunks == 1) {
-        result.reasons = std::move(recordsByChunk.front().reasons);
-        result.positionsByID = std::move(recordsByChunk.front().positions);
-        result.packCount = static_cast<int>(recordsByChunk.front().packs.size());
+        std::vector<std::string> ids;
+        ids.reserve(matches->entries.size());
+        for (const std::uint32_t index : matches->entries) {
+            ids.push_back(entries[index].id());
+        }
+        store = std::make_shared<const NativeSearchRowStore>(std::move(items), std::move(ids));
     }
-    pool.parallelFor(rowChunks > 1 ? 2 : 0, [&](std::size_t task) {
-        if (task == 0) {
-            result.reasons.reserve(candidates.size());
-            for (RowRecords& records : recordsByChunk) {
-                while (!records.reasons.empty()) {
-                    // An id already there came from an earlier row, which wins as with try_emplace.
-                    result.reasons.insert(records.reasons.extract(records.reasons.begin()));
-                }
-            }
-        } else {
-            result.positionsByID.reserve(candidates.size());
-            std::unordered_set<std::string_view> packs;
-            for (RowRecords& records : recordsByChunk) {
-                while (!records.positions.empty()) {
-                    result.positionsByID.insert(records.positions.extract(records.positions.begin()));
-                }
-                packs.insert(records.packs.begin(), records.packs.end());
-            }
-            result.packCount = static_cast<int>(packs.size());
+    std::shared_ptr<std::vector<std::uint32_t>> positions;
+    if (shared) {
+        positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
+    }
+    std::unordered_set<std::string_view> packs;
+    for (std::size_t row = 0; row < candidates.size(); ++row) {
+        const Candidate& candidate = candidates[row];
+        if (positions) {
+            (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
         }
-    });
+        packs.insert(candidate.row.entry->item.pack);
+    }
+    NativeSearchRows result;
+    result.rows = NativeSearchRowList(store, std::move(positions));
+    result.positionsByID = NativeSearchPositionMap(result.rows);
+    result.packCount = static_cast<int>(packs.size());
+    result.reasons = NativeSearchReasonMap(store, matches, !shared);
     result.matches = std::move(matches);
     result.closeMatch = true;
 
@@ -828,7 +820,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
 }
 
 NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
-                                  const NativeSearchSelection& selection, std::stop_token stop) {
+                                  const NativeSearchSelection& selection, std::stop_token stop,
+                                  const NativeSharedSearchEntries& shared) {
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
     auto matches = std::make_shared<NativeSearchMatches>();
     matches->entries.reserve(entries.size());
@@ -852,12 +845,27 @@ NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
         rows = std::move(sorted);
     }
     stopWhenCancelled(stop);
-    std::vector<LibrarySnapshot::Item> items;
-    items.reserve(rows.size());
-    for (const SearchRankedRow& row : rows) {
-        items.push_back(row.entry->item);
+    if (!shared || shared->data() != entries.data() || shared->size() != entries.size()) {
+        std::vector<LibrarySnapshot::Item> items;
+        items.reserve(rows.size());
+        for (const SearchRankedRow& row : rows) {
+            items.push_back(row.entry->item);
+        }
+        return makeSearchRows(std::move(items), std::move(matches), {});
     }
-    return makeSearchRows(std::move(items), std::move(matches), {});
+    auto positions = std::make_shared<std::vector<std::uint32_t>>();
+    positions->reserve(rows.size());
+    for (const SearchRankedRow& row : rows) {
+        positions->push_back(static_cast<std::uint32_t>(row.entry - entries.data()));
+    }
+    NativeSearchRows result;
+    result.rows = NativeSearchRowList(std::make_shared<const NativeSearchRowStore>(shared, nullptr),
+                                      std::move(positions));
+    result.positionsByID = NativeSearchPositionMap(result.rows);
+    result.packCount = distinctPacks(result.rows);
+    result.matches = std::move(matches);
+    result.closeMatch = true;
+    return result;
 }
 
 } // namespace zav

@@ -4,12 +4,12 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
+#include "search/NativeSearchRowViews.h"
 #include "search/NativeSearchScopes.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,32 +30,17 @@ class NativeSearchTable;
 class SoundClassVocabulary;
 class ThreadPool;
 
-// Every sound one search matched, before the scope filter, as indices into the entries the search ran
-// over. Made once per search and shared read-only by every copy of its rows.
-struct NativeSearchMatches {
-    std::vector<std::uint32_t> entries; // the matched entries, ascending (entry order)
-    // The reason labels of each matched entry, parallel to `entries`; empty when the rows carry no
-    // reasons (browsing).
-    std::vector<std::vector<std::string>> reasons;
-    // Pool id -> the matched entries whose pool it is, ascending.
-    std::map<std::string, std::vector<std::uint32_t>> pools;
-
-    // The reason labels of the entry at `entryIndex`; null when it did not match or carries none.
-    const std::vector<std::string>* reasonsOf(std::uint32_t entryIndex) const;
-
-    bool operator==(const NativeSearchMatches&) const = default;
-};
-
-// The rows of one search.
+// The rows of one search. The rows, their reasons and their positions are views over the entries the
+// search ran over (kept alive by the rows) or over items of their own; copies share them.
 struct NativeSearchRows {
-    std::vector<LibrarySnapshot::Item> rows; // the sounds to show, in display order
+    NativeSearchRowList rows; // the sounds to show, in display order
     // Every sound that matched, by entry index (none for rows made from items alone).
     std::shared_ptr<const NativeSearchMatches> matches;
-    // The reason labels of the sounds in `rows`, by sound id (empty when browsing).
-    std::unordered_map<std::string, std::vector<std::string>> reasons;
-    std::unordered_map<std::string, int> positionsByID; // index of each row in `rows`
-    int packCount = 0;                                  // distinct packs among `rows`
-    bool closeMatch = false;                            // some row is a close match
+    // The reason labels of every matched sound, also outside the scope, by sound id (empty when browsing).
+    NativeSearchReasonMap reasons;
+    NativeSearchPositionMap positionsByID; // index of each row in `rows`
+    int packCount = 0;                     // distinct packs among `rows`
+    bool closeMatch = false;               // some row is a close match
     std::optional<int> matchCount;   // blended ranking only: leading rows that are close matches
     std::optional<int> similarCount; // blended ranking only: rows after those that are similar sounds
 
@@ -88,12 +73,15 @@ struct NativeSearchRankingEnvironment {
     // The table made from exactly the entries ranked (NativeSearchTable::make); none, or one of another
     // size, reads every sound's texts and words from its entry instead.
     const NativeSearchTable* table = nullptr;
+    // The shared list the entries ranked are (the same data and size): the rows then point into it
+    // instead of copying the items of the sounds they hold. None: the items are copied.
+    NativeSharedSearchEntries entries = {};
 };
 
 // Rows from items in display order: positions and pack count computed, close match true, no counts.
 NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
                                 std::shared_ptr<const NativeSearchMatches> matches,
-                                std::unordered_map<std::string, std::vector<std::string>> reasons);
+                                NativeSearchReasonMap reasons);
 
 // One match slot per entry, in entry order (no meaning score, text required), scored in
 // max(1, min(n / 256, 2 x processors)) chunks that each write only their own slots.
@@ -121,8 +109,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                    const NativeSearchRankingEnvironment& environment = {});
 
 // The rows of an empty query: every entry in scope, in library order unless the scope or a table sort
-// orders them.
+// orders them. With `shared` (the list `entries` is) the rows point into it instead of copying items.
 NativeSearchRows browseSearchRows(std::span<const NativeSearchEntry> entries,
-                                  const NativeSearchSelection& selection, std::stop_token stop = {});
+                                  const NativeSearchSelection& selection, std::stop_token stop = {},
+                                  const NativeSharedSearchEntries& shared = {});
 
 } // namespace zav

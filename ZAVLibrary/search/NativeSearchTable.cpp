@@ -3,6 +3,7 @@
 #include "platform/ThreadPool.h"
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
+#include "search/NativeSearchIDIndex.h"
 #include "search/SearchText.h"
 
 #include <algorithm>
@@ -157,6 +158,7 @@ std::shared_ptr<const NativeSearchTable> NativeSearchTable::make(std::span<const
     table->slices_.resize(sliceCountFor(entries.size()));
     forEachSlice(table->slices_.size(), pool,
                  [&](std::size_t slice) { table->slices_[slice] = makeSlice(sliceEntries(entries, slice)); });
+    table->ids_ = NativeSearchIDIndex::make(entries);
     return table;
 }
 
@@ -179,6 +181,15 @@ NativeSearchTable::update(const std::shared_ptr<const NativeSearchTable>& previo
     forEachSlice(rebuilt.size(), pool, [&](std::size_t at) {
         table->slices_[rebuilt[at]] = makeSlice(sliceEntries(entries, rebuilt[at]));
     });
+    // The id index stays while every changed sound keeps its id (the others are unchanged).
+    const bool idsKept = table->ids_ && table->ids_->unique() &&
+                         std::all_of(changed.begin(), changed.end(), [&](std::uint32_t position) {
+                             return position >= entries.size() ||
+                                    table->ids_->find(entries[position].id(), entries) == position;
+                         });
+    if (!idsKept) {
+        table->ids_ = NativeSearchIDIndex::make(entries);
+    }
     return table;
 }
 

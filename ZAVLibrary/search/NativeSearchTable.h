@@ -22,6 +22,7 @@
 namespace zav {
 
 struct NativeSearchEntry;
+class NativeSearchIDIndex;
 class ThreadPool;
 
 class NativeSearchTable {
@@ -75,11 +76,15 @@ public:
     // Bytes held by the slices (their arrays and word texts).
     std::size_t bytes() const;
 
+    // Sound id -> position in the entries the table was made from, for the by-id questions of rows.
+    const std::shared_ptr<const NativeSearchIDIndex>& ids() const { return ids_; }
+
 private:
     static std::shared_ptr<const Slice> makeSlice(std::span<const NativeSearchEntry> entries);
 
     std::vector<std::shared_ptr<const Slice>> slices_;
     std::size_t size_ = 0;
+    std::shared_ptr<const NativeSearchIDIndex> ids_;
 };
 
 // What one query asks of the words of every sound, each question for up to 32 query words: is a word a

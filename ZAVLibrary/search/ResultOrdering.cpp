@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include <iterator>
@@ -277,9 +278,17 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
 
 NativeSearchRows truncateSearchRows(const NativeSearchRows& rows, int limit) {
     const std::size_t kept = limit <= 0 ? 0 : std::min(rows.rows.size(), static_cast<std::size_t>(limit));
-    std::vector<LibrarySnapshot::Item> items(rows.rows.begin(),
-                                             rows.rows.begin() + static_cast<std::ptrdiff_t>(kept));
-    NativeSearchRows result = makeSearchRows(std::move(items), rows.matches, rows.reasons);
+    // The kept rows share the whole set's store, positions, matches and reasons.
+    NativeSearchRows result;
+    result.rows = rows.rows.first(kept);
+    result.positionsByID = NativeSearchPositionMap(result.rows, rows.positionsByID);
+    std::unordered_set<std::string_view> packs;
+    for (const LibrarySnapshot::Item& item : result.rows) {
+        packs.insert(item.pack);
+    }
+    result.packCount = static_cast<int>(packs.size());
+    result.matches = rows.matches;
+    result.reasons = rows.reasons;
     result.closeMatch = rows.closeMatch;
     const int keptCount = static_cast<int>(kept);
     if (rows.matchCount) {

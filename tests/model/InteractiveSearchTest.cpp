@@ -23,7 +23,7 @@ protected:
     std::vector<std::string> rowNames(bool byName) {
         const NativeSearchRows* rows = model->interactiveResults(std::nullopt, true, byName);
         EXPECT_NE(rows, nullptr);
-        return rows == nullptr ? std::vector<std::string>{} : names(rows->rows);
+        return rows == nullptr ? std::vector<std::string>{} : names(rows->rows.items());
     }
 };
 

@@ -77,7 +77,7 @@ TEST_F(SearchOutcomesTest, aNearSynonymFindsTheSoundsByMeaningAsCloseMatches) {
     ASSERT_TRUE(model->librarySearch().semanticScores) << "the meaning search answered";
     EXPECT_TRUE(rows.closeMatch);
     const auto close = closeMatches(rows);
-    ASSERT_GE(close.size(), 3u) << ::testing::PrintToString(names(rows.rows));
+    ASSERT_GE(close.size(), 3u) << ::testing::PrintToString(names(rows.rows.items()));
     for (std::size_t index = 0; index < 3; ++index) {
         EXPECT_TRUE(close[index].starts_with("Car ")) << "the car sounds come first: " << close[index];
     }
@@ -110,7 +110,7 @@ TEST_F(SearchOutcomesTest, translatedAndTypoHitsAreCloseMatches) {
         std::sort(close.begin(), close.end());
         auto expected = test.expected;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(close, expected) << ::testing::PrintToString(names(rows.rows));
+        EXPECT_EQ(close, expected) << ::testing::PrintToString(names(rows.rows.items()));
         if (test.reason != nullptr) {
             for (const auto& name : test.expected) {
                 const auto reasons = reasonsOf(rows, name);

@@ -172,10 +172,12 @@ public:
 
 NativeSearchRows rowsOf(int count, std::optional<int> matches, std::optional<int> similar,
                         const std::string& prefix) {
-    NativeSearchRows rows;
+    std::vector<LibrarySnapshot::Item> items;
     for (int i = 0; i < count; ++i) {
-        rows.rows.push_back(soundInPool(prefix + std::to_string(i)));
+        items.push_back(soundInPool(prefix + std::to_string(i)));
     }
+    NativeSearchRows rows;
+    rows.rows = std::move(items);
     rows.matchCount = matches;
     rows.similarCount = similar;
     rows.closeMatch = matches.value_or(1) > 0;

@@ -145,7 +145,8 @@ TEST(NativeSearchRanking, scopesFilterRowsButNotPoolsOrReasons) {
     EXPECT_EQ(rows.matches->entries, (std::vector<std::uint32_t>{0, 1}));
     ASSERT_NE(rows.matches->reasonsOf(1), nullptr) << "the sound outside the scope keeps its reasons";
     EXPECT_EQ(*rows.matches->reasonsOf(1), IDs{"Name"});
-    EXPECT_EQ(rows.reasons.size(), 1u) << "the rows' own reasons are made for the rows shown";
+    EXPECT_EQ(rows.reasons.size(), 2u) << "reasons are kept for every matched sound, in scope or not";
+    EXPECT_EQ(rows.reasons.at(entries[1].id()), IDs{"Name"});
     EXPECT_EQ(rows.poolItems("misc", entries).size(), 2u);
 }
 
@@ -186,7 +187,7 @@ TEST(NativeSearchRanking, blendedWithoutCloseMatchesKeepsThirtySimilarSounds) {
     ASSERT_TRUE(rows.matches);
     EXPECT_EQ(rows.matches->entries.size(), 50u) << "every kept sound, also those cut";
     EXPECT_EQ(rows.matches->reasons.size(), 50u) << "reasons for every kept sound, also those cut";
-    EXPECT_EQ(rows.reasons.size(), 30u);
+    EXPECT_EQ(rows.reasons.size(), 50u) << "also the sounds the cut left out";
 }
 
 TEST(NativeSearchRanking, blendedCloseMatchesLeadAndThirtySimilarSoundsFollow) {
@@ -407,15 +408,17 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
             EXPECT_EQ(d.poolItems(pool, entries), items) << query << " " << pool;
         }
         EXPECT_EQ(d.matches->pools.size(), pools.size()) << query;
-        // The rows' reasons are their matches' reasons.
-        for (const LibrarySnapshot::Item& item : d.rows) {
-            const auto at =
-                static_cast<std::uint32_t>(std::find_if(entries.begin(), entries.end(),
-                                                        [&](const auto& e) { return e.id() == item.id; }) -
-                                           entries.begin());
-            EXPECT_EQ(d.reasons.at(item.id), *d.matches->reasonsOf(at)) << query << " " << item.name;
+        // The reasons by id are the matches' reasons, for every matched sound.
+        std::size_t matched = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (const std::vector<std::string>* reasons = d.matches->reasonsOf(static_cast<std::uint32_t>(i))) {
+                EXPECT_EQ(d.reasons.at(entries[i].id()), *reasons) << query << " " << entries[i].item.name;
+                ++matched;
+            } else {
+                EXPECT_FALSE(d.reasons.contains(entries[i].id())) << query << " " << entries[i].item.name;
+            }
         }
-        EXPECT_EQ(d.reasons.size(), d.rows.size()) << query;
+        EXPECT_EQ(d.reasons.size(), matched) << query;
     }
 }
 

@@ -296,7 +296,7 @@ NativeSearchRows rowsOf(int count, std::optional<int> matchCount, std::optional<
     std::unordered_map<std::string, std::vector<std::string>> reasons;
     for (std::size_t i = 0; i < items.size(); ++i) {
         matches->entries.push_back(static_cast<std::uint32_t>(i));
-        matches->reasons.push_back({"Name"});
+        matches->reasons.push_back(*NativeSearchReasonSet::of({"Name"}));
         matches->pools["misc"].push_back(static_cast<std::uint32_t>(i));
         reasons[items[i].id] = {"Name"};
     }

@@ -730,7 +730,7 @@ void NativeExplorerController::refresh() {
     if (searchOrdered) {
         if (rows != nullptr) {
             rowReasons_ = std::make_shared<const Reasons>(rows->reasons);
-            displayed_ = rows->rows;
+            displayed_ = rows->rows.items();
             insertExplorerGroupRows(displayed_, rows->matchCount, rows->similarCount);
         } else if (!pending) {
             rowReasons_.reset();
@@ -760,14 +760,10 @@ void NativeExplorerController::refresh() {
         sortExplorerRows(displayed_, *sort_, model_);
     }
     // 15.
-    if (searchOrdered && rows != nullptr && resultRowCount() == static_cast<int>(displayed_.size())) {
-        positionsByID_ = rows->positionsByID;
-    } else {
-        positionsByID_.clear();
-        positionsByID_.reserve(displayed_.size());
-        for (std::size_t index = 0; index < displayed_.size(); ++index) {
-            positionsByID_.emplace(displayed_[index].id, static_cast<int>(index));
-        }
+    positionsByID_.clear();
+    positionsByID_.reserve(displayed_.size());
+    for (std::size_t index = 0; index < displayed_.size(); ++index) {
+        positionsByID_.emplace(displayed_[index].id, static_cast<int>(index));
     }
     // 16–17.
     layoutColumns();

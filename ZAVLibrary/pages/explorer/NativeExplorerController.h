@@ -128,7 +128,7 @@ public:
     NativeLibraryModel& model() const { return model_; }
     const std::vector<LibrarySnapshot::Item>& displayed() const { return displayed_; }
     const std::unordered_map<std::string, int>& positionsByID() const { return positionsByID_; }
-    using Reasons = std::unordered_map<std::string, std::vector<std::string>>;
+    using Reasons = NativeSearchReasonMap;
     const Reasons& rowReasons() const;
     const std::map<std::string, DownloadRecord>& downloadRecords() const { return downloadRecords_; }
     const std::string& renderSignature() const { return renderSignature_; }

@@ -145,7 +145,7 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
         ++weak->groupingPasses_;
         if (other == PoolBrowsingMode::folders) {
             const std::vector<LibrarySnapshot::Item> searched =
-                results != nullptr ? results->rows : std::vector<LibrarySnapshot::Item>{};
+                results != nullptr ? results->rows.items() : std::vector<LibrarySnapshot::Item>{};
             const std::vector<LibrarySnapshot::Item>& source = results != nullptr ? searched : model.items();
             std::size_t next = 0;
             while (next < source.size()) {

@@ -341,7 +341,7 @@ void NativeSetupPractice::search(const QString& text) {
             const NativeQueryInterpretation interpretation =
                 interpretSearchQuery(query, configuration_, translationRules_);
             rows_ = computeSearchRows(entries_, interpretation.plan, {}, NativeSearchSelection{}, nullptr, {}, false)
-                        .rows;
+                        .rows.items();
         } catch (const std::exception&) {
             rows_.clear();
         }

@@ -56,7 +56,12 @@ protected:
         model->addTag("door", {items[0].id, items[1].id});
         model->setQuery("door");
         NativeSearchRows rows = searchRows(items, 3, 3);
-        rows.reasons[items[0].id] = {"name", "tag: door"};
+        NativeSearchReasonMap::Map reasons;
+        for (const LibrarySnapshot::Item& item : items) {
+            reasons[item.id] = {"name"};
+        }
+        reasons[items[0].id] = {"name", "tag: door"};
+        rows.reasons = std::move(reasons);
         publish(rows);
     }
 

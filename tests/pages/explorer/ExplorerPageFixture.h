@@ -55,12 +55,11 @@ protected:
     // Search rows over `items` with the given counts.
     static NativeSearchRows searchRows(const std::vector<LibrarySnapshot::Item>& items,
                                        std::optional<int> matchCount, std::optional<int> similarCount) {
-        NativeSearchRows rows;
-        rows.rows = items;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            rows.positionsByID[items[index].id] = static_cast<int>(index);
-            rows.reasons[items[index].id] = {"name"};
+        NativeSearchReasonMap::Map reasons;
+        for (const LibrarySnapshot::Item& item : items) {
+            reasons[item.id] = {"name"};
         }
+        NativeSearchRows rows = makeSearchRows(items, nullptr, std::move(reasons));
         rows.matchCount = matchCount;
         rows.similarCount = similarCount;
         rows.closeMatch = true;
