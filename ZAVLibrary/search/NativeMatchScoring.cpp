@@ -65,32 +65,6 @@ constexpr std::array<Column, 4> kColumns = {{
     {"sounds like", Reason::soundsLike, 1, 3},
 }};
 
-const std::string& columnText(const NativeSearchFields& fields, std::size_t column) {
-    switch (column) {
-    case 0:
-        return fields.name;
-    case 1:
-        return fields.tags;
-    case 2:
-        return fields.category;
-    default:
-        return fields.heard;
-    }
-}
-
-const std::vector<std::string>& columnWords(const NativeSearchFields& fields, std::size_t column) {
-    switch (column) {
-    case 0:
-        return fields.nameWords;
-    case 1:
-        return fields.tagWords;
-    case 2:
-        return fields.categoryWords;
-    default:
-        return fields.heardWords;
-    }
-}
-
 // Whether a text whose pair set is `text` may hold a word whose pair set is `word`.
 bool holdsAllPairs(std::uint64_t text, std::uint64_t word) {
     return (text & word) == word;
@@ -265,7 +239,7 @@ bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& f
     if (answers != nullptr && word.typoBit >= 0) {
         return ((answers->close[column] >> word.typoBit) & 1u) != 0;
     }
-    return closeToSomeWordOfLength(word.text, word.characters, columnWords(fields, column));
+    return closeToSomeWordOfLength(word.text, word.characters, searchColumnWords(fields, column));
 }
 
 SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
@@ -307,7 +281,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                 if (!searched[column]) {
                     continue;
                 }
-                found = matchesWord(source, columnText(fields, column), pairs[column], column, answers) ||
+                found = matchesWord(source, searchColumnText(fields, column), pairs[column], column, answers) ||
                         typoMatch(source, fields, column, answers);
             }
             if (found) {
@@ -324,7 +298,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     for (const std::string& phrase : plan.exact) {
         bool present = false;
         for (std::size_t column = 0; column < 3 && !present; ++column) {
-            present = searched[column] && searchTextContains(columnText(fields, column), phrase);
+            present = searched[column] && searchTextContains(searchColumnText(fields, column), phrase);
         }
         if (!present) {
             return {};
@@ -350,8 +324,8 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             if (!columnAllowed_[column]) {
                 continue;
             }
-            const std::string& text = columnText(fields, column);
-            const std::vector<std::string>& list = columnWords(fields, column);
+            const std::string& text = searchColumnText(fields, column);
+            const std::vector<std::string>& list = searchColumnWords(fields, column);
             // Only a level above the best so far can win; earlier columns win ties.
             int level = 0;
             if (matchesWord(word, text, pairs[column], column, answers)) {

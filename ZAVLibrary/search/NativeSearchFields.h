@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,32 @@ struct NativeSearchFields {
                categoryWords == other.categoryWords && heardWords == other.heardWords;
     }
 };
+
+// The text and the word list of one column of `fields`: 0 name, 1 tags, 2 category, any other heard.
+inline const std::string& searchColumnText(const NativeSearchFields& fields, std::size_t column) {
+    switch (column) {
+    case 0:
+        return fields.name;
+    case 1:
+        return fields.tags;
+    case 2:
+        return fields.category;
+    default:
+        return fields.heard;
+    }
+}
+inline const std::vector<std::string>& searchColumnWords(const NativeSearchFields& fields, std::size_t column) {
+    switch (column) {
+    case 0:
+        return fields.nameWords;
+    case 1:
+        return fields.tagWords;
+    case 2:
+        return fields.categoryWords;
+    default:
+        return fields.heardWords;
+    }
+}
 
 // The pair sets of the texts and words of `fields` (ignoring what `fields.pairs` holds), computed.
 NativeSearchPairs searchPairsOf(const NativeSearchFields& fields);

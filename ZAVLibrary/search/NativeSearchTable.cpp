@@ -12,32 +12,6 @@
 namespace zav {
 namespace {
 
-const std::vector<std::string>& listOf(const NativeSearchFields& fields, std::size_t column) {
-    switch (column) {
-    case 0:
-        return fields.nameWords;
-    case 1:
-        return fields.tagWords;
-    case 2:
-        return fields.categoryWords;
-    default:
-        return fields.heardWords;
-    }
-}
-
-const std::string& textOf(const NativeSearchFields& fields, std::size_t column) {
-    switch (column) {
-    case 0:
-        return fields.name;
-    case 1:
-        return fields.tags;
-    case 2:
-        return fields.category;
-    default:
-        return fields.heard;
-    }
-}
-
 bool isAsciiLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -111,14 +85,14 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
         std::uint8_t mirrored = 0;
         for (std::size_t column = 0; column < kColumns; ++column) {
-            if (wordsMirrorText(textOf(fields, column), listOf(fields, column))) {
+            if (wordsMirrorText(searchColumnText(fields, column), searchColumnWords(fields, column))) {
                 mirrored |= static_cast<std::uint8_t>(1u << column);
             }
         }
         slice->mirrored.push_back(mirrored);
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
-            for (const std::string& word : listOf(fields, column)) {
+            for (const std::string& word : searchColumnWords(fields, column)) {
                 const auto [at, added] = seen.try_emplace(word, static_cast<std::uint32_t>(found.size()));
                 if (added) {
                     found.push_back(word);
