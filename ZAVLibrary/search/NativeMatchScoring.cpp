@@ -175,14 +175,6 @@ int questionBit(std::vector<std::string>& words, std::string_view word) {
     return static_cast<int>(words.size() - 1);
 }
 
-// Only ASCII letters: such a part lies in a text whose words mirror it exactly when it lies in one of the
-// words (see NativeSearchTable::Slice::mirrored).
-bool lettersOnly(std::string_view part) {
-    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
 } // namespace
 
 NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
@@ -199,36 +191,18 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     if (prepared.typoAllowed) {
         prepared.typoBit = questionBit(questions_.close, word);
     }
-    if (lettersOnly(prepared.stem)) {
-        prepared.stemBit = questionBit(questions_.contained, prepared.stem);
-    }
-    if (lettersOnly(word)) {
-        prepared.textBit = questionBit(questions_.contained, word);
-    }
-    if (!word.empty()) {
-        prepared.beginsBit = questionBit(questions_.begun, word);
-    }
     prepared.characters = searchCharacterCount(word);
     prepared.primary = plan_.primaryWords.contains(word);
     prepared.subject = plan_.subjectWords.contains(word);
     return prepared;
 }
 
-bool NativeSearchScorer::contains(std::string_view text, std::string_view part, int bit, std::size_t column,
-                                  const NativeSearchWordAnswers* answers) {
-    if (answers != nullptr && bit >= 0 && ((answers->mirrored >> column) & 1u) != 0) {
-        return ((answers->contains[column] >> bit) & 1u) != 0;
-    }
-    return searchTextContains(text, part);
-}
-
-bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs,
-                                     std::size_t column, const NativeSearchWordAnswers* answers) const {
+bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const {
     if (keyword_) {
-        return holdsAllPairs(pairs, word.textPairs) && contains(text, word.text, word.textBit, column, answers);
+        return holdsAllPairs(pairs, word.textPairs) && searchTextContains(text, word.text);
     }
     return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) &&
-           contains(text, word.stem, word.stemBit, column, answers) && word.pattern->matches(text);
+           searchTextContains(text, word.stem) && word.pattern->matches(text);
 }
 
 bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
@@ -281,7 +255,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                 if (!searched[column]) {
                     continue;
                 }
-                found = matchesWord(source, searchColumnText(fields, column), pairs[column], column, answers) ||
+                found = matchesWord(source, searchColumnText(fields, column), pairs[column]) ||
                         typoMatch(source, fields, column, answers);
             }
             if (found) {
@@ -328,16 +302,14 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             const std::vector<std::string>& list = searchColumnWords(fields, column);
             // Only a level above the best so far can win; earlier columns win ties.
             int level = 0;
-            if (matchesWord(word, text, pairs[column], column, answers)) {
+            if (matchesWord(word, text, pairs[column])) {
                 level = 3;
                 patternInText = patternInText || column < 3;
             } else if (column != 3 && bestLevel < 2 &&
                        ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
-                         contains(text, word.text, word.textBit, column, answers)) ||
+                         searchTextContains(text, word.text)) ||
                         (holdsAllPairs(firstPairs[column], word.firstPair) &&
-                         (answers != nullptr && word.beginsBit >= 0
-                              ? ((answers->begins[column] >> word.beginsBit) & 1u) != 0
-                              : someWordBeginsWith(list, word.text))))) {
+                         someWordBeginsWith(list, word.text)))) {
                 level = 2;
             } else if (column != 3 && bestLevel < 1 && typoMatch(word, fields, column, answers)) {
                 level = 1;

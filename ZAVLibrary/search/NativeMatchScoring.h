@@ -64,9 +64,8 @@ public:
     const NativeSearchPlan& plan() const { return plan_; }
 
     // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
-    // distinct query and source words that may match by typo (`close`), the letters-only stems and words
-    // it looks for in the texts (`contained`) and the words it looks for at the start of a word (`begun`),
-    // each at most 32 (the rest are searched for sound by sound).
+    // distinct query and source words that may match by typo (`close`), at most 32 (the rest are compared
+    // sound by sound).
     const NativeSearchWordQuestions& wordQuestions() const { return questions_; }
 
 private:
@@ -79,10 +78,7 @@ private:
         std::size_t characters = 0;
         const SearchRegex* pattern = nullptr; // the word's pattern in the plan; none never matches
         bool typoAllowed = false;
-        int typoBit = -1;    // its bits among the answers, when it has them
-        int stemBit = -1;    // the stem among `contained`
-        int textBit = -1;    // the word among `contained`
-        int beginsBit = -1;  // the word among `begun`
+        int typoBit = -1; // its bit among the answers, when it has one
         bool primary = false;
         bool subject = false;
     };
@@ -90,11 +86,7 @@ private:
     bool typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
                    const NativeSearchWordAnswers* answers) const;
     // fieldMatchesWord with the stem and pattern looked up once.
-    bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs, std::size_t column,
-                     const NativeSearchWordAnswers* answers) const;
-    // searchTextContains(text, part), or the answer for it when there is one (`bit` into `contained`).
-    static bool contains(std::string_view text, std::string_view part, int bit, std::size_t column,
-                         const NativeSearchWordAnswers* answers);
+    bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const;
     Word prepare(const std::string& word);
 
     const NativeSearchPlan& plan_;

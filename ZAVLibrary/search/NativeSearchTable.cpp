@@ -12,42 +12,6 @@
 namespace zav {
 namespace {
 
-bool isAsciiLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Whether `text` is ASCII and `words` are exactly its runs of letters and digits, each without its
-// trailing digits, runs of digits alone left out.
-bool wordsMirrorText(std::string_view text, const std::vector<std::string>& words) {
-    std::size_t next = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (static_cast<unsigned char>(text[at]) >= 0x80) {
-            return false;
-        }
-        if (!isAsciiLetterOrDigit(text[at])) {
-            ++at;
-            continue;
-        }
-        const std::size_t start = at;
-        while (at < text.size() && isAsciiLetterOrDigit(text[at])) {
-            ++at;
-        }
-        std::size_t end = at;
-        while (end > start && text[end - 1] >= '0' && text[end - 1] <= '9') {
-            --end;
-        }
-        if (end == start) {
-            continue;
-        }
-        if (next >= words.size() || words[next] != text.substr(start, end - start)) {
-            return false;
-        }
-        ++next;
-    }
-    return next == words.size();
-}
-
 std::size_t sliceCountFor(std::size_t size) {
     return (size + NativeSearchTable::kSliceSize - 1) / NativeSearchTable::kSliceSize;
 }
@@ -79,17 +43,9 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     std::vector<std::string_view> found;
     std::vector<std::uint8_t> columnsOfFound;
     slice->starts.reserve(entries.size() * kColumns + 1);
-    slice->mirrored.reserve(entries.size());
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
-        std::uint8_t mirrored = 0;
-        for (std::size_t column = 0; column < kColumns; ++column) {
-            if (wordsMirrorText(searchColumnText(fields, column), searchColumnWords(fields, column))) {
-                mirrored |= static_cast<std::uint8_t>(1u << column);
-            }
-        }
-        slice->mirrored.push_back(mirrored);
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
             for (const std::string& word : searchColumnWords(fields, column)) {
@@ -172,7 +128,7 @@ std::size_t NativeSearchTable::bytes() const {
     for (const auto& slice : slices_) {
         total += sizeof(Slice) + slice->pairs.capacity() * sizeof(NativeSearchPairs) +
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
-                 slice->starts.capacity() * sizeof(std::uint32_t) + slice->mirrored.capacity() +
+                 slice->starts.capacity() * sizeof(std::uint32_t) +
                  slice->words.capacity() * sizeof(std::string);
         for (const std::string& word : slice->words) {
             total += word.capacity() >= sizeof(std::string) ? word.capacity() + 1 : 0;
@@ -183,10 +139,7 @@ std::size_t NativeSearchTable::bytes() const {
 
 NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
                                              const NativeSearchWordQuestions& questions, ThreadPool* pool) {
-    auto limited = [](const std::vector<std::string>& words) { return std::min<std::size_t>(words.size(), 32); };
-    const std::size_t close = limited(questions.close);
-    const std::size_t contained = limited(questions.contained);
-    const std::size_t begun = limited(questions.begun);
+    const std::size_t close = std::min<std::size_t>(questions.close.size(), 32);
     std::vector<std::size_t> characters(close);
     for (std::size_t word = 0; word < close; ++word) {
         characters[word] = searchCharacterCount(questions.close[word]);
@@ -194,24 +147,12 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
     bySlice_.resize(table.sliceCount());
     forEachSlice(table.sliceCount(), pool, [&](std::size_t index) {
         const NativeSearchTable::Slice& slice = table.slice(index);
-        std::vector<Answer>& answers = bySlice_[index];
-        answers.assign(slice.words.size(), {});
+        std::vector<std::uint32_t>& answers = bySlice_[index];
+        answers.assign(slice.words.size(), 0);
         for (std::size_t at = 0; at < slice.words.size(); ++at) {
-            const std::string_view candidate = slice.words[at];
-            Answer& answer = answers[at];
             for (std::size_t word = 0; word < close; ++word) {
-                if (closeSpellingOfLength(questions.close[word], characters[word], candidate)) {
-                    answer.close |= 1u << word;
-                }
-            }
-            for (std::size_t word = 0; word < contained; ++word) {
-                if (candidate.find(questions.contained[word]) != std::string_view::npos) {
-                    answer.contains |= 1u << word;
-                }
-            }
-            for (std::size_t word = 0; word < begun; ++word) {
-                if (candidate.starts_with(questions.begun[word])) {
-                    answer.begins |= 1u << word;
+                if (closeSpellingOfLength(questions.close[word], characters[word], slice.words[at])) {
+                    answers[at] |= 1u << word;
                 }
             }
         }
@@ -223,20 +164,14 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
     NativeSearchWordAnswers result;
     const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
     const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
-    const std::vector<Answer>& answers = bySlice_[sliceIndex];
+    const std::vector<std::uint32_t>& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
-    result.mirrored = slice.mirrored[sound];
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
-        Answer any;
+        std::uint32_t any = 0;
         for (const std::uint32_t id : slice.wordsOf(sound, column)) {
-            const Answer& answer = answers[id];
-            any.close |= answer.close;
-            any.contains |= answer.contains;
-            any.begins |= answer.begins;
+            any |= answers[id];
         }
-        result.close[column] = any.close;
-        result.contains[column] = any.contains;
-        result.begins[column] = any.begins;
+        result.close[column] = any;
     }
     return result;
 }

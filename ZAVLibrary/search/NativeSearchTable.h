@@ -40,10 +40,6 @@ public:
         // lists of sound s, column c are wordIDs[starts[s x kColumns + c] .. starts[s x kColumns + c + 1]).
         std::vector<std::uint32_t> wordIDs;
         std::vector<std::uint32_t> starts;
-        // Per sound: bit c is set when its column c text is ASCII and its column c list is exactly the
-        // text's runs of letters and digits, trailing digits cut (as the search tokenizer splits an ASCII
-        // text): then a run of letters lies in the text exactly when it lies in one of the list's words.
-        std::vector<std::uint8_t> mirrored;
 
         std::size_t count() const { return pairs.size(); }
         std::span<const std::uint32_t> wordsOf(std::size_t sound, std::size_t column) const {
@@ -87,24 +83,18 @@ private:
     std::shared_ptr<const NativeSearchIDIndex> ids_;
 };
 
-// What one query asks of the words of every sound, each question for up to 32 query words: is a word a
-// close spelling (closeSpellingOfLength) of query word k, does it contain the letters of `contained[k]`,
-// does it begin with `begun[k]`.
+// What one query asks of the words of every sound, for up to 32 query words: is a word a close spelling
+// (closeSpellingOfLength) of query word k.
 struct NativeSearchWordQuestions {
     std::vector<std::string> close;
-    std::vector<std::string> contained;
-    std::vector<std::string> begun;
 
-    bool empty() const { return close.empty() && contained.empty() && begun.empty(); }
+    bool empty() const { return close.empty(); }
 };
 
 // The answers for one sound, per column (name, tags, category, heard): bit k is set when some word of the
-// column's list answers yes for query word k. `contains` is to be trusted only in the `mirrored` columns.
+// column's list answers yes for query word k.
 struct NativeSearchWordAnswers {
     std::array<std::uint32_t, 4> close{};
-    std::array<std::uint32_t, 4> contains{};
-    std::array<std::uint32_t, 4> begins{};
-    std::uint8_t mirrored = 0;
 };
 
 // The questions of one query answered once per distinct word of every slice; a sound's answers are then
@@ -118,12 +108,7 @@ public:
     NativeSearchWordAnswers answersOf(const NativeSearchTable& table, std::size_t position) const;
 
 private:
-    struct Answer {
-        std::uint32_t close = 0;
-        std::uint32_t contains = 0;
-        std::uint32_t begins = 0;
-    };
-    std::vector<std::vector<Answer>> bySlice_; // per slice, per word of the slice
+    std::vector<std::vector<std::uint32_t>> bySlice_; // per slice, per word of the slice
 };
 
 } // namespace zav
