@@ -34,9 +34,12 @@ SearchPrefilter::SearchPrefilter(const NativeSearchPlan& plan, const std::vector
         if (!counts(word) || !typoAllowedForWord(word, plan)) {
             continue;
         }
-        const auto known =
-            typoWords != nullptr ? std::find(typoWords->begin(), typoWords->end(), word) : std::vector<std::string>::const_iterator();
-        if (typoWords == nullptr || known == typoWords->end()) {
+        // A word whose close spellings are not looked up apart may bring in any sound.
+        if (typoWords == nullptr) {
+            return;
+        }
+        const auto known = std::find(typoWords->begin(), typoWords->end(), word);
+        if (known == typoWords->end()) {
             typoBits_ = 0;
             return;
         }
