@@ -175,6 +175,12 @@ int questionBit(std::vector<std::string>& words, std::string_view word) {
     return static_cast<int>(words.size() - 1);
 }
 
+// Whether a word is answered from a plain sound's words: lower-case ASCII letters alone, so that where it
+// stands in a text it stands inside one word.
+bool answerableFromWords(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 } // namespace
 
 NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
@@ -191,6 +197,18 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     if (prepared.typoAllowed) {
         prepared.typoBit = questionBit(questions_.close, word);
     }
+    if (answerableFromWords(word)) {
+        questions_.keyword = keyword_;
+        questions_.parts = nameMode_;
+        const auto known = std::find_if(questions_.words.begin(), questions_.words.end(),
+                                        [&](const NativeSearchWordQuestion& question) { return question.text == word; });
+        if (known != questions_.words.end()) {
+            prepared.answerBit = static_cast<int>(known - questions_.words.begin());
+        } else if (questions_.words.size() < 32) {
+            prepared.answerBit = static_cast<int>(questions_.words.size());
+            questions_.words.push_back({word, prepared.stem, prepared.pattern});
+        }
+    }
     prepared.characters = searchCharacterCount(word);
     prepared.primary = plan_.primaryWords.contains(word);
     prepared.subject = plan_.subjectWords.contains(word);
@@ -203,6 +221,14 @@ bool NativeSearchScorer::matchesWord(const Word& word, std::string_view text, st
     }
     return word.pattern != nullptr && holdsAllPairs(pairs, word.stemPairs) &&
            searchTextContains(text, word.stem) && word.pattern->matches(text);
+}
+
+bool NativeSearchScorer::matchesWordIn(const Word& word, const NativeSearchFields& fields, std::size_t column,
+                                       std::uint64_t pairs, const NativeSearchWordAnswers* answers) const {
+    if (answers != nullptr && answers->plain && word.answerBit >= 0) {
+        return ((answers->pattern[column] >> word.answerBit) & 1u) != 0;
+    }
+    return matchesWord(word, searchColumnText(fields, column), pairs);
 }
 
 bool NativeSearchScorer::typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
@@ -255,7 +281,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                 if (!searched[column]) {
                     continue;
                 }
-                found = matchesWord(source, searchColumnText(fields, column), pairs[column]) ||
+                found = matchesWordIn(source, fields, column, pairs[column], answers) ||
                         typoMatch(source, fields, column, answers);
             }
             if (found) {
@@ -289,6 +315,17 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     // allowed, no match in them means the word is in none of them.
     const bool allTexts = columnAllowed_[0] && columnAllowed_[1] && columnAllowed_[2];
     SearchWordHits wordHits;
+    // The word as a part of a longer word (name mode) or the beginning of one of the column's words.
+    auto partOrBeginning = [&](const Word& word, std::size_t column) {
+        if (answers != nullptr && answers->plain && word.answerBit >= 0) {
+            const std::uint32_t bit = 1u << word.answerBit;
+            return (nameMode_ && (answers->part[column] & bit) != 0) || (answers->begins[column] & bit) != 0;
+        }
+        return (nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
+                searchTextContains(searchColumnText(fields, column), word.text)) ||
+               (holdsAllPairs(firstPairs[column], word.firstPair) &&
+                someWordBeginsWith(searchColumnWords(fields, column), word.text));
+    };
     for (std::size_t wordIndex = 0; wordIndex < words_.size(); ++wordIndex) {
         const Word& word = words_[wordIndex];
         int bestLevel = 0;
@@ -298,18 +335,12 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
             if (!columnAllowed_[column]) {
                 continue;
             }
-            const std::string& text = searchColumnText(fields, column);
-            const std::vector<std::string>& list = searchColumnWords(fields, column);
             // Only a level above the best so far can win; earlier columns win ties.
             int level = 0;
-            if (matchesWord(word, text, pairs[column])) {
+            if (matchesWordIn(word, fields, column, pairs[column], answers)) {
                 level = 3;
                 patternInText = patternInText || column < 3;
-            } else if (column != 3 && bestLevel < 2 &&
-                       ((nameMode_ && holdsAllPairs(pairs[column], word.textPairs) &&
-                         searchTextContains(text, word.text)) ||
-                        (holdsAllPairs(firstPairs[column], word.firstPair) &&
-                         someWordBeginsWith(list, word.text)))) {
+            } else if (column != 3 && bestLevel < 2 && partOrBeginning(word, column)) {
                 level = 2;
             } else if (column != 3 && bestLevel < 1 && typoMatch(word, fields, column, answers)) {
                 level = 1;

@@ -64,8 +64,8 @@ public:
     const NativeSearchPlan& plan() const { return plan_; }
 
     // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
-    // distinct query and source words that may match by typo (`close`), at most 32 (the rest are compared
-    // sound by sound).
+    // distinct query and source words that may match by typo (`close`), and those of lower-case ASCII
+    // letters alone (`words`), at most 32 of each (the rest are looked for sound by sound).
     const NativeSearchWordQuestions& wordQuestions() const { return questions_; }
 
 private:
@@ -78,7 +78,8 @@ private:
         std::size_t characters = 0;
         const SearchRegex* pattern = nullptr; // the word's pattern in the plan; none never matches
         bool typoAllowed = false;
-        int typoBit = -1; // its bit among the answers, when it has one
+        int typoBit = -1;   // its bit among the close answers, when it has one
+        int answerBit = -1; // its bit among the word answers, when it has one
         bool primary = false;
         bool subject = false;
     };
@@ -87,6 +88,9 @@ private:
                    const NativeSearchWordAnswers* answers) const;
     // fieldMatchesWord with the stem and pattern looked up once.
     bool matchesWord(const Word& word, std::string_view text, std::uint64_t pairs) const;
+    // matchesWord in one column, read from `answers` when they stand for the word.
+    bool matchesWordIn(const Word& word, const NativeSearchFields& fields, std::size_t column,
+                       std::uint64_t pairs, const NativeSearchWordAnswers* answers) const;
     Word prepare(const std::string& word);
 
     const NativeSearchPlan& plan_;

@@ -75,20 +75,21 @@ struct BlendContext {
     const RankingWordQuery& words; // the word tests, prepared for the plan
 };
 
-// `hits` are the scorer's word hits for the entry, when it kept them; `memo` is the calling thread's.
+// `hits` are the scorer's word hits for the entry, when it kept them; `answers` its word answers (with
+// the coverage's), when the ranking has them; `memo` is the calling thread's.
 // `meaningScored`: the meaning search gave the entry a score.
 Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
-                      const SearchWordHits* hits, const BlendContext& context, RankingWordQuery::Memo& memo,
-                      bool meaningScored) {
+                      const SearchWordHits* hits, const NativeSearchWordAnswers* answers,
+                      const BlendContext& context, RankingWordQuery::Memo& memo, bool meaningScored) {
     const int textScore = textSlot.score;
     const std::vector<std::string>& textReasons = textSlot.reasons;
-    const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits);
+    const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits, answers);
     const bool coverageMet = coverage.matched >= coverage.total;
     // Asked at most once, and only when a rule needs it.
     std::optional<bool> anyWordAnswer;
     auto anyWord = [&] {
         if (!anyWordAnswer) {
-            anyWordAnswer = context.words.matchesAnyWord(entry.fields, hits);
+            anyWordAnswer = context.words.matchesAnyWord(entry.fields, hits, answers);
         }
         return *anyWordAnswer;
     };
@@ -430,7 +431,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     // The ranking's word tests, with what depends only on the query worked out once.
-    const RankingWordQuery wordQuery(prepared, vocabulary);
+    RankingWordQuery wordQuery(prepared, vocabulary);
 
     // Does some sound that clearly sounds like the query also name every counted word?
     bool soundConfirmsText = false;
@@ -471,7 +472,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     // `textSlot` is the entry's own match slot; `hits` its word hits, when the matching kept them.
     auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, const SearchWordHits* hits,
-                     std::vector<Kept>& kept, RankingWordQuery::Memo& memo) {
+                     const NativeSearchWordAnswers* answers, std::vector<Kept>& kept,
+                     RankingWordQuery::Memo& memo) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
         bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
@@ -499,7 +501,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.sortScore = source.score;
         if (blended) {
             const Placement placement =
-                placeInTier(entry, textSlot, hits, context, memo, meaningScores.contains(entry.id()));
+                placeInTier(entry, textSlot, hits, answers, context, memo, meaningScores.contains(entry.id()));
             if (!placement.kept) {
                 return;
             }
@@ -512,11 +514,17 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
         kept.push_back(std::move(result));
     };
-    // With the table, what the scorer asks of a sound's words (close spellings, parts, beginnings) is
-    // answered once per distinct word of each slice; a sound's answers are then read from its word numbers.
+    // With the table, what the scorer asks of a sound's words (close spellings, whole-word patterns,
+    // beginnings, parts) and what the coverage asks (endings, compounds) is answered once per distinct
+    // word of each slice; a sound's answers are then read from its word numbers.
+    NativeSearchWordQuestions questions = scorer.wordQuestions();
+    if (blended) {
+        questions.covers = wordQuery.coverQuestions();
+    }
     std::optional<NativeSearchWordIndex> wordIndex;
-    if (table != nullptr && !scorer.wordQuestions().empty()) {
-        wordIndex.emplace(*table, scorer.wordQuestions(), &pool);
+    if (table != nullptr && !questions.empty()) {
+        wordIndex.emplace(*table, questions, &pool);
+        wordQuery.readAnswersOf(questions);
     }
     const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
@@ -549,7 +557,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             if (!judgeWhileMatching) {
                 for (std::size_t index = block; index < blockEnd; ++index) {
-                    judge(index, slots[index], nullptr, kept, memo);
+                    judge(index, slots[index], nullptr, nullptr, kept, memo);
                 }
                 continue;
             }
@@ -600,9 +608,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 const NativeSearchEntry& entry = entries[index];
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
-                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits,
-                                                    wordIndex ? &answersOfCandidates[at] : nullptr);
-                judge(index, slot, &hits, kept, memo);
+                const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
+                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits, answers);
+                judge(index, slot, &hits, answers, kept, memo);
             }
         }
         std::string_view lastPool;

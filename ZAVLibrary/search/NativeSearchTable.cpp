@@ -4,6 +4,8 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchIDIndex.h"
+#include "search/SearchRegex.h"
+#include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 
 #include <algorithm>
@@ -32,7 +34,41 @@ void forEachSlice(std::size_t count, ThreadPool* pool, const Body& body) {
     }
 }
 
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 } // namespace
+
+bool searchWordsArePlainPieces(std::string_view text, const std::vector<std::string>& words) {
+    std::size_t next = 0; // the word the next piece must equal
+    std::size_t start = 0;
+    auto piece = [&](std::size_t end) {
+        std::size_t last = end;
+        while (last > start && text[last - 1] >= '0' && text[last - 1] <= '9') {
+            --last;
+        }
+        if (last == start) {
+            return true;
+        }
+        if (next >= words.size() || words[next] != text.substr(start, last - start)) {
+            return false;
+        }
+        ++next;
+        return true;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isAsciiAlnum(c)) {
+            continue;
+        }
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80 || !piece(at)) {
+            return false;
+        }
+        start = at + 1;
+    }
+    return piece(text.size()) && next == words.size();
+}
 
 std::shared_ptr<const NativeSearchTable::Slice>
 NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
@@ -46,6 +82,11 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
+        bool plain = true;
+        for (std::size_t column = 0; column < kColumns && plain; ++column) {
+            plain = searchWordsArePlainPieces(searchColumnText(fields, column), searchColumnWords(fields, column));
+        }
+        slice->plain.push_back(plain ? 1 : 0);
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
             for (const std::string& word : searchColumnWords(fields, column)) {
@@ -128,7 +169,7 @@ std::size_t NativeSearchTable::bytes() const {
     for (const auto& slice : slices_) {
         total += sizeof(Slice) + slice->pairs.capacity() * sizeof(NativeSearchPairs) +
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
-                 slice->starts.capacity() * sizeof(std::uint32_t) +
+                 slice->starts.capacity() * sizeof(std::uint32_t) + slice->plain.capacity() +
                  slice->words.capacity() * sizeof(std::string);
         for (const std::string& word : slice->words) {
             total += word.capacity() >= sizeof(std::string) ? word.capacity() + 1 : 0;
@@ -140,6 +181,8 @@ std::size_t NativeSearchTable::bytes() const {
 NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
                                              const NativeSearchWordQuestions& questions, ThreadPool* pool) {
     const std::size_t close = std::min<std::size_t>(questions.close.size(), 32);
+    const std::size_t asked = std::min<std::size_t>(questions.words.size(), 32);
+    const std::size_t covers = std::min<std::size_t>(questions.covers.size(), 32);
     std::vector<std::size_t> characters(close);
     for (std::size_t word = 0; word < close; ++word) {
         characters[word] = searchCharacterCount(questions.close[word]);
@@ -147,12 +190,56 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
     bySlice_.resize(table.sliceCount());
     forEachSlice(table.sliceCount(), pool, [&](std::size_t index) {
         const NativeSearchTable::Slice& slice = table.slice(index);
-        std::vector<std::uint32_t>& answers = bySlice_[index];
-        answers.assign(slice.words.size(), 0);
+        std::vector<WordAnswer>& answers = bySlice_[index];
+        answers.assign(slice.words.size(), {});
         for (std::size_t at = 0; at < slice.words.size(); ++at) {
+            const std::string_view candidate = slice.words[at];
+            WordAnswer& answer = answers[at];
             for (std::size_t word = 0; word < close; ++word) {
-                if (closeSpellingOfLength(questions.close[word], characters[word], slice.words[at])) {
-                    answers[at] |= 1u << word;
+                if (closeSpellingOfLength(questions.close[word], characters[word], candidate)) {
+                    answer.close |= 1u << word;
+                }
+            }
+            for (std::size_t word = 0; word < asked; ++word) {
+                const NativeSearchWordQuestion& question = questions.words[word];
+                const std::uint32_t bit = 1u << word;
+                const bool holds = searchTextContains(candidate, question.text);
+                if (holds && candidate.starts_with(question.text)) {
+                    answer.begins |= bit;
+                }
+                if (holds && questions.parts) {
+                    answer.part |= bit;
+                }
+                if (questions.keyword ? holds
+                                      : question.pattern != nullptr &&
+                                            searchTextContains(candidate, question.stem) &&
+                                            question.pattern->matches(candidate)) {
+                    answer.pattern |= bit;
+                }
+            }
+            if (covers == 0) {
+                continue;
+            }
+            std::size_t candidateCharacters = 0; // counted when an ending asks for it
+            for (std::size_t word = 0; word < covers; ++word) {
+                const NativeSearchCoverQuestion& question = questions.covers[word];
+                bool covered = false;
+                for (const NativeSearchCoverQuestion::Ending& ending : question.endings) {
+                    if (candidate.size() > ending.text.size() && candidate.ends_with(ending.text)) {
+                        if (candidateCharacters == 0) {
+                            candidateCharacters = searchCharacterCount(candidate);
+                        }
+                        if (candidateCharacters >= ending.characters + 2) {
+                            covered = true;
+                            break;
+                        }
+                    }
+                }
+                for (std::size_t at = 0; !covered && at < question.compounds.size(); ++at) {
+                    covered = searchTextContains(candidate, question.compounds[at]);
+                }
+                if (covered) {
+                    answer.covers |= 1u << word;
                 }
             }
         }
@@ -164,14 +251,24 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
     NativeSearchWordAnswers result;
     const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
     const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
-    const std::vector<std::uint32_t>& answers = bySlice_[sliceIndex];
+    const std::vector<WordAnswer>& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
+    result.plain = slice.plain[sound] != 0;
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
-        std::uint32_t any = 0;
+        WordAnswer any;
         for (const std::uint32_t id : slice.wordsOf(sound, column)) {
-            any |= answers[id];
+            const WordAnswer& one = answers[id];
+            any.close |= one.close;
+            any.pattern |= one.pattern;
+            any.begins |= one.begins;
+            any.part |= one.part;
+            any.covers |= one.covers;
         }
-        result.close[column] = any;
+        result.close[column] = any.close;
+        result.pattern[column] = any.pattern;
+        result.begins[column] = any.begins;
+        result.part[column] = any.part;
+        result.covers[column] = any.covers;
     }
     return result;
 }

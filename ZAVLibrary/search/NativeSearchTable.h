@@ -40,6 +40,11 @@ public:
         // lists of sound s, column c are wordIDs[starts[s x kColumns + c] .. starts[s x kColumns + c + 1]).
         std::vector<std::uint32_t> wordIDs;
         std::vector<std::uint32_t> starts;
+        // Per sound: 1 when its four texts are lower-case ASCII and each column's words are exactly the
+        // pieces of its text (runs of letters and digits, trailing digits cut, empty pieces dropped). A
+        // word of letters alone then stands in such a text exactly where it stands in one of its words,
+        // so what the scorer looks for in the texts can be answered from the words.
+        std::vector<std::uint8_t> plain;
 
         std::size_t count() const { return pairs.size(); }
         std::span<const std::uint32_t> wordsOf(std::size_t sound, std::size_t column) const {
@@ -83,18 +88,47 @@ private:
     std::shared_ptr<const NativeSearchIDIndex> ids_;
 };
 
-// What one query asks of the words of every sound, for up to 32 query words: is a word a close spelling
-// (closeSpellingOfLength) of query word k.
+class SearchRegex;
+
+// What one query asks of the words of every sound, for up to 32 query words each:
+// - `close`: is a word a close spelling (closeSpellingOfLength) of query word k;
+// - `words`: for query words of lower-case ASCII letters alone, does a word match word k's whole-word
+//   pattern (in keyword mode: hold it), begin with it, or hold it as a part (asked only with `parts`).
+//   These answers stand for the texts only of plain sounds (NativeSearchTable::Slice::plain).
+struct NativeSearchWordQuestion {
+    std::string text;
+    std::string stem;                     // what the pattern needs as a substring
+    const SearchRegex* pattern = nullptr; // none never matches outside keyword mode
+};
+// - `covers`: does a word cover counted word k of a ranking's word coverage by one of its endings (it ends
+//   with the ending and is at least 2 characters longer) or by holding one of its compounds.
+struct NativeSearchCoverQuestion {
+    struct Ending {
+        std::string text;
+        std::size_t characters = 0;
+    };
+    std::vector<Ending> endings;
+    std::vector<std::string> compounds;
+};
 struct NativeSearchWordQuestions {
     std::vector<std::string> close;
+    std::vector<NativeSearchWordQuestion> words;
+    std::vector<NativeSearchCoverQuestion> covers;
+    bool keyword = false; // a word matches by holding the query word, not by pattern
+    bool parts = false;   // the `part` answers are wanted
 
-    bool empty() const { return close.empty(); }
+    bool empty() const { return close.empty() && words.empty() && covers.empty(); }
 };
 
 // The answers for one sound, per column (name, tags, category, heard): bit k is set when some word of the
-// column's list answers yes for query word k.
+// column's list answers yes for query word k. The `words` answers hold only when `plain` is set.
 struct NativeSearchWordAnswers {
     std::array<std::uint32_t, 4> close{};
+    std::array<std::uint32_t, 4> pattern{};
+    std::array<std::uint32_t, 4> begins{};
+    std::array<std::uint32_t, 4> part{};
+    std::array<std::uint32_t, 4> covers{};
+    bool plain = false;
 };
 
 // The questions of one query answered once per distinct word of every slice; a sound's answers are then
@@ -108,7 +142,20 @@ public:
     NativeSearchWordAnswers answersOf(const NativeSearchTable& table, std::size_t position) const;
 
 private:
-    std::vector<std::vector<std::uint32_t>> bySlice_; // per slice, per word of the slice
+    // Per distinct word of a slice: its answers.
+    struct WordAnswer {
+        std::uint32_t close = 0;
+        std::uint32_t pattern = 0;
+        std::uint32_t begins = 0;
+        std::uint32_t part = 0;
+        std::uint32_t covers = 0;
+    };
+    std::vector<std::vector<WordAnswer>> bySlice_; // per slice, per word of the slice
 };
+
+// Whether `words` are exactly the pieces of `text` as the search tokenizer cuts a lower-case ASCII text:
+// runs of ASCII letters and digits, trailing digits cut, empty pieces dropped. False for any other byte
+// than those and ASCII separators (capitals, non-ASCII).
+bool searchWordsArePlainPieces(std::string_view text, const std::vector<std::string>& words);
 
 } // namespace zav

@@ -3,6 +3,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchFields.h"
+#include "search/NativeSearchTable.h"
 #include "search/RankingWordParts.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
@@ -142,9 +143,44 @@ bool RankingWordQuery::fieldMatches(const Probe& probe, std::string_view text) c
     return searchTextContains(text, probe.stem) && probe.pattern != nullptr && probe.pattern->matches(text);
 }
 
-bool RankingWordQuery::inTexts(const Probe& probe, const NativeSearchFields& fields, Known known) const {
+namespace {
+
+// The name, tag and category answers of one kind, joined.
+std::uint32_t inSearchedColumns(const std::array<std::uint32_t, 4>& answers) {
+    return answers[0] | answers[1] | answers[2];
+}
+
+bool hasBit(std::uint32_t bits, int bit) {
+    return bit >= 0 && ((bits >> bit) & 1u) != 0;
+}
+
+} // namespace
+
+void RankingWordQuery::readAnswersOf(const NativeSearchWordQuestions& questions) {
+    auto learn = [&](Probe& probe) {
+        const auto close = std::find(questions.close.begin(), questions.close.end(), probe.word);
+        probe.closeBit = close != questions.close.end() && close - questions.close.begin() < 32
+                             ? static_cast<int>(close - questions.close.begin())
+                             : -1;
+        const auto asked = std::find_if(questions.words.begin(), questions.words.end(),
+                                        [&](const NativeSearchWordQuestion& question) { return question.text == probe.word; });
+        probe.answerBit = asked != questions.words.end() && asked - questions.words.begin() < 32
+                              ? static_cast<int>(asked - questions.words.begin())
+                              : -1;
+    };
+    for (Counted& counted : counted_) {
+        learn(counted.self);
+        std::for_each(counted.alternatives.begin(), counted.alternatives.end(), learn);
+    }
+}
+
+bool RankingWordQuery::inTexts(const Probe& probe, const NativeSearchFields& fields, Known known,
+                               const NativeSearchWordAnswers* answers) const {
     if (known != Known::no) {
         return known == Known::found;
+    }
+    if (answers != nullptr && answers->plain && probe.answerBit >= 0) {
+        return hasBit(inSearchedColumns(answers->pattern), probe.answerBit);
     }
     const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
     // A text lacking a byte pair of what must occur in it is passed over without a substring search.
@@ -214,9 +250,13 @@ bool RankingWordQuery::inWords(const Counted& counted, const NativeSearchFields&
     return false;
 }
 
-bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFields& fields) const {
+bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFields& fields,
+                                  const NativeSearchWordAnswers* answers) const {
     if (!counted.typoRule) {
         return false;
+    }
+    if (answers != nullptr && counted.self.closeBit >= 0) {
+        return hasBit(inSearchedColumns(answers->close), counted.self.closeBit);
     }
     const auto lists = ranking_words::searchedLists(fields);
     return std::any_of(lists.begin(), lists.end(), [&](const std::vector<std::string>* list) {
@@ -224,19 +264,44 @@ bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFiel
     });
 }
 
-SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
-                                              const SearchWordHits* hits) const {
+std::vector<NativeSearchCoverQuestion> RankingWordQuery::coverQuestions() const {
+    std::vector<NativeSearchCoverQuestion> questions;
+    for (std::size_t index = 0; index < counted_.size() && index < 32; ++index) {
+        const Counted& counted = counted_[index];
+        NativeSearchCoverQuestion question;
+        for (const Probe& ending : counted.endings) {
+            question.endings.push_back({ending.word, ending.characters});
+        }
+        for (const std::size_t compound : counted.compounds) {
+            question.compounds.push_back(compounds_[compound]);
+        }
+        questions.push_back(std::move(question));
+    }
+    return questions;
+}
+
+SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields, const SearchWordHits* hits,
+                                              const NativeSearchWordAnswers* answers) const {
     int matched = 0;
     // Which compounds (the first 64) were looked for in the sound's words, and which stand there.
     std::uint64_t asked = 0;
     std::uint64_t present = 0;
-    for (const Counted& counted : counted_) {
-        const bool covered = inTexts(counted.self, fields, known(counted.self, hits)) ||
+    const std::uint32_t coveredByWords =
+        answers != nullptr ? answers->covers[0] | answers->covers[1] | answers->covers[2] : 0;
+    for (std::size_t index = 0; index < counted_.size(); ++index) {
+        const Counted& counted = counted_[index];
+        auto inWordsOf = [&] {
+            if (answers != nullptr && index < 32) {
+                return ((coveredByWords >> index) & 1u) != 0;
+            }
+            return inWords(counted, fields, asked, present);
+        };
+        const bool covered = inTexts(counted.self, fields, known(counted.self, hits), answers) ||
                              std::any_of(counted.alternatives.begin(), counted.alternatives.end(),
                                          [&](const Probe& alternative) {
-                                             return inTexts(alternative, fields, known(alternative, hits));
+                                             return inTexts(alternative, fields, known(alternative, hits), answers);
                                          }) ||
-                             inWords(counted, fields, asked, present) || typoCovers(counted, fields);
+                             inWordsOf() || typoCovers(counted, fields, answers);
         if (covered) {
             ++matched;
         }
@@ -244,7 +309,8 @@ SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields,
     return {std::min(matched, total_), total_};
 }
 
-bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits) const {
+bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits,
+                                      const NativeSearchWordAnswers* answers) const {
     const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
     const std::array<const std::vector<std::string>*, 3> lists = ranking_words::searchedLists(fields);
     for (const Counted& counted : counted_) {
@@ -252,6 +318,22 @@ bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const Se
         const Known answer = known(word, hits);
         if (answer == Known::found) {
             return true;
+        }
+        if (answers != nullptr && answers->plain && word.answerBit >= 0) {
+            // The texts' words answer every test below.
+            const std::uint32_t any = (answer == Known::no ? inSearchedColumns(answers->pattern) : 0) |
+                                      (counted.typoAllowed ? inSearchedColumns(answers->begins) |
+                                                                 (nameMode_ ? inSearchedColumns(answers->part) : 0)
+                                                           : 0);
+            if (hasBit(any, word.answerBit) ||
+                (counted.typoAllowed && counted.typoRule &&
+                 (word.closeBit >= 0 ? hasBit(inSearchedColumns(answers->close), word.closeBit)
+                                     : std::any_of(lists.begin(), lists.end(), [&](const auto* list) {
+                                           return closeToSomeWord(word.word, *list);
+                                       })))) {
+                return true;
+            }
+            continue;
         }
         if (answer == Known::no) {
             const std::uint64_t needed = fields.pairs.computed ? word.requiredPairs : 0;

@@ -18,8 +18,11 @@
 // thousands of sounds per keystroke; each answer equals the one of the plain function.
 namespace zav {
 
+struct NativeSearchCoverQuestion;
 struct NativeSearchEntry;
 struct NativeSearchFields;
+struct NativeSearchWordAnswers;
+struct NativeSearchWordQuestions;
 class SearchRegex;
 class SoundClassVocabulary;
 
@@ -28,11 +31,23 @@ public:
     // Reads `plan` and `vocabulary`, which must outlive it. Safe to share between threads.
     RankingWordQuery(const NativeSearchPlan& plan, const SoundClassVocabulary& vocabulary);
 
-    // wordCoverage(fields, plan), or wordCoverage(fields, plan, *hits) with hits.
-    SearchWordCoverage coverage(const NativeSearchFields& fields, const SearchWordHits* hits) const;
+    // wordCoverage(fields, plan), or wordCoverage(fields, plan, *hits) with hits. With `answers` (whose
+    // `covers` answer coverQuestions() for these fields), the words' endings and compounds are read from
+    // them.
+    SearchWordCoverage coverage(const NativeSearchFields& fields, const SearchWordHits* hits,
+                                const NativeSearchWordAnswers* answers = nullptr) const;
+    // What coverage asks of a sound's words, per counted word (the first 32, in order): its endings and
+    // compounds, for answers worked out for many sounds at once.
+    std::vector<NativeSearchCoverQuestion> coverQuestions() const;
+    // Learns where the answers to `questions` (a scorer's word questions with coverQuestions() as their
+    // covers) keep each counted word's close spellings, pattern, beginning and part, so that coverage and
+    // matchesAnyWord given such answers read them instead of searching. Call before sharing the query.
+    void readAnswersOf(const NativeSearchWordQuestions& questions);
 
-    // matchesAnyWord(fields, plan); `hits` (when given) are the scorer's for the same fields.
-    bool matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits) const;
+    // matchesAnyWord(fields, plan); `hits` (when given) are the scorer's for the same fields, `answers`
+    // (when given) the word answers of readAnswersOf's questions for them.
+    bool matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits,
+                        const NativeSearchWordAnswers* answers = nullptr) const;
 
     // kindConflictsWithQuery(kind, kindFamily, plan, vocabulary).
     bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily) const;
@@ -64,6 +79,8 @@ private:
         const SearchRegex* pattern = nullptr; // the word's pattern; none never matches (outside keyword)
         int planIndex = -1;                   // its bit in SearchWordHits, or -1
         std::size_t characters = 0;
+        int closeBit = -1;  // its bit among the close answers (readAnswersOf), or -1
+        int answerBit = -1; // its bit among the word answers (readAnswersOf), or -1
     };
     struct Counted {
         Probe self;
@@ -79,7 +96,8 @@ private:
     Known known(const Probe& probe, const SearchWordHits* hits) const;
     bool fieldMatches(const Probe& probe, std::string_view text) const;
     // By pattern in a searched text (what `known` does not settle is looked for).
-    bool inTexts(const Probe& probe, const NativeSearchFields& fields, Known known) const;
+    bool inTexts(const Probe& probe, const NativeSearchFields& fields, Known known,
+                 const NativeSearchWordAnswers* answers) const;
     // As the end of a searched word at least 2 characters longer, for the word or an alternative, or
     // through a compound; the compounds' answers are kept in `asked`/`present` (first 64).
     bool inWords(const Counted& counted, const NativeSearchFields& fields, std::uint64_t& asked,
@@ -87,7 +105,8 @@ private:
     std::uint8_t wordFacts(std::string_view word, Memo& memo) const;
     // A typed word that may match with a typo and is one or two edits from a word of the sound's name,
     // tags or category ("thundr" is covered by "Thunder", as its "Typo match" reason says).
-    bool typoCovers(const Counted& counted, const NativeSearchFields& fields) const;
+    bool typoCovers(const Counted& counted, const NativeSearchFields& fields,
+                    const NativeSearchWordAnswers* answers) const;
 
     const NativeSearchPlan& plan_;
     const SoundClassVocabulary& vocabulary_;

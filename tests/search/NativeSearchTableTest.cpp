@@ -7,6 +7,7 @@
 #include "search/NativeSearchConfiguration.h"
 #include "search/NativeSearchRanking.h"
 #include "search/RankingWordTests.h"
+#include "search/SearchTokenizer.h"
 
 #include "SearchLibraryFixture.h"
 
@@ -49,7 +50,21 @@ std::vector<NativeSearchInput> oddInputs() {
     NativeSearchInput marks = search_fixture::makeInput("Odd/Misc/--- ... !!!.wav");
     marks.title = "\xc3\x28 \xe2\x82 metl";
     inputs.push_back(std::move(marks));
+    // Digits glued to words, other scripts and a combining mark inside a word.
+    inputs.push_back(search_fixture::makeInput("Odd/Impacts/Hit2go Metal808 hits22 a808 808 Door2.wav"));
+    NativeSearchInput scripts = search_fixture::makeInput("Odd/Impacts/Metal Hit Cyrillic.wav");
+    scripts.title = "\xd0\x9c\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbb metal hit\xd2\x89metal door";
+    inputs.push_back(std::move(scripts));
     return inputs;
+}
+
+// A sound whose words are not the pieces of its texts, as a caller may assemble fields member by member:
+// its name says "metal hit" and its words say "wood".
+NativeSearchEntry assembledEntry(NativeSearchEntry entry) {
+    entry.fields.name = "metal hit";
+    entry.fields.nameWords = {"wood", "creak"};
+    entry.fields.pairs = searchPairsOf(entry.fields);
+    return entry;
 }
 
 // The fixture library with the odd sounds spread over it: more than two slices of the table.
@@ -57,14 +72,16 @@ std::vector<NativeSearchEntry> library() {
     std::vector<NativeSearchInput> inputs = search_fixture::makeInputs(9'500, 11);
     std::vector<NativeSearchInput> odd = oddInputs();
     for (std::size_t i = 0; i < odd.size(); ++i) {
-        inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(i * 2'900 + 17), std::move(odd[i]));
+        inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(i * 1'500 + 17), std::move(odd[i]));
     }
-    return makeSearchEntries(inputs, search_fixture::catalog());
+    std::vector<NativeSearchEntry> entries = makeSearchEntries(inputs, search_fixture::catalog());
+    entries[5'000] = assembledEntry(entries[5'000]);
+    return entries;
 }
 
 // 200 queries made from the fixture's words the way people type them: whole words, plurals, the first
 // letters of a word, a letter dropped, doubled or swapped, two or three words, an excluded word, a phrase,
-// and words no sound has.
+// and words no sound has; then a few with digits, of another script, and the assembled sound's words.
 std::vector<std::string> generatedQueries() {
     std::vector<std::string> words;
     for (const auto& theme : search_fixture::detail::themes()) {
@@ -132,6 +149,11 @@ std::vector<std::string> generatedQueries() {
         }
         queries.push_back(query);
     }
+    // Words with digits, of other scripts, and the words of the assembled sound.
+    for (const char* query : {"808", "metal808", "hit2go", "hits2", "door", "\xd0\xbc\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbb",
+                              "metal hit", "wood creak"}) {
+        queries.emplace_back(query);
+    }
     return queries;
 }
 
@@ -143,7 +165,7 @@ namespace {
 namespace t = search_table_test;
 
 TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
-    // Over the fixture library with odd sounds in it, 200 generated queries in every mode and column
+    // Over the fixture library with odd sounds in it, 200 generated queries (and a few odd ones) in every mode and column
     // choice, some sounds with meaning scores: the rows, their order, reasons, counts and every matched
     // sound's reasons are the same whether the ranking reads the table or the entries.
     const std::vector<NativeSearchEntry> entries = t::library();
@@ -205,6 +227,32 @@ TEST(NativeSearchTable, wordsBeginnersAndPatternsAreFoundAsInTheEntries) {
         }
     }
     EXPECT_GT(spelled, 100u);
+}
+
+TEST(NativeSearchTable, plainPiecesAreTheTokenizersOwnOnLowerCaseAsciiTextsAlone) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"", {}, true},
+        {"metal hit", {"metal", "hit"}, true},
+        {"  door--slam2 , 808 hit22x ", {"door", "slam", "hit22x"}, true},
+        {"metal hit", {"metal"}, false},
+        {"metal hit", {"metal", "hit", "door"}, false},
+        {"metal hit", {"hit", "metal"}, false},
+        {"Metal hit", {"metal", "hit"}, false},
+        {"caf\xc3\xa9 hit", {"caf\xc3\xa9", "hit"}, false},
+        {std::string("door\0slam", 9), {"door", "slam"}, true},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(searchWordsArePlainPieces(one.text, one.words), one.plain) << one.text;
+    }
+    // Every ASCII text the tokenizer cuts is plain with its own words.
+    for (const std::string text : {"wood creak 02", "a1 b2c3 4d", "x--y__z..", "hit2go metal808"}) {
+        EXPECT_TRUE(searchWordsArePlainPieces(text, tokenizeForSearch(text))) << text;
+    }
 }
 
 TEST(NativeSearchTable, anUpdateRebuildsOnlyTheSlicesOfTheChangedSounds) {
