@@ -34,6 +34,7 @@ void BM_InteractiveRun(benchmark::State& benchState) {
     library.finish(model.searchEntries());
     library.finish(model.searchTable());
     int next = 0;
+    const double processBefore = processMilliseconds();
     for (auto _ : benchState) {
         model.setQuery(kQueries[next++ % 2]);
         const auto run = model.startInteractiveSearch(std::nullopt, true);
@@ -44,6 +45,8 @@ void BM_InteractiveRun(benchmark::State& benchState) {
             break;
         }
     }
+    benchState.counters["process_cpu_ms"] =
+        (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
     benchState.counters["rows"] =
         static_cast<double>(model.interactiveResults(std::nullopt, true, false)
@@ -55,7 +58,7 @@ BENCHMARK(BM_InteractiveRun)
     ->Arg(250'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(6);
+    ->Iterations(30);
 
 void BM_RankingsAlone(benchmark::State& benchState) {
     bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)), {}, kTagged);

@@ -73,12 +73,14 @@ struct BlendContext {
     bool soundConfirmsText;
     bool separatesSoundRejections;
     const RankingWordQuery& words; // the word tests, prepared for the plan
+    const NativeSearchTable* table; // the entries' table, when the ranking reads one
 };
 
-// `hits` are the scorer's word hits for the entry, when it kept them; `answers` its word answers (with
-// the coverage's), when the ranking has them; `memo` is the calling thread's.
+// `index` is the entry's position; `hits` are the scorer's word hits for the entry, when it kept them;
+// `answers` its word answers (with the coverage's), when the ranking has them; `memo` is the calling
+// thread's.
 // `meaningScored`: the meaning search gave the entry a score.
-Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
+Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
                       const SearchWordHits* hits, const NativeSearchWordAnswers* answers,
                       const BlendContext& context, RankingWordQuery::Memo& memo, bool meaningScored) {
     const int textScore = textSlot.score;
@@ -123,7 +125,14 @@ Placement placeInTier(const NativeSearchEntry& entry, const SearchMatchSlot& tex
             placement.tier = 1;
         }
     } else {
-        if (!(z && *z >= 7.5) && context.words.vocabularyConflict(entry, memo)) {
+        auto vocabularyConflict = [&] {
+            if (context.table == nullptr) {
+                return context.words.vocabularyConflict(entry, memo);
+            }
+            return context.words.vocabularyConflict(memo, context.table->slice(index / NativeSearchTable::kSliceSize),
+                                                    index % NativeSearchTable::kSliceSize);
+        };
+        if (!(z && *z >= 7.5) && vocabularyConflict()) {
             return {};
         }
         if (meaningScored && textScore < 1 && coverage.complete() && !(strongSound && !kindConflict)) {
@@ -455,8 +464,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     const NativeSearchScorer scorer(prepared);
-    const BlendContext context{assessment, audioScope, soundConfirmsText, separatesSoundRejections,
-                               wordQuery};
+    const BlendContext context{assessment, audioScope, soundConfirmsText, separatesSoundRejections, wordQuery,
+                               table};
     const bool nameMode = prepared.mode == "name";
 
     // Each entry is judged on its own, so the entries are judged in the same chunks as the matching, each
@@ -501,7 +510,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.sortScore = source.score;
         if (blended) {
             const Placement placement =
-                placeInTier(entry, textSlot, hits, answers, context, memo, meaningScores.contains(entry.id()));
+                placeInTier(index, entry, textSlot, hits, answers, context, memo,
+                            meaningScores.contains(entry.id()));
             if (!placement.kept) {
                 return;
             }
@@ -615,9 +625,19 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         }
         std::string_view lastPool;
         std::vector<std::uint32_t>* lastList = nullptr;
+        // With the table, pools are told apart by their numbers in the slice, without reading the entry.
+        const NativeSearchTable::Slice* lastSlice = nullptr;
+        std::uint32_t lastNumber = 0;
         for (const Kept& one : kept) {
-            const std::string& poolID = entries[one.index].pool;
-            if (lastList == nullptr || lastPool != poolID) {
+            if (table != nullptr) {
+                const NativeSearchTable::Slice& slice = table->slice(one.index / NativeSearchTable::kSliceSize);
+                const std::uint32_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
+                if (lastList == nullptr || lastSlice != &slice || lastNumber != number) {
+                    lastSlice = &slice;
+                    lastNumber = number;
+                    lastList = &poolsByChunk[chunk][slice.pools[number]];
+                }
+            } else if (const std::string& poolID = entries[one.index].pool; lastList == nullptr || lastPool != poolID) {
                 lastPool = poolID;
                 lastList = &poolsByChunk[chunk][poolID];
             }

@@ -34,6 +34,16 @@ void forEachSlice(std::size_t count, ThreadPool* pool, const Body& body) {
     }
 }
 
+// One string per folder list, telling every list apart: each name preceded by its length.
+std::string folderListKey(const std::vector<std::string>& folders) {
+    std::string key;
+    for (const std::string& folder : folders) {
+        const std::uint32_t size = static_cast<std::uint32_t>(folder.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size).append(folder);
+    }
+    return key;
+}
+
 bool isAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -79,8 +89,28 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     std::vector<std::string_view> found;
     std::vector<std::uint8_t> columnsOfFound;
     slice->starts.reserve(entries.size() * kColumns + 1);
+    slice->folderListOf.reserve(entries.size());
+    slice->poolOf.reserve(entries.size());
+    std::unordered_map<std::string_view, std::uint32_t> poolNumbers;
+    std::unordered_map<std::string, std::uint32_t> folderListNumbers; // by folderListKey
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
+        // Neighbours mostly share their folders: the last list is compared first.
+        if (!slice->folderListOf.empty() && slice->folderLists[slice->folderListOf.back()] == entry.folders) {
+            slice->folderListOf.push_back(slice->folderListOf.back());
+        } else {
+            const auto [list, newList] = folderListNumbers.try_emplace(
+                folderListKey(entry.folders), static_cast<std::uint32_t>(slice->folderLists.size()));
+            if (newList) {
+                slice->folderLists.push_back(entry.folders);
+            }
+            slice->folderListOf.push_back(list->second);
+        }
+        const auto [pool, newPool] = poolNumbers.try_emplace(entry.pool, static_cast<std::uint32_t>(slice->pools.size()));
+        if (newPool) {
+            slice->pools.push_back(entry.pool);
+        }
+        slice->poolOf.push_back(pool->second);
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
         bool plain = true;
         for (std::size_t column = 0; column < kColumns && plain; ++column) {
@@ -171,8 +201,23 @@ std::size_t NativeSearchTable::bytes() const {
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
                  slice->starts.capacity() * sizeof(std::uint32_t) + slice->plain.capacity() +
                  slice->words.capacity() * sizeof(std::string);
+        auto heap = [](const std::string& text) {
+            return text.capacity() > 15 ? text.capacity() + 1 : 0;
+        };
         for (const std::string& word : slice->words) {
-            total += word.capacity() >= sizeof(std::string) ? word.capacity() + 1 : 0;
+            total += heap(word);
+        }
+        total += (slice->folderListOf.capacity() + slice->poolOf.capacity()) * sizeof(std::uint32_t) +
+                 slice->folderLists.capacity() * sizeof(std::vector<std::string>) +
+                 slice->pools.capacity() * sizeof(std::string);
+        for (const std::vector<std::string>& list : slice->folderLists) {
+            total += list.capacity() * sizeof(std::string);
+            for (const std::string& folder : list) {
+                total += heap(folder);
+            }
+        }
+        for (const std::string& pool : slice->pools) {
+            total += heap(pool);
         }
     }
     return total;

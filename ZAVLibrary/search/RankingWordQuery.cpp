@@ -413,6 +413,42 @@ std::uint8_t RankingWordQuery::wordFacts(std::string_view word, Memo& memo) cons
     return at->second;
 }
 
+bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::Slice& slice,
+                                          std::size_t sound) const {
+    if (plan_.subjectWords.empty() || subjectClasses_.empty()) {
+        return false;
+    }
+    constexpr std::uint8_t kUnknown = 0xff;
+    if (memo.slice != &slice) {
+        memo.slice = &slice;
+        memo.sliceWords.assign(slice.words.size(), kUnknown);
+        memo.sliceFolderLists.assign(slice.folderLists.size(), kUnknown);
+    }
+    const std::uint32_t list = slice.folderListOf[sound];
+    std::uint8_t& folderFacts = memo.sliceFolderLists[list];
+    if (folderFacts == kUnknown) {
+        folderFacts = 0;
+        for (const std::string& folder : slice.folderLists[list]) {
+            for (const std::string& word : tokenizeForSearch(folder)) {
+                folderFacts |= wordFacts(word, memo);
+            }
+        }
+    }
+    // Facts only add up, so the folders' and words' together decide as the walk in the other overload.
+    std::uint8_t facts = folderFacts;
+    for (const std::uint32_t id : slice.wordsOf(sound, 0)) {
+        if ((facts & (WordFact::subjectWord | WordFact::sharing)) != 0) {
+            return false;
+        }
+        std::uint8_t& word = memo.sliceWords[id];
+        if (word == kUnknown) {
+            word = wordFacts(slice.words[id], memo);
+        }
+        facts |= word;
+    }
+    return (facts & (WordFact::subjectWord | WordFact::sharing)) == 0 && (facts & WordFact::grouped) != 0;
+}
+
 bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const {
     // No subject words, or none the vocabulary places in a group: nothing can conflict.
     if (plan_.subjectWords.empty() || subjectClasses_.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchPlan.h"
+#include "search/NativeSearchTable.h"
 #include "search/RankingWordTests.h"
 
 #include <cstdint>
@@ -18,11 +19,8 @@
 // thousands of sounds per keystroke; each answer equals the one of the plain function.
 namespace zav {
 
-struct NativeSearchCoverQuestion;
 struct NativeSearchEntry;
 struct NativeSearchFields;
-struct NativeSearchWordAnswers;
-struct NativeSearchWordQuestions;
 class SearchRegex;
 class SoundClassVocabulary;
 
@@ -60,6 +58,11 @@ public:
         std::unordered_map<std::string, std::uint8_t> folders;
         std::unordered_map<std::string, std::uint8_t> words;
         std::unordered_map<std::string, std::vector<std::pair<std::set<int>, bool>>> kinds;
+        // The facts of the words and folder lists of the table slice judged last, by their numbers
+        // there (kUnknown until asked).
+        const void* slice = nullptr;
+        std::vector<std::uint8_t> sliceWords;
+        std::vector<std::uint8_t> sliceFolderLists;
     };
 
     // kindConflicts, answered once per kind and family for the thread that owns `memo`.
@@ -69,6 +72,9 @@ public:
     // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's
     // folder names followed by its name words. `memo` belongs to the calling thread.
     bool vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const;
+    // The same for the sound at `sound` of a table slice, reading its folder list and name words by their
+    // numbers in the slice.
+    bool vocabularyConflict(Memo& memo, const NativeSearchTable::Slice& slice, std::size_t sound) const;
 
 private:
     // A word whose presence in a sound's texts is asked.
