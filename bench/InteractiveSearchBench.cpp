@@ -11,6 +11,7 @@
 #include "search/NativeSearchConfiguration.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sys/resource.h>
 
 namespace {
@@ -35,9 +36,12 @@ void BM_InteractiveRun(benchmark::State& benchState) {
     library.finish(model.searchTable());
     int next = 0;
     const double processBefore = processMilliseconds();
+    double starting = 0; // the main thread's turn that starts the run
     for (auto _ : benchState) {
+        const auto startedAt = std::chrono::steady_clock::now();
         model.setQuery(kQueries[next++ % 2]);
         const auto run = model.startInteractiveSearch(std::nullopt, true);
+        starting += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
         library.finish(*run);
         library.queue.runPending(); // publication
         if (model.interactiveResults(std::nullopt, true, false) == nullptr) {
@@ -47,6 +51,7 @@ void BM_InteractiveRun(benchmark::State& benchState) {
     }
     benchState.counters["process_cpu_ms"] =
         (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
+    benchState.counters["start_ms"] = starting / static_cast<double>(benchState.iterations());
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
     benchState.counters["rows"] =
         static_cast<double>(model.interactiveResults(std::nullopt, true, false)

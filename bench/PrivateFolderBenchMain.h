@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AllocatorTuning.h"
 #include "platform/TestRun.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@ namespace zav {
 // is removed at the end; `beforeRemoving` lets the benchmark release what it kept in that folder first.
 inline int runBenchmarksInPrivateFolder(int argc, char** argv,
                                         const std::function<void()>& beforeRemoving = {}) {
+    tuneAllocatorForInteractiveUse(); // as the application runs
     markAsTestRun();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

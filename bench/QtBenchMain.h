@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AllocatorTuning.h"
 #include "platform/TestRun.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ namespace zav {
 // headless application (offscreen unless the environment names another platform) around the benchmark
 // run. `afterRun` lets go of what the benchmarks kept while the application still exists.
 inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& afterRun = {}) {
+    tuneAllocatorForInteractiveUse(); // as the application runs
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     markAsTestRun();
     QApplication application(argc, argv);

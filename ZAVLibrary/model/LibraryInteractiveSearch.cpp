@@ -30,7 +30,7 @@ struct LibrarySearch::InteractiveRun {
     std::optional<NativeSearchSort> tableSort;
     std::string expandedQuery;
     std::string query;
-    NativeSearchConfiguration configuration;
+    std::shared_ptr<const NativeSearchConfiguration> configuration; // never null
     std::shared_ptr<const TranslationRules> rules;
     std::shared_ptr<const NativeSearchScores> semanticScores; // none: no meaning scores
     std::shared_ptr<const NativeAudioSearch::Assessment> assessment;
@@ -103,15 +103,15 @@ std::optional<Job<void>> LibrarySearch::startInteractiveSearch(const std::option
     dropInteractiveRows();
 
     auto run = std::make_shared<InteractiveRun>();
-    run->configuration = readSearchConfiguration(model_.stateStore().state(), model_.catalog());
+    run->configuration = searchConfiguration();
     run->expandedQuery = expandedQuery(query);
     const bool semanticCurrent =
         semanticQuery == query && semanticMetadata == model_.searchMetadataRevision();
     if (semanticCurrent && semanticColumns == columnsSetting() && semanticTranslation == translateSetting()) {
         run->semanticScores = semanticScores;
     }
-    if (semanticCurrent && semanticColumns == run->configuration.columns &&
-        run->configuration.mode != "keyword" && run->configuration.mode != "name") {
+    if (semanticCurrent && semanticColumns == run->configuration->columns &&
+        run->configuration->mode != "keyword" && run->configuration->mode != "name") {
         run->assessment = audioAssessment;
     }
     run->audioValidIDs = model_.content().audioValidIDs.shared();
@@ -164,7 +164,7 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
         return {rows, std::move(rows)};
     }
     NativeQueryInterpretation meaning =
-        interpretTranslatedQuery(run.query, run.expandedQuery, run.configuration, *run.rules);
+        interpretTranslatedQuery(run.query, run.expandedQuery, *run.configuration, *run.rules);
     const std::unordered_set<std::string>& audioScope = *run.audioValidIDs;
     static const NativeSearchScores noScores;
     // Once the meaning search answered, sounds holding a near-synonym of a query word join its scores.
@@ -189,7 +189,7 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     if (!run.key.byName) {
         return {std::move(byMeaning), {}};
     }
-    NativeSearchConfiguration byNameOnly = run.configuration;
+    NativeSearchConfiguration byNameOnly = *run.configuration;
     byNameOnly.mode = "name";
     byNameOnly.columns = "name";
     const NativeQueryInterpretation name = interpretSearchQuery(run.query, byNameOnly, *run.rules);

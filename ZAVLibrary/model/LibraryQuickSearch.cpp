@@ -26,7 +26,7 @@ struct LibrarySmartSearch::QuickSearch {
     std::optional<std::string> pool;
     std::optional<std::set<std::string>> sounds;
     int limit = 0;
-    NativeSearchConfiguration configuration;
+    std::shared_ptr<const NativeSearchConfiguration> configuration; // never null once started
     std::shared_ptr<const LibrarySearch::TranslationRules> rules;
     std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
     LibrarySearch::SharedEntries entries;
@@ -82,7 +82,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     static const NativeSearchScores noScores;
     static const LibrarySearch::TranslationRules noRules;
     const NativeQueryInterpretation byMeaningPlan =
-        interpretTranslatedQuery(search.query, search.expandedQuery, search.configuration, noRules);
+        interpretTranslatedQuery(search.query, search.expandedQuery, *search.configuration, noRules);
     const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
     // The rows point into the shared entries; the cut rows share them too.
     NativeSearchRankingEnvironment environment;
@@ -93,7 +93,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-    NativeSearchConfiguration byNameOnly = search.configuration;
+    NativeSearchConfiguration byNameOnly = *search.configuration;
     byNameOnly.mode = "name";
     byNameOnly.columns = "name";
     const NativeQueryInterpretation byNamePlan =
@@ -122,7 +122,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
             co_return std::nullopt;
         }
         self->quickSearchRestarts_ = false;
-        search->configuration = readSearchConfiguration(model->stateStore().state(), model->catalog());
+        search->configuration = model->librarySearch().searchConfiguration();
         search->rules = model->librarySearch().sharedTranslationRules();
         search->audioValidIDs = model->content().audioValidIDs.shared();
         search->expandedQuery = std::move(expandedQuery);
@@ -133,11 +133,11 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
         entriesJob = model->librarySearch().searchEntries();
         tableJob = model->librarySearch().searchTable();
         background = &self->background();
-        const std::string& mode = search->configuration.mode;
+        const std::string& mode = search->configuration->mode;
         byMeaning = mode != "keyword" && mode != "name" && hasWordLongerThan(search->expandedQuery, 2);
         if (byMeaning) {
             semanticIndex = model->semanticIndex();
-            if (search->configuration.columns == "all" && !search->audioValidIDs->empty()) {
+            if (search->configuration->columns == "all" && !search->audioValidIDs->empty()) {
                 audioSearch = model->audioSearch();
             }
         }
@@ -176,7 +176,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                 return made;
             }
             made.interpretation = interpretTranslatedQuery(search->query, search->expandedQuery,
-                                                           search->configuration, *search->rules);
+                                                           *search->configuration, *search->rules);
             return made;
         };
         Prepared scopedAndInterpreted = co_await runOn(*background, std::move(scopeAndInterpret));

@@ -92,6 +92,15 @@ const LibrarySearch::TranslationRules& LibrarySearch::searchTranslationRules() c
     return *translationRules_;
 }
 
+std::shared_ptr<const NativeSearchConfiguration> LibrarySearch::searchConfiguration() const {
+    NativeSearchConfiguration settings = readSearchSettings(model_.stateStore().state());
+    if (!configuration_ || !sameSearchSettings(*configuration_, settings)) {
+        configuration_ = std::make_shared<const NativeSearchConfiguration>(
+            readSearchConfiguration(model_.stateStore().state(), model_.catalog()));
+    }
+    return configuration_;
+}
+
 NativeSearchFields LibrarySearch::normalizedSearchFields(const std::string& soundID,
                                                          const NativeSearchFields& raw) const {
     auto& cache = model_.content().normalizedFields;

@@ -119,6 +119,9 @@ public:
         searchTranslationRules();
         return translationRules_;
     }
+    // The search configuration of the state's settings and the catalogue, made again only when a
+    // setting changed (the catalogue stays as the model loaded it); shared with work off the main thread.
+    std::shared_ptr<const NativeSearchConfiguration> searchConfiguration() const;
     // The folded form of a sound's fields, recomputed only when the given fields differ from the last.
     NativeSearchFields normalizedSearchFields(const std::string& soundID,
                                               const NativeSearchFields& raw) const;
@@ -259,6 +262,7 @@ private:
     std::int64_t searchRevision_ = 0;
 
     mutable std::shared_ptr<const TranslationRules> translationRules_;
+    mutable std::shared_ptr<const NativeSearchConfiguration> configuration_;
     std::vector<std::string> cachedSearchKey_;
     std::optional<NativeSearch> cachedSearch_;
     std::map<std::string, std::string> translatedQueries_;

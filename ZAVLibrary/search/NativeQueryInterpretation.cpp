@@ -85,7 +85,9 @@ translationRule(std::string_view phrase, const std::map<std::string, std::vector
     }
     std::string pattern;
     pattern.append(kNoLetterBefore).append(SearchRegex::escape(phrase)).append(kNoLetterAfter);
-    std::optional<SearchRegex> expression = SearchRegex::compile(pattern);
+    // Rules are matched against short query texts only: making machine code for every phrase of the
+    // catalogue would cost far more than it saves.
+    std::optional<SearchRegex> expression = SearchRegex::compile(pattern, SearchRegex::Matching::interpreted);
     if (!expression) {
         return std::nullopt;
     }

@@ -92,7 +92,7 @@ std::map<std::string, std::vector<std::string>> catalogTraitWords(const json& ca
     return traits;
 }
 
-NativeSearchConfiguration readSearchConfiguration(const json& state, const json& catalog) {
+NativeSearchConfiguration readSearchSettings(const json& state) {
     NativeSearchConfiguration configuration;
     configuration.mode = stateString(state, "native:search-mode", "balanced");
     configuration.columns = stateString(state, "native:search-columns", "all");
@@ -100,6 +100,16 @@ NativeSearchConfiguration readSearchConfiguration(const json& state, const json&
     configuration.exclude = stateString(state, "native:search-exclude", "");
     configuration.translate = stateBool(state, "native:search-translate", true);
     configuration.thesaurus = stateBool(state, "native:search-thesaurus", true);
+    return configuration;
+}
+
+bool sameSearchSettings(const NativeSearchConfiguration& one, const NativeSearchConfiguration& other) {
+    return one.mode == other.mode && one.columns == other.columns && one.exact == other.exact &&
+           one.exclude == other.exclude && one.translate == other.translate && one.thesaurus == other.thesaurus;
+}
+
+NativeSearchConfiguration readSearchConfiguration(const json& state, const json& catalog) {
+    NativeSearchConfiguration configuration = readSearchSettings(state);
     configuration.traitWords = catalogTraitWords(catalog);
     configuration.synonyms = catalogSynonyms(catalog);
     configuration.translations = catalogTranslations(catalog);

@@ -32,6 +32,13 @@ struct NativeSearchConfiguration {
 // an entry with no words).
 NativeSearchConfiguration readSearchConfiguration(const nlohmann::json& state, const nlohmann::json& catalog);
 
+// The state's part alone (mode, columns, exact, exclude, translate, thesaurus); the catalogue's words are
+// left empty.
+NativeSearchConfiguration readSearchSettings(const nlohmann::json& state);
+
+// Whether two configurations hold the same state settings (the catalogue's words are not compared).
+bool sameSearchSettings(const NativeSearchConfiguration& one, const NativeSearchConfiguration& other);
+
 // Catalogue readers shared with other parts of search. Each gives an empty value when the entry is
 // missing or not exactly of its shape.
 std::vector<std::vector<std::string>> catalogSynonyms(const nlohmann::json& catalog);

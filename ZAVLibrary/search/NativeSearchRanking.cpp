@@ -821,7 +821,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         if (positions) {
             (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
         }
-        packs.insert(candidate.row.entry->item.pack);
+        if (table != nullptr) {
+            // Read from the table's small arrays rather than from each shown entry.
+            const NativeSearchTable::Slice& slice = table->slice(candidate.index / NativeSearchTable::kSliceSize);
+            packs.insert(slice.packs[slice.packOf[candidate.index % NativeSearchTable::kSliceSize]]);
+        } else {
+            packs.insert(candidate.row.entry->item.pack);
+        }
     }
     NativeSearchRows result;
     result.rows = NativeSearchRowList(store, std::move(positions));

@@ -91,7 +91,9 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     slice->starts.reserve(entries.size() * kColumns + 1);
     slice->folderListOf.reserve(entries.size());
     slice->poolOf.reserve(entries.size());
+    slice->packOf.reserve(entries.size());
     std::unordered_map<std::string_view, std::uint32_t> poolNumbers;
+    std::unordered_map<std::string_view, std::uint32_t> packNumbers;
     std::unordered_map<std::string, std::uint32_t> folderListNumbers; // by folderListKey
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
@@ -111,12 +113,19 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
             slice->pools.push_back(entry.pool);
         }
         slice->poolOf.push_back(pool->second);
+        const auto [pack, newPack] =
+            packNumbers.try_emplace(entry.item.pack, static_cast<std::uint32_t>(slice->packs.size()));
+        if (newPack) {
+            slice->packs.push_back(entry.item.pack);
+        }
+        slice->packOf.push_back(pack->second);
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
         bool plain = true;
         for (std::size_t column = 0; column < kColumns && plain; ++column) {
             plain = searchWordsArePlainPieces(searchColumnText(fields, column), searchColumnWords(fields, column));
         }
         slice->plain.push_back(plain ? 1 : 0);
+        slice->allPlain = slice->allPlain && plain;
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
             for (const std::string& word : searchColumnWords(fields, column)) {
@@ -207,9 +216,10 @@ std::size_t NativeSearchTable::bytes() const {
         for (const std::string& word : slice->words) {
             total += heap(word);
         }
-        total += (slice->folderListOf.capacity() + slice->poolOf.capacity()) * sizeof(std::uint32_t) +
+        total += (slice->folderListOf.capacity() + slice->poolOf.capacity() + slice->packOf.capacity()) *
+                     sizeof(std::uint32_t) +
                  slice->folderLists.capacity() * sizeof(std::vector<std::string>) +
-                 slice->pools.capacity() * sizeof(std::string);
+                 (slice->pools.capacity() + slice->packs.capacity()) * sizeof(std::string);
         for (const std::vector<std::string>& list : slice->folderLists) {
             total += list.capacity() * sizeof(std::string);
             for (const std::string& folder : list) {
@@ -218,6 +228,9 @@ std::size_t NativeSearchTable::bytes() const {
         }
         for (const std::string& pool : slice->pools) {
             total += heap(pool);
+        }
+        for (const std::string& pack : slice->packs) {
+            total += heap(pack);
         }
     }
     return total;

@@ -45,12 +45,15 @@ public:
         // word of letters alone then stands in such a text exactly where it stands in one of its words,
         // so what the scorer looks for in the texts can be answered from the words.
         std::vector<std::uint8_t> plain;
-        // The slice's distinct folder lists (NativeSearchEntry::folders) and pool ids, by first appearance,
-        // and per sound the number of its own in each.
+        bool allPlain = true; // every sound of the slice is plain
+        // The slice's distinct folder lists (NativeSearchEntry::folders), pool ids and packs, by first
+        // appearance, and per sound the number of its own in each.
         std::vector<std::vector<std::string>> folderLists;
         std::vector<std::uint32_t> folderListOf;
         std::vector<std::string> pools;
         std::vector<std::uint32_t> poolOf;
+        std::vector<std::string> packs;
+        std::vector<std::uint32_t> packOf;
 
         std::size_t count() const { return pairs.size(); }
         std::span<const std::uint32_t> wordsOf(std::size_t sound, std::size_t column) const {

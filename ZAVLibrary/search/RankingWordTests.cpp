@@ -213,8 +213,22 @@ NativeSearchPlan markSpelledRight(NativeSearchPlan plan, std::span<const NativeS
     auto patternSomewhere = [&](const std::string& word) {
         const std::uint64_t needed = requiredPairs(word, plan);
         std::atomic<bool> anywhere{false};
+        // A word of lower-case ASCII letters stands in a plain sound's text exactly where it stands in
+        // one of its words: a slice of plain sounds alone is answered by its distinct words.
+        const bool byWords =
+            !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
         auto scan = [&](std::size_t index) {
             const NativeSearchTable::Slice& slice = table.slice(index);
+            if (byWords && slice.allPlain) {
+                for (std::size_t at = 0; at < slice.words.size(); ++at) {
+                    if ((slice.wordColumns[at] & kSearchedColumns) != 0 &&
+                        fieldMatchesWord(word, slice.words[at], plan)) {
+                        anywhere.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+                return;
+            }
             const std::size_t first = index * NativeSearchTable::kSliceSize;
             for (std::size_t sound = 0; sound < slice.count(); ++sound) {
                 if (sound % 256 == 0 && anywhere.load(std::memory_order_relaxed)) {

@@ -5,6 +5,7 @@
 #include "search/NativeSearchEntry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -214,9 +215,20 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     // column's text, or the title of an entry built without its key).
     std::vector<std::string_view> keys;
     std::vector<std::string> madeKeys;
+    // The first 8 bytes of each key as one number in the keys' byte order, so that most comparisons read
+    // neither key (keys live wherever their entries put them).
+    std::vector<std::uint64_t> prefixes;
+    auto prefixOf = [](std::string_view key) {
+        std::uint64_t prefix = 0;
+        for (std::size_t at = 0; at < 8; ++at) {
+            prefix = (prefix << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+        }
+        return prefix;
+    };
     if (!numeric) {
         keys.resize(rows.size());
         madeKeys.resize(rows.size());
+        prefixes.resize(rows.size());
         auto makeKeys = [&](std::size_t chunk) {
             const std::size_t begin = chunk * 256;
             const std::size_t end = std::min(begin + 256, rows.size());
@@ -227,12 +239,14 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                 const NativeSearchEntry& entry = *rows[i].entry;
                 if (!sort && entry.titleKey.computed) {
                     keys[i] = entry.titleKey.bytes;
+                    prefixes[i] = prefixOf(keys[i]);
                     continue;
                 }
                 // The title is read where it is; only a table column's text is made.
                 madeKeys[i] = sort ? localizedStandardSortKey(sortText(entry, sort->key))
                                    : localizedStandardSortKey(entry.title);
                 keys[i] = madeKeys[i];
+                prefixes[i] = prefixOf(keys[i]);
             }
         };
         const std::size_t chunks = (rows.size() + 255) / 256;
@@ -260,6 +274,8 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                 compared = sort->key == "duration"
                                ? compareValues(first.entry->duration, second.entry->duration)
                                : compareValues(first.entry->item.sizeKb, second.entry->item.sizeKb);
+            } else if (prefixes[a] != prefixes[b]) {
+                compared = prefixes[a] < prefixes[b] ? -1 : 1;
             } else {
                 compared = keys[a].compare(keys[b]);
             }

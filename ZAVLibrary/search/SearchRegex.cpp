@@ -56,7 +56,7 @@ SearchRegex::SearchRegex(std::shared_ptr<const Program> program, std::string pat
     : program_(std::move(program))
     , pattern_(std::move(pattern)) {}
 
-std::optional<SearchRegex> SearchRegex::compile(std::string_view pattern) {
+std::optional<SearchRegex> SearchRegex::compile(std::string_view pattern, Matching matching) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
@@ -67,7 +67,9 @@ std::optional<SearchRegex> SearchRegex::compile(std::string_view pattern) {
     }
     auto program = std::make_shared<const Program>(code);
     // The JIT is an optimisation only; the interpreter runs when it is unavailable.
-    (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    if (matching == Matching::machineCode) {
+        (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    }
     return SearchRegex(std::move(program), std::string(pattern));
 }
 

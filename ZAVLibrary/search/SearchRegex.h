@@ -18,8 +18,12 @@ namespace zav {
 // Text from the user must go through `escape` before it becomes part of a pattern.
 class SearchRegex {
 public:
+    // How a pattern is run: made into machine code when compiled (worth it for a pattern matched
+    // against many texts, costly to make), or interpreted (for one matched against a few short texts).
+    enum class Matching { machineCode, interpreted };
+
     // The compiled pattern, or none when it does not compile.
-    static std::optional<SearchRegex> compile(std::string_view pattern);
+    static std::optional<SearchRegex> compile(std::string_view pattern, Matching matching = Matching::machineCode);
 
     // `text` made literal inside a pattern, character by character: ASCII letters and digits stay,
     // other printable ASCII characters get a backslash, control characters become \x{..}, and every

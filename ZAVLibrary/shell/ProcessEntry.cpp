@@ -2,6 +2,7 @@
 
 #include "ai/StudioMCPRelay.h"
 #include "controls/QtMainQueue.h"
+#include "platform/AllocatorTuning.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "shell/AppDelegate.h"
@@ -37,6 +38,7 @@ std::vector<std::string> fileArguments(const std::vector<std::string>& arguments
 } // namespace
 
 int runApplication(int argc, char** argv) {
+    tuneAllocatorForInteractiveUse();
     const std::vector<std::string> arguments(argv, argv + argc);
     if (argumentsAskForRelay(arguments)) {
         runMCPRelay(); // before anything of Qt exists; ends the process
