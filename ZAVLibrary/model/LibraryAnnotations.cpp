@@ -75,6 +75,30 @@ void setTags(LibraryModelState& state, nlohmann::json tags, bool readable, const
     }
 }
 
+// Whether an edit of the tag map can go member by member: the map is there and every entry is a list of
+// texts, so the edit leaves every other entry as it is.
+bool editableByMember(const LibraryModelState& state) {
+    const nlohmann::json* stored = state.value(LibraryAnnotations::kTagsKey);
+    return stored != nullptr && wellFormedMap(stored, isTagList) != nullptr;
+}
+
+// Whether renaming `oldTag` changes a sound's list: it holds the old name, or a tag twice.
+bool renameChanges(const nlohmann::json& list, const std::string& oldTag) {
+    const auto& tags = list.get_ref<const nlohmann::json::array_t&>();
+    for (std::size_t index = 0; index < tags.size(); ++index) {
+        const auto& name = tags[index].get_ref<const std::string&>();
+        if (name == oldTag) {
+            return true;
+        }
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            if (tags[earlier].get_ref<const std::string&>() == name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool isFavoriteValue(const nlohmann::json& value) {
     return storedInteger(&value).has_value();
 }
@@ -213,19 +237,30 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kAddTag);
-    bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
-    for (const auto& id : ids) {
-        nlohmann::json& list = tags[id];
-        if (!list.is_array()) {
-            list = nlohmann::json::array();
+    const auto add = [&](nlohmann::json& tags) {
+        for (const auto& id : ids) {
+            nlohmann::json& list = tags[id];
+            if (!list.is_array()) {
+                list = nlohmann::json::array();
+            }
+            if (std::find(list.begin(), list.end(), trimmed) == list.end()) {
+                list.push_back(trimmed);
+            }
         }
-        if (std::find(list.begin(), list.end(), trimmed) == list.end()) {
-            list.push_back(trimmed);
-        }
+    };
+    if (editableByMember(state)) {
+        // Only the listed sounds' entries change: the undo step keeps those, the map is edited in place.
+        state.registerStateMemberUndo(kTagsKey, ids, kAddTag);
+        nlohmann::json tags = state.takeStateValue(kTagsKey);
+        add(tags);
+        state.setStateMembers(kTagsKey, std::move(tags), ids);
+    } else {
+        state.registerStateUndo({kTagsKey}, kAddTag);
+        bool readable = false;
+        nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+        add(tags);
+        setTags(state, std::move(tags), readable, ids);
     }
-    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 
@@ -235,9 +270,23 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
+    const LibraryModelState::TagPair tagPair(trimmed, oldTag);
+    const bool byMember = editableByMember(state);
+    if (byMember) {
+        // The undo step keeps only the entries the rename changes.
+        std::set<std::string> renamed;
+        for (const auto& [id, list] : state.value(kTagsKey)->items()) {
+            if (renameChanges(list, oldTag)) {
+                renamed.insert(id);
+            }
+        }
+        state.registerStateMemberUndo(kTagsKey, renamed, kRenameTag, tagPair);
+    } else {
+        state.registerStateUndo({kTagsKey}, kRenameTag, tagPair);
+    }
     bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+    nlohmann::json tags =
+        byMember ? state.takeStateValue(kTagsKey) : takeEditableMap(state, kTagsKey, isTagList, &readable);
     std::set<std::string> changed;
     for (auto entry = tags.begin(); entry != tags.end(); ++entry) {
         // In place: lists are short, and most hold neither the old name nor a repeat.
@@ -268,7 +317,11 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     if (model_.filter() == kTagFilterPrefix + oldTag) {
         model_.setFilter(kTagFilterPrefix + trimmed);
     }
-    setTags(state, std::move(tags), readable, changed);
+    if (byMember) {
+        state.setStateMembers(kTagsKey, std::move(tags), changed);
+    } else {
+        setTags(state, std::move(tags), readable, changed);
+    }
     model_.notifyChange();
 }
 
@@ -277,17 +330,27 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kRemoveTag);
-    bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
-    for (const auto& id : ids) {
-        nlohmann::json& list = tags[id];
-        if (!list.is_array()) {
-            list = nlohmann::json::array();
+    const auto remove = [&](nlohmann::json& tags) {
+        for (const auto& id : ids) {
+            nlohmann::json& list = tags[id];
+            if (!list.is_array()) {
+                list = nlohmann::json::array();
+            }
+            list.erase(std::remove(list.begin(), list.end(), tag), list.end());
         }
-        list.erase(std::remove(list.begin(), list.end(), tag), list.end());
+    };
+    if (editableByMember(state)) {
+        state.registerStateMemberUndo(kTagsKey, ids, kRemoveTag);
+        nlohmann::json tags = state.takeStateValue(kTagsKey);
+        remove(tags);
+        state.setStateMembers(kTagsKey, std::move(tags), ids);
+    } else {
+        state.registerStateUndo({kTagsKey}, kRemoveTag);
+        bool readable = false;
+        nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+        remove(tags);
+        setTags(state, std::move(tags), readable, ids);
     }
-    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 
@@ -326,7 +389,7 @@ void LibraryAnnotations::addSoundsUsed(std::int64_t count, bool dragged) {
         sum = saturatingAdd(sum, value);
     }
     // Not an edit of anything a page shows: no counter moves, only the save.
-    state.stateForDirectWrites()[kSoundsUsedKey] = std::move(stored);
+    state.stateValueForDirectWrite(kSoundsUsedKey) = std::move(stored);
     state.scheduleStateSave();
     model_.scheduleFeedbackPrompt(sum);
 }
