@@ -75,13 +75,6 @@ void setTags(LibraryModelState& state, nlohmann::json tags, bool readable, const
     }
 }
 
-// Whether an edit of the tag map can go member by member: the map is there and every entry is a list of
-// texts, so the edit leaves every other entry as it is.
-bool editableByMember(const LibraryModelState& state) {
-    const nlohmann::json* stored = state.value(LibraryAnnotations::kTagsKey);
-    return stored != nullptr && wellFormedMap(stored, isTagList) != nullptr;
-}
-
 // Whether renaming `oldTag` changes a sound's list: it holds the old name, or a tag twice.
 bool renameChanges(const nlohmann::json& list, const std::string& oldTag) {
     const auto& tags = list.get_ref<const nlohmann::json::array_t&>();
@@ -203,12 +196,29 @@ void LibraryAnnotations::noteRecent(const std::string& id) {
 
 // ---- Tags -----------------------------------------------------------------------------------------
 
+bool LibraryAnnotations::tagsWellFormed() const {
+    const LibraryModelState& state = model_.stateStore();
+    const std::uint64_t revision = state.valueRevision(kTagsKey);
+    if (wellFormedTagsAt_ == revision) {
+        return true;
+    }
+    if (wellFormedMap(state.value(kTagsKey), isTagList) == nullptr) {
+        return false;
+    }
+    wellFormedTagsAt_ = revision;
+    return true;
+}
+
+void LibraryAnnotations::noteTagsWellFormed() {
+    wellFormedTagsAt_ = model_.stateStore().valueRevision(kTagsKey);
+}
+
 std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound(const std::set<std::string>* only) const {
     std::map<std::string, std::vector<std::string>> tags;
-    const nlohmann::json* stored = wellFormedMap(model_.stateStore().value(kTagsKey), isTagList);
-    if (stored == nullptr) {
+    if (!tagsWellFormed()) {
         return tags;
     }
+    const nlohmann::json* stored = model_.stateStore().value(kTagsKey);
     const auto add = [&tags](const std::string& id, const nlohmann::json& list) {
         auto& soundTags = tags[id];
         soundTags.reserve(list.size());
@@ -248,12 +258,13 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
             }
         }
     };
-    if (editableByMember(state)) {
+    if (tagsWellFormed()) {
         // Only the listed sounds' entries change: the undo step keeps those, the map is edited in place.
         state.registerStateMemberUndo(kTagsKey, ids, kAddTag);
         nlohmann::json tags = state.takeStateValue(kTagsKey);
         add(tags);
         state.setStateMembers(kTagsKey, std::move(tags), ids);
+        noteTagsWellFormed();
     } else {
         state.registerStateUndo({kTagsKey}, kAddTag);
         bool readable = false;
@@ -271,7 +282,7 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     LibraryModelState& state = model_.stateStore();
     const LibraryModelState::TagPair tagPair(trimmed, oldTag);
-    const bool byMember = editableByMember(state);
+    const bool byMember = tagsWellFormed();
     if (byMember) {
         // The undo step keeps only the entries the rename changes.
         std::set<std::string> renamed;
@@ -319,6 +330,7 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     if (byMember) {
         state.setStateMembers(kTagsKey, std::move(tags), changed);
+        noteTagsWellFormed();
     } else {
         setTags(state, std::move(tags), readable, changed);
     }
@@ -339,11 +351,12 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
             list.erase(std::remove(list.begin(), list.end(), tag), list.end());
         }
     };
-    if (editableByMember(state)) {
+    if (tagsWellFormed()) {
         state.registerStateMemberUndo(kTagsKey, ids, kRemoveTag);
         nlohmann::json tags = state.takeStateValue(kTagsKey);
         remove(tags);
         state.setStateMembers(kTagsKey, std::move(tags), ids);
+        noteTagsWellFormed();
     } else {
         state.registerStateUndo({kTagsKey}, kRemoveTag);
         bool readable = false;

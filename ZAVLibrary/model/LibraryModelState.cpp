@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
+#include "platform/ThreadPool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,7 @@ nlohmann::json& LibraryModelState::unshared() {
 }
 
 nlohmann::json& LibraryModelState::stateForDirectWrites() {
+    wholeChangedAt_ = ++revisionCounter_;
     forgetSavedCopy();
     return unshared();
 }
@@ -85,6 +87,11 @@ nlohmann::json LibraryModelState::takeStateValue(const std::string& key) {
 const nlohmann::json* LibraryModelState::value(const std::string& key) const {
     const auto found = state_->find(key);
     return found == state_->end() ? nullptr : &*found;
+}
+
+std::uint64_t LibraryModelState::valueRevision(const std::string& key) const {
+    const auto found = keyChangedAt_.find(key);
+    return std::max(wholeChangedAt_, found == keyChangedAt_.end() ? std::uint64_t{0} : found->second);
 }
 
 bool LibraryModelState::boolStateValue(const std::string& key, bool fallback) const {
@@ -199,6 +206,11 @@ void LibraryModelState::startPendingSave(bool now) {
         changedKeys_.clear();
         changedMembers_.clear();
     }
+    if (hasSavedCopy_ && !now && changeCount() > kLargestChange) {
+        // Brought up to date at once, so many changes would hold the main thread longer than a copy made
+        // anew in slices.
+        forgetSavedCopy();
+    }
     if (!hasSavedCopy_) {
         // Built in slices from the dictionary as it is now; changes meanwhile are noted against it and
         // the save follows the build.
@@ -260,20 +272,32 @@ Task<void> LibraryModelState::buildSavedCopy(std::weak_ptr<LibraryModelContext> 
 }
 
 void LibraryModelState::noteChangedKey(const std::string& key) {
+    keyChangedAt_[key] = ++revisionCounter_;
     changedKeys_.insert(key);
     changedMembers_.erase(key);
 }
 
 void LibraryModelState::noteChangedMembers(const std::string& key, const std::set<std::string>& members) {
+    keyChangedAt_[key] = ++revisionCounter_;
     if (changedKeys_.contains(key)) {
         return;
     }
     changedMembers_[key].insert(members.begin(), members.end());
 }
 
+std::size_t LibraryModelState::changeCount() const {
+    std::size_t count = changedKeys_.size();
+    for (const auto& [key, members] : changedMembers_) {
+        count += members.size();
+    }
+    return count;
+}
+
 void LibraryModelState::forgetSavedCopy() {
     hasSavedCopy_ = false;
-    savedCopy_ = NativeJSONSnapshot();
+    // A copy of a large state is many small blocks: they are freed on the shared pool.
+    auto dropped = std::make_shared<NativeJSONSnapshot>(std::exchange(savedCopy_, NativeJSONSnapshot()));
+    ThreadPool::shared().post(TaskPriority::utility, [dropped = std::move(dropped)]() mutable { dropped.reset(); });
     changedKeys_.clear();
     changedMembers_.clear();
     savedCopyBuild_.cancel();

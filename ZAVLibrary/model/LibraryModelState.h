@@ -82,6 +82,9 @@ public:
 
     // The value under `key`, or null when absent.
     const nlohmann::json* value(const std::string& key) const;
+    // A number that grows whenever the value under `key` may have changed (by any writer), so that a
+    // reader may keep what it learned about the value until the number moves.
+    std::uint64_t valueRevision(const std::string& key) const;
     bool boolStateValue(const std::string& key, bool fallback) const;
     double doubleStateValue(const std::string& key, double fallback) const;
 
@@ -142,6 +145,10 @@ private:
     void noteChangedKey(const std::string& key);
     void noteChangedMembers(const std::string& key, const std::set<std::string>& members);
     void forgetSavedCopy();
+    // Keys and members changed since the copy was brought up to date; above `kLargestChange` the copy is
+    // made anew in slices instead.
+    std::size_t changeCount() const;
+    static constexpr std::size_t kLargestChange = 256;
     // Brings the kept copy up to date; throws `Failure` for a value with no JSON form (nothing changes).
     void updateSavedCopy();
     static Task<void> buildSavedCopy(std::weak_ptr<LibraryModelContext> weak,
@@ -166,6 +173,10 @@ private:
     std::map<std::string, std::set<std::string>> changedMembers_;
     Job<void> savedCopyBuild_;
     std::int64_t savedCopyGeneration_ = 0; // raised whenever a copy being built becomes useless
+    // The value revisions: the last change of each key changed by name, and of the whole dictionary.
+    std::uint64_t revisionCounter_ = 0;
+    std::map<std::string, std::uint64_t, std::less<>> keyChangedAt_;
+    std::uint64_t wholeChangedAt_ = 0;
 };
 
 } // namespace zav

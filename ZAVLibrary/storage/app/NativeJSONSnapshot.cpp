@@ -58,6 +58,10 @@ NativeJSONSnapshot NativeJSONSnapshot::object(Object members) {
     return NativeJSONSnapshot(Value(std::make_shared<const ObjectRuns>(std::move(runs))));
 }
 
+NativeJSONSnapshot NativeJSONSnapshot::objectOfRuns(ObjectRuns runs) {
+    return NativeJSONSnapshot(Value(std::make_shared<const ObjectRuns>(std::move(runs))));
+}
+
 const NativeJSONSnapshot* NativeJSONSnapshot::member(const std::string& key) const {
     const ObjectRuns& runs = objectRuns();
     // The last run that starts at or before the key.
@@ -350,17 +354,38 @@ NativeJSONSnapshot scalarSnapshot(const nlohmann::json& value) {
     }
 }
 
+// Collects the members of an object, given in key order (as a JSON dictionary holds them), into runs.
+struct RunBuilder {
+    NativeJSONSnapshot::ObjectRuns runs;
+    NativeJSONSnapshot::Object current;
+
+    void add(std::string key, NativeJSONSnapshot value) {
+        if (current.empty()) {
+            current.reserve(NativeJSONSnapshot::kObjectRun);
+        }
+        current.emplace_back(std::move(key), std::move(value));
+        if (current.size() == NativeJSONSnapshot::kObjectRun) {
+            runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::exchange(current, {})));
+        }
+    }
+    NativeJSONSnapshot finish() {
+        if (!current.empty()) {
+            runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::exchange(current, {})));
+        }
+        return NativeJSONSnapshot::objectOfRuns(std::exchange(runs, {}));
+    }
+};
+
 NativeJSONSnapshot convertNow(const nlohmann::json& value, int depth) {
     if (depth > kSnapshotMaximumDepth) {
         throw Failure(kSnapshotCannotRepresent);
     }
     if (value.is_object()) {
-        NativeJSONSnapshot::Object members;
-        members.reserve(value.size());
-        for (const auto& [key, member] : value.items()) {
-            members.emplace_back(key, convertNow(member, depth + 1));
+        RunBuilder members;
+        for (auto member = value.cbegin(); member != value.cend(); ++member) {
+            members.add(member.key(), convertNow(*member, depth + 1));
         }
-        return NativeJSONSnapshot::object(std::move(members));
+        return members.finish();
     }
     if (value.is_array()) {
         NativeJSONSnapshot::Array elements;
@@ -377,7 +402,7 @@ NativeJSONSnapshot convertNow(const nlohmann::json& value, int depth) {
 struct OpenContainer {
     const nlohmann::json* source;
     nlohmann::json::const_iterator next;
-    NativeJSONSnapshot::Object members;
+    RunBuilder members;
     NativeJSONSnapshot::Array elements;
     std::string pendingKey; // the key of the member being converted, for objects
 };
@@ -431,9 +456,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
             }
             if (visiting->is_object() || visiting->is_array()) {
                 OpenContainer container{visiting, visiting->cbegin(), {}, {}, {}};
-                if (visiting->is_object()) {
-                    container.members.reserve(visiting->size());
-                } else {
+                if (visiting->is_array()) {
                     container.elements.reserve(visiting->size());
                 }
                 stack.push_back(std::move(container));
@@ -451,7 +474,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
                 }
                 auto& parent = stack.back();
                 if (parent.source->is_object()) {
-                    parent.members.emplace_back(std::move(parent.pendingKey), std::move(*finished));
+                    parent.members.add(std::move(parent.pendingKey), std::move(*finished));
                 } else {
                     parent.elements.push_back(std::move(*finished));
                 }
@@ -469,7 +492,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
                 ++top.next;
                 break;
             }
-            finished = top.source->is_object() ? NativeJSONSnapshot::object(std::move(top.members))
+            finished = top.source->is_object() ? top.members.finish()
                                                : NativeJSONSnapshot::array(std::move(top.elements));
             stack.pop_back();
         }

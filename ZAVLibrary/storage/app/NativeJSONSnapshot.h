@@ -17,7 +17,7 @@ namespace zav {
 // An immutable tree of JSON values: the copy of a state dictionary that a snapshot writer serializes on
 // its own queue. Containers are shared read-only, so a tree is cheap to copy and can be handed to another
 // thread unchanged. Object members are kept in ascending byte order of their keys, in runs of a few
-// hundred members each, so that an object made from another by changing a few members shares every run
+// dozen members each, so that an object made from another by changing a few members shares every run
 // it did not change.
 class NativeJSONSnapshot {
 public:
@@ -31,7 +31,7 @@ public:
     using MemberChanges = std::vector<std::pair<std::string, std::optional<NativeJSONSnapshot>>>;
 
     // The most members a run holds.
-    static constexpr std::size_t kObjectRun = 256;
+    static constexpr std::size_t kObjectRun = 64;
 
     NativeJSONSnapshot() = default; // null
     static NativeJSONSnapshot string(std::string text);
@@ -41,6 +41,8 @@ public:
     static NativeJSONSnapshot floatingPoint(double value);
     static NativeJSONSnapshot array(Array elements);
     static NativeJSONSnapshot object(Object members); // members sorted by key; keys must be unique
+    // An object of runs already in key order, each non-empty (not checked).
+    static NativeJSONSnapshot objectOfRuns(ObjectRuns runs);
 
     Kind kind() const;
     const std::string& stringValue() const { return std::get<std::string>(value_); }
