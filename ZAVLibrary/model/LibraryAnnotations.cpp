@@ -271,6 +271,7 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
         nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
         add(tags);
         setTags(state, std::move(tags), readable, ids);
+        noteTagsWellFormed(); // the malformed entries were dropped
     }
     model_.notifyChange();
 }
@@ -282,17 +283,28 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     }
     LibraryModelState& state = model_.stateStore();
     const LibraryModelState::TagPair tagPair(trimmed, oldTag);
-    const bool byMember = tagsWellFormed();
-    if (byMember) {
-        // The undo step keeps only the entries the rename changes.
-        std::set<std::string> renamed;
-        for (const auto& [id, list] : state.value(kTagsKey)->items()) {
-            if (renameChanges(list, oldTag)) {
-                renamed.insert(id);
-            }
+    // A rename of a tag few sounds carry goes entry by entry, its undo step keeping only those entries;
+    // one that changes a good part of the map keeps the whole map, which costs less than as many entries.
+    bool byMember = false;
+    if (tagsWellFormed()) {
+        const nlohmann::json& stored = *state.value(kTagsKey);
+        const std::size_t limit = stored.size() / 8;
+        std::size_t count = 0;
+        for (auto entry = stored.begin(); entry != stored.end() && count <= limit; ++entry) {
+            count += renameChanges(*entry, oldTag) ? 1 : 0;
         }
-        state.registerStateMemberUndo(kTagsKey, renamed, kRenameTag, tagPair);
-    } else {
+        byMember = count <= limit;
+        if (byMember) {
+            std::set<std::string> renamed;
+            for (const auto& [id, list] : stored.items()) {
+                if (renameChanges(list, oldTag)) {
+                    renamed.insert(id);
+                }
+            }
+            state.registerStateMemberUndo(kTagsKey, renamed, kRenameTag, tagPair);
+        }
+    }
+    if (!byMember) {
         state.registerStateUndo({kTagsKey}, kRenameTag, tagPair);
     }
     bool readable = false;
@@ -333,6 +345,7 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
         noteTagsWellFormed();
     } else {
         setTags(state, std::move(tags), readable, changed);
+        noteTagsWellFormed(); // the malformed entries were dropped
     }
     model_.notifyChange();
 }
@@ -363,6 +376,7 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
         nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
         remove(tags);
         setTags(state, std::move(tags), readable, ids);
+        noteTagsWellFormed(); // the malformed entries were dropped
     }
     model_.notifyChange();
 }

@@ -286,7 +286,12 @@ void LibraryModelState::noteChangedMembers(const std::string& key, const std::se
 }
 
 std::size_t LibraryModelState::changeCount() const {
-    std::size_t count = changedKeys_.size();
+    // A whole value counts with its members or elements.
+    std::size_t count = 0;
+    for (const auto& key : changedKeys_) {
+        const nlohmann::json* changed = value(key);
+        count += 1 + (changed != nullptr && changed->is_structured() ? changed->size() : 0);
+    }
     for (const auto& [key, members] : changedMembers_) {
         count += members.size();
     }

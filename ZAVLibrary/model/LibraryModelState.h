@@ -145,8 +145,8 @@ private:
     void noteChangedKey(const std::string& key);
     void noteChangedMembers(const std::string& key, const std::set<std::string>& members);
     void forgetSavedCopy();
-    // Keys and members changed since the copy was brought up to date; above `kLargestChange` the copy is
-    // made anew in slices instead.
+    // Keys (with the members or elements of their values) and members changed since the copy was brought
+    // up to date; above `kLargestChange` the copy is made anew in slices instead.
     std::size_t changeCount() const;
     static constexpr std::size_t kLargestChange = 256;
     // Brings the kept copy up to date; throws `Failure` for a value with no JSON form (nothing changes).

@@ -185,7 +185,11 @@ TEST_F(LibraryAnnotationsTest, aMalformedTagEntryReadsAsNoTagsButEditsKeepTheWel
 }
 
 TEST_F(LibraryAnnotationsTest, undoAfterSeveralTagEditsRestoresEveryStepAndRedoReplaysThem) {
-    writeState({{"zavlib:tags", {{"a", {"door"}}, {"b", {"wood", "door"}}, {"e", json::array()}}}});
+    json stored = {{"a", {"door"}}, {"b", {"wood", "door"}}, {"e", json::array()}};
+    for (int i = 0; i < 30; ++i) { // enough other sounds that a rename of one goes entry by entry
+        stored["x" + std::to_string(i)] = json::array({"other"});
+    }
+    writeState({{"zavlib:tags", stored}});
     open();
     std::vector<json> values = {model->state()["zavlib:tags"]};
     model->addTag("metal", {"a", "c"});
@@ -197,8 +201,12 @@ TEST_F(LibraryAnnotationsTest, undoAfterSeveralTagEditsRestoresEveryStepAndRedoR
     values.push_back(model->state()["zavlib:tags"]);
     model->addTag("metal", {"a"}); // changes nothing but is a step
     values.push_back(model->state()["zavlib:tags"]);
-    ASSERT_EQ(values.back(), json({{"a", {"metal"}}, {"b", {"door"}}, {"c", {"metal"}}, {"d", json::array()},
-                                   {"e", json::array()}}));
+    json expected = stored;
+    expected["a"] = {"metal"};
+    expected["b"] = {"door"};
+    expected["c"] = {"metal"};
+    expected["d"] = json::array();
+    ASSERT_EQ(values.back(), expected);
 
     UndoStack& steps = undo();
     for (std::size_t step = values.size() - 1; step > 0; --step) {
