@@ -3,7 +3,9 @@
 //   the main thread's wall time in the changes and in every later turn until the save is written (not
 //   the writer's own thread, not the waits between turns). Reported: main_cpu_ms (the main thread's CPU
 //   time over the same turns, which a loaded machine does not inflate), writes (file writes per burst)
-//   and max_slice_ms (longest main-thread slice of the writer's copy, wall time).
+//   and max_turn_ms (the longest main-queue turn after the changes, wall time: the save's hand-over with
+//   its copy of what changed, or a slice of a copy made anew) and max_turn_cpu_ms (the same in the main
+//   thread's processor time, which preemption on a loaded machine does not inflate).
 // - BM_MakeModel: making a model over that state (reading and parsing the file, the catalogue, the
 //   components).
 
@@ -78,8 +80,6 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
         writes->fetch_add(1);
     };
     auto model = zav::NativeLibraryModel::make(queue, services, stateFolder());
-    // The model's writer: there is one per file.
-    const auto writer = zav::NativeSnapshotWriter::shared(queue, model->stateURL());
     std::vector<std::string> keys;
     for (int i = 0; i < kChanges; ++i) {
         keys.push_back("zavlib:name:" + soundID(i * 97));
@@ -87,7 +87,8 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
 
     int round = 0;
     int writesPerBurst = 0;
-    double longestSlice = 0;
+    double longestTurn = 0;
+    double longestTurnCPU = 0;
     double mainCPUMilliseconds = 0; // the worst burst
     for (auto _ : benchState) {
         ++round;
@@ -105,7 +106,17 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
         while (true) {
             const auto turn = Clock::now();
             cpuStart = threadSeconds();
-            const std::size_t ran = queue.runPending();
+            std::size_t ran = 0;
+            while (true) {
+                const auto one = Clock::now();
+                const double oneCPU = threadSeconds();
+                if (!queue.runNext()) {
+                    break;
+                }
+                ++ran;
+                longestTurn = std::max(longestTurn, std::chrono::duration<double, std::milli>(Clock::now() - one).count());
+                longestTurnCPU = std::max(longestTurnCPU, (threadSeconds() - oneCPU) * 1e3);
+            }
             cpu += threadSeconds() - cpuStart;
             onMain += Clock::now() - turn;
             if (ran == 0 && writes->load() > before && model->stateWriteRevision() > 0) {
@@ -121,11 +132,11 @@ void BM_SetStateValueBurst(benchmark::State& benchState) {
         const double seconds = std::chrono::duration<double>(onMain).count();
         benchState.SetIterationTime(seconds);
         mainCPUMilliseconds = std::max(mainCPUMilliseconds, cpu * 1e3);
-        longestSlice = std::max(longestSlice, writer->preparationMaximumSlice() * 1e3);
     }
     benchState.counters["writes"] = writesPerBurst;
     benchState.counters["main_cpu_ms"] = mainCPUMilliseconds;
-    benchState.counters["max_slice_ms"] = longestSlice;
+    benchState.counters["max_turn_ms"] = longestTurn;
+    benchState.counters["max_turn_cpu_ms"] = longestTurnCPU;
     model->shutDown();
 }
 BENCHMARK(BM_SetStateValueBurst)->UseManualTime()->Unit(benchmark::kMillisecond);

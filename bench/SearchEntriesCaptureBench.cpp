@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
@@ -76,62 +77,115 @@ void BM_CaptureSearchEntries(benchmark::State& benchState) {
 }
 BENCHMARK(BM_CaptureSearchEntries)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// A tag given to one sound through the model, as the tag field does, until the search entries of the new
-// revision are there; then, apart, a ranking over them that must find the sound by its new tag. The
-// model's caches are warm and the previous entries complete, as between two keystrokes.
+// One edit of one sound through the model, as the tag field, the context menu and the pool board make
+// it, until the next keystroke could see it: the edit, the main-queue turns it posted (handing the state
+// save to the writer), the search entries of the new revision and the search table made from them. Then,
+// apart, a ranking over the entries that must find the sound by a new tag. Edits: 0 adds a tag, 1 removes
+// one (given, untimed, just before), 2 moves the sound to another pool. The model's caches are warm, the
+// previous entries and table complete and the state saved once, as between two keystrokes of a running
+// application (the first save after start makes the state's saved copy in slices).
+enum class OneSoundEdit { addTag = 0, removeTag = 1, placeInPool = 2 };
+
 void BM_TagChangeUntilEntries(benchmark::State& benchState) {
     bench::SearchModelLibrary library(static_cast<std::size_t>(benchState.range(0)));
     auto& model = *library.model;
+    const auto edit = static_cast<OneSoundEdit>(benchState.range(1));
     library.finish(model.searchEntries());
-    library.queue.runPending();
+    library.finish(model.searchTable());
     const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
     const auto& rules = model.searchTranslationRules();
     const auto& items = model.content().items();
+    const nlohmann::json pools = model.poolList();
+    // The first save after start.
+    model.addTag("zyqwarm", {items.front().id});
+    library.queue.runPending();
+    model.flushStateSaves();
+    library.finish(model.searchEntries());
+    library.finish(model.searchTable());
+    library.queue.runPending();
+
     double ranking = 0;
-    double edit = 0;
+    double editTime = 0;
     double posted = 0;
     double update = 0;
+    double table = 0;
+    double longest = 0;
     int next = 0;
     for (auto _ : benchState) {
-        const std::string id = items[static_cast<std::size_t>(next) * 7919 % items.size()].id;
+        const int round = next++;
+        const std::string id = items[static_cast<std::size_t>(round) * 7919 % items.size()].id;
         std::string tag = "zyqtag";
-        for (int rest = next++; rest > 0; rest /= 26) {
+        for (int rest = round; rest > 0; rest /= 26) {
             tag += static_cast<char>('a' + rest % 26); // letters only: digits would be a word of their own
         }
+        if (edit == OneSoundEdit::removeTag) {
+            benchState.PauseTiming();
+            model.addTag(tag, {id});
+            library.queue.runPending();
+            library.finish(model.searchEntries());
+            library.finish(model.searchTable());
+            library.queue.runPending();
+            benchState.ResumeTiming();
+        }
         const auto changedAt = Clock::now();
-        model.addTag(tag, {id});
+        switch (edit) {
+        case OneSoundEdit::addTag:
+            model.addTag(tag, {id});
+            break;
+        case OneSoundEdit::removeTag:
+            model.removeTag(tag, {id});
+            break;
+        case OneSoundEdit::placeInPool:
+            model.moveSoundsToPool({id}, pools.at(static_cast<std::size_t>(round) % pools.size()).at(0).get<std::string>());
+            break;
+        }
         const auto postedAt = Clock::now();
-        library.queue.runPending(); // what the edit posted: the state save's turns
+        library.queue.runPending(); // what the edit posted: handing the state save to the writer
         const auto startedAt = Clock::now();
         const auto job = model.searchEntries();
         library.finish(job);
         const auto entries = job.result();
-        edit += milliseconds(postedAt - changedAt);
+        const auto entriesAt = Clock::now();
+        library.finish(model.searchTable());
+        const auto tableAt = Clock::now();
+        editTime += milliseconds(postedAt - changedAt);
         posted += milliseconds(startedAt - postedAt);
-        update += milliseconds(Clock::now() - startedAt);
+        update += milliseconds(entriesAt - startedAt);
+        table += milliseconds(tableAt - entriesAt);
+        longest = std::max(longest, milliseconds(tableAt - changedAt));
 
         benchState.PauseTiming();
-        const auto rankedAt = Clock::now();
-        const auto meaning = interpretSearchQuery(tag, configuration, rules);
-        const auto rows = computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true);
-        ranking = std::max(ranking, milliseconds(Clock::now() - rankedAt));
-        if (rows.rows.empty() || rows.rows.front().id != id) {
-            benchState.SkipWithError("the ranking did not find the new tag");
-            break;
+        if (edit == OneSoundEdit::addTag) {
+            const auto rankedAt = Clock::now();
+            const auto meaning = interpretSearchQuery(tag, configuration, rules);
+            const auto rows = computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true);
+            ranking = std::max(ranking, milliseconds(Clock::now() - rankedAt));
+            if (rows.rows.empty() || rows.rows.front().id != id) {
+                benchState.SkipWithError("the ranking did not find the new tag");
+                break;
+            }
         }
-        library.queue.runPending(); // the state save and whatever else the change posted
+        library.queue.runPending(); // the save's report and whatever else the change posted
         benchState.ResumeTiming();
     }
+    model.flushStateSaves();
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
     benchState.counters["ranking_ms"] = ranking;
-    // The mean of each step: the tag edit, the main-queue turns it posted (saving the state), and the
-    // entries task from its start to its value.
+    // The mean of each step: the edit, the main-queue turns it posted, the entries task from its start to
+    // its value, and the search table from the entries; and the longest whole way.
     const double runs = static_cast<double>(benchState.iterations());
-    benchState.counters["edit_ms"] = edit / runs;
+    benchState.counters["edit_ms"] = editTime / runs;
     benchState.counters["posted_ms"] = posted / runs;
     benchState.counters["entries_ms"] = update / runs;
+    benchState.counters["table_ms"] = table / runs;
+    benchState.counters["longest_ms"] = longest;
 }
-BENCHMARK(BM_TagChangeUntilEntries)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_TagChangeUntilEntries)
+    ->ArgsProduct({{250'000}, {0, 1, 2}})
+    ->ArgNames({"sounds", "edit"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 } // namespace
 

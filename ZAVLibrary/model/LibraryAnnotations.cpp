@@ -75,6 +75,23 @@ void setTags(LibraryModelState& state, nlohmann::json tags, bool readable, const
     }
 }
 
+// Whether renaming `oldTag` changes a sound's list: it holds the old name, or a tag twice.
+bool renameChanges(const nlohmann::json& list, const std::string& oldTag) {
+    const auto& tags = list.get_ref<const nlohmann::json::array_t&>();
+    for (std::size_t index = 0; index < tags.size(); ++index) {
+        const auto& name = tags[index].get_ref<const std::string&>();
+        if (name == oldTag) {
+            return true;
+        }
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            if (tags[earlier].get_ref<const std::string&>() == name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool isFavoriteValue(const nlohmann::json& value) {
     return storedInteger(&value).has_value();
 }
@@ -179,12 +196,29 @@ void LibraryAnnotations::noteRecent(const std::string& id) {
 
 // ---- Tags -----------------------------------------------------------------------------------------
 
+bool LibraryAnnotations::tagsWellFormed() const {
+    const LibraryModelState& state = model_.stateStore();
+    const std::uint64_t revision = state.valueRevision(kTagsKey);
+    if (wellFormedTagsAt_ == revision) {
+        return true;
+    }
+    if (wellFormedMap(state.value(kTagsKey), isTagList) == nullptr) {
+        return false;
+    }
+    wellFormedTagsAt_ = revision;
+    return true;
+}
+
+void LibraryAnnotations::noteTagsWellFormed() {
+    wellFormedTagsAt_ = model_.stateStore().valueRevision(kTagsKey);
+}
+
 std::map<std::string, std::vector<std::string>> LibraryAnnotations::tagsBySound(const std::set<std::string>* only) const {
     std::map<std::string, std::vector<std::string>> tags;
-    const nlohmann::json* stored = wellFormedMap(model_.stateStore().value(kTagsKey), isTagList);
-    if (stored == nullptr) {
+    if (!tagsWellFormed()) {
         return tags;
     }
+    const nlohmann::json* stored = model_.stateStore().value(kTagsKey);
     const auto add = [&tags](const std::string& id, const nlohmann::json& list) {
         auto& soundTags = tags[id];
         soundTags.reserve(list.size());
@@ -213,19 +247,32 @@ void LibraryAnnotations::addTag(const std::string& tag, const std::set<std::stri
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kAddTag);
-    bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
-    for (const auto& id : ids) {
-        nlohmann::json& list = tags[id];
-        if (!list.is_array()) {
-            list = nlohmann::json::array();
+    const auto add = [&](nlohmann::json& tags) {
+        for (const auto& id : ids) {
+            nlohmann::json& list = tags[id];
+            if (!list.is_array()) {
+                list = nlohmann::json::array();
+            }
+            if (std::find(list.begin(), list.end(), trimmed) == list.end()) {
+                list.push_back(trimmed);
+            }
         }
-        if (std::find(list.begin(), list.end(), trimmed) == list.end()) {
-            list.push_back(trimmed);
-        }
+    };
+    if (tagsWellFormed()) {
+        // Only the listed sounds' entries change: the undo step keeps those, the map is edited in place.
+        state.registerStateMemberUndo(kTagsKey, ids, kAddTag);
+        nlohmann::json tags = state.takeStateValue(kTagsKey);
+        add(tags);
+        state.setStateMembers(kTagsKey, std::move(tags), ids);
+        noteTagsWellFormed();
+    } else {
+        state.registerStateUndo({kTagsKey}, kAddTag);
+        bool readable = false;
+        nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+        add(tags);
+        setTags(state, std::move(tags), readable, ids);
+        noteTagsWellFormed(); // the malformed entries were dropped
     }
-    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 
@@ -235,9 +282,34 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kRenameTag, LibraryModelState::TagPair(trimmed, oldTag));
+    const LibraryModelState::TagPair tagPair(trimmed, oldTag);
+    // A rename of a tag few sounds carry goes entry by entry, its undo step keeping only those entries;
+    // one that changes a good part of the map keeps the whole map, which costs less than as many entries.
+    bool byMember = false;
+    if (tagsWellFormed()) {
+        const nlohmann::json& stored = *state.value(kTagsKey);
+        const std::size_t limit = stored.size() / 8;
+        std::size_t count = 0;
+        for (auto entry = stored.begin(); entry != stored.end() && count <= limit; ++entry) {
+            count += renameChanges(*entry, oldTag) ? 1 : 0;
+        }
+        byMember = count <= limit;
+        if (byMember) {
+            std::set<std::string> renamed;
+            for (const auto& [id, list] : stored.items()) {
+                if (renameChanges(list, oldTag)) {
+                    renamed.insert(id);
+                }
+            }
+            state.registerStateMemberUndo(kTagsKey, renamed, kRenameTag, tagPair);
+        }
+    }
+    if (!byMember) {
+        state.registerStateUndo({kTagsKey}, kRenameTag, tagPair);
+    }
     bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+    nlohmann::json tags =
+        byMember ? state.takeStateValue(kTagsKey) : takeEditableMap(state, kTagsKey, isTagList, &readable);
     std::set<std::string> changed;
     for (auto entry = tags.begin(); entry != tags.end(); ++entry) {
         // In place: lists are short, and most hold neither the old name nor a repeat.
@@ -268,7 +340,13 @@ void LibraryAnnotations::renameTag(const std::string& oldTag, const std::string&
     if (model_.filter() == kTagFilterPrefix + oldTag) {
         model_.setFilter(kTagFilterPrefix + trimmed);
     }
-    setTags(state, std::move(tags), readable, changed);
+    if (byMember) {
+        state.setStateMembers(kTagsKey, std::move(tags), changed);
+        noteTagsWellFormed();
+    } else {
+        setTags(state, std::move(tags), readable, changed);
+        noteTagsWellFormed(); // the malformed entries were dropped
+    }
     model_.notifyChange();
 }
 
@@ -277,17 +355,29 @@ void LibraryAnnotations::removeTag(const std::string& tag, const std::set<std::s
         return;
     }
     LibraryModelState& state = model_.stateStore();
-    state.registerStateUndo({kTagsKey}, kRemoveTag);
-    bool readable = false;
-    nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
-    for (const auto& id : ids) {
-        nlohmann::json& list = tags[id];
-        if (!list.is_array()) {
-            list = nlohmann::json::array();
+    const auto remove = [&](nlohmann::json& tags) {
+        for (const auto& id : ids) {
+            nlohmann::json& list = tags[id];
+            if (!list.is_array()) {
+                list = nlohmann::json::array();
+            }
+            list.erase(std::remove(list.begin(), list.end(), tag), list.end());
         }
-        list.erase(std::remove(list.begin(), list.end(), tag), list.end());
+    };
+    if (tagsWellFormed()) {
+        state.registerStateMemberUndo(kTagsKey, ids, kRemoveTag);
+        nlohmann::json tags = state.takeStateValue(kTagsKey);
+        remove(tags);
+        state.setStateMembers(kTagsKey, std::move(tags), ids);
+        noteTagsWellFormed();
+    } else {
+        state.registerStateUndo({kTagsKey}, kRemoveTag);
+        bool readable = false;
+        nlohmann::json tags = takeEditableMap(state, kTagsKey, isTagList, &readable);
+        remove(tags);
+        setTags(state, std::move(tags), readable, ids);
+        noteTagsWellFormed(); // the malformed entries were dropped
     }
-    setTags(state, std::move(tags), readable, ids);
     model_.notifyChange();
 }
 
@@ -326,7 +416,7 @@ void LibraryAnnotations::addSoundsUsed(std::int64_t count, bool dragged) {
         sum = saturatingAdd(sum, value);
     }
     // Not an edit of anything a page shows: no counter moves, only the save.
-    state.stateForDirectWrites()[kSoundsUsedKey] = std::move(stored);
+    state.stateValueForDirectWrite(kSoundsUsedKey) = std::move(stored);
     state.scheduleStateSave();
     model_.scheduleFeedbackPrompt(sum);
 }

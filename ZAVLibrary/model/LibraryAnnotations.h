@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -67,7 +68,14 @@ public:
     void addSoundsUsed(std::int64_t count, bool dragged);
 
 private:
+    // Whether the stored tag map is there with a list of texts in every entry (an edit may then go entry
+    // by entry). Remembered until the state's value of the map changes.
+    bool tagsWellFormed() const;
+    // After an edit that kept every entry a list of texts.
+    void noteTagsWellFormed();
+
     LibraryModelContext& model_;
+    mutable std::optional<std::uint64_t> wellFormedTagsAt_; // value revision of the map known well-formed
 };
 
 } // namespace zav

@@ -2,6 +2,8 @@
 
 #include "model/NativeStateValues.h"
 #include "model/UndoStack.h"
+#include "platform/Task.h"
+#include "storage/app/NativeJSONSnapshot.h"
 #include "storage/app/NativeSnapshotWriter.h"
 
 #include <cstdint>
@@ -25,12 +27,20 @@ class LibraryModelContext;
 // reads values by kind and records undo steps of state edits.
 //
 // Main thread only. A burst of changes costs one or two file writes ending with the last value: the save
-// is handed to the writer once per main-queue turn, and the dictionary is shared with the writer while it
-// makes its copy, so a change copies the dictionary at most once per save, never once per change.
+// is handed to the writer once per main-queue turn. The writer is given an immutable copy of the
+// dictionary that is kept from one save to the next and brought up to date key by key (and, for the large
+// per-sound dictionaries, member by member), so a save converts only what changed since the last one. The
+// first save, and the first after a writer that bypassed the keys, builds that copy anew in slices of
+// about 1 ms while the dictionary is shared with it.
 class LibraryModelState {
 public:
     // A saved value per key for undo; none stands for a key that was absent.
     using Snapshot = std::map<std::string, std::optional<nlohmann::json>>;
+    // Saved members of the dictionary under one key for undo; none stands for an absent member.
+    struct MemberSnapshot {
+        std::string key;
+        std::map<std::string, std::optional<nlohmann::json>> members;
+    };
     // (new tag name, old tag name) of a tag rename.
     using TagPair = std::pair<std::string, std::string>;
 
@@ -61,9 +71,20 @@ public:
     // these sounds, their placement), so that search rebuilds only their entries. A sound's own display
     // name or placement key is recognised without it.
     void setStateValue(const std::string& key, nlohmann::json value, const std::set<std::string>& searchedSounds);
+    // The same for a dictionary value that differs from the stored one only in the members
+    // `changedMembers` (each a sound id that search reads again): only they are checked and saved again.
+    void setStateMembers(const std::string& key, nlohmann::json value, const std::set<std::string>& changedMembers);
+
+    // Takes the value under `key` out of the state for an edit in place (null when absent, and the key
+    // stays absent). The caller puts the value back with `setStateValue` or `setStateMembers` in the same
+    // turn.
+    nlohmann::json takeStateValue(const std::string& key);
 
     // The value under `key`, or null when absent.
     const nlohmann::json* value(const std::string& key) const;
+    // A number that grows whenever the value under `key` may have changed (by any writer), so that a
+    // reader may keep what it learned about the value until the number moves.
+    std::uint64_t valueRevision(const std::string& key) const;
     bool boolStateValue(const std::string& key, bool fallback) const;
     double doubleStateValue(const std::string& key, double fallback) const;
 
@@ -77,6 +98,8 @@ public:
     // For the writers that bypass `setStateValue`: they change the state here, raise no counter, and call
     // `scheduleStateSave` (or end with a `setStateValue`).
     nlohmann::json& stateForDirectWrites();
+    // The value of one key for such a writer (made null when absent); the rest of the state stays as is.
+    nlohmann::json& stateValueForDirectWrite(const std::string& key);
     void scheduleStateSave();
 
     // Records one undo step named `actionName` that restores `keys` to their current values.
@@ -86,6 +109,13 @@ public:
     // the pages.
     void restoreStateSnapshot(const Snapshot& snapshot, const std::string& actionName,
                               const std::optional<TagPair>& tagPair);
+    // The same for an edit of some members of the dictionary under `key`: the step keeps only those
+    // members, so recording it copies no other. When the key holds no dictionary, the whole key is kept
+    // (`registerStateUndo`).
+    void registerStateMemberUndo(const std::string& key, const std::set<std::string>& members,
+                                 const std::string& actionName, const std::optional<TagPair>& tagPair = std::nullopt);
+    void restoreStateMembers(const MemberSnapshot& snapshot, const std::string& actionName,
+                             const std::optional<TagPair>& tagPair);
     UndoStack& undoManager() { return undo_; }
 
     // The outcome of the background save of write revision `revision`.
@@ -104,9 +134,25 @@ public:
 
 private:
     nlohmann::json& unshared();
-    // Both forms of `setStateValue`; `searchedSounds` null: search reads the change for every sound.
-    void storeStateValue(const std::string& key, nlohmann::json value, const std::set<std::string>* searchedSounds);
-    void startPendingSave();
+    // Every form of `setStateValue`; `searchedSounds` null: search reads the change for every sound;
+    // `changedMembers` non-null: only these members of the dictionary value changed.
+    void storeStateValue(const std::string& key, nlohmann::json value, const std::set<std::string>* searchedSounds,
+                         const std::set<std::string>* changedMembers = nullptr);
+    // Hands a waiting save to the writer. Without a kept copy, `now` builds one at once, else in slices
+    // (the save follows when it is done).
+    void startPendingSave(bool now = false);
+    // The kept copy: what changed since it was last brought up to date.
+    void noteChangedKey(const std::string& key);
+    void noteChangedMembers(const std::string& key, const std::set<std::string>& members);
+    void forgetSavedCopy();
+    // Keys (with the members or elements of their values) and members changed since the copy was brought
+    // up to date; above `kLargestChange` the copy is made anew in slices instead.
+    std::size_t changeCount() const;
+    static constexpr std::size_t kLargestChange = 256;
+    // Brings the kept copy up to date; throws `Failure` for a value with no JSON form (nothing changes).
+    void updateSavedCopy();
+    static Task<void> buildSavedCopy(std::weak_ptr<LibraryModelContext> weak,
+                                     std::shared_ptr<const nlohmann::json> base, std::int64_t generation);
 
     LibraryModelContext& model_;
     const std::filesystem::path stateURL_;
@@ -119,6 +165,18 @@ private:
     std::int64_t stateWriteRevision_ = 0;
     bool savePending_ = false; // a change waits to be handed to the writer
     bool savePosted_ = false;  // the hand-over is queued for the end of the turn
+    // The immutable copy of the dictionary of the last save (a JSON object), valid when `hasSavedCopy_`.
+    NativeJSONSnapshot savedCopy_;
+    bool hasSavedCopy_ = false;
+    // Keys changed since the copy was made, and keys of which only some members changed.
+    std::set<std::string> changedKeys_;
+    std::map<std::string, std::set<std::string>> changedMembers_;
+    Job<void> savedCopyBuild_;
+    std::int64_t savedCopyGeneration_ = 0; // raised whenever a copy being built becomes useless
+    // The value revisions: the last change of each key changed by name, and of the whole dictionary.
+    std::uint64_t revisionCounter_ = 0;
+    std::map<std::string, std::uint64_t, std::less<>> keyChangedAt_;
+    std::uint64_t wholeChangedAt_ = 0;
 };
 
 } // namespace zav

@@ -52,9 +52,8 @@ void LibraryPools::moveSoundsToPool(const std::set<std::string>& soundIDs, const
     }
     LibraryModelState& state = model_.stateStore();
     state.registerStateUndo(LibraryModelState::poolPlacementKeys(soundIDs), kMoveSounds);
-    nlohmann::json& values = state.stateForDirectWrites();
     for (const auto& id : soundIDs) {
-        values[kPlacementPrefix + id] = poolID;
+        state.stateValueForDirectWrite(kPlacementPrefix + id) = poolID;
     }
     // A hand placement is read for its own sound alone.
     state.setStateValue("native:changedAt", secondsSince1970(model_.mainQueue()), soundIDs);

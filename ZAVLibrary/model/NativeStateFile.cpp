@@ -101,6 +101,10 @@ bool hasStateFileForm(const nlohmann::json& value) {
     return writableAtDepth(value, 1);
 }
 
+bool hasStateFileForm(const nlohmann::json& value, int level) {
+    return writableAtDepth(value, level);
+}
+
 std::string encodeCompactState(const nlohmann::json& state) {
     if (!state.is_object()) {
         throw Failure(kSnapshotCannotRepresent);

@@ -38,6 +38,8 @@ NativeStateFileContent readStateFile(const std::filesystem::path& file,
 // Whether `value` can be written to the state file: every number finite, nested no deeper than the
 // writer accepts, nothing binary. The dictionary takes no other value, so one bad key never stops a save.
 bool hasStateFileForm(const nlohmann::json& value);
+// The same for a value nested at `level` of the state (a member of the dictionary is at level 1).
+bool hasStateFileForm(const nlohmann::json& value, int level);
 
 // The state as compact JSON with its members sorted by key; invalid UTF-8 in texts becomes U+FFFD. Throws
 // `Failure` when a value has no JSON form (not finite, nested too deep), as the background writer does.

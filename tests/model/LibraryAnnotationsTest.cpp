@@ -184,6 +184,69 @@ TEST_F(LibraryAnnotationsTest, aMalformedTagEntryReadsAsNoTagsButEditsKeepTheWel
     EXPECT_EQ(model->state()["zavlib:tags"]["b"], json::array({"A", 3}));
 }
 
+TEST_F(LibraryAnnotationsTest, undoAfterSeveralTagEditsRestoresEveryStepAndRedoReplaysThem) {
+    json stored = {{"a", {"door"}}, {"b", {"wood", "door"}}, {"e", json::array()}};
+    for (int i = 0; i < 30; ++i) { // enough other sounds that a rename of one goes entry by entry
+        stored["x" + std::to_string(i)] = json::array({"other"});
+    }
+    writeState({{"zavlib:tags", stored}});
+    open();
+    std::vector<json> values = {model->state()["zavlib:tags"]};
+    model->addTag("metal", {"a", "c"});
+    values.push_back(model->state()["zavlib:tags"]);
+    model->toggleFavorites({"a"}); // another key's step in between
+    model->removeTag("door", {"a", "d"});
+    values.push_back(model->state()["zavlib:tags"]);
+    model->renameTag("wood", "door"); // merges b's repeat
+    values.push_back(model->state()["zavlib:tags"]);
+    model->addTag("metal", {"a"}); // changes nothing but is a step
+    values.push_back(model->state()["zavlib:tags"]);
+    json expected = stored;
+    expected["a"] = {"metal"};
+    expected["b"] = {"door"};
+    expected["c"] = {"metal"};
+    expected["d"] = json::array();
+    ASSERT_EQ(values.back(), expected);
+
+    UndoStack& steps = undo();
+    for (std::size_t step = values.size() - 1; step > 0; --step) {
+        SCOPED_TRACE(step);
+        steps.undo();
+        if (step == 2) {
+            EXPECT_EQ(model->favoriteIDs(), std::set<std::string>{"a"});
+            steps.undo(); // the favourite
+            EXPECT_TRUE(model->favoriteIDs().empty());
+        }
+        EXPECT_EQ(model->state()["zavlib:tags"], values[step - 1]);
+    }
+    EXPECT_FALSE(steps.canUndo());
+    for (std::size_t step = 1; step < values.size(); ++step) {
+        SCOPED_TRACE(step);
+        steps.redo();
+        if (step == 2) {
+            steps.redo();
+        }
+        EXPECT_EQ(model->state()["zavlib:tags"], values[step]);
+    }
+    model->saveStateNow();
+    EXPECT_EQ(savedState()["zavlib:tags"], values.back());
+}
+
+// An undo step keeps the entries its edit changed: undoing it leaves entries written by others since
+// (the re-pointing of sounds to central copies copies their tags to the new ids) as they are.
+TEST_F(LibraryAnnotationsTest, undoingATagEditKeepsEntriesWrittenSinceByOthers) {
+    writeState({{"zavlib:tags", {{"a", {"door"}}}}});
+    open();
+    model->addTag("metal", {"a"});
+    json tags = model->state()["zavlib:tags"];
+    tags["a2"] = tags["a"];
+    model->setStateValue("zavlib:tags", tags);
+    undo().undo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door"}}, {"a2", {"door", "metal"}}}));
+    undo().redo();
+    EXPECT_EQ(model->state()["zavlib:tags"], json({{"a", {"door", "metal"}}, {"a2", {"door", "metal"}}}));
+}
+
 TEST_F(LibraryAnnotationsTest, tagEditsRoundTripThroughTheStateFile) {
     open();
     model->addTag("Impact", {"a"});

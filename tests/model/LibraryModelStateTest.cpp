@@ -2,10 +2,12 @@
 #include "model/NativeStateFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
+#include "storage/app/NativeJSONSnapshot.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <gtest/gtest.h>
 #include <string>
@@ -294,6 +296,105 @@ TEST_F(LibraryModelStateTest, severalKeysAreOneStepAndAStoredNullIsNotAnAbsentKe
     ASSERT_NE(model->stateValue("zavlib:pool:b"), nullptr);
     EXPECT_TRUE(model->stateValue("zavlib:pool:b")->is_null());
     EXPECT_EQ(model->stateValue("zavlib:pool:c"), nullptr);
+}
+
+// Saves convert only what changed since the last one; whatever wrote the state, the file written holds
+// exactly the state as it is.
+TEST_F(LibraryModelStateTest, theSavedFileMatchesTheStateAfterEveryKindOfChange) {
+    writeState({{"zavlib:tags", {{"a", {"door"}}, {"b", {"wood", "door"}}}},
+                {"zavlib:favs", {{"a", 1}}},
+                {"native:color-theme", "dark"},
+                {"zavlib:pool:a", "impacts"}});
+    open();
+    struct Step {
+        std::string name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"a setting", [&] { model->setStateValue("native:volume", 0.25); }},
+        {"a tag added to a tagged and an untagged sound", [&] { model->addTag("metal", {"a", "c"}); }},
+        {"a tag removed", [&] { model->removeTag("door", {"b"}); }},
+        {"a tag renamed", [&] { model->renameTag("door", "gate"); }},
+        {"a sound placed in a pool", [&] { model->moveSoundsToPool({"c"}, "doors"); }},
+        {"sounds used counted", [&] { model->addSoundsUsed(2, false); }},
+        {"retired keys removed", [&] { model->removeRetiredAppearanceKeys(); }},
+        {"a pool deleted with its sounds",
+         [&] {
+             const auto pool = model->createCustomPool("Mine");
+             ASSERT_TRUE(pool);
+             model->moveSoundsToPool({"a"}, *pool);
+             model->deletePool(*pool);
+         }},
+        {"undo", [&] { model->editUndoManager().undo(); }},
+        {"undo of a tag rename", [&] {
+             while (model->editUndoManager().undoActionName() != "Rename Tag") {
+                 model->editUndoManager().undo();
+             }
+             model->editUndoManager().undo();
+         }},
+        {"redo", [&] { model->editUndoManager().redo(); }},
+        {"many keys in one turn",
+         [&] {
+             for (int i = 0; i < 600; ++i) {
+                 model->setStateValue("zavlib:name:" + std::to_string(i), "Sound " + std::to_string(i));
+             }
+         }},
+        {"one more tag after them", [&] { model->addTag("last", {"b"}); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        // Through the background save: its turns, then whatever is left.
+        queue.runPending();
+        model->flushStateSaves();
+        queue.runPending();
+        EXPECT_EQ(readFile(stateFile()), makeSnapshotNow(model->state()).serialized());
+    }
+    EXPECT_EQ(model->state()["zavlib:tags"]["b"], json::array({"wood", "last"}));
+}
+
+TEST_F(LibraryModelStateTest, anEditWhileTheSaveBeforeItIsPreparedOrWrittenIsSavedToo) {
+    json state = json::object();
+    for (int i = 0; i < 30000; ++i) { // a copy of many slices
+        state["zavlib:name:" + std::to_string(i)] = "Sound " + std::to_string(i);
+    }
+    state["zavlib:tags"] = {{"a", {"door"}}};
+    writeState(state);
+    open();
+    writes->holdFirstWrite();
+    model->addTag("first", {"a"});
+    // The first save copies the whole state in slices: an edit arrives between two of them.
+    ASSERT_TRUE(queue.runNext());
+    ASSERT_TRUE(queue.runNext());
+    ASSERT_EQ(writes->count(), 0u);
+    model->addTag("second", {"b"});
+    ASSERT_TRUE(queue.runUntil([&] { return writes->count() == 1; }));
+    // And one while the writer is busy with that save.
+    model->addTag("third", {"c"});
+    queue.runPending();
+    writes->release();
+    waitForWrites(2);
+    model->flushStateSaves();
+    EXPECT_EQ(savedState()["zavlib:tags"], json({{"a", {"door", "first"}}, {"b", {"second"}}, {"c", {"third"}}}));
+    EXPECT_EQ(savedState().size(), state.size());
+}
+
+TEST_F(LibraryModelStateTest, quittingRightAfterAnEditWritesIt) {
+    for (const bool savedBefore : {false, true}) {
+        SCOPED_TRACE(savedBefore ? "after an earlier save" : "the first edit");
+        std::filesystem::remove(stateFile());
+        open();
+        if (savedBefore) {
+            model->addTag("earlier", {"a"});
+            queue.runPending();
+            model->flushStateSaves();
+        }
+        model->addTag("last", {"a"});
+        model->shutDown(); // no turn of the queue in between
+        model.reset();
+        const json expected = savedBefore ? json::array({"earlier", "last"}) : json::array({"last"});
+        EXPECT_EQ(savedState()["zavlib:tags"]["a"], expected);
+    }
 }
 
 TEST_F(LibraryModelStateTest, shutDownForgetsUndoAndLateOutcomesChangeNothing) {

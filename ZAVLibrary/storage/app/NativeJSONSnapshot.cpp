@@ -27,12 +27,103 @@ NativeJSONSnapshot NativeJSONSnapshot::floatingPoint(double value) {
 NativeJSONSnapshot NativeJSONSnapshot::array(Array elements) {
     return NativeJSONSnapshot(Value(std::make_shared<const Array>(std::move(elements))));
 }
+namespace {
+
+// Appends `members` (in key order) to `runs` in runs of at most `kObjectRun`.
+void appendRuns(NativeJSONSnapshot::ObjectRuns& runs, NativeJSONSnapshot::Object members) {
+    constexpr std::size_t run = NativeJSONSnapshot::kObjectRun;
+    if (members.size() <= run) {
+        if (!members.empty()) {
+            runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::move(members)));
+        }
+        return;
+    }
+    for (std::size_t start = 0; start < members.size(); start += run) {
+        const std::size_t end = std::min(members.size(), start + run);
+        NativeJSONSnapshot::Object part(std::make_move_iterator(members.begin() + static_cast<std::ptrdiff_t>(start)),
+                                        std::make_move_iterator(members.begin() + static_cast<std::ptrdiff_t>(end)));
+        runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::move(part)));
+    }
+}
+
+} // namespace
+
 NativeJSONSnapshot NativeJSONSnapshot::object(Object members) {
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(members.begin(), members.end(), byKey)) {
         std::sort(members.begin(), members.end(), byKey);
     }
-    return NativeJSONSnapshot(Value(std::make_shared<const Object>(std::move(members))));
+    ObjectRuns runs;
+    appendRuns(runs, std::move(members));
+    return NativeJSONSnapshot(Value(std::make_shared<const ObjectRuns>(std::move(runs))));
+}
+
+NativeJSONSnapshot NativeJSONSnapshot::objectOfRuns(ObjectRuns runs) {
+    return NativeJSONSnapshot(Value(std::make_shared<const ObjectRuns>(std::move(runs))));
+}
+
+const NativeJSONSnapshot* NativeJSONSnapshot::member(const std::string& key) const {
+    const ObjectRuns& runs = objectRuns();
+    // The last run that starts at or before the key.
+    auto run = std::upper_bound(runs.begin(), runs.end(), key,
+                                [](const std::string& wanted, const auto& part) { return wanted < part->front().first; });
+    if (run == runs.begin()) {
+        return nullptr;
+    }
+    const Object& members = **std::prev(run);
+    const auto found = std::lower_bound(members.begin(), members.end(), key,
+                                        [](const auto& entry, const std::string& wanted) { return entry.first < wanted; });
+    return found != members.end() && found->first == key ? &found->second : nullptr;
+}
+
+NativeJSONSnapshot NativeJSONSnapshot::withMembers(const MemberChanges& changes) const {
+    const ObjectRuns& runs = objectRuns();
+    ObjectRuns result;
+    result.reserve(runs.size() + 1);
+    std::size_t next = 0; // the first change not yet made
+    // The changes that belong to the run `index`: those before the next run's first key.
+    const auto endOfRun = [&](std::size_t index) {
+        std::size_t end = next;
+        while (end < changes.size() &&
+               (index + 1 >= runs.size() || changes[end].first < runs[index + 1]->front().first)) {
+            ++end;
+        }
+        return end;
+    };
+    const auto merge = [&](const Object* members, std::size_t end) {
+        Object merged;
+        merged.reserve((members != nullptr ? members->size() : 0) + (end - next));
+        std::size_t kept = 0;
+        const std::size_t count = members != nullptr ? members->size() : 0;
+        for (; next < end; ++next) {
+            const auto& [key, value] = changes[next];
+            while (kept < count && (*members)[kept].first < key) {
+                merged.push_back((*members)[kept++]);
+            }
+            if (kept < count && (*members)[kept].first == key) {
+                ++kept; // replaced or removed
+            }
+            if (value) {
+                merged.emplace_back(key, *value);
+            }
+        }
+        for (; kept < count; ++kept) {
+            merged.push_back((*members)[kept]);
+        }
+        appendRuns(result, std::move(merged));
+    };
+    if (runs.empty()) {
+        merge(nullptr, changes.size());
+    }
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const std::size_t end = endOfRun(index);
+        if (end == next) {
+            result.push_back(runs[index]);
+        } else {
+            merge(runs[index].get(), end);
+        }
+    }
+    return NativeJSONSnapshot(Value(std::make_shared<const ObjectRuns>(std::move(result))));
 }
 
 NativeJSONSnapshot::Kind NativeJSONSnapshot::kind() const {
@@ -212,18 +303,21 @@ void appendValue(std::string& out, const NativeJSONSnapshot& value, int level) {
         break;
     }
     case NativeJSONSnapshot::Kind::object: {
-        const auto& members = value.objectValue();
-        if (members.empty()) {
+        const auto& runs = value.objectRuns();
+        if (runs.empty()) {
             out += "{}";
             break;
         }
         out += "{\n";
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            appendIndent(out, level + 1);
-            appendString(out, members[i].first);
-            out += " : ";
-            appendValue(out, members[i].second, level + 1);
-            out += i + 1 < members.size() ? ",\n" : "\n";
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto& members = *runs[r];
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                appendIndent(out, level + 1);
+                appendString(out, members[i].first);
+                out += " : ";
+                appendValue(out, members[i].second, level + 1);
+                out += i + 1 < members.size() || r + 1 < runs.size() ? ",\n" : "\n";
+            }
         }
         appendIndent(out, level);
         out += '}';
@@ -260,17 +354,38 @@ NativeJSONSnapshot scalarSnapshot(const nlohmann::json& value) {
     }
 }
 
+// Collects the members of an object, given in key order (as a JSON dictionary holds them), into runs.
+struct RunBuilder {
+    NativeJSONSnapshot::ObjectRuns runs;
+    NativeJSONSnapshot::Object current;
+
+    void add(std::string key, NativeJSONSnapshot value) {
+        if (current.empty()) {
+            current.reserve(NativeJSONSnapshot::kObjectRun);
+        }
+        current.emplace_back(std::move(key), std::move(value));
+        if (current.size() == NativeJSONSnapshot::kObjectRun) {
+            runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::exchange(current, {})));
+        }
+    }
+    NativeJSONSnapshot finish() {
+        if (!current.empty()) {
+            runs.push_back(std::make_shared<const NativeJSONSnapshot::Object>(std::exchange(current, {})));
+        }
+        return NativeJSONSnapshot::objectOfRuns(std::exchange(runs, {}));
+    }
+};
+
 NativeJSONSnapshot convertNow(const nlohmann::json& value, int depth) {
     if (depth > kSnapshotMaximumDepth) {
         throw Failure(kSnapshotCannotRepresent);
     }
     if (value.is_object()) {
-        NativeJSONSnapshot::Object members;
-        members.reserve(value.size());
-        for (const auto& [key, member] : value.items()) {
-            members.emplace_back(key, convertNow(member, depth + 1));
+        RunBuilder members;
+        for (auto member = value.cbegin(); member != value.cend(); ++member) {
+            members.add(member.key(), convertNow(*member, depth + 1));
         }
-        return NativeJSONSnapshot::object(std::move(members));
+        return members.finish();
     }
     if (value.is_array()) {
         NativeJSONSnapshot::Array elements;
@@ -287,7 +402,7 @@ NativeJSONSnapshot convertNow(const nlohmann::json& value, int depth) {
 struct OpenContainer {
     const nlohmann::json* source;
     nlohmann::json::const_iterator next;
-    NativeJSONSnapshot::Object members;
+    RunBuilder members;
     NativeJSONSnapshot::Array elements;
     std::string pendingKey; // the key of the member being converted, for objects
 };
@@ -305,6 +420,10 @@ NativeJSONSnapshot makeSnapshotNow(const nlohmann::json& values) {
         throw Failure(kSnapshotCannotRepresent);
     }
     return convertNow(values, 0);
+}
+
+NativeJSONSnapshot makeValueSnapshotNow(const nlohmann::json& value, int level) {
+    return convertNow(value, level);
 }
 
 Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::json> values,
@@ -337,9 +456,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
             }
             if (visiting->is_object() || visiting->is_array()) {
                 OpenContainer container{visiting, visiting->cbegin(), {}, {}, {}};
-                if (visiting->is_object()) {
-                    container.members.reserve(visiting->size());
-                } else {
+                if (visiting->is_array()) {
                     container.elements.reserve(visiting->size());
                 }
                 stack.push_back(std::move(container));
@@ -357,7 +474,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
                 }
                 auto& parent = stack.back();
                 if (parent.source->is_object()) {
-                    parent.members.emplace_back(std::move(parent.pendingKey), std::move(*finished));
+                    parent.members.add(std::move(parent.pendingKey), std::move(*finished));
                 } else {
                     parent.elements.push_back(std::move(*finished));
                 }
@@ -375,7 +492,7 @@ Task<NativeJSONSnapshot> makeSnapshotInSlices(std::shared_ptr<const nlohmann::js
                 ++top.next;
                 break;
             }
-            finished = top.source->is_object() ? NativeJSONSnapshot::object(std::move(top.members))
+            finished = top.source->is_object() ? top.members.finish()
                                                : NativeJSONSnapshot::array(std::move(top.elements));
             stack.pop_back();
         }

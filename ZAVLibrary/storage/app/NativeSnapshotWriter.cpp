@@ -138,6 +138,16 @@ void NativeSnapshotWriter::schedule(std::shared_ptr<const nlohmann::json> values
         spawn(mainQueue_, prepare(weak_from_this(), revision, std::move(values), std::move(write)));
 }
 
+void NativeSnapshotWriter::scheduleSnapshot(NativeJSONSnapshot snapshot, SnapshotWrite write,
+                                            SnapshotCompletion completion) {
+    const int revision = ++revision_;
+    preparationTask_.cancel();
+    endPreparation();
+    completion_ = std::move(completion);
+    failure_.reset();
+    enqueue(std::move(snapshot), revision, std::move(write));
+}
+
 Task<void> NativeSnapshotWriter::prepare(std::weak_ptr<NativeSnapshotWriter> writer, int revision,
                                          std::shared_ptr<const nlohmann::json> values, SnapshotWrite write) {
     if (writer.expired()) {

@@ -83,6 +83,9 @@ public:
     void schedule(std::shared_ptr<const nlohmann::json> values, SnapshotWrite write,
                   SnapshotCompletion completion);
     void schedule(nlohmann::json values, SnapshotWrite write, SnapshotCompletion completion);
+    // The same for a state its owner has already made immutable: nothing is copied on the main thread,
+    // the snapshot goes straight to the writer's queue.
+    void scheduleSnapshot(NativeJSONSnapshot snapshot, SnapshotWrite write, SnapshotCompletion completion);
 
     // Returns when every requested state has been written or has failed, with the outcome reported.
     // Blocks the main thread until the writer's queue is empty.

@@ -8,9 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -277,6 +282,76 @@ TEST(NativeJSONSnapshot, theSlicedCopyYieldsBetweenSlicesAndEqualsTheImmediateOn
     }
     EXPECT_GT(turns, 2000u) << "the main thread got its turn back between values";
     EXPECT_EQ(job.result().serialized(), makeSnapshotNow(state).serialized());
+}
+
+// A copy brought up to date member by member writes the same text as a copy made anew from the changed
+// dictionary, and shares every run of members it did not change.
+TEST(NativeJSONSnapshot, changedMembersWriteAsACopyMadeAnewAndShareTheRunsTheyDoNotTouch) {
+    const auto key = [](int i) {
+        std::string text = std::to_string(i);
+        return "id" + std::string(5 - text.size(), '0') + text;
+    };
+    json base = json::object();
+    for (int i = 0; i < 1000; i += 2) { // even keys only, so that odd ones can be added in between
+        base[key(i)] = json::array({"Door", i});
+    }
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::optional<json>>> changes; // none removes
+    };
+    std::vector<Case> cases = {
+        {"one value replaced", {{key(500), json::array({"Wood"})}}},
+        {"one member added in the middle", {{key(501), json("new")}}},
+        {"added before the first and after the last", {{"a", json(1)}, {"zz", json(2)}}},
+        {"one member removed", {{key(0), std::nullopt}}},
+        {"a missing member removed", {{key(3), std::nullopt}}},
+        {"several in one run and in far apart runs", {{key(2), json(1)}, {key(3), json(2)}, {key(4), std::nullopt},
+                                                      {key(998), json::object({{"deep", json::array({1.5})}})}}},
+    };
+    Case wholeRun{"a whole run removed and many added", {}};
+    for (int i = 128; i < 128 + 2 * static_cast<int>(NativeJSONSnapshot::kObjectRun); i += 2) {
+        wholeRun.changes.emplace_back(key(i), std::nullopt);
+    }
+    for (int i = 701; i < 900; i += 2) {
+        wholeRun.changes.emplace_back(key(i), json(i));
+    }
+    std::ranges::sort(wholeRun.changes, {}, [](const auto& change) { return change.first; });
+    cases.push_back(wholeRun);
+
+    const NativeJSONSnapshot original = makeValueSnapshotNow(base, 1);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        json changed = base;
+        NativeJSONSnapshot::MemberChanges changes;
+        for (const auto& [name, value] : test.changes) {
+            if (value) {
+                changed[name] = *value;
+                changes.emplace_back(name, makeValueSnapshotNow(*value, 2));
+            } else {
+                changed.erase(name);
+                changes.emplace_back(name, std::nullopt);
+            }
+        }
+        const NativeJSONSnapshot updated = original.withMembers(changes);
+        EXPECT_EQ(updated.serialized(), makeValueSnapshotNow(changed, 1).serialized());
+        EXPECT_EQ(json::parse(updated.serialized()), changed);
+        for (const auto& [name, value] : test.changes) {
+            EXPECT_EQ(updated.member(name) != nullptr, value.has_value()) << name;
+        }
+        // Only the runs holding a change are new.
+        std::size_t shared = 0;
+        for (const auto& run : updated.objectRuns()) {
+            shared += std::count(original.objectRuns().begin(), original.objectRuns().end(), run);
+        }
+        EXPECT_GE(shared + test.changes.size(), original.objectRuns().size());
+        EXPECT_TRUE(std::ranges::none_of(updated.objectRuns(), [](const auto& run) { return run->empty(); }));
+    }
+    // From nothing, and down to nothing.
+    const NativeJSONSnapshot empty = makeValueSnapshotNow(json::object(), 1);
+    EXPECT_EQ(empty.serialized(), "{}");
+    const NativeJSONSnapshot one = empty.withMembers({{"a", makeValueSnapshotNow(json(1), 2)}});
+    EXPECT_EQ(one.serialized(), makeValueSnapshotNow(json{{"a", 1}}, 1).serialized());
+    EXPECT_EQ(one.withMembers({{"a", std::nullopt}}).serialized(), "{}");
 }
 
 TEST(NativeJSONSnapshot, aCancelledCopyStopsAtItsNextSlice) {
