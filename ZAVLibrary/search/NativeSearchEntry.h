@@ -3,6 +3,8 @@
 #include "search/NativeSearchCatalog.h"
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
+#include "search/SearchGroupSet.h"
+#include "search/SearchWordList.h"
 #include "search/SearchWordSet.h"
 #include "storage/library/LibrarySnapshot.h"
 
@@ -55,17 +57,17 @@ struct NativeSearchTitleKey {
 struct NativeSearchEntry {
     LibrarySnapshot::Item item;         // the sound (item.id is the sound id)
     std::string title;                  // from the input
-    std::vector<std::string> savedTags; // from the input
+    SearchWordList savedTags;           // from the input
     std::string pool;                   // effective pool id: decided, else saved, else inferred
     std::string poolName;               // display name of `pool` (the id itself when unnamed)
-    std::vector<std::string> tags;      // saved tags, then automatic tags (duplicates kept)
-    std::vector<std::string> heard;     // detected labels that are not saved tags, in order
+    SearchWordList tags;                // saved tags, then automatic tags (duplicates kept)
+    SearchWordList heard;               // detected labels that are not saved tags, in order
     double duration = 0;                // from the input
     std::optional<NativeSearchMeasurement> measurement; // from the input
     NativeSearchFields fields;        // folded name, tag, category and heard texts with their words
-    std::vector<std::string> folders; // folders holding the sound, outermost first, without the pack's
+    SearchWordList folders;           // folders holding the sound, outermost first, without the pack's
     std::optional<std::string> kind;  // lower-case kind folder ("metal" beside "wood" and "glass")
-    std::set<int> kindFamily;         // vocabulary groups the kind names; empty without a kind
+    SearchGroupSet kindFamily;        // vocabulary groups the kind names; empty without a kind
     NativeSearchTitleKey titleKey;    // the title's collation key, made by makeSearchEntry
 
     const std::string& id() const { return item.id; }

@@ -48,7 +48,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
-            for (const std::string& word : searchColumnWords(fields, column)) {
+            for (const std::string_view word : searchColumnWords(fields, column)) {
                 const auto [at, added] = seen.try_emplace(word, static_cast<std::uint32_t>(found.size()));
                 if (added) {
                     found.push_back(word);

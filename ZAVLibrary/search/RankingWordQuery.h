@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchPlan.h"
+#include "search/SearchGroupSet.h"
 #include "search/RankingWordTests.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     bool matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits) const;
 
     // kindConflictsWithQuery(kind, kindFamily, plan, vocabulary).
-    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily) const;
+    bool kindConflicts(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily) const;
 
     // What one thread learnt of the sounds it judged so far: the vocabulary facts of folder names and
     // words, and the kinds already judged. Kept across many sounds by one thread.
@@ -44,11 +45,11 @@ public:
         friend class RankingWordQuery;
         std::unordered_map<std::string, std::uint8_t> folders;
         std::unordered_map<std::string, std::uint8_t> words;
-        std::unordered_map<std::string, std::vector<std::pair<std::set<int>, bool>>> kinds;
+        std::unordered_map<std::string, std::vector<std::pair<SearchGroupSet, bool>>> kinds;
     };
 
     // kindConflicts, answered once per kind and family for the thread that owns `memo`.
-    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+    bool kindConflicts(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                        Memo& memo) const;
 
     // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's
