@@ -8,6 +8,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPrepared.h"
 #include "search/NativeSearchTable.h"
+#include "search/SearchBytes.h"
 #include "search/SearchGroupSet.h"
 #include "search/SearchWordList.h"
 #include "search/SoundClassVocabulary.h"
@@ -50,6 +51,10 @@ std::size_t heapBytes(const std::string& text) {
 
 std::size_t heapBytes(const SearchWordList& words) {
     return words.blockBytes();
+}
+
+std::size_t heapBytes(const SearchBytes& bytes) {
+    return bytes.blockBytes();
 }
 
 std::size_t heapBytes(const SearchGroupSet& groups) {

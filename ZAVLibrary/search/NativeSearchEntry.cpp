@@ -258,12 +258,11 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
 
     entry.fields = makeSearchFields(nameText, joined(tags), categoryText, joined(heard));
     entry.titleKey = {localizedStandardSortKey(entry.title), true};
-    entry.titleKey.bytes.shrink_to_fit(); // made in a buffer of four bytes per character
     return entry;
 }
 
 std::string searchTitleKey(const NativeSearchEntry& entry) {
-    return entry.titleKey.computed ? entry.titleKey.bytes : localizedStandardSortKey(entry.title);
+    return entry.titleKey.computed ? std::string(entry.titleKey.bytes.view()) : localizedStandardSortKey(entry.title);
 }
 
 SearchChunking searchChunking(std::size_t entryCount, std::size_t processors) {

@@ -3,6 +3,7 @@
 #include "search/NativeSearchCatalog.h"
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
+#include "search/SearchBytes.h"
 #include "search/SearchGroupSet.h"
 #include "search/SearchWordList.h"
 #include "search/SearchWordSet.h"
@@ -47,7 +48,7 @@ struct NativeSearchInput {
 // entries assembled member by member leave it unset and get their key made when ordered. Who changes
 // the title of an entry that carries a key must reset it (`titleKey = {}`) or store the new title's.
 struct NativeSearchTitleKey {
-    std::string bytes;
+    SearchBytes bytes;
     bool computed = false;
 
     bool operator==(const NativeSearchTitleKey&) const { return true; }

@@ -7,14 +7,6 @@
 
 namespace zav {
 
-namespace {
-
-std::size_t unitsFor(std::size_t count, std::size_t bytes) {
-    return 1 + count + (bytes + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
-}
-
-} // namespace
-
 template <typename Words>
 void SearchWordList::assign(const Words& words) {
     const std::size_t count = std::size(words);
@@ -26,23 +18,33 @@ void SearchWordList::assign(const Words& words) {
     for (const auto& word : words) {
         total += std::string_view(word).size();
     }
-    if (count >= std::numeric_limits<std::uint32_t>::max() || total > std::numeric_limits<std::uint32_t>::max()) {
+    if (count > kMaxWords || total > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("word list too long");
     }
-    const std::size_t units = unitsFor(count, total);
-    std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[units]);
-    block[units - 1] = 0; // the padding after the last word's bytes
-    block[0] = static_cast<std::uint32_t>(count);
-    char* out = reinterpret_cast<char*>(block.get() + 1 + count);
+    const unsigned code = total <= 0xFF ? 0 : total <= 0xFFFF ? 1 : 2;
+    const std::size_t width = std::size_t{1} << code;
+    const std::uint32_t header = static_cast<std::uint32_t>(count) | (std::uint32_t{code} << kWidthShift);
+    const std::size_t size = sizeof header + count * width + total;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+    std::memcpy(block.get(), &header, sizeof header);
+    unsigned char* ends = block.get() + sizeof header;
+    unsigned char* out = ends + count * width;
     std::uint32_t end = 0;
-    std::size_t index = 1;
     for (const auto& word : words) {
         const std::string_view text(word);
         if (!text.empty()) {
             std::memcpy(out + end, text.data(), text.size());
         }
         end += static_cast<std::uint32_t>(text.size());
-        block[index++] = end;
+        if (code == 0) {
+            *ends = static_cast<unsigned char>(end);
+        } else if (code == 1) {
+            const auto value = static_cast<std::uint16_t>(end);
+            std::memcpy(ends, &value, sizeof value);
+        } else {
+            std::memcpy(ends, &end, sizeof end);
+        }
+        ends += width;
     }
     block_ = std::move(block);
 }
@@ -61,9 +63,9 @@ SearchWordList::SearchWordList(std::initializer_list<std::string_view> words) {
 
 SearchWordList::SearchWordList(const SearchWordList& other) {
     if (other.block_) {
-        const std::size_t units = unitsFor(other.size(), other.byteCount());
-        block_.reset(new std::uint32_t[units]);
-        std::copy_n(other.block_.get(), units, block_.get());
+        const std::size_t size = other.blockBytes();
+        block_.reset(new unsigned char[size]);
+        std::memcpy(block_.get(), other.block_.get(), size);
     }
 }
 
@@ -86,7 +88,12 @@ std::vector<std::string> SearchWordList::toVector() const {
 }
 
 std::size_t SearchWordList::blockBytes() const {
-    return block_ ? unitsFor(size(), byteCount()) * sizeof(std::uint32_t) : 0;
+    if (!block_) {
+        return 0;
+    }
+    const Layout layout(block_.get());
+    return static_cast<std::size_t>(layout.bytes - reinterpret_cast<const char*>(block_.get())) +
+           layout.end(layout.count - 1);
 }
 
 bool operator==(const SearchWordList& a, const SearchWordList& b) {
@@ -96,9 +103,9 @@ bool operator==(const SearchWordList& a, const SearchWordList& b) {
     if (a.empty()) {
         return true;
     }
-    // Same count: equal exactly when the end offsets and the bytes are (the padding is always zero).
-    return std::equal(a.block_.get(), a.block_.get() + a.blockBytes() / sizeof(std::uint32_t), b.block_.get(),
-                      b.block_.get() + b.blockBytes() / sizeof(std::uint32_t));
+    // The same words give the same block: the offset width follows from the words' total length.
+    const std::size_t size = a.blockBytes();
+    return size == b.blockBytes() && std::memcmp(a.block_.get(), b.block_.get(), size) == 0;
 }
 
 bool operator==(const SearchWordList& a, const std::vector<std::string>& b) {
