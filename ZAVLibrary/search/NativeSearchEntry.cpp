@@ -262,7 +262,8 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
 }
 
 std::string searchTitleKey(const NativeSearchEntry& entry) {
-    return entry.titleKey.computed ? std::string(entry.titleKey.bytes.view()) : localizedStandardSortKey(entry.title);
+    return entry.titleKey.computed ? std::string(entry.titleKey.bytes.view())
+                                   : localizedStandardSortKey(entry.title);
 }
 
 SearchChunking searchChunking(std::size_t entryCount, std::size_t processors) {

@@ -56,20 +56,20 @@ struct NativeSearchTitleKey {
 
 // One sound as search sees it. A plain value; ranking reads it from many threads at once.
 struct NativeSearchEntry {
-    LibrarySnapshot::Item item;         // the sound (item.id is the sound id)
-    std::string title;                  // from the input
-    SearchWordList savedTags;           // from the input
-    std::string pool;                   // effective pool id: decided, else saved, else inferred
-    std::string poolName;               // display name of `pool` (the id itself when unnamed)
-    SearchWordList tags;                // saved tags, then automatic tags (duplicates kept)
-    SearchWordList heard;               // detected labels that are not saved tags, in order
-    double duration = 0;                // from the input
+    LibrarySnapshot::Item item; // the sound (item.id is the sound id)
+    std::string title;          // from the input
+    SearchWordList savedTags;   // from the input
+    std::string pool;           // effective pool id: decided, else saved, else inferred
+    std::string poolName;       // display name of `pool` (the id itself when unnamed)
+    SearchWordList tags;        // saved tags, then automatic tags (duplicates kept)
+    SearchWordList heard;       // detected labels that are not saved tags, in order
+    double duration = 0;        // from the input
     std::optional<NativeSearchMeasurement> measurement; // from the input
-    NativeSearchFields fields;        // folded name, tag, category and heard texts with their words
-    SearchWordList folders;           // folders holding the sound, outermost first, without the pack's
-    std::optional<std::string> kind;  // lower-case kind folder ("metal" beside "wood" and "glass")
-    SearchGroupSet kindFamily;        // vocabulary groups the kind names; empty without a kind
-    NativeSearchTitleKey titleKey;    // the title's collation key, made by makeSearchEntry
+    NativeSearchFields fields;       // folded name, tag, category and heard texts with their words
+    SearchWordList folders;          // folders holding the sound, outermost first, without the pack's
+    std::optional<std::string> kind; // lower-case kind folder ("metal" beside "wood" and "glass")
+    SearchGroupSet kindFamily;       // vocabulary groups the kind names; empty without a kind
+    NativeSearchTitleKey titleKey;   // the title's collation key, made by makeSearchEntry
 
     const std::string& id() const { return item.id; }
 

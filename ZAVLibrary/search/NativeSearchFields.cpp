@@ -34,7 +34,7 @@ NativeSearchPairs searchPairsOf(const NativeSearchFields& fields) {
     pairs.texts = {searchBytePairs(fields.name), searchBytePairs(fields.tags),
                    searchBytePairs(fields.category), searchBytePairs(fields.heard)};
     const std::array<const SearchWordList*, 3> lists = {&fields.nameWords, &fields.tagWords,
-                                                                  &fields.categoryWords};
+                                                        &fields.categoryWords};
     for (std::size_t column = 0; column < lists.size(); ++column) {
         for (const std::string_view word : *lists[column]) {
             pairs.firstPairs[column] |= searchBytePairs(std::string_view(word).substr(0, 2));

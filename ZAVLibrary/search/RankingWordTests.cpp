@@ -403,7 +403,8 @@ bool kindConflictsWithQuery(const std::optional<std::string>& kind, const Search
     if (!broad) {
         return true;
     }
-    const std::set<int> kindGroups = kindFamily.empty() ? vocabulary.classesForWord(kindText) : kindFamily.toSet();
+    const std::set<int> kindGroups =
+        kindFamily.empty() ? vocabulary.classesForWord(kindText) : kindFamily.toSet();
     return std::none_of(kindGroups.begin(), kindGroups.end(),
                         [&](int group) { return queryGroups.contains(group); });
 }

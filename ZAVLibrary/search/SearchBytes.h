@@ -15,8 +15,10 @@ class SearchBytes {
 public:
     SearchBytes() = default;
     SearchBytes(std::string_view bytes);
-    SearchBytes(const std::string& bytes) : SearchBytes(std::string_view(bytes)) {}
-    SearchBytes(const SearchBytes& other) : SearchBytes(other.view()) {}
+    SearchBytes(const std::string& bytes)
+        : SearchBytes(std::string_view(bytes)) {}
+    SearchBytes(const SearchBytes& other)
+        : SearchBytes(other.view()) {}
     SearchBytes(SearchBytes&& other) noexcept = default;
     SearchBytes& operator=(const SearchBytes& other);
     SearchBytes& operator=(SearchBytes&& other) noexcept = default;

@@ -103,12 +103,18 @@ public:
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
             return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.index_ == b.index_;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.index_ <=> b.index_;
+        }
 
     private:
         friend class SearchWordList;
-        const_iterator(const Layout& layout, std::size_t index) : layout_(layout), index_(index) {}
+        const_iterator(const Layout& layout, std::size_t index)
+            : layout_(layout)
+            , index_(index) {}
 
         Layout layout_;
         std::size_t index_ = 0;

@@ -1,8 +1,8 @@
+#include "search/SearchWordList.h"
+#include "SearchLibraryFixture.h"
 #include "search/NativeSearchEntry.h"
 #include "search/SearchBytes.h"
 #include "search/SearchGroupSet.h"
-#include "search/SearchWordList.h"
-#include "SearchLibraryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,8 @@ TEST(SearchWordList, listsAreEqualExactlyWhenTheirWordsAre) {
     EXPECT_NE(SearchWordList{}, SearchWordList{""});
     // Lists whose offsets have different widths never compare equal by accident.
     const std::string longWord(300, 'x');
-    EXPECT_NE(SearchWordList({std::string_view(longWord)}), SearchWordList({std::string_view(longWord).substr(0, 44)}));
+    EXPECT_NE(SearchWordList({std::string_view(longWord)}),
+              SearchWordList({std::string_view(longWord).substr(0, 44)}));
 }
 
 TEST(SearchWordList, wordsAddedOneByOneEqualTheListMadeAtOnce) {
@@ -179,8 +180,9 @@ TEST(SearchWordList, entriesBuiltAgainCompareEqualAndOneChangedWordMakesThemDiff
     };
     for (std::size_t index : {std::size_t{1}, std::size_t{2}, std::size_t{150}}) {
         const NativeSearchEntry& entry = first[index];
-        for (SearchWordList NativeSearchFields::* member :
-             {&NativeSearchFields::nameWords, &NativeSearchFields::tagWords, &NativeSearchFields::categoryWords}) {
+        for (SearchWordList NativeSearchFields::*member :
+             {&NativeSearchFields::nameWords, &NativeSearchFields::tagWords,
+              &NativeSearchFields::categoryWords}) {
             NativeSearchEntry changed = entry;
             ASSERT_FALSE((changed.fields.*member).empty());
             changed.fields.*member = changedWord(changed.fields.*member);
