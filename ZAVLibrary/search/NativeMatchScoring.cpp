@@ -118,8 +118,8 @@ namespace {
 
 // closeToSomeWord with the word's character count known.
 bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
-                             const std::vector<std::string>& list) {
-    for (const std::string& candidate : list) {
+                             const SearchWordList& list) {
+    for (const std::string_view candidate : list) {
         if (closeSpellingOfLength(word, characters, candidate)) {
             return true;
         }
@@ -129,7 +129,7 @@ bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
 
 } // namespace
 
-bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list) {
+bool closeToSomeWord(std::string_view word, const SearchWordList& list) {
     return closeToSomeWordOfLength(word, searchCharacterCount(word), list);
 }
 

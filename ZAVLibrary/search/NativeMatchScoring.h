@@ -41,7 +41,7 @@ bool closeSpellingOfLength(std::string_view word, std::size_t characters, std::s
 
 // The closeness half of the typo rule: some word of `list` is within 1 edit of `word` (2 edits from 10
 // characters on). A word of exactly 4 characters is only compared with list words of 3 or 5.
-bool closeToSomeWord(std::string_view word, const std::vector<std::string>& list);
+bool closeToSomeWord(std::string_view word, const SearchWordList& list);
 
 // The plan prepared once for scoring many sounds: per query word its length, typo allowance, primary
 // and subject flags and the columns it is looked for in. Reads the plan it was made from, which must

@@ -210,7 +210,8 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
     entry.savedTags = input.savedTags;
     entry.duration = input.duration;
     entry.measurement = input.measurement;
-    entry.folders = searchEntryFolders(item.rel, item.pack);
+    const std::vector<std::string> folders = searchEntryFolders(item.rel, item.pack);
+    entry.folders = folders;
 
     if (input.decidedPool) {
         entry.pool = *input.decidedPool;
@@ -226,15 +227,19 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
     const auto name = poolNames.find(entry.pool);
     entry.poolName = name == poolNames.end() ? entry.pool : name->second;
 
-    entry.tags = input.savedTags;
+    // Built as plain lists first: each compact list is then made in one go.
+    std::vector<std::string> tags = input.savedTags;
     for (std::string& tag : automaticSoundTags(item, entry.pool, poolKeywords, input.duration)) {
-        entry.tags.push_back(std::move(tag));
+        tags.push_back(std::move(tag));
     }
+    std::vector<std::string> heard;
     for (const std::string& label : input.detectedTags) {
         if (std::find(input.savedTags.begin(), input.savedTags.end(), label) == input.savedTags.end()) {
-            entry.heard.push_back(label);
+            heard.push_back(label);
         }
     }
+    entry.tags = tags;
+    entry.heard = heard;
 
     std::string nameText = input.title;
     if (input.title == item.name) {
@@ -249,16 +254,16 @@ NativeSearchEntry makeSearchEntry(const NativeSearchInput& input,
         categoryText += entry.poolName;
     }
     categoryText += ' ';
-    categoryText += joined(entry.folders);
+    categoryText += joined(folders);
 
-    entry.fields = makeSearchFields(nameText, joined(entry.tags), categoryText, joined(entry.heard));
+    entry.fields = makeSearchFields(nameText, joined(tags), categoryText, joined(heard));
     entry.titleKey = {localizedStandardSortKey(entry.title), true};
-    entry.titleKey.bytes.shrink_to_fit(); // made in a buffer of four bytes per character
     return entry;
 }
 
 std::string searchTitleKey(const NativeSearchEntry& entry) {
-    return entry.titleKey.computed ? entry.titleKey.bytes : localizedStandardSortKey(entry.title);
+    return entry.titleKey.computed ? std::string(entry.titleKey.bytes.view())
+                                   : localizedStandardSortKey(entry.title);
 }
 
 SearchChunking searchChunking(std::size_t entryCount, std::size_t processors) {

@@ -3,6 +3,9 @@
 #include "search/NativeSearchCatalog.h"
 #include "search/NativeSearchFields.h"
 #include "search/NativeSearchTraits.h"
+#include "search/SearchBytes.h"
+#include "search/SearchGroupSet.h"
+#include "search/SearchWordList.h"
 #include "search/SearchWordSet.h"
 #include "storage/library/LibrarySnapshot.h"
 
@@ -45,7 +48,7 @@ struct NativeSearchInput {
 // entries assembled member by member leave it unset and get their key made when ordered. Who changes
 // the title of an entry that carries a key must reset it (`titleKey = {}`) or store the new title's.
 struct NativeSearchTitleKey {
-    std::string bytes;
+    SearchBytes bytes;
     bool computed = false;
 
     bool operator==(const NativeSearchTitleKey&) const { return true; }
@@ -53,20 +56,20 @@ struct NativeSearchTitleKey {
 
 // One sound as search sees it. A plain value; ranking reads it from many threads at once.
 struct NativeSearchEntry {
-    LibrarySnapshot::Item item;         // the sound (item.id is the sound id)
-    std::string title;                  // from the input
-    std::vector<std::string> savedTags; // from the input
-    std::string pool;                   // effective pool id: decided, else saved, else inferred
-    std::string poolName;               // display name of `pool` (the id itself when unnamed)
-    std::vector<std::string> tags;      // saved tags, then automatic tags (duplicates kept)
-    std::vector<std::string> heard;     // detected labels that are not saved tags, in order
-    double duration = 0;                // from the input
+    LibrarySnapshot::Item item; // the sound (item.id is the sound id)
+    std::string title;          // from the input
+    SearchWordList savedTags;   // from the input
+    std::string pool;           // effective pool id: decided, else saved, else inferred
+    std::string poolName;       // display name of `pool` (the id itself when unnamed)
+    SearchWordList tags;        // saved tags, then automatic tags (duplicates kept)
+    SearchWordList heard;       // detected labels that are not saved tags, in order
+    double duration = 0;        // from the input
     std::optional<NativeSearchMeasurement> measurement; // from the input
-    NativeSearchFields fields;        // folded name, tag, category and heard texts with their words
-    std::vector<std::string> folders; // folders holding the sound, outermost first, without the pack's
-    std::optional<std::string> kind;  // lower-case kind folder ("metal" beside "wood" and "glass")
-    std::set<int> kindFamily;         // vocabulary groups the kind names; empty without a kind
-    NativeSearchTitleKey titleKey;    // the title's collation key, made by makeSearchEntry
+    NativeSearchFields fields;       // folded name, tag, category and heard texts with their words
+    SearchWordList folders;          // folders holding the sound, outermost first, without the pack's
+    std::optional<std::string> kind; // lower-case kind folder ("metal" beside "wood" and "glass")
+    SearchGroupSet kindFamily;       // vocabulary groups the kind names; empty without a kind
+    NativeSearchTitleKey titleKey;   // the title's collation key, made by makeSearchEntry
 
     const std::string& id() const { return item.id; }
 

@@ -33,10 +33,10 @@ NativeSearchPairs searchPairsOf(const NativeSearchFields& fields) {
     NativeSearchPairs pairs;
     pairs.texts = {searchBytePairs(fields.name), searchBytePairs(fields.tags),
                    searchBytePairs(fields.category), searchBytePairs(fields.heard)};
-    const std::array<const std::vector<std::string>*, 3> lists = {&fields.nameWords, &fields.tagWords,
-                                                                  &fields.categoryWords};
+    const std::array<const SearchWordList*, 3> lists = {&fields.nameWords, &fields.tagWords,
+                                                        &fields.categoryWords};
     for (std::size_t column = 0; column < lists.size(); ++column) {
-        for (const std::string& word : *lists[column]) {
+        for (const std::string_view word : *lists[column]) {
             pairs.firstPairs[column] |= searchBytePairs(std::string_view(word).substr(0, 2));
         }
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "search/SearchWordList.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zav {
 
@@ -30,10 +31,10 @@ struct NativeSearchFields {
     std::string tags;
     std::string category; // category, pack and pool name as the caller assembles them
     std::string heard;    // the sound classes heard in the audio
-    std::vector<std::string> nameWords;
-    std::vector<std::string> tagWords;
-    std::vector<std::string> categoryWords;
-    std::vector<std::string> heardWords;
+    SearchWordList nameWords;
+    SearchWordList tagWords;
+    SearchWordList categoryWords;
+    SearchWordList heardWords;
     // Filled by makeSearchFields; left empty (not computed) by fields assembled member by member. Who
     // changes a text or word list of fields that carry pairs must reset them (`pairs = {}`) or store
     // searchPairsOf of the changed fields.
@@ -60,7 +61,7 @@ inline const std::string& searchColumnText(const NativeSearchFields& fields, std
         return fields.heard;
     }
 }
-inline const std::vector<std::string>& searchColumnWords(const NativeSearchFields& fields, std::size_t column) {
+inline const SearchWordList& searchColumnWords(const NativeSearchFields& fields, std::size_t column) {
     switch (column) {
     case 0:
         return fields.nameWords;

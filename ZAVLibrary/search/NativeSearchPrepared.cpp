@@ -84,10 +84,10 @@ std::vector<NativeSemanticDocument> makeSemanticDocuments(const std::vector<Nati
             append(parts, entry.title);
         }
         if (tags) {
-            for (const std::string& tag : entry.tags) {
+            for (const std::string_view tag : entry.tags) {
                 append(parts, tag);
             }
-            for (const std::string& label : entry.heard) {
+            for (const std::string_view label : entry.heard) {
                 append(parts, label);
             }
         }
@@ -95,7 +95,7 @@ std::vector<NativeSemanticDocument> makeSemanticDocuments(const std::vector<Nati
             append(parts, entry.item.category);
             append(parts, entry.item.pack);
             append(parts, entry.poolName);
-            for (const std::string& folder : entry.folders) {
+            for (const std::string_view folder : entry.folders) {
                 append(parts, folder);
             }
         }

@@ -37,7 +37,7 @@ bool folderPathEquals(std::string_view rel, std::string_view path) {
     }
 }
 
-bool containsTag(const std::vector<std::string>& tags, std::string_view tag) {
+bool containsTag(const SearchWordList& tags, std::string_view tag) {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
@@ -117,7 +117,7 @@ std::string sortText(const NativeSearchEntry& entry, std::string_view key) {
     }
     if (key == "tags") {
         std::string text;
-        for (const std::string& tag : entry.savedTags) {
+        for (const std::string_view tag : entry.savedTags) {
             text += tag;
         }
         return text;

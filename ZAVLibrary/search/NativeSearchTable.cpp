@@ -35,9 +35,9 @@ void forEachSlice(std::size_t count, ThreadPool* pool, const Body& body) {
 }
 
 // One string per folder list, telling every list apart: each name preceded by its length.
-std::string folderListKey(const std::vector<std::string>& folders) {
+std::string folderListKey(const SearchWordList& folders) {
     std::string key;
-    for (const std::string& folder : folders) {
+    for (const std::string_view folder : folders) {
         const std::uint32_t size = static_cast<std::uint32_t>(folder.size());
         key.append(reinterpret_cast<const char*>(&size), sizeof size).append(folder);
     }
@@ -50,7 +50,7 @@ bool isAsciiAlnum(char c) {
 
 } // namespace
 
-bool searchWordsArePlainPieces(std::string_view text, const std::vector<std::string>& words) {
+bool searchWordsArePlainPieces(std::string_view text, const SearchWordList& words) {
     std::size_t next = 0; // the word the next piece must equal
     std::size_t start = 0;
     auto piece = [&](std::size_t end) {
@@ -128,7 +128,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
         slice->allPlain = slice->allPlain && plain;
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
-            for (const std::string& word : searchColumnWords(fields, column)) {
+            for (const std::string_view word : searchColumnWords(fields, column)) {
                 const auto [at, added] = seen.try_emplace(word, static_cast<std::uint32_t>(found.size()));
                 if (added) {
                     found.push_back(word);
@@ -218,13 +218,10 @@ std::size_t NativeSearchTable::bytes() const {
         }
         total += (slice->folderListOf.capacity() + slice->poolOf.capacity() + slice->packOf.capacity()) *
                      sizeof(std::uint32_t) +
-                 slice->folderLists.capacity() * sizeof(std::vector<std::string>) +
+                 slice->folderLists.capacity() * sizeof(SearchWordList) +
                  (slice->pools.capacity() + slice->packs.capacity()) * sizeof(std::string);
-        for (const std::vector<std::string>& list : slice->folderLists) {
-            total += list.capacity() * sizeof(std::string);
-            for (const std::string& folder : list) {
-                total += heap(folder);
-            }
+        for (const SearchWordList& list : slice->folderLists) {
+            total += list.blockBytes();
         }
         for (const std::string& pool : slice->pools) {
             total += heap(pool);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchFields.h"
+#include "search/SearchWordList.h"
 
 #include <array>
 #include <cstddef>
@@ -48,7 +49,7 @@ public:
         bool allPlain = true; // every sound of the slice is plain
         // The slice's distinct folder lists (NativeSearchEntry::folders), pool ids and packs, by first
         // appearance, and per sound the number of its own in each.
-        std::vector<std::vector<std::string>> folderLists;
+        std::vector<SearchWordList> folderLists;
         std::vector<std::uint32_t> folderListOf;
         std::vector<std::string> pools;
         std::vector<std::uint32_t> poolOf;
@@ -165,6 +166,6 @@ private:
 // Whether `words` are exactly the pieces of `text` as the search tokenizer cuts a lower-case ASCII text:
 // runs of ASCII letters and digits, trailing digits cut, empty pieces dropped. False for any other byte
 // than those and ASCII separators (capitals, non-ASCII).
-bool searchWordsArePlainPieces(std::string_view text, const std::vector<std::string>& words);
+bool searchWordsArePlainPieces(std::string_view text, const SearchWordList& words);
 
 } // namespace zav

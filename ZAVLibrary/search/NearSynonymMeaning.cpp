@@ -56,8 +56,8 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
         if (index % kCancellationStride == 0) {
             throwWhenStopped(stop);
         }
-        for (const std::vector<std::string>* list : ranking_words::searchedLists(entries[index].fields)) {
-            for (const std::string& word : *list) {
+        for (const SearchWordList* list : ranking_words::searchedLists(entries[index].fields)) {
+            for (const std::string_view word : *list) {
                 for (std::size_t place = 0; place < asked.size(); ++place) {
                     if (!spelled[place] && asked[place].first == word) {
                         spelled[place] = true;
@@ -81,7 +81,7 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
         if (index % kCancellationStride == 0) {
             throwWhenStopped(stop);
         }
-        for (const std::vector<std::string>* list : ranking_words::searchedLists(entries[index].fields)) {
+        for (const SearchWordList* list : ranking_words::searchedLists(entries[index].fields)) {
             words.insert(list->begin(), list->end());
         }
     }
@@ -114,9 +114,9 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
         const NativeSearchEntry& entry = entries[index];
         const auto lists = ranking_words::searchedLists(entry.fields);
         const bool holds =
-            std::any_of(lists.begin(), lists.end(), [&standIns](const std::vector<std::string>* list) {
+            std::any_of(lists.begin(), lists.end(), [&standIns](const SearchWordList* list) {
                 return std::any_of(list->begin(), list->end(),
-                                   [&standIns](const std::string& word) { return standIns.contains(word); });
+                                   [&standIns](std::string_view word) { return standIns.contains(word); });
             });
         if (holds) {
             double& score = meaningScores[entry.id()];

@@ -21,7 +21,7 @@ inline std::array<const std::string*, 3> searchedTexts(const NativeSearchFields&
     return {&fields.name, &fields.tags, &fields.category};
 }
 
-inline std::array<const std::vector<std::string>*, 3> searchedLists(const NativeSearchFields& fields) {
+inline std::array<const SearchWordList*, 3> searchedLists(const NativeSearchFields& fields) {
     return {&fields.nameWords, &fields.tagWords, &fields.categoryWords};
 }
 

@@ -20,7 +20,7 @@
 namespace zav {
 namespace {
 
-bool shareSome(const std::set<int>& one, const std::set<int>& other) {
+bool shareSome(const auto& one, const std::set<int>& other) {
     return std::any_of(one.begin(), one.end(), [&other](int group) { return other.contains(group); });
 }
 
@@ -216,8 +216,8 @@ bool RankingWordQuery::inWords(const Counted& counted, const NativeSearchFields&
         return false;
     }
     // One walk over the words answers every ending and every open compound.
-    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
-        for (const std::string& candidate : *list) {
+    for (const SearchWordList* list : ranking_words::searchedLists(fields)) {
+        for (const std::string_view candidate : *list) {
             const std::string_view text = candidate;
             for (const Probe& ending : counted.endings) {
                 if (text.size() > ending.word.size() && text.back() == ending.word.back() &&
@@ -259,7 +259,7 @@ bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFiel
         return hasBit(inSearchedColumns(answers->close), counted.self.closeBit);
     }
     const auto lists = ranking_words::searchedLists(fields);
-    return std::any_of(lists.begin(), lists.end(), [&](const std::vector<std::string>* list) {
+    return std::any_of(lists.begin(), lists.end(), [&](const SearchWordList* list) {
         return closeToSomeWord(counted.self.word, *list);
     });
 }
@@ -312,7 +312,7 @@ SearchWordCoverage RankingWordQuery::coverage(const NativeSearchFields& fields, 
 bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const SearchWordHits* hits,
                                       const NativeSearchWordAnswers* answers) const {
     const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
-    const std::array<const std::vector<std::string>*, 3> lists = ranking_words::searchedLists(fields);
+    const std::array<const SearchWordList*, 3> lists = ranking_words::searchedLists(fields);
     for (const Counted& counted : counted_) {
         const Probe& word = counted.self;
         const Known answer = known(word, hits);
@@ -358,7 +358,7 @@ bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const Se
 }
 
 bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind,
-                                     const std::set<int>& kindFamily) const {
+                                     const SearchGroupSet& kindFamily) const {
     if (!kind || !kindTested_) {
         return false;
     }
@@ -381,12 +381,12 @@ bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind,
     return !shareSome(kindFamily, queryGroups_);
 }
 
-bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                                      Memo& memo) const {
     if (!kind || !kindTested_) {
         return false;
     }
-    std::vector<std::pair<std::set<int>, bool>>& judged = memo.kinds[*kind];
+    std::vector<std::pair<SearchGroupSet, bool>>& judged = memo.kinds[*kind];
     for (const auto& [family, conflict] : judged) {
         if (family == kindFamily) {
             return conflict;
@@ -428,7 +428,7 @@ bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::S
     std::uint8_t& folderFacts = memo.sliceFolderLists[list];
     if (folderFacts == kUnknown) {
         folderFacts = 0;
-        for (const std::string& folder : slice.folderLists[list]) {
+        for (const std::string_view folder : slice.folderLists[list]) {
             for (const std::string& word : tokenizeForSearch(folder)) {
                 folderFacts |= wordFacts(word, memo);
             }
@@ -456,8 +456,8 @@ bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, Memo& 
     }
     // A conflict needs no word that is a subject word, some word in a group, and no shared group.
     std::uint8_t facts = 0;
-    for (const std::string& folder : entry.folders) {
-        auto [at, added] = memo.folders.try_emplace(folder, std::uint8_t{0});
+    for (const std::string_view folder : entry.folders) {
+        auto [at, added] = memo.folders.try_emplace(std::string(folder), std::uint8_t{0});
         if (added) {
             std::uint8_t folderFacts = 0;
             for (const std::string& word : tokenizeForSearch(folder)) {
@@ -470,7 +470,7 @@ bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, Memo& 
             return false;
         }
     }
-    for (const std::string& word : entry.fields.nameWords) {
+    for (const std::string_view word : entry.fields.nameWords) {
         facts |= wordFacts(word, memo);
         if ((facts & (WordFact::subjectWord | WordFact::sharing)) != 0) {
             return false;

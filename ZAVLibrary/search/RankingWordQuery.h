@@ -2,6 +2,7 @@
 
 #include "search/NativeSearchPlan.h"
 #include "search/NativeSearchTable.h"
+#include "search/SearchGroupSet.h"
 #include "search/RankingWordTests.h"
 
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
                         const NativeSearchWordAnswers* answers = nullptr) const;
 
     // kindConflictsWithQuery(kind, kindFamily, plan, vocabulary).
-    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily) const;
+    bool kindConflicts(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily) const;
 
     // What one thread learnt of the sounds it judged so far: the vocabulary facts of folder names and
     // words, and the kinds already judged. Kept across many sounds by one thread.
@@ -57,7 +58,7 @@ public:
         friend class RankingWordQuery;
         std::unordered_map<std::string, std::uint8_t> folders;
         std::unordered_map<std::string, std::uint8_t> words;
-        std::unordered_map<std::string, std::vector<std::pair<std::set<int>, bool>>> kinds;
+        std::unordered_map<std::string, std::vector<std::pair<SearchGroupSet, bool>>> kinds;
         // The facts of the words and folder lists of the table slice judged last, by their numbers
         // there (kUnknown until asked).
         const void* slice = nullptr;
@@ -66,7 +67,7 @@ public:
     };
 
     // kindConflicts, answered once per kind and family for the thread that owns `memo`.
-    bool kindConflicts(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+    bool kindConflicts(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                        Memo& memo) const;
 
     // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's

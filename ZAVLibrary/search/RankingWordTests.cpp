@@ -28,7 +28,7 @@ bool typedOrUnrecorded(std::string_view word, const NativeSearchPlan& plan) {
     return plan.typedWords.empty() || plan.typedWords.contains(word);
 }
 
-bool typoRuleHolds(std::string_view word, const std::vector<std::string>& list,
+bool typoRuleHolds(std::string_view word, const SearchWordList& list,
                    const NativeSearchPlan& plan) {
     return typoAllowedForWord(word, plan) && closeToSomeWord(word, list);
 }
@@ -89,8 +89,8 @@ bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, co
     if (characters < 3) {
         return false;
     }
-    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
-        for (const std::string& candidate : *list) {
+    for (const SearchWordList* list : ranking_words::searchedLists(fields)) {
+        for (const std::string_view candidate : *list) {
             if (candidate.size() > word.size() && std::string_view(candidate).ends_with(word) &&
                 searchCharacterCount(candidate) >= characters + 2) {
                 return true;
@@ -102,8 +102,8 @@ bool coveredDirectly(std::string_view word, const NativeSearchFields& fields, co
 
 // True when some word of the lists contains `first` immediately followed by `second`.
 bool compoundPresent(std::string_view first, std::string_view second, const NativeSearchFields& fields) {
-    for (const std::vector<std::string>* list : ranking_words::searchedLists(fields)) {
-        for (const std::string& candidate : *list) {
+    for (const SearchWordList* list : ranking_words::searchedLists(fields)) {
+        for (const std::string_view candidate : *list) {
             const std::string_view text = candidate;
             for (std::size_t at = text.find(first); at != std::string_view::npos;
                  at = text.find(first, at + 1)) {
@@ -352,7 +352,7 @@ SearchWordCoverage coverageOf(const NativeSearchFields& fields, const NativeSear
         }
         if (!covered && typoAllowedForWord(word, plan)) {
             const auto lists = ranking_words::searchedLists(fields);
-            covered = std::any_of(lists.begin(), lists.end(), [&](const std::vector<std::string>* list) {
+            covered = std::any_of(lists.begin(), lists.end(), [&](const SearchWordList* list) {
                 return closeToSomeWord(word, *list);
             });
         }
@@ -383,7 +383,7 @@ SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSe
     return coverageOf(fields, plan, &hits);
 }
 
-bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                             const NativeSearchPlan& plan, const SoundClassVocabulary& vocabulary) {
     if (!kind || plan.mode == "keyword" || plan.subjectWords.empty()) {
         return false;
@@ -417,12 +417,13 @@ bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::s
     if (!broad) {
         return true;
     }
-    const std::set<int> kindGroups = kindFamily.empty() ? vocabulary.classesForWord(kindText) : kindFamily;
+    const std::set<int> kindGroups =
+        kindFamily.empty() ? vocabulary.classesForWord(kindText) : kindFamily.toSet();
     return std::none_of(kindGroups.begin(), kindGroups.end(),
                         [&](int group) { return queryGroups.contains(group); });
 }
 
-bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                             const NativeSearchPlan& plan) {
     return kindConflictsWithQuery(kind, kindFamily, plan, SoundClassVocabulary::shared());
 }

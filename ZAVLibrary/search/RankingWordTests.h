@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NativeSearchPlan.h"
+#include "search/SearchGroupSet.h"
 
 #include <cstddef>
 #include <optional>
@@ -67,10 +68,10 @@ SearchWordCoverage wordCoverage(const NativeSearchFields& fields, const NativeSe
 // True when the sound's kind folder names another kind of sound than the query asks for: the query does
 // not speak of the kind itself, and its broad subject words share no vocabulary group with the kind.
 // False without a kind, in keyword mode, or without subject words.
-bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                             const NativeSearchPlan& plan, const SoundClassVocabulary& vocabulary);
 // The same with SoundClassVocabulary::shared().
-bool kindConflictsWithQuery(const std::optional<std::string>& kind, const std::set<int>& kindFamily,
+bool kindConflictsWithQuery(const std::optional<std::string>& kind, const SearchGroupSet& kindFamily,
                             const NativeSearchPlan& plan);
 
 } // namespace zav

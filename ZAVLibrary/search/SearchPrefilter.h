@@ -102,10 +102,10 @@ inline void prefetchSearchFields(const NativeSearchFields& fields) {
     prefetchLines(fields.tags.data(), fields.tags.size());
     prefetchLines(fields.category.data(), fields.category.size());
     prefetchLines(fields.heard.data(), fields.heard.size());
-    prefetchLines(fields.nameWords.data(), fields.nameWords.size() * sizeof(std::string));
-    prefetchLines(fields.tagWords.data(), fields.tagWords.size() * sizeof(std::string));
-    prefetchLines(fields.categoryWords.data(), fields.categoryWords.size() * sizeof(std::string));
-    prefetchLines(fields.heardWords.data(), fields.heardWords.size() * sizeof(std::string));
+    prefetchLines(fields.nameWords.block(), fields.nameWords.blockBytes());
+    prefetchLines(fields.tagWords.block(), fields.tagWords.blockBytes());
+    prefetchLines(fields.categoryWords.block(), fields.categoryWords.blockBytes());
+    prefetchLines(fields.heardWords.block(), fields.heardWords.blockBytes());
 }
 
 } // namespace zav

@@ -11,7 +11,7 @@
 namespace zav {
 
 // The words with one blank between each two.
-inline std::string joined(const std::vector<std::string>& words) {
+inline std::string joined(const auto& words) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) {
@@ -34,11 +34,11 @@ inline bool containsWord(const auto& list, std::string_view word) {
 
 // Whether a word of `list` begins with `prefix` (any word does for an empty prefix). A hot path of
 // matching: most words fail on their first byte.
-inline bool someWordBeginsWith(const std::vector<std::string>& list, std::string_view prefix) {
+inline bool someWordBeginsWith(const auto& list, std::string_view prefix) {
     if (prefix.empty()) {
         return !list.empty();
     }
-    for (const std::string& word : list) {
+    for (const std::string_view word : list) {
         if (word.size() >= prefix.size() && word[0] == prefix[0] &&
             std::memcmp(word.data(), prefix.data(), prefix.size()) == 0) {
             return true;

@@ -484,7 +484,7 @@ TEST(NativeSearchRanking, wordCoverageFromTheScorersHitsIsTheSameAsFromTheTexts)
 // The words the plain vocabulary test is given for an entry: its folder names' words, then its name words.
 std::vector<std::string> folderAndNameWords(const NativeSearchEntry& e) {
     std::vector<std::string> words;
-    for (const std::string& folder : e.folders) {
+    for (const std::string_view folder : e.folders) {
         const std::vector<std::string> folderWords = tokenizeForSearch(folder);
         words.insert(words.end(), folderWords.begin(), folderWords.end());
     }

@@ -98,7 +98,7 @@ TEST(SearchScopes, repeatedRecentIdKeepsItsMostRecentPosition) {
 
 TEST(SearchScopes, tagScopeMatchesSavedTagsExactly) {
     NativeSearchEntry entry = entryAt("Pack/door.wav", {"door", "metal door"});
-    entry.tags.emplace_back("Door"); // an automatic tag never counts
+    entry.tags.push_back("Door"); // an automatic tag never counts
     struct Case {
         const char* filter;
         bool inScope;
