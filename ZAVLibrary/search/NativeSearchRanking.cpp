@@ -606,12 +606,16 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     }
                 }
             }
-            // The first candidates' texts too, which the loop below asks for no earlier than their turn.
+            // The first candidates' texts too, which the loop below asks for no earlier than their turn;
+            // a plain sound's word answers stand for its texts, which are then not read at all.
+            auto needsTexts = [&](std::size_t at) { return !wordIndex || !answersOfCandidates[at].plain; };
             for (std::size_t at = 0; at < std::min(kFieldsAhead, candidates.size()); ++at) {
-                prefetchSearchFields(entries[candidates[at]].fields);
+                if (needsTexts(at)) {
+                    prefetchSearchFields(entries[candidates[at]].fields);
+                }
             }
             for (std::size_t at = 0; at < candidates.size(); ++at) {
-                if (at + kFieldsAhead < candidates.size()) {
+                if (at + kFieldsAhead < candidates.size() && needsTexts(at + kFieldsAhead)) {
                     prefetchSearchFields(entries[candidates[at + kFieldsAhead]].fields);
                 }
                 const std::size_t index = candidates[at];
@@ -627,11 +631,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::vector<std::uint32_t>* lastList = nullptr;
         // With the table, pools are told apart by their numbers in the slice, without reading the entry.
         const NativeSearchTable::Slice* lastSlice = nullptr;
-        std::uint32_t lastNumber = 0;
+        std::uint16_t lastNumber = 0;
         for (const Kept& one : kept) {
             if (table != nullptr) {
                 const NativeSearchTable::Slice& slice = table->slice(one.index / NativeSearchTable::kSliceSize);
-                const std::uint32_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
+                const std::uint16_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
                 if (lastList == nullptr || lastSlice != &slice || lastNumber != number) {
                     lastSlice = &slice;
                     lastNumber = number;

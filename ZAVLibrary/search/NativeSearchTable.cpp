@@ -92,9 +92,9 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     slice->folderListOf.reserve(entries.size());
     slice->poolOf.reserve(entries.size());
     slice->packOf.reserve(entries.size());
-    std::unordered_map<std::string_view, std::uint32_t> poolNumbers;
-    std::unordered_map<std::string_view, std::uint32_t> packNumbers;
-    std::unordered_map<std::string, std::uint32_t> folderListNumbers; // by folderListKey
+    std::unordered_map<std::string_view, std::uint16_t> poolNumbers;
+    std::unordered_map<std::string_view, std::uint16_t> packNumbers;
+    std::unordered_map<std::string, std::uint16_t> folderListNumbers; // by folderListKey
     for (const NativeSearchEntry& entry : entries) {
         const NativeSearchFields& fields = entry.fields;
         // Neighbours mostly share their folders: the last list is compared first.
@@ -102,19 +102,19 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
             slice->folderListOf.push_back(slice->folderListOf.back());
         } else {
             const auto [list, newList] = folderListNumbers.try_emplace(
-                folderListKey(entry.folders), static_cast<std::uint32_t>(slice->folderLists.size()));
+                folderListKey(entry.folders), static_cast<std::uint16_t>(slice->folderLists.size()));
             if (newList) {
                 slice->folderLists.push_back(entry.folders);
             }
             slice->folderListOf.push_back(list->second);
         }
-        const auto [pool, newPool] = poolNumbers.try_emplace(entry.pool, static_cast<std::uint32_t>(slice->pools.size()));
+        const auto [pool, newPool] = poolNumbers.try_emplace(entry.pool, static_cast<std::uint16_t>(slice->pools.size()));
         if (newPool) {
             slice->pools.push_back(entry.pool);
         }
         slice->poolOf.push_back(pool->second);
         const auto [pack, newPack] =
-            packNumbers.try_emplace(entry.item.pack, static_cast<std::uint32_t>(slice->packs.size()));
+            packNumbers.try_emplace(entry.item.pack, static_cast<std::uint16_t>(slice->packs.size()));
         if (newPack) {
             slice->packs.push_back(entry.item.pack);
         }
@@ -157,7 +157,12 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     for (std::uint32_t& id : slice->wordIDs) {
         id = renumbered[id];
     }
-    slice->wordIDs.shrink_to_fit();
+    if (slice->words.size() <= std::size_t{1} << 16) {
+        slice->narrowWordIDs.assign(slice->wordIDs.begin(), slice->wordIDs.end());
+        std::vector<std::uint32_t>().swap(slice->wordIDs);
+    } else {
+        slice->wordIDs.shrink_to_fit();
+    }
     return slice;
 }
 
@@ -208,6 +213,7 @@ std::size_t NativeSearchTable::bytes() const {
     for (const auto& slice : slices_) {
         total += sizeof(Slice) + slice->pairs.capacity() * sizeof(NativeSearchPairs) +
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
+                 slice->narrowWordIDs.capacity() * sizeof(std::uint16_t) +
                  slice->starts.capacity() * sizeof(std::uint32_t) + slice->plain.capacity() +
                  slice->words.capacity() * sizeof(std::string);
         auto heap = [](const std::string& text) {
@@ -217,7 +223,7 @@ std::size_t NativeSearchTable::bytes() const {
             total += heap(word);
         }
         total += (slice->folderListOf.capacity() + slice->poolOf.capacity() + slice->packOf.capacity()) *
-                     sizeof(std::uint32_t) +
+                     sizeof(std::uint16_t) +
                  slice->folderLists.capacity() * sizeof(SearchWordList) +
                  (slice->pools.capacity() + slice->packs.capacity()) * sizeof(std::string);
         for (const SearchWordList& list : slice->folderLists) {
@@ -311,14 +317,14 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
     result.plain = slice.plain[sound] != 0;
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
         WordAnswer any;
-        for (const std::uint32_t id : slice.wordsOf(sound, column)) {
+        slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
             const WordAnswer& one = answers[id];
             any.close |= one.close;
             any.pattern |= one.pattern;
             any.begins |= one.begins;
             any.part |= one.part;
             any.covers |= one.covers;
-        }
+        });
         result.close[column] = any.close;
         result.pattern[column] = any.pattern;
         result.begins[column] = any.begins;

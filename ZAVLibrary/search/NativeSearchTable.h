@@ -38,7 +38,10 @@ public:
         // Per word of `words`: bit c is set when some sound of the slice has it in its column c list.
         std::vector<std::uint8_t> wordColumns;
         // Every sound's lists as indices into `words`, sound after sound and column after column; the
-        // lists of sound s, column c are wordIDs[starts[s x kColumns + c] .. starts[s x kColumns + c + 1]).
+        // lists of sound s, column c are [starts[s x kColumns + c] .. starts[s x kColumns + c + 1]) of
+        // `narrowWordIDs` when the slice has at most 65,536 distinct words (then `wordIDs` is empty), else
+        // of `wordIDs`. Read through forEachWordOf.
+        std::vector<std::uint16_t> narrowWordIDs;
         std::vector<std::uint32_t> wordIDs;
         std::vector<std::uint32_t> starts;
         // Per sound: 1 when its four texts are lower-case ASCII and each column's words are exactly the
@@ -50,16 +53,26 @@ public:
         // The slice's distinct folder lists (NativeSearchEntry::folders), pool ids and packs, by first
         // appearance, and per sound the number of its own in each.
         std::vector<SearchWordList> folderLists;
-        std::vector<std::uint32_t> folderListOf;
+        std::vector<std::uint16_t> folderListOf; // a slice holds at most kSliceSize sounds
         std::vector<std::string> pools;
-        std::vector<std::uint32_t> poolOf;
+        std::vector<std::uint16_t> poolOf;
         std::vector<std::string> packs;
-        std::vector<std::uint32_t> packOf;
+        std::vector<std::uint16_t> packOf;
 
         std::size_t count() const { return pairs.size(); }
-        std::span<const std::uint32_t> wordsOf(std::size_t sound, std::size_t column) const {
+        // Calls body(id) for each word of the sound's column list, in order (`id` indexes `words`).
+        template <typename Body>
+        void forEachWordOf(std::size_t sound, std::size_t column, const Body& body) const {
             const std::size_t at = sound * kColumns + column;
-            return {wordIDs.data() + starts[at], wordIDs.data() + starts[at + 1]};
+            if (wordIDs.empty()) {
+                for (std::size_t word = starts[at]; word < starts[at + 1]; ++word) {
+                    body(static_cast<std::uint32_t>(narrowWordIDs[word]));
+                }
+            } else {
+                for (std::size_t word = starts[at]; word < starts[at + 1]; ++word) {
+                    body(wordIDs[word]);
+                }
+            }
         }
     };
 

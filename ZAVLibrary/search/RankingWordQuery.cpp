@@ -424,7 +424,7 @@ bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::S
         memo.sliceWords.assign(slice.words.size(), kUnknown);
         memo.sliceFolderLists.assign(slice.folderLists.size(), kUnknown);
     }
-    const std::uint32_t list = slice.folderListOf[sound];
+    const std::size_t list = slice.folderListOf[sound];
     std::uint8_t& folderFacts = memo.sliceFolderLists[list];
     if (folderFacts == kUnknown) {
         folderFacts = 0;
@@ -436,16 +436,16 @@ bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::S
     }
     // Facts only add up, so the folders' and words' together decide as the walk in the other overload.
     std::uint8_t facts = folderFacts;
-    for (const std::uint32_t id : slice.wordsOf(sound, 0)) {
+    slice.forEachWordOf(sound, 0, [&](std::uint32_t id) {
         if ((facts & (WordFact::subjectWord | WordFact::sharing)) != 0) {
-            return false;
+            return; // decided: the rest need no facts
         }
         std::uint8_t& word = memo.sliceWords[id];
         if (word == kUnknown) {
             word = wordFacts(slice.words[id], memo);
         }
         facts |= word;
-    }
+    });
     return (facts & (WordFact::subjectWord | WordFact::sharing)) == 0 && (facts & WordFact::grouped) != 0;
 }
 

@@ -102,10 +102,13 @@ inline void prefetchSearchFields(const NativeSearchFields& fields) {
     prefetchLines(fields.tags.data(), fields.tags.size());
     prefetchLines(fields.category.data(), fields.category.size());
     prefetchLines(fields.heard.data(), fields.heard.size());
-    prefetchLines(fields.nameWords.block(), fields.nameWords.blockBytes());
-    prefetchLines(fields.tagWords.block(), fields.tagWords.blockBytes());
-    prefetchLines(fields.categoryWords.block(), fields.categoryWords.blockBytes());
-    prefetchLines(fields.heardWords.block(), fields.heardWords.blockBytes());
+    // A word list's size is written in its block: reading it would wait for the very line asked for, so
+    // its first two lines are asked for blind.
+    for (const SearchWordList* list : {&fields.nameWords, &fields.tagWords, &fields.categoryWords, &fields.heardWords}) {
+        if (list->block() != nullptr) {
+            prefetchLines(list->block(), 128);
+        }
+    }
 }
 
 } // namespace zav

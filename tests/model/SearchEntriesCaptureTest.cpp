@@ -347,6 +347,7 @@ TEST_F(SearchEntriesCaptureTest, theTableFollowsATagChangeInTheSliceOfItsSoundAl
     for (std::size_t slice = 0; slice < fresh->sliceCount(); ++slice) {
         EXPECT_EQ(after->slice(slice).words, fresh->slice(slice).words);
         EXPECT_EQ(after->slice(slice).wordIDs, fresh->slice(slice).wordIDs);
+        EXPECT_EQ(after->slice(slice).narrowWordIDs, fresh->slice(slice).narrowWordIDs);
     }
     // The next keystroke finds the sound by its new tag.
     model->setQuery("zebra");

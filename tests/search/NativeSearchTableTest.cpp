@@ -270,6 +270,7 @@ TEST(NativeSearchTable, anUpdateRebuildsOnlyTheSlicesOfTheChangedSounds) {
     for (std::size_t slice = 0; slice < fresh->sliceCount(); ++slice) {
         EXPECT_EQ(after->slice(slice).words, fresh->slice(slice).words) << slice;
         EXPECT_EQ(after->slice(slice).wordIDs, fresh->slice(slice).wordIDs) << slice;
+        EXPECT_EQ(after->slice(slice).narrowWordIDs, fresh->slice(slice).narrowWordIDs) << slice;
         EXPECT_EQ(after->slice(slice).starts, fresh->slice(slice).starts) << slice;
         EXPECT_EQ(&after->slice(slice) == &before->slice(slice), slice != 1) << "only slice 1 is rebuilt";
     }
@@ -301,6 +302,33 @@ TEST(NativeSearchTable, emptyAndOneSoundLibraries) {
             << query;
     }
     EXPECT_EQ(computeSearchRows(one, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment).rows.size(), 1u);
+}
+
+TEST(NativeSearchTable, aSliceOfMoreThan65536DistinctWordsNumbersThemWide) {
+    // One sound with 70,000 distinct tags beside ordinary ones: the slice's word numbers no longer fit in
+    // 16 bits, and what the ranking reads through them is still what the entries say.
+    std::vector<NativeSearchInput> inputs = search_fixture::makeInputs(200, 3);
+    NativeSearchInput crowded = search_fixture::makeInput("Odd/Doors/Crowded Door.wav");
+    for (int i = 0; i < 70'000; ++i) {
+        std::string tag = "w";
+        for (int rest = i; rest > 0; rest /= 26) {
+            tag += static_cast<char>('a' + rest % 26);
+        }
+        crowded.savedTags.push_back(tag + (i == 69'999 ? "clank" : ""));
+    }
+    inputs.push_back(std::move(crowded));
+    const std::vector<NativeSearchEntry> entries = makeSearchEntries(inputs, search_fixture::catalog());
+    const auto table = NativeSearchTable::make(entries);
+    ASSERT_GT(table->slice(0).words.size(), std::size_t{1} << 16);
+    EXPECT_TRUE(table->slice(0).narrowWordIDs.empty());
+    NativeSearchRankingEnvironment environment{.table = table.get()};
+    for (const char* query : {"door", "clank", "wbcdclank", "wbcdclnk", "metal hit"}) {
+        const NativeSearchRows reference =
+            computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, {});
+        EXPECT_EQ(computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment),
+                  reference)
+            << query;
+    }
 }
 
 } // namespace
