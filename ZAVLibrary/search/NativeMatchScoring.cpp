@@ -24,17 +24,17 @@ namespace zav {
 namespace {
 
 // The reason labels, in ascending string order, so a bit set turns into a sorted list directly.
-enum Reason : std::uint32_t {
-    audio = 1u << 0,
-    exactPhrase = 1u << 1,
-    meaning = 1u << 2,
-    name = 1u << 3,
-    partialWord = 1u << 4,
-    pool = 1u << 5,
-    soundsLike = 1u << 6,
-    tag = 1u << 7,
-    typoMatch = 1u << 8,
-};
+namespace Reason {
+constexpr std::uint32_t audio = kReasonAudio;
+constexpr std::uint32_t exactPhrase = kReasonExactPhrase;
+constexpr std::uint32_t meaning = kReasonMeaning;
+constexpr std::uint32_t name = kReasonName;
+constexpr std::uint32_t partialWord = kReasonPartialWord;
+constexpr std::uint32_t pool = kReasonPool;
+constexpr std::uint32_t soundsLike = kReasonSoundsLike;
+constexpr std::uint32_t tag = kReasonTag;
+constexpr std::uint32_t typoMatch = kReasonTypoMatch;
+} // namespace Reason
 
 constexpr std::array<std::string_view, 9> kReasonLabels = {
     "Audio", "Exact phrase", "Meaning", "Name", "Partial word", "Pool", "Sounds like", "Tag", "Typo match",
@@ -246,6 +246,14 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
                                           const NativeSearchMeasurement* measurement, double semanticScore,
                                           bool requireText, SearchWordHits* hits,
                                           const NativeSearchWordAnswers* answers) const {
+    const SearchMatchBits scored = scoreBits(fields, measurement, semanticScore, requireText, hits, answers);
+    return {scored.score, reasonList(scored.reasons)};
+}
+
+SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
+                                              const NativeSearchMeasurement* measurement, double semanticScore,
+                                              bool requireText, SearchWordHits* hits,
+                                              const NativeSearchWordAnswers* answers) const {
     const NativeSearchPlan& plan = plan_;
     if (hits != nullptr) {
         *hits = {};
@@ -412,7 +420,7 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
         reasons |= Reason::meaning;
     }
 
-    return {score, reasonList(reasons)};
+    return {score, reasons};
 }
 
 SearchMatchSlot scoreSearchFields(const NativeSearchFields& fields,

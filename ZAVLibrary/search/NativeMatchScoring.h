@@ -32,6 +32,26 @@ struct SearchMatchSlot {
     bool operator==(const SearchMatchSlot&) const = default;
 };
 
+// The reason labels as bits, in ascending string order of the labels ("Audio" ... "Typo match"); a bit set
+// names the same list as NativeSearchReasonSet of the same bits.
+enum SearchReasonBit : std::uint32_t {
+    kReasonAudio = 1u << 0,
+    kReasonExactPhrase = 1u << 1,
+    kReasonMeaning = 1u << 2,
+    kReasonName = 1u << 3,
+    kReasonPartialWord = 1u << 4,
+    kReasonPool = 1u << 5,
+    kReasonSoundsLike = 1u << 6,
+    kReasonTag = 1u << 7,
+    kReasonTypoMatch = 1u << 8,
+};
+
+// A score with its reasons as SearchReasonBit bits.
+struct SearchMatchBits {
+    int score = 0;
+    std::uint32_t reasons = 0;
+};
+
 // Whether a query word may match by typo at all: 4 to 48 characters, typed by the user (or nothing
 // recorded as typed), and not found spelled this way anywhere in the library.
 bool typoAllowedForWord(std::string_view word, const NativeSearchPlan& plan);
@@ -60,6 +80,10 @@ public:
     SearchMatchSlot score(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
                           double semanticScore, bool requireText, SearchWordHits* hits = nullptr,
                           const NativeSearchWordAnswers* answers = nullptr) const;
+    // The same with the reasons as bits, made without any list.
+    SearchMatchBits scoreBits(const NativeSearchFields& fields, const NativeSearchMeasurement* measurement,
+                              double semanticScore, bool requireText, SearchWordHits* hits = nullptr,
+                              const NativeSearchWordAnswers* answers = nullptr) const;
 
     const NativeSearchPlan& plan() const { return plan_; }
 

@@ -40,8 +40,18 @@ std::size_t activeProcessors(const NativeSearchRankingEnvironment& environment) 
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool hasReason(const std::vector<std::string>& reasons, std::string_view label) {
-    return std::find(reasons.begin(), reasons.end(), label) != reasons.end();
+// The bits of the known labels of `reasons`.
+std::uint32_t reasonBitsOf(const std::vector<std::string>& reasons) {
+    if (const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(reasons)) {
+        return set->bits();
+    }
+    std::uint32_t bits = 0;
+    for (const auto& [label, bit] : {std::pair<std::string_view, std::uint32_t>{"Name", kReasonName},
+                                     {"Pool", kReasonPool},
+                                     {"Tag", kReasonTag}}) {
+        bits |= std::find(reasons.begin(), reasons.end(), label) != reasons.end() ? bit : 0;
+    }
+    return bits;
 }
 
 const NativeSearchMeasurement* measurementOf(const NativeSearchEntry& entry) {
@@ -80,11 +90,10 @@ struct BlendContext {
 // `answers` its word answers (with the coverage's), when the ranking has them; `memo` is the calling
 // thread's.
 // `meaningScored`: the meaning search gave the entry a score.
-Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, const SearchMatchSlot& textSlot,
+Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, int textScore, std::uint32_t textReasons,
                       const SearchWordHits* hits, const NativeSearchWordAnswers* answers,
                       const BlendContext& context, RankingWordQuery::Memo& memo, bool meaningScored) {
-    const int textScore = textSlot.score;
-    const std::vector<std::string>& textReasons = textSlot.reasons;
+    auto hasReason = [textReasons](std::uint32_t bit) { return (textReasons & bit) != 0; };
     const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits, answers);
     const bool coverageMet = coverage.matched >= coverage.total;
     // Asked at most once, and only when a rule needs it.
@@ -96,8 +105,8 @@ Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, const S
         return *anyWordAnswer;
     };
     const bool completeText = textScore >= 1 && (coverage.complete() || anyWord());
-    const bool named = completeText && (hasReason(textReasons, "Name") || hasReason(textReasons, "Tag"));
-    const bool pooled = completeText && !named && hasReason(textReasons, "Pool");
+    const bool named = completeText && (hasReason(kReasonName) || hasReason(kReasonTag));
+    const bool pooled = completeText && !named && hasReason(kReasonPool);
 
     std::optional<double> z;
     if (context.assessment != nullptr) {
@@ -153,9 +162,9 @@ Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, const S
     // A text match that the sound search heard and found unlike the query goes after the similar sounds.
     if (context.separatesSoundRejections && placement.tier == 1 && context.soundConfirmsText && heard &&
         coverageMet && (coverage.complete() || anyWord())) {
-        const bool name = hasReason(textReasons, "Name");
-        const bool tag = hasReason(textReasons, "Tag");
-        const bool pool = hasReason(textReasons, "Pool");
+        const bool name = hasReason(kReasonName);
+        const bool tag = hasReason(kReasonTag);
+        const bool pool = hasReason(kReasonPool);
         placement.rejectedBySound =
             (name && *z < 1) || (!name && tag && *z < 1) || (!name && !tag && pool && *z < 2);
     }
@@ -478,14 +487,22 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool rejectedBySound = false;
         int textScore = 0; // the score of the entry's own text match
         std::vector<std::string> reasons;
+        std::optional<std::uint32_t> reasonBits; // the reasons as label bits instead of `reasons`
     };
-    // `textSlot` is the entry's own match slot; `hits` its word hits, when the matching kept them.
-    auto judge = [&](std::size_t index, SearchMatchSlot& textSlot, const SearchWordHits* hits,
+    // The entry's own text match: its score and reasons, as a list (`reasons`, whose list is moved out
+    // when kept) or as label bits (`bits`, when `reasons` is null).
+    struct TextMatch {
+        int score = 0;
+        std::uint32_t bits = 0;
+        std::vector<std::string>* reasons = nullptr;
+    };
+    // `text` is the entry's own match; `hits` its word hits, when the matching kept them.
+    auto judge = [&](std::size_t index, const TextMatch& text, const SearchWordHits* hits,
                      const NativeSearchWordAnswers* answers, std::vector<Kept>& kept,
                      RankingWordQuery::Memo& memo) {
         const NativeSearchEntry& entry = entries[index];
         SearchMatchSlot source;
-        bool fromOwnSlot = false; // the text slot itself is the source: its reasons are moved out last
+        bool fromOwnSlot = false; // the text match itself is the source: its reasons are moved out last
         if (fused) {
             if (fused->score[index] == FusedScores::kAbsent) {
                 return;
@@ -493,8 +510,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             source = fused->slot(index, slots);
         } else if (const std::optional<double> meaning = lookUp(meaningScores, entry.id())) {
             source = scorer.score(entry.fields, measurementOf(entry), *meaning, false);
-        } else if (textSlot.score >= 1) {
-            source.score = textSlot.score;
+        } else if (text.score >= 1) {
+            source.score = text.score;
             fromOwnSlot = true;
         } else {
             return;
@@ -510,8 +527,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.sortScore = source.score;
         if (blended) {
             const Placement placement =
-                placeInTier(index, entry, textSlot, hits, answers, context, memo,
-                            meaningScores.contains(entry.id()));
+                placeInTier(index, entry, text.score, text.reasons != nullptr ? reasonBitsOf(*text.reasons) : text.bits,
+                            hits, answers, context, memo, meaningScores.contains(entry.id()));
             if (!placement.kept) {
                 return;
             }
@@ -520,8 +537,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             result.closeMatch = placement.tier > 1;
         }
         result.inScope = entryMatchesScope(entry, selection, recentPositions);
-        result.textScore = textSlot.score;
-        result.reasons = fromOwnSlot ? std::move(textSlot.reasons) : std::move(source.reasons);
+        result.textScore = text.score;
+        if (!fromOwnSlot) {
+            result.reasons = std::move(source.reasons);
+        } else if (text.reasons != nullptr) {
+            result.reasons = std::move(*text.reasons);
+        } else {
+            result.reasonBits = text.bits;
+        }
         kept.push_back(std::move(result));
     };
     // With the table, what the scorer asks of a sound's words (close spellings, whole-word patterns,
@@ -567,7 +590,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             if (!judgeWhileMatching) {
                 for (std::size_t index = block; index < blockEnd; ++index) {
-                    judge(index, slots[index], nullptr, nullptr, kept, memo);
+                    judge(index, {slots[index].score, 0, &slots[index].reasons}, nullptr, nullptr, kept, memo);
                 }
                 continue;
             }
@@ -623,8 +646,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
                 const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
-                SearchMatchSlot slot = scorer.score(entry.fields, measurementOf(entry), 0, true, &hits, answers);
-                judge(index, slot, &hits, answers, kept, memo);
+                const SearchMatchBits scored = scorer.scoreBits(entry.fields, measurementOf(entry), 0, true, &hits, answers);
+                judge(index, {scored.score, scored.reasons, nullptr}, &hits, answers, kept, memo);
             }
         }
         std::string_view lastPool;
@@ -698,7 +721,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                            one.textScore};
             }
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
-            if (const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(one.reasons)) {
+            if (one.reasonBits) {
+                matches->reasons[matched] = NativeSearchReasonSet::ofBits(*one.reasonBits);
+            } else if (const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(one.reasons)) {
                 matches->reasons[matched] = *set;
             } else {
                 otherByChunk[chunk].emplace_back(matched, std::move(one.reasons));

@@ -36,6 +36,11 @@ public:
     // The set of exactly `labels`; none when they are not distinct known labels in ascending order
     // (such a list cannot be given back from a set unchanged).
     static std::optional<NativeSearchReasonSet> of(const std::vector<std::string>& labels);
+    // The set of the labels whose bits (1 << place in ascending label order) `bits` holds; bits past
+    // the known labels are ignored.
+    static NativeSearchReasonSet ofBits(std::uint32_t bits) {
+        return NativeSearchReasonSet(static_cast<std::uint16_t>(bits & ((1u << kLabelCount) - 1)));
+    }
 
     // The labels in ascending order; the list lives as long as the process.
     const std::vector<std::string>& labels() const;
