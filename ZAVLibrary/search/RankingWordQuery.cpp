@@ -398,19 +398,19 @@ bool RankingWordQuery::kindConflicts(const std::optional<std::string>& kind, con
 }
 
 std::uint8_t RankingWordQuery::wordFacts(std::string_view word, Memo& memo) const {
-    auto [at, added] = memo.words.try_emplace(std::string(word), std::uint8_t{0});
-    if (added) {
-        std::uint8_t facts = plan_.subjectWords.contains(word) ? WordFact::subjectWord : 0;
-        const std::set<int> classes = vocabulary_.classesForWord(word);
-        if (!classes.empty()) {
-            facts |= WordFact::grouped;
-            if (shareSome(classes, subjectClasses_)) {
-                facts |= WordFact::sharing;
-            }
-        }
-        at->second = facts;
+    if (const auto known = memo.words.find(word); known != memo.words.end()) {
+        return known->second;
     }
-    return at->second;
+    std::uint8_t facts = plan_.subjectWords.contains(word) ? WordFact::subjectWord : 0;
+    const std::set<int> classes = vocabulary_.classesForWord(word);
+    if (!classes.empty()) {
+        facts |= WordFact::grouped;
+        if (shareSome(classes, subjectClasses_)) {
+            facts |= WordFact::sharing;
+        }
+    }
+    memo.words.emplace(std::string(word), facts);
+    return facts;
 }
 
 bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::Slice& slice,
@@ -457,13 +457,13 @@ bool RankingWordQuery::vocabularyConflict(const NativeSearchEntry& entry, Memo& 
     // A conflict needs no word that is a subject word, some word in a group, and no shared group.
     std::uint8_t facts = 0;
     for (const std::string_view folder : entry.folders) {
-        auto [at, added] = memo.folders.try_emplace(std::string(folder), std::uint8_t{0});
-        if (added) {
+        auto at = memo.folders.find(folder);
+        if (at == memo.folders.end()) {
             std::uint8_t folderFacts = 0;
             for (const std::string& word : tokenizeForSearch(folder)) {
                 folderFacts |= wordFacts(word, memo);
             }
-            at->second = folderFacts;
+            at = memo.folders.emplace(std::string(folder), folderFacts).first;
         }
         facts |= at->second;
         if ((facts & (WordFact::subjectWord | WordFact::sharing)) != 0) {

@@ -6,6 +6,8 @@
 #include "search/RankingWordTests.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,8 +58,14 @@ public:
     class Memo {
     private:
         friend class RankingWordQuery;
-        std::unordered_map<std::string, std::uint8_t> folders;
-        std::unordered_map<std::string, std::uint8_t> words;
+        // Looked up by string_view, so that asking for a known name makes no string.
+        struct NameHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+        };
+        using Facts = std::unordered_map<std::string, std::uint8_t, NameHash, std::equal_to<>>;
+        Facts folders;
+        Facts words;
         std::unordered_map<std::string, std::vector<std::pair<SearchGroupSet, bool>>> kinds;
         // The facts of the words and folder lists of the table slice judged last, by their numbers
         // there (kUnknown until asked).
