@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/IndexedIterator.h"
 #include "search/NativeSearchEntry.h"
 #include "storage/library/LibrarySnapshot.h"
 
@@ -108,11 +109,9 @@ private:
 // The sounds to show, in display order: positions into a store. Reads like a vector of items.
 class NativeSearchRowList {
 public:
-    class const_iterator {
+    class const_iterator : public IndexedIterator<const_iterator> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
         using value_type = LibrarySnapshot::Item;
-        using difference_type = std::ptrdiff_t;
         using pointer = const LibrarySnapshot::Item*;
         using reference = const LibrarySnapshot::Item&;
 
@@ -120,49 +119,13 @@ public:
         reference operator*() const { return list_->operator[](index_); }
         pointer operator->() const { return &**this; }
         reference operator[](difference_type offset) const { return *(*this + offset); }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator old = *this;
-            ++index_;
-            return old;
-        }
-        const_iterator& operator--() {
-            --index_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            const_iterator old = *this;
-            --index_;
-            return old;
-        }
-        const_iterator& operator+=(difference_type offset) {
-            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + offset);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type offset) { return *this += -offset; }
-        friend const_iterator operator+(const_iterator it, difference_type offset) { return it += offset; }
-        friend const_iterator operator+(difference_type offset, const_iterator it) { return it += offset; }
-        friend const_iterator operator-(const_iterator it, difference_type offset) { return it -= offset; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.index_ == b.index_;
-        }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-            return a.index_ <=> b.index_;
-        }
 
     private:
         friend class NativeSearchRowList;
         const_iterator(const NativeSearchRowList* list, std::size_t index)
-            : list_(list)
-            , index_(index) {}
+            : IndexedIterator(index)
+            , list_(list) {}
         const NativeSearchRowList* list_ = nullptr;
-        std::size_t index_ = 0;
     };
     using iterator = const_iterator;
     using value_type = LibrarySnapshot::Item;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/IndexedIterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,11 +62,9 @@ class SearchWordList {
 
 public:
     static constexpr std::size_t kMaxWords = (std::size_t{1} << 30) - 1;
-    class const_iterator {
+    class const_iterator : public IndexedIterator<const_iterator> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
         using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = std::string_view;
 
@@ -74,50 +74,14 @@ public:
         std::string_view operator[](difference_type offset) const {
             return layout_.word(static_cast<std::size_t>(static_cast<difference_type>(index_) + offset));
         }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++index_;
-            return before;
-        }
-        const_iterator& operator--() {
-            --index_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            const_iterator before = *this;
-            --index_;
-            return before;
-        }
-        const_iterator& operator+=(difference_type offset) {
-            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + offset);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type offset) { return *this += -offset; }
-        friend const_iterator operator+(const_iterator at, difference_type offset) { return at += offset; }
-        friend const_iterator operator+(difference_type offset, const_iterator at) { return at += offset; }
-        friend const_iterator operator-(const_iterator at, difference_type offset) { return at -= offset; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.index_ == b.index_;
-        }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-            return a.index_ <=> b.index_;
-        }
 
     private:
         friend class SearchWordList;
         const_iterator(const Layout& layout, std::size_t index)
-            : layout_(layout)
-            , index_(index) {}
+            : IndexedIterator(index)
+            , layout_(layout) {}
 
         Layout layout_;
-        std::size_t index_ = 0;
     };
     using iterator = const_iterator;
     using value_type = std::string_view;
