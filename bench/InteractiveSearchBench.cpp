@@ -2,7 +2,8 @@
 // a run, and the time to its publication is measured (key, captured inputs, the ranking off the main
 // thread, storing the rows). Beside it, the two rankings alone on the same entries, which is what the
 // search engines take without the model, reading the entries alone (table 0) and the table (table 1);
-// and the two queries one by one ("metal hits" has a word no sound holds, so it matches by typo).
+// and the two queries one by one ("metal hits" has a word no sound holds, so it matches by typo). Last,
+// whether the table answers every generated query as the entries do.
 // 100,000 and 250,000 sounds, 50,000 of them with the user's tags.
 
 #include "PrivateFolderBenchMain.h"
@@ -133,6 +134,62 @@ BENCHMARK(BM_OneQuery)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// Whether the table answers as the entries do over the benchmark library: 200 generated queries (and a
+// few odd ones) in every mode and column choice, some sounds with meaning scores, each ranked from the
+// entries alone and from the table. The run stops with an error at the first difference in the rows,
+// their order, their reasons or any matched sound's reasons.
+void BM_TableAnswersAsTheEntries(benchmark::State& benchState) {
+    bench::SearchModelLibrary library(250'000, {}, kTagged);
+    auto& model = *library.model;
+    library.finish(model.searchEntries());
+    library.finish(model.searchTable());
+    const auto entries = model.searchEntries().result();
+    const auto table = model.searchTable().result();
+    NativeSearchRankingEnvironment plain;
+    plain.entries = entries;
+    NativeSearchRankingEnvironment withTable = plain;
+    withTable.table = table.get();
+    NativeSearchScores meaning;
+    for (std::size_t i = 0; i < entries->size(); i += 37) {
+        meaning[(*entries)[i].id()] = 0.1 + static_cast<double>(i % 11) / 15;
+    }
+    static const NativeSearchScores none;
+    const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
+    const auto& rules = model.searchTranslationRules();
+    const char* const modes[] = {"", "keyword", "name", "describe"};
+    const char* const columns[] = {"all", "name", "tags", "category"};
+    static std::string difference;
+    std::size_t queries = 0;
+    std::size_t rows = 0;
+    for (auto _ : benchState) {
+        std::size_t index = 0;
+        for (const std::string& query : search_fixture::generatedQueries()) {
+            NativeSearchPlan plan = interpretSearchQuery(query, configuration, rules).plan;
+            if (const char* mode = modes[index % 4]; *mode != '\0') {
+                plan.mode = mode;
+            }
+            plan.columns = columns[(index / 4) % 4];
+            const NativeSearchScores& given = index % 5 == 0 ? meaning : none;
+            ++index;
+            const NativeSearchRows reference =
+                computeSearchRows(*entries, plan, given, {}, nullptr, {}, true, {}, plain);
+            const NativeSearchRows fromTable =
+                computeSearchRows(*entries, plan, given, {}, nullptr, {}, true, {}, withTable);
+            if (!(fromTable == reference) || !fromTable.matches || !reference.matches ||
+                fromTable.matches->reasons != reference.matches->reasons) {
+                difference = "the table answers \"" + query + "\" differently";
+                benchState.SkipWithError(difference.c_str());
+                return;
+            }
+            ++queries;
+            rows += reference.rows.size();
+        }
+    }
+    benchState.counters["queries"] = static_cast<double>(queries);
+    benchState.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_TableAnswersAsTheEntries)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -11,9 +11,7 @@
 
 #include "SearchLibraryFixture.h"
 
-#include <cctype>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,13 +21,6 @@ NativeSearchPlan interpreted(const std::string& query) {
     static const NativeSearchConfiguration configuration =
         readSearchConfiguration(nlohmann::json::object(), loadCatalog());
     return interpretSearchQuery(query, configuration).plan;
-}
-
-inline std::string lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 // Sounds of the shapes a scan can bring besides the fixture's: a 64 KB title, 10,000 tags on one sound,
@@ -79,84 +70,6 @@ std::vector<NativeSearchEntry> library() {
     return entries;
 }
 
-// 200 queries made from the fixture's words the way people type them: whole words, plurals, the first
-// letters of a word, a letter dropped, doubled or swapped, two or three words, an excluded word, a phrase,
-// and words no sound has; then a few with digits, of another script, and the assembled sound's words.
-std::vector<std::string> generatedQueries() {
-    std::vector<std::string> words;
-    for (const auto& theme : search_fixture::detail::themes()) {
-        for (const auto* list : {&theme.kinds, &theme.subjects, &theme.actions, &theme.labels}) {
-            for (const char* word : *list) {
-                words.push_back(lower(word));
-            }
-        }
-    }
-    std::mt19937_64 random(2026);
-    auto pick = [&] { return words[random() % words.size()]; };
-    auto misspelled = [&](std::string word) {
-        if (word.size() < 4) {
-            return word + "s";
-        }
-        const std::size_t at = 1 + random() % (word.size() - 2);
-        switch (random() % 4) {
-        case 0:
-            word.erase(at, 1);
-            break;
-        case 1:
-            word.insert(at, 1, word[at]);
-            break;
-        case 2:
-            std::swap(word[at], word[at + 1]);
-            break;
-        default:
-            word[at] = static_cast<char>('a' + random() % 26);
-        }
-        return word;
-    };
-    std::vector<std::string> queries;
-    while (queries.size() < 200) {
-        std::string query;
-        switch (queries.size() % 10) {
-        case 0:
-            query = pick();
-            break;
-        case 1:
-            query = pick() + "s";
-            break;
-        case 2:
-            query = pick().substr(0, 3 + random() % 2);
-            break;
-        case 3:
-            query = misspelled(pick());
-            break;
-        case 4:
-            query = pick() + " " + pick();
-            break;
-        case 5:
-            query = pick() + " " + misspelled(pick());
-            break;
-        case 6:
-            query = misspelled(pick()) + " " + pick() + " " + pick();
-            break;
-        case 7:
-            query = pick() + " -" + pick();
-            break;
-        case 8:
-            query = "\"" + pick() + " " + pick() + "\"";
-            break;
-        default:
-            query = random() % 2 == 0 ? "zzqx " + pick() : "metl hiit";
-        }
-        queries.push_back(query);
-    }
-    // Words with digits, of other scripts, and the words of the assembled sound.
-    for (const char* query : {"808", "metal808", "hit2go", "hits2", "door", "\xd0\xbc\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbb",
-                              "metal hit", "wood creak"}) {
-        queries.emplace_back(query);
-    }
-    return queries;
-}
-
 } // namespace zav::search_table_test
 
 namespace zav {
@@ -185,7 +98,7 @@ TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
     std::size_t rows = 0;
     std::size_t typoRows = 0;
     std::size_t index = 0;
-    for (const std::string& query : t::generatedQueries()) {
+    for (const std::string& query : search_fixture::generatedQueries()) {
         NativeSearchPlan p = t::interpreted(query);
         const char* mode = modes[index % 4];
         if (*mode != '\0') {
@@ -215,7 +128,7 @@ TEST(NativeSearchTable, wordsBeginnersAndPatternsAreFoundAsInTheEntries) {
     const std::vector<NativeSearchEntry> entries = t::library();
     const auto table = NativeSearchTable::make(entries);
     std::size_t spelled = 0;
-    for (const std::string& query : t::generatedQueries()) {
+    for (const std::string& query : search_fixture::generatedQueries()) {
         for (const char* mode : {"", "name"}) {
             NativeSearchPlan p = t::interpreted(query);
             if (*mode != '\0') {

@@ -14,6 +14,7 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -364,5 +365,94 @@ public:
         return found == semanticScores.end() ? std::nullopt : std::optional(found->second);
     }
 };
+
+namespace detail {
+
+inline std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+} // namespace detail
+
+// 200 queries made from the fixture's words the way people type them: whole words, plurals, the first
+// letters of a word, a letter dropped, doubled or swapped, two or three words, an excluded word, a phrase,
+// and words no sound has; then a few with digits, of another script, and the assembled sound's words.
+inline std::vector<std::string> generatedQueries() {
+    std::vector<std::string> words;
+    for (const auto& theme : search_fixture::detail::themes()) {
+        for (const auto* list : {&theme.kinds, &theme.subjects, &theme.actions, &theme.labels}) {
+            for (const char* word : *list) {
+                words.push_back(detail::lower(word));
+            }
+        }
+    }
+    std::mt19937_64 random(2026);
+    auto pick = [&] { return words[random() % words.size()]; };
+    auto misspelled = [&](std::string word) {
+        if (word.size() < 4) {
+            return word + "s";
+        }
+        const std::size_t at = 1 + random() % (word.size() - 2);
+        switch (random() % 4) {
+        case 0:
+            word.erase(at, 1);
+            break;
+        case 1:
+            word.insert(at, 1, word[at]);
+            break;
+        case 2:
+            std::swap(word[at], word[at + 1]);
+            break;
+        default:
+            word[at] = static_cast<char>('a' + random() % 26);
+        }
+        return word;
+    };
+    std::vector<std::string> queries;
+    while (queries.size() < 200) {
+        std::string query;
+        switch (queries.size() % 10) {
+        case 0:
+            query = pick();
+            break;
+        case 1:
+            query = pick() + "s";
+            break;
+        case 2:
+            query = pick().substr(0, 3 + random() % 2);
+            break;
+        case 3:
+            query = misspelled(pick());
+            break;
+        case 4:
+            query = pick() + " " + pick();
+            break;
+        case 5:
+            query = pick() + " " + misspelled(pick());
+            break;
+        case 6:
+            query = misspelled(pick()) + " " + pick() + " " + pick();
+            break;
+        case 7:
+            query = pick() + " -" + pick();
+            break;
+        case 8:
+            query = "\"" + pick() + " " + pick() + "\"";
+            break;
+        default:
+            query = random() % 2 == 0 ? "zzqx " + pick() : "metl hiit";
+        }
+        queries.push_back(query);
+    }
+    // Words with digits, of other scripts, and the words of the assembled sound.
+    for (const char* query : {"808", "metal808", "hit2go", "hits2", "door", "\xd0\xbc\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbb",
+                              "metal hit", "wood creak"}) {
+        queries.emplace_back(query);
+    }
+    return queries;
+}
 
 } // namespace zav::search_fixture
