@@ -30,6 +30,19 @@ const std::vector<std::vector<std::string>>& labelLists() {
     return lists;
 }
 
+// Whether every element of `one` stands in `other` by the same key with the same value (the sizes are
+// already known equal).
+template <typename Map>
+bool holdsTheSameAs(const Map& one, const Map& other) {
+    for (const auto element : one) {
+        const auto found = other.find(element.first);
+        if (found == other.end() || found->second != element.second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Reason sets ----------------------------------------------------------------------------------------
@@ -305,13 +318,7 @@ bool NativeSearchReasonMap::operator==(const NativeSearchReasonMap& other) const
     if (size() != other.size()) {
         return false;
     }
-    for (const Element element : *this) {
-        const const_iterator found = other.find(element.first);
-        if (found == other.end() || found->second != element.second) {
-            return false;
-        }
-    }
-    return true;
+    return holdsTheSameAs(*this, other);
 }
 
 // ---- Positions ------------------------------------------------------------------------------------------
@@ -439,13 +446,7 @@ bool NativeSearchPositionMap::operator==(const NativeSearchPositionMap& other) c
     if (size() != other.size()) {
         return false;
     }
-    for (const Element element : *this) {
-        const const_iterator found = other.find(element.first);
-        if (found == other.end() || found->second != element.second) {
-            return false;
-        }
-    }
-    return true;
+    return holdsTheSameAs(*this, other);
 }
 
 } // namespace zav

@@ -106,6 +106,13 @@ private:
     std::vector<std::string> matchIDs_;
 };
 
+// What operator-> of an iterator gives when its elements are made on the fly: the element, held.
+template <typename Element>
+struct SearchArrowProxy {
+    Element element;
+    const Element* operator->() const { return &element; }
+};
+
 // The sounds to show, in display order: positions into a store. Reads like a vector of items.
 class NativeSearchRowList {
 public:
@@ -183,10 +190,7 @@ public:
         using value_type = Element;
         using difference_type = std::ptrdiff_t;
         using reference = Element;
-        struct Arrow {
-            Element element;
-            const Element* operator->() const { return &element; }
-        };
+        using Arrow = SearchArrowProxy<Element>;
         using pointer = Arrow;
 
         const_iterator() = default;
@@ -261,10 +265,7 @@ public:
         using value_type = Element;
         using difference_type = std::ptrdiff_t;
         using reference = Element;
-        struct Arrow {
-            Element element;
-            const Element* operator->() const { return &element; }
-        };
+        using Arrow = SearchArrowProxy<Element>;
         using pointer = Arrow;
 
         const_iterator() = default;
