@@ -14,6 +14,7 @@
 #include "platform/ThreadPool.h"
 #include "search/NearSynonymMeaning.h"
 
+#include <memory>
 #include <utility>
 
 namespace zav {
@@ -215,8 +216,13 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
         const SharedTable table = co_await awaitShared(run->table);
         co_await checkCancellation();
         const std::stop_token stop = co_await currentStopToken();
-        auto compute = [run, entries, table, stop] { return computeResultSets(*run, entries, table, stop); };
-        NativeSearchResultSets result = co_await runOn(run->workers.background(), std::move(compute));
+        // The result travels as one pointer, which keeps this task's frame small: the main thread then takes
+        // the frame from its own cache of freed blocks rather than from the shared heap.
+        auto compute = [run, entries, table, stop] {
+            return std::make_unique<NativeSearchResultSets>(computeResultSets(*run, entries, table, stop));
+        };
+        std::unique_ptr<NativeSearchResultSets> result =
+            co_await runOn(run->workers.background(), std::move(compute));
 
         const auto model = weakModel.lock();
         if (!model || stop.stop_requested()) {
@@ -227,7 +233,7 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
             co_return;
         }
         search.dropInteractiveRows();
-        search.interactiveRows_ = std::move(result);
+        search.interactiveRows_ = std::move(*result);
         search.interactiveCompleted_ = run->key;
         ++search.searchRevision_;
         model->notifyChange();
