@@ -794,7 +794,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         for (const Candidate& candidate : candidates) {
             rows.push_back(candidate.row);
         }
-        const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recentPositions, &pool);
+        const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
+        const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recentPositions, &pool, titles);
         std::vector<Candidate> sorted;
         sorted.reserve(candidates.size());
         for (const std::size_t index : order) {

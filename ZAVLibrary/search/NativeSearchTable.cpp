@@ -4,6 +4,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchIDIndex.h"
+#include "search/NativeSearchTitleOrder.h"
 #include "search/SearchRegex.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
@@ -174,6 +175,7 @@ std::shared_ptr<const NativeSearchTable> NativeSearchTable::make(std::span<const
     forEachSlice(table->slices_.size(), pool,
                  [&](std::size_t slice) { table->slices_[slice] = makeSlice(sliceEntries(entries, slice)); });
     table->ids_ = NativeSearchIDIndex::make(entries);
+    table->titles_ = NativeSearchTitleOrder::make(entries, pool);
     return table;
 }
 
@@ -205,6 +207,7 @@ NativeSearchTable::update(const std::shared_ptr<const NativeSearchTable>& previo
     if (!idsKept) {
         table->ids_ = NativeSearchIDIndex::make(entries);
     }
+    table->titles_ = NativeSearchTitleOrder::update(table->titles_, entries, changed, pool);
     return table;
 }
 
@@ -236,7 +239,7 @@ std::size_t NativeSearchTable::bytes() const {
             total += heap(pack);
         }
     }
-    return total;
+    return total + (titles_ ? titles_->bytes() : 0);
 }
 
 NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,

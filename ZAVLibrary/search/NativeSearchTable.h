@@ -24,6 +24,7 @@ namespace zav {
 
 struct NativeSearchEntry;
 class NativeSearchIDIndex;
+class NativeSearchTitleOrder;
 class ThreadPool;
 
 class NativeSearchTable {
@@ -97,11 +98,13 @@ public:
         return slices_[position / kSliceSize]->pairs[position % kSliceSize];
     }
 
-    // Bytes held by the slices (their arrays and word texts).
+    // Bytes held by the slices (their arrays and word texts) and the title order.
     std::size_t bytes() const;
 
     // Sound id -> position in the entries the table was made from, for the by-id questions of rows.
     const std::shared_ptr<const NativeSearchIDIndex>& ids() const { return ids_; }
+    // Every sound's place in title order, for ordering rows by title.
+    const std::shared_ptr<const NativeSearchTitleOrder>& titleOrder() const { return titles_; }
 
 private:
     static std::shared_ptr<const Slice> makeSlice(std::span<const NativeSearchEntry> entries);
@@ -109,6 +112,7 @@ private:
     std::vector<std::shared_ptr<const Slice>> slices_;
     std::size_t size_ = 0;
     std::shared_ptr<const NativeSearchIDIndex> ids_;
+    std::shared_ptr<const NativeSearchTitleOrder> titles_;
 };
 
 class SearchRegex;

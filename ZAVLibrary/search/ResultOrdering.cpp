@@ -3,12 +3,16 @@
 #include "platform/ThreadPool.h"
 #include "platform/LocalizedCompare.h"
 #include "search/NativeSearchEntry.h"
+#include "search/NativeSearchTitleOrder.h"
+#include "search/ParallelSort.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -34,85 +38,6 @@ bool rankedFirst(const NativeSearchEntry& a, const NativeSearchEntry& b, const P
 template <typename T>
 int compareValues(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
-// the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
-// parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
-// from its pieces of every run, the parts in parallel too.
-template <typename Less>
-void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool) {
-    constexpr std::size_t kSortRun = 512;
-    const std::size_t size = order.size();
-    const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
-    if (runs < 2) {
-        std::sort(order.begin(), order.end(), less);
-        return;
-    }
-    const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
-        return values.begin() + static_cast<std::ptrdiff_t>(index);
-    };
-    std::vector<std::size_t> runStart(runs + 1);
-    for (std::size_t run = 0; run <= runs; ++run) {
-        runStart[run] = size * run / runs;
-    }
-    pool->parallelFor(runs, [&](std::size_t run) {
-        std::sort(at(order, runStart[run]), at(order, runStart[run + 1]), less);
-    });
-
-    // Splitters: evenly spaced samples of every run, sorted, every runs-th of them. Part p holds the indices
-    // ordered before splitter p and not before splitter p - 1.
-    constexpr std::size_t kSamplesPerRun = 16;
-    std::vector<std::size_t> samples;
-    samples.reserve(runs * kSamplesPerRun);
-    for (std::size_t run = 0; run < runs; ++run) {
-        const std::size_t length = runStart[run + 1] - runStart[run];
-        for (std::size_t sample = 1; sample <= kSamplesPerRun; ++sample) {
-            samples.push_back(order[runStart[run] + length * sample / (kSamplesPerRun + 1)]);
-        }
-    }
-    std::sort(samples.begin(), samples.end(), less);
-    const std::size_t parts = runs;
-    std::vector<std::size_t> splitters;
-    for (std::size_t part = 1; part < parts; ++part) {
-        splitters.push_back(samples[part * samples.size() / parts]);
-    }
-    // cut[part * runs + run]: where the piece of `run` that belongs to `part` begins (part 0..parts).
-    std::vector<std::size_t> cut((parts + 1) * runs);
-    for (std::size_t run = 0; run < runs; ++run) {
-        cut[run] = runStart[run];
-        cut[parts * runs + run] = runStart[run + 1];
-        for (std::size_t part = 1; part < parts; ++part) {
-            const auto found = std::lower_bound(at(order, runStart[run]), at(order, runStart[run + 1]),
-                                                splitters[part - 1], less);
-            cut[part * runs + run] = static_cast<std::size_t>(found - order.begin());
-        }
-    }
-    std::vector<std::size_t> sorted(size);
-    std::vector<std::size_t> partStart(parts + 1, 0);
-    for (std::size_t part = 0; part < parts; ++part) {
-        std::size_t length = 0;
-        for (std::size_t run = 0; run < runs; ++run) {
-            length += cut[(part + 1) * runs + run] - cut[part * runs + run];
-        }
-        partStart[part + 1] = partStart[part] + length;
-    }
-    pool->parallelFor(parts, [&](std::size_t part) {
-        // The part's pieces merged two by two in a buffer of its own, then into place.
-        std::vector<std::size_t> merged;
-        std::vector<std::size_t> piece;
-        merged.reserve(partStart[part + 1] - partStart[part]);
-        piece.reserve(partStart[part + 1] - partStart[part]);
-        for (std::size_t run = 0; run < runs; ++run) {
-            const auto begin = at(order, cut[part * runs + run]);
-            const auto end = at(order, cut[(part + 1) * runs + run]);
-            piece.clear();
-            std::merge(merged.begin(), merged.end(), begin, end, std::back_inserter(piece), less);
-            merged.swap(piece);
-        }
-        std::copy(merged.begin(), merged.end(), at(sorted, partStart[part]));
-    });
-    order = std::move(sorted);
 }
 
 } // namespace
@@ -156,7 +81,7 @@ bool searchRowOrder(const SearchRankedRow& a, const SearchRankedRow& b,
 std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> rows,
                                               const NativeSearchSelection& selection,
                                               const NativeSearchRecentPositions& recentPositions,
-                                              ThreadPool* pool) {
+                                              ThreadPool* pool, const SearchRowTitles& titles) {
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (rows.size() < 2) {
@@ -194,30 +119,83 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     const bool byScore = !sort && selection.ordering == "relevance";
     const bool descending = sort ? !sort->ascending : selection.ordering == "za";
 
-    // Under "relevance" two rows compare their texts only when their scores are equal, so only the rows
-    // that share their score with another need a collation key.
-    std::vector<char> needsKey;
-    if (!numeric) {
-        needsKey.assign(rows.size(), 1);
-        if (byScore) {
-            std::vector<int> scores(rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                scores[i] = rows[i].sortScore;
+    constexpr std::size_t kChunk = 256;
+    const std::size_t chunks = (rows.size() + kChunk - 1) / kChunk;
+    auto inChunks = [&](const auto& body) {
+        const std::function<void(std::size_t)> chunkBody = [&](std::size_t chunk) {
+            const std::size_t end = std::min(chunk * kChunk + kChunk, rows.size());
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                body(i);
             }
-            std::sort(scores.begin(), scores.end());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const auto [first, last] = std::equal_range(scores.begin(), scores.end(), rows[i].sortScore);
-                needsKey[i] = last - first > 1 ? 1 : 0;
+        };
+        if (pool != nullptr && chunks > 1) {
+            pool->parallelFor(chunks, chunkBody);
+        } else {
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+                chunkBody(chunk);
             }
         }
+    };
+
+    // By title with the entries' title order at hand: each row's order is one number, its score (under
+    // "relevance") above its title's place, which already holds the id order.
+    if (!sort && titles.order != nullptr && titles.order->distinct()) {
+        std::vector<std::uint64_t> sortKeys(rows.size());
+        inChunks([&](std::size_t i) {
+            const auto position = static_cast<std::size_t>(rows[i].entry - titles.entries);
+            const std::uint64_t place = titles.order->place(position);
+            if (byScore) {
+                // Higher scores first: the score's bits flipped, its sign bit as well so that it orders as
+                // an unsigned number.
+                const std::uint32_t score = static_cast<std::uint32_t>(rows[i].sortScore) ^ 0x8000'0000u;
+                sortKeys[i] = (static_cast<std::uint64_t>(~score) << 32) | place;
+            } else if (descending) {
+                // Titles from the last, and the sounds of one title still by id.
+                const std::uint32_t group = titles.order->titleGroup(position);
+                sortKeys[i] = (static_cast<std::uint64_t>(~group) << 32) | place;
+            } else {
+                sortKeys[i] = place;
+            }
+        });
+        sortIndices(
+            order,
+            [&](std::size_t a, std::size_t b) { return sortKeys[a] != sortKeys[b] ? sortKeys[a] < sortKeys[b] : a < b; },
+            pool);
+        return order;
     }
+
+    // Under "relevance" two rows compare their texts only when their scores are equal, so only the rows
+    // that share their score with another need a collation key.
+    std::vector<int> sortedScores;
+    if (!numeric && byScore) {
+        sortedScores.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            sortedScores[i] = rows[i].sortScore;
+        }
+        std::sort(sortedScores.begin(), sortedScores.end());
+    }
+    auto needsKey = [&](std::size_t i) {
+        if (numeric) {
+            return false;
+        }
+        if (!byScore) {
+            return true;
+        }
+        const auto [first, last] = std::equal_range(sortedScores.begin(), sortedScores.end(), rows[i].sortScore);
+        return last - first > 1;
+    };
     // Each row's key: the entry's stored title key where it has one, else a key made here (a table
-    // column's text, or the title of an entry built without its key).
-    std::vector<std::string_view> keys;
+    // column's text, or the title of an entry built without its key). The keys and ids the comparisons
+    // may read are copied into one buffer, in row order, so that the sort reads no entry: they lie
+    // wherever their entries put them, and a sort of a few thousand rows would wait on memory.
     std::vector<std::string> madeKeys;
     // The first 8 bytes of each key as one number in the keys' byte order, so that most comparisons read
-    // neither key (keys live wherever their entries put them).
+    // no key at all.
     std::vector<std::uint64_t> prefixes;
+    std::vector<double> numbers; // a numeric column's values
+    std::vector<std::string_view> keys(rows.size());
+    std::vector<std::string_view> ids(rows.size());
+    std::vector<std::size_t> placedAt(rows.size() + 1, 0); // where each row's bytes go in the buffer
     auto prefixOf = [](std::string_view key) {
         std::uint64_t prefix = 0;
         for (std::size_t at = 0; at < 8; ++at) {
@@ -225,39 +203,44 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         }
         return prefix;
     };
-    if (!numeric) {
-        keys.resize(rows.size());
+    if (numeric) {
+        numbers.resize(rows.size());
+    } else {
         madeKeys.resize(rows.size());
         prefixes.resize(rows.size());
-        auto makeKeys = [&](std::size_t chunk) {
-            const std::size_t begin = chunk * 256;
-            const std::size_t end = std::min(begin + 256, rows.size());
-            for (std::size_t i = begin; i < end; ++i) {
-                if (needsKey[i] == 0) {
-                    continue;
-                }
-                const NativeSearchEntry& entry = *rows[i].entry;
-                if (!sort && entry.titleKey.computed) {
-                    keys[i] = entry.titleKey.bytes;
-                    prefixes[i] = prefixOf(keys[i]);
-                    continue;
-                }
+    }
+    inChunks([&](std::size_t i) {
+        const NativeSearchEntry& entry = *rows[i].entry;
+        if (numeric) {
+            numbers[i] = sort->key == "duration" ? entry.duration : static_cast<double>(entry.item.sizeKb);
+        }
+        const bool keyed = needsKey(i);
+        if (keyed) {
+            if (!sort && entry.titleKey.computed) {
+                keys[i] = entry.titleKey.bytes;
+            } else {
                 // The title is read where it is; only a table column's text is made.
                 madeKeys[i] = sort ? localizedStandardSortKey(sortText(entry, sort->key))
                                    : localizedStandardSortKey(entry.title);
                 keys[i] = madeKeys[i];
-                prefixes[i] = prefixOf(keys[i]);
             }
-        };
-        const std::size_t chunks = (rows.size() + 255) / 256;
-        if (pool != nullptr && chunks > 1) {
-            pool->parallelFor(chunks, makeKeys);
-        } else {
-            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-                makeKeys(chunk);
-            }
+            prefixes[i] = prefixOf(keys[i]);
         }
-    }
+        if (numeric || keyed) { // rows that can tie on their score and key are told apart by their ids
+            ids[i] = entry.id();
+        }
+        placedAt[i + 1] = keys[i].size() + ids[i].size();
+    });
+    std::partial_sum(placedAt.begin(), placedAt.end(), placedAt.begin());
+    std::string buffer(placedAt.back(), '\0');
+    inChunks([&](std::size_t i) {
+        char* at = buffer.data() + placedAt[i];
+        std::copy(keys[i].begin(), keys[i].end(), at);
+        std::copy(ids[i].begin(), ids[i].end(), at + keys[i].size());
+        keys[i] = std::string_view(at, keys[i].size());
+        ids[i] = std::string_view(at + keys[i].size(), ids[i].size());
+    });
+    std::vector<std::string>().swap(madeKeys);
 
     // The row order with the incoming position as the last tie-break: a total order, so that any sort
     // gives what the stable sort gives.
@@ -271,9 +254,7 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             }
             int compared = 0;
             if (numeric) {
-                compared = sort->key == "duration"
-                               ? compareValues(first.entry->duration, second.entry->duration)
-                               : compareValues(first.entry->item.sizeKb, second.entry->item.sizeKb);
+                compared = compareValues(numbers[a], numbers[b]);
             } else if (prefixes[a] != prefixes[b]) {
                 compared = prefixes[a] < prefixes[b] ? -1 : 1;
             } else {
@@ -282,9 +263,9 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             if (compared != 0) {
                 return descending ? compared > 0 : compared < 0;
             }
-            const int ids = first.entry->id().compare(second.entry->id());
-            if (ids != 0) {
-                return ids < 0;
+            const int byID = ids[a].compare(ids[b]);
+            if (byID != 0) {
+                return byID < 0;
             }
             return a < b;
         },

@@ -10,6 +10,7 @@
 namespace zav {
 
 struct NativeSearchEntry;
+class NativeSearchTitleOrder;
 class ThreadPool;
 
 // A row being ordered: a search entry and the score that orders it under "relevance".
@@ -26,13 +27,19 @@ bool searchRowOrder(const SearchRankedRow& a, const SearchRankedRow& b,
                     const NativeSearchSelection& selection,
                     const NativeSearchRecentPositions& recentPositions);
 
-// The order of `rows` that a stable sort with searchRowOrder gives, as indices into `rows`. Each row's
-// ordering text is made once (as a collation key) instead of at every comparison, in parallel on `pool`
-// when one is given.
+// The title order made for the list of entries the rows point into (`entries` is its first entry).
+struct SearchRowTitles {
+    const NativeSearchTitleOrder* order = nullptr;
+    const NativeSearchEntry* entries = nullptr;
+};
+
+// The order of `rows` that a stable sort with searchRowOrder gives, as indices into `rows`. Ordered by
+// title, the rows read their places in `titles` when given; otherwise each row's ordering text is made
+// once (as a collation key) instead of at every comparison. In parallel on `pool` when one is given.
 std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> rows,
                                               const NativeSearchSelection& selection,
                                               const NativeSearchRecentPositions& recentPositions,
-                                              ThreadPool* pool = nullptr);
+                                              ThreadPool* pool = nullptr, const SearchRowTitles& titles = {});
 
 // The first `limit` rows (none for 0 or less) with positions and pack count recomputed, the pools,
 // reasons and close-match flag kept, and the counts clamped to the rows kept.

@@ -2,6 +2,7 @@
 
 #include "platform/LocalizedCompare.h"
 #include "platform/ThreadPool.h"
+#include "search/NativeSearchTitleOrder.h"
 
 #include "RankingTestSupport.h"
 
@@ -221,6 +222,9 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
                     for (std::size_t i = 0; i < entries.size(); ++i) {
                         rows.push_back({&entries[i], scores[i]});
                     }
+                    // The entries' title order gives the same permutation (repeated ids leave it unused).
+                    const auto titleOrder = NativeSearchTitleOrder::make(entries, &pool);
+                    const SearchRowTitles titles{titleOrder.get(), entries.data()};
                     for (const NativeSearchSelection& selection : selections) {
                         const NativeSearchRecentPositions recent = searchRecentPositions(selection);
                         std::vector<std::size_t> expected(rows.size());
@@ -231,12 +235,17 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
                             return searchRowOrder(rows[a], rows[b], selection, recent);
                         });
                         for (ThreadPool* sortPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
-                            EXPECT_EQ(searchRowPermutation(rows, selection, recent, sortPool), expected)
-                                << size << " rows, scores " << static_cast<int>(scoring) << ", titles "
-                                << static_cast<int>(titling) << ", ids " << static_cast<int>(naming) << ", "
-                                << selection.filter << " " << selection.ordering << " "
-                                << (selection.tableSort ? selection.tableSort->key : std::string())
-                                << (sortPool != nullptr ? " on the pool" : "");
+                            for (const bool withTitles : {false, true}) {
+                                EXPECT_EQ(searchRowPermutation(rows, selection, recent, sortPool,
+                                                               withTitles ? titles : SearchRowTitles{}),
+                                          expected)
+                                    << size << " rows, scores " << static_cast<int>(scoring) << ", titles "
+                                    << static_cast<int>(titling) << ", ids " << static_cast<int>(naming) << ", "
+                                    << selection.filter << " " << selection.ordering << " "
+                                    << (selection.tableSort ? selection.tableSort->key : std::string())
+                                    << (sortPool != nullptr ? " on the pool" : "")
+                                    << (withTitles ? " with the title order" : "");
+                            }
                         }
                     }
                 }
@@ -272,9 +281,23 @@ TEST(ResultOrdering, storedTitleKeysOrderAsKeysMadePerRow) {
             keyedRows.push_back({&built[i], score});
             unkeyedRows.push_back({&unkeyed[i], score});
         }
+        // The title order of either list, read for rows in entry order or in reverse.
+        const auto keyedOrder = NativeSearchTitleOrder::make(built, &pool);
+        const auto unkeyedOrder = NativeSearchTitleOrder::make(unkeyed);
+        std::vector<SearchRankedRow> reversed(keyedRows.rbegin(), keyedRows.rend());
         for (ThreadPool* sortPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
-            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool),
-                      searchRowPermutation(unkeyedRows, selection, recent, sortPool))
+            const std::vector<std::size_t> expected = searchRowPermutation(unkeyedRows, selection, recent, sortPool);
+            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool), expected) << selection.ordering;
+            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool, {keyedOrder.get(), built.data()}),
+                      expected)
+                << selection.ordering;
+            EXPECT_EQ(
+                searchRowPermutation(unkeyedRows, selection, recent, sortPool, {unkeyedOrder.get(), unkeyed.data()}),
+                expected)
+                << selection.ordering;
+            const std::vector<std::size_t> reversedExpected = searchRowPermutation(reversed, selection, recent, sortPool);
+            EXPECT_EQ(searchRowPermutation(reversed, selection, recent, sortPool, {keyedOrder.get(), built.data()}),
+                      reversedExpected)
                 << selection.ordering;
         }
     }

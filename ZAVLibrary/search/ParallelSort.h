@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/ThreadPool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+namespace zav {
+
+// Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
+// the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
+// parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
+// from its pieces of every run, the parts in parallel too.
+template <typename Less>
+void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool) {
+    constexpr std::size_t kSortRun = 512;
+    const std::size_t size = order.size();
+    const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
+    if (runs < 2) {
+        std::sort(order.begin(), order.end(), less);
+        return;
+    }
+    const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
+        return values.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::vector<std::size_t> runStart(runs + 1);
+    for (std::size_t run = 0; run <= runs; ++run) {
+        runStart[run] = size * run / runs;
+    }
+    pool->parallelFor(runs, [&](std::size_t run) {
+        std::sort(at(order, runStart[run]), at(order, runStart[run + 1]), less);
+    });
+
+    // Splitters: evenly spaced samples of every run, sorted, every runs-th of them. Part p holds the indices
+    // ordered before splitter p and not before splitter p - 1.
+    constexpr std::size_t kSamplesPerRun = 16;
+    std::vector<std::size_t> samples;
+    samples.reserve(runs * kSamplesPerRun);
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::size_t length = runStart[run + 1] - runStart[run];
+        for (std::size_t sample = 1; sample <= kSamplesPerRun; ++sample) {
+            samples.push_back(order[runStart[run] + length * sample / (kSamplesPerRun + 1)]);
+        }
+    }
+    std::sort(samples.begin(), samples.end(), less);
+    const std::size_t parts = runs;
+    std::vector<std::size_t> splitters;
+    for (std::size_t part = 1; part < parts; ++part) {
+        splitters.push_back(samples[part * samples.size() / parts]);
+    }
+    // cut[part * runs + run]: where the piece of `run` that belongs to `part` begins (part 0..parts).
+    std::vector<std::size_t> cut((parts + 1) * runs);
+    for (std::size_t run = 0; run < runs; ++run) {
+        cut[run] = runStart[run];
+        cut[parts * runs + run] = runStart[run + 1];
+        for (std::size_t part = 1; part < parts; ++part) {
+            const auto found = std::lower_bound(at(order, runStart[run]), at(order, runStart[run + 1]),
+                                                splitters[part - 1], less);
+            cut[part * runs + run] = static_cast<std::size_t>(found - order.begin());
+        }
+    }
+    std::vector<std::size_t> sorted(size);
+    std::vector<std::size_t> partStart(parts + 1, 0);
+    for (std::size_t part = 0; part < parts; ++part) {
+        std::size_t length = 0;
+        for (std::size_t run = 0; run < runs; ++run) {
+            length += cut[(part + 1) * runs + run] - cut[part * runs + run];
+        }
+        partStart[part + 1] = partStart[part] + length;
+    }
+    pool->parallelFor(parts, [&](std::size_t part) {
+        // The part's pieces merged two by two in a buffer of its own, then into place.
+        std::vector<std::size_t> merged;
+        std::vector<std::size_t> piece;
+        merged.reserve(partStart[part + 1] - partStart[part]);
+        piece.reserve(partStart[part + 1] - partStart[part]);
+        for (std::size_t run = 0; run < runs; ++run) {
+            const auto begin = at(order, cut[part * runs + run]);
+            const auto end = at(order, cut[(part + 1) * runs + run]);
+            piece.clear();
+            std::merge(merged.begin(), merged.end(), begin, end, std::back_inserter(piece), less);
+            merged.swap(piece);
+        }
+        std::copy(merged.begin(), merged.end(), at(sorted, partStart[part]));
+    });
+    order = std::move(sorted);
+}
+
+} // namespace zav
