@@ -3,8 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <unicode/utf8.h>
 
 namespace zav {
@@ -56,7 +60,59 @@ SearchRegex::SearchRegex(std::shared_ptr<const Program> program, std::string pat
     : program_(std::move(program))
     , pattern_(std::move(pattern)) {}
 
+namespace {
+
+// The last patterns made into machine code, kept for the next query: typing changes one word at a time,
+// and making a pattern's machine code costs far more than matching it against a word.
+class MachineCodeCache {
+public:
+    static constexpr std::size_t kKept = 32;
+
+    std::optional<SearchRegex> find(std::string_view pattern) {
+        const std::lock_guard lock(mutex_);
+        for (Kept& kept : kept_) {
+            if (kept.regex.pattern() == pattern) {
+                kept.lastUse = ++uses_;
+                return kept.regex;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void keep(const SearchRegex& regex) {
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < kKept) {
+            kept_.push_back({regex, ++uses_});
+            return;
+        }
+        Kept& oldest = *std::min_element(kept_.begin(), kept_.end(),
+                                         [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        oldest = {regex, ++uses_};
+    }
+
+private:
+    struct Kept {
+        SearchRegex regex;
+        std::uint64_t lastUse = 0;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+    std::uint64_t uses_ = 0;
+};
+
+MachineCodeCache& machineCodeCache() {
+    static MachineCodeCache cache;
+    return cache;
+}
+
+} // namespace
+
 std::optional<SearchRegex> SearchRegex::compile(std::string_view pattern, Matching matching) {
+    if (matching == Matching::machineCode) {
+        if (std::optional<SearchRegex> kept = machineCodeCache().find(pattern)) {
+            return kept;
+        }
+    }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
@@ -66,11 +122,14 @@ std::optional<SearchRegex> SearchRegex::compile(std::string_view pattern, Matchi
         return std::nullopt;
     }
     auto program = std::make_shared<const Program>(code);
-    // The JIT is an optimisation only; the interpreter runs when it is unavailable.
-    if (matching == Matching::machineCode) {
-        (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    if (matching == Matching::interpreted) {
+        return SearchRegex(std::move(program), std::string(pattern));
     }
-    return SearchRegex(std::move(program), std::string(pattern));
+    // The JIT is an optimisation only; the interpreter runs when it is unavailable.
+    (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    SearchRegex regex(std::move(program), std::string(pattern));
+    machineCodeCache().keep(regex);
+    return regex;
 }
 
 std::string SearchRegex::escape(std::string_view text) {

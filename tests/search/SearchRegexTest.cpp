@@ -107,5 +107,35 @@ TEST(SearchRegex, oneCompiledPatternServesManyThreadsAtOnce) {
     EXPECT_EQ(hits.load(), 8 * 1000);
 }
 
+// Patterns made into machine code are kept for the next query; more patterns than are kept, compiled
+// again and again from several threads, each still match exactly their own word.
+TEST(SearchRegex, patternsKeptForTheNextQueryStillMatchTheirOwnWord) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (int word = 0; word < 50; ++word) {
+                    const std::string text = "word" + std::to_string((word * 7 + t) % 50);
+                    for (const auto matching : {SearchRegex::Matching::machineCode, SearchRegex::Matching::interpreted}) {
+                        const std::optional<SearchRegex> regex =
+                            SearchRegex::compile("^" + SearchRegex::escape(text) + "$", matching);
+                        if (!regex || !regex->matches(text) || regex->matches(text + "0") ||
+                            regex->pattern() != "^" + text + "$") {
+                            wrong.fetch_add(1);
+                        }
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(SearchRegex::compile("(unclosed").has_value()) << "a failed pattern is never kept";
+    EXPECT_FALSE(SearchRegex::compile("(unclosed").has_value());
+}
+
 } // namespace
 } // namespace zav
