@@ -570,6 +570,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     const SearchChunking chunking{std::max<std::size_t>(1, (entries.size() + kJudgeChunk - 1) / kJudgeChunk),
                                   kJudgeChunk};
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
+    // What each chunk kept in scope, and how many of those are close matches.
+    std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
+    std::vector<int> closeByChunk(chunking.count, 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order.
     std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
@@ -669,6 +672,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 lastList = &poolsByChunk[chunk][poolID];
             }
             lastList->push_back(static_cast<std::uint32_t>(one.index));
+            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
+            closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
         }
     });
     stopWhenCancelled(stop);
@@ -681,24 +686,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         int textScore = 0;
     };
     // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
-    // Each chunk's records are counted where they are (on the threads that made them), then summed.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
-    std::vector<int> closeByChunk(keptByChunk.size(), 0);
-    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
-        std::size_t inScope = 0;
-        int close = 0;
-        for (const Kept& one : keptByChunk[chunk]) {
-            inScope += one.inScope ? 1 : 0;
-            close += (one.inScope && one.closeMatch) ? 1 : 0;
-        }
-        candidateStart[chunk + 1] = inScope;
-        closeByChunk[chunk] = close;
-    });
     int closeMatches = 0;
     for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
-        candidateStart[chunk + 1] += candidateStart[chunk];
+        candidateStart[chunk + 1] = candidateStart[chunk] + inScopeByChunk[chunk];
         closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
@@ -846,15 +839,26 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
     }
     std::unordered_set<std::string_view> packs;
+    // With the table, each slice's packs are told apart by their numbers, read from its small arrays
+    // rather than from each shown entry; a pack's name is looked at once per slice.
+    std::vector<std::vector<bool>> packSeen(table != nullptr ? table->sliceCount() : 0);
     for (std::size_t row = 0; row < candidates.size(); ++row) {
         const Candidate& candidate = candidates[row];
         if (positions) {
             (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
         }
         if (table != nullptr) {
-            // Read from the table's small arrays rather than from each shown entry.
-            const NativeSearchTable::Slice& slice = table->slice(candidate.index / NativeSearchTable::kSliceSize);
-            packs.insert(slice.packs[slice.packOf[candidate.index % NativeSearchTable::kSliceSize]]);
+            const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
+            const NativeSearchTable::Slice& slice = table->slice(sliceIndex);
+            const std::uint16_t pack = slice.packOf[candidate.index % NativeSearchTable::kSliceSize];
+            std::vector<bool>& seen = packSeen[sliceIndex];
+            if (seen.empty()) {
+                seen.resize(slice.packs.size(), false);
+            }
+            if (!seen[pack]) {
+                seen[pack] = true;
+                packs.insert(slice.packs[pack]);
+            }
         } else {
             packs.insert(candidate.row.entry->item.pack);
         }
