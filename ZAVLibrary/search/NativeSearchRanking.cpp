@@ -138,8 +138,7 @@ Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, int tex
             if (context.table == nullptr) {
                 return context.words.vocabularyConflict(entry, memo);
             }
-            return context.words.vocabularyConflict(memo, context.table->slice(index / NativeSearchTable::kSliceSize),
-                                                    index % NativeSearchTable::kSliceSize);
+            return context.words.vocabularyConflict(memo, *context.table, index);
         };
         if (!(z && *z >= 7.5) && vocabularyConflict()) {
             return {};
@@ -559,6 +558,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         wordIndex.emplace(*table, questions, &pool);
         wordQuery.readAnswersOf(questions);
     }
+    if (table != nullptr) {
+        wordQuery.shareFactsOf(*table);
+    }
     const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
@@ -655,18 +657,22 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         }
         std::string_view lastPool;
         std::vector<std::uint32_t>* lastList = nullptr;
-        // With the table, pools are told apart by their numbers in the slice, without reading the entry.
+        // With the table, pools are told apart by their numbers in the slice, without reading the entry:
+        // each number's list is looked up once per slice.
         const NativeSearchTable::Slice* lastSlice = nullptr;
-        std::uint16_t lastNumber = 0;
+        std::vector<std::vector<std::uint32_t>*> listOfNumber;
         for (const Kept& one : kept) {
             if (table != nullptr) {
                 const NativeSearchTable::Slice& slice = table->slice(one.index / NativeSearchTable::kSliceSize);
-                const std::uint16_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
-                if (lastList == nullptr || lastSlice != &slice || lastNumber != number) {
+                if (lastSlice != &slice) {
                     lastSlice = &slice;
-                    lastNumber = number;
-                    lastList = &poolsByChunk[chunk][slice.pools[number]];
+                    listOfNumber.assign(slice.pools.size(), nullptr);
                 }
+                const std::uint16_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
+                if (listOfNumber[number] == nullptr) {
+                    listOfNumber[number] = &poolsByChunk[chunk][slice.pools[number]];
+                }
+                lastList = listOfNumber[number];
             } else if (const std::string& poolID = entries[one.index].pool; lastList == nullptr || lastPool != poolID) {
                 lastPool = poolID;
                 lastList = &poolsByChunk[chunk][poolID];

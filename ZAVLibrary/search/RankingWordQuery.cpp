@@ -413,38 +413,64 @@ std::uint8_t RankingWordQuery::wordFacts(std::string_view word, Memo& memo) cons
     return facts;
 }
 
-bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable::Slice& slice,
-                                          std::size_t sound) const {
+void RankingWordQuery::shareFactsOf(const NativeSearchTable& table) {
+    sharedTable_ = &table;
+    sliceFacts_ = std::make_unique<SliceFacts[]>(table.sliceCount());
+}
+
+bool RankingWordQuery::vocabularyConflict(Memo& memo, const NativeSearchTable& table, std::size_t position) const {
     if (plan_.subjectWords.empty() || subjectClasses_.empty()) {
         return false;
     }
+    const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
+    const std::size_t sound = position % NativeSearchTable::kSliceSize;
+    const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
     constexpr std::uint8_t kUnknown = 0xff;
-    if (memo.slice != &slice) {
+    constexpr std::uint8_t kKnownFacts = 0x80; // marks a shared cell as found (facts use the low bits)
+    SliceFacts* shared = &table == sharedTable_ ? &sliceFacts_[sliceIndex] : nullptr;
+    if (shared != nullptr) {
+        std::call_once(shared->made, [&] {
+            shared->words = std::make_unique<std::atomic<std::uint8_t>[]>(slice.words.size());
+            shared->folderLists = std::make_unique<std::atomic<std::uint8_t>[]>(slice.folderLists.size());
+        });
+    } else if (memo.slice != &slice) {
         memo.slice = &slice;
         memo.sliceWords.assign(slice.words.size(), kUnknown);
         memo.sliceFolderLists.assign(slice.folderLists.size(), kUnknown);
     }
+    // A shared cell found by two threads at once gets the same facts twice.
+    auto factsAt = [&](std::atomic<std::uint8_t>* sharedCells, std::vector<std::uint8_t>& own, std::size_t at,
+                       const auto& find) -> std::uint8_t {
+        if (sharedCells != nullptr) {
+            std::uint8_t facts = sharedCells[at].load(std::memory_order_relaxed);
+            if (facts == 0) {
+                facts = find() | kKnownFacts;
+                sharedCells[at].store(facts, std::memory_order_relaxed);
+            }
+            return facts & static_cast<std::uint8_t>(~kKnownFacts);
+        }
+        if (own[at] == kUnknown) {
+            own[at] = find();
+        }
+        return own[at];
+    };
     const std::size_t list = slice.folderListOf[sound];
-    std::uint8_t& folderFacts = memo.sliceFolderLists[list];
-    if (folderFacts == kUnknown) {
-        folderFacts = 0;
+    std::uint8_t facts = factsAt(shared != nullptr ? shared->folderLists.get() : nullptr, memo.sliceFolderLists, list, [&] {
+        std::uint8_t folderFacts = 0;
         for (const std::string_view folder : slice.folderLists[list]) {
             for (const std::string& word : tokenizeForSearch(folder)) {
                 folderFacts |= wordFacts(word, memo);
             }
         }
-    }
+        return folderFacts;
+    });
     // Facts only add up, so the folders' and words' together decide as the walk in the other overload.
-    std::uint8_t facts = folderFacts;
     slice.forEachWordOf(sound, 0, [&](std::uint32_t id) {
         if ((facts & (WordFact::subjectWord | WordFact::sharing)) != 0) {
             return; // decided: the rest need no facts
         }
-        std::uint8_t& word = memo.sliceWords[id];
-        if (word == kUnknown) {
-            word = wordFacts(slice.words[id], memo);
-        }
-        facts |= word;
+        facts |= factsAt(shared != nullptr ? shared->words.get() : nullptr, memo.sliceWords, id,
+                         [&] { return wordFacts(slice.words[id], memo); });
     });
     return (facts & (WordFact::subjectWord | WordFact::sharing)) == 0 && (facts & WordFact::grouped) != 0;
 }

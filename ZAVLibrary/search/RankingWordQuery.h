@@ -5,9 +5,12 @@
 #include "search/SearchGroupSet.h"
 #include "search/RankingWordTests.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -81,9 +84,13 @@ public:
     // vocabulary.vocabularyConflict(words, plan.subjectWords), where `words` are the words of the entry's
     // folder names followed by its name words. `memo` belongs to the calling thread.
     bool vocabularyConflict(const NativeSearchEntry& entry, Memo& memo) const;
-    // The same for the sound at `sound` of a table slice, reading its folder list and name words by their
-    // numbers in the slice.
-    bool vocabularyConflict(Memo& memo, const NativeSearchTable::Slice& slice, std::size_t sound) const;
+    // The same for the sound at `position` of `table`, reading its folder list and name words by their
+    // numbers in its slice.
+    bool vocabularyConflict(Memo& memo, const NativeSearchTable& table, std::size_t position) const;
+    // Lets every thread that judges sounds of `table` share what the vocabulary says of each distinct word
+    // and folder list of a slice, each then looked up once per slice rather than once per thread. Call
+    // before sharing the query; `table` must outlive it.
+    void shareFactsOf(const NativeSearchTable& table);
 
 private:
     // A word whose presence in a sound's texts is asked.
@@ -137,6 +144,15 @@ private:
     std::set<int> queryGroups_;
     // Vocabulary conflicts.
     std::set<int> subjectClasses_;
+    // The facts of each slice's words and folder lists, by their numbers there, shared by the threads
+    // (made by the first thread to judge a sound of the slice; 0 until found, else the facts | kKnownFacts).
+    struct SliceFacts {
+        std::once_flag made;
+        std::unique_ptr<std::atomic<std::uint8_t>[]> words;
+        std::unique_ptr<std::atomic<std::uint8_t>[]> folderLists;
+    };
+    const NativeSearchTable* sharedTable_ = nullptr;
+    std::unique_ptr<SliceFacts[]> sliceFacts_;
 };
 
 } // namespace zav

@@ -5,6 +5,7 @@
 #include "search/CatalogResource.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
+#include "search/NativeSearchTable.h"
 #include "search/RankingWordQuery.h"
 #include "search/RankingWordTests.h"
 #include "search/SearchPairBits.h"
@@ -496,7 +497,10 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
     // The judging asks the word tests through a query prepared once per keystroke; over the fixture library,
     // in every mode and column choice and with two vocabularies, every answer must be the plain function's.
     // The vocabulary memo is kept across all sounds of one query, as one thread of the ranking keeps it.
+    // Read from the entries' table, the vocabulary facts are kept per slice by the memo or, shared, by the
+    // query itself.
     const std::vector<NativeSearchEntry> entries = fixtureLibrary(4000);
+    const auto table = NativeSearchTable::make(entries);
     const std::vector<const SoundClassVocabulary*> vocabularies = {&SoundClassVocabulary::shared(),
                                                                    &search_fixture::vocabulary()};
     std::size_t anyWord = 0;
@@ -524,6 +528,12 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                 const RankingWordQuery preparedWithFixtureGroups(p, *vocabularies[1]);
                 const RankingWordQuery* queries[] = {&prepared, &preparedWithFixtureGroups};
                 RankingWordQuery::Memo memos[2];
+                RankingWordQuery sharing[] = {{p, *vocabularies[0]}, {p, *vocabularies[1]}};
+                RankingWordQuery::Memo tableMemos[2];
+                RankingWordQuery::Memo sharingMemos[2];
+                for (RankingWordQuery& one : sharing) {
+                    one.shareFactsOf(*table);
+                }
                 for (const NativeSearchEntry& e : entries) {
                     // Made only for a failure's message.
                     auto where = [&] {
@@ -551,6 +561,11 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                         const bool vocabularyConflict =
                             vocabulary.vocabularyConflict(folderAndNameWords(e), p.subjectWords);
                         EXPECT_EQ(words.vocabularyConflict(e, memos[v]), vocabularyConflict) << where();
+                        const auto position = static_cast<std::size_t>(&e - entries.data());
+                        EXPECT_EQ(words.vocabularyConflict(tableMemos[v], *table, position), vocabularyConflict)
+                            << where();
+                        EXPECT_EQ(sharing[v].vocabularyConflict(sharingMemos[v], *table, position), vocabularyConflict)
+                            << where();
                         kindConflicts += conflict ? 1 : 0;
                         kindAgreements += (e.kind && !conflict) ? 1 : 0;
                         vocabularyConflicts += vocabularyConflict ? 1 : 0;
