@@ -192,7 +192,8 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     // The first 8 bytes of each key as one number in the keys' byte order, so that most comparisons read
     // no key at all.
     std::vector<std::uint64_t> prefixes;
-    std::vector<double> numbers; // a numeric column's values
+    std::vector<double> durations; // a numeric column's values
+    std::vector<std::int64_t> sizes;
     std::vector<std::string_view> keys(rows.size());
     std::vector<std::string_view> ids(rows.size());
     std::vector<std::size_t> placedAt(rows.size() + 1, 0); // where each row's bytes go in the buffer
@@ -203,16 +204,20 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         }
         return prefix;
     };
-    if (numeric) {
-        numbers.resize(rows.size());
+    if (numeric && sort->key == "duration") {
+        durations.resize(rows.size());
+    } else if (numeric) {
+        sizes.resize(rows.size());
     } else {
         madeKeys.resize(rows.size());
         prefixes.resize(rows.size());
     }
     inChunks([&](std::size_t i) {
         const NativeSearchEntry& entry = *rows[i].entry;
-        if (numeric) {
-            numbers[i] = sort->key == "duration" ? entry.duration : static_cast<double>(entry.item.sizeKb);
+        if (!durations.empty()) {
+            durations[i] = entry.duration;
+        } else if (!sizes.empty()) {
+            sizes[i] = entry.item.sizeKb;
         }
         const bool keyed = needsKey(i);
         if (keyed) {
@@ -254,7 +259,8 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             }
             int compared = 0;
             if (numeric) {
-                compared = compareValues(numbers[a], numbers[b]);
+                compared = durations.empty() ? compareValues(sizes[a], sizes[b])
+                                             : compareValues(durations[a], durations[b]);
             } else if (prefixes[a] != prefixes[b]) {
                 compared = prefixes[a] < prefixes[b] ? -1 : 1;
             } else {
