@@ -575,6 +575,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     // What each chunk kept in scope, and how many of those are close matches.
     std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
     std::vector<int> closeByChunk(chunking.count, 0);
+    // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk.
+    std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order.
     std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
@@ -680,6 +682,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             lastList->push_back(static_cast<std::uint32_t>(one.index));
             inScopeByChunk[chunk] += one.inScope ? 1 : 0;
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
+            if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
+                restByChunk[chunk].push_back(one.sortScore);
+            }
         }
     });
     stopWhenCancelled(stop);
@@ -701,6 +706,21 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
+    // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
+    // sort before every other row (a higher tier), so rows of the rest that score below the
+    // kSimilarRows-th best of them can never be kept and need no ordering: they are not taken.
+    std::optional<int> lowestKept;
+    if (blended) {
+        std::vector<int> restScores;
+        for (const std::vector<int>& rest : restByChunk) {
+            restScores.insert(restScores.end(), rest.begin(), rest.end());
+        }
+        if (restScores.size() > static_cast<std::size_t>(kSimilarRows)) {
+            std::nth_element(restScores.begin(), restScores.begin() + (kSimilarRows - 1), restScores.end(),
+                             std::greater<>());
+            lowestKept = restScores[kSimilarRows - 1];
+        }
+    }
     // The matches are entry indices with their reasons as label sets; nothing of an entry is copied
     // here. Each chunk frees its kept reason lists itself, on its own thread.
     auto matches = std::make_shared<NativeSearchMatches>();
@@ -708,11 +728,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     matches->reasons.resize(keptCount);
     std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(keptByChunk.size());
     std::vector<Candidate> candidates(candidateStart.back());
+    std::vector<std::size_t> takenByChunk(keptByChunk.size(), 0); // each chunk's candidates taken
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
         for (Kept& one : keptByChunk[chunk]) {
-            if (one.inScope) {
+            if (one.inScope && (!lowestKept || one.sortScore >= *lowestKept)) {
                 candidates[candidate++] = {{&entries[one.index], one.sortScore},
                                            one.index,
                                            matched,
@@ -729,8 +750,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             ++matched;
         }
+        takenByChunk[chunk] = candidate - candidateStart[chunk];
         std::vector<Kept>().swap(keptByChunk[chunk]);
     });
+    // Each chunk's candidates moved up behind the previous chunk's.
+    std::size_t taken = 0;
+    for (std::size_t chunk = 0; chunk < takenByChunk.size(); ++chunk) {
+        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(candidateStart[chunk]);
+        if (taken != candidateStart[chunk]) {
+            std::move(from, from + static_cast<std::ptrdiff_t>(takenByChunk[chunk]),
+                      candidates.begin() + static_cast<std::ptrdiff_t>(taken));
+        }
+        taken += takenByChunk[chunk];
+    }
+    candidates.resize(taken);
     for (auto& other : otherByChunk) {
         for (auto& [matched, reasons] : other) {
             matches->otherReasons.emplace(matched, std::move(reasons));
@@ -764,26 +797,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 joined->insert(joined->end(), list->begin(), list->end());
             }
         });
-    }
-
-    // The blended ranking keeps the close matches and the best kSimilarRows of the rest. Close matches
-    // sort before every other row (a higher tier), so rows of the rest that score below the
-    // kSimilarRows-th best of them can never be kept and need no ordering.
-    if (blended) {
-        std::vector<int> restScores;
-        for (const Candidate& candidate : candidates) {
-            if (candidate.row.sortScore < 2 * kTierSpan) {
-                restScores.push_back(candidate.row.sortScore);
-            }
-        }
-        if (restScores.size() > static_cast<std::size_t>(kSimilarRows)) {
-            std::nth_element(restScores.begin(), restScores.begin() + (kSimilarRows - 1), restScores.end(),
-                             std::greater<>());
-            const int lowestKept = restScores[kSimilarRows - 1];
-            std::erase_if(candidates, [lowestKept](const Candidate& candidate) {
-                return candidate.row.sortScore < lowestKept;
-            });
-        }
     }
 
     stopWhenCancelled(stop);
