@@ -158,6 +158,10 @@ NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
     for (const std::string& word : plan.sourceWords) {
         sourceWords_.push_back(prepare(word));
     }
+    auto answered = [](const Word& word) { return word.answerBit >= 0 && (!word.typoAllowed || word.typoBit >= 0); };
+    answeredByWords_ = plan.exclude.empty() && plan.exact.empty() &&
+                       std::all_of(words_.begin(), words_.end(), answered) &&
+                       std::all_of(sourceWords_.begin(), sourceWords_.end(), answered);
 }
 
 namespace {
@@ -250,6 +254,152 @@ SearchMatchSlot NativeSearchScorer::score(const NativeSearchFields& fields,
     return {scored.score, reasonList(scored.reasons)};
 }
 
+void NativeSearchScorer::countWord(const Word& word, int level, std::size_t column, Tally& tally) const {
+    const Column& found = kColumns[column];
+    const int bonus = (!keyword_ && word.primary) ? found.bonus : 0;
+    const int product = (found.base + bonus) * level;
+    tally.score += product < 3 ? 1 : product / 3;
+    tally.reasons |= found.reason;
+    if (level == 1) {
+        tally.reasons |= Reason::typoMatch;
+    } else if (level == 2) {
+        tally.reasons |= Reason::partialWord;
+    }
+    if (word.primary) {
+        ++tally.matchedPrimary;
+    }
+    tally.subjectHit = tally.subjectHit || word.subject;
+    tally.exactHit = tally.exactHit || level == 3;
+}
+
+SearchMatchBits NativeSearchScorer::finish(const Tally& tally, const NativeSearchMeasurement* measurement,
+                                           double semanticScore, bool requireText) const {
+    const NativeSearchPlan& plan = plan_;
+    if (!keyword_ && !plan.subjectWords.empty() && !tally.subjectHit && requireText && plan.traits.empty()) {
+        return {};
+    }
+    const int primaryCount = static_cast<int>(plan.primaryWords.size());
+    if (!tally.exactHit && requireText && plan.traits.empty() && primaryCount >= 2 &&
+        primaryCount > 2 * tally.matchedPrimary) {
+        return {};
+    }
+
+    int score = tally.score;
+    std::uint32_t reasons = tally.reasons;
+    if (traitsAllowed_ && measurement != nullptr) {
+        int traitsMatched = 0;
+        for (const std::string& trait : plan.traits) {
+            if (measurementHasTrait(trait, *measurement)) {
+                score += 3;
+                reasons |= Reason::audio;
+                ++traitsMatched;
+            }
+        }
+        if (plan.traits.size() >= 2) {
+            score += 2 * (traitsMatched - 1);
+        }
+    }
+
+    score *= 100;
+
+    if (!keyword_ && !requireText) {
+        score += static_cast<int>((describe_ ? 4000.0 : 2000.0) * semanticScore);
+        reasons |= Reason::meaning;
+    }
+
+    return {score, reasons};
+}
+
+namespace {
+
+bool hasBit(std::uint32_t set, int bit) {
+    return ((set >> bit) & 1u) != 0;
+}
+
+} // namespace
+
+SearchMatchBits NativeSearchScorer::scoreFromAnswers(const NativeSearchWordAnswers& answers,
+                                                     const NativeSearchMeasurement* measurement,
+                                                     double semanticScore, bool requireText,
+                                                     SearchWordHits* hits) const {
+    const std::array<bool, 3> searched = {searchName_, searchTags_, searchCategory_};
+    if (!keyword_ && !sourceWords_.empty() && requireText) {
+        std::uint32_t pattern = 0;
+        std::uint32_t close = 0;
+        for (std::size_t column = 0; column < 3; ++column) {
+            pattern |= searched[column] ? answers.pattern[column] : 0;
+            close |= searched[column] ? answers.close[column] : 0;
+        }
+        const bool found = std::any_of(sourceWords_.begin(), sourceWords_.end(), [&](const Word& source) {
+            return hasBit(pattern, source.answerBit) || (source.typoAllowed && hasBit(close, source.typoBit));
+        });
+        if (!found) {
+            return {};
+        }
+    }
+
+    // Per column, the words it holds whole (level 3), as a part or a beginning (2), or by a close
+    // spelling (1), as answer bits; a column not allowed holds none.
+    std::array<std::uint32_t, 4> whole{};
+    std::array<std::uint32_t, 3> partial{};
+    std::array<std::uint32_t, 3> close{};
+    for (std::size_t column = 0; column < 4; ++column) {
+        if (!columnAllowed_[column]) {
+            continue;
+        }
+        whole[column] = answers.pattern[column];
+        if (column < 3) {
+            partial[column] = answers.begins[column] | (nameMode_ ? answers.part[column] : 0);
+            close[column] = answers.close[column];
+        }
+    }
+    const std::uint32_t anyWhole = whole[0] | whole[1] | whole[2] | whole[3];
+    const std::uint32_t anyPartial = partial[0] | partial[1] | partial[2];
+    const std::uint32_t anyClose = close[0] | close[1] | close[2];
+    const bool allTexts = columnAllowed_[0] && columnAllowed_[1] && columnAllowed_[2];
+
+    Tally tally;
+    SearchWordHits wordHits;
+    for (std::size_t wordIndex = 0; wordIndex < words_.size(); ++wordIndex) {
+        const Word& word = words_[wordIndex];
+        const bool typo = word.typoAllowed && hasBit(anyClose, word.typoBit);
+        // The best level wins; among columns of that level, the first.
+        int level = 0;
+        std::size_t column = 0;
+        if (hasBit(anyWhole, word.answerBit)) {
+            level = 3;
+            while (!hasBit(whole[column], word.answerBit)) {
+                ++column;
+            }
+        } else if (hasBit(anyPartial, word.answerBit)) {
+            level = 2;
+            while (!hasBit(partial[column], word.answerBit)) {
+                ++column;
+            }
+        } else if (typo) {
+            level = 1;
+            while (!hasBit(close[column], word.typoBit)) {
+                ++column;
+            }
+        }
+        if (wordIndex < 64) {
+            const std::uint64_t bit = std::uint64_t{1} << wordIndex;
+            if (level == 3 && column < 3) {
+                wordHits.found |= bit;
+            } else if (allTexts) {
+                wordHits.absent |= bit;
+            }
+        }
+        if (level > 0) {
+            countWord(word, level, column, tally);
+        }
+    }
+    if (hits != nullptr) {
+        *hits = wordHits;
+    }
+    return finish(tally, measurement, semanticScore, requireText);
+}
+
 SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
                                               const NativeSearchMeasurement* measurement, double semanticScore,
                                               bool requireText, SearchWordHits* hits,
@@ -257,6 +407,9 @@ SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
     const NativeSearchPlan& plan = plan_;
     if (hits != nullptr) {
         *hits = {};
+    }
+    if (answeredByWords_ && answers != nullptr && answers->plain) {
+        return scoreFromAnswers(*answers, measurement, semanticScore, requireText, hits);
     }
 
     // Exclusions look at all three texts whatever the columns say.
@@ -301,8 +454,8 @@ SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
         }
     }
 
-    int score = 8 * static_cast<int>(plan.exact.size());
-    std::uint32_t reasons = 0;
+    Tally tally;
+    tally.score = 8 * static_cast<int>(plan.exact.size());
     for (const std::string& phrase : plan.exact) {
         bool present = false;
         for (std::size_t column = 0; column < 3 && !present; ++column) {
@@ -313,12 +466,9 @@ SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
         }
     }
     if (!plan.exact.empty()) {
-        reasons |= Reason::exactPhrase;
+        tally.reasons |= Reason::exactPhrase;
     }
 
-    int matchedPrimary = 0;
-    bool subjectHit = false;
-    bool exactHit = false;
     // A word's pattern is looked for in every allowed column until it matches; with all three texts
     // allowed, no match in them means the word is in none of them.
     const bool allTexts = columnAllowed_[0] && columnAllowed_[1] && columnAllowed_[2];
@@ -366,61 +516,15 @@ SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
                 wordHits.absent |= bit;
             }
         }
-        if (bestLevel == 0) {
-            continue;
+        if (bestLevel > 0) {
+            countWord(word, bestLevel, bestColumn, tally);
         }
-        const Column& column = kColumns[bestColumn];
-        const int bonus = (!keyword_ && word.primary) ? column.bonus : 0;
-        const int product = (column.base + bonus) * bestLevel;
-        score += product < 3 ? 1 : product / 3;
-        reasons |= column.reason;
-        if (bestLevel == 1) {
-            reasons |= Reason::typoMatch;
-        } else if (bestLevel == 2) {
-            reasons |= Reason::partialWord;
-        }
-        if (word.primary) {
-            ++matchedPrimary;
-        }
-        subjectHit = subjectHit || word.subject;
-        exactHit = exactHit || bestLevel == 3;
     }
 
     if (hits != nullptr) {
         *hits = wordHits;
     }
-
-    if (!keyword_ && !plan.subjectWords.empty() && !subjectHit && requireText && plan.traits.empty()) {
-        return {};
-    }
-    const int primaryCount = static_cast<int>(plan.primaryWords.size());
-    if (!exactHit && requireText && plan.traits.empty() && primaryCount >= 2 &&
-        primaryCount > 2 * matchedPrimary) {
-        return {};
-    }
-
-    if (traitsAllowed_ && measurement != nullptr) {
-        int traitsMatched = 0;
-        for (const std::string& trait : plan.traits) {
-            if (measurementHasTrait(trait, *measurement)) {
-                score += 3;
-                reasons |= Reason::audio;
-                ++traitsMatched;
-            }
-        }
-        if (plan.traits.size() >= 2) {
-            score += 2 * (traitsMatched - 1);
-        }
-    }
-
-    score *= 100;
-
-    if (!keyword_ && !requireText) {
-        score += static_cast<int>((describe_ ? 4000.0 : 2000.0) * semanticScore);
-        reasons |= Reason::meaning;
-    }
-
-    return {score, reasons};
+    return finish(tally, measurement, semanticScore, requireText);
 }
 
 SearchMatchSlot scoreSearchFields(const NativeSearchFields& fields,

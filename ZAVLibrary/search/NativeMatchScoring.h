@@ -108,6 +108,24 @@ private:
         bool subject = false;
     };
 
+    // What the words found add up to, and the gates that follow them.
+    struct Tally {
+        int score = 0;
+        std::uint32_t reasons = 0;
+        int matchedPrimary = 0;
+        bool subjectHit = false;
+        bool exactHit = false;
+    };
+    // Counts one query word found at `level` (1 typo, 2 part or beginning, 3 whole word) in `column`.
+    void countWord(const Word& word, int level, std::size_t column, Tally& tally) const;
+    // The coverage and subject gates, the traits and the meaning score after the words are counted.
+    SearchMatchBits finish(const Tally& tally, const NativeSearchMeasurement* measurement, double semanticScore,
+                           bool requireText) const;
+    // scoreBits for a plain sound when every word's answer stands in `answers` (answeredByWords_): the
+    // texts are not read at all.
+    SearchMatchBits scoreFromAnswers(const NativeSearchWordAnswers& answers,
+                                     const NativeSearchMeasurement* measurement, double semanticScore,
+                                     bool requireText, SearchWordHits* hits) const;
     bool typoMatch(const Word& word, const NativeSearchFields& fields, std::size_t column,
                    const NativeSearchWordAnswers* answers) const;
     // fieldMatchesWord with the stem and pattern looked up once.
@@ -126,6 +144,9 @@ private:
     bool searchTags_ = false;
     bool searchCategory_ = false;
     bool columnAllowed_[4] = {false, false, false, false}; // name, tags, category, heard
+    // No exclusions or phrases, and every query and source word has its word answer (and its close
+    // answer when it may match by typo): a plain sound's answers then say all the scorer asks.
+    bool answeredByWords_ = false;
     std::vector<Word> words_;
     std::vector<Word> sourceWords_;
     NativeSearchWordQuestions questions_;

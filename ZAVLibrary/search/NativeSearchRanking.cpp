@@ -610,13 +610,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             for (std::size_t index = block; index < blockEnd; ++index) {
                 const NativeSearchEntry& entry = entries[index];
                 bool candidate = false;
-                // The sound's close spellings, read once for the prefilter and the scorer.
-                std::optional<NativeSearchWordAnswers> answers;
                 if (slice != nullptr) {
                     candidate = prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
                     if (!candidate && wordIndex && prefilter.looksUpTypos()) {
-                        answers = wordIndex->answersOf(*table, index);
-                        candidate = prefilter.typoMayMatch(answers->close);
+                        candidate = prefilter.typoMayMatch(wordIndex->closeAnswersOf(*table, index));
                     }
                 } else {
                     if (index + kPairsAhead < blockEnd) {
@@ -627,7 +624,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 if (candidate || (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
                     candidates.push_back(index);
                     if (wordIndex) {
-                        answersOfCandidates.push_back(answers ? *answers : wordIndex->answersOf(*table, index));
+                        answersOfCandidates.push_back(wordIndex->answersOf(*table, index));
                     }
                     // The fields' own records, so that asking for their texts below waits for nothing.
                     const char* record = reinterpret_cast<const char*>(&entry.fields);

@@ -254,7 +254,7 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
     bySlice_.resize(table.sliceCount());
     forEachSlice(table.sliceCount(), pool, [&](std::size_t index) {
         const NativeSearchTable::Slice& slice = table.slice(index);
-        std::vector<WordAnswer>& answers = bySlice_[index];
+        std::vector<WordAnswer>& answers = bySlice_[index].words;
         answers.assign(slice.words.size(), {});
         for (std::size_t at = 0; at < slice.words.size(); ++at) {
             const std::string_view candidate = slice.words[at];
@@ -307,6 +307,14 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
                 }
             }
         }
+        std::vector<std::uint8_t>& any = bySlice_[index].any;
+        any.resize(answers.size());
+        for (std::size_t at = 0; at < answers.size(); ++at) {
+            const WordAnswer& answer = answers[at];
+            any[at] = static_cast<std::uint8_t>(
+                (answer.close != 0 ? kAnyClose : 0) |
+                ((answer.pattern | answer.begins | answer.part | answer.covers) != 0 ? kAnyOther : 0));
+        }
     });
 }
 
@@ -315,13 +323,16 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
     NativeSearchWordAnswers result;
     const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
     const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
-    const std::vector<WordAnswer>& answers = bySlice_[sliceIndex];
+    const SliceAnswers& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
     result.plain = slice.plain[sound] != 0;
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
         WordAnswer any;
         slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
-            const WordAnswer& one = answers[id];
+            if (answers.any[id] == 0) {
+                return;
+            }
+            const WordAnswer& one = answers.words[id];
             any.close |= one.close;
             any.pattern |= one.pattern;
             any.begins |= one.begins;
@@ -335,6 +346,23 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
         result.covers[column] = any.covers;
     }
     return result;
+}
+
+std::array<std::uint32_t, 4> NativeSearchWordIndex::closeAnswersOf(const NativeSearchTable& table,
+                                                                   std::size_t position) const {
+    std::array<std::uint32_t, 4> close{};
+    const std::size_t sliceIndex = position / NativeSearchTable::kSliceSize;
+    const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
+    const SliceAnswers& answers = bySlice_[sliceIndex];
+    const std::size_t sound = position % NativeSearchTable::kSliceSize;
+    for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
+        slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
+            if ((answers.any[id] & kAnyClose) != 0) {
+                close[column] |= answers.words[id].close;
+            }
+        });
+    }
+    return close;
 }
 
 } // namespace zav

@@ -167,6 +167,8 @@ public:
                           ThreadPool* pool = nullptr);
 
     NativeSearchWordAnswers answersOf(const NativeSearchTable& table, std::size_t position) const;
+    // The `close` answers of answersOf alone.
+    std::array<std::uint32_t, 4> closeAnswersOf(const NativeSearchTable& table, std::size_t position) const;
 
 private:
     // Per distinct word of a slice: its answers.
@@ -177,7 +179,15 @@ private:
         std::uint32_t part = 0;
         std::uint32_t covers = 0;
     };
-    std::vector<std::vector<WordAnswer>> bySlice_; // per slice, per word of the slice
+    // Per distinct word of a slice, which of its answers are not empty: most words answer nothing, and a
+    // sound's words are then passed over reading one byte each.
+    static constexpr std::uint8_t kAnyClose = 1;
+    static constexpr std::uint8_t kAnyOther = 2;
+    struct SliceAnswers {
+        std::vector<WordAnswer> words;
+        std::vector<std::uint8_t> any;
+    };
+    std::vector<SliceAnswers> bySlice_;
 };
 
 // Whether `words` are exactly the pieces of `text` as the search tokenizer cuts a lower-case ASCII text:

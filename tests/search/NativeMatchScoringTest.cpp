@@ -1,6 +1,7 @@
 #include "search/NativeMatchScoring.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPrepared.h"
+#include "search/NativeSearchTable.h"
 #include "search/NativeSearchTraits.h"
 
 #include "RankingTestSupport.h"
@@ -407,5 +408,81 @@ TEST(NativeMatchScoring, matchReasonsUseTheStoredMeaningScoreOfTheCurrentQuery) 
     EXPECT_EQ(matchReason(fixture.search("door"), fixture.item), SearchMatchSlot{}) << "no stored score";
 }
 
+
+TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsTexts) {
+    // Scored from the word table's answers alone, a plain sound gets the score, reasons and word hits its
+    // texts give, in every mode and column choice, through the source, subject and coverage gates, by
+    // typo and for meaning candidates; sounds that are not plain are read from their texts.
+    struct Case {
+        const char* what;
+        NativeSearchPlan plan;
+    };
+    auto with = [](NativeSearchPlan p, const char* mode, const char* columns) {
+        p.mode = mode;
+        p.columns = columns;
+        return p;
+    };
+    NativeSearchPlan source = plan({"wood", "crate"});
+    source.sourceWords = {"door", "thunder"};
+    ranking_test::addPatterns(source, {"door", "thunder"});
+    source.typedWords.insert("thunder");
+    NativeSearchPlan subject = ranking_test::subjectPlan({"metal", "hits"});
+    subject.primaryWords = {"metal", "hits", "steel"};
+    subject.words.push_back("steel");
+    ranking_test::addPatterns(subject, {"steel"});
+    NativeSearchPlan spelled = plan({"metal", "hits"});
+    spelled.spelledRight = {"metal"};
+    const std::vector<Case> cases = {
+        {"balanced", plan({"metal", "hit", "door"})},
+        {"keyword", plan({"metal", "hit", "tal"}, "keyword")},
+        {"name mode parts", with(plan({"metal", "hit", "tal"}), "name", "name")},
+        {"tags only", with(plan({"metal", "hit"}), "balanced", "tags")},
+        {"category only", with(plan({"metal", "wood"}), "balanced", "category")},
+        {"heard only", with(plan({"metal", "rain"}), "balanced", "sounds like")},
+        {"describe", plan({"metal", "rain"}, "describe")},
+        {"typos", plan({"metel", "thunder", "craet"})},
+        {"spelled right", spelled},
+        {"sources", source},
+        {"subjects and coverage", subject},
+    };
+    const std::vector<NativeSearchFields> sounds = {
+        fields("Metal Hit 01", "metallic impact", "impacts pack misc", "rain"),
+        fields("wood crate thundr", "door", "foley", ""),
+        fields("heavy metel hits", "", "metal pack", "rain on metal"),
+        fields("Steel Door Slam", "steel", "doors", "thunder"),
+        fields("crate", "wood", "wood pack", "door"),
+        fields("Rain on a tin roof", "", "", ""),
+        fields("\xd0\x9c\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb metal hit", "door"), // not plain: read from the texts
+        fields("", "", "", ""),
+    };
+    std::vector<NativeSearchEntry> entries;
+    for (const NativeSearchFields& sound : sounds) {
+        NativeSearchEntry entry = ranking_test::entry("Pack/Sound.wav");
+        entry.fields = sound;
+        entries.push_back(std::move(entry));
+    }
+    const auto table = NativeSearchTable::make(entries);
+    std::size_t fromAnswers = 0;
+    for (const Case& c : cases) {
+        const NativeSearchScorer scorer(c.plan);
+        const NativeSearchWordIndex index(*table, scorer.wordQuestions());
+        for (std::size_t at = 0; at < sounds.size(); ++at) {
+            const NativeSearchWordAnswers answers = index.answersOf(*table, at);
+            fromAnswers += answers.plain ? 1 : 0;
+            for (const bool requireText : {true, false}) {
+                SearchWordHits textHits;
+                SearchWordHits answerHits;
+                const SearchMatchBits fromTexts = scorer.scoreBits(sounds[at], nullptr, 0.4, requireText, &textHits);
+                const SearchMatchBits answered =
+                    scorer.scoreBits(sounds[at], nullptr, 0.4, requireText, &answerHits, &answers);
+                EXPECT_EQ(answered.score, fromTexts.score) << c.what << ", sound " << at;
+                EXPECT_EQ(answered.reasons, fromTexts.reasons) << c.what << ", sound " << at;
+                EXPECT_EQ(answerHits, textHits) << c.what << ", sound " << at;
+            }
+        }
+        EXPECT_EQ(index.closeAnswersOf(*table, 2), index.answersOf(*table, 2).close) << c.what;
+    }
+    EXPECT_EQ(fromAnswers, cases.size() * (sounds.size() - 1)) << "every sound but one is plain";
+}
 } // namespace
 } // namespace zav
