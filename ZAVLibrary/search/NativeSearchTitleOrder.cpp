@@ -28,14 +28,19 @@ void inChunks(std::size_t count, ThreadPool* pool, const std::function<void(std:
     }
 }
 
-// Each entry's title key and id, with the key's first 8 bytes as one number in the keys' byte order.
+// Each entry's title key, with its first 8 bytes as one number (searchKeyPrefix).
 struct TitleKeys {
     std::vector<std::string_view> keys;
     std::vector<std::string> madeKeys; // for entries built without their key
     std::vector<std::uint64_t> prefixes;
 
+    // Room for `count` keys, set one by one.
+    explicit TitleKeys(std::size_t count)
+        : keys(count), madeKeys(count), prefixes(count) {}
+
+    // The keys of all `entries`, on `pool`.
     TitleKeys(std::span<const NativeSearchEntry> entries, ThreadPool* pool)
-        : keys(entries.size()), madeKeys(entries.size()), prefixes(entries.size()) {
+        : TitleKeys(entries.size()) {
         inChunks(entries.size(), pool, [&](std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
                 set(at, entries[at]);
@@ -50,11 +55,7 @@ struct TitleKeys {
             madeKeys[at] = localizedStandardSortKey(entry.title);
             keys[at] = madeKeys[at];
         }
-        std::uint64_t prefix = 0;
-        for (std::size_t byte = 0; byte < 8; ++byte) {
-            prefix = (prefix << 8) | (byte < keys[at].size() ? static_cast<unsigned char>(keys[at][byte]) : 0u);
-        }
-        prefixes[at] = prefix;
+        prefixes[at] = searchKeyPrefix(keys[at]);
     }
 
     int compareKeys(std::size_t a, std::size_t b) const {
@@ -149,10 +150,7 @@ NativeSearchTitleOrder::update(const std::shared_ptr<const NativeSearchTitleOrde
     std::sort(compared.begin(), compared.end());
     compared.erase(std::unique(compared.begin(), compared.end()), compared.end());
     // Keys for the compared entries alone, at their places in `compared`.
-    TitleKeys keys({}, nullptr);
-    keys.keys.resize(compared.size());
-    keys.madeKeys.resize(compared.size());
-    keys.prefixes.resize(compared.size());
+    TitleKeys keys(compared.size());
     for (std::size_t at = 0; at < compared.size(); ++at) {
         keys.set(at, entries[compared[at]]);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Every sound's place in file-browser title order ("Hit 2" before "Hit 10"), made once per list of
@@ -13,6 +14,16 @@ namespace zav {
 
 struct NativeSearchEntry;
 class ThreadPool;
+
+// The first 8 bytes of a collation key as one number in the keys' byte order (missing bytes count as 0),
+// so that most comparisons of two keys read neither.
+inline std::uint64_t searchKeyPrefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t at = 0; at < 8; ++at) {
+        prefix = (prefix << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+    }
+    return prefix;
+}
 
 class NativeSearchTitleOrder {
 public:

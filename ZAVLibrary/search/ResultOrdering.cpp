@@ -197,13 +197,6 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     std::vector<std::string_view> keys(rows.size());
     std::vector<std::string_view> ids(rows.size());
     std::vector<std::size_t> placedAt(rows.size() + 1, 0); // where each row's bytes go in the buffer
-    auto prefixOf = [](std::string_view key) {
-        std::uint64_t prefix = 0;
-        for (std::size_t at = 0; at < 8; ++at) {
-            prefix = (prefix << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
-        }
-        return prefix;
-    };
     if (numeric && sort->key == "duration") {
         durations.resize(rows.size());
     } else if (numeric) {
@@ -229,7 +222,7 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
                                    : localizedStandardSortKey(entry.title);
                 keys[i] = madeKeys[i];
             }
-            prefixes[i] = prefixOf(keys[i]);
+            prefixes[i] = searchKeyPrefix(keys[i]);
         }
         if (numeric || keyed) { // rows that can tie on their score and key are told apart by their ids
             ids[i] = entry.id();
