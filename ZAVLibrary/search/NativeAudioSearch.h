@@ -477,12 +477,22 @@ private:
     const std::vector<std::uint64_t>& scopeOf(const SharedScope& within);
     // The flat records' keys, made once until the records change.
     const std::shared_ptr<const KeyTable>& keyTable();
+    // Each flat record's vectors, made with the flat records.
+    const std::vector<Candidate>& flatCandidates();
+    // How many scores of one chunk of the flat records lie in the scope, and their sum.
+    struct ChunkTotal {
+        std::size_t count = 0;
+        double sum = 0;
+    };
     // The best pair of windows of each record in `scope` against the query windows, by flat position;
-    // -1 elsewhere. Throws `CancellationError` when `stop` is requested.
+    // -1 elsewhere. With `totals`, also each chunk's count and sum of scores in the scope. Throws
+    // `CancellationError` when `stop` is requested.
     std::vector<float> scoreScope(std::span<const float* const> queries,
-                                  const std::vector<std::uint64_t>& scope, std::stop_token stop);
+                                  const std::vector<std::uint64_t>& scope, std::stop_token stop,
+                                  std::vector<ChunkTotal>* totals = nullptr);
     void recordsChanged() {
         flat_.reset();
+        candidates_.reset();
         scopeBits_.reset();
         keyTable_.reset();
     }
@@ -507,6 +517,7 @@ private:
     std::int64_t uses_ = 0;
     std::atomic<MainQueue::Clock::rep> holdUntil_;
     std::optional<std::vector<std::pair<const std::string*, const Heard*>>> flat_;
+    std::optional<std::vector<Candidate>> candidates_;
     struct ScopeBits {
         std::weak_ptr<const std::unordered_set<std::string>> ids;
         std::vector<std::uint64_t> bits;

@@ -514,23 +514,49 @@ const std::vector<std::uint64_t>& NativeAudioSearch::scopeOf(const SharedScope& 
     return scopeBits_->bits;
 }
 
+const std::vector<NativeAudioSearch::Candidate>& NativeAudioSearch::flatCandidates() {
+    if (!candidates_) {
+        const auto& flat = flatRecords();
+        std::vector<Candidate> candidates(flat.size());
+        const Chunks chunks(flat.size(), *pool_);
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t end = chunks.end(chunk, flat.size());
+            for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+                candidates[i] = candidate(*flat[i].second);
+            }
+        });
+        candidates_ = std::move(candidates);
+    }
+    return *candidates_;
+}
+
 std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> queries,
-                                                 const std::vector<std::uint64_t>& scope,
-                                                 std::stop_token stop) {
+                                                 const std::vector<std::uint64_t>& scope, std::stop_token stop,
+                                                 std::vector<ChunkTotal>* totals) {
     const auto& flat = flatRecords();
+    const std::vector<Candidate>& candidates = flatCandidates();
     std::vector<float> scores(flat.size(), -1.0f);
-    std::vector<Candidate> candidates(flat.size());
     const Chunks chunks(flat.size(), *pool_);
+    if (totals != nullptr) {
+        totals->assign(chunks.count, ChunkTotal{});
+    }
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t begin = chunks.begin(chunk);
         const std::size_t end = chunks.end(chunk, flat.size());
-        for (std::size_t i = begin; i < end; ++i) {
-            if (selected(scope, i)) {
-                candidates[i] = candidate(*flat[i].second);
-            }
-        }
         scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(), begin,
                         end, stop);
+        if (totals != nullptr) {
+            // Counted while the chunk's scores are still in the cache; summed in registers, written once
+            // (the chunks' totals share cache lines).
+            ChunkTotal total;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (selected(scope, i)) {
+                    ++total.count;
+                    total.sum += static_cast<double>(scores[i]);
+                }
+            }
+            (*totals)[chunk] = total;
+        }
     });
     return scores;
 }
@@ -554,31 +580,17 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     const std::size_t n = flat.size();
     const std::vector<std::uint64_t>& scope = scopeOf(within);
     const float* queries[] = {embedding.data()};
-    const std::vector<float> scores = scoreScope(queries, scope, stop);
+    std::vector<ChunkTotal> totals;
+    const std::vector<float> scores = scoreScope(queries, scope, stop, &totals);
 
     const Chunks chunks(n, *pool_);
-    std::vector<std::size_t> counts(chunks.count, 0);
-    std::vector<double> sums(chunks.count, 0);
-    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
-        // Summed in registers and written once: the chunks' totals share cache lines.
-        const std::size_t end = chunks.end(chunk, n);
-        std::size_t chunkCount = 0;
-        double chunkSum = 0;
-        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            if (selected(scope, i)) {
-                ++chunkCount;
-                chunkSum += static_cast<double>(scores[i]);
-            }
-        }
-        counts[chunk] = chunkCount;
-        sums[chunk] = chunkSum;
-    });
     std::size_t count = 0;
     double sum = 0;
-    for (std::size_t chunk = 0; chunk < chunks.count; ++chunk) {
-        count += counts[chunk];
-        sum += sums[chunk];
+    for (const ChunkTotal& total : totals) {
+        count += total.count;
+        sum += total.sum;
     }
+    std::vector<double> sums(chunks.count, 0);
 
     Assessment assessment;
     if (count < kFewestForStatistics) {
