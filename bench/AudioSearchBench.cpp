@@ -376,23 +376,32 @@ void BM_SearchMappedIndexReadByID(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The first search after the set of analysed sounds changed. The model assigns its new set (outside the
-// timing), which starts hashing it on the shared pool; `wait` milliseconds pass before the user's query
-// (0: the query comes at once and finishes or takes over the hashing itself). Timed: the query taking
-// the model's shared set, and the index taking the new scope's bits.
-void searchAfterScopeChange(benchmark::State& state, int wait) {
+// The first search after the set of analysed sounds changed. The model keeps one set of analysed ids,
+// which the last query shared, and assigns it a new set (outside the timing): here the sounds without
+// the reference sound, and back. The assignment starts making the new shared set on the shared pool,
+// from the last one and the difference; `wait` milliseconds pass before the user's query (0: the query
+// comes at once and finishes or takes over that work itself). Timed: the query taking the model's
+// shared set, and the index taking the new scope's bits. With `fresh`, the set assigned is a new
+// object with no shared set before it (the first assignment after the library loads).
+void searchAfterScopeChange(benchmark::State& state, int wait, bool fresh) {
     MappedIndex& mapped = MappedIndex::shared();
-    std::set<std::string> smaller = mapped.ids.ids();
+    const std::set<std::string> all = mapped.ids.ids();
+    std::set<std::string> smaller = all;
     smaller.erase(mapped.reference);
+    zav::SoundIDSet model = all;
+    (void)runOn(mapped.main, mapped.index->search("bright hiss", NativeAudioSearch::SharedScope(model.shared())));
+    bool without = false;
     for (auto _ : state) {
         state.PauseTiming();
+        without = !without;
         auto changed = std::make_unique<zav::SoundIDSet>();
-        *changed = smaller;
+        zav::SoundIDSet& assigned = fresh ? *changed : model;
+        assigned = without ? smaller : all;
         if (wait > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
         state.ResumeTiming();
-        const NativeAudioSearch::SharedScope scope(changed->shared());
+        const NativeAudioSearch::SharedScope scope(assigned.shared());
         const auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
         benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
         state.PauseTiming();
@@ -403,7 +412,7 @@ void searchAfterScopeChange(benchmark::State& state, int wait) {
 }
 // The user's first query at once after the change (0), or a moment after it (300 ms, 1 s).
 void BM_SearchMappedIndexAfterScopeChange(benchmark::State& state) {
-    searchAfterScopeChange(state, static_cast<int>(state.range(0)));
+    searchAfterScopeChange(state, static_cast<int>(state.range(0)), false);
 }
 BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
     ->Arg(0)
@@ -411,7 +420,33 @@ BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(6);
+
+// The same with the new set assigned to a new object: every id hashed again.
+void BM_SearchMappedIndexAfterFreshScope(benchmark::State& state) {
+    searchAfterScopeChange(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_SearchMappedIndexAfterFreshScope)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
+// What the main thread does for the next keystroke after analysis added one sound to the model's
+// 250,000 analysed ids: the id inserted, and the set the search shares taken.
+void BM_AnalysedSoundAddedThenShared(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    zav::SoundIDSet model = mapped.ids.ids();
+    (void)model.shared();
+    std::size_t next = kSounds;
+    for (auto _ : state) {
+        model.insert(soundID(next++));
+        benchmark::DoNotOptimize(model.shared().get());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_AnalysedSoundAddedThenShared)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // `similarSounds` of one sound of three windows against every other sound of the mapped index, with
 // the model's shared scope: every pair of windows scored, the best sixty kept.

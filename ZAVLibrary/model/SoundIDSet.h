@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace zav {
 
@@ -22,6 +23,8 @@ using SharedSoundIDs = std::shared_ptr<const std::unordered_set<std::string>>;
 // read-only hashed set made at most once per change, so that a query neither copies nor hashes the ids.
 // When a large set is assigned, its hashed set is made at once on the shared pool, so that the first
 // query after the change does not make it on the owner's thread; the old ids are freed there too.
+// When no search holds the hashed set any more, a change reuses it: an added or removed id is changed in
+// it, and an assigned set is made from it by the difference, rather than hashing every id again.
 // Threads: the owner's (the main thread); the shared set may be read on any thread.
 class SoundIDSet {
 public:
@@ -71,14 +74,17 @@ public:
 
     void insert(std::string id) {
         settle();
-        if (ids_.insert(std::move(id)).second) {
-            shared_.reset();
+        const auto [at, inserted] = ids_.insert(std::move(id));
+        if (inserted) {
+            follow([&](Hashed& hashed) { hashed.insert(*at); });
         }
     }
     void erase(const std::string& id) {
         settle();
-        if (ids_.erase(id) > 0) {
-            shared_.reset();
+        const auto found = ids_.find(id);
+        if (found != ids_.end()) {
+            follow([&](Hashed& hashed) { hashed.erase(*found); });
+            ids_.erase(found);
         }
     }
     void clear() {
@@ -91,16 +97,17 @@ public:
     // for a large assigned set) and shared until the next change. Holders keep the set they were given,
     // unchanged, after the ids change.
     const SharedSoundIDs& shared() const {
-        if (hashing_) {
+        if (const std::shared_ptr<Hashing> hashing = std::exchange(hashing_, nullptr)) {
             // The pool's copy when it has started on it, else made here (the pool's then does nothing).
-            if (hashing_->claimed.exchange(true)) {
+            if (hashing->claimed.exchange(true)) {
                 try {
-                    shared_ = hashing_->made.get();
+                    shared_ = hashing->made.get();
                 } catch (const std::exception&) {
                     shared_.reset();
                 }
+            } else {
+                shared_ = make(*hashing, ids_);
             }
-            hashing_.reset();
         }
         if (!shared_) {
             shared_ = hash(ids_);
@@ -112,19 +119,23 @@ public:
     friend bool operator==(const SoundIDSet& a, const std::set<std::string>& b) { return a.ids_ == b; }
 
 private:
+    using Hashed = std::unordered_set<std::string>;
+
     // One hashed set being made ahead on the pool. Whoever claims it first makes it: the pool's work, or
-    // the owner, which then neither waits nor lets the pool read the ids any more.
+    // the owner, which then neither waits nor lets the pool read the ids any more. `previous` is the
+    // hashed set of the ids before the assignment and `previousIds` those ids, when no one else held
+    // it: the new set is made from it by the difference.
     struct Hashing {
         std::atomic<bool> claimed{false};
         std::promise<SharedSoundIDs> promise;
         std::future<SharedSoundIDs> made = promise.get_future();
+        std::unique_ptr<Hashed> previous;
+        std::set<std::string> previousIds;
     };
 
-    // A large hashed set is freed on the shared pool by whoever lets go of it last (a search run, the
-    // index's scope, this set), never on the main thread.
-    static SharedSoundIDs hash(const std::set<std::string>& ids) {
-        using Hashed = std::unordered_set<std::string>;
-        auto made = std::make_unique<const Hashed>(ids.begin(), ids.end());
+    // A hashed set shared. A large one is freed on the shared pool by whoever lets go of it last (a
+    // search run, the index's scope, this set), never on the main thread.
+    static SharedSoundIDs share(std::unique_ptr<Hashed> made) {
         if (made->size() < kHashAhead) {
             return SharedSoundIDs(std::move(made));
         }
@@ -138,6 +149,81 @@ private:
         });
     }
 
+    static SharedSoundIDs hash(const std::set<std::string>& ids) {
+        return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
+    }
+
+    // `hashed`, the set of `before`, changed into the set of `after` by walking both in order. False,
+    // with `hashed` unchanged, when they differ in more than half of `after`: hashing anew is cheaper.
+    static bool patch(Hashed& hashed, const std::set<std::string>& before, const std::set<std::string>& after) {
+        std::vector<const std::string*> gone;
+        std::vector<const std::string*> added;
+        const std::size_t most = after.size() / 2 + 16;
+        auto old = before.begin();
+        auto now = after.begin();
+        while (old != before.end() || now != after.end()) {
+            if (now == after.end() || (old != before.end() && *old < *now)) {
+                gone.push_back(&*old++);
+            } else if (old == before.end() || *now < *old) {
+                added.push_back(&*now++);
+            } else {
+                ++old;
+                ++now;
+            }
+            if (gone.size() + added.size() > most) {
+                return false;
+            }
+        }
+        for (const std::string* id : gone) {
+            hashed.erase(*id);
+        }
+        for (const std::string* id : added) {
+            hashed.insert(*id);
+        }
+        return true;
+    }
+
+    // The hashed set of `ids` for a claimed `hashing`: made from the previous one when there is one.
+    // The previous ids, and the previous set when it is not used, are freed on the pool.
+    static SharedSoundIDs make(Hashing& hashing, const std::set<std::string>& ids) {
+        std::unique_ptr<Hashed> previous = std::move(hashing.previous);
+        const bool patched = previous && patch(*previous, hashing.previousIds, ids);
+        release(std::exchange(hashing.previousIds, {}));
+        if (patched) {
+            return share(std::move(previous));
+        }
+        if (previous) {
+            share(std::move(previous)); // dropped at once: freed on the pool
+        }
+        return hash(ids);
+    }
+
+    // The hashed set's contents, to be changed into a new shared set, when no one but this set holds
+    // it; else none. Other holders hold it strongly; a weak reference (the index's kept scope) is only
+    // compared, never read, so taking the contents from under it is safe.
+    std::unique_ptr<Hashed> takeHashed() {
+        if (!shared_ || shared_.use_count() != 1) {
+            return nullptr;
+        }
+        // Never a const object: every shared set is made here as a `Hashed`.
+        auto taken = std::make_unique<Hashed>(std::move(const_cast<Hashed&>(*shared_)));
+        shared_.reset();
+        return taken;
+    }
+
+    // After one id was added or removed: the hashed set follows the change when no one else holds it
+    // (as a new shared object all the same, so that whoever kept the old one sees a change), else it
+    // is made again when next asked for.
+    template <class Change>
+    void follow(Change&& change) {
+        if (std::unique_ptr<Hashed> hashed = takeHashed()) {
+            change(*hashed);
+            shared_ = share(std::move(hashed));
+        } else {
+            shared_.reset();
+        }
+    }
+
     // Frees a large set of ids on the shared pool rather than on the owner's thread.
     static void release(std::set<std::string> ids) {
         if (ids.size() < kHashAhead) {
@@ -148,32 +234,46 @@ private:
                                   [held = std::move(held)]() mutable { held.reset(); });
     }
 
+    // What a claimed `hashing` kept of the previous ids, freed on the pool.
+    static void discard(Hashing& hashing) {
+        release(std::exchange(hashing.previousIds, {}));
+        if (hashing.previous) {
+            share(std::move(hashing.previous));
+        }
+    }
+
     // No work on the pool reads `ids_` after this: work not started is called off, started work is
     // waited for (its result is dropped; the caller changes the ids).
     void settle() const {
-        if (hashing_) {
-            if (hashing_->claimed.exchange(true)) {
-                hashing_->made.wait();
+        if (const std::shared_ptr<Hashing> hashing = std::exchange(hashing_, nullptr)) {
+            if (hashing->claimed.exchange(true)) {
+                hashing->made.wait();
+            } else {
+                discard(*hashing);
             }
-            hashing_.reset();
         }
     }
 
     void replace(std::set<std::string> ids) {
         settle();
-        release(std::exchange(ids_, std::move(ids)));
+        auto hashing = std::make_shared<Hashing>();
+        hashing->previous = takeHashed();
+        hashing->previousIds = std::exchange(ids_, std::move(ids));
         shared_.reset();
         if (ids_.size() < kHashAhead) {
+            discard(*hashing);
             return;
         }
-        auto hashing = std::make_shared<Hashing>();
+        if (!hashing->previous) {
+            release(std::exchange(hashing->previousIds, {}));
+        }
         hashing_ = hashing;
         ThreadPool::shared().post(TaskPriority::userInitiated, [hashing, ids = &ids_] {
             if (hashing->claimed.exchange(true)) {
                 return; // the owner made it, or changed the ids
             }
             try {
-                hashing->promise.set_value(hash(*ids));
+                hashing->promise.set_value(make(*hashing, *ids));
             } catch (...) {
                 hashing->promise.set_exception(std::current_exception());
             }

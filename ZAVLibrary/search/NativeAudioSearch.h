@@ -518,6 +518,8 @@ private:
     std::atomic<MainQueue::Clock::rep> holdUntil_;
     std::optional<std::vector<std::pair<const std::string*, const Heard*>>> flat_;
     std::optional<std::vector<Candidate>> candidates_;
+    // The bits of the last scope. `ids` only tells whether a later scope is the same set: once no one
+    // else holds the set, its owner may take its contents for the next one, so it is never read.
     struct ScopeBits {
         std::weak_ptr<const std::unordered_set<std::string>> ids;
         std::vector<std::uint64_t> bits;

@@ -1,10 +1,12 @@
 #include "ModelFixture.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -282,6 +284,68 @@ TEST(SoundIDSetTest, ALargeSetHashedAheadIsAlwaysTheSetAsItIsNow) {
         source = first;
         const SoundIDSet target(std::move(source));
         EXPECT_EQ(*target.shared(), hashed(first));
+    }
+}
+
+// When no search holds the shared set any more, a change makes the next one from it (an id changed in
+// place, an assigned set by the difference). The next set is still the ids as they are now, a new
+// object (whoever kept the old one only weakly sees it go), and a set held by a search stays unchanged.
+TEST(SoundIDSetTest, AChangeMakesTheNextSetFromTheOneNoSearchHolds) {
+    const auto many = [](const std::string& prefix, std::size_t from, std::size_t to) {
+        std::set<std::string> ids;
+        for (std::size_t i = from; i < to; ++i) {
+            ids.insert(prefix + std::to_string(i) + std::string(56, 'f'));
+        }
+        return ids;
+    };
+    const std::size_t count = SoundIDSet::kHashAhead * 3;
+    const std::set<std::string> base = many("a", 0, count);
+    const auto hashed = [](const std::set<std::string>& ids) {
+        return std::unordered_set<std::string>(ids.begin(), ids.end());
+    };
+    std::set<std::string> shifted = many("a", 10, count + 10); // ten gone at the start, ten new at the end
+    std::set<std::string> withNew = base;
+    withNew.insert("new");
+    std::set<std::string> withoutFirst = base;
+    withoutFirst.erase(*base.begin());
+    struct Case {
+        const char* what;
+        std::function<void(SoundIDSet&)> change;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"an id added", [](SoundIDSet& s) { s.insert("new"); }, withNew},
+        {"an id removed, named by the set's own element", [](SoundIDSet& s) { s.erase(*s.begin()); },
+         withoutFirst},
+        {"assigned with one id fewer", [&](SoundIDSet& s) { s = std::set<std::string>(withoutFirst); },
+         withoutFirst},
+        {"assigned with ids gone and new", [&](SoundIDSet& s) { s = shifted; }, shifted},
+        {"assigned a wholly different set", [&](SoundIDSet& s) { s = many("b", 0, count); },
+         many("b", 0, count)},
+        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}},
+        {"assigned the same ids", [&](SoundIDSet& s) { s = base; }, base},
+    };
+    for (const bool takenAtOnce : {true, false}) {
+        for (const Case& c : cases) {
+            SoundIDSet ids = base;
+            const std::weak_ptr<const std::unordered_set<std::string>> kept = ids.shared();
+            c.change(ids);
+            if (!takenAtOnce) {
+                // Let the shared pool make it ahead.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(ids, c.expected) << c.what;
+            EXPECT_EQ(*ids.shared(), hashed(c.expected)) << c.what;
+            EXPECT_TRUE(kept.expired()) << c.what << ": the old set is still the shared one";
+            EXPECT_EQ(ids.shared(), ids.shared()) << c.what << ": made again without a change";
+
+            // The same change while a search holds the set: the search's set stays as it was.
+            SoundIDSet again = base;
+            const SharedSoundIDs held = again.shared();
+            c.change(again);
+            EXPECT_EQ(*again.shared(), hashed(c.expected)) << c.what;
+            EXPECT_EQ(*held, hashed(base)) << c.what << ": a search's set changed";
+        }
     }
 }
 
