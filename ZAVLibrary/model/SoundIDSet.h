@@ -2,6 +2,7 @@
 
 #include "platform/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -153,32 +154,77 @@ private:
         return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
     }
 
-    // `hashed`, the set of `before`, changed into the set of `after` by walking both in order. False,
-    // with `hashed` unchanged, when they differ in more than half of `after`: hashing anew is cheaper.
+    // `hashed`, the set of `before`, changed into the set of `after`. Both are walked in order, in
+    // ranges of the ids' first byte side by side on the shared pool (sound ids are hexadecimal digests,
+    // so their first digits share them out evenly). False, with `hashed` unchanged, when they differ in
+    // more than half of `after`: hashing anew is cheaper then.
     static bool patch(Hashed& hashed, const std::set<std::string>& before, const std::set<std::string>& after) {
-        std::vector<const std::string*> gone;
-        std::vector<const std::string*> added;
+        if (before.empty() || after.empty()) {
+            return false;
+        }
+        const auto firstByte = [](const std::string& id) {
+            return id.empty() ? 0u : static_cast<unsigned>(static_cast<unsigned char>(id.front()));
+        };
+        const unsigned lowest = std::min(firstByte(*before.begin()), firstByte(*after.begin()));
+        const unsigned highest = std::max(firstByte(*before.rbegin()), firstByte(*after.rbegin()));
+        // Range 0 holds the ids up to those starting with `lowest`; range r those starting with
+        // `lowest + r`. The same bounds cut both sets, so each range is walked on its own.
+        std::vector<std::string> bounds;
+        for (unsigned byte = lowest + 1; byte <= highest; ++byte) {
+            bounds.emplace_back(1, static_cast<char>(static_cast<unsigned char>(byte)));
+        }
+        struct Found {
+            std::vector<const std::string*> gone;
+            std::vector<const std::string*> added;
+        };
+        std::vector<Found> found(bounds.size() + 1);
         const std::size_t most = after.size() / 2 + 16;
-        auto old = before.begin();
-        auto now = after.begin();
-        while (old != before.end() || now != after.end()) {
-            if (now == after.end() || (old != before.end() && *old < *now)) {
-                gone.push_back(&*old++);
-            } else if (old == before.end() || *now < *old) {
-                added.push_back(&*now++);
-            } else {
-                ++old;
-                ++now;
+        std::atomic<std::size_t> differences{0};
+        std::atomic<bool> tooMany{false};
+        const auto walk = [&](std::size_t range) {
+            const auto from = [&](const std::set<std::string>& ids) {
+                return range == 0 ? ids.begin() : ids.lower_bound(bounds[range - 1]);
+            };
+            const auto to = [&](const std::set<std::string>& ids) {
+                return range == bounds.size() ? ids.end() : ids.lower_bound(bounds[range]);
+            };
+            auto old = from(before);
+            auto now = from(after);
+            const auto oldEnd = to(before);
+            const auto nowEnd = to(after);
+            Found& mine = found[range];
+            while (old != oldEnd || now != nowEnd) {
+                if (now == nowEnd || (old != oldEnd && *old < *now)) {
+                    mine.gone.push_back(&*old++);
+                } else if (old == oldEnd || *now < *old) {
+                    mine.added.push_back(&*now++);
+                } else {
+                    ++old;
+                    ++now;
+                    continue;
+                }
+                if (differences.fetch_add(1, std::memory_order_relaxed) + 1 > most ||
+                    tooMany.load(std::memory_order_relaxed)) {
+                    tooMany.store(true, std::memory_order_relaxed);
+                    return;
+                }
             }
-            if (gone.size() + added.size() > most) {
-                return false;
+        };
+        if (found.size() == 1) {
+            walk(0);
+        } else {
+            ThreadPool::shared().parallelFor(found.size(), walk);
+        }
+        if (tooMany.load()) {
+            return false;
+        }
+        for (const Found& range : found) {
+            for (const std::string* id : range.gone) {
+                hashed.erase(*id);
             }
-        }
-        for (const std::string* id : gone) {
-            hashed.erase(*id);
-        }
-        for (const std::string* id : added) {
-            hashed.insert(*id);
+            for (const std::string* id : range.added) {
+                hashed.insert(*id);
+            }
         }
         return true;
     }

@@ -291,10 +291,11 @@ TEST(SoundIDSetTest, ALargeSetHashedAheadIsAlwaysTheSetAsItIsNow) {
 // place, an assigned set by the difference). The next set is still the ids as they are now, a new
 // object (whoever kept the old one only weakly sees it go), and a set held by a search stays unchanged.
 TEST(SoundIDSetTest, AChangeMakesTheNextSetFromTheOneNoSearchHolds) {
+    // Ids of many first bytes, as digests have, and one empty id.
     const auto many = [](const std::string& prefix, std::size_t from, std::size_t to) {
-        std::set<std::string> ids;
+        std::set<std::string> ids{""};
         for (std::size_t i = from; i < to; ++i) {
-            ids.insert(prefix + std::to_string(i) + std::string(56, 'f'));
+            ids.insert(std::to_string(i * 7919 % 100'003) + prefix + std::string(56, 'f'));
         }
         return ids;
     };
