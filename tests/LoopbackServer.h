@@ -45,8 +45,11 @@ public:
     using Handler =
         std::function<void(const std::string& path, const Send& send, const std::atomic<bool>& stopping)>;
 
-    explicit LoopbackServer(Handler handler)
-        : handler_(std::move(handler)) {
+    // `sendBuffer`, when not 0, is the kernel's send buffer for each connection, in bytes, in place of
+    // the one it grows by itself: what a test counts as sent then stays near what the client read.
+    explicit LoopbackServer(Handler handler, int sendBuffer = 0)
+        : handler_(std::move(handler))
+        , sendBuffer_(sendBuffer) {
         const LoopbackListener listener = listenOnLoopback(8);
         listener_ = listener.socket;
         port_ = listener.port;
@@ -86,6 +89,9 @@ private:
             if (client < 0) {
                 return;
             }
+            if (sendBuffer_ > 0) {
+                ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &sendBuffer_, sizeof sendBuffer_);
+            }
             answer(client);
             ::close(client);
         }
@@ -124,6 +130,7 @@ private:
     }
 
     Handler handler_;
+    int sendBuffer_ = 0;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

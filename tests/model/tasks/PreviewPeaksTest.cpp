@@ -142,8 +142,10 @@ protected:
     std::string exact;
     std::string oneMore;
     PreviewPeakFetch fetch;
+    // A small send buffer, so that the bytes counted as sent are about those the client took.
     LoopbackServer server{[this](const std::string& path, const LoopbackServer::Send& send,
-                                 const std::atomic<bool>& stopping) { serve(path, send, stopping); }};
+                                 const std::atomic<bool>& stopping) { serve(path, send, stopping); },
+                          64 * 1024};
 };
 
 TEST_F(PreviewPeaks, localFilesAreMeasuredWhereTheyLieWithoutTheNetwork) {
