@@ -590,7 +590,6 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
         count += total.count;
         sum += total.sum;
     }
-    std::vector<double> sums(chunks.count, 0);
 
     Assessment assessment;
     if (count < kFewestForStatistics) {
@@ -606,6 +605,7 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     }
 
     const double mean = sum / static_cast<double>(count);
+    std::vector<double> sums(chunks.count, 0);
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t end = chunks.end(chunk, n);
         double squares = 0;
