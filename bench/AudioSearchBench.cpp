@@ -448,6 +448,24 @@ void BM_AnalysedSoundAddedThenShared(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysedSoundAddedThenShared)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// What the main thread does when a restored index reports the sounds it covers: the model's 250,000
+// analysed ids compared with them (the same ids, so every id is compared). Arg 0: as two plain sets,
+// one id after the other, as before; arg 1: the model's set, compared in ranges on the shared pool.
+void BM_AnalysedIdsComparedWithRestored(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const zav::SoundIDSet model = mapped.ids.ids();
+    const std::set<std::string> restored = mapped.ids.ids();
+    for (auto _ : state) {
+        const bool same = state.range(0) == 0 ? model.ids() == restored : model == restored;
+        if (!same) {
+            state.SkipWithError("the sets differ");
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * restored.size()));
+}
+BENCHMARK(BM_AnalysedIdsComparedWithRestored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // `similarSounds` of one sound of three windows against every other sound of the mapped index, with
 // the model's shared scope: every pair of windows scored, the best sixty kept.
 void BM_SimilarSoundsMappedIndex(benchmark::State& state) {

@@ -116,8 +116,10 @@ public:
         return shared_;
     }
 
-    friend bool operator==(const SoundIDSet& a, const SoundIDSet& b) { return a.ids_ == b.ids_; }
-    friend bool operator==(const SoundIDSet& a, const std::set<std::string>& b) { return a.ids_ == b; }
+    // A large pair is compared on the shared pool, so that the owner's thread waits only a few
+    // milliseconds for a quarter of a million ids.
+    friend bool operator==(const SoundIDSet& a, const SoundIDSet& b) { return same(a.ids_, b.ids_); }
+    friend bool operator==(const SoundIDSet& a, const std::set<std::string>& b) { return same(a.ids_, b); }
 
 private:
     using Hashed = std::unordered_set<std::string>;
@@ -154,44 +156,77 @@ private:
         return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
     }
 
-    // `hashed`, the set of `before`, changed into the set of `after`. Both are walked in order, in
-    // ranges of the ids' first byte side by side on the shared pool (sound ids are hexadecimal digests,
-    // so their first digits share them out evenly). False, with `hashed` unchanged, when they differ in
-    // more than half of `after`: hashing anew is cheaper then.
-    static bool patch(Hashed& hashed, const std::set<std::string>& before, const std::set<std::string>& after) {
-        if (before.empty() || after.empty()) {
-            return false;
-        }
+    // Walks `a` and `b` in ranges of the ids' first byte, side by side on the shared pool (sound ids are
+    // hexadecimal digests, so their first digits share them out evenly): `walk(range, a0, a1, b0, b1)`
+    // gets the same range of both sets. Both are non-empty.
+    template <class Walk>
+    static void walkRanges(const std::set<std::string>& a, const std::set<std::string>& b, Walk&& walk) {
         const auto firstByte = [](const std::string& id) {
             return id.empty() ? 0u : static_cast<unsigned>(static_cast<unsigned char>(id.front()));
         };
-        const unsigned lowest = std::min(firstByte(*before.begin()), firstByte(*after.begin()));
-        const unsigned highest = std::max(firstByte(*before.rbegin()), firstByte(*after.rbegin()));
+        const unsigned lowest = std::min(firstByte(*a.begin()), firstByte(*b.begin()));
+        const unsigned highest = std::max(firstByte(*a.rbegin()), firstByte(*b.rbegin()));
         // Range 0 holds the ids up to those starting with `lowest`; range r those starting with
         // `lowest + r`. The same bounds cut both sets, so each range is walked on its own.
         std::vector<std::string> bounds;
         for (unsigned byte = lowest + 1; byte <= highest; ++byte) {
             bounds.emplace_back(1, static_cast<char>(static_cast<unsigned char>(byte)));
         }
-        struct Found {
-            std::vector<const std::string*> gone;
-            std::vector<const std::string*> added;
-        };
-        std::vector<Found> found(bounds.size() + 1);
-        const std::size_t most = after.size() / 2 + 16;
-        std::atomic<std::size_t> differences{0};
-        std::atomic<bool> tooMany{false};
-        const auto walk = [&](std::size_t range) {
+        const auto inRange = [&](std::size_t range) {
             const auto from = [&](const std::set<std::string>& ids) {
                 return range == 0 ? ids.begin() : ids.lower_bound(bounds[range - 1]);
             };
             const auto to = [&](const std::set<std::string>& ids) {
                 return range == bounds.size() ? ids.end() : ids.lower_bound(bounds[range]);
             };
-            auto old = from(before);
-            auto now = from(after);
-            const auto oldEnd = to(before);
-            const auto nowEnd = to(after);
+            walk(range, from(a), to(a), from(b), to(b));
+        };
+        if (bounds.empty()) {
+            inRange(0);
+        } else {
+            ThreadPool::shared().parallelFor(bounds.size() + 1, inRange);
+        }
+    }
+
+    // Whether `a` and `b` hold the same ids; a large pair is compared on the shared pool.
+    static bool same(const std::set<std::string>& a, const std::set<std::string>& b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        if (a.size() < kHashAhead) {
+            return a == b;
+        }
+        std::atomic<bool> differ{false};
+        walkRanges(a, b, [&](std::size_t, auto a0, auto a1, auto b0, auto b1) {
+            for (; a0 != a1 && b0 != b1 && !differ.load(std::memory_order_relaxed); ++a0, ++b0) {
+                if (*a0 != *b0) {
+                    differ.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            if (!differ.load(std::memory_order_relaxed) && (a0 != a1 || b0 != b1)) {
+                differ.store(true, std::memory_order_relaxed);
+            }
+        });
+        return !differ.load();
+    }
+
+    // `hashed`, the set of `before`, changed into the set of `after`, found by walking both in ranges.
+    // False, with `hashed` unchanged, when they differ in more than half of `after`: hashing anew is
+    // cheaper then.
+    static bool patch(Hashed& hashed, const std::set<std::string>& before, const std::set<std::string>& after) {
+        if (before.empty() || after.empty()) {
+            return false;
+        }
+        struct Found {
+            std::vector<const std::string*> gone;
+            std::vector<const std::string*> added;
+        };
+        std::vector<Found> found(256);
+        const std::size_t most = after.size() / 2 + 16;
+        std::atomic<std::size_t> differences{0};
+        std::atomic<bool> tooMany{false};
+        walkRanges(before, after, [&](std::size_t range, auto old, auto oldEnd, auto now, auto nowEnd) {
             Found& mine = found[range];
             while (old != oldEnd || now != nowEnd) {
                 if (now == nowEnd || (old != oldEnd && *old < *now)) {
@@ -209,12 +244,7 @@ private:
                     return;
                 }
             }
-        };
-        if (found.size() == 1) {
-            walk(0);
-        } else {
-            ThreadPool::shared().parallelFor(found.size(), walk);
-        }
+        });
         if (tooMany.load()) {
             return false;
         }
