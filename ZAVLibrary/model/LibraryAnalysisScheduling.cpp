@@ -121,9 +121,13 @@ std::optional<Job<void>> LibrarySmartSearch::startAudioAnalysis() {
     audioIndexSkipped_ = 0;
     audioIndexStatus_ = kGettingReady;
     model_.activityCenter().begin(kAudioActivity, kAudioActivityTitle, 0);
+    // The run shares the model's item list, which is never changed once made, rather than copying it.
+    const SharedLibraryItems& shared = content.sharedItems();
     content.audioIndexTask =
         spawn(model_.mainQueue(),
-              tasks_.runAudioAnalysis(*folder, content.audioIndexGeneration(), content.items()));
+              tasks_.runAudioAnalysis(*folder, content.audioIndexGeneration(),
+                                      std::shared_ptr<const std::vector<LibrarySnapshot::Item>>(
+                                          shared, &shared->items())));
     model_.notifyChange();
     return content.audioIndexTask;
 }

@@ -119,7 +119,7 @@ public:
     // task and finishes the activity ("All sounds analyzed", or "Analysis paused" when cancelled). It
     // changes nothing once the generation moved on.
     virtual Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
-                                        std::vector<LibrarySnapshot::Item> items) = 0;
+                                        std::shared_ptr<const std::vector<LibrarySnapshot::Item>> items) = 0;
 
     // Restores the saved audio index and gives the ids of the library's sounds in `folder` whose saved
     // vectors still match their files (empty when none do). The model applies the answer only while its

@@ -901,8 +901,8 @@ public:
     };
     std::vector<AudioAnalysis> audioAnalyses;
     Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
-                                std::vector<LibrarySnapshot::Item> items) override {
-        AudioAnalysis analysis{std::move(folder), generation, items.size()};
+                                std::shared_ptr<const std::vector<LibrarySnapshot::Item>> items) override {
+        AudioAnalysis analysis{std::move(folder), generation, items->size()};
         audioAnalyses.push_back(analysis);
         const std::weak_ptr<LibraryModelContext> weakModel = model->weakContext();
         std::optional<std::set<std::string>> indexed;

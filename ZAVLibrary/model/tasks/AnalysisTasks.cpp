@@ -378,8 +378,8 @@ Task<std::set<std::string>> AnalysisTasks::runAudioRestore(std::weak_ptr<Library
 
 Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> weakModel,
                                            std::filesystem::path folder, std::int64_t generation,
-                                           std::vector<Item> runItems, Executor* background) {
-    auto items = std::make_shared<const std::vector<Item>>(std::move(runItems));
+                                           std::shared_ptr<const std::vector<Item>> items,
+                                           Executor* background) {
     std::shared_ptr<NativeAudioSearch> index;
     std::optional<FolderAccessScope> access;
     MainQueue* queue = nullptr;

@@ -79,7 +79,8 @@ public:
     // record, shows progress, ends completed, paused (cancelled) or failed, and leaves the analysed set
     // recomputed. Never throws.
     static Task<void> runAudioAnalysis(std::weak_ptr<LibraryModelContext> model, std::filesystem::path folder,
-                                       std::int64_t generation, std::vector<LibrarySnapshot::Item> items,
+                                       std::int64_t generation,
+                                       std::shared_ptr<const std::vector<LibrarySnapshot::Item>> items,
                                        Executor* background);
 
     // The sounds closest to `item` by sound among `indexed` (analysing `item` on the spot when some sound

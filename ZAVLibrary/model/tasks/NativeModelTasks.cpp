@@ -158,7 +158,7 @@ Task<void> NativeModelTasks::runAnalysisPass(std::filesystem::path folder) {
 }
 
 Task<void> NativeModelTasks::runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
-                                              std::vector<LibrarySnapshot::Item> items) {
+                                              std::shared_ptr<const std::vector<LibrarySnapshot::Item>> items) {
     return AnalysisTasks::runAudioAnalysis(model_.weakContext(), std::move(folder), generation, std::move(items),
                                            workers_.background);
 }

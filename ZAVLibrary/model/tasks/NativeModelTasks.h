@@ -54,7 +54,7 @@ public:
     Task<void> runImport(std::vector<std::filesystem::path> files) override;
     Task<void> runAnalysisPass(std::filesystem::path folder) override;
     Task<void> runAudioAnalysis(std::filesystem::path folder, std::int64_t generation,
-                                std::vector<LibrarySnapshot::Item> items) override;
+                                std::shared_ptr<const std::vector<LibrarySnapshot::Item>> items) override;
     Task<std::set<std::string>> runAudioRestore(std::filesystem::path folder) override;
     Task<std::optional<std::vector<std::string>>>
     runSimilarSearch(LibrarySnapshot::Item item, SharedSoundIDs indexed,
