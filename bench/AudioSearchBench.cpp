@@ -466,6 +466,30 @@ void BM_AnalysedIdsComparedWithRestored(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysedIdsComparedWithRestored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the main thread does to tell whether the analysed set changed since the pools were last placed
+// by it: a digest of the model's 250,000 analysed ids. Arg 0: every byte of every id in one pass, as
+// before; arg 1: each id's hash, in ranges on the shared pool.
+void BM_AnalysedIdsDigested(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const zav::SoundIDSet model = mapped.ids.ids();
+    for (auto _ : state) {
+        std::uint64_t digest = 14695981039346656037ull;
+        if (state.range(0) == 0) {
+            for (const std::string& id : model) {
+                for (const char c : id) {
+                    digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+                }
+                digest = (digest ^ 0xFFu) * 1099511628211ull;
+            }
+        } else {
+            digest = model.digest();
+        }
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * model.size()));
+}
+BENCHMARK(BM_AnalysedIdsDigested)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // `similarSounds` of one sound of three windows against every other sound of the mapped index, with
 // the model's shared scope: every pair of windows scored, the best sixty kept.
 void BM_SimilarSoundsMappedIndex(benchmark::State& state) {

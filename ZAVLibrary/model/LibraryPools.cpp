@@ -519,13 +519,7 @@ void LibraryPools::startPoolAffinity() {
         stamp += descriptions.back();
     }
     // The analysed set itself, not only its size: another set of as many sounds is scored again.
-    std::uint64_t digest = 14695981039346656037ull; // FNV-1a over the ids in order
-    for (const std::string& id : model_.content().audioValidIDs) {
-        for (const char c : id) {
-            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
-        digest = (digest ^ 0xFFu) * 1099511628211ull;
-    }
+    const std::uint64_t digest = model_.content().audioValidIDs.digest();
     stamp += ':';
     stamp += std::to_string(model_.content().audioValidIDs.size());
     stamp += ':';

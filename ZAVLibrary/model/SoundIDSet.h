@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -114,6 +116,32 @@ public:
             shared_ = hash(ids_);
         }
         return shared_;
+    }
+
+    // A digest of the ids, the same for the same ids, to tell cheaply whether a set changed since it was
+    // last seen. A large set is digested in ranges of the ids' first byte on the shared pool.
+    std::uint64_t digest() const {
+        constexpr std::uint64_t kOffset = 14695981039346656037ull;
+        constexpr std::uint64_t kPrime = 1099511628211ull;
+        const auto digestOf = [&](const_iterator from, const_iterator to) {
+            std::uint64_t digest = kOffset;
+            for (; from != to; ++from) {
+                digest = (digest ^ std::hash<std::string>{}(*from)) * kPrime;
+            }
+            return digest;
+        };
+        if (ids_.size() < kHashAhead) {
+            return digestOf(ids_.begin(), ids_.end());
+        }
+        std::vector<std::uint64_t> ranges(256, 0);
+        walkRanges(ids_, ids_, [&](std::size_t range, const_iterator from, const_iterator to, auto, auto) {
+            ranges[range] = digestOf(from, to);
+        });
+        std::uint64_t digest = kOffset;
+        for (const std::uint64_t range : ranges) {
+            digest = (digest ^ range) * kPrime;
+        }
+        return digest;
     }
 
     // A large pair is compared on the shared pool, so that the owner's thread waits only a few

@@ -350,36 +350,41 @@ TEST(SoundIDSetTest, AChangeMakesTheNextSetFromTheOneNoSearchHolds) {
     }
 }
 
-TEST(SoundIDSetTest, LargeSetsAreEqualOnlyWithTheSameIds) {
-    std::set<std::string> base{""};
-    for (std::size_t i = 0; i < SoundIDSet::kHashAhead * 3; ++i) {
-        base.insert(std::to_string(i * 7919 % 100'003) + std::string(56, 'f'));
-    }
-    const auto swapped = [&](const std::string& out, const std::string& in) {
-        std::set<std::string> ids = base;
-        EXPECT_EQ(ids.erase(out), 1u);
-        ids.insert(in);
-        return ids;
-    };
-    const std::string middle = *std::next(base.begin(), static_cast<std::ptrdiff_t>(base.size() / 2));
-    struct Case {
-        const char* what;
-        std::set<std::string> other;
-        bool equal;
-    };
-    const std::vector<Case> cases{
-        {"the same ids", base, true},
-        {"one id in the middle changed", swapped(middle, middle + "0"), false},
-        {"the last id changed", swapped(*base.rbegin(), *base.rbegin() + "0"), false},
-        {"the empty id changed", swapped("", "0"), false},
-        {"the last id gone, one beyond the others' first bytes new", swapped(*base.rbegin(), "~"), false},
-        {"one id fewer", swapped(middle, *base.begin()), false},
-    };
-    const SoundIDSet ids = base;
-    for (const Case& c : cases) {
-        EXPECT_EQ(ids == c.other, c.equal) << c.what;
-        EXPECT_EQ(ids == SoundIDSet(c.other), c.equal) << c.what;
-        EXPECT_EQ(ids == c.other, base == c.other) << c.what;
+TEST(SoundIDSetTest, SetsAreEqualAndDigestedAlikeOnlyWithTheSameIds) {
+    // A large set is compared and digested in ranges on the pool, a small one directly.
+    for (const std::size_t count : {SoundIDSet::kHashAhead * 3, std::size_t{100}}) {
+        std::set<std::string> base{""};
+        for (std::size_t i = 0; i < count; ++i) {
+            base.insert(std::to_string(i * 7919 % 100'003) + std::string(56, 'f'));
+        }
+        const auto swapped = [&](const std::string& out, const std::string& in) {
+            std::set<std::string> ids = base;
+            EXPECT_EQ(ids.erase(out), 1u);
+            ids.insert(in);
+            return ids;
+        };
+        const std::string middle = *std::next(base.begin(), static_cast<std::ptrdiff_t>(base.size() / 2));
+        struct Case {
+            const char* what;
+            std::set<std::string> other;
+            bool equal;
+        };
+        const std::vector<Case> cases{
+            {"the same ids", base, true},
+            {"one id in the middle changed", swapped(middle, middle + "0"), false},
+            {"the last id changed", swapped(*base.rbegin(), *base.rbegin() + "0"), false},
+            {"the empty id changed", swapped("", "0"), false},
+            {"the last id gone, one beyond the others' first bytes new", swapped(*base.rbegin(), "~"), false},
+            {"one id fewer", swapped(middle, *base.begin()), false},
+        };
+        const SoundIDSet ids = base;
+        for (const Case& c : cases) {
+            const SoundIDSet other = c.other;
+            EXPECT_EQ(ids == c.other, c.equal) << count << ": " << c.what;
+            EXPECT_EQ(ids == other, c.equal) << count << ": " << c.what;
+            EXPECT_EQ(ids == c.other, base == c.other) << count << ": " << c.what;
+            EXPECT_EQ(ids.digest() == other.digest(), c.equal) << count << ": " << c.what;
+        }
     }
 }
 
