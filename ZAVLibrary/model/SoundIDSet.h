@@ -180,8 +180,22 @@ private:
         });
     }
 
+    // A large set is hashed in ranges of the ids' first byte side by side on the shared pool (copying the
+    // ids is most of the work), and the ranges' nodes are then moved into one set without copying.
     static SharedSoundIDs hash(const std::set<std::string>& ids) {
-        return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
+        if (ids.size() < kHashAhead) {
+            return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
+        }
+        std::vector<Hashed> ranges(256);
+        walkRanges(ids, ids, [&](std::size_t range, const_iterator from, const_iterator to, auto, auto) {
+            ranges[range].insert(from, to);
+        });
+        auto made = std::make_unique<Hashed>();
+        made->reserve(ids.size());
+        for (Hashed& range : ranges) {
+            made->merge(range);
+        }
+        return share(std::move(made));
     }
 
     // Walks `a` and `b` in ranges of the ids' first byte, side by side on the shared pool (sound ids are
