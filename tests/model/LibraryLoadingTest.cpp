@@ -563,7 +563,9 @@ TEST_F(LibraryLoadingTest, takingALibraryKeepsToTheCurrentFolderAndAnalysesOnlyC
     model->applyLibrarySnapshot(changedPeak);
     EXPECT_NE(model->loading().analyzedSignature(), signature);
 
-    // While an analysis pass runs, the smart search warms up after it.
+    // While an analysis pass runs, the smart search warms up after it. (The pass started above is
+    // called off first, so that it ends rather than waiting for its answer once its job is replaced.)
+    model->analysisTask().cancel();
     model->setAnalysisTask(spawn(queue, untilCancelled()));
     model->applyLibrarySnapshot(resultOf(library, 0, 1));
     EXPECT_TRUE(model->warmupAfterAnalysis());
