@@ -664,21 +664,21 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts, SharedScope wit
         co_return result;
     }
     // The records scored, in key order: every record without a scope, else those of the scope.
+    // Their vectors are those found once per change of the records.
+    const auto& records = flatRecords();
+    const std::vector<Candidate>& allCandidates = flatCandidates();
     std::vector<std::pair<const std::string*, const Heard*>> flat;
-    for (const auto& entry : flatRecords()) {
-        if (!within.ids() || within.ids()->contains(*entry.first)) {
-            flat.push_back(entry);
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!within.ids() || within.ids()->contains(*records[i].first)) {
+            flat.push_back(records[i]);
+            candidates.push_back(allCandidates[i]);
         }
     }
     if (flat.empty()) {
         co_return result;
     }
-    std::vector<Candidate> candidates;
-    candidates.reserve(flat.size());
     std::vector<std::vector<float>> values(flat.size(), std::vector<float>(prompts.size(), 0.0f));
-    for (const auto& entry : flat) {
-        candidates.push_back(candidate(*entry.second));
-    }
     for (std::size_t p = 0; p < prompts.size(); ++p) {
         if (stop.stop_requested()) {
             throw CancellationError();
