@@ -14,11 +14,13 @@
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/NativeStudioSlider.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/StudioInlineEditor.h"
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 #include "studio/views/pianoroll/NativeStudioNotePanel.h"
+#include "studio/views/timeline/NativeStudioLane.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -108,8 +110,12 @@ void videoSoundSteps(RunningApplication& running, NativeStudioController& page) 
     const auto heard = [&] {
         test_audio::MonitorRecording recording(*sink);
         recording.readSamples(2'400); // connected
+        if (session.transport().isPlaying()) {
+            running.click(*play); // the sound that played by itself after the video came
+        }
         session.setCue(0.5);
         running.click(*play);
+        EXPECT_TRUE(session.transport().isPlaying());
         const std::vector<float> samples = recordWhileRunning(running, recording, 48'000);
         if (session.transport().isPlaying()) {
             running.click(*play);
@@ -146,7 +152,12 @@ void studioEditingSteps(RunningApplication& running) {
     const QSize before = window.size();
     // The window as it first opens.
     window.resize(NativeWindowController::kWindowWidth, NativeWindowController::kWindowHeight);
-    test::runPostedEvents();
+    // Keys go to the active window, as they do for a person at it.
+    const auto activate = [&] {
+        window.activateWindow();
+        return running.waitFor([&] { return QApplication::activeWindow() == &window; });
+    };
+    ASSERT_TRUE(activate());
     NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
     ASSERT_NE(nav, nullptr);
     running.click(*nav);
@@ -209,16 +220,25 @@ void studioEditingSteps(RunningApplication& running) {
     ASSERT_NE(control(QStringLiteral("studioTime")), nullptr);
     running.click(*control(QStringLiteral("studioTime")));
     typeInto(*length, QStringLiteral("2.5"));
-    EXPECT_DOUBLE_EQ(soundLength(), 2.5);
+    EXPECT_NEAR(soundLength(), 2.5, 0.021) << "2.5 s, in whole frames of the timeline's units";
     const double typed = soundLength();
 
     // The undo keys, with the focus on the canvas, a lane and an inspector slider: Ctrl+Z takes the length
     // back, Ctrl+Shift+Z brings it again.
-    for (const char* name : {"studioCanvas", "studioLane-0", "studioLevel"}) {
-        QWidget* focus = control(QString::fromUtf8(name));
-        ASSERT_NE(focus, nullptr) << name;
+    QWidget* lane = nullptr;
+    for (auto* each : window.findChildren<NativeStudioLane*>()) {
+        if (each->isVisible() && lane == nullptr) {
+            lane = each;
+        }
+    }
+    ASSERT_NE(lane, nullptr);
+    for (QWidget* focus : {control(QStringLiteral("studioCanvas")), lane, control(QStringLiteral("studioLevel"))}) {
+        ASSERT_NE(focus, nullptr);
+        const std::string name = RunningApplication::describe(*focus).toStdString();
+        ASSERT_TRUE(activate());
         focus->setFocus(Qt::OtherFocusReason);
         test::runPostedEvents();
+        ASSERT_EQ(QApplication::focusWidget(), focus) << name;
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_NE(soundLength(), typed) << "Ctrl+Z with the focus on " << name;
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -228,7 +248,7 @@ void studioEditingSteps(RunningApplication& running) {
     // A short sound in the 30 s composition: its playback ends at its end, and loops there.
     running.click(*control(QStringLiteral("studioTime")));
     typeInto(*length, QStringLiteral("0.6"));
-    ASSERT_DOUBLE_EQ(soundLength(), 0.6);
+    ASSERT_NEAR(soundLength(), 0.6, 0.021);
     ASSERT_TRUE(running.waitFor([&] { return session.renderWork().renderTasks.empty() && session.renderWork().mixed; }));
     const double end = session.document().playEnd();
     EXPECT_NEAR(end, session.mix().contentEnd(), 1e-9);
@@ -236,6 +256,8 @@ void studioEditingSteps(RunningApplication& running) {
     EXPECT_GE(session.playLength(), 30.0) << "the composition keeps its length";
     QWidget* play = control(QStringLiteral("studioPlay"));
     ASSERT_NE(play, nullptr);
+    // The new length plays by itself once rendered, and ends.
+    EXPECT_TRUE(running.waitFor([&] { return !session.transport().isPlaying(); }));
     running.click(*play);
     ASSERT_TRUE(session.transport().isPlaying());
     double furthest = 0;
@@ -248,6 +270,7 @@ void studioEditingSteps(RunningApplication& running) {
     // Looping: the playhead comes round to the start and never runs past the end.
     QWidget* canvas = control(QStringLiteral("studioCanvas"));
     ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(activate());
     canvas->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(canvas, Qt::Key_L);
     ASSERT_TRUE(session.transport().looping);
@@ -284,11 +307,15 @@ void studioEditingSteps(RunningApplication& running) {
     NativeStudioNotePanel* panel = page->notePanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(running.waitFor([&] { return panel->isVisible() && panel->editor().height() > 60; }));
+    NativeStudioSegmented& tool = panel->toolSwitch();
+    running.click(tool, QPoint(tool.width() * 3 / 4, tool.height() / 2));
+    ASSERT_TRUE(panel->editor().model().drawsNotes);
     NativeStudioNoteEditor& editor = panel->editor();
     const double x = std::max(editor.model().timeToX(editor.model().layerOffset + 0.03), StudioNoteEditorModel::kNoteAreaX + 1);
     QTest::mouseClick(&editor, Qt::LeftButton, Qt::AltModifier, QPoint(static_cast<int>(x), editor.height() / 2));
     const auto notes = [&] { return session.selectedLayer()->sound.notes().size(); };
     ASSERT_EQ(notes(), 1u);
+    ASSERT_TRUE(activate());
     editor.setFocus(Qt::OtherFocusReason);
     test::runPostedEvents();
     ASSERT_EQ(QApplication::focusWidget(), &editor);
