@@ -24,12 +24,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace zav::app_test {
 
@@ -47,6 +51,17 @@ bool wholyShown(const QWidget& widget) {
         }
     }
     return widget.window()->rect().contains(QRect(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size()));
+}
+
+// Ctrl+Z (with Shift: Ctrl+Shift+Z) pressed on `target` and released on it while it still exists (the step
+// it runs may remake the view).
+void chord(QWidget& target, Qt::KeyboardModifiers modifiers) {
+    QPointer<QWidget> alive(&target);
+    QTest::keyPress(&target, Qt::Key_Z, modifiers);
+    if (alive) {
+        QTest::keyRelease(alive.data(), Qt::Key_Z, modifiers);
+    }
+    test::runPostedEvents();
 }
 
 // Types `text` into the slider's open editor and presses Return.
@@ -212,6 +227,22 @@ void studioEditingSteps(RunningApplication& running) {
         QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(volume->width() / 8, y));
         test::runPostedEvents();
         EXPECT_LT(session.selectedLayer()->level, level) << "dragged to the left, quieter";
+        // In a low window the inspector scrolls: the wheel over it brings Volume into view.
+        window.resize(NativeWindowController::kWindowWidth, NativeWindowController::kMinimumHeight);
+        test::runPostedEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(control(QStringLiteral("studioInspectorScroll")));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(wholyShown(*sound));
+        for (int step = 0; step < 20 && !wholyShown(*volume); ++step) {
+            const QPoint at = scroll->viewport()->rect().center();
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+            test::runPostedEvents();
+        }
+        EXPECT_TRUE(wholyShown(*volume)) << "scrolled into view";
+        window.resize(NativeWindowController::kWindowWidth, NativeWindowController::kWindowHeight);
+        test::runPostedEvents();
     }
 
     // A click on the time label types an exact length.
@@ -225,23 +256,30 @@ void studioEditingSteps(RunningApplication& running) {
 
     // The undo keys, with the focus on the canvas, a lane and an inspector slider: Ctrl+Z takes the length
     // back, Ctrl+Shift+Z brings it again.
-    QWidget* lane = nullptr;
-    for (auto* each : window.findChildren<NativeStudioLane*>()) {
-        if (each->isVisible() && lane == nullptr) {
-            lane = each;
+    // The lanes are made again after every step, so each place is looked up when its turn comes.
+    const auto visibleLane = [&]() -> QWidget* {
+        for (auto* each : window.findChildren<NativeStudioLane*>()) {
+            if (each->isVisible()) {
+                return each;
+            }
         }
-    }
-    ASSERT_NE(lane, nullptr);
-    for (QWidget* focus : {control(QStringLiteral("studioCanvas")), lane, control(QStringLiteral("studioLevel"))}) {
+        return nullptr;
+    };
+    const std::function<QWidget*()> places[] = {[&] { return control(QStringLiteral("studioCanvas")); }, visibleLane,
+                                                [&] { return control(QStringLiteral("studioLevel")); }};
+    for (const auto& place : places) {
+        QWidget* focus = place();
         ASSERT_NE(focus, nullptr);
         const std::string name = RunningApplication::describe(*focus).toStdString();
         ASSERT_TRUE(activate());
         focus->setFocus(Qt::OtherFocusReason);
         test::runPostedEvents();
         ASSERT_EQ(QApplication::focusWidget(), focus) << name;
-        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        chord(*focus, Qt::ControlModifier);
         EXPECT_NE(soundLength(), typed) << "Ctrl+Z with the focus on " << name;
-        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        // The step may have remade the focused view: the key goes where the focus is now.
+        chord(QApplication::focusWidget() != nullptr ? *QApplication::focusWidget() : window,
+              Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(soundLength(), typed) << "Ctrl+Shift+Z with the focus on " << name;
     }
 
@@ -319,10 +357,11 @@ void studioEditingSteps(RunningApplication& running) {
     editor.setFocus(Qt::OtherFocusReason);
     test::runPostedEvents();
     ASSERT_EQ(QApplication::focusWidget(), &editor);
-    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    chord(editor, Qt::ControlModifier);
     EXPECT_EQ(notes(), 0u) << "Ctrl+Z in the note editor";
     EXPECT_TRUE(panel->isVisible());
-    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+    chord(editor, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(notes(), 1u) << "Ctrl+Shift+Z in the note editor";
     running.click(panel->closePill());
     NativeCommandMenu::dismissCurrent(false);
