@@ -108,8 +108,6 @@ void videoSoundSteps(RunningApplication& running, NativeStudioController& page) 
     ASSERT_TRUE(running.waitFor([&] { return session.mix().video.has_value(); }, std::chrono::seconds(20)));
     NativeStudioVideoPreview* preview = page.previewWidgets().videoPreview;
     ASSERT_TRUE(preview != nullptr && preview->sound() != nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return preview->sound()->ready(); }, std::chrono::seconds(20)))
-        << "the video's sound is decoded";
     // The lane's menu, opened with a right click as the window system delivers it.
     QWidget* lane = nullptr;
     ASSERT_TRUE(running.waitFor([&] { return (lane = running.find(QStringLiteral("studioVideoLane"))) != nullptr && lane->isVisible(); },
@@ -146,6 +144,8 @@ void videoSoundSteps(RunningApplication& running, NativeStudioController& page) 
     EXPECT_TRUE(preview->muted()) << "muted at first";
     ASSERT_TRUE(choose(QStringLiteral("Hear Video Sound")));
     EXPECT_FALSE(preview->muted());
+    ASSERT_TRUE(running.waitFor([&] { return preview->sound()->ready(); }, std::chrono::seconds(20)))
+        << "the video's sound is decoded";
     const auto [loudness, tone] = heard();
     EXPECT_GT(loudness, 0.01) << "the video's sound on the sink";
     EXPECT_GT(tone, 0.05) << "its tone";
@@ -176,12 +176,18 @@ void studioEditingSteps(RunningApplication& running) {
     NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
     ASSERT_NE(nav, nullptr);
     running.click(*nav);
+    // Studio shows where it was left: the start page, or a sound in the editor to leave first.
     ASSERT_TRUE(running.waitFor(
         [&] {
-            return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
-                   running.find(QStringLiteral("studioSkeleton")) == nullptr;
+            return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
+                   (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
+                    running.find(QStringLiteral("studioBack")) != nullptr);
         },
         std::chrono::seconds(30)));
+    if (running.find(QStringLiteral("studioStartHeader")) == nullptr) {
+        running.click(*running.find(QStringLiteral("studioBack")));
+        ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("studioStartHeader")) != nullptr; }));
+    }
     const auto control = [&](const QString& name) -> QWidget* {
         QWidget* found = running.find(name);
         return found != nullptr && found->isVisible() ? found : nullptr;

@@ -92,22 +92,36 @@ StudioVideoSound::~StudioVideoSound() {
 void StudioVideoSound::load(const std::optional<std::filesystem::path>& file) {
     stop();
     samples_.reset();
-    const int generation = ++generation_;
-    if (!file) {
+    file_ = file;
+    ++generation_;
+    decoding_ = false;
+    if (!muted_) {
+        decode();
+    }
+}
+
+void StudioVideoSound::decode() {
+    if (!file_ || samples_ || decoding_) {
         return;
     }
+    decoding_ = true;
+    const int generation = generation_;
     std::weak_ptr<int> life = life_;
     MainQueue& queue = queue_;
-    background_.execute([file = *file, generation, life, &queue, self = this] {
+    background_.execute([file = *file_, generation, life, &queue, self = this] {
         if (life.expired()) {
             return;
         }
         auto decoded = std::make_shared<const StudioVideoSoundSamples>(decodeStudioVideoSound(file, kLongest));
         queue.post([decoded = std::move(decoded), generation, life, self] {
-            if (life.expired() || generation != self->generation_ || decoded->duration() <= 0) {
+            if (life.expired() || generation != self->generation_) {
                 return;
             }
-            self->samples_ = decoded;
+            // A file without sound stays without: `decoding_` is left set, so it is not read again.
+            if (decoded->duration() > 0) {
+                self->samples_ = decoded;
+                self->decoding_ = false;
+            }
         });
     });
 }
@@ -141,6 +155,8 @@ void StudioVideoSound::setMuted(bool muted) {
     muted_ = muted;
     if (muted_) {
         stop();
+    } else {
+        decode();
     }
 }
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-// The reference video's own sound, heard beside its picture. Each load decodes the file's sound in the
-// background, once, to 48 kHz stereo (at most the first 10 minutes, the longest a Studio sound runs); it
-// plays through the audio device only while the picture plays and the sound is not muted, from where the
-// picture is, and is put back when it drifts more than 0.12 s from it. Muted at first; the flag is not
-// stored. Main thread only.
+// The reference video's own sound, heard beside its picture. The file's sound is decoded in the
+// background, once per file and only when it is first to be heard, to 48 kHz stereo (at most the first 10
+// minutes, the longest a Studio sound runs: about 230 MB then); it plays through the audio device only
+// while the picture plays and the sound is not muted, from where the picture is, and is put back when it
+// drifts more than 0.12 s from it. Muted at first; the flag is not stored. Main thread only.
 namespace zav {
 
 class AudioDevice;
@@ -36,7 +36,8 @@ public:
     StudioVideoSound(const StudioVideoSound&) = delete;
     StudioVideoSound& operator=(const StudioVideoSound&) = delete;
 
-    // Decodes `file`'s sound (none: no sound); a decoding still running for an earlier file is dropped.
+    // The file whose sound to play (none: no sound); decoded now when heard, else when first heard. A
+    // decoding still running for an earlier file is dropped.
     void load(const std::optional<std::filesystem::path>& file);
     // The picture started playing at `videoTime` (seconds of the video's own time).
     void play(double videoTime);
@@ -46,7 +47,8 @@ public:
     // The picture stopped.
     void pause();
     bool muted() const { return muted_; }
-    // Muting silences at once; the sound comes back with the next `play` or `sync`.
+    // Muting silences at once; the sound comes back with the next `play` or `sync` (decoded first when it
+    // is heard for the first time).
     void setMuted(bool muted);
 
     // Whether the loaded file's sound is decoded and not empty.
@@ -62,13 +64,16 @@ public:
 private:
     void start(double videoTime);
     void stop();
+    void decode();
 
     MainQueue& queue_;
     Executor& background_;
     std::shared_ptr<NativeStudioPlayer> player_;
     std::shared_ptr<const StudioVideoSoundSamples> samples_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    std::optional<std::filesystem::path> file_;
     int generation_ = 0;
+    bool decoding_ = false;
     bool muted_ = true;
     bool playing_ = false;
 };

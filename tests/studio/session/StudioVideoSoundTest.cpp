@@ -58,17 +58,19 @@ TEST(StudioVideoSound, itSoundsOnlyWhilePlayingAndHeardAndFollowsThePicture) {
     NullAudioDevice device;
     StudioVideoSound sound(queue, background, device);
     sound.load(tone);
-    EXPECT_FALSE(sound.ready()) << "decoded in the background";
+    // Muted at first: playing the picture makes no sound, and nothing is decoded for a sound never heard.
+    EXPECT_TRUE(sound.muted());
+    EXPECT_EQ(background.runPending(), 0u);
+    sound.play(0.25);
+    EXPECT_FALSE(sound.sounding());
+    // Heard: decoded in the background, then the next step of the picture starts it there.
+    sound.setMuted(false);
+    EXPECT_FALSE(sound.ready());
+    sound.sync(0.28);
+    EXPECT_FALSE(sound.sounding()) << "nothing to play while it decodes";
     background.runPending();
     queue.runPending();
     ASSERT_TRUE(sound.ready());
-
-    // Muted at first: playing the picture makes no sound.
-    EXPECT_TRUE(sound.muted());
-    sound.play(0.25);
-    EXPECT_FALSE(sound.sounding());
-    // Heard: the next step of the picture starts it there.
-    sound.setMuted(false);
     sound.sync(0.3);
     ASSERT_TRUE(sound.sounding());
     EXPECT_NEAR(*sound.position(), 0.3, 1e-9);
@@ -97,12 +99,18 @@ TEST(StudioVideoSound, itSoundsOnlyWhilePlayingAndHeardAndFollowsThePicture) {
     EXPECT_FALSE(sound.sounding());
 
     // A new file drops the old sound at once, and a decoding overtaken by another load is never applied.
+    sound.setMuted(false);
     sound.load(tone);
     EXPECT_FALSE(sound.ready());
     sound.load(std::nullopt);
     background.runPending();
     queue.runPending();
     EXPECT_FALSE(sound.ready());
+    // Heard again, the same file decodes once more.
+    sound.load(tone);
+    background.runPending();
+    queue.runPending();
+    EXPECT_TRUE(sound.ready());
 }
 
 } // namespace
