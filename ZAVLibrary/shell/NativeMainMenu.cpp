@@ -4,8 +4,12 @@
 #include "shell/ShellLaunch.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 namespace zav {
 
@@ -29,6 +33,36 @@ const std::vector<std::pair<QString, QString>>& menuScreens() {
 QKeySequence keys(QKeyCombination combination) {
     return QKeySequence(combination);
 }
+
+// A disabled item's shortcut does not fire, and items are validated only when their menu opens or the
+// workspace reports a change; a key that an item answers validates first, so Ctrl+Z and Ctrl+Shift+Z act
+// exactly when Edit would show their items enabled (the Studio history changes without telling the menu).
+class MenuKeyValidation final : public QObject {
+public:
+    MenuKeyValidation(std::function<void()> validate, std::function<bool(const QKeySequence&)> answers)
+        : validate_(std::move(validate))
+        , answers_(std::move(answers)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            // One validation per key, however far the event travels up the focus chain.
+            if (key->timestamp() != validatedAt_ || key->timestamp() == 0) {
+                if (answers_(QKeySequence(key->keyCombination()))) {
+                    validatedAt_ = key->timestamp();
+                    validate_();
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> validate_;
+    std::function<bool(const QKeySequence&)> answers_;
+    quint64 validatedAt_ = 0;
+};
 
 } // namespace
 
@@ -129,6 +163,21 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     // Enabling follows the workspace; it is also brought up to date whenever a menu opens.
     for (QMenu* menu : bar_->findChildren<QMenu*>()) {
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { delegate_.validateMenu(); });
+    }
+    // ... and before a key that one of the items answers.
+    keyValidation_ = std::make_unique<MenuKeyValidation>([this] { delegate_.validateMenu(); },
+                                                         [this](const QKeySequence& pressed) {
+                                                             for (const Item& item : items_) {
+                                                                 if (item.available && !item.shortcut.isEmpty() &&
+                                                                     item.shortcut.matches(pressed) ==
+                                                                         QKeySequence::ExactMatch) {
+                                                                     return true;
+                                                                 }
+                                                             }
+                                                             return false;
+                                                         });
+    if (qApp != nullptr) {
+        qApp->installEventFilter(keyValidation_.get());
     }
 }
 

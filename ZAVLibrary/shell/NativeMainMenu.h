@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QObject;
 
 // The application's menu bar: the application menu, File, Edit, View, Window and Help with its
 // Troubleshooting submenu. Built once with the delegate its commands go to; the workspace window shows
@@ -59,6 +60,8 @@ private:
     std::vector<Item> items_;
     std::vector<QAction*> screens_;
     QAction* quit_ = nullptr;
+    // Brings the items up to date before a key reaches their shortcuts (see the constructor).
+    std::unique_ptr<QObject> keyValidation_;
 };
 
 } // namespace zav

@@ -60,6 +60,7 @@
 #include "controls/NativeBoardScrollViews.h"
 #include "pages/repos/NativeReposController.h"
 #include "pages/repos/NativeReposTable.h"
+#include "RunningStudioEditingSteps.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
 #include "TestSounds.h"
@@ -1664,6 +1665,12 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
 // message waits for the next call; a question is answered by a click; Keep and Undo AI Changes close the
 // decision; the options menu moves the panel to the corner button (which folds and opens its card), to
 // the floating window (closed by its close button) and back to the dock, and Hide Panel hides it.
+// Studio's editor at the window's default size: typed length, the undo keys wherever the focus is, the end
+// of playback and the inspector in reach.
+TEST_F(NewcomerSession, studioEditsWithKeysAndTypedLengthAndPlaybackEndsWithTheSound) {
+    studioEditingSteps(app());
+}
+
 TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     RunningApplication& running = app();
     running.settle();

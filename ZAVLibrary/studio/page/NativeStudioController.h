@@ -189,6 +189,8 @@ public:
     void toggleSources();
     // The name field's text becomes the sound's name.
     void renamed();
+    // The time label's click: typed entry on the Length slider, brought into view (nothing without it).
+    void typeLength();
     // One step back (`undo`) or forward in the edit history.
     void stepHistory(bool undo);
     // Fits the canvas bar to its host's width, hiding pieces into the more pill; nothing at the width it

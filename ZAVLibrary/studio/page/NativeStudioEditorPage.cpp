@@ -4,6 +4,7 @@
 #include "studio/page/NativeStudioCleanupPills.h"
 
 #include "controls/LayoutKit.h"
+#include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
 #include "design/NativePalette.h"
@@ -299,9 +300,8 @@ void NativeStudioController::buildEditorToolbar() {
             time->setFont(systemFont(11));
             makeSingleLine(*time);
             time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-            // Typing an exact length comes with the length slider's operations.
-            time->setToolTip(QStringLiteral("Playhead / length. (Typing an exact length is not part of this "
-                                            "build yet.)"));
+            time->setToolTip(QStringLiteral("Playhead / length. Click to type an exact length."));
+            time->onClick = weakly(this, &NativeStudioController::typeLength);
             e.timeLabel = time;
 
             auto compare = makeWrappingLabel(QStringLiteral("Original"), TextStyle::body, false);
@@ -405,6 +405,17 @@ void NativeStudioController::renamed() {
         session_->rename(editor_->nameField->text().toStdString());
     }
     refreshEditorControls();
+}
+
+void NativeStudioController::typeLength() {
+    NativeStudioSlider* length = editor_ ? editor_->slider(StudioInspectorSlider::length) : nullptr;
+    if (length == nullptr || !length->isVisible()) {
+        return;
+    }
+    if (editor_->controlsCard) {
+        editor_->controlsCard->ensureWidgetVisible(length, 0, 12);
+    }
+    length->beginEditing();
 }
 
 void NativeStudioController::stepHistory(bool undo) {

@@ -135,6 +135,7 @@ QWidget* NativeStudioController::makePreviewArea() {
     e.timeLabel->setMinimumWidth(kStudioTimeLabelNarrowest);
 
     auto* preview = new NativeStudioVideoPreview(services_.mainQueue, services_.background);
+    preview->setSound(std::make_unique<StudioVideoSound>(services_.mainQueue, services_.background, services_.audio));
     preview->onAspect = [self = QPointer<NativeStudioController>(this)](double aspect) {
         if (!self) {
             return;

@@ -35,6 +35,9 @@ StudioSessionSend::Services NativeStudioController::sendServices() {
             self->backToAllSounds();
         }
         self->showStartSection(StartSection::templates);
+        // A comp waits for its sound: the Templates narrow to "Motion presets" alone.
+        self->toggleKindChip(std::nullopt);
+        self->toggleKindChip(StudioKind::Section::presets);
     };
     return services;
 }

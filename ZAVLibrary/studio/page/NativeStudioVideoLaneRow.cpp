@@ -78,7 +78,7 @@ std::unique_ptr<QMenu> NativeStudioController::makeVideoLaneMenu() {
     actions.setStart = whilePageLives(this, [](Page& page, double seconds) { page.session_->setVideoOffset(seconds); });
     actions.togglePreview = weakly(this, &NativeStudioController::toggleVideoPreview);
     actions.place = whilePageLives(this, [](Page& page, StudioVideoPlace place) { page.chooseVideoPlacement(place); });
-    // The preview plays the picture only: the video's own sound has no player in this build.
+    actions.toggleSound = whilePageLives(this, [](Page& page) { page.session_->toggleVideoSound(); });
     actions.remove = whilePageLives(this, [](Page& page) { page.session_->setReferenceVideo(std::nullopt); });
     const StudioVideoLane& state = session_->videoLane();
     std::unique_ptr<QMenu> menu =

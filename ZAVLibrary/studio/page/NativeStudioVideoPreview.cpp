@@ -131,8 +131,30 @@ void NativeStudioVideoPreview::load(const std::optional<StudioVideo>& video) {
     picture_ = QImage();
     update();
     player_->open(file_.file());
+    if (sound_) {
+        sound_->load(file_.file());
+    }
     if (file_.file()) {
         measureAspect();
+    }
+}
+
+void NativeStudioVideoPreview::setSound(std::unique_ptr<StudioVideoSound> sound) {
+    sound_ = std::move(sound);
+    if (sound_) {
+        sound_->setMuted(player_->muted());
+        sound_->load(file_.file());
+    }
+}
+
+void NativeStudioVideoPreview::setMuted(bool muted) {
+    player_->setMuted(muted);
+    if (sound_) {
+        sound_->setMuted(muted);
+        // Heard while the picture plays: from where the picture is.
+        if (!muted && player_->playing()) {
+            sound_->play(player_->currentTime());
+        }
     }
 }
 
@@ -150,10 +172,14 @@ void NativeStudioVideoPreview::play(double seconds) {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    player_->seek(to->time, to->tolerance, [alive, this](bool finished) {
+    const double time = seconds - file_.offset(); // the sound waits for the video's first frame
+    player_->seek(to->time, to->tolerance, [alive, this, time](bool finished) {
         // An interrupted seek does not start playing.
         if (finished && !alive.expired()) {
             player_->play();
+            if (sound_) {
+                sound_->play(time);
+            }
         }
     });
 }
@@ -163,10 +189,17 @@ void NativeStudioVideoPreview::sync(double seconds) {
                                               seconds, file_.offset())) {
         player_->seek(to->time, to->tolerance, {});
     }
+    // The sound follows the sound's time, which leads: before the video's start it is silent.
+    if (sound_ && player_->playing()) {
+        sound_->sync(seconds - file_.offset());
+    }
 }
 
 void NativeStudioVideoPreview::pause() {
     player_->pause();
+    if (sound_) {
+        sound_->pause();
+    }
 }
 
 void NativeStudioVideoPreview::measureAspect() {

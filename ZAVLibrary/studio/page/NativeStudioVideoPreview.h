@@ -2,6 +2,7 @@
 
 #include "platform/VideoPlayback.h"
 #include "studio/session/StudioVideoPreviewPort.h"
+#include "studio/session/StudioVideoSound.h"
 
 #include <QImage>
 #include <QList>
@@ -13,9 +14,10 @@
 
 class QMenu;
 
-// The reference video's picture in the preview pane, played muted in step with the sound: a scrub shows
-// the frame under the playhead, playback starts exactly at the playhead, and a video that drifts more
-// than 0.12 s while the sound plays is put back (StudioVideoSync). Frames come from a `VideoPlayback`;
+// The reference video's picture in the preview pane, played in step with the sound: a scrub shows the
+// frame under the playhead, playback starts exactly at the playhead, and a video that drifts more than
+// 0.12 s while the sound plays is put back (StudioVideoSync). With a `StudioVideoSound` the video's own
+// sound plays beside the picture while it is not muted (it is at first). Frames come from a `VideoPlayback`;
 // until one arrives the view shows black. It reports the video's aspect (width over height) once a file
 // opens, keeps access to the file while it shows it, and hands its context menu and dropped files to its
 // owner. Main thread only.
@@ -53,8 +55,11 @@ public:
     void sync(double seconds);
     void pause();
     void setOffset(double seconds) { file_.setOffset(seconds); }
-    bool muted() const { return player_->muted(); }
-    void setMuted(bool muted) { player_->setMuted(muted); }
+    bool muted() const { return sound_ ? sound_->muted() : player_->muted(); }
+    void setMuted(bool muted);
+    // The player of the video's own sound; none: the video plays silent and stays muted.
+    void setSound(std::unique_ptr<StudioVideoSound> sound);
+    const StudioVideoSound* sound() const { return sound_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +75,7 @@ private:
     MainQueue& mainQueue_;
     Executor& background_;
     std::unique_ptr<VideoPlayback> player_;
+    std::unique_ptr<StudioVideoSound> sound_;
     StudioResolvedVideo file_;
     QImage picture_;
     int generation_ = 0;

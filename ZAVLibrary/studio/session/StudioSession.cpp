@@ -18,6 +18,8 @@ StudioSession::StudioSession(Services services)
     transport_.playheadTicker = std::make_unique<MainQueueFrameClock>(services_.mainQueue, kTickerRate);
     // The player is the session's own and goes with it, so its end-of-playback action may hold `this`.
     transport_.player->onFinish = [this] { stopPlayback(); };
+    // The sound a new session shows is its first step: its first change can be undone.
+    history_.start(document_.mix);
 }
 
 StudioSession::~StudioSession() {

@@ -44,7 +44,7 @@ void StudioSession::startPlayback() {
     if (!audio) {
         audio = renderWork_.mixed;
     }
-    transport_.player->playTimeline(std::move(audio), document_.playLength(), document_.cue);
+    transport_.player->playTimeline(std::move(audio), document_.playEnd(), document_.cue);
     // The video starts where the sound does (the player starts from 0 when the cue lies past the end).
     if (const auto at = transport_.player->position()) {
         videoLane_.preview->play(*at);
@@ -86,7 +86,13 @@ void StudioSession::playFromLayer(const std::string& layerID) {
 void StudioSession::setCue(double seconds) {
     document_.cue = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, document_.playLength());
     if (transport_.isPlaying() && !transport_.looping) {
-        startPlayback();
+        // Past the sound's end there is nothing left to play: playback ends with the playhead there.
+        if (document_.cue < document_.playEnd()) {
+            startPlayback();
+        } else {
+            transport_.player->stop();
+            stopPlayback();
+        }
     }
     if (videoLane_.shownPath) {
         videoLane_.preview->seek(document_.cue);
@@ -103,9 +109,9 @@ void StudioSession::playheadTick() {
     // The views (and the reference video) follow first; at the end the stop or the loop follows.
     syncPlayheadDisplay();
     videoLane_.preview->sync(*position);
-    const double length = document_.playLength();
+    const double end = document_.playEnd();
     // A comparison of another length plays on by itself (or loops in the player) and never ends here.
-    if (*position >= length && duration == length) {
+    if (*position >= end && duration == end) {
         document_.cue = *position;
         if (transport_.looping && !transport_.noteRecording) {
             document_.cue = 0;

@@ -34,8 +34,7 @@ public:
     virtual void sync(double seconds) { static_cast<void>(seconds); }
     // The sound stopped.
     virtual void pause() {}
-    // Whether the video's own sound is off (it always is here: the preview plays the picture only). Not
-    // stored.
+    // Whether the video's own sound is off; it is at first. Not stored.
     virtual bool muted() const { return muted_; }
     virtual void setMuted(bool muted) { muted_ = muted; }
 

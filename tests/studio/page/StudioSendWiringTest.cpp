@@ -5,6 +5,8 @@
 #include "studio/session/StudioOutputTestSupport.h"
 #include "studio/session/StudioSentFiles.h"
 #include "studio/session/viewmodels/StudioSendMenu.h"
+#include "studio/views/NativeStudioChip.h"
+#include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioPill.h"
 
 #include <QElapsedTimer>
@@ -135,6 +137,41 @@ TEST_F(StudioSendWiring, theAfterEffectsPillOffersTheDropsTheCompAndTheLayer) {
     EXPECT_EQ(record->sent[0].second.parent_path(), folder / "Studio Sends");
     EXPECT_TRUE(fs::exists(record->sent[0].second));
     save(QStringLiteral("studio-send-menu.png"));
+}
+
+// "Sound for my comp" reads the comp, then shows the Templates narrowed to the "Motion presets" alone, its
+// chip chosen and "All" not.
+TEST_F(StudioSendWiring, soundForMyCompShowsTheMotionPresetsAlone) {
+    NativeStudioController& studio = composedWithoutMotion(1100, 760);
+    StudioSessionSend::Services services;
+    services.sendsDirectory = folder / "Studio Sends";
+    services.compReader = [](SpotTarget) -> Task<SpotCompReading> {
+        SpotComp comp;
+        comp.name = "Intro";
+        co_return SpotCompReading(comp);
+    };
+    services.afterEffectsRunning = [] { return true; };
+    studio.setSendServices(std::move(services));
+    // A section chosen before does not stay chosen beside the presets.
+    studio.toggleKindChip(StudioKind::Section::games);
+    studio.showStartSection(NativeStudioController::StartSection::home);
+    test::runPostedEvents();
+    auto* card = studio.view().findChild<QWidget*>(QStringLiteral("studioSuggestion-3"));
+    ASSERT_TRUE(card != nullptr && card->isVisible());
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    ASSERT_TRUE(settle([&] { return studio.startSection() == NativeStudioController::StartSection::templates; }));
+    for (const StudioKind::Section section : {StudioKind::Section::presets, StudioKind::Section::interface,
+                                              StudioKind::Section::games}) {
+        NativeStudioFlow* grid = studio.grid(section);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->isVisibleTo(studio.templatesPage()), section == StudioKind::Section::presets)
+            << static_cast<int>(section);
+    }
+    ASSERT_FALSE(studio.chips().empty());
+    for (const auto& chip : studio.chips()) {
+        EXPECT_EQ(chip->selected(), chip->objectName() == QStringLiteral("studioChip-Motion presets"))
+            << chip->objectName().toStdString();
+    }
 }
 
 TEST_F(StudioSendWiring, premiereIsNeverOfferedAndTheExportMenuCarriesTheDrop) {

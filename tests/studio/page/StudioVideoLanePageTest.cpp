@@ -3,6 +3,7 @@
 #include "controls/NativeCommandMenu.h"
 #include "studio/model/StudioCatalog.h"
 #include "studio/model/StudioLimits.h"
+#include "studio/page/NativeStudioVideoPreview.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/timeline/NativeStudioVideoLane.h"
 
@@ -57,10 +58,20 @@ TEST_F(StudioVideoLanePage, anAttachedVideoGetsItsLaneWithAFilmStripAndItsMenu) 
     std::unique_ptr<QMenu> menu = page->makeVideoLaneMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titlesOf(*menu), (QStringList{"Add", "-", "Replace Reference Video\u2026", "Start Video at Playhead",
-                                            "Hide Video", "Layout", "!Hear Video Sound", "-",
+                                            "Hide Video", "Layout", "Hear Video Sound", "-",
                                             "Remove Reference Video"}));
-    EXPECT_EQ(actionTitled(*menu, QStringLiteral("Hear Video Sound"))->toolTip(),
-              QStringLiteral("Playing the video's own sound is not part of this build yet."));
+    // The video's sound is muted at first; the item switches it on and the menu then offers to mute it.
+    const NativeStudioVideoPreview* preview = page->previewWidgets().videoPreview;
+    ASSERT_TRUE(preview != nullptr && preview->sound() != nullptr);
+    EXPECT_TRUE(preview->muted());
+    actionTitled(*menu, QStringLiteral("Hear Video Sound"))->trigger();
+    settle();
+    EXPECT_FALSE(preview->muted());
+    EXPECT_FALSE(preview->sound()->muted());
+    ASSERT_NE(actionTitled(*page->makeVideoLaneMenu(), QStringLiteral("Mute Video Sound")), nullptr);
+    actionTitled(*page->makeVideoLaneMenu(), QStringLiteral("Mute Video Sound"))->trigger();
+    settle();
+    EXPECT_TRUE(preview->muted());
 
     // Hide Video hides the pane; a click on the lane brings it back.
     actionTitled(*menu, QStringLiteral("Hide Video"))->trigger();

@@ -38,6 +38,20 @@ TEST(StudioHistory, aHundredStepsAreKeptTheOldestDroppedAndUndoStopsAtTheLast) {
     EXPECT_EQ(h.session.history().future.size(), 100u);
 }
 
+// A session that never opened a sound still shows one ("Sound" with its default layer): its first change
+// is a step that undo takes back.
+TEST(StudioHistory, theFirstChangeOfASessionNeverOpenedIsAStepToUndo) {
+    SessionHarness h;
+    const StudioMix initial = h.session.mix();
+    commitNamed(h.session, "Renamed");
+    ASSERT_TRUE(h.session.canUndo());
+    h.session.undo();
+    EXPECT_EQ(h.session.mix(), initial);
+    EXPECT_TRUE(h.session.canRedo());
+    h.session.redo();
+    EXPECT_EQ(h.session.mix().name, "Renamed");
+}
+
 TEST(StudioHistory, aChangedCommitEndsRedoWhileAnEqualOneRecordsNothingButRestartsTheAutosave) {
     SessionHarness h;
     h.session.openMix(StudioDocument::newSoundMix(), false);

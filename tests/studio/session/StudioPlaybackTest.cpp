@@ -43,6 +43,8 @@ StudioMix oneLayerSound(double seconds, double offset, double composition) {
     return mix;
 }
 
+// A 1 s layer in a 2 s composition: playback ends (or loops) where the layer ends, not after the
+// composition's silence.
 TEST(StudioPlayback, theEndOfTheSoundLoopsFromZeroUnlessNotesAreRecordedThenItStops) {
     struct Case {
         bool looping;
@@ -58,15 +60,71 @@ TEST(StudioPlayback, theEndOfTheSoundLoopsFromZeroUnlessNotesAreRecordedThenItSt
         if (c.recordingNotes) {
             h.session.setNoteRecording(true);
         }
-        h.queue.advance(2.05);
+        h.queue.advance(1.05);
         EXPECT_EQ(h.session.transport().isPlaying(), c.playsOn) << c.looping << c.recordingNotes;
-        EXPECT_EQ(h.session.document().cue, c.playsOn ? 0 : 2);
+        EXPECT_EQ(h.session.document().cue, c.playsOn ? 0 : 1);
         if (c.playsOn) {
             EXPECT_LT(h.session.playheadTime(), 0.1);
         } else {
             EXPECT_EQ(h.session.noteTakes, c.recordingNotes ? 1 : 0);
         }
     }
+}
+
+// Where playback ends: the last layer, marker or the reference video's end, within the play length; the
+// whole composition while nothing is placed.
+TEST(StudioPlayback, playbackEndsWhereTheLastLayerMarkerOrVideoEnds) {
+    struct Case {
+        const char* name;
+        double layerEnd; // 0: no layer
+        double marker;   // 0: none
+        double videoEnd; // 0: no video
+        double composition;
+        double end;
+    };
+    const Case cases[] = {
+        {"a short layer in a long composition", 0.6, 0, 0, 30, 0.6},
+        {"a marker after the layer", 0.6, 5, 0, 30, 5},
+        {"a video running on past the layer", 0.6, 0, 12, 30, 12},
+        {"a video longer than the composition", 0.6, 0, 40, 30, 30},
+        {"an empty composition", 0, 0, 0, 30, 30},
+        {"a layer past the composition", 45, 0, 0, 30, 45},
+        {"a layer past the longest sound", 700, 0, 0, 30, 600},
+    };
+    for (const Case& c : cases) {
+        StudioDocument document;
+        document.mix.layers.clear();
+        if (c.layerEnd > 0) {
+            document.mix.layers.push_back(layerOf(c.layerEnd < 30 ? c.layerEnd : 10, c.layerEnd < 30 ? 0 : c.layerEnd - 10));
+        }
+        if (c.marker > 0) {
+            document.mix.markers = {c.marker};
+        }
+        if (c.videoEnd > 0) {
+            StudioVideo video;
+            video.offset = 2;
+            video.duration = c.videoEnd - 2;
+            document.mix.video = video;
+        }
+        document.mix.compositionDuration = c.composition;
+        EXPECT_NEAR(document.playEnd(), c.end, 1e-9) << c.name;
+        EXPECT_LE(document.playEnd(), document.playLength()) << c.name;
+    }
+}
+
+// The player is handed the sound up to its end: started past it, it plays from the start.
+TEST(StudioPlayback, theEndIsThePlayersLengthAndACueAtTheEndPlaysFromTheStart) {
+    SessionHarness h;
+    h.session.replaceMix(oneLayerSound(0.6, 0, 30));
+    h.session.mutableRenderWork().mixed = sineRender(28800);
+    h.session.startPlayback();
+    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), 0.6);
+    h.queue.advance(0.65);
+    ASSERT_FALSE(h.session.transport().isPlaying());
+    EXPECT_DOUBLE_EQ(h.session.document().cue, 0.6);
+    h.session.startPlayback();
+    EXPECT_LT(h.session.playheadTime(), 0.05);
+    EXPECT_TRUE(h.session.transport().isPlaying());
 }
 
 TEST(StudioPlayback, aComparisonPlayerReachesTheEndCheckOnlyWhenItIsAsLongAsTheSound) {
@@ -95,16 +153,18 @@ TEST(StudioPlayback, theCanvasPlayheadShowsOnlyInsideTheSelectedLayerWithoutASte
     h.session.mutableRenderWork().mixed = sineRender(48000);
     EXPECT_EQ(h.session.canvasPlayhead(), std::nullopt) << "nothing plays";
 
+    // A cue past the sound's end (4 s) plays from the start.
     struct Case {
         double cue;
         std::optional<double> fraction;
+        double playhead;
     };
-    for (const Case c : {Case{3, 0.5}, Case{2, 0.0}, Case{1, std::nullopt}, Case{4.5, std::nullopt}}) {
+    for (const Case c : {Case{3, 0.5, 3}, Case{2, 0.0, 2}, Case{1, std::nullopt, 1}, Case{4.5, std::nullopt, 0}}) {
         h.session.setCue(c.cue);
         h.session.startPlayback();
         EXPECT_EQ(h.session.canvasPlayhead(), c.fraction) << c.cue;
         EXPECT_EQ(studioPlayheadView(h.session).canvasFraction, c.fraction);
-        EXPECT_DOUBLE_EQ(studioPlayheadView(h.session).playhead, c.cue);
+        EXPECT_DOUBLE_EQ(studioPlayheadView(h.session).playhead, c.playhead);
     }
 
     StudioMix patterned = h.session.mix();
@@ -226,7 +286,7 @@ TEST(StudioPlayback, compareRendersTheOpenedVersionAndPlaysItThenReturnsToTheCur
     h.session.toggleCompare();
     EXPECT_FALSE(h.session.comparing());
     EXPECT_TRUE(h.session.transport().isPlaying());
-    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), h.session.playLength()) << "the current sound";
+    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), h.session.document().playEnd()) << "the current sound";
 }
 
 TEST(StudioPlayback, compareSwitchedOffWhileTheOpenedVersionRendersPlaysNothing) {

@@ -59,15 +59,20 @@ TEST(StudioSessionCanvasEdits, movingTheCueWhilePlayingRestartsThereOnlyWithoutA
         h.session.setCue(1);
         h.session.startPlayback();
         ASSERT_TRUE(h.session.transport().isPlaying());
-        h.session.setCue(7);
+        h.session.setCue(2.5);
         const auto position = h.session.transport().player->position();
         ASSERT_TRUE(position.has_value());
         if (looping) {
             EXPECT_NEAR(*position, 1, 0.05) << "a loop plays on from where it was";
         } else {
-            EXPECT_NEAR(*position, 7, 0.05) << "playback starts again at the new cue";
+            EXPECT_NEAR(*position, 2.5, 0.05) << "playback starts again at the new cue";
         }
+        EXPECT_DOUBLE_EQ(h.session.document().cue, 2.5);
+        // Past the sound's end (3 s) nothing is left to play: playback ends there, unless it loops.
+        h.session.setCue(7);
+        EXPECT_EQ(h.session.transport().isPlaying(), looping);
         EXPECT_DOUBLE_EQ(h.session.document().cue, 7);
+        EXPECT_DOUBLE_EQ(h.session.playheadTime(), looping ? *h.session.transport().player->position() : 7);
     }
 }
 

@@ -48,6 +48,10 @@ std::optional<double> typedSeconds(std::string_view text, std::optional<double> 
     if (!number) {
         return std::nullopt;
     }
+    // Frames come whole: a number with a fraction ("2.5") means seconds in frame units too.
+    if (rate && text.find('.') != std::string_view::npos) {
+        return number;
+    }
     return rate ? *number / *rate : *number;
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+// Studio's editor in the running program at the window's default size, driven with real keys and
+// pointer events (GoogleTest assertions; the window is left on the Explorer afterwards).
+namespace zav::app_test {
+
+class RunningApplication;
+
+// A template opened in the editor: the time label takes a typed length, the undo keys step the history
+// wherever the focus is (canvas, lane, inspector, the open note editor), a short sound's playback ends
+// and loops at its end and a new layer lands at the cue, and the selected layer's Volume slider shows
+// without scrolling and answers a drag.
+void studioEditingSteps(RunningApplication& running);
+
+} // namespace zav::app_test
