@@ -1,5 +1,7 @@
 #include "shell/AIToolBridge.h"
 
+#include "ai/StudioMCPServer.h"
+
 #include "model/NativeLibraryModel.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellLaunch.h"
@@ -110,9 +112,12 @@ AIToolBridge::AIToolBridge(NativeWindowController& window, std::function<StudioA
     , panel_(panel) {}
 
 Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::json arguments) {
-    StudioAIController* studio = window_ && studio_ ? studio_() : nullptr;
-    if (!window_ || !window_->model().studioBetaEnabled() || !studio) {
+    if (!window_ || !window_->model().studioBetaEnabled()) {
         co_return studioMCPToolResult(kUnavailable, true);
+    }
+    StudioAIController* studio = studio_ ? studio_() : nullptr;
+    if (studio == nullptr) {
+        co_return studioMCPToolResult(kStudioMCPNoStudio, true);
     }
     if (window_->screen() != QStringLiteral("studio")) {
         window_->showScreen(QStringLiteral("studio"));

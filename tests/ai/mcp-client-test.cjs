@@ -13,7 +13,7 @@ const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
 const [relayProgram, fakeProgram] = process.argv.slice(2);
 const { Client, StdioClientTransport, McpError, EmptyResultSchema } = loadMcpClient();
 
-const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
+const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Connect Your AI…, then try again.";
 const clientTitle = 'ZAV test client with a title longer than sixty characters, cut';
 
 let passed = 0;
