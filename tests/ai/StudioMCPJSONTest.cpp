@@ -111,17 +111,16 @@ TEST(StudioMCPJSON, theIdOfAnUnreadLineIsTakenFromItsLastMemberOnly) {
     const std::vector<Case> cases = {
         {R"(xxxx"}},"jsonrpc":"2.0","id":7})", 7},
         {R"(xxxx"}},"jsonrpc":"2.0","id" : 7 }  )"
-         "
-",
+         "\r\n",
          7},
-        {R"(x"}},"id":"a-b "c""})", "a-b \"c\""},
+        {R"(x"}},"id":"a-b \"c\""})", "a-b \"c\""},
         {R"({"id":-2.5})", -2.5},
         {R"(x"}},"id":7,"method":"ping"})", std::nullopt},
         {R"(x"}},"jsonrpc":"2.0","xid":7})", std::nullopt},
         {R"(x"}},"id":null})", std::nullopt},
         {R"(x"}},"id":[7]})", std::nullopt},
         {R"(x"}},"id":1e309})", std::nullopt},
-        {R"(x"}},"pad":"","id":9})", std::nullopt},
+        {R"(x"}},"pad":"\",\"id\":9})", std::nullopt},
         {R"(xxxxxxxx)", std::nullopt},
         {R"(7})", std::nullopt},
         {"", std::nullopt},
