@@ -1869,6 +1869,8 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     NativeAIPanelContent& content = adapter->views()->content();
     const int streamBefore = content.streamCount();
     const std::vector<double> markersBefore = studio.mix().markers;
+    // The replies give times in the person's units: seconds here.
+    studio.chooseTimeUnits(std::nullopt);
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1925,9 +1927,12 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     EXPECT_GE(content.streamCount() - streamBefore, 5);
 
     // One Ctrl+Z takes back the AI's last change (its markers), and only that.
-    ASSERT_NE(studioPage->canvas(), nullptr);
-    studioPage->canvas()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QWidget* canvas = control(QStringLiteral("studioCanvas"));
+    ASSERT_NE(canvas, nullptr);
+    canvas->setFocus(Qt::OtherFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(running.waitFor([&] { return studio.mix().markers == markersBefore; }, std::chrono::seconds(10)))
         << studio.mix().markers.size() << " markers";
     EXPECT_EQ(studio.mix().tempo, 96);

@@ -3,6 +3,7 @@
 
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioAIHost.h"
+#include "studio/model/StudioTimeUnits.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 
@@ -74,7 +75,8 @@ TEST_F(StudioPageAIHostTest, thePageIsTheAIsHostFromItsMakingAndAFirstCallOnTheS
 
     const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.5}});
     ASSERT_FALSE(failed(added)) << text(added);
-    EXPECT_TRUE(text(added).starts_with("Added Tone at 0.50 s. Layer id: ")) << text(added);
+    const std::string at = StudioTimeUnits::formatTime(true, page->session().document().unitsRate, 0.5);
+    EXPECT_TRUE(text(added).starts_with("Added Tone at " + at + ". Layer id: ")) << text(added);
     EXPECT_FALSE(studio.editPage()->isHidden()) << "the editor shows the new sound";
     EXPECT_TRUE(host().composed());
     EXPECT_TRUE(studio.session().mix().name.starts_with("Untitled")) << studio.session().mix().name;
