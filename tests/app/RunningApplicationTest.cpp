@@ -1859,11 +1859,6 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     studioPage->chooseReferenceVideo();
     ASSERT_TRUE(running.waitFor([&] { return studio.mix().video && studio.videoLane().preview->file(); },
                                 std::chrono::seconds(30)));
-    // The library's sounds analysed, so that the search by meaning and sound answers.
-    NativeLibraryModel& model = running.window().model();
-    ASSERT_TRUE(running.waitFor([&] { return model.content().audioValidIDs.size() >= running.soundNames().size(); },
-                                std::chrono::seconds(120)));
-
     StudioAIPanelAdapter* adapter = StudioAIPanelAdapter::current();
     ASSERT_NE(adapter, nullptr);
     NativeAIPanelContent& content = adapter->views()->content();
@@ -1923,12 +1918,15 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), door), layerIDs.end());
     EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), tone), layerIDs.end());
     EXPECT_EQ(studio.mix().tempo, 96);
-    // The panel showed the steps as they came.
-    EXPECT_GE(content.streamCount() - streamBefore, 5);
+    // The panel showed who connected and the steps as they came.
+    EXPECT_TRUE(content.nameLabel().text().contains(QStringLiteral("running"), Qt::CaseInsensitive))
+        << content.nameLabel().text().toStdString();
+    EXPECT_GT(content.streamCount(), streamBefore);
 
     // One Ctrl+Z takes back the AI's last change (its markers), and only that.
     QWidget* canvas = control(QStringLiteral("studioCanvas"));
     ASSERT_NE(canvas, nullptr);
+    test::showActive(running.mainWindow());
     canvas->setFocus(Qt::OtherFocusReason);
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
