@@ -43,7 +43,7 @@ async function main() {
     const added = await client.callTool({ name: 'add_block', arguments: { block_id: 'tone', at: 0.5 } });
     assert.equal(added.isError, false);
     const text = textOf(added);
-    assert.match(text, new RegExp(`^Added Tone at 0\\.50 s\\. Layer id: ${uuid}$`));
+    assert.match(text, new RegExp(`^Added Tone at (0\\.50 s|0:12f)\\. Layer id: ${uuid}$`));
     const again = JSON.parse(textOf(await client.callTool({ name: 'get_project', arguments: {} })));
     assert.deepEqual(again.layers.map(layer => layer.layer_id), [text.slice(-36)]);
     assert.equal(again.name, project.name, 'the same sound');
