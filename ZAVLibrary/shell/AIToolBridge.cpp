@@ -138,7 +138,12 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
     if (std::find(readOnly.begin(), readOnly.end(), name) == readOnly.end()) {
         studio->ensureAICheckpoint();
     }
+    ++callsRunning_;
     nlohmann::json result = co_await studio->runAITool(name, arguments);
+    if (--callsRunning_ == 0 && recycleWaiting_) {
+        recycleWaiting_ = false;
+        recycleStudioPage();
+    }
     // The page may have been rebuilt while the tool ran: ask again.
     studio = window_ && studio_ ? studio_() : nullptr;
     const bool changed = studio && studio->aiChangedSound();
@@ -202,6 +207,11 @@ void AIToolBridge::feedbackNotify(const std::string& message, bool succeeded) {
 
 void AIToolBridge::recycleStudioPage() {
     if (!window_ || window_->screen() == QStringLiteral("studio")) {
+        return;
+    }
+    // A tool running on the page (a question waiting for the person) holds it: it goes once the call ends.
+    if (callsRunning_ > 0) {
+        recycleWaiting_ = true;
         return;
     }
     if (auto* studio = dynamic_cast<StudioPage*>(window_->page(QStringLiteral("studio")))) {

@@ -181,6 +181,21 @@ TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShow
     EXPECT_EQ(life.ai.memoryReturns(), 1);
 }
 
+TEST_F(AIToolBridgeTest, aStudioTabClosedWhileAToolRunsRebuildsThePageOnlyAfterTheCall) {
+    WorkspaceLife& life = openLife();
+    int rebuilds = 0;
+    life.ai.rebuildStudioPage = [&] { ++rebuilds; };
+    int rebuildsDuringCall = -1;
+    studio.whileRunning = [&] {
+        controller->showScreen("explorer");
+        life.ai.recycleStudioPage();
+        rebuildsDuringCall = rebuilds;
+    };
+    EXPECT_EQ(call(life, "ask_user")["isError"], false);
+    EXPECT_EQ(rebuildsDuringCall, 0) << "the page the call works on stays";
+    EXPECT_EQ(rebuilds, 1) << "and is made anew once the call ended";
+}
+
 TEST_F(AIToolBridgeTest, closingStudiosLastTabMakesItsPageAnew) {
     openLife();
     controller->showScreen("studio");
