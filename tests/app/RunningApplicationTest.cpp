@@ -1812,7 +1812,8 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
 // The AI works in the running program: the person allows it in the Allow sheet and gives the open sound a
 // reference video; the official MCP client then drives `zav-library --mcp` through the whole sequence of
 // tools (tests/ai/mcp-running-app-test.cjs, which fails on any gate text), the person answers its question
-// with a click, the timeline shows the AI's layers, and one Ctrl+Z takes back its last change.
+// with a click, the timeline shows the AI's layers, one Ctrl+Z takes back its last change, and the panel's
+// Undo AI Changes puts the sound back as it was before the AI began.
 TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     RunningApplication& running = app();
     running.settle();
@@ -1864,6 +1865,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     NativeAIPanelContent& content = adapter->views()->content();
     const int streamBefore = content.streamCount();
     const std::vector<double> markersBefore = studio.mix().markers;
+    const StudioMix beforeAI = studio.mix();
     // The replies give times in the person's units: seconds here.
     studio.chooseTimeUnits(std::nullopt);
 
@@ -1935,6 +1937,21 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
         << studio.mix().markers.size() << " markers";
     EXPECT_EQ(studio.mix().tempo, 96);
     EXPECT_EQ(studio.mix().layers.size(), layerIDs.size());
+
+    // The panel's Undo AI Changes puts the sound back as it was before the AI's first change.
+    ASSERT_TRUE(content.undoPill().isVisible());
+    running.click(content.undoPill());
+    EXPECT_TRUE(running.waitFor([&] { return studio.mix().layers == beforeAI.layers; }, std::chrono::seconds(10)));
+    EXPECT_EQ(studio.mix().tempo, beforeAI.tempo);
+    EXPECT_EQ(studio.mix().markers, beforeAI.markers);
+    EXPECT_FALSE(content.decision().isVisible());
+    EXPECT_TRUE(running.waitFor([&] {
+        std::vector<std::string> ids;
+        for (const StudioLayer& layer : studio.mix().layers) {
+            ids.push_back(layer.id);
+        }
+        return laneIDs() == ids;
+    }, std::chrono::seconds(10)));
     running.settle();
 }
 
