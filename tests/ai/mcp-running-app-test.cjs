@@ -120,6 +120,13 @@ async function main() {
         ['describe_sound', { sound_id: 7, layer_id: null }, 'Give sound_id (from find_sounds) or layer_id (from get_project).'],
         ['find_sounds', { query: '   \n ' }, 'Describe the sound you need, e.g. "short metallic impact" or "soft airy whoosh".'],
         ['Add_Block', { block_id: 'tone' }, 'Unknown tool Add_Block.'],
+        ['add_instrument', { instrument_id: long, at: 0, notes: [{ pitch: 1e308, start: -1e308, length: 'x' }] }, null],
+        ['set_notes', { layer_id: toneLayer, notes: [{ pitch: 60, start: 0, length: 0.5 }] }, null],
+        ['set_effect', { layer_id: toneLayer, effect_id: long, settings: { mix: 1e308 } }, null],
+        ['remove_effect', { layer_id: toneLayer, effect_id: unknownLayer }, null],
+        ['try_another', { layer_id: doorLayer }, null],
+        ['set_mix', { match_loudness: 'loud' }, null],
+        ['ask_user', { question: '' }, 'Give the question.'],
     ];
     for (const [name, args, expected] of hostile) {
         const text = textOf(await call(name, args, { refused: true }));
@@ -128,6 +135,8 @@ async function main() {
             assert.equal(text, expected, name);
         }
     }
+    // Unreadable times are no refusal: nothing is added, and the sound stays as it was.
+    assert.equal(textOf(await call('add_markers', { times: ['soon', null, {}], names: [long] })), 'Added 0 markers.');
     assert.equal(textOf(await call('get_project', {})), before, 'the hostile calls changed nothing');
     await client.ping();
 
