@@ -120,6 +120,65 @@ json studioMCPToolResult(std::string_view text, bool isError) {
                 {"isError", isError}};
 }
 
+namespace {
+
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The line with every number outside strings that no double holds written as null; none when it has none.
+std::optional<std::string> overflowingNumbersAsNull(std::string_view line) {
+    std::string written;
+    written.reserve(line.size());
+    bool changed = false;
+    bool inString = false;
+    for (std::size_t at = 0; at < line.size();) {
+        const char c = line[at];
+        if (inString) {
+            written += c;
+            if (c == '\\' && at + 1 < line.size()) {
+                written += line[at + 1];
+                at += 2;
+                continue;
+            }
+            inString = c != '"';
+            ++at;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            written += c;
+            ++at;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            written += c;
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && isNumberCharacter(line[end])) {
+            ++end;
+        }
+        const std::string_view token = line.substr(at, end - at);
+        double value = 0;
+        const auto read = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (read.ec == std::errc::result_out_of_range) {
+            written += "null";
+            changed = true;
+        } else {
+            written += token;
+        }
+        at = end;
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    return written;
+}
+
+} // namespace
+
 std::optional<json> parseStudioMCPLine(std::string_view line) {
     // JSON has no room for a raw NUL byte, and the parser would take one for the end of the input.
     if (line.find('\0') != std::string_view::npos ||
@@ -127,10 +186,84 @@ std::optional<json> parseStudioMCPLine(std::string_view line) {
         return std::nullopt;
     }
     json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        // The parser refuses a number that overflows a double; such a request is still answered.
+        if (const auto readable = overflowingNumbersAsNull(line)) {
+            value = json::parse(readable->begin(), readable->end(), nullptr, /*allow_exceptions=*/false);
+        }
+    }
     if (!value.is_object()) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<json> trailingStudioMCPRequestID(std::string_view text) {
+    const auto trimEnd = [&text] {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                                 text.back() == '\n')) {
+            text.remove_suffix(1);
+        }
+    };
+    trimEnd();
+    if (text.empty() || text.back() != '}') {
+        return std::nullopt;
+    }
+    text.remove_suffix(1);
+    trimEnd();
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t start = text.size();
+    if (text.back() == '"') {
+        // Back to the opening quote: one not preceded by an odd run of backslashes.
+        std::size_t at = text.size() - 1;
+        for (;;) {
+            if (at == 0) {
+                return std::nullopt;
+            }
+            --at;
+            if (text[at] != '"') {
+                continue;
+            }
+            std::size_t slashes = 0;
+            while (at > slashes && text[at - slashes - 1] == '\\') {
+                ++slashes;
+            }
+            if (slashes % 2 == 0) {
+                break;
+            }
+        }
+        start = at;
+    } else {
+        while (start > 0 && isNumberCharacter(text[start - 1])) {
+            --start;
+        }
+    }
+    const std::string_view token = text.substr(start);
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    json id = json::parse(token.begin(), token.end(), nullptr, /*allow_exceptions=*/false);
+    if (!id.is_string() && !id.is_number()) {
+        return std::nullopt;
+    }
+    text = text.substr(0, start);
+    trimEnd();
+    if (text.empty() || text.back() != ':') {
+        return std::nullopt;
+    }
+    text.remove_suffix(1);
+    trimEnd();
+    if (!text.ends_with("\"id\"")) {
+        return std::nullopt;
+    }
+    text.remove_suffix(4);
+    trimEnd();
+    if (text.empty() || (text.back() != ',' && text.back() != '{')) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 } // namespace zav

@@ -29,7 +29,12 @@ std::string studioMCPJSONData(const nlohmann::json& value);
 nlohmann::json studioMCPToolResult(std::string_view text, bool isError);
 
 // One line read from the other side as a JSON object; none when it is not JSON, is nested deeper than
-// kDeepestStudioMCPNesting, or its top level is not an object.
+// kDeepestStudioMCPNesting, or its top level is not an object. A number too large for a double (1e309,
+// valid JSON) is read as null, so the request is answered as one whose value is missing.
 std::optional<nlohmann::json> parseStudioMCPLine(std::string_view line);
+
+// The id of a request line that will not be read whole, from the line's end: the number or string of a
+// last member "id" (as the MCP clients write their requests); none otherwise.
+std::optional<nlohmann::json> trailingStudioMCPRequestID(std::string_view lineEnd);
 
 } // namespace zav

@@ -53,7 +53,7 @@ StudioMCPRelay::StudioMCPRelay(Folder folder, Output output)
 
 void StudioMCPRelay::handleLine(std::string_view line) {
     if (nestsDeeperThan(line, static_cast<int>(kDeepestStudioMCPNesting))) {
-        answerTooLarge();
+        answerTooLarge(line.substr(line.size() - std::min(line.size(), LineReader::kOversizedTail)));
         return;
     }
     if (const auto request = parseStudioMCPLine(line)) {
@@ -61,17 +61,17 @@ void StudioMCPRelay::handleLine(std::string_view line) {
     }
 }
 
-void StudioMCPRelay::answerTooLarge() {
+void StudioMCPRelay::answerTooLarge(std::string_view lineEnd) {
     logDiagnostic("MCP relay: a request longer than " + std::to_string(kLongestStudioMCPLine / (1024 * 1024)) +
                       " MiB or nested deeper than " + std::to_string(kDeepestStudioMCPNesting) +
                       " levels was answered as too large",
                   false);
-    sendError(kInvalidRequest, std::string(kStudioMCPTooLarge), json(nullptr));
+    sendError(kInvalidRequest, std::string(kStudioMCPTooLarge), trailingStudioMCPRequestID(lineEnd).value_or(nullptr));
 }
 
 void StudioMCPRelay::serve(LineReader::Read read) {
     LineReader input(std::move(read), kLongestStudioMCPLine, /*keepLastLine=*/true);
-    input.onOversizedLine([this] { answerTooLarge(); });
+    input.onOversizedLine([this](std::string_view tail) { answerTooLarge(tail); });
     while (const auto line = input.next()) {
         handleLine(*line);
     }

@@ -18,8 +18,7 @@
 namespace zav {
 
 inline constexpr std::string_view kStudioMCPUnreachable =
-    "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then "
-    "try again.";
+    "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Connect Your AI…, then try again.";
 inline constexpr std::string_view kStudioMCPTooLarge = "Request too large";
 inline constexpr std::string_view kStudioMCPClosed =
     "The connection to ZAV Vorlek closed. Check it's open with AI turned on, then try again.";
@@ -42,9 +41,10 @@ public:
     void handleLine(std::string_view line);
 
     // Answers a request the relay will not read (longer than `kLongestStudioMCPLine` or nested too
-    // deep): the error -32600 "Request too large" with a null id, and one diagnostic line, so that the
-    // AI application need not wait for its own time-out.
-    void answerTooLarge();
+    // deep): the error -32600 "Request too large" with the id the line ends with (a last member "id",
+    // as the MCP clients write it; else a null id), and one diagnostic line, so that the AI application
+    // need not wait for its own time-out. `lineEnd`: the line's last bytes.
+    void answerTooLarge(std::string_view lineEnd);
 
     // Reads lines from `read` and handles each until the input ends.
     void serve(LineReader::Read read);

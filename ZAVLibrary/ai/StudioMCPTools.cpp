@@ -64,9 +64,11 @@ json buildTools() {
              "tempo, markers and its reference video (length, frame rate, start, cuts and hits). Start here.",
              {}, {}),
          tool("list_blocks",
-              "Studio's ready-made sounds (blocks) by group: whooshes, risers, impacts, UI, sparkles, "
-              "glitches, ambiences, music. Each has an id for add_block.",
-              {{"group", described(stringSchema(), "Optional group name to narrow the list.")}}, {}),
+              "Studio's ready-made sounds (blocks) by group: Interface, Feedback, Success, Error, Haptic, "
+              "Motion, Sweep, Rise, Glitch, Sparkle, Ambient, Music, Games, Motion presets. Each has an id for "
+              "add_block.",
+              {{"group", described(stringSchema(), "Optional group name to narrow the list: one of the groups above.")}},
+              {}),
          tool("list_instruments",
               "The playable instruments with their note ranges, and the kits with their drums' pitches.", {},
               {}),

@@ -44,22 +44,24 @@ std::optional<std::string> LineReader::next() {
         if (feed != nullptr) {
             const std::size_t length = static_cast<const char*>(feed) - begin;
             const bool dropped = dropping_ || length > longest_;
-            std::string line = dropped ? std::string() : std::string(begin, length);
+            if (!dropped) {
+                std::string line(begin, length);
+                start_ += length + 1;
+                scanned_ = 0;
+                return line;
+            }
+            const std::string lastPiece(begin, length);
             start_ += length + 1;
             scanned_ = 0;
             dropping_ = false;
-            if (!dropped) {
-                return line;
-            }
-            if (onOversized_) {
-                onOversized_();
-            }
+            reportOversized(lastPiece);
             continue;
         }
         scanned_ = held;
         if (held > longest_) {
-            // Too long already: forget what is held and skip to the next line feed.
+            // Too long already: forget what is held (but its end) and skip to the next line feed.
             dropping_ = true;
+            keepTail(std::string_view(buffer_).substr(start_));
             buffer_.clear();
             start_ = 0;
             scanned_ = 0;
@@ -74,15 +76,36 @@ std::optional<std::string> LineReader::next() {
                 return line;
             }
             const bool endedInsideLongLine = dropping_ || rest > longest_;
+            const std::string lastPiece = buffer_.substr(start_);
             buffer_.clear();
             start_ = 0;
             scanned_ = 0;
             dropping_ = false;
-            if (endedInsideLongLine && keepLastLine_ && onOversized_) {
-                onOversized_();
+            if (endedInsideLongLine && keepLastLine_) {
+                reportOversized(lastPiece);
             }
+            tail_.clear();
             return std::nullopt;
         }
+    }
+}
+
+void LineReader::keepTail(std::string_view dropped) {
+    if (dropped.size() >= kOversizedTail) {
+        tail_.assign(dropped.substr(dropped.size() - kOversizedTail));
+        return;
+    }
+    tail_.append(dropped);
+    if (tail_.size() > kOversizedTail) {
+        tail_.erase(0, tail_.size() - kOversizedTail);
+    }
+}
+
+void LineReader::reportOversized(std::string_view lastPiece) {
+    keepTail(lastPiece);
+    const std::string tail = std::exchange(tail_, {});
+    if (onOversized_) {
+        onOversized_(tail);
     }
 }
 

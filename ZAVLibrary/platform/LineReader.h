@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Splits a byte stream into lines at line feeds, holding at most one line's worth of bytes: a line
@@ -26,8 +27,10 @@ public:
     std::optional<std::string> next();
 
     // Called from `next` once for every line that was too long, when its end has been read (its line
-    // feed, or the end of the stream), so that a reader can answer it before the next line.
-    void onOversizedLine(std::function<void()> callback) { onOversized_ = std::move(callback); }
+    // feed, or the end of the stream), so that a reader can answer it before the next line. It is given
+    // the line's last bytes (at most `kOversizedTail`), where a request names its id.
+    void onOversizedLine(std::function<void(std::string_view tail)> callback) { onOversized_ = std::move(callback); }
+    static constexpr std::size_t kOversizedTail = 256;
 
     // Bytes read but not yet given as lines (a test looks at how much is held).
     std::size_t heldBytes() const { return buffer_.size() - start_; }
@@ -36,7 +39,13 @@ private:
     bool fill();
 
     Read read_;
-    std::function<void()> onOversized_;
+    // Ends the dropped line: hands its tail to the callback and forgets it.
+    void reportOversized(std::string_view lastPiece);
+    // Keeps the last `kOversizedTail` bytes of what is dropped.
+    void keepTail(std::string_view dropped);
+
+    std::function<void(std::string_view)> onOversized_;
+    std::string tail_; // the end of the line being dropped
     std::size_t longest_;
     bool keepLastLine_;
     std::string buffer_;

@@ -1,5 +1,7 @@
 #include "shell/AIToolBridge.h"
 
+#include "ai/StudioMCPServer.h"
+
 #include "model/NativeLibraryModel.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellLaunch.h"
@@ -110,9 +112,12 @@ AIToolBridge::AIToolBridge(NativeWindowController& window, std::function<StudioA
     , panel_(panel) {}
 
 Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::json arguments) {
-    StudioAIController* studio = window_ && studio_ ? studio_() : nullptr;
-    if (!window_ || !window_->model().studioBetaEnabled() || !studio) {
+    if (!window_ || !window_->model().studioBetaEnabled()) {
         co_return studioMCPToolResult(kUnavailable, true);
+    }
+    StudioAIController* studio = studio_ ? studio_() : nullptr;
+    if (studio == nullptr) {
+        co_return studioMCPToolResult(kStudioMCPNoStudio, true);
     }
     if (window_->screen() != QStringLiteral("studio")) {
         window_->showScreen(QStringLiteral("studio"));
@@ -133,7 +138,12 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
     if (std::find(readOnly.begin(), readOnly.end(), name) == readOnly.end()) {
         studio->ensureAICheckpoint();
     }
+    ++callsRunning_;
     nlohmann::json result = co_await studio->runAITool(name, arguments);
+    if (--callsRunning_ == 0 && recycleWaiting_) {
+        recycleWaiting_ = false;
+        recycleStudioPage();
+    }
     // The page may have been rebuilt while the tool ran: ask again.
     studio = window_ && studio_ ? studio_() : nullptr;
     const bool changed = studio && studio->aiChangedSound();
@@ -197,6 +207,11 @@ void AIToolBridge::feedbackNotify(const std::string& message, bool succeeded) {
 
 void AIToolBridge::recycleStudioPage() {
     if (!window_ || window_->screen() == QStringLiteral("studio")) {
+        return;
+    }
+    // A tool running on the page (a question waiting for the person) holds it: it goes once the call ends.
+    if (callsRunning_ > 0) {
+        recycleWaiting_ = true;
         return;
     }
     if (auto* studio = dynamic_cast<StudioPage*>(window_->page(QStringLiteral("studio")))) {

@@ -89,7 +89,8 @@ public:
     void undoAIChanges();
     void keepAIChanges();
     void feedbackNotify(const std::string& message, bool succeeded);
-    // After a Studio tab closed (`proceeded`): rebuilds the Studio page unless Studio shows again.
+    // After a Studio tab closed (`proceeded`): rebuilds the Studio page unless Studio shows again. While a
+    // tool call runs on the page, the rebuild waits for its end.
     void recycleStudioPage();
     // Makes the Studio page anew and installs its hooks again (the window's page setup).
     std::function<void()> rebuildStudioPage;
@@ -103,6 +104,8 @@ private:
     std::function<StudioAIController*()> studio_;
     AIPanel& panel_;
     int memoryReturns_ = 0;
+    int callsRunning_ = 0;        // tool calls awaiting the Studio page
+    bool recycleWaiting_ = false; // the page's rebuild waits for them
     TimerHandle memoryReturn_;
 };
 

@@ -15,9 +15,16 @@ Task<nlohmann::json> studioAIWithoutHost() {
 } // namespace
 
 void StudioAIAdapter::ensureAICheckpoint() {
-    if (host_ != nullptr) {
-        zav::ensureAICheckpoint(*host_);
+    if (host_ == nullptr) {
+        return;
     }
+    // With no sound open the call will start one: start it now, so that the checkpoint is that new sound
+    // and Undo AI Changes takes back this call too (a checkpoint of the sound left behind would count for
+    // nothing, and the next call's would already hold this call's change).
+    if (!host_->composed()) {
+        host_->startNewSound();
+    }
+    zav::ensureAICheckpoint(*host_);
 }
 
 Task<nlohmann::json> StudioAIAdapter::runAITool(std::string name, nlohmann::json arguments) {

@@ -1,5 +1,6 @@
 #include "ai/StudioAIProject.h"
 #include "ai/StudioMCPJSON.h"
+#include "ai/StudioMCPTools.h"
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
 #include "studio/model/StudioInstrumentInfo.h"
@@ -149,6 +150,31 @@ TEST(StudioAIProject, theReferenceVideoIsListedOnItsOwnTimeWithoutItsPath) {
     EXPECT_EQ(studioMCPJSONData(replyJSON(host, "get_project").at("video")),
               R"({"analysed":true,"cuts":[2],"fps":25,"has_sound":true,"hits":[3.25],"name":"Trailer",)"
               R"("seconds":12,"starts_at":1.5})");
+}
+
+TEST(StudioAIListings, everyGroupTheToolDescriptionNamesListsBlocks) {
+    std::string description;
+    for (const json& tool : studioMCPTools()) {
+        if (tool.at("name") == "list_blocks") {
+            description = tool.at("description").get<std::string>();
+        }
+    }
+    const std::string lead = "by group: ";
+    const auto from = description.find(lead);
+    const auto to = description.find(". ", from);
+    ASSERT_NE(from, std::string::npos) << description;
+    ASSERT_NE(to, std::string::npos) << description;
+    const std::string list = description.substr(from + lead.size(), to - from - lead.size());
+    FakeStudioAIHost host;
+    std::size_t named = 0;
+    for (std::size_t start = 0; start <= list.size();) {
+        const auto end = std::min(list.find(", ", start), list.size());
+        const std::string group = list.substr(start, end - start);
+        EXPECT_FALSE(replyJSON(host, "list_blocks", {{"group", group}}).at("blocks").empty()) << group;
+        ++named;
+        start = end + 2;
+    }
+    EXPECT_EQ(named, allSections().size());
 }
 
 TEST(StudioAIListings, blocksByGroupTextInCatalogueOrder) {

@@ -79,5 +79,56 @@ TEST(StudioMCPJSON, aLineIsReadOnlyWhenItIsAJsonObjectWithinTheNestingLimit) {
     EXPECT_EQ((*read)["id"], 1.5);
 }
 
+TEST(StudioMCPJSON, aNumberNoDoubleHoldsIsReadAsNullAndTheRestAsGiven) {
+    struct Case {
+        std::string line;
+        nlohmann::json expected;
+    };
+    const std::string huge = "1" + std::string(400, '0');
+    const std::vector<Case> cases = {
+        {R"({"id":3,"params":{"arguments":{"bpm":1e309}}})",
+         {{"id", 3}, {"params", {{"arguments", {{"bpm", nullptr}}}}}}},
+        {R"({"id":4,"a":[-1E+400, 2.5, "1e309"]})", {{"id", 4}, {"a", {nullptr, 2.5, "1e309"}}}},
+        {R"({"id":5,"a":)" + huge + R"(,"b":"x\"1e999"})", {{"id", 5}, {"a", nullptr}, {"b", "x\"1e999"}}},
+        // Underflow reads as zero, as the parser reads it anyway.
+        {R"({"id":6,"a":1e-400})", {{"id", 6}, {"a", 0.0}}},
+    };
+    for (const Case& c : cases) {
+        const auto read = parseStudioMCPLine(c.line);
+        ASSERT_TRUE(read) << c.line.substr(0, 80);
+        EXPECT_EQ(*read, c.expected) << c.line.substr(0, 80);
+    }
+    // Still not JSON once the number is set aside.
+    EXPECT_FALSE(parseStudioMCPLine(R"({"a":1e309,})"));
+    EXPECT_FALSE(parseStudioMCPLine(R"([1e309])"));
+}
+
+TEST(StudioMCPJSON, theIdOfAnUnreadLineIsTakenFromItsLastMemberOnly) {
+    struct Case {
+        std::string end;
+        std::optional<nlohmann::json> id;
+    };
+    const std::vector<Case> cases = {
+        {R"(xxxx"}},"jsonrpc":"2.0","id":7})", 7},
+        {R"(xxxx"}},"jsonrpc":"2.0","id" : 7 }  )"
+         "\r\n",
+         7},
+        {R"(x"}},"id":"a-b \"c\""})", "a-b \"c\""},
+        {R"({"id":-2.5})", -2.5},
+        {R"(x"}},"id":7,"method":"ping"})", std::nullopt},
+        {R"(x"}},"jsonrpc":"2.0","xid":7})", std::nullopt},
+        {R"(x"}},"id":null})", std::nullopt},
+        {R"(x"}},"id":[7]})", std::nullopt},
+        {R"(x"}},"id":1e309})", std::nullopt},
+        {R"(x"}},"pad":"\",\"id\":9})", std::nullopt},
+        {R"(xxxxxxxx)", std::nullopt},
+        {R"(7})", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trailingStudioMCPRequestID(c.end), c.id) << c.end;
+    }
+}
+
 } // namespace
 } // namespace zav

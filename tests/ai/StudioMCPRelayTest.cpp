@@ -175,6 +175,45 @@ TEST_F(StudioMCPRelayTest, aLineOverTheLengthCapIsAnsweredAsTooLargeAndTheNextOn
     EXPECT_EQ(output_, (std::vector<std::string>{tooLarge, "{\"id\":6,\"jsonrpc\":\"2.0\",\"result\":{}}\n", tooLarge}));
 }
 
+TEST_F(StudioMCPRelayTest, aRequestTheRelayWillNotReadIsAnsweredWithTheIdItEndsWith) {
+    // As the official client writes its requests: the id last.
+    std::string input = R"({"method":"tools/call","params":{"name":"x","arguments":{"pad":")";
+    input.append(9u * 1024 * 1024, 'x');
+    input += R"("}},"jsonrpc":"2.0","id":11})"
+             "\n";
+    input += R"({"method":"ping","params":{"a":)" + std::string(300, '[') + std::string(300, ']') +
+             R"(},"jsonrpc":"2.0","id":"twelve"})"
+             "\n";
+    std::size_t offset = 0;
+    output_.clear();
+    relay_.serve([&](char* into, std::size_t size) -> long {
+        const std::size_t count = std::min({size, std::size_t{50000}, input.size() - offset});
+        std::memcpy(into, input.data() + offset, count);
+        offset += count;
+        return static_cast<long>(count);
+    });
+    EXPECT_EQ(output_,
+              (std::vector<std::string>{
+                  R"({"error":{"code":-32600,"message":"Request too large"},"id":11,"jsonrpc":"2.0"})"
+                  "\n",
+                  R"({"error":{"code":-32600,"message":"Request too large"},"id":"twelve","jsonrpc":"2.0"})"
+                  "\n"}));
+}
+
+TEST_F(StudioMCPRelayTest, aNumberTooLargeForADoubleIsAnsweredAsAMissingValue) {
+    FakeStudioApplication application(folder_.path());
+    ASSERT_TRUE(application.start());
+    const auto lines = send(R"({"method":"tools/call","params":{"name":"set_tempo","arguments":{"bpm":1e309}},)"
+                            R"("jsonrpc":"2.0","id":4})");
+    ASSERT_EQ(lines.size(), 1u);
+    const json reply = json::parse(lines[0]);
+    EXPECT_EQ(reply["id"], 4);
+    const auto calls = callsOf(application);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back()["arguments"], (json{{"bpm", nullptr}}));
+    application.stop();
+}
+
 TEST_F(StudioMCPRelayTest, theHandshakeNegotiatesTheVersionAndGivesTheInstructionsOfTheMode) {
     struct Case {
         json protocolVersion;

@@ -13,7 +13,7 @@ const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
 const [relayProgram, fakeProgram] = process.argv.slice(2);
 const { Client, StdioClientTransport, McpError, EmptyResultSchema } = loadMcpClient();
 
-const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
+const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Connect Your AI…, then try again.";
 const clientTitle = 'ZAV test client with a title longer than sixty characters, cut';
 
 let passed = 0;
@@ -167,14 +167,12 @@ async function main() {
             big.onerror = error => { seen.push(String(error)); };
             await big.connect(transport);
             const started = Date.now();
-            // 9 MiB of arguments. The answer carries a null id (the relay did not read the request), which
-            // this client's message schema refuses (it takes a string or number id only): the answer
-            // reaches the client's error hook as an invalid id, and the request itself ends at the
-            // client's time-out.
+            // 9 MiB of arguments. The relay does not read the request, but this client writes its id last,
+            // so the answer carries that id and the call ends at once with the error (no time-out).
             await assert.rejects(big.callTool({ name: 'sound_status', arguments: { pad: 'x'.repeat(9 * 1024 * 1024) } },
-                                              undefined, { timeout: 4000 }));
-            assert.equal(seen.length, 1, seen.join('\n'));
-            assert.match(seen[0], /"path": \[\s*"id"\s*\]/);
+                                              undefined, { timeout: 60000 }),
+                                 error => error.code === -32600 && /Request too large/.test(error.message));
+            assert.equal(seen.length, 0, seen.join('\n'));
             assert.ok(Date.now() - started < 30000);
             await big.ping(); // still serving
             assert.equal((await big.listTools()).tools.length, 27);

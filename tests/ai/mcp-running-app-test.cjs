@@ -1,7 +1,10 @@
 'use strict';
-// Drives `zav-library --mcp` with the official MCP client against the running application (started by
-// running-ai-connection.sh with AI allowed): the greeting and every call travel relay → socket → the
-// application's server → its AI bridge and back.
+// The official MCP client drives `zav-library --mcp` against the running program's window: the relay, the
+// socket, the AI bridge and Studio's own page. Started by the running-program test
+// (NewcomerSession.theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt), which has opened a sound with a
+// 2 s reference video, waits for the question below and clicks "Bright", and afterwards checks the lanes
+// and presses Ctrl+Z. Every call must be answered by Studio: any gate or "isn't reachable" text fails.
+// The last line on standard output is "result: " and what the window must show, as JSON.
 //   node mcp-running-app-test.cjs <zav-library> <runtime folder>
 const assert = require('node:assert/strict');
 const { loadMcpClient } = require('./mcp-test-sdk.cjs');
@@ -9,60 +12,136 @@ const { loadMcpClient } = require('./mcp-test-sdk.cjs');
 const [relayProgram, runtime] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
 
-const unreachable = "ZAV Vorlek isn't reachable. Open it and turn on Settings ▸ Your AI ▸ Let your AI work in Studio, then try again.";
-// The bridge's answer while the window has no Studio session to work in.
-const noStudio = 'Studio is turned off in ZAV Vorlek (Settings ▸ General). Ask the person to turn it on.';
-const unknown = 'Unknown tool no_such_tool.';
+const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
+// Texts that mean Studio never saw the call.
+const gates = ["isn't reachable", 'Studio is turned off', 'Open Studio in ZAV Vorlek',
+               'The connection to ZAV Vorlek closed', 'Not built yet'];
+const askTimeout = 180000;
 
 function textOf(result) {
-    assert.equal(result.content.length, 1);
+    assert.ok(Array.isArray(result.content) && result.content.length >= 1, JSON.stringify(result));
     assert.equal(result.content[0].type, 'text');
     return result.content[0].text;
 }
 
 async function main() {
-    const transport = new StdioClientTransport({
-        command: relayProgram,
-        args: ['--mcp'],
-        env: { XDG_RUNTIME_DIR: runtime },
-        stderr: 'inherit',
-    });
+    const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
+                                                 env: { XDG_RUNTIME_DIR: runtime }, stderr: 'inherit' });
     const client = new Client({ name: 'zav-running-app-test', version: '1.0.0' });
     await client.connect(transport);
-    const tools = await client.listTools();
-    assert.equal(tools.tools.length, 27);
+    assert.equal((await client.listTools()).tools.length, 27);
 
-    const answer = await client.callTool({ name: 'no_such_tool', arguments: {} });
-    const text = textOf(answer);
-    assert.notEqual(text, unreachable, 'the relay reached the application');
-    assert.equal(answer.isError, true);
-    // With a Studio session the executor answers; without one the bridge's gate does.
-    assert.ok(text === unknown || text === noStudio, `an answer of the application: ${text}`);
-
-    const project = await client.callTool({ name: 'get_project', arguments: {} });
-    assert.notEqual(textOf(project), unreachable);
-
-    // With a Studio session the tools change the open sound: a block, its fields, an effect.
-    if (text === unknown) {
-        const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
-        const added = textOf(await client.callTool({ name: 'add_block', arguments: { block_id: 'tone', at: 0.5 } }));
-        assert.match(added, new RegExp(`^Added Tone at 0\\.50 s\\. Layer id: ${uuid}$`));
-        const layerId = added.slice(-36);
-        const set = await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, name: 'Soft', level: 0.5 } });
-        assert.equal(textOf(set), 'Updated Soft. Check it with describe_sound or check_mix.');
-        const effect = await client.callTool({ name: 'add_effect', arguments: { layer_id: layerId, effect: 'reverb' } });
-        assert.match(textOf(effect), new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
-        // The reading tools answer from the same sound.
-        const snapshot = JSON.parse(textOf(await client.callTool({ name: 'get_project', arguments: {} })));
-        assert.ok(snapshot.layers.some(layer => layer.layer_id === layerId && layer.name === 'Soft'));
-        const effects = JSON.parse(textOf(await client.callTool({ name: 'list_effects', arguments: {} })));
-        assert.equal(effects.effects.length, 18);
-        await client.callTool({ name: 'set_layer', arguments: { layer_id: layerId, muted: true } });
-        const check = JSON.parse(textOf(await client.callTool({ name: 'check_mix', arguments: {} })));
-        assert.ok(typeof check.seconds === 'number', 'check_mix answers with a length');
+    // One call through the relay: never a gate, and an error only where the test expects one.
+    async function call(name, args, { refused = false, options } = {}) {
+        const result = await client.callTool({ name, arguments: args }, undefined, options);
+        const text = textOf(result);
+        for (const gate of gates) {
+            assert.ok(!text.includes(gate), `${name} was not answered by Studio: ${text}`);
+        }
+        assert.equal(result.isError, refused, `${name}: ${text}`);
+        console.log(`step: ${name} → ${text.slice(0, 160)}`);
+        return result;
     }
+    const json = async (name, args) => JSON.parse(textOf(await call(name, args)));
+
+    const project = await json('get_project', {});
+    assert.ok(Array.isArray(project.layers));
+    assert.ok(project.video, 'the sound shows its reference video');
+    assert.ok(Math.abs(project.video.seconds - 2) < 0.1, JSON.stringify(project.video));
+
+    const words = await json('search_library', { query: 'door WOOD' });
+    assert.equal(words.sounds.length, 1, JSON.stringify(words));
+    assert.match(words.sounds[0].name, /Door_Wood_Close/);
+    const doorID = words.sounds[0].sound_id;
+
+    const found = await json('find_sounds', { query: 'door closing' });
+    assert.ok(found.sounds.length > 0, 'the analysed library finds sounds by meaning');
+    assert.equal(typeof found.close_match, 'boolean');
+    assert.ok(found.note.length > 0);
+
+    const door = textOf(await call('add_library_sound', { sound_id: doorID, at: 0.5 }));
+    assert.match(door, new RegExp(`^Added .*Door_Wood_Close.* at 0\\.50 s\\. Layer id: ${uuid}$`));
+    const doorLayer = door.slice(-36);
+    const described = await json('describe_sound', { layer_id: doorLayer });
+    assert.ok(described.seconds > 1, JSON.stringify(described));
+    assert.ok(Array.isArray(described.hits_in_sound));
+
+    const tone = textOf(await call('add_block', { block_id: 'tone', at: 1 }));
+    assert.match(tone, new RegExp(`^Added Tone at 1\\.00 s\\. Layer id: ${uuid}$`));
+    const toneLayer = tone.slice(-36);
+    assert.equal(textOf(await call('set_layer', { layer_id: toneLayer, name: 'Soft', level: 0.5 })),
+                 'Updated Soft. Check it with describe_sound or check_mix.');
+    assert.match(textOf(await call('add_effect', { layer_id: toneLayer, effect: 'reverb' })),
+                 new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
+    assert.equal(textOf(await call('set_tempo', { bpm: 96 })), 'Tempo is 96 BPM.');
+    assert.equal(textOf(await call('add_markers', { times: [0.25, 1.75], names: ['Door', 'Tone'] })),
+                 'Added 2 markers.');
+
+    const check = await json('check_mix', {});
+    assert.ok(check.seconds > 1, JSON.stringify(check));
+
+    const frames = await call('video_frames', { times: [0, 1] });
+    assert.equal(textOf(frames), 'Frames at 0.00 s, 1.00 s of the video (it starts at 0.00 s in the sound).');
+    assert.equal(frames.content.length, 3);
+    for (const picture of frames.content.slice(1)) {
+        assert.equal(picture.type, 'image');
+        assert.equal(picture.mimeType, 'image/jpeg');
+        assert.ok(Buffer.from(picture.data, 'base64').length > 100);
+    }
+
+    assert.equal(textOf(await call('play', { from: 0 })), 'Playing from 0.00 s.');
+    assert.equal(textOf(await call('play', { stop: true })), 'Stopped.');
+    assert.equal(textOf(await call('show_plan', { steps: ['Listen', 'Add a door', 'Mix'] })),
+                 "The plan is on the person's screen. Mark each step with step as you go.");
+    assert.equal(textOf(await call('step', { index: 1, status: 'done' })), 'Noted.');
+    console.log('ask: Dark or bright?');
+    assert.equal(textOf(await call('ask_user', { question: 'Dark or bright?', choices: ['Dark', 'Bright'] },
+                                   { options: { timeout: askTimeout } })),
+                 'The person answered: Bright');
+
+    // Hostile calls: each refused with its sentence, the sound as it was, the window still answering.
+    const before = textOf(await call('get_project', {}));
+    const long = 'x'.repeat(10000);
+    const unknownLayer = '0F8FAD5B-D9CB-469F-A165-70867728950E';
+    const hostile = [
+        ['add_block', { block_id: 42, at: 'soon' }, 'No block with that id. Use list_blocks.'],
+        ['add_block', {}, 'No block with that id. Use list_blocks.'],
+        ['add_block', { block_id: long, at: 1e308 }, 'No block with that id. Use list_blocks.'],
+        ['set_layer', { layer_id: unknownLayer, level: 1e308 }, 'No layer with that id. Use get_project.'],
+        ['set_layer', { layer_id: long, name: long }, 'No layer with that id. Use get_project.'],
+        ['set_layer', { layer_id: [toneLayer], level: 0 }, 'No layer with that id. Use get_project.'],
+        ['remove_layer', { layer_id: -1e308 }, 'No layer with that id. Use get_project.'],
+        ['duplicate_layer', { layer_id: 'NaN', at: 'Infinity' }, 'No layer with that id. Use get_project.'],
+        ['add_effect', { layer_id: toneLayer, effect: long }, 'No such effect. Use list_effects.'],
+        ['add_effect', { layer_id: unknownLayer, effect: 'reverb' }, 'No layer with that id. Use get_project.'],
+        ['set_tempo', { bpm: 'NaN' }, 'Give bpm.'],
+        ['set_tempo', {}, 'Give bpm.'],
+        ['add_library_sound', { sound_id: long, at: 0 }, null],
+        ['describe_sound', { sound_id: 7, layer_id: null }, 'Give sound_id (from find_sounds) or layer_id (from get_project).'],
+        ['find_sounds', { query: '   \n ' }, 'Describe the sound you need, e.g. "short metallic impact" or "soft airy whoosh".'],
+        ['Add_Block', { block_id: 'tone' }, 'Unknown tool Add_Block.'],
+        ['add_instrument', { instrument_id: long, at: 0, notes: [{ pitch: 1e308, start: -1e308, length: 'x' }] }, null],
+        ['set_notes', { layer_id: toneLayer, notes: [{ pitch: 60, start: 0, length: 0.5 }] }, null],
+        ['set_effect', { layer_id: toneLayer, effect_id: long, settings: { mix: 1e308 } }, null],
+        ['remove_effect', { layer_id: toneLayer, effect_id: unknownLayer }, null],
+        ['try_another', { layer_id: doorLayer }, null],
+        ['set_mix', { match_loudness: 'loud' }, null],
+        ['ask_user', { question: '' }, 'Give the question.'],
+    ];
+    for (const [name, args, expected] of hostile) {
+        const text = textOf(await call(name, args, { refused: true }));
+        assert.ok(text.length > 0 && text.length < 300, `${name}: a clear sentence`);
+        if (expected !== null) {
+            assert.equal(text, expected, name);
+        }
+    }
+    // Unreadable times are no refusal: nothing is added, and the sound stays as it was.
+    assert.equal(textOf(await call('add_markers', { times: ['soon', null, {}], names: [long] })), 'Added 0 markers.');
+    assert.equal(textOf(await call('get_project', {})), before, 'the hostile calls changed nothing');
+    await client.ping();
+
     await client.close();
-    console.log(`the running application answered: ${text}`);
+    console.log('result: ' + JSON.stringify({ doorLayer, toneLayer, markers: [0.25, 1.75], tempo: 96 }));
 }
 
 main().catch((error) => {

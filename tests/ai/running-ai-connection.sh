@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program headless with AI allowed in a private runtime folder, waits for its AI
-# socket, runs the MCP client test against it through `zav-library --mcp`, then ends the program with
-# SIGTERM: it must end by itself with status 0, remove its socket and token and keep the mode file.
-# Skipped (77) when node or the MCP client package is missing.
-# Usage: running-ai-connection.sh <zav-library> <mcp-running-app-test.cjs>
+# socket, runs the MCP client test against it through `zav-library --mcp` (its calls must reach Studio),
+# then ends the program with SIGTERM: it must end by itself with status 0, remove its socket and token
+# and keep the mode file. Skipped (77) when node or the MCP client package is missing.
+# Usage: running-ai-connection.sh <zav-library> <mcp-running-program-test.cjs>
 set -euo pipefail
 program="$1"
 client="$2"

@@ -50,6 +50,11 @@ void setPrivateHome(const std::filesystem::path& home) {
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+    // The sockets (single instance, the AI connection) in a runtime folder of this run alone.
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
 }
 
 } // namespace

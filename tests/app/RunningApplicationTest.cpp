@@ -1,4 +1,7 @@
 #include "RunningApplication.h"
+#include "studio/views/timeline/NativeStudioLane.h"
+#include "studio/page/StudioTimelineWidgets.h"
+#include "platform/ChildProcess.h"
 #include "QtTestSupport.h"
 #include "TestAudioSink.h"
 
@@ -1810,6 +1813,152 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     EXPECT_TRUE(running.waitFor([&] { return !content.isVisible(); }, std::chrono::seconds(20)));
     adapter->clientDisconnected();
     EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Not connected"));
+    running.settle();
+}
+
+// The AI works in the running program: the person allows it in the Allow sheet and gives the open sound a
+// reference video; the official MCP client then drives `zav-library --mcp` through the whole sequence of
+// tools (tests/ai/mcp-running-app-test.cjs, which fails on any gate text), the person answers its question
+// with a click, the timeline shows the AI's layers, one Ctrl+Z takes back its last change, and the panel's
+// Undo AI Changes puts the sound back as it was before the AI began.
+TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
+    RunningApplication& running = app();
+    running.settle();
+    const char* script = std::getenv("ZAV_MCP_RUNNING_TEST");
+    const char* program = std::getenv("ZAV_LIBRARY_PROGRAM");
+    const char* npm = std::getenv("ZAV_NPM_PREFIX");
+    ASSERT_TRUE(script != nullptr && program != nullptr && npm != nullptr) << "the build sets them for this test";
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    running.window().showScreen(QStringLiteral("studio"));
+    auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studioPage, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; },
+                                std::chrono::seconds(30)))
+        << "the previous step left a sound open in the editor";
+    StudioPageSession& studio = studioPage->session();
+
+    // The person allows the AI: Allow… and, after the sheet's countdown, the confirming Allow.
+    studioPage->showConnectAISheet();
+    NativeConnectAISheet* sheet = NativeConnectAISheet::current();
+    ASSERT_NE(sheet, nullptr);
+    running.click(sheet->primaryButton());
+    ASSERT_TRUE(running.waitFor([&] {
+        NativeButton* allow = sheet->allowButton();
+        return allow != nullptr && allow->isVisible() && allow->isEnabled();
+    }, std::chrono::seconds(20)));
+    running.click(*sheet->allowButton());
+    const std::filesystem::path runtime = running.home() / "runtime";
+    ASSERT_TRUE(running.waitFor([&] { return std::filesystem::exists(runtime / "zav-mcp.sock"); },
+                                std::chrono::seconds(20)));
+    if (NativeConnectAISheet* open = NativeConnectAISheet::current()) {
+        open->closeSheet();
+    }
+
+    // A 2 s reference video, chosen in the Video pill's panel.
+    const std::filesystem::path movie = running.home() / "Reference.mp4";
+    ASSERT_TRUE(runChildProcess("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           "testsrc=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", "-pix_fmt",
+                                           "yuv420p", movie.string()})
+                    .succeeded());
+    running.prompts().movie = movie;
+    studioPage->chooseReferenceVideo();
+    ASSERT_TRUE(running.waitFor([&] { return studio.mix().video && studio.videoLane().preview->file(); },
+                                std::chrono::seconds(30)));
+    StudioAIPanelAdapter* adapter = StudioAIPanelAdapter::current();
+    ASSERT_NE(adapter, nullptr);
+    NativeAIPanelContent& content = adapter->views()->content();
+    const int streamBefore = content.streamCount();
+    const std::vector<double> markersBefore = studio.mix().markers;
+    const StudioMix beforeAI = studio.mix();
+    // The replies give times in the person's units: seconds here.
+    studio.chooseTimeUnits(std::nullopt);
+
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZAV_NPM_PREFIX"), QString::fromLocal8Bit(npm));
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral("node"), {QString::fromLocal8Bit(script), QString::fromLocal8Bit(program),
+                                          QString::fromStdString(runtime.string())});
+    ASSERT_TRUE(client.waitForStarted(20000)) << "node runs the official MCP client";
+    QByteArray output;
+    QByteArray errors;
+    const auto collect = [&] {
+        output += client.readAllStandardOutput();
+        errors += client.readAllStandardError();
+    };
+    const auto ended = [&] {
+        collect();
+        return client.state() == QProcess::NotRunning;
+    };
+    // The AI's question, answered with a click on a choice.
+    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible() || ended(); }, std::chrono::seconds(170)));
+    ASSERT_TRUE(content.questionCard().isVisible()) << output.toStdString() << errors.toStdString();
+    const auto choices = content.questionChoices().findChildren<NativeStudioPill*>(QStringLiteral("aiQuestionChoice"));
+    ASSERT_EQ(choices.size(), 2);
+    running.click(*choices[1]);
+    ASSERT_TRUE(running.waitFor(ended, std::chrono::seconds(170))) << output.toStdString();
+    ASSERT_EQ(client.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(client.exitCode(), 0) << output.toStdString() << errors.toStdString();
+    const QByteArray marker("result: ");
+    const qsizetype at = output.lastIndexOf(marker);
+    ASSERT_GE(at, 0) << output.toStdString();
+    const nlohmann::json result = nlohmann::json::parse(output.mid(at + marker.size()).trimmed().toStdString());
+    const std::string door = result.at("doorLayer");
+    const std::string tone = result.at("toneLayer");
+
+    // The window shows the AI's layers: a lane for each layer of the sound, the AI's among them.
+    const auto laneIDs = [&] {
+        std::vector<std::string> ids;
+        for (const auto& lane : studioPage->timeline().laneViews) {
+            if (lane && lane->isVisible()) {
+                ids.push_back(lane->item().id);
+            }
+        }
+        return ids;
+    };
+    std::vector<std::string> layerIDs;
+    for (const StudioLayer& layer : studio.mix().layers) {
+        layerIDs.push_back(layer.id);
+    }
+    ASSERT_TRUE(running.waitFor([&] { return laneIDs() == layerIDs; }, std::chrono::seconds(20)));
+    EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), door), layerIDs.end());
+    EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), tone), layerIDs.end());
+    EXPECT_EQ(studio.mix().tempo, 96);
+    // The panel showed who connected and the steps as they came.
+    EXPECT_TRUE(content.nameLabel().text().contains(QStringLiteral("running"), Qt::CaseInsensitive))
+        << content.nameLabel().text().toStdString();
+    EXPECT_GT(content.streamCount(), streamBefore);
+
+    // One Ctrl+Z takes back the AI's last change (its markers), and only that.
+    QWidget* canvas = control(QStringLiteral("studioCanvas"));
+    ASSERT_NE(canvas, nullptr);
+    test::showActive(running.mainWindow());
+    canvas->setFocus(Qt::OtherFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(running.waitFor([&] { return studio.mix().markers == markersBefore; }, std::chrono::seconds(10)))
+        << studio.mix().markers.size() << " markers";
+    EXPECT_EQ(studio.mix().tempo, 96);
+    EXPECT_EQ(studio.mix().layers.size(), layerIDs.size());
+
+    // The panel's Undo AI Changes puts the sound back as it was before the AI's first change.
+    ASSERT_TRUE(content.undoPill().isVisible());
+    running.click(content.undoPill());
+    EXPECT_TRUE(running.waitFor([&] { return studio.mix().layers == beforeAI.layers; }, std::chrono::seconds(10)));
+    EXPECT_EQ(studio.mix().tempo, beforeAI.tempo);
+    EXPECT_EQ(studio.mix().markers, beforeAI.markers);
+    EXPECT_FALSE(content.decision().isVisible());
+    EXPECT_TRUE(running.waitFor([&] {
+        std::vector<std::string> ids;
+        for (const StudioLayer& layer : studio.mix().layers) {
+            ids.push_back(layer.id);
+        }
+        return laneIDs() == ids;
+    }, std::chrono::seconds(10)));
     running.settle();
 }
 

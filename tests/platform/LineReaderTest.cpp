@@ -75,18 +75,27 @@ TEST(LineReader, eachTooLongLineIsReportedOnceWhenItEnds) {
         std::vector<std::string> seen; // lines and "!" for each report, in order
     };
     const Case cases[] = {
-        {{"ok\n" + std::string(10, 'x'), std::string(10, 'y') + "\nafter\n"}, true, {"ok", "!", "after"}},
+        // Each report carries the dropped line's end, across the chunks it came in.
+        {{"ok\n" + std::string(10, 'x'), std::string(10, 'y') + "\nafter\n"},
+         true,
+         {"ok", "!" + std::string(10, 'x') + std::string(10, 'y'), "after"}},
         // One byte over the limit, line feed in the same chunk: still too long.
-        {{"123456789\n12345678\n"}, true, {"!", "12345678"}},
-        {{std::string(20, 'a') + "\n" + std::string(20, 'b') + "\n"}, true, {"!", "!"}},
-        {{"ok\n", std::string(50, 'z')}, true, {"ok", "!"}},
-        {{"ok\n", std::string(9, 'z')}, true, {"ok", "!"}},
+        {{"123456789\n12345678\n"}, true, {"!123456789", "12345678"}},
+        {{std::string(20, 'a') + "\n" + std::string(20, 'b') + "\n"},
+         true,
+         {"!" + std::string(20, 'a'), "!" + std::string(20, 'b')}},
+        {{"ok\n", std::string(50, 'z')}, true, {"ok", "!" + std::string(50, 'z')}},
+        {{"ok\n", std::string(9, 'z')}, true, {"ok", "!" + std::string(9, 'z')}},
         {{"ok\n", std::string(50, 'z')}, false, {"ok"}}, // an unfinished socket line is no request
+        // Only the last bytes are kept of a long line.
+        {{std::string(300, 'a'), std::string(200, 'b'), std::string(100, 'c') + "\nnext\n"},
+         true,
+         {"!" + std::string(156, 'b') + std::string(100, 'c'), "next"}},
     };
     for (const Case& c : cases) {
         LineReader reader(chunked(c.chunks), 8, c.keepLastLine);
         std::vector<std::string> seen;
-        reader.onOversizedLine([&seen] { seen.emplace_back("!"); });
+        reader.onOversizedLine([&seen](std::string_view tail) { seen.push_back("!" + std::string(tail)); });
         while (auto line = reader.next()) {
             seen.push_back(*line);
         }

@@ -1,6 +1,8 @@
 #include "ShellLifeFixture.h"
 #include "ai/StudioAIFrames.h"
 #include "ai/helpers/FakeStudioAIHost.h"
+#include "platform/ManualMainQueue.h"
+#include "shell/StudioAIAdapter.h"
 
 namespace zav {
 namespace {
@@ -29,11 +31,34 @@ TEST_F(AIToolBridgeTest, withStudioOffEveryCallIsRefusedAndNothingChanges) {
     }
     EXPECT_EQ(controller->screen(), "explorer");
     EXPECT_TRUE(studio.ran.empty());
-    // No Studio page answers the same.
-    closeLife();
+}
+
+TEST_F(AIToolBridgeTest, withStudioOnButNoStudioPageTheAIIsAskedToOpenStudio) {
     studioPresent = false;
-    WorkspaceLife& again = openLife();
-    EXPECT_EQ(call(again, "add_layer")["isError"], true);
+    WorkspaceLife& life = openLife();
+    for (const char* tool : {"_hello", "add_block", "get_project"}) {
+        EXPECT_EQ(call(life, tool), studioMCPToolResult("Open Studio in ZAV Vorlek, then try again.", true)) << tool;
+    }
+    EXPECT_TRUE(panel->connected.empty());
+}
+
+TEST(StudioAIAdapter, aFirstChangingCallWithNoSoundOpenIsTakenBackByUndoAIChanges) {
+    testing::FakeStudioAIHost host;
+    host.isComposed = false;
+    StudioAIAdapter adapter;
+    adapter.setHost(host);
+    adapter.ensureAICheckpoint();
+    EXPECT_EQ(host.newSounds, 1);
+    ManualMainQueue queue;
+    Job<nlohmann::json> job = spawn(queue, adapter.runAITool("add_block", {{"block_id", "tone"}, {"at", 0}}));
+    ASSERT_TRUE(queue.runUntil([&job] { return job.isDone(); }));
+    EXPECT_EQ(job.result()["isError"], false);
+    EXPECT_EQ(host.newSounds, 1) << "the call works on the sound its checkpoint holds";
+    ASSERT_EQ(host.open.layers.size(), 1u);
+    EXPECT_TRUE(adapter.aiChangedSound());
+    adapter.revertAIChanges();
+    EXPECT_TRUE(host.open.layers.empty());
+    EXPECT_EQ(host.open.name, "Untitled");
 }
 
 TEST_F(AIToolBridgeTest, theGreetingNamesTheClientAndShowsStudio) {
@@ -154,6 +179,21 @@ TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShow
     EXPECT_EQ(life.ai.memoryReturns(), 0);
     queue.advance(0.6);
     EXPECT_EQ(life.ai.memoryReturns(), 1);
+}
+
+TEST_F(AIToolBridgeTest, aStudioTabClosedWhileAToolRunsRebuildsThePageOnlyAfterTheCall) {
+    WorkspaceLife& life = openLife();
+    int rebuilds = 0;
+    life.ai.rebuildStudioPage = [&] { ++rebuilds; };
+    int rebuildsDuringCall = -1;
+    studio.whileRunning = [&] {
+        controller->showScreen("explorer");
+        life.ai.recycleStudioPage();
+        rebuildsDuringCall = rebuilds;
+    };
+    EXPECT_EQ(call(life, "ask_user")["isError"], false);
+    EXPECT_EQ(rebuildsDuringCall, 0) << "the page the call works on stays";
+    EXPECT_EQ(rebuilds, 1) << "and is made anew once the call ended";
 }
 
 TEST_F(AIToolBridgeTest, closingStudiosLastTabMakesItsPageAnew) {

@@ -134,8 +134,13 @@ public:
     void ensureAICheckpoint() override { ++checkpoints; }
     Task<nlohmann::json> runAITool(std::string name, nlohmann::json) override {
         ran.push_back(name);
+        if (whileRunning) {
+            whileRunning();
+        }
         co_return nextResult;
     }
+    // Runs inside each call, while the bridge awaits it.
+    std::function<void()> whileRunning;
     bool aiChangedSound() const override { return changed; }
     void revertAIChanges() override { ++reverts; }
     void clearAICheckpoint() override { ++clears; }

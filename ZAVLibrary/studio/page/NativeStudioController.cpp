@@ -11,6 +11,7 @@
 #include "platform/Executor.h"
 #include "storage/library/LibraryStore.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioPageAIHost.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/LibraryModelStudioPort.h"
@@ -82,6 +83,7 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
         applyPreviewChange(change);
         applyStoredSoundsChange(change);
     });
+    aiHost_ = std::make_unique<StudioPageAIHost>(*this, *session_, model);
     makeOutput();
     send_ = std::make_unique<StudioSessionSend>(*session_, services_.mainQueue, services_.background, sendServices());
 }
@@ -174,6 +176,10 @@ void NativeStudioController::redo() {
     if (canRedo()) {
         session_->redo();
     }
+}
+
+StudioAIHost* NativeStudioController::aiHost() {
+    return aiHost_.get();
 }
 
 // ---- Building

@@ -64,6 +64,7 @@ struct StudioRecovered;
 class NativeStudioSourcesColumn;
 class NativeStudioTile;
 class NativeStudioWrap;
+class StudioPageAIHost;
 class StudioPageSession;
 class StudioTilePeaks;
 class StudioTimeUnits;
@@ -367,6 +368,8 @@ public:
     QWidget* aiPanelOverlayHost() override { return root_.get(); }
     void showAIPanelDock(bool show) override { showAIDock(show); }
     void playLayerForAI(const std::string& layerID) override;
+    // The AI's tools work on this page for as long as it lives.
+    StudioAIHost* aiHost() override;
     const StudioPreviewWidgets& previewWidgets() const { return *preview_; }
 
     // ---- The AI's checkpoint, as the AI connection asks the page
@@ -516,6 +519,7 @@ private:
     Services services_;
     std::unique_ptr<LibraryModelStudioPort> port_;
     std::unique_ptr<StudioPageSession> session_;
+    std::unique_ptr<StudioPageAIHost> aiHost_;
     std::unique_ptr<StudioStartPieces> pieces_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // the session's observer lives with this
 

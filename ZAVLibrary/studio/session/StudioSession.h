@@ -736,6 +736,12 @@ public:
     // changed, or another sound open, only drops the checkpoint.
     void revertAIChanges();
     void clearAICheckpoint() { history_.aiCheckpoint.reset(); }
+    // The AI connection keeps its own checkpoint (none drops it); it counts only for the sound it holds.
+    void setAICheckpoint(std::optional<StudioMix> checkpoint) { history_.aiCheckpoint = std::move(checkpoint); }
+    // The decoded audio a file-made layer plays, kept before the layer is added so its first render has it.
+    void setLayerSource(const std::string& layerID, StudioSource source) {
+        document_.sources[layerID] = std::move(source);
+    }
 
     // ---- The columns' stored widths
 

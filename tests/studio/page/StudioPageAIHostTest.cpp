@@ -1,0 +1,217 @@
+#include "StudioPageFixture.h"
+#include "TestSounds.h"
+
+#include "ai/StudioAIExecutor.h"
+#include "ai/StudioAIHost.h"
+#include "studio/model/StudioTimeUnits.h"
+#include "studio/page/StudioTimelineWidgets.h"
+#include "studio/views/timeline/NativeStudioLane.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The AI's tools on the real Studio page: the page's host, its session's history and the library model.
+namespace zav::testing {
+namespace {
+
+using nlohmann::json;
+
+class StudioPageAIHostTest : public StudioPageFixture {
+protected:
+    StudioAIHost& host() {
+        StudioAIHost* host = page->aiHost();
+        EXPECT_NE(host, nullptr);
+        return *host;
+    }
+
+    // One tool call to its end, renders and all; the bridge's checkpoint first for a changing tool.
+    json call(const std::string& name, json arguments = json::object()) {
+        const StudioAIToolEntry* tool = findStudioAITool(name);
+        if (tool != nullptr && tool->changesSound) {
+            ensureAICheckpoint(host());
+        }
+        Job<json> job = spawn(queue, runAITool(host(), name, std::move(arguments)));
+        EXPECT_TRUE(queue.runUntil([&] {
+            drain();
+            return job.isDone();
+        }));
+        drain();
+        test::runPostedEvents();
+        return job.result();
+    }
+    static std::string text(const json& result) { return result.at("content").at(0).at("text"); }
+    static bool failed(const json& result) { return result.at("isError").get<bool>(); }
+
+    std::vector<std::string> laneIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& lane : page->timeline().laneViews) {
+            if (lane && !lane->isHidden()) {
+                ids.push_back(lane->item().id);
+            }
+        }
+        return ids;
+    }
+    std::vector<std::string> layerIDs() const {
+        std::vector<std::string> ids;
+        for (const StudioLayer& layer : page->session().mix().layers) {
+            ids.push_back(layer.id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(StudioPageAIHostTest, thePageIsTheAIsHostFromItsMakingAndAFirstCallOnTheStartPageStartsAnUntitledSound) {
+    NativeStudioController& studio = make();
+    EXPECT_NE(studio.aiHost(), nullptr) << "before the page is even built";
+    EXPECT_FALSE(host().composed());
+    shown();
+    EXPECT_FALSE(studio.startPage()->isHidden());
+    EXPECT_FALSE(host().composed()) << "the start page shows: no sound is open";
+
+    const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.5}});
+    ASSERT_FALSE(failed(added)) << text(added);
+    const std::string at = StudioTimeUnits::formatTime(true, page->session().document().unitsRate, 0.5);
+    EXPECT_TRUE(text(added).starts_with("Added Tone at " + at + ". Layer id: ")) << text(added);
+    EXPECT_FALSE(studio.editPage()->isHidden()) << "the editor shows the new sound";
+    EXPECT_TRUE(host().composed());
+    EXPECT_TRUE(studio.session().mix().name.starts_with("Untitled")) << studio.session().mix().name;
+    ASSERT_EQ(studio.session().mix().layers.size(), 1u);
+    EXPECT_EQ(laneIDs(), layerIDs()) << "the timeline shows the AI's layer";
+    EXPECT_FALSE(studio.session().renderWork().renders.empty()) << "the layer was rendered";
+
+    // A second call works on the same sound; one undo takes back that call only.
+    ASSERT_FALSE(failed(call("add_block", {{"block_id", "tone"}, {"at", 1}})));
+    ASSERT_EQ(layerIDs().size(), 2u);
+    EXPECT_EQ(laneIDs(), layerIDs());
+    ASSERT_TRUE(studio.canUndo());
+    studio.undo();
+    drain();
+    test::runPostedEvents();
+    EXPECT_EQ(layerIDs().size(), 1u);
+    EXPECT_EQ(laneIDs(), layerIDs());
+}
+
+TEST_F(StudioPageAIHostTest, everyChangingCallIsOneUndoStepAndTheAIsUndoGoesBackToTheCheckpoint) {
+    shown();
+    openOneLayerSound();
+    const StudioMix opened = page->session().mix();
+    const std::string hum = opened.layers.at(0).id;
+    std::vector<StudioMix> states{opened};
+
+    const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.25}});
+    ASSERT_FALSE(failed(added)) << text(added);
+    const std::string tone = text(added).substr(text(added).size() - 36);
+    states.push_back(page->session().mix());
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"set_layer", {{"layer_id", tone}, {"name", "Soft"}, {"level", 0.5}, {"fade_in", 0.1}}},
+        {"add_effect", {{"layer_id", tone}, {"effect", "reverb"}}},
+        {"set_tempo", {{"bpm", 96}}},
+        {"add_markers", {{"times", {0.5, 1.5}}, {"names", {"Logo", "Door"}}}},
+        {"set_mix", {{"match_loudness", true}}},
+        {"duplicate_layer", {{"layer_id", tone}, {"at", 2}}},
+        {"remove_layer", {{"layer_id", hum}}},
+    };
+    for (const auto& [name, arguments] : calls) {
+        const json result = call(name, arguments);
+        ASSERT_FALSE(failed(result)) << name << ": " << text(result);
+        EXPECT_FALSE(page->session().mix() == states.back()) << name << " changed the sound";
+        states.push_back(page->session().mix());
+        EXPECT_EQ(laneIDs(), layerIDs()) << name;
+    }
+    EXPECT_EQ(page->session().mix().tempo, 96);
+    EXPECT_EQ(page->session().mix().markers, (std::vector<double>{0.5, 1.5}));
+    ASSERT_TRUE(page->session().aiCheckpoint());
+    EXPECT_EQ(*page->session().aiCheckpoint(), opened) << "the checkpoint is the sound before the first call";
+
+    // Undo walks back one call at a time.
+    for (std::size_t step = states.size() - 1; step > 0; --step) {
+        ASSERT_TRUE(page->canUndo()) << step;
+        page->undo();
+        drain();
+        EXPECT_EQ(page->session().mix(), states[step - 1]) << "undo " << states.size() - step;
+    }
+    // Redone, the AI's Undo puts back the sound before its first change as one more step.
+    while (page->canRedo()) {
+        page->redo();
+    }
+    drain();
+    ASSERT_EQ(page->session().mix(), states.back());
+    EXPECT_TRUE(aiChangedSound(host()));
+    host().revertAIChanges();
+    drain();
+    test::runPostedEvents();
+    EXPECT_EQ(page->session().mix(), opened);
+    EXPECT_EQ(laneIDs(), layerIDs());
+    EXPECT_FALSE(page->session().aiCheckpoint());
+    page->undo();
+    EXPECT_EQ(page->session().mix(), states.back()) << "the AI's Undo is itself undoable";
+}
+
+TEST_F(StudioPageAIHostTest, refusedCallsLeaveTheSoundAndItsHistoryAlone) {
+    shown();
+    openOneLayerSound();
+    const StudioMix opened = page->session().mix();
+    const json calls[] = {
+        {{"name", "set_layer"}, {"arguments", {{"layer_id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}, {"level", 1}}}},
+        {{"name", "set_layer"}, {"arguments", {{"layer_id", std::string(10000, 'x')}}}},
+        {{"name", "add_block"}, {"arguments", {{"block_id", 7}, {"at", "soon"}}}},
+        {{"name", "add_effect"}, {"arguments", {{"layer_id", opened.layers[0].id}, {"effect", std::string(10000, 'e')}}}},
+        {{"name", "set_tempo"}, {"arguments", {{"bpm", nullptr}}}},
+        {{"name", "add_library_sound"}, {"arguments", {{"sound_id", "nope"}}}},
+        {{"name", "Add_Block"}, {"arguments", json::object()}},
+    };
+    for (const json& c : calls) {
+        const json result = call(c["name"], c["arguments"]);
+        EXPECT_TRUE(failed(result)) << c.dump().substr(0, 120);
+        EXPECT_EQ(page->session().mix(), opened) << c.dump().substr(0, 120);
+    }
+    EXPECT_FALSE(page->canUndo());
+}
+
+TEST_F(StudioPageAIHostTest, theLibraryToolsAnswerFromTheModelsSoundsAndSayWhenTheFolderIsGone) {
+    ASSERT_TRUE(test_sounds::writeSound(folder / "library" / "Doors" / "Door slam.wav",
+                                        test_sounds::sine(1, 8000, 8000, 180, 0.6f), 8000,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(folder / "library" / "Rain.wav", test_sounds::sine(1, 16000, 8000, 440, 0.3f),
+                                        8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    LibrarySnapshot::Item door = itemAt("Doors/Door slam.wav");
+    door.id = "door-1";
+    LibrarySnapshot::Item rain = itemAt("Rain.wav");
+    rain.id = "rain-1";
+    model->content().setItems({rain, door});
+    shown();
+    openOneLayerSound();
+
+    const json found = json::parse(text(call("search_library", {{"query", "SLAM  door"}})));
+    ASSERT_EQ(found.at("sounds").size(), 1u) << found.dump();
+    EXPECT_EQ(found["sounds"][0].at("sound_id"), "door-1");
+
+    const json added = call("add_library_sound", {{"sound_id", "door-1"}, {"at", 1}});
+    ASSERT_FALSE(failed(added)) << text(added);
+    const std::string layer = text(added).substr(text(added).size() - 36);
+    ASSERT_EQ(page->session().mix().layers.size(), 2u);
+    EXPECT_TRUE(page->session().document().sources.contains(layer)) << "the file's audio is loaded for the layer";
+    EXPECT_EQ(laneIDs(), layerIDs());
+
+    const json sound = json::parse(text(call("describe_sound", {{"sound_id", "rain-1"}})));
+    EXPECT_NEAR(sound.at("seconds").get<double>(), 2.0, 0.05) << sound.dump();
+    const json layerSound = call("describe_sound", {{"layer_id", layer}});
+    ASSERT_FALSE(failed(layerSound)) << text(layerSound);
+    EXPECT_TRUE(json::parse(text(layerSound)).contains("hits_in_sound"));
+
+    // The library's folder is gone: the sound cannot be opened, and nothing changes.
+    std::filesystem::remove_all(folder / "library");
+    const StudioMix before = page->session().mix();
+    EXPECT_EQ(call("describe_sound", {{"sound_id", "rain-1"}}),
+              studioAIErrorReply("That sound couldn't be opened."));
+    EXPECT_TRUE(failed(call("add_library_sound", {{"sound_id", "rain-1"}, {"at", 0}})));
+    EXPECT_EQ(page->session().mix(), before);
+}
+
+} // namespace
+} // namespace zav::testing
