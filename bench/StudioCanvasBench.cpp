@@ -198,8 +198,10 @@ void BM_KeyDragStep32Layers(benchmark::State& state) {
         send(QEvent::MouseMove, start + QPointF(0, step < 20 ? -4.0 * step : -4.0 * (40 - step)), Qt::LeftButton);
         QApplication::processEvents();
     }
+    if (!mix.canvas.dragging()) {
+        state.SkipWithError("the press did not take the key");
+    }
     send(QEvent::MouseButtonRelease, start, Qt::NoButton);
-    state.counters["dragging"] = mix.canvas.dragging() ? 1 : 0;
     state.SetLabel(std::string(modeName(state.range(0))) + ", goal under 8 ms");
 }
 BENCHMARK(BM_KeyDragStep32Layers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
