@@ -259,18 +259,9 @@ double fraction(double value) {
 
 } // namespace
 
-PeakBarPicture PeakBarPicture::make(std::span<const PeakBarLayer> layers, const QRectF& area,
-                                    const QTransform& deviceTransform, const QRectF& limit) {
-    PeakBarPicture picture;
-    double grow = 0;
-    for (const PeakBarLayer& layer : layers) {
-        grow = std::max(grow, std::isfinite(layer.lineWidth) ? layer.lineWidth : 0.0);
-    }
-    QRectF logical = area.adjusted(-grow, -grow, grow, grow);
-    if (!limit.isNull()) {
-        logical = logical.intersected(limit);
-    }
-    if (layers.empty() || !(logical.width() > 0) || !(logical.height() > 0)) {
+PixelPicture PixelPicture::blank(const QRectF& logical, const QTransform& deviceTransform) {
+    PixelPicture picture;
+    if (!(logical.width() > 0) || !(logical.height() > 0)) {
         return picture;
     }
     // A rotated or sheared painter gets a picture at one pixel a point, drawn through its transform.
@@ -289,11 +280,49 @@ PeakBarPicture PeakBarPicture::make(std::span<const PeakBarLayer> layers, const 
     }
     picture.image_.fill(Qt::transparent);
     picture.transform_ = deviceTransform;
+    picture.pixelOrigin_ = QPoint(left, top);
     const QTransform back = device.inverted();
     picture.origin_ = back.map(QPointF(left, top));
     const QPointF end = back.map(QPointF(left + width, top + height));
     picture.size_ = QSizeF(end.x() - picture.origin_.x(), end.y() - picture.origin_.y());
+    return picture;
+}
 
+PixelPicture PixelPicture::drawn(const QRectF& area, const QTransform& deviceTransform,
+                                 const std::function<void(QPainter&)>& draw) {
+    PixelPicture picture = blank(area, deviceTransform);
+    if (picture.image_.isNull()) {
+        return picture;
+    }
+    const QTransform device = isSimple(deviceTransform) ? deviceTransform : QTransform();
+    QPainter painter(&picture.image_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(device * QTransform::fromTranslate(-picture.pixelOrigin_.x(), -picture.pixelOrigin_.y()));
+    draw(painter);
+    return picture;
+}
+
+PixelPicture PixelPicture::ofBars(std::span<const PeakBarLayer> layers, const QRectF& area,
+                                  const QTransform& deviceTransform, const QRectF& limit) {
+    double grow = 0;
+    for (const PeakBarLayer& layer : layers) {
+        grow = std::max(grow, std::isfinite(layer.lineWidth) ? layer.lineWidth : 0.0);
+    }
+    QRectF logical = area.adjusted(-grow, -grow, grow, grow);
+    if (!limit.isNull()) {
+        logical = logical.intersected(limit);
+    }
+    if (layers.empty()) {
+        return {};
+    }
+    PixelPicture picture = blank(logical, deviceTransform);
+    if (picture.image_.isNull()) {
+        return picture;
+    }
+    const QTransform device = isSimple(deviceTransform) ? deviceTransform : QTransform();
+    const int left = picture.pixelOrigin_.x();
+    const int top = picture.pixelOrigin_.y();
+    const int width = picture.image_.width();
     const double sx = device.m11();
     const double sy = device.m22();
     const double dx = device.dx() - left;
@@ -343,7 +372,7 @@ PeakBarPicture PeakBarPicture::make(std::span<const PeakBarLayer> layers, const 
     return picture;
 }
 
-bool PeakBarPicture::fits(const QTransform& deviceTransform) const {
+bool PixelPicture::fits(const QTransform& deviceTransform) const {
     if (image_.isNull()) {
         return false;
     }
@@ -357,8 +386,15 @@ bool PeakBarPicture::fits(const QTransform& deviceTransform) const {
            std::abs(fraction(deviceTransform.dy()) - fraction(transform_.dy())) < tolerance;
 }
 
-void PeakBarPicture::paint(QPainter& painter) const {
+void PixelPicture::paint(QPainter& painter, double opacity) const {
     if (image_.isNull()) {
+        return;
+    }
+    if (opacity < 1) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.drawImage(QRectF(origin_, size_), image_, QRectF(image_.rect()));
+        painter.restore();
         return;
     }
     painter.drawImage(QRectF(origin_, size_), image_, QRectF(image_.rect()));
@@ -369,7 +405,7 @@ void paintPeakBars(QPainter& painter, std::span<const PeakBarLayer> layers, cons
     if (painter.hasClipping() && limit.isEmpty()) {
         return;
     }
-    PeakBarPicture::make(layers, area, painter.deviceTransform(), limit).paint(painter);
+    PixelPicture::ofBars(layers, area, painter.deviceTransform(), limit).paint(painter);
 }
 
 } // namespace zav

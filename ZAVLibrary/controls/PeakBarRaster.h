@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QTransform>
 
+#include <functional>
 #include <span>
 
 class QPainter;
@@ -36,30 +38,38 @@ struct PeakBarLayer {
     QColor colour;
 };
 
-// A picture of bar layers for painters of one device transform: an image placed on whole device
-// pixels, so that painting it is a plain blit. Layers are composited in order (source-over) with
-// edges antialiased by their coverage of each pixel.
-class PeakBarPicture {
+// A picture for painters of one device transform: an image placed on whole device pixels, so that
+// painting it is a plain blit.
+class PixelPicture {
 public:
-    PeakBarPicture() = default;
+    PixelPicture() = default;
 
-    // The layers over `area` (points, grown by the widest line so that caps are kept) at the
-    // resolution and pixel grid of `deviceTransform`; only the part inside `limit` when given.
-    static PeakBarPicture make(std::span<const PeakBarLayer> layers, const QRectF& area,
+    // Bar layers over `area` (points, grown by the widest line so that caps are kept) at the
+    // resolution and pixel grid of `deviceTransform`; only the part inside `limit` when given. Layers
+    // are composited in order (source-over) with edges antialiased by their coverage of each pixel.
+    static PixelPicture ofBars(std::span<const PeakBarLayer> layers, const QRectF& area,
                                const QTransform& deviceTransform, const QRectF& limit = QRectF());
+
+    // Whatever `draw` paints inside `area` (points), with an antialiased painter in the same points.
+    static PixelPicture drawn(const QRectF& area, const QTransform& deviceTransform,
+                              const std::function<void(QPainter&)>& draw);
 
     // Whether painters with this device transform land on the picture's pixel grid.
     bool fits(const QTransform& deviceTransform) const;
     bool isNull() const { return image_.isNull(); }
     const QImage& image() const { return image_; }
 
-    // Draws the picture where it was made for; the painter's clip applies.
-    void paint(QPainter& painter) const;
+    // Draws the picture where it was made for, at `opacity`; the painter's clip applies.
+    void paint(QPainter& painter, double opacity = 1) const;
 
 private:
+    // An empty transparent image over `logical` on the pixel grid of `deviceTransform`.
+    static PixelPicture blank(const QRectF& logical, const QTransform& deviceTransform);
+
     QImage image_;
-    QPointF origin_; // logical top-left of the image
-    QSizeF size_;    // logical size of the image
+    QPoint pixelOrigin_; // device pixel of the image's top-left
+    QPointF origin_;     // logical top-left of the image
+    QSizeF size_;        // logical size of the image
     QTransform transform_;
 };
 

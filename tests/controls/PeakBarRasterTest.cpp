@@ -104,7 +104,7 @@ TEST(PeakBarRaster, matchesThePaintersOwnStrokes) {
 TEST(PeakBarRaster, barsLandWhereTheirGeometrySays) {
     const std::vector<PeakBar> bars = {{10.5, 5}, {20.5, 2}};
     const PeakBarLayer layer{bars, 20, 1, PeakBarCap::flat, QColor(255, 0, 0)};
-    const PeakBarPicture picture = PeakBarPicture::make(std::span(&layer, 1), QRectF(0, 0, 40, 40), QTransform());
+    const PixelPicture picture = PixelPicture::ofBars(std::span(&layer, 1), QRectF(0, 0, 40, 40), QTransform());
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -133,7 +133,7 @@ TEST(PeakBarRaster, layersCompositeInOrderAroundTheirOwnLines) {
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        PeakBarPicture::make(layers, QRectF(0, 0, 20, 40), QTransform()).paint(painter);
+        PixelPicture::ofBars(layers, QRectF(0, 0, 20, 40), QTransform()).paint(painter);
     }
     const QColor blended = image.pixelColor(5, 10);
     EXPECT_NEAR(blended.red(), 127, 2);
@@ -149,16 +149,16 @@ TEST(PeakBarRaster, aPictureFitsOnlyItsPixelGridAndKeepsToItsLimit) {
     const std::vector<PeakBar> bars = wavyBars(100, 0, 2, 20);
     const PeakBarLayer layer{bars, 25, 1.2, PeakBarCap::round, QColor(0, 0, 0)};
     const QTransform at = QTransform::fromTranslate(3, 7);
-    const PeakBarPicture picture = PeakBarPicture::make(std::span(&layer, 1), QRectF(0, 0, 200, 50), at);
+    const PixelPicture picture = PixelPicture::ofBars(std::span(&layer, 1), QRectF(0, 0, 200, 50), at);
     EXPECT_TRUE(picture.fits(at));
     EXPECT_TRUE(picture.fits(QTransform::fromTranslate(10, -4)));
     EXPECT_FALSE(picture.fits(QTransform::fromTranslate(3.5, 7)));
     EXPECT_FALSE(picture.fits(QTransform::fromScale(2, 2).translate(3, 7)));
 
-    const PeakBarPicture strip =
-        PeakBarPicture::make(std::span(&layer, 1), QRectF(0, 0, 200, 50), QTransform(), QRectF(40, 0, 10, 50));
+    const PixelPicture strip =
+        PixelPicture::ofBars(std::span(&layer, 1), QRectF(0, 0, 200, 50), QTransform(), QRectF(40, 0, 10, 50));
     EXPECT_EQ(strip.image().width(), 10);
-    EXPECT_FALSE(PeakBarPicture::make(std::span(&layer, 1), QRectF(0, 0, 200, 50), QTransform(),
+    EXPECT_FALSE(PixelPicture::ofBars(std::span(&layer, 1), QRectF(0, 0, 200, 50), QTransform(),
                                       QRectF(300, 0, 10, 50))
                      .image()
                      .width() > 0);

@@ -323,9 +323,9 @@ private:
     std::optional<Keyed<std::vector<float>>> columns_;
     // The bars of the other layers and of the sound (in its unplayed and played colours) as pictures,
     // each for the columns, rectangle and colours of its key and for the pixel grid it was made on.
-    std::optional<Keyed<PeakBarPicture>> othersPicture_;
-    std::optional<Keyed<PeakBarPicture>> unplayedPicture_;
-    std::optional<Keyed<PeakBarPicture>> playedPicture_;
+    std::optional<Keyed<PixelPicture>> othersPicture_;
+    std::optional<Keyed<PixelPicture>> unplayedPicture_;
+    std::optional<Keyed<PixelPicture>> playedPicture_;
     double radius_ = 7;
     bool removing_ = false;
     std::optional<double> snappedValue_;

@@ -140,10 +140,10 @@ std::string barPictureKey(const std::string& columns, const QRectF& rect, std::i
 
 // `picture` as it stands when it was made for `key` on the painter's pixel grid, else made anew.
 template <class Make>
-const PeakBarPicture& barPicture(std::optional<NativeStudioCanvas::Keyed<PeakBarPicture>>& picture,
+const PixelPicture& barPicture(std::optional<NativeStudioCanvas::Keyed<PixelPicture>>& picture,
                                  const std::string& key, const QTransform& device, Make&& make) {
     if (!picture || picture->key != key || !picture->value.fits(device)) {
-        picture = NativeStudioCanvas::Keyed<PeakBarPicture>{key, make()};
+        picture = NativeStudioCanvas::Keyed<PixelPicture>{key, make()};
     }
     return picture->value;
 }
@@ -414,7 +414,7 @@ void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect,
         for (std::size_t i = 0; i < layerCount; ++i) {
             layers.push_back(canvasBarLayer(otherColumns_->value[i], rect, colours[i], bars[i]));
         }
-        return PeakBarPicture::make(layers, rect, device);
+        return PixelPicture::ofBars(layers, rect, device);
     }).paint(painter);
 }
 
@@ -424,12 +424,22 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
         return;
     }
     if (canvasDrawsSampleLine(samples.size(), visible_, rect.width())) {
-        const std::vector<StudioCanvasPoint> points = canvasSampleLine(samples, visible_, canvasRectOf(rect));
-        if (points.size() >= 2) {
-            QPen pen(withAlpha(tint, 0.6), 1.5);
-            pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(polylineThrough(points, paintSpan_), pen);
-        }
+        // Stroked opaque on a picture of its own and shown at the line's opacity: the look of one
+        // translucent stroke, kept until the samples, the range or the rectangle change.
+        const QTransform device = painter.deviceTransform();
+        const QColor opaque = withAlpha(tint, 1);
+        const std::string key = "line|" + soundColumnsKey(samples.size(), 0, visible_);
+        barPicture(unplayedPicture_, barPictureKey(key, rect, {opaque}), device, [&] {
+            return PixelPicture::drawn(rect.adjusted(-2, -2, 2, 2), device, [&](QPainter& line) {
+                const std::vector<StudioCanvasPoint> points =
+                    canvasSampleLine(samples, visible_, canvasRectOf(rect));
+                if (points.size() >= 2) {
+                    QPen pen(opaque, 1.5);
+                    pen.setJoinStyle(Qt::RoundJoin);
+                    strokeCurve(line, points, CanvasPaintSpan{}, pen);
+                }
+            });
+        }).paint(painter, 0.6 * tint.alphaF());
         return;
     }
     const int count = canvasColumnCount(std::trunc(rect.width()));
@@ -440,11 +450,11 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     const bool layered = !others_.empty();
     const QColor unplayed = layered ? withAlpha(tint, 0.7) : studio_tokens::mutedFillColour().resolve();
     const QTransform device = painter.deviceTransform();
-    const auto picture = [&](std::optional<Keyed<PeakBarPicture>>& cached, const QColor& colour) -> const PeakBarPicture& {
+    const auto picture = [&](std::optional<Keyed<PixelPicture>>& cached, const QColor& colour) -> const PixelPicture& {
         return barPicture(cached, barPictureKey(columns_->key, rect, {colour}), device, [&] {
             std::vector<PeakBar> bars;
             const PeakBarLayer layer = canvasBarLayer(columns_->value, rect, colour, bars);
-            return PeakBarPicture::make(std::span(&layer, 1), rect, device);
+            return PixelPicture::ofBars(std::span(&layer, 1), rect, device);
         });
     };
     if (!playhead_) {
