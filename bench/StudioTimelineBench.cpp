@@ -15,7 +15,11 @@ namespace {
 
 struct TimelineHost : zav::StudioEditorBenchWindow {
     TimelineHost()
-        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {}
+        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {
+        // The loading placeholder fades out over 0.15 s of the page's clock: gone, as on screen.
+        queue.advance(1);
+        settle();
+    }
 };
 
 void BM_RefreshLanes256(benchmark::State& state) {
