@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <vector>
 
 namespace zav {
@@ -13,7 +13,8 @@ namespace zav {
 namespace {
 
 // A half circle covers this share of the square around it: the coverage of a round cap's band.
-constexpr double kRoundCapCoverage = std::numbers::pi / 4;
+// A round cap is worked out in up to this many bands, each as wide as the cap's chord at its middle.
+constexpr int kCapBands = 4;
 // No picture is made larger than this many pixels a side (a wider area is cut to it).
 constexpr int kLargestSide = 16384;
 
@@ -37,6 +38,8 @@ struct Touch {
     double cover = 0; // share of the pixel column's width the bar covers
     double half = 0;
     double capEnd = 0;
+    int bands = 0;                          // bands of the cap between `half` and `capEnd`
+    std::array<double, kCapBands> capCover{}; // share of the column each band covers
 };
 
 // `over` (premultiplied) composited over `under`.
@@ -94,7 +97,13 @@ public:
             const double d = bounds_[i];
             double cover = 0;
             for (const Touch& touch : touches) {
-                cover += d < touch.half ? touch.cover : d < touch.capEnd ? touch.cover * kRoundCapCoverage : 0.0;
+                if (d < touch.half) {
+                    cover += touch.cover;
+                } else if (d < touch.capEnd) {
+                    const int band = std::min(
+                        touch.bands - 1, static_cast<int>((d - touch.half) / (touch.capEnd - touch.half) * touch.bands));
+                    cover += touch.capCover[static_cast<std::size_t>(band)];
+                }
             }
             if (!(cover > 0)) {
                 continue;
@@ -204,7 +213,21 @@ void rasterizePass(QImage& image, std::span<const DeviceLayer> layers) {
                 if (!(cover > 0) || !(bar.half > 0)) {
                     continue;
                 }
-                touches.push_back({cover, bar.half, bar.half + layer.cap});
+                Touch touch{cover, bar.half, bar.half + layer.cap, 0, {}};
+                if (layer.cap > 0) {
+                    // Each band of the half circle covers the column as far as its chord reaches.
+                    touch.bands = std::clamp(static_cast<int>(std::ceil(layer.cap * 2)), 1, kCapBands);
+                    const double centre = (bar.left + bar.right) / 2;
+                    const double radius = (bar.right - bar.left) / 2;
+                    for (int band = 0; band < touch.bands; ++band) {
+                        const double u = (band + 0.5) / touch.bands;
+                        const double chord = radius * std::sqrt(1 - u * u);
+                        touch.capCover[static_cast<std::size_t>(band)] =
+                            std::max(0.0, std::min<double>(column + 1, centre + chord) -
+                                              std::max<double>(column, centre - chord));
+                    }
+                }
+                touches.push_back(touch);
                 layerReach = std::max(layerReach, bar.half + layer.cap);
             }
             if (touches.empty()) {
@@ -212,8 +235,8 @@ void rasterizePass(QImage& image, std::span<const DeviceLayer> layers) {
             }
             for (const Touch& touch : touches) {
                 runs.split(touch.half);
-                if (layer.cap > 0) {
-                    runs.split(touch.capEnd);
+                for (int band = 1; band <= touch.bands; ++band) {
+                    runs.split(touch.half + (touch.capEnd - touch.half) * band / touch.bands);
                 }
             }
             runs.composite(touches, layerReach, layer.colour);
