@@ -1,9 +1,9 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "controls/PeakBarRaster.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
-#include "controls/PeakBarRaster.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
 #include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioTileRules.h"
