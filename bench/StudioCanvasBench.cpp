@@ -1,12 +1,17 @@
 // The sound canvas: its frequency picture over 30 s (one core), the peak columns of a 600 s mix at
-// 1,600 points, and what one playhead step repaints (headless Qt).
+// 1,600 points, what one playhead step repaints, and whole paints of a 1,600 × 900 canvas over a mix of
+// 32 layers in each display mode: unchanged, after a zoom step, and while a key is dragged (headless Qt).
 #include "QtBenchMain.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
+#include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioSpectrogram.h"
+#include "studio/views/StudioColours.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 
 #include <benchmark/benchmark.h>
@@ -99,6 +104,107 @@ void BM_PlayheadStep(benchmark::State& state) {
     state.counters["points wide/step"] = static_cast<double>(counter.width) / static_cast<double>(steps);
 }
 BENCHMARK(BM_PlayheadStep)->Unit(benchmark::kMicrosecond);
+
+// A 30 s sound with a few pitch and loudness keys over 32 other layers of 4 to 30 s, on a canvas of
+// 1,600 × 900 in one display mode (0 waveform, 1 frequencies, 2 both), shown offscreen as in a window.
+struct MixCanvas {
+    zav::ManualMainQueue queue;
+    zav::NativeStudioCanvas canvas{queue, queue};
+    QImage image{1600, 900, QImage::Format_ARGB32_Premultiplied};
+
+    explicit MixCanvas(std::int64_t mode) {
+        canvas.resize(1600, 900);
+        zav::StudioSound sound = zav::StudioSound::makeDefault();
+        sound.length = 30;
+        sound.pitchKeys = {{0, 0.3}, {0.25, 0.6}, {0.5, 0.45}, {0.75, 0.7}, {1, 0.5}};
+        sound.loudKeys = {{0, 0.9}, {0.4, 0.7}, {1, 0.2}};
+        canvas.setSound(sound);
+        canvas.setSamples(benchSound(30));
+        std::vector<zav::NativeStudioCanvas::Other> others;
+        for (int i = 0; i < 32; ++i) {
+            const double seconds = 4 + (i * 7) % 27;
+            auto samples = std::make_shared<std::vector<float>>(benchSound(seconds));
+            for (std::size_t k = 0; k < samples->size(); ++k) {
+                (*samples)[k] *= static_cast<float>(0.3 + 0.7 * std::exp(-static_cast<double>(k % 48000) / (6000.0 + 500 * i)));
+            }
+            others.push_back({std::move(samples), 30 - seconds - (i % 5), zav::layerColour(i)});
+        }
+        canvas.setOthers(std::move(others));
+        canvas.setShowsSpectrogram(mode == 1);
+        canvas.setShowsBoth(mode == 2);
+        canvas.show();
+        QApplication::processEvents();
+        settle();
+    }
+
+    // Waits for a frequency picture the last paint asked for.
+    void settle() {
+        paint();
+        queue.runUntil([&] { return !canvas.spectrogramPending(); });
+    }
+
+    void paint() { canvas.render(&image); }
+};
+
+const char* modeName(std::int64_t mode) {
+    return mode == 0 ? "waveform" : mode == 1 ? "frequencies" : "both";
+}
+
+// The whole canvas painted into an image with nothing changed (a window exposed, a hover).
+void BM_WholeCanvas32Layers(benchmark::State& state) {
+    MixCanvas mix(state.range(0));
+    for (auto _ : state) {
+        mix.paint();
+        benchmark::DoNotOptimize(mix.image.constBits());
+    }
+    state.SetLabel(std::string(modeName(state.range(0))) + ", goal under 16 ms");
+}
+BENCHMARK(BM_WholeCanvas32Layers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A zoom step and the whole paint it brings: every column and bar of the mix made again. The frequency
+// picture of the new range is made in the background and not counted; the old one is shown meanwhile.
+void BM_ZoomStepPaint32Layers(benchmark::State& state) {
+    MixCanvas mix(state.range(0));
+    bool closer = false;
+    for (auto _ : state) {
+        closer = !closer;
+        mix.canvas.setVisible(closer ? zav::StudioVisibleRange{0.1, 0.9} : zav::StudioVisibleRange{0, 1});
+        mix.paint();
+        benchmark::DoNotOptimize(mix.image.constBits());
+        state.PauseTiming();
+        mix.queue.runUntil([&] { return !mix.canvas.spectrogramPending(); });
+        state.ResumeTiming();
+    }
+    state.SetLabel(modeName(state.range(0)));
+}
+BENCHMARK(BM_ZoomStepPaint32Layers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A pitch key dragged up and down with the mouse: each step's move event and the repaint it asks for.
+void BM_KeyDragStep32Layers(benchmark::State& state) {
+    MixCanvas mix(state.range(0));
+    const zav::StudioCanvasKeyRef ref{zav::StudioCanvasLine::pitch, 2};
+    const zav::StudioCanvasPoint key = zav::canvasKeyPoint(mix.canvas.sound(), mix.canvas.geometry(), ref);
+    const QPointF start(key.x, key.y);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, mix.canvas.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(&mix.canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 40;
+        send(QEvent::MouseMove, start + QPointF(0, step < 20 ? -4.0 * step : -4.0 * (40 - step)), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    if (!mix.canvas.dragging()) {
+        state.SkipWithError("the press did not take the key");
+    }
+    send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+    state.SetLabel(std::string(modeName(state.range(0))) + ", goal under 8 ms");
+}
+BENCHMARK(BM_KeyDragStep32Layers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,7 +2,8 @@
 // - the first paint of the page into an offscreen image (every picture and text built once);
 // - the first update step alone (pictures and texts built, nothing drawn);
 // - the update step of every tile with nothing changed (no picture or text rebuilt);
-// - a whole repaint of the unchanged page, for reference.
+// - a whole repaint of the unchanged page, for reference;
+// - the start page's grid of 120 tiles: its first paint and a whole repaint (goal under 16 ms each).
 
 #include "platform/TestRun.h"
 #include "QtBenchMain.h"
@@ -30,8 +31,8 @@ struct TilePage {
     QWidget page;
     std::vector<zav::NativeStudioTile*> tiles;
 
-    explicit TilePage(int seed) {
-        for (int i = 0; i < kTiles; ++i) {
+    explicit TilePage(int seed, int count = kTiles) {
+        for (int i = 0; i < count; ++i) {
             zav::StudioSound sound;
             sound.length = 0.2 + 0.01 * i;
             auto* tile = new zav::NativeStudioTile(sound, QString("Sound %1").arg(seed * kTiles + i), &page);
@@ -48,7 +49,7 @@ struct TilePage {
             }
             tiles.push_back(tile);
         }
-        page.resize(12 + kColumns * 160, 12 + (kTiles / kColumns) * 116);
+        page.resize(12 + kColumns * 160, 12 + ((count + kColumns - 1) / kColumns) * 116);
     }
 
     void paint(QImage& image) {
@@ -125,6 +126,35 @@ void BM_UnchangedRepaintOf300Tiles(benchmark::State& state) {
     state.counters["rebuilds"] = double(page.builds() - before);
 }
 BENCHMARK(BM_UnchangedRepaintOf300Tiles)->Unit(benchmark::kMillisecond);
+
+void BM_StartPage120TilesFirstPaint(benchmark::State& state) {
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<TilePage>(seed++, 120);
+        QImage image(page->page.size(), QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        page->paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("goal under 16 ms");
+}
+BENCHMARK(BM_StartPage120TilesFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_StartPage120TilesRepaint(benchmark::State& state) {
+    TilePage page(0, 120);
+    QImage image(page.page.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(image);
+    for (auto _ : state) {
+        page.paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("goal under 16 ms");
+}
+BENCHMARK(BM_StartPage120TilesRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

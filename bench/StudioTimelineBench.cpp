@@ -1,6 +1,7 @@
-// The Studio timeline over 256 layers, in a shown window: rebuilding every lane from the sound
-// (`refreshLanes`, with the layout pass that places them and the old lanes' deletion; goal under 30 ms), and one wheel step of the
-// visible span over every lane (goal under 2 ms; views whose span is unchanged are not touched).
+// The Studio timeline over 256 layers, in a shown window: bringing every lane up to date with the sound
+// (`refreshLanes`, with the layout pass that places them and the old lanes' deletion; goal under 30 ms),
+// the same followed by the whole window's paint (goal under 16 ms), and one wheel step of the visible
+// span over every lane (goal under 2 ms; views whose span is unchanged are not touched).
 
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
@@ -14,7 +15,11 @@ namespace {
 
 struct TimelineHost : zav::StudioEditorBenchWindow {
     TimelineHost()
-        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {}
+        : StudioEditorBenchWindow("studio-timeline-bench", zav::testing::timelineMix(256)) {
+        // The loading placeholder fades out over 0.15 s of the page's clock: gone, as on screen.
+        queue.advance(1);
+        settle();
+    }
 };
 
 void BM_RefreshLanes256(benchmark::State& state) {
@@ -32,6 +37,24 @@ void BM_RefreshLanes256(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefreshLanes256)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RefreshLanesAndPaint256(benchmark::State& state) {
+    TimelineHost host;
+    host.window->repaint();
+    for (auto _ : state) {
+        host.page->refreshLanes();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host.window->repaint();
+        state.PauseTiming();
+        if (host.page->timeline().laneViews.size() != 256) {
+            state.SkipWithError("not every layer has its lane");
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel("goal under 16 ms");
+}
+BENCHMARK(BM_RefreshLanesAndPaint256)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SpanStep256(benchmark::State& state) {
     TimelineHost host;

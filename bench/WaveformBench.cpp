@@ -1,10 +1,15 @@
-// The waveform's bars for one view size and the sound picker's listing per keystroke.
+// The waveform's bars for one view size, the paint of a column of 40 compact waveforms as the
+// Explorer's rows show them, and the sound picker's listing per keystroke.
 #include "controls/NativeSearchField.h"
 #include "controls/NativeSoundPicker.h"
+#include "controls/NativeWaveformView.h"
 #include "controls/WaveformGeometry.h"
+#include "platform/ManualMainQueue.h"
 #include "QtBenchMain.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +46,35 @@ void BM_WaveformBars(benchmark::State& state) {
 BENCHMARK(BM_WaveformBars)
     ->ArgsProduct({{10'000, 1'000'000}, {320, 1'000, 3'200}})
     ->Unit(benchmark::kMicrosecond);
+
+// The Explorer's waveform column with 40 visible rows: compact waveforms of 196 × 22 points (a 220-point
+// column, rows 38 high) over stereo peaks of 2,000 slices, painted whole into an image. Argument 1
+// shows a played part on every row as during previews.
+void BM_ExplorerWaveColumn40(benchmark::State& state) {
+    zav::ManualMainQueue queue;
+    QWidget column;
+    column.resize(220, 40 * 38);
+    std::vector<zav::NativeWaveformView*> views;
+    for (int row = 0; row < 40; ++row) {
+        auto* view = new zav::NativeWaveformView(queue, &column);
+        view->setCompact(true);
+        view->setGeometry(12, row * 38 + 8, 196, 22);
+        zav::PeakSnapshot peak = peakOfSlices(2000 + 37 * row);
+        peak.c = 2;
+        peak.pc = std::vector<std::vector<std::uint8_t>>{peak.p, peakOfSlices(1900 + 41 * row).p};
+        view->setPeak(std::move(peak));
+        views.push_back(view);
+    }
+    QImage image(column.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    column.render(&image);
+    for (auto _ : state) {
+        column.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("goal under 16 ms");
+}
+BENCHMARK(BM_ExplorerWaveColumn40)->Unit(benchmark::kMillisecond);
 
 // A library of `count` sounds named "Sound <n> <word>", matched by a substring of the display name (the
 // model's prepared search costs about the same per item and is cached per query).

@@ -186,6 +186,7 @@ double NativeWaveformView::xForTime(double seconds) const {
 
 void NativeWaveformView::dropBars() {
     cachedBars_.reset();
+    barsPictures_.clear();
 }
 
 QPainterPath NativeWaveformView::barsPath(const QRectF& rect) {
@@ -201,6 +202,38 @@ QPainterPath NativeWaveformView::barsPath(const QRectF& rect) {
     cachedSize_ = size();
     cachedLineWidth_ = bars.lineWidth;
     return bars.path;
+}
+
+const PixelPicture& NativeWaveformView::barsPicture(const QRectF& rect, const QColor& ink, const QTransform& device) {
+    const QPainterPath path = barsPath(rect);
+    const QSizeF shown = size();
+    for (const BarsPicture& kept : barsPictures_) {
+        if (kept.ink == ink.rgba64() && kept.size == shown && kept.picture.fits(device)) {
+            return kept.picture;
+        }
+    }
+    // The path holds each bar as a move and a line; the bars of a channel share its middle line.
+    std::vector<std::vector<PeakBar>> bars;
+    std::vector<double> middles;
+    for (int i = 0; i + 1 < path.elementCount(); i += 2) {
+        const QPointF top = path.elementAt(i);
+        const QPointF bottom = path.elementAt(i + 1);
+        const double middle = (top.y() + bottom.y()) / 2;
+        if (middles.empty() || middles.back() != middle) {
+            middles.push_back(middle);
+            bars.emplace_back();
+        }
+        bars.back().push_back({top.x(), (bottom.y() - top.y()) / 2});
+    }
+    std::vector<PeakBarLayer> layers;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        layers.push_back({bars[i], middles[i], cachedLineWidth_, PeakBarCap::round, ink});
+    }
+    if (barsPictures_.size() >= 2) {
+        barsPictures_.erase(barsPictures_.begin());
+    }
+    barsPictures_.push_back({ink.rgba64(), shown, PixelPicture::ofBars(layers, rect, device)});
+    return barsPictures_.back().picture;
 }
 
 NativeLoadingView* NativeWaveformView::loadingView() const {
@@ -288,10 +321,9 @@ void NativeWaveformView::paintEvent(QPaintEvent*) {
         fill.addRoundedRect(QRectF(x, r.top() - 3, w, r.height() + 6), 4, 4);
         painter.fillPath(fill, withAlpha(ink, 0.2));
     }
-    const QPainterPath bars = barsPath(r);
     const QColor barInk =
         compact_ && accent_.has_value() ? ink : NativePalette::textTertiary().resolve(appearance);
-    painter.strokePath(bars, QPen(barInk, cachedLineWidth_, Qt::SolidLine, Qt::RoundCap));
+    barsPicture(r, barInk, painter.deviceTransform()).paint(painter);
     if (showsRegion) {
         for (const double edge : {region_->lower, region_->upper}) {
             QPainterPath handle;
@@ -308,7 +340,7 @@ void NativeWaveformView::paintPlayback(QPainter& painter, const QRectF& r) {
     const QColor ink = inkColour();
     painter.save();
     painter.setClipRect(QRectF(shownSpan_.x, r.top() - 4, shownSpan_.width, r.height() + 8));
-    painter.strokePath(barsPath(r), QPen(ink, cachedLineWidth_, Qt::SolidLine, Qt::RoundCap));
+    barsPicture(r, ink, painter.deviceTransform()).paint(painter);
     painter.restore();
 
     QPainterPath playhead;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PeakBarRaster.h"
 #include "controls/WaveformGeometry.h"
 #include "design/DynamicColour.h"
 #include "platform/MainQueue.h"
@@ -100,6 +101,9 @@ public:
     // The bars for `rect`, built once per size, peak and form (an empty path is never kept).
     QPainterPath barsPath(const QRectF& rect);
     double barsLineWidth() const { return cachedLineWidth_; }
+    // The bars for `rect` as a picture in `ink` for painters on `device`'s pixel grid, kept with the
+    // bars; the last two inks are kept (the bars' own and the played part's).
+    const PixelPicture& barsPicture(const QRectF& rect, const QColor& ink, const QTransform& device);
     int barsBuildCount() const { return barsBuilt_; } // how often bars were built (for tests)
     QRectF drawingRect() const { return waveformDrawingRect(size(), compact_); }
     NativeLoadingView* loadingView() const;
@@ -189,6 +193,12 @@ private:
     bool compact_ = false;
 
     std::optional<QPainterPath> cachedBars_;
+    struct BarsPicture {
+        QRgba64 ink;
+        QSizeF size;
+        PixelPicture picture;
+    };
+    std::vector<BarsPicture> barsPictures_;
     QSizeF cachedSize_;
     double cachedLineWidth_ = 0;
     int barsBuilt_ = 0;

@@ -191,6 +191,9 @@ struct CachedIcon {
     IconSource source = IconSource::painted;
     std::shared_ptr<QSvgRenderer> lineIcon; // chevron-right for the mirrored left chevron; none when painted
     std::vector<QImage> images;             // 24 × 24, one per pixel ratio asked for
+    // Images as last shown: by their steps, size and pixel ratio, the most recent last. A view that
+    // draws the same icon on every paint renders it once.
+    std::vector<std::pair<QString, QImage>> shown;
 };
 
 // The symbol drawn from its source into `size` points at `ratio`.
@@ -235,13 +238,13 @@ struct IconCache {
         if (file && *file == QLatin1String("chevron-left")) {
             // The left chevron is the right one mirrored, so both always match.
             if (std::shared_ptr<QSvgRenderer> right = loadLineIcon(QStringLiteral("chevron-right")))
-                return {IconSource::mirroredLineIcon, std::move(right), {}};
+                return {IconSource::mirroredLineIcon, std::move(right), {}, {}};
         }
         if (file) {
             if (std::shared_ptr<QSvgRenderer> icon = loadLineIcon(*file))
-                return {IconSource::lineIcon, std::move(icon), {}};
+                return {IconSource::lineIcon, std::move(icon), {}, {}};
         }
-        return {IconSource::painted, nullptr, {}};
+        return {IconSource::painted, nullptr, {}, {}};
     }
 };
 
@@ -318,14 +321,28 @@ QImage iconImage(const QImage& image, const QSizeF& size, qreal devicePixelRatio
         painter.drawImage(QRectF(QPointF(0, 0), size), image);
         return result;
     }
-    QImage result = render(cache().get(symbol), symbol, size, devicePixelRatio);
-    for (const QString& step : image.text(stepsKey).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String("mirror"))
-            result = mirrored(result);
-        else if (step == QLatin1String("gradient"))
-            result = gradientFilled(result);
-        else if (step.startsWith(QLatin1String("tint ")))
-            result = tinted(result, QColor(step.mid(5)));
+    CachedIcon& icon = cache().get(symbol);
+    const QString steps = image.text(stepsKey);
+    const QString shownKey = steps + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height()) + QLatin1Char('@') + QString::number(devicePixelRatio);
+    QImage result;
+    if (auto found = std::find_if(icon.shown.begin(), icon.shown.end(),
+                                  [&](const auto& entry) { return entry.first == shownKey; });
+        found != icon.shown.end()) {
+        result = found->second;
+    } else {
+        result = render(icon, symbol, size, devicePixelRatio);
+        for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("mirror"))
+                result = mirrored(result);
+            else if (step == QLatin1String("gradient"))
+                result = gradientFilled(result);
+            else if (step.startsWith(QLatin1String("tint ")))
+                result = tinted(result, QColor(step.mid(5)));
+        }
+        if (icon.shown.size() >= 8)
+            icon.shown.erase(icon.shown.begin());
+        icon.shown.emplace_back(shownKey, result);
     }
     for (const QString& key : image.textKeys())
         result.setText(key, image.text(key));

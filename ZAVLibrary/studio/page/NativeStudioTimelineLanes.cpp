@@ -1,4 +1,4 @@
-// The timeline's lanes: rebuilt from the open sound on every refresh, with their pills and callbacks;
+// The timeline's lanes: brought up to date with the open sound on every refresh, with their pills and callbacks;
 // what the timeline's views show of the session's changes; the lane's menu; the seams other builds fill.
 #include "studio/page/NativeStudioController.h"
 #include "studio/views/layers/NativeStudioDetailRows.h"
@@ -27,6 +27,9 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zav {
 
@@ -35,6 +38,18 @@ namespace {
 constexpr int kLanePillsTrailing = 200;
 constexpr int kLanePillMinimum = 24;
 constexpr int kLanePillSpacing = 4;
+
+// Solo and mute, right-aligned at the end of a lane's header.
+void placeLanePills(NativeStudioPill& solo, NativeStudioPill& mute) {
+    const QSize soloSize = solo.sizeHint().expandedTo(solo.minimumSize());
+    const QSize muteSize = mute.sizeHint().expandedTo(mute.minimumSize());
+    const int pillsHeight = std::max(soloSize.height(), muteSize.height());
+    const int pillsTop = (static_cast<int>(kStudioLaneHeight) - pillsHeight) / 2;
+    const int muteX = kLanePillsTrailing - muteSize.width();
+    const int soloX = muteX - kLanePillSpacing - soloSize.width();
+    solo.setGeometry(soloX, pillsTop + (pillsHeight - soloSize.height()) / 2, soloSize.width(), soloSize.height());
+    mute.setGeometry(muteX, pillsTop + (pillsHeight - muteSize.height()) / 2, muteSize.width(), muteSize.height());
+}
 
 } // namespace
 
@@ -67,21 +82,18 @@ void NativeStudioController::refreshLanes() {
             timeline.area->setSizes({divider, height - divider});
         });
     }
-    // The lanes go at once; the one whose own handler runs this is deleted once the handler returns
-    // (deleting hundreds of views later costs far more: each deferred deletion searches the event queue).
+    // Lanes are brought up to date in place: each layer keeps the lane that showed it, and only lanes of
+    // layers that are gone, and the detail rows, are made again. Everything leaves the stack and comes
+    // back in the sound's order.
+    std::unordered_map<std::string, NativeStudioLane*> shown;
+    std::vector<QWidget*> doomed;
     for (QWidget* view : t.lanes->arrangedViews()) {
         t.lanes->layout()->removeWidget(view);
-        if (view == t.busyLane) {
-            // Nameless while it waits, so that nothing finds it in place of its successor.
-            view->hide();
-            view->setObjectName(QString());
-            for (QWidget* child : view->findChildren<QWidget*>()) {
-                child->setObjectName(QString());
-            }
-            view->deleteLater();
-        } else {
-            delete view;
+        auto* lane = qobject_cast<NativeStudioLane*>(view);
+        if (lane != nullptr && shown.emplace(lane->item().id, lane).second) {
+            continue;
         }
+        doomed.push_back(view);
     }
     t.laneViews.clear();
     t.detailRows.clear();
@@ -113,7 +125,21 @@ void NativeStudioController::refreshLanes() {
     const std::vector<StudioLaneModel> models = studioLaneModels(*session_);
     t.laneViews.reserve(models.size());
     for (const StudioLaneModel& model : models) {
-        auto* lane = new NativeStudioLane(model.item);
+        NativeStudioLane* lane = nullptr;
+        NativeStudioPill* solo = nullptr;
+        NativeStudioPill* mute = nullptr;
+        if (const auto found = shown.find(model.item.id); found != shown.end()) {
+            lane = found->second;
+            shown.erase(found);
+            lane->setItem(model.item);
+            const QList<NativeStudioPill*> pills = lane->findChildren<NativeStudioPill*>(Qt::FindDirectChildrenOnly);
+            if (pills.size() == 2) {
+                solo = pills[0];
+                mute = pills[1];
+            }
+        } else {
+            lane = new NativeStudioLane(model.item);
+        }
         lane->setTotal(model.total);
         lane->setDuration(model.duration);
         lane->setSteps(model.steps);
@@ -128,9 +154,15 @@ void NativeStudioController::refreshLanes() {
         lane->setSnapTargets(model.snapTargets);
         lane->setSpan(span);
         lane->setAccessoryWidth(kStudioLaneAccessoryWidth);
-        lane->setAccessibleName(timelineText(model.accessibleLabel));
-        lane->setObjectName(timelineText(model.identifier));
-        lane->setToolTip(QString::fromUtf8(kStudioLaneTip));
+        if (const QString name = timelineText(model.accessibleLabel); lane->accessibleName() != name) {
+            lane->setAccessibleName(name);
+        }
+        if (const QString name = timelineText(model.identifier); lane->objectName() != name) {
+            lane->setObjectName(name);
+        }
+        if (const QString tip = QString::fromUtf8(kStudioLaneTip); lane->toolTip() != tip) {
+            lane->setToolTip(tip);
+        }
 
         const std::string id = model.item.id;
         const QPointer<QWidget> laneView(lane);
@@ -216,20 +248,53 @@ void NativeStudioController::refreshLanes() {
             view->setToolTip(timelineText(pill.tip));
             return view;
         };
+        // A kept lane's pills take the layer's state, names and actions anew; what is unchanged is left
+        // alone, so that an unchanged pill asks for no new layout. True when the pill's size may change.
+        const auto updateLanePill = [&](NativeStudioPill& view, const StudioLanePillModel& pill,
+                                        void (StudioSession::*action)(const std::string&), const QString& name) {
+            const QString title = timelineText(pill.title);
+            const std::optional<QString> symbol =
+                pill.symbol.empty() ? std::nullopt : std::optional<QString>(timelineText(pill.symbol));
+            const bool resized = view.title() != title || view.symbol() != symbol;
+            if (view.title() != title) {
+                view.setTitle(title);
+            }
+            if (view.symbol() != symbol) {
+                view.setSymbol(symbol);
+            }
+            if (view.objectName() != name) {
+                view.setObjectName(name);
+            }
+            view.setHandler(onLayer(action));
+            const QString accessible = title.isEmpty() ? timelineText(pill.accessibleLabel) : title;
+            if (view.accessibleName() != accessible) {
+                view.setAccessibleName(accessible);
+            }
+            view.setOn(pill.on);
+            const QString tip = timelineText(pill.tip);
+            if (view.toolTip() != tip) {
+                view.setToolTip(tip);
+            }
+            return resized;
+        };
         const QString index = timelineText(model.identifier).section(QLatin1Char('-'), 1);
-        NativeStudioPill* solo = makeLanePill(model.solo, &StudioSession::toggleSolo, QStringLiteral("studioLaneSolo-") + index);
-        NativeStudioPill* mute = makeLanePill(model.mute, &StudioSession::toggleMute, QStringLiteral("studioLaneMute-") + index);
+        const QString soloName = QStringLiteral("studioLaneSolo-") + index;
+        const QString muteName = QStringLiteral("studioLaneMute-") + index;
+        bool placePills = true;
+        if (solo != nullptr && mute != nullptr) {
+            const bool soloResized = updateLanePill(*solo, model.solo, &StudioSession::toggleSolo, soloName);
+            const bool muteResized = updateLanePill(*mute, model.mute, &StudioSession::toggleMute, muteName);
+            placePills = soloResized || muteResized;
+        } else {
+            solo = makeLanePill(model.solo, &StudioSession::toggleSolo, soloName);
+            mute = makeLanePill(model.mute, &StudioSession::toggleMute, muteName);
+            solo->setParent(lane);
+            mute->setParent(lane);
+        }
         // Laid out by hand rather than in a stack of their own: 256 lanes make 256 fewer layouts.
-        const QSize soloSize = solo->sizeHint().expandedTo(solo->minimumSize());
-        const QSize muteSize = mute->sizeHint().expandedTo(mute->minimumSize());
-        const int pillsHeight = std::max(soloSize.height(), muteSize.height());
-        const int pillsTop = (static_cast<int>(kStudioLaneHeight) - pillsHeight) / 2;
-        const int muteX = kLanePillsTrailing - muteSize.width();
-        const int soloX = muteX - kLanePillSpacing - soloSize.width();
-        solo->setParent(lane);
-        mute->setParent(lane);
-        solo->setGeometry(soloX, pillsTop + (pillsHeight - soloSize.height()) / 2, soloSize.width(), soloSize.height());
-        mute->setGeometry(muteX, pillsTop + (pillsHeight - muteSize.height()) / 2, muteSize.width(), muteSize.height());
+        if (placePills) {
+            placeLanePills(*solo, *mute);
+        }
 
         t.lanes->addArrangedView(*lane);
         t.lanes->setMatchesStackWidth(*lane, true);
@@ -242,6 +307,25 @@ void NativeStudioController::refreshLanes() {
                 t.lanes->setMatchesStackWidth(*row, true);
                 rows.emplace_back(row);
             }
+        }
+    }
+    // The lanes of layers that are gone, and the old detail rows, go at once; the one whose own handler
+    // runs this is deleted once the handler returns (deleting hundreds of views later costs far more:
+    // each deferred deletion searches the event queue).
+    for (const auto& [id, lane] : shown) {
+        doomed.push_back(lane);
+    }
+    for (QWidget* view : doomed) {
+        if (view == t.busyLane) {
+            // Nameless while it waits, so that nothing finds it in place of its successor.
+            view->hide();
+            view->setObjectName(QString());
+            for (QWidget* child : view->findChildren<QWidget*>()) {
+                child->setObjectName(QString());
+            }
+            view->deleteLater();
+        } else {
+            delete view;
         }
     }
     refreshDetailRows();

@@ -66,6 +66,7 @@ void NativeStudioCanvas::setTint(const DynamicColour& tint) {
 void NativeStudioCanvas::setOthers(std::vector<Other> others) {
     others_ = std::move(others);
     otherColumns_.reset();
+    othersPicture_.reset();
     redraw();
 }
 
@@ -76,6 +77,8 @@ void NativeStudioCanvas::setSamples(std::vector<float> samples) {
 void NativeStudioCanvas::setSamples(std::shared_ptr<const std::vector<float>> samples) {
     samples_ = samples ? std::move(samples) : noCanvasSamples();
     columns_.reset();
+    unplayedPicture_.reset();
+    playedPicture_.reset();
     redraw();
 }
 
@@ -159,6 +162,8 @@ void NativeStudioCanvas::setCue(double seconds) {
 void NativeStudioCanvas::setVisible(StudioVisibleRange range) {
     visible_ = sanitizedVisibleRange(range);
     columns_.reset();
+    unplayedPicture_.reset();
+    playedPicture_.reset();
     redraw();
     if (onZoom_) {
         onZoom_();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PeakBarRaster.h"
 #include "design/DynamicColour.h"
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"
@@ -271,6 +272,7 @@ private:
     QMenu* keyMenu(KeyRef ref);
     QMenu* markerMenu(double x);
 
+    void drawScaledSpectrogram(QPainter& painter, const QRectF& rect);
     void requestSpectrogram(const std::string& key, int columns, const QColor& colour);
     void finishSpectrogram(const std::string& key, QImage image);
 
@@ -289,6 +291,7 @@ private:
     bool overview_ = false;
     std::function<void(std::optional<double>)> onHover_;
     std::optional<Keyed<QImage>> spectrogram_;
+    std::optional<Keyed<QImage>> scaledSpectrogram_; // `spectrogram_` at the size last drawn
     std::optional<std::string> spectrogramPending_;
     double startTime_ = 0;
     StudioTimeUnits units_ = StudioTimeUnits::seconds();
@@ -318,6 +321,11 @@ private:
     std::optional<KeyRef> dragging_;
     std::optional<KeyRef> hovered_;
     std::optional<Keyed<std::vector<float>>> columns_;
+    // The bars of the other layers and of the sound (in its unplayed and played colours) as pictures,
+    // each for the columns, rectangle and colours of its key and for the pixel grid it was made on.
+    std::optional<Keyed<PixelPicture>> othersPicture_;
+    std::optional<Keyed<PixelPicture>> unplayedPicture_;
+    std::optional<Keyed<PixelPicture>> playedPicture_;
     double radius_ = 7;
     bool removing_ = false;
     std::optional<double> snappedValue_;

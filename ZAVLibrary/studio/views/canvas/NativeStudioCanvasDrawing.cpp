@@ -1,5 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "controls/PeakBarRaster.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
@@ -16,6 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace zav {
 
@@ -45,7 +50,7 @@ QPen dashedCanvasPen(const QColor& colour, double width, double on, double off, 
 // points within it and one on either side. `skipped` is the length of the line before the part, which
 // keeps a dashed line's dashes where the whole line has them.
 QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const CanvasPaintSpan& span,
-                             double* skipped = nullptr) {
+                             double* skipped = nullptr, std::ptrdiff_t* fromIndex = nullptr) {
     QPainterPath path;
     const auto first = std::lower_bound(points.begin(), points.end(), span.left,
                                         [](const StudioCanvasPoint& point, double x) { return point.x < x; });
@@ -55,6 +60,9 @@ QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const
     const auto to = last == points.end() ? last : last + 1;
     if (to - from < 2) {
         return path;
+    }
+    if (fromIndex != nullptr) {
+        *fromIndex = from - points.begin();
     }
     if (skipped != nullptr) {
         *skipped = 0;
@@ -69,33 +77,75 @@ QPainterPath polylineThrough(const std::vector<StudioCanvasPoint>& points, const
     return path;
 }
 
-// Peak bars in `rect` with round caps; bars at or left of the played position (a fraction of the width)
-// in the played colour.
-void drawCanvasPeakColumns(QPainter& painter, const std::vector<float>& peaks, const QColor& unplayed,
-                           bool compact, std::optional<double> played, const QColor& playedColour,
-                           const QRectF& rect, const CanvasPaintSpan& span) {
-    const StudioPeakBarLayout bars =
-        studioPeakBars(peaks, compact, StudioRect{rect.x(), rect.y(), rect.width(), rect.height()});
-    if (bars.bars.empty()) {
+// Strokes an opaque line through `points` (the part crossing `span`) in short pieces of round-capped
+// segments: the same picture as one stroke with round joins where the pieces meet, at a fraction of the
+// cost of outlining a line the width of the canvas as one shape. Pieces start at fixed points of the
+// whole line, so that a strip painted alone matches the whole. A translucent pen strokes the line
+// whole, so that nothing is painted twice.
+void strokeCurve(QPainter& painter, const std::vector<StudioCanvasPoint>& points, const CanvasPaintSpan& span,
+                 QPen pen) {
+    constexpr int kPiece = 8;
+    std::ptrdiff_t offset = 0;
+    const QPainterPath line = polylineThrough(points, span, nullptr, &offset);
+    const int count = line.elementCount();
+    if (pen.color().alpha() < 255 || pen.style() != Qt::SolidLine || count <= kPiece + 1) {
+        painter.strokePath(line, pen);
         return;
     }
-    const double playedX =
-        played ? rect.left() + std::clamp(std::isfinite(*played) ? *played : 0.0, 0.0, 1.0) * rect.width()
-               : -1e300;
-    QPainterPath unplayedPath;
-    QPainterPath playedPath;
-    const double middle = rect.center().y();
-    for (const StudioPeakBar& bar : bars.bars) {
-        if (bar.x < span.left - bars.lineWidth || bar.x > span.right + bars.lineWidth) {
-            continue;
+    pen.setCapStyle(Qt::RoundCap);
+    int first = 0;
+    while (first + 1 < count) {
+        const int last = std::min(first + kPiece - static_cast<int>((offset + first) % kPiece), count - 1);
+        QPainterPath piece(QPointF(line.elementAt(first)));
+        for (int i = first + 1; i <= last; ++i) {
+            piece.lineTo(QPointF(line.elementAt(i)));
         }
-        const double half = bar.halfHeight;
-        QPainterPath& path = played && bar.x <= playedX ? playedPath : unplayedPath;
-        path.moveTo(bar.x, middle - half);
-        path.lineTo(bar.x, middle + half);
+        painter.strokePath(piece, pen);
+        first = last;
     }
-    painter.strokePath(unplayedPath, QPen(unplayed, bars.lineWidth, Qt::SolidLine, Qt::RoundCap));
-    painter.strokePath(playedPath, QPen(playedColour, bars.lineWidth, Qt::SolidLine, Qt::RoundCap));
+}
+
+// The bars of `peaks` across `rect` with the line width they are drawn at: the columns' bars with
+// round caps, centred on the rectangle's middle.
+PeakBarLayer canvasBarLayer(const std::vector<float>& peaks, const QRectF& rect, const QColor& colour,
+                            std::vector<PeakBar>& bars) {
+    const StudioPeakBarLayout layout =
+        studioPeakBars(peaks, false, StudioRect{rect.x(), rect.y(), rect.width(), rect.height()});
+    bars.clear();
+    bars.reserve(layout.bars.size());
+    for (const StudioPeakBar& bar : layout.bars) {
+        bars.push_back({bar.x, bar.halfHeight});
+    }
+    return {bars, rect.center().y(), layout.lineWidth, PeakBarCap::round, colour};
+}
+
+// What a picture of bars depends on beyond its columns: where it lies and in which colours.
+std::string barPictureKey(const std::string& columns, const QRectF& rect, std::initializer_list<QColor> colours,
+                          std::span<const QColor> more = {}) {
+    std::string key = columns;
+    for (const double value : {rect.x(), rect.y(), rect.width(), rect.height()}) {
+        key += '|';
+        key += std::to_string(value);
+    }
+    for (const QColor& colour : colours) {
+        key += '|';
+        key += std::to_string(colour.rgba64());
+    }
+    for (const QColor& colour : more) {
+        key += '|';
+        key += std::to_string(colour.rgba64());
+    }
+    return key;
+}
+
+// `picture` as it stands when it was made for `key` on the painter's pixel grid, else made anew.
+template <class Make>
+const PixelPicture& barPicture(std::optional<NativeStudioCanvas::Keyed<PixelPicture>>& picture,
+                                 const std::string& key, const QTransform& device, Make&& make) {
+    if (!picture || picture->key != key || !picture->value.fits(device)) {
+        picture = NativeStudioCanvas::Keyed<PixelPicture>{key, make()};
+    }
+    return picture->value;
 }
 
 // A soft shadow under a rounded rectangle: rings of falling opacity out to the blur radius.
@@ -350,10 +400,22 @@ void NativeStudioCanvas::drawOthers(QPainter& painter, const QRectF& rect,
         }
         otherColumns_ = Keyed<std::vector<std::vector<float>>>{key, std::move(columns)};
     }
-    for (std::size_t i = 0; i < others_.size() && i < otherColumns_->value.size(); ++i) {
-        drawCanvasPeakColumns(painter, otherColumns_->value[i], withAlpha(others_[i].colour.resolve(), 0.42),
-                              false, std::nullopt, QColor(), rect, paintSpan_);
+    const std::size_t layerCount = std::min(others_.size(), otherColumns_->value.size());
+    std::vector<QColor> colours;
+    colours.reserve(layerCount);
+    for (std::size_t i = 0; i < layerCount; ++i) {
+        colours.push_back(withAlpha(others_[i].colour.resolve(), 0.42));
     }
+    const QTransform device = painter.deviceTransform();
+    barPicture(othersPicture_, barPictureKey(otherColumns_->key, rect, {}, colours), device, [&] {
+        std::vector<std::vector<PeakBar>> bars(layerCount);
+        std::vector<PeakBarLayer> layers;
+        layers.reserve(layerCount);
+        for (std::size_t i = 0; i < layerCount; ++i) {
+            layers.push_back(canvasBarLayer(otherColumns_->value[i], rect, colours[i], bars[i]));
+        }
+        return PixelPicture::ofBars(layers, rect, device);
+    }).paint(painter);
 }
 
 void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, const QRectF& rect) {
@@ -362,12 +424,22 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
         return;
     }
     if (canvasDrawsSampleLine(samples.size(), visible_, rect.width())) {
-        const std::vector<StudioCanvasPoint> points = canvasSampleLine(samples, visible_, canvasRectOf(rect));
-        if (points.size() >= 2) {
-            QPen pen(withAlpha(tint, 0.6), 1.5);
-            pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(polylineThrough(points, paintSpan_), pen);
-        }
+        // Stroked opaque on a picture of its own and shown at the line's opacity: the look of one
+        // translucent stroke, kept until the samples, the range or the rectangle change.
+        const QTransform device = painter.deviceTransform();
+        const QColor opaque = withAlpha(tint, 1);
+        const std::string key = "line|" + soundColumnsKey(samples.size(), 0, visible_);
+        barPicture(unplayedPicture_, barPictureKey(key, rect, {opaque}), device, [&] {
+            return PixelPicture::drawn(rect.adjusted(-2, -2, 2, 2), device, [&](QPainter& line) {
+                const std::vector<StudioCanvasPoint> points =
+                    canvasSampleLine(samples, visible_, canvasRectOf(rect));
+                if (points.size() >= 2) {
+                    QPen pen(opaque, 1.5);
+                    pen.setJoinStyle(Qt::RoundJoin);
+                    strokeCurve(line, points, CanvasPaintSpan{}, pen);
+                }
+            });
+        }).paint(painter, 0.6 * tint.alphaF());
         return;
     }
     const int count = canvasColumnCount(std::trunc(rect.width()));
@@ -375,14 +447,52 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     if (!columns_ || columns_->key != key) {
         columns_ = Keyed<std::vector<float>>{key, soundColumns(samples, visible_, count)};
     }
-    std::optional<double> played;
-    if (playhead_) {
-        played = (*playhead_ - visible_.lower) / std::max(visible_.width(), 0.000001);
-    }
     const bool layered = !others_.empty();
     const QColor unplayed = layered ? withAlpha(tint, 0.7) : studio_tokens::mutedFillColour().resolve();
+    const QTransform device = painter.deviceTransform();
+    const auto picture = [&](std::optional<Keyed<PixelPicture>>& cached, const QColor& colour) -> const PixelPicture& {
+        return barPicture(cached, barPictureKey(columns_->key, rect, {colour}), device, [&] {
+            std::vector<PeakBar> bars;
+            const PeakBarLayer layer = canvasBarLayer(columns_->value, rect, colour, bars);
+            return PixelPicture::ofBars(std::span(&layer, 1), rect, device);
+        });
+    };
+    if (!playhead_) {
+        picture(unplayedPicture_, unplayed).paint(painter);
+        return;
+    }
+    // Bars at or left of the played position take the played colour: the two pictures meet on the
+    // pixel edge nearest the middle between the last played bar and the first unplayed one.
+    const double played = (*playhead_ - visible_.lower) / std::max(visible_.width(), 0.000001);
+    const double playedX = rect.left() + std::clamp(std::isfinite(played) ? played : 0.0, 0.0, 1.0) * rect.width();
+    const StudioPeakBarLayout layout =
+        studioPeakBars(columns_->value, false, StudioRect{rect.x(), rect.y(), rect.width(), rect.height()});
+    const auto firstUnplayed = std::find_if(layout.bars.begin(), layout.bars.end(),
+                                            [&](const StudioPeakBar& bar) { return bar.x > playedX; });
+    const double reach = 2 * layout.lineWidth + 1;
+    double edge = rect.right() + reach;
+    if (firstUnplayed == layout.bars.begin()) {
+        edge = rect.left() - reach;
+    } else if (firstUnplayed != layout.bars.end()) {
+        edge = ((firstUnplayed - 1)->x + firstUnplayed->x) / 2;
+        const QPointF onDevice = device.map(QPointF(edge, rect.top()));
+        edge = device.inverted().map(QPointF(std::round(onDevice.x()), onDevice.y())).x();
+    }
+    const QRectF around = rect.adjusted(-reach, -reach, reach, reach);
     const QColor playedColour = withAlpha(tint, layered ? 1.0 : 0.75);
-    drawCanvasPeakColumns(painter, columns_->value, unplayed, false, played, playedColour, rect, paintSpan_);
+    if (edge > around.left()) {
+        painter.save();
+        painter.setClipRect(QRectF(around.left(), around.top(), edge - around.left(), around.height()),
+                            Qt::IntersectClip);
+        picture(playedPicture_, playedColour).paint(painter);
+        painter.restore();
+    }
+    if (edge < around.right()) {
+        painter.save();
+        painter.setClipRect(QRectF(edge, around.top(), around.right() - edge, around.height()), Qt::IntersectClip);
+        picture(unplayedPicture_, unplayed).paint(painter);
+        painter.restore();
+    }
 }
 
 void NativeStudioCanvas::drawPlayhead(QPainter& painter, const StudioCanvasGeometry& layout) const {
@@ -401,7 +511,7 @@ void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint,
     if (!loudness.empty()) {
         QPen pen(studioNeutralColour().resolve(), 1.5);
         pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(polylineThrough(loudness, paintSpan_), pen);
+        strokeCurve(painter, loudness, paintSpan_, pen);
     }
     if (canvasShowsPitchGuide(sound_)) {
         double skipped = 0;
@@ -409,8 +519,8 @@ void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint,
             polylineThrough(pitchCurvePoints(sound_, false, plot, visible_), paintSpan_, &skipped);
         painter.strokePath(guide, dashedCanvasPen(withAlpha(tint, 0.45), 1.5, 4, 4, skipped));
     }
-    painter.strokePath(polylineThrough(pitchCurvePoints(sound_, true, plot, visible_), paintSpan_),
-                       QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    strokeCurve(painter, pitchCurvePoints(sound_, true, plot, visible_), paintSpan_,
+                QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint,

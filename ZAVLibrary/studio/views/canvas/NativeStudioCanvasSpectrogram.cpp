@@ -29,6 +29,10 @@ void NativeStudioCanvas::drawSpectrogram(QPainter& painter, const QColor& tint, 
     const std::string key = canvasCacheKey({std::to_string(samples.size()), canvasKeyNumber(visible_.lower),
                                             canvasKeyNumber(visible_.upper), std::to_string(columns),
                                             tint.name(QColor::HexArgb).toStdString()});
+    if (spectrogram_ && spectrogram_->key == key) {
+        drawScaledSpectrogram(painter, rect);
+        return;
+    }
     if (spectrogram_) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -44,6 +48,30 @@ void NativeStudioCanvas::drawSpectrogram(QPainter& painter, const QColor& tint, 
     }
     spectrogramPending_ = key;
     requestSpectrogram(key, columns, tint);
+}
+
+void NativeStudioCanvas::drawScaledSpectrogram(QPainter& painter, const QRectF& rect) {
+    // The picture scaled once to the device pixels it covers, so that a repaint is a plain copy.
+    const QTransform device = painter.deviceTransform();
+    const bool simple = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
+    const QRectF target = device.mapRect(rect);
+    const QRect pixels = target.toAlignedRect();
+    if (!simple || QRectF(pixels) != target || pixels.width() > 4 * kCanvasSpectrogramMaximumColumns) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, spectrogram_->value);
+        painter.restore();
+        return;
+    }
+    const std::string key = spectrogram_->key + '|' + std::to_string(pixels.width()) + 'x' +
+                            std::to_string(pixels.height());
+    if (!scaledSpectrogram_ || scaledSpectrogram_->key != key) {
+        // In the painter's own pixel format: drawing then converts nothing.
+        scaledSpectrogram_ = Keyed<QImage>{
+            key, spectrogram_->value.scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    }
+    painter.drawImage(rect, scaledSpectrogram_->value);
 }
 
 void NativeStudioCanvas::requestSpectrogram(const std::string& key, int columns, const QColor& colour) {
@@ -82,6 +110,7 @@ void NativeStudioCanvas::finishSpectrogram(const std::string& key, QImage image)
     spectrogramPending_.reset();
     if (!image.isNull()) {
         spectrogram_ = Keyed<QImage>{key, std::move(image)};
+        scaledSpectrogram_.reset();
     }
     update();
 }

@@ -206,5 +206,74 @@ TEST(StudioCanvasLook, rendersTheCanvasInEachStateAndAppearance) {
     EXPECT_TRUE(single.save(folder.filePath("studio-canvas-1x.png")));
 }
 
+// A whole canvas of 1,600 × 900 over a mix of 32 layers, waveform above and the frequency picture
+// below, in light and dark side by side at 1× (studio-canvas-mix.png): the bars of every layer, the
+// sound's own bars split at the playhead, curves and keys, for a person to look at.
+TEST(StudioCanvasLook, rendersAWholeCanvasOverThirtyTwoLayers) {
+    ManualMainQueue queue;
+    NativeStudioCanvas canvas(queue, queue);
+    canvas.resize(1600, 900);
+    StudioSound sound;
+    sound.length = 30;
+    sound.pitchKeys = {{0, 0.3}, {0.25, 0.6}, {0.5, 0.45, StudioKey::Ease::hold}, {0.75, 0.7}, {1, 0.5}};
+    sound.loudKeys = {{0, 0.9}, {0.4, 0.7}, {1, 0.2}};
+    canvas.setSound(sound);
+    canvas.setSamples(layerTone(220, 30, 0.8));
+    std::vector<NativeStudioCanvas::Other> others;
+    for (int i = 0; i < 32; ++i) {
+        const double seconds = 4 + (i * 7) % 27;
+        others.push_back({layerTone(110 + 37 * i, seconds, 0.3 + 0.02 * i), 30 - seconds - (i % 5), layerColour(i)});
+    }
+    canvas.setOthers(std::move(others));
+    canvas.setShowsBoth(true);
+    canvas.setPlayhead(0.37);
+
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    QImage sheet(3200 + 48, 900 + 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    const NativePalette::Mode modes[] = {NativePalette::Mode::light, NativePalette::Mode::dark};
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        NativePalette::setMode(modes[i]);
+        canvas.grab();
+        EXPECT_TRUE(queue.runUntil([&] { return !canvas.spectrogramPending(); }));
+        const QPoint origin(16 + int(i) * (1600 + 16), 16);
+        painter.fillRect(QRect(QPoint(int(i) * (1600 + 24), 0), QSize(1600 + 24, sheet.height())),
+                         NativePalette::windowBackground().resolve());
+        canvas.render(&painter, origin, QRegion(), QWidget::DrawChildren);
+    }
+    painter.end();
+
+    // Light again, alone: the bars left of the playhead take another colour than those right of it.
+    NativePalette::setMode(NativePalette::Mode::light);
+    QImage alone(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    canvas.render(&alone, QPoint(), QRegion(), QWidget::DrawChildren);
+    NativePalette::setMode(savedMode);
+    const StudioCanvasGeometry layout = canvas.geometry();
+    const double upperMiddle = layout.plot().minY() + (layout.plot().height / 2 - 2) / 2;
+    const auto darkest = [&](double fraction) {
+        // The most opaque pixel across one bar slot: the slot is 1.8 points wide.
+        const int x = static_cast<int>(layout.xForFraction(fraction));
+        int best = 0;
+        QColor colour;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = alone.pixelColor(x + dx, static_cast<int>(upperMiddle));
+            if (c.alpha() >= best) {
+                best = c.alpha();
+                colour = c;
+            }
+        }
+        return colour;
+    };
+    const QColor played = darkest(0.15);
+    const QColor unplayed = darkest(0.85);
+    EXPECT_GT(played.alpha(), 0);
+    EXPECT_GT(unplayed.alpha(), 0);
+    EXPECT_NE(played.rgba(), unplayed.rgba());
+
+    const QDir folder(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(sheet.save(folder.filePath("studio-canvas-mix.png")));
+}
+
 } // namespace
 } // namespace zav
