@@ -355,6 +355,14 @@ void NativeTableScrollView::resizeEvent(QResizeEvent* event) {
 
 // ---- Row synchronisation ------------------------------------------------------------------------------
 
+Qt::ItemFlags NativeRowSyncModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid()) {
+        flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    }
+    return flags;
+}
+
 void NativeRowSyncModel::reloadAll() {
     beginResetModel();
     shown_ = std::max(wantedRowCount().value_or(0), 0);

@@ -143,6 +143,9 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
     int shownRowCount() const { return shown_; }
+    // Rows may be dragged and dropped on: a table that allows drags (and drops) runs them itself, but
+    // Qt starts none from a row whose flags lack these.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // A full reload to the wanted count.
     void reloadAll();

@@ -20,13 +20,19 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
 // The keys followed, as namespace and key of the portal's settings.
-const std::array<std::pair<const char*, const char*>, 6> kFollowedKeys{{
+const QString kA11yService = QStringLiteral("org.a11y.Bus");
+const QString kA11yPath = QStringLiteral("/org/a11y/bus");
+const QString kA11yStatus = QStringLiteral("org.a11y.Status");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+const std::array<std::pair<const char*, const char*>, 7> kFollowedKeys{{
     {"org.freedesktop.appearance", "color-scheme"},
     {"org.freedesktop.appearance", "contrast"},
     {"org.gnome.desktop.interface", "color-scheme"},
     {"org.gnome.desktop.interface", "enable-animations"},
     {"org.gnome.desktop.a11y.interface", "high-contrast"},
     {"org.kde.kdeglobals.KDE", "AnimationDurationFactor"},
+    {"org.gnome.desktop.a11y.applications", "screen-reader-enabled"},
 }};
 
 // Older portals wrap the value of Read in a second variant.
@@ -46,6 +52,7 @@ SystemAccessibility& SystemAccessibility::shared() {
         instance = new SystemAccessibility(QCoreApplication::instance());
         if (!isTestRun() && QCoreApplication::instance() != nullptr) {
             instance->readDesktopSettings();
+            instance->readAccessibilityBus();
         }
     }
     return *instance;
@@ -92,6 +99,17 @@ void SystemAccessibility::setFullKeyboardAccess(bool on) {
     setSettings(next);
 }
 
+void SystemAccessibility::setScreenReaderRunning(bool on) {
+    Settings next = settings_;
+    next.screenReaderRunning = on;
+    setSettings(next);
+}
+
+void SystemAccessibility::applyAccessibilityBusState(bool screenReaderEnabled) {
+    busAnswered_ = true;
+    setScreenReaderRunning(screenReaderEnabled);
+}
+
 bool SystemAccessibility::applyDesktopSetting(const QString& group, const QString& key,
                                               const QVariant& wrapped) {
     const QVariant value = unwrap(wrapped);
@@ -108,6 +126,11 @@ bool SystemAccessibility::applyDesktopSetting(const QString& group, const QStrin
         next.increaseContrast = value.toBool();
     } else if (group == u"org.kde.kdeglobals.KDE" && key == u"AnimationDurationFactor") {
         next.reduceMotion = value.toDouble() <= 0.0;
+    } else if (group == u"org.gnome.desktop.a11y.applications" && key == u"screen-reader-enabled") {
+        if (busAnswered_) {
+            return true;
+        }
+        next.screenReaderRunning = value.toBool();
     } else {
         return false;
     }
@@ -144,6 +167,38 @@ bool SystemAccessibility::readDesktopSettings() {
                         this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     }
     return answered;
+}
+
+bool SystemAccessibility::readAccessibilityBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr ||
+        !bus.interface()->isServiceRegistered(kA11yService)) {
+        return false;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kA11yService, kA11yPath, kPropertiesInterface, QStringLiteral("Get"));
+    call << kA11yStatus << QStringLiteral("ScreenReaderEnabled");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 250);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    applyAccessibilityBusState(unwrap(reply.arguments().first()).toBool());
+    if (!busSubscribed_) {
+        busSubscribed_ = bus.connect(kA11yService, kA11yPath, kPropertiesInterface,
+                                     QStringLiteral("PropertiesChanged"), this,
+                                     SLOT(accessibilityBusChanged(QString, QVariantMap, QStringList)));
+    }
+    return true;
+}
+
+void SystemAccessibility::accessibilityBusChanged(const QString& interface, const QVariantMap& changed,
+                                                  const QStringList&) {
+    if (interface != kA11yStatus) {
+        return;
+    }
+    if (const auto found = changed.find(QStringLiteral("ScreenReaderEnabled")); found != changed.end()) {
+        applyAccessibilityBusState(unwrap(found.value()).toBool());
+    }
 }
 
 void SystemAccessibility::portalSettingChanged(const QString& group, const QString& key,

@@ -7,6 +7,7 @@
 #include "model/LibraryModelContext.h"
 #include "model/LibraryPools.h"
 #include "model/LibrarySearch.h"
+#include "storage/app/NativeActivityCenter.h"
 
 #include <string_view>
 #include <utility>
@@ -32,6 +33,11 @@ std::optional<Job<void>> LibrarySmartSearch::toggleAnalysis() {
         return task;
     }
     listeningPausedByUser_ = false;
+    // Every sound analysed: a run would find nothing to do and end without a word, so say so instead.
+    if (!content.items().empty() && content.audioValidIDs.size() == content.items().size()) {
+        model_.activityCenter().postNotice(kAllAlreadyAnalyzed, NativeActivityCenter::LogEntry::Outcome::done);
+        return std::nullopt;
+    }
     return startAudioAnalysis();
 }
 

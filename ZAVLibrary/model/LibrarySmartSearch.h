@@ -87,6 +87,7 @@ public:
     // Audio indexing.
     static constexpr const char* kAudioActivity = "audio-search";
     static constexpr const char* kAudioActivityTitle = "Analyzing your sounds…";
+    static constexpr const char* kAllAlreadyAnalyzed = "All sounds are already analyzed.";
     static constexpr const char* kNotAnalyzed = "Not analyzed yet";
     static constexpr const char* kGettingReady = "Getting ready to analyze…";
     static constexpr const char* kAnalysisPaused = "Analysis paused";

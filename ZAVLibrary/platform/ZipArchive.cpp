@@ -8,6 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -157,9 +160,14 @@ ZipListing listZip(const fs::path& file, std::size_t maxEntries) {
     ZipListing listing;
     std::size_t count = 0;
     archive_entry* entry = nullptr;
+    std::set<std::vector<std::string>> files;
     while (const std::optional<SafeZipEntry> safe =
                nextSafeZipEntry(reader.get(), entry, count, maxEntries, ZipArchiveError::Reason::unlisted)) {
         if (!safe->folder) {
+            // A second entry of one name could only overwrite the first: the archive is refused as it is.
+            if (!files.insert(safe->components).second) {
+                throw ZipArchiveError(ZipArchiveError::Reason::repeated, archive_entry_pathname(entry));
+            }
             if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0) {
                 throw ZipArchiveError(ZipArchiveError::Reason::unlisted, "entry without a size");
             }
@@ -225,7 +233,9 @@ std::vector<std::string> expandZip(const fs::path& file, const fs::path& destina
     try {
         listing = listZip(file, limits.entries);
     } catch (const ZipArchiveError& error) {
-        throw ZipArchiveError(ZipArchiveError::Reason::unlisted, error.what());
+        throw ZipArchiveError(error.reason() == ZipArchiveError::Reason::repeated ? error.reason()
+                                                                                 : ZipArchiveError::Reason::unlisted,
+                              error.what());
     }
     if (listing.bytes > limits.bytes) {
         throw ZipArchiveError(ZipArchiveError::Reason::tooLarge, "the listing passes the limit");

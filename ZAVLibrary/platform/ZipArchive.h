@@ -23,6 +23,7 @@ public:
         tooLarge, // the listing or the bytes written pass the limit
         damaged,  // libarchive failed while reading or writing data; what() carries its message
         io,       // a file or folder of ours could not be made or written; what() names it
+        repeated, // two entries have the same name; what() is that name, as the archive gives it
     };
     ZipArchiveError(Reason reason, const std::string& message)
         : std::runtime_error(message)

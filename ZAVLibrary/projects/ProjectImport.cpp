@@ -58,6 +58,29 @@ json importedLinks(const ProjectManifest::Info& info) {
 }
 
 // Stores the imported record as the choice says and answers the id the page selects.
+// `name` when no project in `projects` bears it, else the first of "name 2", "name 3", … that none does,
+// so that a package imported beside its namesake can be told apart.
+std::string freeProjectName(const json& projects, const std::string& name) {
+    const auto taken = [&projects](const std::string& candidate) {
+        for (const json& project : projects) {
+            const auto found = project.is_object() ? project.find("name") : project.end();
+            if (found != project.end() && found->is_string() && canonicallyEqual(found->get<std::string>(), candidate)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!taken(name)) {
+        return name;
+    }
+    for (int number = 2;; ++number) {
+        std::string candidate = name + " " + std::to_string(number);
+        if (!taken(candidate)) {
+            return candidate;
+        }
+    }
+}
+
 std::string storeImportedProject(NativeLibraryModel& model, const ImportRequest& request, json record) {
     NativeProjectStore& store = model.projects();
     const std::string* firstID = nullptr;
@@ -86,6 +109,8 @@ std::string storeImportedProject(NativeLibraryModel& model, const ImportRequest&
     }
     if (replaced) {
         record["id"] = *replaced;
+    } else if (request.choice == ImportChoice::newProject) {
+        record["name"] = freeProjectName(list, record.value("name", std::string()));
     }
     const std::string id = record["id"].get<std::string>();
     list.push_back(std::move(record));

@@ -340,6 +340,8 @@ ProjectTransfer::Preview ProjectTransfer::readPackage(const fs::path& path, cons
                 throw Failure::unreadable("its contents couldn't be listed");
             case ZipArchiveError::Reason::tooLarge:
                 throw Failure::unreadable("it would expand to more than 8 GB");
+            case ZipArchiveError::Reason::repeated:
+                throw Failure::unreadable(std::string("it holds “") + failure.what() + "” twice");
             case ZipArchiveError::Reason::damaged:
             case ZipArchiveError::Reason::io:
                 break;

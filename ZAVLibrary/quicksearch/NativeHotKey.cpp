@@ -218,13 +218,13 @@ std::string NativeHotKey::spelledOut() const {
         add("Control");
     }
     if (modifiers & kOption) {
-        add("Option");
+        add("Alt");
     }
     if (modifiers & kShift) {
         add("Shift");
     }
     if (modifiers & kCommand) {
-        add("Command");
+        add("Super");
     }
     return text + keyName();
 }

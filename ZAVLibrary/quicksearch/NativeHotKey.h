@@ -59,7 +59,8 @@ struct NativeHotKey {
     // The form this desktop writes shortcuts in: "Ctrl+", "Alt+", "Shift+", "Super+" of the set bits,
     // then the key name ("Alt+Space"). What the views show.
     std::string desktopText() const;
-    // "Control", "Option", "Shift", "Command" of the set bits, then the key name, joined by "-".
+    // "Control", "Alt", "Shift", "Super" of the set bits, then the key name, joined by "-" (spoken and
+    // tool-tip form).
     std::string spelledOut() const;
     bool isFunctionKey() const;
 

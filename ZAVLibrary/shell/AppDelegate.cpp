@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QPalette>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
@@ -178,7 +179,11 @@ void AppDelegate::openMainWindow() {
     native_ = makeWindowController();
     attachLife();
     if (menu_ && menu_->menuBar()) {
-        native_->window().setMenuBar(menu_->takeMenuBar());
+        QMenuBar* bar = menu_->takeMenuBar();
+        // Made before the window, the bar was a window of its own for a moment and may have been given
+        // that moment's colours: from now on it takes the window's, in every appearance.
+        bar->setPalette(QPalette());
+        native_->window().setMenuBar(bar);
     }
     validateMenu();
     NativeLibraryModel& model = native_->model();
@@ -307,6 +312,12 @@ void AppDelegate::showAbout() {
 void AppDelegate::addSounds() {
     if (native_) {
         native_->addSounds();
+    }
+}
+
+void AppDelegate::discoverSounds() {
+    if (life_) {
+        life_->library.discoverSounds();
     }
 }
 
@@ -453,6 +464,7 @@ void AppDelegate::restartSetup() {
     native_ = makeWindowController();
     attachLife();
     if (bar) {
+        bar->setPalette(QPalette());
         native_->window().setMenuBar(bar);
     }
     native_->window().show();
@@ -651,6 +663,9 @@ void AppDelegate::validateMenu() {
     }
     if (QAction* find = menu_->action(QStringLiteral("Find…"))) {
         find->setEnabled(canFindInPage());
+    }
+    if (QAction* discover = menu_->action(QStringLiteral("Discover && Centralize Sounds…"))) {
+        discover->setEnabled(life_ && life_->library.canDiscoverSounds());
     }
     // While Studio shows, its own history decides, unless a field with its own undo has the focus.
     const QWidget* focus = QApplication::focusWidget();

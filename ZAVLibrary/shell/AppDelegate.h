@@ -97,6 +97,7 @@ public:
     void showSettings();
     void showAbout();
     void addSounds();
+    void discoverSounds();
     void importFolder();
     void consolidate();
     void autoOrganize();

@@ -52,7 +52,8 @@ public:
     // Hides the panel, stops its preview and logs `reason`.
     virtual void close(const std::string& reason) = 0;
     virtual GlobalShortcut& registration() = 0;
-    // Asked when the shortcut fires: whether the normal quick search opens.
+    // Asked when the shortcut fires: whether something else takes the press (first-run setup does); the
+    // panel then neither opens nor closes.
     std::function<bool()> shortcutOverride;
 };
 

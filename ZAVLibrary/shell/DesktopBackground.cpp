@@ -59,7 +59,7 @@ class ShellQuickSearch final : public QuickSearchPanel {
 public:
     explicit ShellQuickSearch(NativeLibraryModel& model)
         : search_(hooks(model), std::make_unique<ShellQuickSearchDesktop>()) {
-        search_.shortcutOverride = [this] { return shortcutOverride && !shortcutOverride(); };
+        search_.shortcutOverride = [this] { return shortcutOverride && shortcutOverride(); };
         search_.sending = quickSearchSendModel(model);
         shortcut_.onPressed = [this] { search_.toggleFromHotKey(); };
         search_.activeShortcut = [this] { return shortcut_.active(); };

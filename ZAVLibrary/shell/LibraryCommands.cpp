@@ -209,6 +209,12 @@ void LibraryCommands::findDuplicates() {
     }
 }
 
+void LibraryCommands::discoverSounds() {
+    if (window_ && hooks_.showDiscovery) {
+        hooks_.showDiscovery();
+    }
+}
+
 NativeButton& LibraryCommands::gatherButton() {
     if (!gather_) {
         QPointer<NativeWindowController> window = window_;

@@ -56,6 +56,9 @@ public:
     void rebuildWaveformsFromMenu();
     void autoOrganizeFromMenu();
     void findDuplicates();
+    // Discover & Centralize Sounds…: the gathering window, when this build has it.
+    void discoverSounds();
+    bool canDiscoverSounds() const { return static_cast<bool>(hooks_.showDiscovery); }
 
     // The header's "Gather sounds…" button (made on the first call, then the same one).
     NativeButton& gatherButton();

@@ -86,7 +86,7 @@ NativeMainMenu::NativeMainMenu(AppDelegate& delegate)
     add(*file, QStringLiteral("New Project…"), keys(Qt::CTRL | Qt::Key_N), &AppDelegate::newProject);
     add(*file, QStringLiteral("Add Sounds…"), keys(Qt::CTRL | Qt::Key_O), &AppDelegate::addSounds);
     // A menu title's lone "&" marks a mnemonic; doubled it shows.
-    addUnavailable(*file, QStringLiteral("Discover && Centralize Sounds…"));
+    add(*file, QStringLiteral("Discover && Centralize Sounds…"), {}, &AppDelegate::discoverSounds);
     add(*file, QStringLiteral("Import Folder…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_O), &AppDelegate::importFolder);
     file->addSeparator();
     add(*file, QStringLiteral("Import Project…"), keys(Qt::SHIFT | Qt::CTRL | Qt::Key_I), &AppDelegate::importProject);

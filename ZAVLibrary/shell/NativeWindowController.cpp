@@ -267,6 +267,7 @@ void NativeWindowController::buildWindow() {
         if (self) {
             self->showLatestNotice();
             self->postStatusNotice();
+            self->withdrawEndedNotices();
         }
     });
     postStatusNotice();
@@ -648,6 +649,7 @@ void NativeWindowController::refreshWorkspace() {
     }
     applyAppearance();
     postStatusNotice();
+    withdrawEndedNotices();
     refreshSidebar();
     refreshCurrentScreen();
     if (activityCard_) {

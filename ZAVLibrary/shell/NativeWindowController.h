@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -202,6 +203,9 @@ public:
     bool refreshPending() const { return !refreshTask_.isCancelled(); }
     void postStatusNotice();
     void showLatestNotice();
+    // Takes back the card of a status notice whose condition has ended (the source folder asked for has
+    // been chosen), so that it does not stay over the page saying what is no longer so.
+    void withdrawEndedNotices();
     WorkspaceToasts& toasts() const { return *toasts_; }
 
     // ---- Header search field -------------------------------------------------------------------------
@@ -427,6 +431,9 @@ private:
 
     std::int64_t lastStatusRevision_ = -1;
     std::optional<std::string> lastNoticeID_;
+    // The notice posted from a status text that names a condition, while it may still show.
+    std::optional<NativeActivityCenter::Notice> conditionNotice_;
+    std::optional<std::filesystem::path> conditionRoot_; // the source folder when it was posted
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
 
     bool appearanceApplied_ = false;

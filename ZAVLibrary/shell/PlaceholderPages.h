@@ -74,6 +74,7 @@ public:
     QWidget& view() override;
     void show(const NativeActivityCenter::Notice& notice) override;
     void removeAll() override;
+    void withdraw(const std::string& noticeID) override { remove(noticeID); }
 
     // The messages of the cards on show, top first.
     std::vector<std::string> messages() const;

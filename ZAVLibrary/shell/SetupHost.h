@@ -27,7 +27,8 @@ public:
     virtual QWidget& view() = 0;
     // Removes its key monitor and releases its practice view.
     virtual void tearDown() = 0;
-    // On its shortcut page, shows the key as recognised; whether the normal quick search opens.
+    // On its shortcut page, shows the key as recognised; whether the press is taken (the normal quick
+    // search then stays as it is).
     virtual bool handleShortcutPress() = 0;
     // Closes the practice quick-search panel when it shows.
     virtual void closePracticePanel() = 0;

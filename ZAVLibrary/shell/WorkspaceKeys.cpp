@@ -5,6 +5,7 @@
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeInlineDialog.h"
 #include "controls/NativeSearchField.h"
+#include "model/LibraryLoading.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/UserDefaults.h"
 #include "search/CompletionWords.h"
@@ -161,6 +162,26 @@ void NativeWindowController::postStatusNotice() {
         return;
     }
     model_->activity().postNotice(text, NativeActivityCenter::LogEntry::Outcome::notice);
+    if (const auto& posted = model_->activity().notice(); posted && text == LibraryLoading::kNoFolderStatus) {
+        conditionNotice_ = *posted;
+        conditionRoot_ = model_->library().sourceRootURL();
+    }
+}
+
+void NativeWindowController::withdrawEndedNotices() {
+    if (!conditionNotice_) {
+        return;
+    }
+    // The one condition a status notice names today, no usable source folder, ends when a folder is
+    // chosen or the library's status moves on (a load has started or finished).
+    const bool folderChanged = model_->library().sourceRootURL() != conditionRoot_;
+    if (!folderChanged && trimmed(model_->status()) == conditionNotice_->message) {
+        return;
+    }
+    const std::string id = conditionNotice_->id;
+    conditionNotice_.reset();
+    conditionRoot_.reset();
+    toasts_->withdraw(id);
 }
 
 void NativeWindowController::showLatestNotice() {

@@ -192,6 +192,8 @@ public:
     // dismisses it by itself later.
     virtual void show(const NativeActivityCenter::Notice& notice) = 0;
     virtual void removeAll() = 0;
+    // Dismisses the card of the notice `noticeID` when one shows: what it said no longer holds.
+    virtual void withdraw(const std::string& noticeID) = 0;
 };
 
 // How the window makes each page and its toast stack. Pages get the model they show.

@@ -525,6 +525,13 @@ void NativeWindowController::refreshTransport() {
     if (p.waveform->region() != region) {
         p.waveform->setRegion(region);
     }
+    // Clearing acts only on a region; without one the button says how to make one.
+    const bool clears = region.has_value() && p.saveRegion->isEnabled();
+    if (p.clearRegion->isEnabled() != clears) {
+        p.clearRegion->setEnabled(clears);
+        p.clearRegion->setToolTip(clears ? QStringLiteral("Clear region")
+                                         : QStringLiteral("Drag across the waveform to select a region first."));
+    }
     const bool playing =
         model_->isPlaying() || (transport.pendingSourcePosition() && transport.wantsPlayback());
     if (transportPlaying_ != playing) {

@@ -13,6 +13,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QWindow>
 #include <QTableView>
 #include <QTimer>
 #include <QTest>
@@ -152,6 +155,41 @@ void RunningApplication::click(QWidget& widget) {
 void RunningApplication::click(QWidget& widget, QPoint point) {
     QTest::mouseMove(&widget, point);
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void RunningApplication::clickThroughWindow(QWidget& widget) {
+    QWidget& top = *widget.window();
+    QWindow* handle = top.windowHandle();
+    const QPoint at = widget.mapTo(&top, widget.rect().center());
+    QTest::mouseMove(handle, at);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+Qt::DropAction RunningApplication::dropAt(const QMimeData& data, QPoint global, Qt::DropActions offered) {
+    QWidget& top = mainWindow();
+    QWidget* target = top.childAt(top.mapFromGlobal(global));
+    while (target != nullptr && !target->acceptDrops()) {
+        target = target->parentWidget();
+    }
+    if (target == nullptr) {
+        return Qt::IgnoreAction;
+    }
+    const QPoint local = target->mapFromGlobal(global);
+    QDragEnterEvent enter(local, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return Qt::IgnoreAction;
+    }
+    QDragMoveEvent move(local, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDropEvent drop(QPointF(local), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 std::vector<QString> RunningApplication::openMenuTitles() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
 class QTableView;
 
 // The running application as a person meets it: the real composition of services, the real window on
@@ -54,6 +55,12 @@ public:
     // A real press and release of the left button at the middle of `widget` as drawn, or at `point`.
     void click(QWidget& widget);
     void click(QWidget& widget, QPoint point);
+    // A press and release at the middle of `widget` as the window system delivers them: to its window at
+    // that point, so that whatever is drawn on top there (a notice, an overlay) takes the click.
+    void clickThroughWindow(QWidget& widget);
+    // What the desktop's drag does when the pointer is let go at `global` with `data`: the widget there
+    // that accepts drops is offered it (enter, move, drop). The action taken, none when refused.
+    Qt::DropAction dropAt(const QMimeData& data, QPoint global, Qt::DropActions offered);
     // The rows of the open command menu, as titles; empty when none is open.
     std::vector<QString> openMenuTitles();
     // Clicks the row titled `title` of the open command menu; false when no such row shows.

@@ -49,8 +49,14 @@
 #include "studio/views/StudioTileDrawing.h"
 #include "controls/NativeSoundPicker.h"
 #include "controls/NativeAlert.h"
+#include "controls/NativeDropdownSurface.h"
 #include "controls/NativeInlineDialog.h"
+#include "shell/BackgroundMode.h"
+#include "shell/MaintenanceWindows.h"
+#include "shell/WorkspaceLife.h"
 #include "shell/WorkspacePages.h"
+#include "design/SystemAccessibility.h"
+#include "pages/activity/NativeWorkspaceToast.h"
 #include "controls/NativeStackView.h"
 #include "pages/organize/NativeOrganizeController.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
@@ -73,6 +79,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -83,6 +90,7 @@
 #include <QUrl>
 #include <QScreen>
 #include <QScrollBar>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringList>
@@ -100,11 +108,47 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 
 // A newcomer's first minutes in the running program, step by step. The tests share one running copy
 // and build on each other, in the order they are written.
 namespace zav::app_test {
 namespace {
+
+// Whether the real quick search panel shows anywhere.
+bool quickSearchShows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("quickSearchPanel") && window->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The quick search shortcut pressed as a person presses it: in the window (what arrives without a global
+// grab), and as the desktop's global grab reports it.
+void pressQuickSearchShortcut(RunningApplication& running) {
+    running.mainWindow().activateWindow();
+    QTest::keyClick(&running.mainWindow(), Qt::Key_Space, Qt::AltModifier);
+    GlobalShortcut& shortcut = running.delegate().life()->background.quickSearch().registration();
+    ASSERT_TRUE(shortcut.onPressed);
+    shortcut.onPressed();
+    QTest::qWait(50);
+}
+
+// The level of the loudest 50 ms of a recording: a short sound anywhere in it counts.
+double loudestLevel(const std::vector<float>& samples) {
+    constexpr std::size_t kStretch = 2'400;
+    double loudest = 0;
+    for (std::size_t start = 0; start + kStretch <= samples.size(); start += kStretch / 2) {
+        double sum = 0;
+        for (std::size_t index = start; index < start + kStretch; ++index) {
+            sum += double(samples[index]) * samples[index];
+        }
+        loudest = std::max(loudest, std::sqrt(sum / double(kStretch)));
+    }
+    return loudest;
+}
 
 class NewcomerSession : public ::testing::Test {
 protected:
@@ -154,6 +198,29 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
     auto* practiceTable = running.find(QStringLiteral("setupPracticeContainer"))->findChild<QTableView*>();
     ASSERT_NE(practiceTable, nullptr);
     EXPECT_GT(practiceTable->model()->rowCount(), 0) << "the practice sounds are listed";
+    // The quick search shortcut is the setup's while it shows: no quick search panel opens over it.
+    pressQuickSearchShortcut(running);
+    EXPECT_FALSE(quickSearchShows()) << "the quick search opened over the practice page";
+    // Return in the practice search plays the selected sound on the sound server the library uses.
+    // The welcome page (whose Get started answers Return) has left, as it has before a person can type.
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupGetStarted")) == nullptr; }));
+    if (const auto sink = test_audio::testSink()) {
+        auto* practiceField = running.find(QStringLiteral("practiceSearch"));
+        ASSERT_NE(practiceField, nullptr);
+        QLineEdit* typed = practiceField->findChild<QLineEdit*>();
+        QWidget* keys = typed ? static_cast<QWidget*>(typed) : practiceField;
+        test_audio::MonitorRecording recording(*sink);
+        keys->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(keys, Qt::Key_Return);
+        // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to.
+        for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= 0.01; ++half) {
+            ASSERT_TRUE(recording.readSamples(24'000));
+        }
+        EXPECT_GT(loudestLevel(recording.samples()), 0.01) << "the practice sound was not heard";
+        EXPECT_TRUE(running.find(QStringLiteral("practiceStatus")) == nullptr)
+            << "the practice says it could not play";
+    }
     running.click(*running.find(QStringLiteral("setupPrimary")));
 
     // Shortcut: the picker changes and restores the shortcut; pressing it is recognised.
@@ -173,6 +240,9 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
     running.mainWindow().activateWindow();
     QTest::keyClick(&running.mainWindow(), Qt::Key_Space, Qt::AltModifier);
     EXPECT_EQ(feedback->text(), QStringLiteral("Quick search opened"));
+    // Through the global grab too the press is the setup's: the practice panel, not the quick search.
+    pressQuickSearchShortcut(running);
+    EXPECT_FALSE(quickSearchShows()) << "the quick search opened over the shortcut page";
     QWidget* panel = nullptr;
     ASSERT_TRUE(running.waitFor([&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -242,6 +312,57 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
     const auto root = running.window().model().library().sourceRootURL();
     ASSERT_TRUE(root);
     EXPECT_EQ(std::filesystem::canonical(*root), std::filesystem::canonical(running.soundFolder()));
+}
+
+// Right after setup the page is free: the notice that asked for a folder went when the folder was
+// chosen, a click where Options is drawn reaches Options (nothing lies over it), and with no screen reader
+// running every notice leaves by itself.
+TEST_F(NewcomerSession, noticesGetOutOfTheWayOnceSetupIsDone) {
+    RunningApplication& running = app();
+    SystemAccessibility::shared().setScreenReaderRunning(false);
+    auto* toasts = dynamic_cast<NativeWorkspaceToast*>(&running.window().toasts());
+    ASSERT_NE(toasts, nullptr);
+    for (const auto& card : toasts->cards()) {
+        ASSERT_TRUE(card);
+        EXPECT_NE(card->notice().message, LibraryLoading::kNoFolderStatus) << "the folder is chosen";
+    }
+    NativeButton* options = nullptr;
+    QWidget* explorer = running.find(QStringLiteral("explorerPage"));
+    ASSERT_NE(explorer, nullptr);
+    for (NativeButton* button : explorer->findChildren<NativeButton*>()) {
+        if (button->isVisible() && button->title() == QStringLiteral("Options")) {
+            options = button;
+        }
+    }
+    ASSERT_NE(options, nullptr);
+    // The options open in a dialog anchored at the button, which waits for an answer: it is looked at,
+    // then cancelled.
+    bool opened = false;
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        NativeInlineDialog* dialog = NativeInlineDialog::current();
+        if (!dialog || !dialog->isRunning()) {
+            return;
+        }
+        opened = dialog->anchor() == options;
+        if (QWidget* surface = dialog->dropdown()) {
+            for (QLabel* label : surface->findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+        }
+        dialog->finish(dialog->cancelIndex());
+    });
+    watch.start();
+    running.clickThroughWindow(*options);
+    EXPECT_TRUE(running.waitFor([&] { return opened; })) << "the click did not reach Options";
+    watch.stop();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Search options"))) << texts.join(u'|').toStdString();
+    // Nothing is left over the page once the notices had their time (8 s at most each, three at most).
+    EXPECT_TRUE(running.waitFor([&] { return toasts->cards().empty(); }, std::chrono::seconds(30)))
+        << toasts->cards().size() << " notices stay";
+    EXPECT_TRUE(running.waitFor([&] { return !toasts->isVisible(); }));
 }
 
 TEST_F(NewcomerSession, theSourceMenuChangesTheFolderAndTurnsDownWhatCannotBeALibrary) {
@@ -390,6 +511,88 @@ TEST_F(NewcomerSession, theHeaderNamesTheSettingsPageAndTheMenuShowsItsAmpersand
     }
     EXPECT_TRUE(found);
     running.window().showScreen(QStringLiteral("explorer"));
+}
+
+// WCAG 2 contrast of two colours.
+double contrastBetween(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The contrast of the text drawn in `area`: the area's most frequent colour is its background, the pixel
+// that stands out most from it the core of a glyph.
+double drawnTextContrast(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+        }
+    }
+    if (counts.empty()) {
+        return 1;
+    }
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    double best = 1;
+    for (const auto& entry : counts) {
+        best = std::max(best, contrastBetween(QColor(entry.first), QColor(background)));
+    }
+    return best;
+}
+
+// The window's own menu bar, as drawn in the window, can be read in both appearances: every title keeps
+// 4.5:1 against the bar behind it.
+TEST_F(NewcomerSession, theMenuBarCanBeReadInTheLightAndTheDarkAppearance) {
+    RunningApplication& running = app();
+    QMenuBar* bar = running.mainWindow().findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    NativeLibraryModel& model = running.window().model();
+    const nlohmann::json* stored = model.stateValue("native:theme-mode");
+    const std::string before = stored && stored->is_string() ? stored->get<std::string>() : std::string("system");
+    for (const char* mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        model.setStateValue("native:theme-mode", mode);
+        running.window().refreshWorkspace();
+        test::runPostedEvents();
+        test::advanceAnimations(600);
+        const QImage drawn = running.mainWindow().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        drawn.save(QStringLiteral("running-application-menu-bar-%1.png").arg(QString::fromLatin1(mode)));
+        for (QAction* title : bar->actions()) {
+            const QRect area(bar->mapTo(&running.mainWindow(), bar->actionGeometry(title).topLeft()),
+                             bar->actionGeometry(title).size());
+            ASSERT_FALSE(area.isEmpty()) << title->text().toStdString();
+            EXPECT_GE(drawnTextContrast(drawn, area), 4.5) << title->text().toStdString();
+        }
+    }
+    model.setStateValue("native:theme-mode", before);
+    running.window().refreshWorkspace();
+    test::runPostedEvents();
+}
+
+// File ▸ Discover & Centralize Sounds… opens the gathering window.
+TEST_F(NewcomerSession, discoverAndCentralizeFromTheFileMenuOpensTheGatheringWindow) {
+    RunningApplication& running = app();
+    running.delegate().validateMenu();
+    QAction* discover = running.delegate().mainMenu()->action(QStringLiteral("Discover && Centralize Sounds…"));
+    ASSERT_NE(discover, nullptr);
+    EXPECT_TRUE(discover->isEnabled());
+    discover->trigger();
+    MaintenanceWindows* windows = running.delegate().life()->maintenance.get();
+    ASSERT_NE(windows, nullptr);
+    EXPECT_TRUE(running.waitFor([&] { return windows->discovery() && windows->discovery()->window().isVisible(); }))
+        << "no gathering window";
+    running.settle();
 }
 
 // The Permissions section shows the editor automation control; Linux cannot reach the editors, so its
@@ -2576,17 +2779,75 @@ TEST_F(NewcomerSession, organizeColumnsSelectPreviewAndFindSimilarSounds) {
         const auto found = tags.find(moved.id);
         return found != tags.end() && std::find(found->second.begin(), found->second.end(), "dusty") != found->second.end();
     }));
+    // The menu's other actions answer a click on their row too: Copy paths puts the sound's file on the
+    // clipboard, Add to project asks which project, Direct Drop lists the five editors.
+    const auto openSoundActions = [&] {
+        QContextMenuEvent again(QContextMenuEvent::Mouse, row, sourceTable.viewport()->mapToGlobal(row));
+        QApplication::sendEvent(sourceTable.viewport(), &again);
+        return running.waitFor([&] { return !running.openMenuTitles().empty(); });
+    };
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(openSoundActions());
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Copy paths")));
+    EXPECT_TRUE(running.waitFor([&] {
+        return QApplication::clipboard()->text().contains(QString::fromStdString(moved.file));
+    })) << QApplication::clipboard()->text().toStdString();
+    const std::size_t asked = running.prompts().alerts.size();
+    bool dialogShown = false; // a question in the window waits for its answer: seen, then cancelled
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (NativeInlineDialog* dialog = NativeInlineDialog::current(); dialog && dialog->isRunning()) {
+            dialogShown = true;
+            dialog->finish(dialog->cancelIndex());
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(openSoundActions());
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Add to project\u2026")));
+    EXPECT_TRUE(running.waitFor([&] { return dialogShown || running.prompts().alerts.size() > asked; }))
+        << "Add to project asked nothing";
+    answer.stop();
+    ASSERT_TRUE(openSoundActions());
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Direct Drop")));
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto titles = running.openMenuTitles();
+        return std::find(titles.begin(), titles.end(), QStringLiteral("DaVinci Resolve")) != titles.end();
+    }));
+    NativeCommandMenu::dismissCurrent(false);
 
-    // The card dropped on another pool moves there as one step; Undo puts it back.
-    QMimeData dragged;
-    dragged.setData(QString::fromLatin1(kSoundIDsMimeType), QByteArray::fromStdString(moved.id + "\n"));
-    QWidget& targetViewport = *target.presentation()->table->viewport();
-    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction | Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&targetViewport, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::MoveAction | Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&targetViewport, &drop);
+    // A card pressed and moved starts a drag; let go over another lane (the desktop's part of the drag
+    // is played by `dropAt`) it moves there as one step and both lanes' counts follow; Undo puts it back.
+    const std::size_t sourceCount = source.rows().size();
+    const std::size_t targetCount = target.rows().size();
+    const QString sourceShown = source.presentation()->count->text();
+    const QString targetShown = target.presentation()->count->text();
+    const QPoint dropPoint = target.presentation()->table->viewport()->mapToGlobal(QPoint(20, 20));
+    bool dragStarted = false;
+    source.runDrag = [&](std::unique_ptr<QMimeData> data, Qt::DropActions actions, Qt::DropAction) {
+        dragStarted = true;
+        return running.dropAt(*data, dropPoint, actions);
+    };
+    QPointer<NativePoolSoundCell> pressed = sourceTable.existingCard(0);
+    ASSERT_TRUE(pressed);
+    const QPoint grip(40, pressed->height() - 20);
+    QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(pressed, grip + QPoint(0, 3));
+    QTest::mouseMove(pressed, grip + QPoint(0, 40));
+    if (pressed) {
+        QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 40));
+    }
+    source.runDrag = nullptr;
+    EXPECT_TRUE(dragStarted) << "pressing and moving a card started no drag";
     EXPECT_TRUE(running.waitFor([&] { return model.poolID(moved) == target.pool(); }));
+    EXPECT_TRUE(running.waitFor([&] {
+        return source.rows().size() + 1 == sourceCount && target.rows().size() == targetCount + 1;
+    })) << source.rows().size() << " and " << target.rows().size();
+    EXPECT_TRUE(running.waitFor([&] {
+        return source.presentation() && target.presentation() &&
+               source.presentation()->count->text() != sourceShown &&
+               target.presentation()->count->text() != targetShown;
+    })) << "the lanes' counts stayed";
     EXPECT_EQ(model.editUndoManager().undoActionName(), "Move Sounds to Pool");
     model.editUndoManager().undo();
     EXPECT_TRUE(running.waitFor([&] { return model.poolID(moved) == source.pool(); }));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -305,6 +306,58 @@ TEST(PageHeader, titleOverSubtitleFourApart) {
     EXPECT_TRUE(dynamic_cast<NativeLabel*>(tinted->arrangedViews()[0])
                     ->textColour()
                     .isSameObject(NativePalette::accent()));
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// A table that tells when Qt asks it to start a drag, as the application's tables run their own.
+class DragCountingTable final : public NativeTableView {
+public:
+    int drags = 0;
+
+protected:
+    void startDrag(Qt::DropActions) override { ++drags; }
+};
+
+// Rows of a synced model can be dragged: a press on a row and a move past the drag distance start a drag
+// in a table that allows drags, and a short move does not.
+TEST(NativeRowSyncModel, aPressAndMoveOnARowStartsTheTablesDrag) {
+    SyncModel model;
+    model.wanted = 3;
+    model.reloadAll();
+    QWidget window;
+    auto* table = new DragCountingTable;
+    table->setParent(&window);
+    table->setModel(&model);
+    styleNativeTable(*table, 20);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setGeometry(0, 0, 300, 200);
+    window.resize(300, 200);
+    test::showActive(window);
+    EXPECT_TRUE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_TRUE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsDropEnabled));
+    EXPECT_FALSE(model.flags(QModelIndex()).testFlag(Qt::ItemIsDragEnabled));
+
+    QWidget* viewport = table->viewport();
+    const QPoint row = table->visualRect(model.index(1, 0)).center();
+    const QPoint far = row + QPoint(0, QApplication::startDragDistance() + 20);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseMove(viewport, row + QPoint(0, 1));
+    QTest::mouseMove(viewport, far);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, far);
+    EXPECT_EQ(table->drags, 1) << "pressing and moving a row started no drag";
+
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseMove(viewport, row + QPoint(0, 1));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, row + QPoint(0, 1));
+    EXPECT_EQ(table->drags, 1);
 }
 
 } // namespace

@@ -58,6 +58,28 @@ TEST(SystemAccessibility, desktopSettingsAreReadFromThePortalKeys) {
     EXPECT_EQ(accessibility.settings(), S{});
 }
 
+// Whether a screen reader runs: the desktop's setting stands only until the accessibility bus answers,
+// and from then on the bus alone decides.
+TEST(SystemAccessibility, aScreenReaderIsTakenFromTheAccessibilityBusBeforeTheDesktopSetting) {
+    SystemAccessibility accessibility;
+    EXPECT_FALSE(accessibility.screenReaderRunning());
+    EXPECT_TRUE(accessibility.applyDesktopSetting("org.gnome.desktop.a11y.applications", "screen-reader-enabled",
+                                                  QVariant(true)));
+    EXPECT_TRUE(accessibility.screenReaderRunning());
+    accessibility.applyAccessibilityBusState(false);
+    EXPECT_FALSE(accessibility.screenReaderRunning());
+    // The desktop's key is still followed (known), but no longer decides.
+    EXPECT_TRUE(accessibility.applyDesktopSetting("org.gnome.desktop.a11y.applications", "screen-reader-enabled",
+                                                  QVariant(true)));
+    EXPECT_FALSE(accessibility.screenReaderRunning());
+    accessibility.applyAccessibilityBusState(true);
+    EXPECT_TRUE(accessibility.screenReaderRunning());
+    // Nothing else of the settings moves with it.
+    SystemAccessibility::Settings expected;
+    expected.screenReaderRunning = true;
+    EXPECT_EQ(accessibility.settings(), expected);
+}
+
 TEST(SystemAccessibility, changedIsSignalledOnlyWhenASettingChanges) {
     SystemAccessibility accessibility;
     int changes = 0;

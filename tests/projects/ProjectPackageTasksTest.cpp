@@ -248,6 +248,9 @@ TEST_F(ProjectPackageTasks, importingAsANewProjectCopiesTheAudioAndLinksTheCues)
     ASSERT_EQ(projects.size(), 2u);
     const json& imported = projects[1];
     EXPECT_NE(imported["id"], "A");
+    // Beside its namesake the new project takes a free name, so the two can be told apart.
+    EXPECT_EQ(projects[0]["name"], "Harbour");
+    EXPECT_EQ(imported["name"], "Harbour 2");
     EXPECT_EQ(selected, std::vector<std::string>{imported["id"].get<std::string>()});
     EXPECT_EQ(store().document()["active"], imported["id"]);
     EXPECT_EQ(imported["notes"], "Deliver stems by Friday.");

@@ -329,6 +329,17 @@ TEST_F(ProjectTransferTest, hostileArchivesAreRefusedBeforeAnythingIsWrittenOuts
     }
 }
 
+// A package that holds one name twice is refused for what it is, before anything is written, without
+// naming a private folder of ours.
+TEST_F(ProjectTransferTest, aPackageWithTwoEntriesOfOneNameSaysSo) {
+    const std::string manifest = threeSoundManifest().encoded();
+    const fs::path archive = scratch / "twice.zavproj";
+    writeTestZip(archive, {{"project.zavproj", manifest}, {"audio/a.wav", "RIFF"}, {"project.zavproj", manifest}});
+    const ProjectTransfer::Failure failure = readFailure(archive, ZipLimits{});
+    EXPECT_EQ(failure.message(), "That file could not be read: it holds \u201cproject.zavproj\u201d twice");
+    EXPECT_TRUE(namesIn(expansion.path()).empty());
+}
+
 TEST_F(ProjectTransferTest, theSizeLimitHoldsFromTheListingAndWhileWriting) {
     const std::string manifest = threeSoundManifest().encoded();
     const fs::path archive = scratch / "sized.zavproj";

@@ -81,17 +81,17 @@ TEST(NativeHotKey, namesUseTheTableThenTheLayoutThenTheCode) {
         const char* spelled;
     };
     const std::vector<Case> cases = {
-        {NativeHotKey::optionSpace(), "⌥Space", "Option-Space"},
+        {NativeHotKey::optionSpace(), "⌥Space", "Alt-Space"},
         {{96, kControl | kShift}, "⌃⇧F5", "Control-Shift-F5"},
-        {{40, kControl | kOption | kShift | kCommand}, "⌃⌥⇧⌘K", "Control-Option-Shift-Command-K"},
-        {{39, kOption}, "⌥Ä", "Option-Ä"},
-        {{36, kOption}, "⌥↩", "Option-↩"},
+        {{40, kControl | kOption | kShift | kCommand}, "⌃⌥⇧⌘K", "Control-Alt-Shift-Super-K"},
+        {{39, kOption}, "⌥Ä", "Alt-Ä"},
+        {{36, kOption}, "⌥↩", "Alt-↩"},
         {{53, 0}, "Esc", "Esc"},
-        {{0, kCommand}, "⌘A", "Command-A"},
+        {{0, kCommand}, "⌘A", "Super-A"},
         // A known key the layout types nothing on, and codes no keyboard has.
         {{1, kControl}, "⌃Key 1", "Control-Key 1"},
         {{200, 0}, "Key 200", "Key 200"},
-        {{4294967295u, kOption}, "⌥Key 4294967295", "Option-Key 4294967295"},
+        {{4294967295u, kOption}, "⌥Key 4294967295", "Alt-Key 4294967295"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.key.modifierSymbols() + c.key.keyName(germanishLayout()), c.glyphs) << c.key.stateValue();

@@ -65,7 +65,7 @@ TEST_F(RecorderFixture, idleItShowsTheShortcutAndRecordingItAsksForOne) {
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(recorder->labelText(), QStringLiteral("Alt+Space"));
     EXPECT_EQ(recorder->labelColour(), NativePalette::textPrimary().resolve());
-    EXPECT_EQ(recorder->accessibleValue(), QStringLiteral("Option-Space"));
+    EXPECT_EQ(recorder->accessibleValue(), QStringLiteral("Alt-Space"));
     test::clickAt(*recorder, recorder->rect().center());
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_TRUE(recorder->hasFocus());
@@ -166,7 +166,7 @@ TEST_F(RecorderFixture, assistiveTechnologySeesOneButtonThatStartsRecording) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Quick search shortcut"));
-    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Option-Space"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Alt-Space"));
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(recorder->isRecording());

@@ -55,7 +55,7 @@ TEST_F(SetupHostTest, setupCoversTheWorkspaceAndFinishingRestoresExactlyWhatShow
     ASSERT_NE(quick, nullptr);
     ASSERT_TRUE(quick->shortcutOverride);
     EXPECT_FALSE(quick->shortcutOverride());
-    setupView->opensQuickSearch = true;
+    setupView->takesShortcut = true;
     EXPECT_TRUE(quick->shortcutOverride());
     // Stepping into the background closes setup's practice panel.
     life.background.hideApplication = [] {};

@@ -82,12 +82,12 @@ public:
     FakeSetupView() { widget.setObjectName(QStringLiteral("fakeSetup")); }
     QWidget& view() override { return widget; }
     void tearDown() override { ++tearDowns; }
-    bool handleShortcutPress() override { return opensQuickSearch; }
+    bool handleShortcutPress() override { return takesShortcut; }
     void closePracticePanel() override { ++practiceCloses; }
     QWidget widget;
     int tearDowns = 0;
     int practiceCloses = 0;
-    bool opensQuickSearch = false;
+    bool takesShortcut = false;
 };
 
 class FakeSpeechQueue final : public SpeechQueue {

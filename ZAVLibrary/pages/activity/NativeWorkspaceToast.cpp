@@ -1,6 +1,7 @@
 #include "pages/activity/NativeWorkspaceToast.h"
 
 #include "controls/NativeMotionPolicy.h"
+#include "design/SystemAccessibility.h"
 #include "pages/activity/NativeToastCard.h"
 
 #include <QAccessible>
@@ -150,7 +151,10 @@ bool NativeWorkspaceToast::countdownPaused() const {
     if (QWidget* focus = top ? top->focusWidget() : nullptr; focus && (focus == this || isAncestorOf(focus))) {
         return true;
     }
-    return hovering_ > 0 || !top || !top->isActiveWindow() || QAccessible::isActive();
+    // A screen reader, not any accessibility client on the bus: those run on many desktops all the time.
+    const bool reading =
+        screenReaderRunning ? screenReaderRunning() : SystemAccessibility::shared().screenReaderRunning();
+    return hovering_ > 0 || !top || !top->isActiveWindow() || reading;
 }
 
 void NativeWorkspaceToast::tick() {
@@ -220,6 +224,15 @@ void NativeWorkspaceToast::dismiss(NativeToastCard* card) {
         queue_.post(hideNow);
     } else {
         hideTask_ = queue_.after(MainQueue::Seconds(policy.duration), hideNow);
+    }
+}
+
+void NativeWorkspaceToast::withdraw(const std::string& noticeID) {
+    const auto found = std::find_if(cards_.begin(), cards_.end(), [&](const QPointer<NativeToastCard>& card) {
+        return card && card->notice().id == noticeID;
+    });
+    if (found != cards_.end()) {
+        dismiss(*found);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QParallelAnimationGroup;
@@ -38,6 +39,7 @@ public:
     QWidget& view() override { return *this; }
     void show(const NativeActivityCenter::Notice& notice) override;
     void removeAll() override;
+    void withdraw(const std::string& noticeID) override;
 
     // Places the cards: the front one (every one while spread) at full width, the others as plates.
     void layoutCards(bool animated);
@@ -56,6 +58,8 @@ public:
 
     // Where announcements go (Qt 6.4 has no announcement call); unset: an alert event on the card.
     std::function<void(const QString&)> announce;
+    // Whether a screen reader runs (unset: the desktop's answer, `SystemAccessibility`).
+    std::function<bool()> screenReaderRunning;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

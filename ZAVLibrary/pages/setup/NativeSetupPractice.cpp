@@ -29,6 +29,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace zav {
@@ -39,6 +42,10 @@ const QString kUnavailable = QStringLiteral("Practice sounds are unavailable. Yo
 const QString kCouldNotPlay = QStringLiteral("This practice sound could not play. You can continue.");
 constexpr int kRowHeight = 52;
 constexpr float kPracticeVolume = 0.5F;
+// How often the end of a practice sound is looked for, and how long past its length a sound that never
+// ends may run.
+constexpr double kPracticeEndCheck = 0.05;
+constexpr double kPracticeOpeningMargin = 5.0;
 
 // A folder of its own, "zav-practice-" and a UUID, made private (0700) under the private temporary
 // folder; a name that is taken is never reused.
@@ -398,11 +405,29 @@ void NativeSetupPractice::play() {
     engine.play();
     updateRowStates();
     playerTask_.cancel();
+    // The sound server may take a while to open the stream: the end is what the player reports, not the
+    // clock from this call (a short sound would be stopped before a sample was heard). At its end the
+    // player stays, so the server plays out what it still holds; the next play, search or selection
+    // releases it. A player that never reports an end is stopped after its length and a generous margin.
     const auto duration = durations_.find(item.id);
     const double seconds = duration != durations_.end() && duration->second > 0 ? duration->second : 1.0;
+    const auto limit = queue_.now() + std::chrono::duration_cast<MainQueue::Clock::duration>(
+                                          MainQueue::Seconds(seconds + kPracticeOpeningMargin));
     std::weak_ptr<bool> alive = alive_;
-    playerTask_ = queue_.after(MainQueue::Seconds(seconds), [this, alive] {
-        if (!alive.expired()) {
+    playerTask_ = queue_.every(MainQueue::Seconds(kPracticeEndCheck), [this, alive, limit] {
+        if (alive.expired() || !player_ || !searchModel_) {
+            return;
+        }
+        AudioPreviewEngine& playing = searchModel_->audio();
+        if (playing.outputFailure()) {
+            stopPlayback();
+            status_->setText(kCouldNotPlay);
+            status_->show();
+        } else if (!playing.isPlaying()) {
+            playerTask_.cancel();
+            playerTask_ = {};
+            updateRowStates();
+        } else if (queue_.now() >= limit) {
             stopPlayback();
         }
     });

@@ -80,7 +80,7 @@ std::pair<QString, QString> keyLabel(Kind kind) {
     case Kind::control:
         return {QStringLiteral("⌃"), QStringLiteral("control")};
     case Kind::option:
-        return {QStringLiteral("⌥"), QStringLiteral("option")};
+        return {QStringLiteral("⌥"), QStringLiteral("alt")}; // the key Linux keyboards label Alt
     case Kind::command:
         return {QStringLiteral("⌘"), QStringLiteral("command")};
     default:
@@ -93,7 +93,7 @@ QString spokenName(Kind kind) {
     case Kind::control:
         return QStringLiteral("Control");
     case Kind::option:
-        return QStringLiteral("Option");
+        return QStringLiteral("Alt");
     case Kind::command:
         return QStringLiteral("Command");
     case Kind::shift:

@@ -123,6 +123,23 @@ TEST_F(AudioAnalysisRunTest, pausingEndsTheRunAndResumingAnalysesOnlyWhatIsLeft)
     EXPECT_EQ(smart().audioIndexStatus(), "All sounds analyzed");
 }
 
+// "Analyze again" over a library with every sound analysed starts no run that would end unseen: it says
+// so, and nothing is listened to again.
+TEST_F(AudioAnalysisRunTest, analyzeAgainWithEverySoundAnalysedSaysSoAndStartsNothing) {
+    openLibrary(names(4));
+    analyse();
+    ASSERT_EQ(model->content().audioValidIDs.size(), 4u);
+    ASSERT_EQ(model->analysisActionTitle(), "Analyze again");
+    const int predictions = soundModels.audioPredictions;
+    EXPECT_FALSE(model->toggleAnalysis());
+    EXPECT_FALSE(model->content().audioIndexing);
+    EXPECT_FALSE(hasActivity(LibrarySmartSearch::kAudioActivity));
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_EQ(model->activity().notice()->message, LibrarySmartSearch::kAllAlreadyAnalyzed);
+    settleAudio();
+    EXPECT_EQ(soundModels.audioPredictions, predictions);
+}
+
 TEST_F(AudioAnalysisRunTest, restoringStartsARunByItselfOnlyWhenSoundsAreMissing) {
     openModel();
     model->setListensAutomatically(true);

@@ -13,6 +13,7 @@
 #include "controls/NativeButton.h"
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
+#include "design/SystemAccessibility.h"
 #include "platform/ManualMainQueue.h"
 
 #include <QApplication>
@@ -111,6 +112,42 @@ TEST_F(ToastTest, theCountdownHoldsWhileThePointerOrFocusIsInsideOrTheWindowIsIn
     EXPECT_FALSE(toasts->countdownPaused());
     queue.advance(5.1);
     EXPECT_TRUE(toasts->cards().empty());
+}
+
+// A running screen reader holds the countdown for as long as it runs, and only then; by default the
+// layer asks the desktop (off in a test run).
+TEST_F(ToastTest, aRunningScreenReaderHoldsTheCountdown) {
+    EXPECT_FALSE(toasts->countdownPaused());
+    SystemAccessibility::shared().setScreenReaderRunning(true);
+    EXPECT_TRUE(toasts->countdownPaused());
+    SystemAccessibility::shared().setScreenReaderRunning(false);
+
+    bool reading = false;
+    toasts->screenReaderRunning = [&] { return reading; };
+    toasts->show(notice("2", "Saved again."));
+    reading = true;
+    queue.advance(30);
+    ASSERT_EQ(toasts->cards().size(), 1u);
+    EXPECT_TRUE(toasts->countdownPaused());
+    reading = false;
+    queue.advance(5.1);
+    EXPECT_TRUE(toasts->cards().empty());
+}
+
+// A notice whose condition ended is taken back at once, whichever card it is; an id that no card shows
+// changes nothing.
+TEST_F(ToastTest, aWithdrawnNoticeLeavesAndTheOthersStay) {
+    toasts->show(notice("folder", "Choose a source folder to begin.", Outcome::notice));
+    toasts->show(notice("2", "Saved."));
+    toasts->withdraw("unknown");
+    EXPECT_EQ(toasts->cards().size(), 2u);
+    toasts->withdraw("folder");
+    EXPECT_EQ(messages(*toasts), (std::vector<std::string>{"Saved."}));
+    toasts->withdraw("2");
+    EXPECT_TRUE(toasts->cards().empty());
+    EXPECT_FALSE(toasts->timerRunning());
+    queue.advance(1.0);
+    EXPECT_FALSE(toasts->isVisible());
 }
 
 TEST_F(ToastTest, hoveringTwoCardsSpreadsThemAndLeavingCollapsesLater) {

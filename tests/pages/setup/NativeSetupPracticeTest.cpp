@@ -170,14 +170,32 @@ TEST_F(Practice, playTogglesAndStopsAfterTheDurationOrWhenTheSelectionMoves) {
     p.play(); // and plays it again from the start
     EXPECT_EQ(engine().loads.size(), 2u);
     EXPECT_TRUE(p.isPlaying());
-    // The duration of practice.json ends it (0.2 s), on the queue's clock.
-    queue.advance(0.15);
+    // The player's own end ends it, not the clock from the press: a stream the sound server opened late
+    // plays whole. The ended player stays (the server plays out what it holds) until the next action.
+    queue.advance(1.0);
     queue.runPending();
-    EXPECT_TRUE(p.isPlaying());
-    queue.advance(0.1);
+    EXPECT_TRUE(p.isPlaying()) << "stopped by the clock while the player still plays";
+    engine().playing = false; // the sound reached its end
+    queue.advance(0.05);
     queue.runPending();
     EXPECT_FALSE(p.isPlaying());
-    EXPECT_FALSE(engine().playing);
+    queue.advance(10);
+    queue.runPending();
+    EXPECT_TRUE(engine().hasPlayer());
+    p.play(); // plays it again from the start
+    EXPECT_EQ(engine().loads.size(), 3u);
+    EXPECT_TRUE(p.isPlaying());
+    p.stopPlayback();
+    EXPECT_FALSE(engine().hasPlayer());
+    // A player that never reports its end is stopped 5 s past the sound's length (0.2 s).
+    p.play();
+    queue.advance(5.0);
+    queue.runPending();
+    EXPECT_TRUE(p.isPlaying());
+    queue.advance(0.3);
+    queue.runPending();
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(engine().hasPlayer());
 
     p.play();
     ASSERT_TRUE(p.isPlaying());
@@ -204,6 +222,18 @@ TEST_F(Practice, playTogglesAndStopsAfterTheDurationOrWhenTheSelectionMoves) {
 TEST_F(Practice, aSoundThatCannotPlaySaysSoUntilTheNextSearch) {
     writeUsualFolder();
     NativeSetupPractice& p = make();
+    // An output the sound server fails to open, reported once the player tried.
+    p.play();
+    engine().failure = "The sound server is not answering.";
+    queue.advance(0.1);
+    queue.runPending();
+    engine().failure.reset();
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(engine().hasPlayer());
+    EXPECT_FALSE(p.status().isHidden());
+    EXPECT_EQ(p.status().text(), "This practice sound could not play. You can continue.");
+    p.search(QString());
+    EXPECT_TRUE(p.status().isHidden());
     engine().unplayable.insert(folder.path() / "Soft click.wav");
     p.play();
     EXPECT_FALSE(p.isPlaying());

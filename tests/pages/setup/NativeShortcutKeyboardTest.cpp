@@ -142,12 +142,12 @@ TEST(NativeShortcutKeyboard, onlyHeldTargetsLightAndRecognitionKeepsThemLit) {
 TEST(NativeShortcutKeyboard, theLabelNamesTheSortedKeysAndSpaceAndSaysWhenPressed) {
     NativeShortcutKeyboard keyboard;
     const QString prefix = QStringLiteral("Keyboard showing the Quick search shortcut, ");
-    EXPECT_EQ(keyboard.accessibilityLabel(), prefix + "Option and Space");
+    EXPECT_EQ(keyboard.accessibilityLabel(), prefix + "Alt and Space");
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&keyboard);
     EXPECT_EQ(access->role(), QAccessible::Graphic);
-    EXPECT_EQ(access->text(QAccessible::Name), prefix + "Option and Space");
+    EXPECT_EQ(access->text(QAccessible::Name), prefix + "Alt and Space");
     keyboard.setTargets(NativeShortcutKeyboard::targetKeys(0xFFFFFFFFu));
-    EXPECT_EQ(keyboard.accessibilityLabel(), prefix + "Command and Control and Option and Shift and Space");
+    EXPECT_EQ(keyboard.accessibilityLabel(), prefix + "Alt and Command and Control and Shift and Space");
     keyboard.setTargets(NativeShortcutKeyboard::targetKeys(NativeHotKey::kCommand | NativeHotKey::kShift));
     keyboard.markRecognized();
     EXPECT_EQ(access->text(QAccessible::Name), prefix + "Command and Shift and Space. Pressed.");
