@@ -2,6 +2,7 @@
 #include "StudioTimelineFixture.h"
 
 #include "controls/NativeAlert.h"
+#include "studio/views/NativeStudioSkeleton.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
@@ -152,6 +153,34 @@ TEST_F(StudioTimelinePage, eachLayerGetsALaneWithItsFieldsPillsAndCallbacks) {
     EXPECT_EQ(session.document().selected, 5u);
     EXPECT_TRUE(lane(5).selected());
     EXPECT_FALSE(lane(0).selected());
+}
+
+TEST_F(StudioTimelinePage, aClickOnALayersNameSelectsTheLayer) {
+    StudioMix mix = sixLayerMix();
+    openOnTimeline(mix);
+    StudioPageSession& session = page->session();
+    // The page's placeholder has faded away, as it has by the time a person reaches the timeline.
+    for (int step = 0; step < 10 && window->findChild<NativeStudioSkeleton*>() != nullptr; ++step) {
+        queue.advance(0.5);
+        drain();
+        test::advanceAnimations(200);
+    }
+    ASSERT_EQ(window->findChild<NativeStudioSkeleton*>(), nullptr);
+    ASSERT_EQ(session.document().selected, 0u);
+    for (std::size_t index : {std::size_t{4}, std::size_t{2}}) {
+        SCOPED_TRACE(index);
+        // The press goes to whatever the window has under the name, as the window system would deliver it.
+        NativeStudioLane& named = lane(index);
+        const QPoint inWindow = named.mapTo(window.get(), QPoint(60, named.height() / 2));
+        QWidget* under = window->childAt(inWindow);
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(window.get(), inWindow);
+        QTest::mouseMove(under, local);
+        QTest::mouseClick(under, Qt::LeftButton, {}, local);
+        test::runPostedEvents();
+        EXPECT_EQ(session.document().selected, index) << under->metaObject()->className();
+        EXPECT_TRUE(lane(index).selected());
+    }
 }
 
 TEST_F(StudioTimelinePage, aClickBelowTheLanesShowsTheWholeSoundOnceAndTheMenuOffersTheTimelinesItems) {
