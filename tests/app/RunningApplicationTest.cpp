@@ -425,6 +425,53 @@ TEST_F(NewcomerSession, theMoveToPoolMenuListsAPoolWithAnAmpersandAsWritten) {
     model.deletePool(*pool); // the steps that follow find the pools they expect
 }
 
+// The notice that quick search's shortcut fell back to another key shows whole in a 1600×1000 window.
+TEST_F(NewcomerSession, theShortcutFallBackNoticeShowsWholeInsideTheWindow) {
+    RunningApplication& running = app();
+    running.settle();
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    test::runPostedEvents();
+    const QString text = QStringLiteral("Alt+Space is used by another app, so quick search uses Ctrl+Alt+Space for now. "
+                                        "You can change it in Settings > Shortcuts.");
+    // As the tray's registration posts it when the chosen key is taken.
+    running.window().model().activity().postNotice(text.toStdString(), NativeActivityCenter::LogEntry::Outcome::notice);
+    NativeToastCard* card = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (auto* each : shown.findChildren<NativeToastCard*>()) {
+            if (each->isVisible() && (each->titleLabel().text() + each->detailLabel().text()).contains(QStringLiteral("is used by another app"))) {
+                card = each;
+            }
+        }
+        return card != nullptr;
+    })) << [&] {
+        std::string seen;
+        for (auto* each : shown.findChildren<NativeToastCard*>()) {
+            seen += each->titleLabel().text().toStdString() + " | " + each->detailLabel().text().toStdString() + "; ";
+        }
+        return seen;
+    }();
+    test::advanceAnimations(600);
+    const QRect windowRect = shown.rect();
+    const QRect cardRect(card->mapTo(&shown, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(windowRect.contains(cardRect)) << cardRect.x() << "," << cardRect.y() << " " << cardRect.width()
+                                               << "×" << cardRect.height();
+    NativeLabel& title = card->titleLabel();
+    EXPECT_GE(title.height(), title.heightForWidth(title.width())) << "every line of the text shows";
+    const QRect titleRect(title.mapTo(&shown, QPoint(0, 0)), title.size());
+    EXPECT_TRUE(cardRect.contains(titleRect));
+    // Whatever holds the card does not cut it.
+    for (QWidget* holder = card->parentWidget(); holder != nullptr && holder != &shown; holder = holder->parentWidget()) {
+        const QRect holderRect(holder->mapTo(&shown, QPoint(0, 0)), holder->size());
+        EXPECT_TRUE(holderRect.contains(titleRect)) << holder->metaObject()->className() << " "
+                                                    << holderRect.height() << " < " << titleRect.bottom();
+    }
+    running.window().toasts().removeAll();
+    shown.resize(before);
+    running.settle();
+}
+
 // The Permissions section shows the editor automation control; Linux cannot reach the editors, so its
 // button is disabled and its tool tip says why.
 TEST_F(NewcomerSession, thePermissionsSectionSaysWhyEditorAutomationCannotBeAllowed) {
