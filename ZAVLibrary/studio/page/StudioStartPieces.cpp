@@ -182,6 +182,7 @@ private:
         if (auto* clock = qobject_cast<QLabel*>(parts.recordLabel)) {
             clock->setObjectName(QStringLiteral("studioRecordClock"));
             clock->setWordWrap(true);
+            clock->setContentsMargins(10, 0, 0, 0); // in line with the icons of the items below
             place(clock);
         }
         if (parts.library != nullptr) {
