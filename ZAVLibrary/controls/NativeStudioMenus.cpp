@@ -1,5 +1,6 @@
 #include "controls/NativeStudioMenus.h"
 
+#include "controls/NameTitle.h"
 #include "controls/NativeCommandMenu.h"
 
 #include <QIcon>
@@ -15,7 +16,8 @@ void appendStudioMenu(QMenu& menu, const StudioMenuModel& entries,
             menu.addSeparator();
             continue;
         }
-        const QString title = QString::fromStdString(entry.title);
+        // Titles carry sound, project and layer names: shown as written.
+        const QString title = titleForName(entry.title);
         QAction* action = nullptr;
         if (!entry.submenu.empty()) {
             QMenu* child = menu.addMenu(title); // owned by `menu`

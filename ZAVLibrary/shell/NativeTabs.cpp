@@ -1,5 +1,6 @@
 #include "shell/NativeTabs.h"
 
+#include "controls/NameTitle.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeHoverTracker.h"
@@ -645,7 +646,7 @@ std::unique_ptr<QMenu> NativeTabStrip::allTabsMenu() {
     QPointer<NativeTabStrip> self(this);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const int index = static_cast<int>(i);
-        QAction* action = menu->addAction(items_[i].title);
+        QAction* action = menu->addAction(titleForName(items_[i].title));
         if (items_[i].icon) {
             action->setIcon(QIcon(QPixmap::fromImage(*items_[i].icon)));
         }

@@ -34,6 +34,7 @@
 #include "shell/NativeMainMenu.h"
 #include "controls/NativeSearchField.h"
 #include "controls/NativeSlidingSegments.h"
+#include "studio/engine/NativeStudioRecorder.h"
 #include "studio/page/NativeStudioController.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
@@ -77,6 +78,7 @@
 #include "studio/model/StudioInstrumentInfo.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +107,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -595,6 +598,87 @@ TEST_F(NewcomerSession, discoverAndCentralizeFromTheFileMenuOpensTheGatheringWin
     running.settle();
 }
 
+// A pool named with "&" is listed as written in the sound's menu and announced so.
+TEST_F(NewcomerSession, theMoveToPoolMenuListsAPoolWithAnAmpersandAsWritten) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeLibraryModel& model = running.window().model();
+    const auto pool = model.createCustomPool("Nature & Weather");
+    ASSERT_TRUE(pool);
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() > 0; }));
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    running.click(*list->viewport(), row);
+    ASSERT_EQ(model.selectedIDs().size(), 1u);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row, list->viewport()->mapToGlobal(row));
+    QApplication::sendEvent(list->viewport(), &rightClick);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Move to pool")));
+    ASSERT_TRUE(running.waitFor([&] {
+        const auto titles = running.openMenuTitles();
+        return std::find(titles.begin(), titles.end(), QStringLiteral("Nature & Weather")) != titles.end();
+    })) << running.openMenuTitles().size();
+    NativeCommandMenu* menu = NativeCommandMenu::current();
+    ASSERT_NE(menu, nullptr);
+    for (const auto& entry : menu->level(menu->levelCount() - 1).rows) {
+        if (entry && entry->title() == QStringLiteral("Nature & Weather")) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(entry.data());
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Nature & Weather"));
+        }
+    }
+    running.settle();
+    model.deletePool(*pool); // the steps that follow find the pools they expect
+}
+
+// The notice that quick search's shortcut fell back to another key shows whole in a 1600×1000 window.
+TEST_F(NewcomerSession, theShortcutFallBackNoticeShowsWholeInsideTheWindow) {
+    RunningApplication& running = app();
+    running.settle();
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    test::runPostedEvents();
+    const QString text = QStringLiteral("Alt+Space is used by another app, so quick search uses Ctrl+Alt+Space for now. "
+                                        "You can change it in Settings > Shortcuts.");
+    // As the tray's registration posts it when the chosen key is taken.
+    running.window().model().activity().postNotice(text.toStdString(), NativeActivityCenter::LogEntry::Outcome::notice);
+    NativeToastCard* card = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (auto* each : shown.findChildren<NativeToastCard*>()) {
+            if (each->isVisible() && (each->titleLabel().text() + each->detailLabel().text()).contains(QStringLiteral("is used by another app"))) {
+                card = each;
+            }
+        }
+        return card != nullptr;
+    })) << [&] {
+        std::string seen;
+        for (auto* each : shown.findChildren<NativeToastCard*>()) {
+            seen += each->titleLabel().text().toStdString() + " | " + each->detailLabel().text().toStdString() + "; ";
+        }
+        return seen;
+    }();
+    test::advanceAnimations(600);
+    const QRect windowRect = shown.rect();
+    const QRect cardRect(card->mapTo(&shown, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(windowRect.contains(cardRect)) << cardRect.x() << "," << cardRect.y() << " " << cardRect.width()
+                                               << "×" << cardRect.height();
+    NativeLabel& title = card->titleLabel();
+    EXPECT_GE(title.height(), title.heightForWidth(title.width())) << "every line of the text shows";
+    const QRect titleRect(title.mapTo(&shown, QPoint(0, 0)), title.size());
+    EXPECT_TRUE(cardRect.contains(titleRect));
+    // Whatever holds the card does not cut it.
+    for (QWidget* holder = card->parentWidget(); holder != nullptr && holder != &shown; holder = holder->parentWidget()) {
+        const QRect holderRect(holder->mapTo(&shown, QPoint(0, 0)), holder->size());
+        EXPECT_TRUE(holderRect.contains(titleRect)) << holder->metaObject()->className() << " "
+                                                    << holderRect.height() << " < " << titleRect.bottom();
+    }
+    running.window().toasts().removeAll();
+    shown.resize(before);
+    running.settle();
+}
+
 // The Permissions section shows the editor automation control; Linux cannot reach the editors, so its
 // button is disabled and its tool tip says why.
 TEST_F(NewcomerSession, thePermissionsSectionSaysWhyEditorAutomationCannotBeAllowed) {
@@ -1014,6 +1098,13 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
                             name == QStringLiteral("studioRecord") || name == QStringLiteral("studioSuggestion-1");
         if (QWidget* again = toggle ? control(name) : nullptr) {
             running.click(*again);
+        }
+        // A take long enough to keep opens in the editor: its back pill returns to the start page.
+        if (name == QStringLiteral("studioRecord")) {
+            if (QWidget* back = control(QStringLiteral("studioBack"))) {
+                running.click(*back);
+                test::advanceAnimations(400);
+            }
         }
     }
     // The back pill of the editor returns to the start page.
@@ -1551,6 +1642,53 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         running.window().showScreen(QStringLiteral("explorer"));
     }
     EXPECT_EQ(running.window().screen(), QStringLiteral("explorer"));
+    running.settle();
+}
+
+// Two takes in a row from the start page's Record pill (the test sound server's null source is the
+// microphone): each stop opens the editor on its own new sound, and Your sounds counts one sound per take.
+TEST_F(NewcomerSession, twoTakesFromTheStudioStartPageEndInTheEditorAndInYourSounds) {
+    RunningApplication& running = app();
+    running.settle();
+    running.window().showScreen(QStringLiteral("studio"));
+    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studio, nullptr);
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStart-home")) != nullptr; }));
+    running.click(*control(QStringLiteral("studioStart-home")));
+    StudioPageSession& session = studio->session();
+    const std::size_t before = session.storedDrafts().size();
+    std::vector<std::string> takes;
+    for (int take = 1; take <= 2; ++take) {
+        SCOPED_TRACE(take);
+        ASSERT_NE(control(QStringLiteral("studioRecord")), nullptr);
+        running.click(*control(QStringLiteral("studioRecord")));
+        const NativeStudioRecorder& recorder = *session.transport().recorder;
+        ASSERT_TRUE(running.waitFor([&] { return recorder.isRecording(); }))
+            << "the test sound server's null source records";
+        // Long enough to be kept: a tenth of a second of input has come in.
+        ASSERT_TRUE(running.waitFor([&] {
+            return recorder.started() &&
+                   std::chrono::system_clock::now() - *recorder.started() > std::chrono::milliseconds(100);
+        }));
+        running.click(*control(QStringLiteral("studioRecord")));
+        ASSERT_TRUE(running.waitFor([&] { return studio->editPage() != nullptr && studio->editPage()->isVisible(); }))
+            << "the editor shows the take";
+        test::advanceAnimations(400);
+        ASSERT_EQ(session.mix().layers.size(), 1u);
+        EXPECT_EQ(session.mix().layers[0].sound.kind, "recording");
+        EXPECT_TRUE(std::find(takes.begin(), takes.end(), session.mix().id) == takes.end());
+        takes.push_back(session.mix().id);
+        EXPECT_EQ(session.storedDrafts().size(), before + takes.size()) << "one stored sound per take";
+        ASSERT_NE(control(QStringLiteral("studioBack")), nullptr);
+        running.click(*control(QStringLiteral("studioBack")));
+        ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioRecord")) != nullptr; }));
+        EXPECT_EQ(studio->navButton(StudioChoices::StartSection::sounds)->title(),
+                  QStringLiteral("Your sounds · %1").arg(before + takes.size()));
+    }
     running.settle();
 }
 

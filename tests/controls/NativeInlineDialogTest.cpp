@@ -349,6 +349,33 @@ TEST_F(InlineDialogTest, aTextPromptSitsAtItsAnchorAndAClickElsewhereCancelsIt) 
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(InlineDialogTest, aPromptFromAButtonAtTheRightEdgeKeepsItsButtonsInsideTheWindowAt1600By1000) {
+    window.resize(1600, 1000);
+    test::runPostedEvents();
+    for (const QRect& at : {QRect(1450, 100, 140, 32), QRect(1450, 940, 140, 32), QRect(10, 940, 140, 32)}) {
+        anchor->setGeometry(at);
+        QLineEdit* field = nullptr;
+        NativeInlineDialog dialog(textPrompt(field), window, anchor);
+        dialog.open();
+        settle();
+        const QRect inside = window.rect();
+        const QRect frame(window.mapFromGlobal(dialog.dropdown()->mapToGlobal(QPoint(0, 0))), dialog.dropdown()->size());
+        EXPECT_TRUE(inside.contains(frame)) << at.x() << "," << at.y();
+        int buttons = 0;
+        for (auto* button : dialog.dropdown()->findChildren<NativeButton*>()) {
+            if (!button->isVisible()) {
+                continue;
+            }
+            ++buttons;
+            const QRect shown(window.mapFromGlobal(button->mapToGlobal(QPoint(0, 0))), button->size());
+            EXPECT_TRUE(frame.contains(shown)) << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(buttons, 2);
+        dialog.finish(dialog.cancelIndex());
+        settle();
+    }
+}
+
 TEST_F(InlineDialogTest, aClickOnThePromptsAnchorOnlyClosesItAndMovingTheWindowCancels) {
     int clicks = 0;
     anchor->setHandler([&] { ++clicks; });

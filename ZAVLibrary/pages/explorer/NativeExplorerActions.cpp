@@ -1,6 +1,7 @@
 // The Explorer page's sound actions: the search options dialog and the sort pop-up, the "Sound actions"
 // menu and what each of its items does, and drags out of and drops onto the table.
 #include "controls/ErrorPresentation.h"
+#include "controls/NameTitle.h"
 #include "controls/NativeAlert.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/SoundDragData.h"
@@ -234,7 +235,8 @@ void NativeExplorerController::rebuildSoundMenu() {
                     menu.addSeparator();
                     continue;
                 }
-                const QString title = QString::fromStdString(entry.title);
+                // Pool and editor names among the titles show as written.
+                const QString title = titleForName(entry.title);
                 QAction* action = nullptr;
                 if (!entry.submenu.empty()) {
                     auto* submenu = new QMenu(title, &menu);

@@ -1,5 +1,6 @@
 #include "pages/organize/PoolEditing.h"
 
+#include "controls/NameTitle.h"
 #include "controls/ErrorPresentation.h"
 #include "controls/NativeAlert.h"
 #include "controls/NativeLabel.h"
@@ -268,7 +269,7 @@ void stylePoolBoardMenu(QMenu& menu) {
 
 std::unique_ptr<QMenu> makePoolMenu(const QString& poolName, const std::string& poolID, PoolMenuActions actions,
                                     QWidget* parent) {
-    auto menu = std::make_unique<QMenu>(poolName, parent);
+    auto menu = std::make_unique<QMenu>(titleForName(poolName), parent);
     menu->setObjectName(QStringLiteral("poolMenu"));
     stylePoolBoardMenu(*menu);
     const auto add = [&menu](const QString& title, const QString& symbol, std::function<void()> run) {

@@ -44,7 +44,11 @@ std::string downloadCellText(const DownloadRecord& record, std::string_view colu
         return record.provenance ? record.provenance->author : std::string();
     }
     if (column == "size") {
-        return formatByteCount(record.sizeKb * 1024);
+        // The exact byte count when the provenance kept it, so the text agrees with the file's own size
+        // in the program's one byte unit; whole KiB otherwise.
+        const std::int64_t bytes = record.provenance && record.provenance->sizeBytes > 0 ? record.provenance->sizeBytes
+                                                                                         : record.sizeKb * 1024;
+        return formatByteCount(bytes);
     }
     return record.name;
 }

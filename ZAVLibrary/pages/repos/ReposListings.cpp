@@ -37,7 +37,7 @@ bool downloadListingChanged(const std::optional<std::string>& shown, std::int64_
 }
 
 std::string downloadCountText(std::size_t count) {
-    return std::to_string(count) + " downloads · saved in your library";
+    return std::to_string(count) + (count == 1 ? " download" : " downloads") + " · saved in your library";
 }
 
 std::string cloudCountText(bool connected, const std::string& label, std::size_t count) {

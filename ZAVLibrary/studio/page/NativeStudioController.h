@@ -522,6 +522,7 @@ private:
     std::unique_ptr<StudioPageAIHost> aiHost_;
     std::unique_ptr<StudioStartPieces> pieces_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // the session's observer lives with this
+    std::uint64_t variationRow_ = 0; // counts the variation rows built; late peaks of an older row are dropped
 
     std::unique_ptr<QWidget> root_;
     QPointer<NativeStudioSkeleton> skeleton_;

@@ -8,10 +8,13 @@
 #include "controls/NativeStudioMenus.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "studio/engine/StudioRenderer.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioSignalRoutines.h"
+#include "studio/session/StudioTilePeaks.h"
 #include "studio/session/viewmodels/StudioLengthSlider.h"
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 #include "studio/session/viewmodels/StudioSoundSliders.h"
@@ -302,6 +305,7 @@ void NativeStudioController::fillVariationRow(bool appear) {
     const auto& variations = session_->soundShaping().variations;
     QPointer<NativeStudioController> self(this);
     std::vector<QWidget*> added;
+    const std::uint64_t row = ++variationRow_;
     for (std::size_t i = 0; i < variations.size(); ++i) {
         const QString title = QStringLiteral("Variation %1").arg(i + 1);
         auto* tile = new NativeStudioTile(variations[i], title);
@@ -317,6 +321,26 @@ void NativeStudioController::fillVariationRow(bool appear) {
         e.variationRow->layout()->addWidget(tile);
         e.variationTiles.emplace_back(tile);
         added.push_back(tile);
+        // Variations differ in their render, not in their loudness curve: each tile draws its own
+        // render's peaks, made in the background.
+        MainQueue& main = services_.mainQueue;
+        services_.background.execute([life = std::weak_ptr<const void>(life_), this, &main, row, i,
+                                      sound = variations[i]] {
+            const StudioRenderer::Output output = StudioRenderer::render(sound);
+            std::vector<float> peaks;
+            if (!output.left.empty()) {
+                peaks = stereoPeaks(output.left, output.right, 0, StudioTilePeaks::kColumns);
+            }
+            main.execute([life, this, row, i, peaks = std::move(peaks)]() mutable {
+                if (life.expired() || row != variationRow_ || peaks.empty()) {
+                    return;
+                }
+                const auto& tiles = editor_->variationTiles;
+                if (i < tiles.size() && tiles[i]) {
+                    tiles[i]->setPeaks(std::move(peaks));
+                }
+            });
+        });
     }
     if (appear) {
         animateAppear(added, kStudioSoundAppearStep);

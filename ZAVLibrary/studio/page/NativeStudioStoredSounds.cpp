@@ -490,6 +490,8 @@ void NativeStudioController::showOpenedDraft(const std::string& id) {
 void NativeStudioController::applyStoredSoundsChange(const StudioChange& change) {
     if (change.kind == StudioChange::Kind::home) {
         refreshHome();
+    } else if (change.kind == StudioChange::Kind::takeOpened) {
+        showEditorPage(nullptr);
     } else if (change.kind == StudioChange::Kind::opened && openingDraft_) {
         const bool shows = session_->mix().id == *openingDraft_;
         openingDraft_.reset();

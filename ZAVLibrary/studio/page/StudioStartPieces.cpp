@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QPointer>
+#include <QLabel>
 #include <QWidget>
 
 #include <memory>
@@ -175,11 +176,15 @@ private:
         if (parts.record != nullptr) {
             recordAcross->addWidget(parts.record, 0, Qt::AlignVCenter);
         }
-        if (parts.recordLabel != nullptr) {
-            recordAcross->addWidget(parts.recordLabel, 0, Qt::AlignVCenter);
-        }
         recordAcross->addWidget(makeStudioFlexibleSpace(), 1);
         place(recordRow);
+        // The clock line sits under the Record pill, the sidebar's width to itself, so the whole line shows.
+        if (auto* clock = qobject_cast<QLabel*>(parts.recordLabel)) {
+            clock->setObjectName(QStringLiteral("studioRecordClock"));
+            clock->setWordWrap(true);
+            clock->setContentsMargins(10, 0, 0, 0); // in line with the icons of the items below
+            place(clock);
+        }
         if (parts.library != nullptr) {
             rows->addWidget(parts.library, 0, Qt::AlignLeft);
         }

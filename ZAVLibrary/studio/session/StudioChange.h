@@ -54,6 +54,7 @@ struct StudioChange {
         detailRows,        // a layer's values changed: the open detail rows and the layer sliders read them again
         videoLane,         // the reference video's lane, pane or preview changed (`StudioSession::videoLane`)
         addLayerMenu,      // the Add menu opens under the Add Layer pill and adds at the cue
+        takeOpened,        // a microphone take became a new sound and is open: the editor page shows
     };
 
     Kind kind;

@@ -132,6 +132,10 @@ void StudioSession::endTake() {
         made.name = "Recording";
         made.layers = {std::move(layer)};
         openMix(std::move(made), true, std::move(sources));
+        // The take is a stored sound from now on, listed under Your sounds whichever page shows.
+        storeDraft();
+        refreshHome();
+        publish({StudioChange::Kind::takeOpened});
         return;
     }
     document_.sources[layer.id] = std::move(*take);

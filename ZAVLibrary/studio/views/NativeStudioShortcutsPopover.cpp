@@ -9,8 +9,6 @@
 
 #include <QFontMetricsF>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,7 +18,7 @@ namespace zav {
 namespace {
 
 constexpr int kInset = 16;
-constexpr int kScreenMargin = 8;
+constexpr int kWindowMargin = 8;
 
 const DynamicColour& keyColour() {
     static const DynamicColour colour(
@@ -83,17 +81,24 @@ NativeStudioShortcutsPopover::NativeStudioShortcutsPopover(const std::vector<std
 
 void NativeStudioShortcutsPopover::showBelow(QWidget& anchor) {
     adjustSize();
-    const QPoint below = anchor.mapToGlobal(QPoint(0, anchor.height() + 4));
-    QRect frame(below, size());
-    const QScreen* screen = anchor.screen() != nullptr ? anchor.screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin,
-                                                                -kScreenMargin);
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
-    }
+    const QWidget& window = *anchor.window();
+    const QRect area = QRect(window.mapToGlobal(QPoint(0, 0)), window.size())
+                           .adjusted(kWindowMargin, kWindowMargin, -kWindowMargin, -kWindowMargin);
+    const QRect frame =
+        studioPopoverFrame(size(), QRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size()), area);
     move(frame.topLeft());
     show();
+}
+
+QRect studioPopoverFrame(QSize size, const QRect& anchor, const QRect& area) {
+    constexpr int kGap = 4;
+    QRect frame(QPoint(anchor.left(), anchor.top() + anchor.height() + kGap), size);
+    if (frame.bottom() > area.bottom() && anchor.top() - kGap - size.height() >= area.top()) {
+        frame.moveTop(anchor.top() - kGap - size.height());
+    }
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    return frame;
 }
 
 } // namespace zav

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <string>
@@ -15,8 +17,14 @@ class NativeStudioShortcutsPopover final : public QWidget {
 public:
     explicit NativeStudioShortcutsPopover(const std::vector<std::pair<std::string, std::string>>& rows);
 
-    // Shows the popover below `anchor`'s lower edge, kept on the anchor's screen.
+    // Shows the popover below `anchor`'s lower edge (above it when only there it fits), inside the
+    // anchor's window.
     void showBelow(QWidget& anchor);
 };
+
+// The frame of a popover of `size` for a button at `anchor`, all in global coordinates: 4 below the
+// button, or 4 above it when it fits only there, moved along the edges as little as needed to lie inside
+// `area`; a popover larger than `area` starts at its top left.
+QRect studioPopoverFrame(QSize size, const QRect& anchor, const QRect& area);
 
 } // namespace zav

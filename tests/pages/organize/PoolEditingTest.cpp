@@ -1,6 +1,7 @@
 #include "OrganizePageFixture.h"
 
 #include "controls/NativeAlert.h"
+#include "controls/NativeCommandMenu.h"
 #include "PoolTextsInEnglish.h"
 #include "pages/organize/PoolEditing.h"
 
@@ -227,6 +228,10 @@ TEST_F(PoolEditing, thePoolMenuListsItsItemsAndDeleteIsOffForMisc) {
     const auto misc = makePoolMenu(QStringLiteral("Misc"), "misc", {});
     EXPECT_FALSE(misc->actions().back()->isEnabled());
     EXPECT_TRUE(misc->actions().front()->isEnabled());
+
+    // A name with "&" is the menu's title as written, not a shortcut mark.
+    const auto named = makePoolMenu(QStringLiteral("Nature & Weather"), "custom-2", {});
+    EXPECT_EQ(menuItemTitle(*named->menuAction()), QStringLiteral("Nature & Weather"));
 }
 
 TEST_F(PoolEditing, theWindowsPoolCommandsReachThePagesDialogs) {

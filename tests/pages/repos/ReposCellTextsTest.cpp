@@ -35,6 +35,10 @@ TEST(ReposCellTexts, rowsShowTheirFieldsWithDashesForWhatIsUnknown) {
     provenance.licenseName = "Sampling+";
     provenance.author = "ana";
     record.provenance = provenance;
+    EXPECT_EQ(downloadCellText(record, "size", nullptr), "12 KB") << "no byte count kept: whole KiB";
+    record.sizeKb = 562;
+    record.provenance->sizeBytes = 576'080;
+    EXPECT_EQ(downloadCellText(record, "size", nullptr), "576 KB") << "the file's own bytes, not 562 × 1024";
     PeakSnapshot peak;
     peak.d = 1.005;
     EXPECT_EQ(downloadCellText(record, "license", &peak), "Sampling+");

@@ -103,13 +103,13 @@ TEST_F(ReposDownloadsTest, aNewListingKeepsTheSelectionByFileNameAndAnUnchangedO
     EXPECT_FALSE(selectedFile().has_value());
     EXPECT_TRUE(page->downloadSelection()->isHidden());
 
-    // One record still reads in the plural.
+    // One record reads in the singular.
     for (const char* file : {"Hail.wav", "Rain.wav", "Storm.wav"}) {
         fs::remove(downloadsFolder() / file);
     }
     page->refresh(true);
     settle();
-    EXPECT_EQ(page->downloadCount()->text(), QStringLiteral("1 downloads · saved in your library"));
+    EXPECT_EQ(page->downloadCount()->text(), QStringLiteral("1 download · saved in your library"));
 }
 
 TEST_F(ReposDownloadsTest, withoutAFolderOrItsDownloadsTheListIsEmptyAndTheFolderIsClosedAgain) {

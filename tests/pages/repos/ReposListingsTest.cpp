@@ -73,7 +73,8 @@ TEST(ReposListings, aListingChangesOnANewSignatureOrRevisionAndAlwaysWithoutASig
 
 TEST(ReposListings, countTextsFollowTheirRules) {
     setFormattingLocale("en_US");
-    EXPECT_EQ(downloadCountText(1), "1 downloads · saved in your library") << "always the plural";
+    EXPECT_EQ(downloadCountText(1), "1 download · saved in your library") << "one in the singular";
+    EXPECT_EQ(downloadCountText(0), "0 downloads · saved in your library");
     EXPECT_EQ(downloadCountText(10000), "10000 downloads · saved in your library") << "plain digits";
     EXPECT_EQ(cloudCountText(true, "Sounds", 1), "Sounds · 1 sound");
     EXPECT_EQ(cloudCountText(true, "Sounds", 500), "Sounds · 500 sounds");

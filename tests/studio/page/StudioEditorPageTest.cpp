@@ -17,6 +17,7 @@
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSplitter>
@@ -182,6 +183,29 @@ TEST_F(StudioEditorPage, undoRedoLoopAndPlayActOnTheSession) {
     drain();
     EXPECT_EQ(e.playButton->playing(), page->session().transport().isPlaying());
     EXPECT_FALSE(e.timeLabel->text().isEmpty());
+}
+
+TEST_F(StudioEditorPage, thePlayButtonIsAnnouncedAsWhatItDoesWhilePlayingAndStopped) {
+    reduceMotion = true;
+    shown(1600, 1000);
+    openFirstKind();
+    NativeStudioPlayButton& button = *editor().playButton;
+    const auto announced = [&] {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
+        return face != nullptr ? face->text(QAccessible::Name) : QString();
+    };
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        const bool before = page->session().transport().isPlaying();
+        QTest::mouseMove(&button, button.rect().center());
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        drain();
+        test::runPostedEvents();
+        const bool playing = page->session().transport().isPlaying();
+        EXPECT_NE(playing, before) << "each click plays or stops";
+        EXPECT_EQ(button.playing(), playing);
+        EXPECT_EQ(announced(), playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    }
 }
 
 TEST_F(StudioEditorPage, theCanvasBarHoldsItsViewsAndTakesTheStoredDisplay) {

@@ -3,8 +3,11 @@
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
+#include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/session/StudioSignalRoutines.h"
+#include "studio/session/StudioTilePeaks.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
@@ -15,9 +18,11 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace zav::testing {
 namespace {
@@ -242,6 +247,39 @@ TEST_F(StudioInspectorSound, theVariationStripShowsSixTilesAndNewSetDrawsAnother
     test::runPostedEvents();
     EXPECT_FALSE(pill->isOn());
     EXPECT_FALSE(session().soundShaping().variationsShown);
+}
+
+TEST_F(StudioInspectorSound, eachVariationTileDrawsItsOwnRendersWaveform) {
+    shown(1600, 1000);
+    openFirstKind();
+    const StudioEditorWidgets& e = editor();
+    NativeStudioPill* pill = e.pill(StudioToolbarPill::variations);
+    ASSERT_NE(pill, nullptr);
+    QTest::mouseMove(pill, pill->rect().center());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    drain(); // the six renders and their peaks
+    test::runPostedEvents();
+    ASSERT_EQ(e.variationTiles.size(), 6u);
+    std::set<std::vector<float>> pictures;
+    for (const auto& tile : e.variationTiles) {
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->peaks().size(), StudioTilePeaks::kColumns) << tile->title().toStdString();
+        EXPECT_EQ(tile->peaks(), stereoPeaks(StudioRenderer::render(tile->sound()).left,
+                                             StudioRenderer::render(tile->sound()).right, 0,
+                                             StudioTilePeaks::kColumns))
+            << "its own render";
+        pictures.insert(tile->peaks());
+    }
+    EXPECT_EQ(pictures.size(), 6u) << "six different pictures";
+
+    // A new set replaces the pictures; late peaks of the old set are not drawn on the new tiles.
+    e.newSetPill->performPress();
+    drain();
+    test::runPostedEvents();
+    ASSERT_EQ(e.variationTiles.size(), 6u);
+    for (const auto& tile : e.variationTiles) {
+        EXPECT_FALSE(pictures.contains(tile->peaks()));
+    }
 }
 
 TEST_F(StudioInspectorSound, anEmptyMixShowsTheInvitation) {

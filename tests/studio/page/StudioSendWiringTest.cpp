@@ -8,6 +8,7 @@
 #include "studio/views/NativeStudioChip.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioShortcutsPopover.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -31,8 +32,8 @@ Task<SpotResult> wiringFakeSend(std::shared_ptr<WiringSentByFake> record, SpotTa
 
 class StudioSendWiring : public StudioLookFixture {
 protected:
-    NativeStudioController& editing() {
-        NativeStudioController& studio = composedWithoutMotion(1100, 760);
+    NativeStudioController& editing(int width = 1100, int height = 760) {
+        NativeStudioController& studio = composedWithoutMotion(width, height);
         studio.setOutputHost(host);
         StudioSessionSend::Services services;
         services.sendsDirectory = folder / "Studio Sends";
@@ -249,6 +250,48 @@ TEST_F(StudioSendWiring, theShortcutsPopoverListsTheRowsInOrderFromThePillAndThe
         EXPECT_TRUE(page->shortcutsPopover()->isVisible());
         page->shortcutsPopover()->close();
         test::runPostedEvents();
+    }
+}
+
+TEST_F(StudioSendWiring, theShortcutsPopoverLiesInsideTheWindowUnderItsPillAt1600By1000) {
+    editing(1600, 1000);
+    NativeStudioPill* pill = page->editor().pill(StudioToolbarPill::shortcuts);
+    ASSERT_NE(pill, nullptr);
+    QTest::mouseMove(pill, pill->rect().center());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    test::runPostedEvents();
+    QWidget* popover = page->shortcutsPopover();
+    ASSERT_NE(popover, nullptr);
+    const QWidget& shown = *pill->window();
+    const QRect windowFrame(shown.mapToGlobal(QPoint(0, 0)), shown.size());
+    const QRect pillFrame(pill->mapToGlobal(QPoint(0, 0)), pill->size());
+    EXPECT_TRUE(windowFrame.contains(popover->geometry()))
+        << popover->geometry().x() << "," << popover->geometry().y() << " " << popover->width() << "×"
+        << popover->height();
+    EXPECT_EQ(popover->geometry().top(), pillFrame.bottom() + 1 + 4) << "4 below its pill";
+    EXPECT_TRUE(popover->geometry().left() <= pillFrame.left() && popover->geometry().right() >= pillFrame.left())
+        << "reaching back to its pill";
+    popover->close();
+    test::runPostedEvents();
+}
+
+TEST(StudioPopoverFrame, belowItsButtonElseAboveAndAlwaysInsideTheArea) {
+    const QRect area(0, 0, 1600, 1000);
+    struct Case {
+        const char* name;
+        QSize size;
+        QRect anchor;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {"room below", {300, 200}, {100, 50, 40, 24}, {100, 78, 300, 200}},
+        {"near the right edge: moved left", {780, 500}, {1500, 50, 40, 24}, {820, 78, 780, 500}},
+        {"near the bottom: above", {300, 200}, {100, 900, 40, 24}, {100, 696, 300, 200}},
+        {"no room either way: at the bottom", {300, 600}, {100, 450, 40, 24}, {100, 400, 300, 600}},
+        {"larger than the area: its top left", {1700, 1100}, {100, 50, 40, 24}, {0, 0, 1700, 1100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(studioPopoverFrame(c.size, c.anchor, area), c.frame) << c.name;
     }
 }
 

@@ -50,5 +50,23 @@ TEST_F(StudioStartLook, rendersTheStartPageInItsStates) {
     save(QStringLiteral("studio-start.png"));
 }
 
+// Home's sidebar while a take runs: the clock line under the Record pill, light and dark, for a person to
+// look at (studio-start-recording.png).
+TEST_F(StudioStartLook, rendersTheRecordClockUnderTheRecordPill) {
+    NativeStudioController& studio = composedWithoutMotion(1600, 1000);
+    studio.showStartSection(StudioChoices::StartSection::home);
+    test::runPostedEvents();
+    QWidget* record = studio.view().findChild<QWidget*>(QStringLiteral("studioRecord"));
+    ASSERT_NE(record, nullptr);
+    test::clickAt(*record, record->rect().center());
+    queue.runPending();
+    test::runPostedEvents();
+    QWidget* sidebar = studio.view().findChild<QWidget*>(QStringLiteral("studioStartSidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    captureView(*sidebar);
+    save(QStringLiteral("studio-start-recording.png"));
+    studio.session().toggleRecording(false); // nothing came in: nothing is kept
+}
+
 } // namespace
 } // namespace zav::testing

@@ -17,10 +17,15 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
 
 // The start page driven as a person would: its sections, Home's cards, the Templates groups' folding,
 // a tile's preview, new sounds, and the tiles' waveforms from the card cache.
@@ -306,6 +311,92 @@ TEST_F(StudioStartPage, newSoundStartsBlankWithTheSourcesAndYourSoundsLeavesTheE
     EXPECT_TRUE(studio.editPage()->isHidden());
     EXPECT_FALSE(studio.startPage()->isHidden());
     EXPECT_EQ(studio.startSection(), StartSection::sounds);
+}
+
+// Two seconds of a tone from the (fake) microphone.
+std::vector<std::vector<float>> spokenTone() {
+    std::vector<float> samples(96'000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265 * 300 * static_cast<double>(i) / 48'000));
+    }
+    return {samples, samples};
+}
+
+TEST_F(StudioStartPage, eachTakeFromTheStartPageOpensInTheEditorAndIsStoredOnce) {
+    reduceMotion = true; // the pages switch at once
+    NativeStudioController& studio = shown();
+    std::vector<std::string> takes;
+    // The takes' files go again at the end: the recordings folder is shared by the tests of this program.
+    std::vector<std::filesystem::path> recorded;
+    struct RemoveFiles {
+        std::vector<std::filesystem::path>& files;
+        ~RemoveFiles() {
+            for (const auto& file : files) {
+                std::error_code ignored;
+                std::filesystem::remove(file, ignored);
+            }
+        }
+    } removeFiles{recorded};
+    for (int take = 1; take <= 2; ++take) {
+        SCOPED_TRACE(take);
+        ASSERT_FALSE(studio.startPage()->isHidden());
+        clickWidget(named(QStringLiteral("studioRecord")));
+        queue.runPending(); // the microphone's answer
+        ASSERT_TRUE(studio.session().transport().recorder->isRecording());
+        test::runPostedEvents();
+        auto* clock = qobject_cast<QLabel*>(named(QStringLiteral("studioRecordClock")));
+        ASSERT_NE(clock, nullptr);
+        EXPECT_TRUE(clock->isVisible());
+        EXPECT_EQ(clock->text(), QStringLiteral("0:00 · click Record to stop"));
+        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->contentsRect().width())
+            << "the clock line shows whole";
+        const QRect clockInWindow(clock->mapTo(window.get(), QPoint(0, 0)), clock->size());
+        EXPECT_TRUE(window->rect().contains(clockInWindow));
+        audio.captureInputs(spokenTone());
+        clickWidget(named(QStringLiteral("studioRecord")));
+        drain();
+        test::runPostedEvents();
+
+        EXPECT_FALSE(studio.session().transport().recorder->isRecording());
+        EXPECT_FALSE(studio.editPage()->isHidden()) << "the editor shows the new sound";
+        const StudioMix& open = studio.session().mix();
+        ASSERT_EQ(open.layers.size(), 1u);
+        EXPECT_EQ(open.layers[0].sound.kind, "recording");
+        EXPECT_TRUE(std::find(takes.begin(), takes.end(), open.id) == takes.end()) << "a sound of its own";
+        takes.push_back(open.id);
+        if (open.layers[0].sourcePath) {
+            recorded.emplace_back(*open.layers[0].sourcePath);
+        }
+
+        const auto stored = studio.session().storedDrafts();
+        ASSERT_EQ(stored.size(), takes.size()) << "each take is one stored sound";
+        for (const std::string& id : takes) {
+            EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const auto& mix) { return mix->id == id; }), 1);
+        }
+        EXPECT_EQ(studio.navButton(StartSection::sounds)->title(),
+                  QStringLiteral("Your sounds · %1").arg(take));
+
+        QWidget* back = window->findChild<QWidget*>(QStringLiteral("studioBack"));
+        ASSERT_NE(back, nullptr);
+        clickWidget(back);
+        test::runPostedEvents();
+    }
+    EXPECT_EQ(studio.session().storedDrafts().size(), 2u) << "leaving the editor stores nothing twice";
+}
+
+TEST_F(StudioStartPage, aMicrophoneThatCannotStartSaysSoAndTheStartPageStays) {
+    audio.setDevices({}); // a machine without an input
+    NativeStudioController& studio = shown();
+    const std::size_t before = model->activity().log().size();
+    clickWidget(named(QStringLiteral("studioRecord")));
+    queue.runPending();
+    EXPECT_FALSE(studio.session().transport().recorder->isRecording());
+    EXPECT_EQ(studio_session_test::postedNotices(model->activity(), before),
+              (std::vector<std::pair<std::string, bool>>{
+                  {"The microphone couldn't start. Check that one is connected in Settings › Sound › Input.", true}}));
+    EXPECT_FALSE(studio.startPage()->isHidden());
+    EXPECT_EQ(qobject_cast<NativeStudioPill*>(named(QStringLiteral("studioRecord")))->title(), QStringLiteral("Record"));
+    EXPECT_TRUE(studio.session().storedDrafts().empty());
 }
 
 TEST_F(StudioStartPage, cleaningUpARecordingOpensThePickedSoundWithRemoveNoiseFirst) {

@@ -2,6 +2,8 @@
 #include "StudioTimelineFixture.h"
 
 #include "controls/NativeAlert.h"
+#include "studio/views/NativeStudioSkeleton.h"
+#include "studio/views/canvas/NativeStudioCanvas.h"
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
@@ -20,6 +22,9 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zav::testing {
 namespace {
@@ -152,6 +157,66 @@ TEST_F(StudioTimelinePage, eachLayerGetsALaneWithItsFieldsPillsAndCallbacks) {
     EXPECT_EQ(session.document().selected, 5u);
     EXPECT_TRUE(lane(5).selected());
     EXPECT_FALSE(lane(0).selected());
+}
+
+TEST_F(StudioTimelinePage, aClickOnALayersNameSelectsTheLayer) {
+    StudioMix mix = sixLayerMix();
+    openOnTimeline(mix);
+    StudioPageSession& session = page->session();
+    // The page's placeholder has faded away, as it has by the time a person reaches the timeline.
+    for (int step = 0; step < 10 && window->findChild<NativeStudioSkeleton*>() != nullptr; ++step) {
+        queue.advance(0.5);
+        drain();
+        test::advanceAnimations(200);
+    }
+    ASSERT_EQ(window->findChild<NativeStudioSkeleton*>(), nullptr);
+    ASSERT_EQ(session.document().selected, 0u);
+    for (std::size_t index : {std::size_t{4}, std::size_t{2}}) {
+        SCOPED_TRACE(index);
+        // The press goes to whatever the window has under the name, as the window system would deliver it.
+        NativeStudioLane& named = lane(index);
+        const QPoint inWindow = named.mapTo(window.get(), QPoint(60, named.height() / 2));
+        QWidget* under = window->childAt(inWindow);
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(window.get(), inWindow);
+        QTest::mouseMove(under, local);
+        QTest::mouseClick(under, Qt::LeftButton, {}, local);
+        test::runPostedEvents();
+        EXPECT_EQ(session.document().selected, index) << under->metaObject()->className();
+        EXPECT_TRUE(lane(index).selected());
+    }
+}
+
+TEST_F(StudioTimelinePage, aTrimByDraggingALayersEdgeReachesTheInspectorAndTheCanvasAtOnce) {
+    StudioMix mix = sixLayerMix();
+    openOnTimeline(mix);
+    StudioPageSession& session = page->session();
+    NativeStudioCanvas& canvas = *page->canvas();
+    ASSERT_FALSE(canvas.samples().empty()) << "the selected layer's render is on the canvas";
+    const double length = session.mix().layers[0].sound.length;
+
+    NativeStudioLane& first = lane(0);
+    const StudioRect item = first.itemRect();
+    const QPoint from(int(item.x + 2), int(item.y + item.height / 2));
+    const QPoint to = from + QPoint(int(item.width / 4), 0);
+    QTest::mouseMove(&first, from);
+    QTest::mousePress(&first, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(&first, from + (to - from) * step / 4);
+    }
+    QTest::mouseRelease(&first, Qt::LeftButton, {}, to);
+    drain();
+    test::runPostedEvents();
+
+    const StudioLayer& trimmed = session.mix().layers[0];
+    ASSERT_GT(trimmed.clipIn, 0.1) << "the left edge moved in";
+    EXPECT_DOUBLE_EQ(trimmed.sound.length, length) << "a trim keeps the sound and plays less of it";
+    EXPECT_EQ(session.document().selected, 0u);
+    EXPECT_DOUBLE_EQ(canvas.clipIn(), trimmed.clipIn) << "the canvas shows the trimmed span";
+    EXPECT_DOUBLE_EQ(canvas.clipOut(), trimmed.clipOut);
+    EXPECT_FALSE(canvas.samples().empty()) << "the waveform stays on the canvas: a trim needs no new render";
+    EXPECT_TRUE(std::any_of(canvas.samples().begin(), canvas.samples().end(),
+                            [](float sample) { return std::fabs(sample) > 0.001f; }));
 }
 
 TEST_F(StudioTimelinePage, aClickBelowTheLanesShowsTheWholeSoundOnceAndTheMenuOffersTheTimelinesItems) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -109,6 +110,30 @@ TEST(StudioSessionRecording, aNewSoundTakeOpensOneLayerUnderTheNextUntitledNameW
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(h.session.document().sources.size(), 1u);
     EXPECT_TRUE(h.session.document().sources.contains(mix.layers[0].id));
+
+    EXPECT_EQ(h.count(Kind::takeOpened), 1u) << "the page is told to show the take in the editor";
+}
+
+TEST(StudioSessionRecording, twoNewSoundTakesInARowAreTwoStoredSoundsListedAtOnce) {
+    RecordingHarness h;
+    h.session.realDrafts = true;
+    std::vector<std::string> ids;
+    for (int take = 1; take <= 2; ++take) {
+        SCOPED_TRACE(take);
+        const auto homes = h.count(Kind::home);
+        h.start(false);
+        h.speak(1.0);
+        h.session.toggleRecording(false);
+        ids.push_back(h.session.mix().id);
+        EXPECT_GT(h.count(Kind::home), homes) << "Home and its counts refresh";
+        const auto stored = h.session.storedDrafts();
+        ASSERT_EQ(stored.size(), ids.size());
+        for (const std::string& id : ids) {
+            EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const auto& each) { return each->id == id; }),
+                      1);
+        }
+    }
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 TEST(StudioSessionRecording, aTakeOfAFewMillisecondsRecordsNothingAndChangesNothing) {
