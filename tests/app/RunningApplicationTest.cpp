@@ -214,6 +214,8 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
         QLineEdit* typed = practiceField->findChild<QLineEdit*>();
         QWidget* keys = typed ? static_cast<QWidget*>(typed) : practiceField;
         test_audio::MonitorRecording recording(*sink);
+        // The practice sound is short: the recorder must be connected before it plays.
+        ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
         keys->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(keys, Qt::Key_Return);
         // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to.
@@ -453,6 +455,7 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
         [&] { return play->property("playerSymbol").toString() == QStringLiteral("play.fill"); }));
     // Play after the end plays from the start, and is heard.
     test_audio::MonitorRecording recording(*sink);
+    ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
     running.click(*play);
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
     EXPECT_LT(model.playbackPosition(), 1.0);
