@@ -37,7 +37,8 @@ using AddSoundsFailureHandler = std::function<void(const Failure& failure)>;
 // Shared by the add-sounds and the package import tasks.
 Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
                                                                              std::vector<std::filesystem::path> files,
-                                                                             std::string folderName);
+                                                                             std::string folderName,
+                                                                             std::shared_ptr<LibraryStore::ImportNaming> naming = nullptr);
 // Scans the library once, lets go of the store and applies the result; the model when it is still there
 // and not shutting down.
 Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,

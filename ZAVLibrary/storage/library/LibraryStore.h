@@ -15,6 +15,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -210,6 +211,28 @@ public:
                                                  const std::filesystem::path& root,
                                                  std::unordered_set<std::string>& usedNames);
 
+    // What one run of copies into one folder knows of its names, kept from file to file so that the n-th
+    // file under a common name costs neither n copies nor n looks at the disk: the names it gave out, and
+    // the names it found taken there (with their size and, once read, their digest).
+    struct ImportNaming {
+        std::unordered_set<std::string> used;
+        struct Taken {
+            std::uintmax_t size = 0;
+            bool regular = false;
+            std::optional<std::string> digest;
+        };
+        std::unordered_map<std::string, Taken> taken;
+        // A file already there under a candidate name with the source's very bytes, not given out yet by
+        // this run, is answered instead of a new copy: a run again after an interruption copies nothing twice.
+        bool reuseIdentical = false;
+        std::unordered_set<std::string> reused; // the names of `used` answered that way, not copied
+    };
+    // `copyUnique` within a run: names are probed first (the ones known taken without the disk), then
+    // the file is copied once and published under the first free one.
+    static std::optional<std::string> copyUnique(const std::filesystem::path& source, std::string_view name,
+                                                 const std::filesystem::path& destination,
+                                                 const std::filesystem::path& root, ImportNaming& naming);
+
     struct ImportCounts {
         std::int64_t imported = 0;
         std::int64_t failed = 0;  // sounds whose copy failed or whose folder could not be made
@@ -282,7 +305,10 @@ public:
 
     // Copies outside files into root/"Imports"/<folderName>. Throws an invalid-name error for a folder name
     // that is empty, ".", "..", hidden, too long, not UTF-8 or holds "/" or "\", and code 1 without a folder.
-    Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName);
+    // With `naming`, the names and copies of earlier calls into the same folder are known to this one (one
+    // naming per import of many files, called one file at a time); it is used on the pool while the call runs.
+    Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName,
+                                    std::shared_ptr<ImportNaming> naming = nullptr);
 
     Task<ImportCounts> importFolderInBackground(std::filesystem::path folder);
     Task<GatherCounts> gatherAllSoundsInBackground();
