@@ -1,4 +1,6 @@
 #include "FuzzEntries.h"
+#include "FuzzSupport.h"
+#include "PackageEntries.h"
 
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioMCPJSON.h"
@@ -53,57 +55,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string_view textOf(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// A broken promise of a reader: report it the way the fuzzer notices.
-[[noreturn]] void brokenPromise(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-// The per-process scratch folder, removed at exit: in memory (/dev/shm) where the system has it, since the
-// file-backed entries write a file or two per input, else inside the test-run folder.
-const fs::path& scratch() {
-    static const fs::path folder = [] {
-        std::string pattern = "/dev/shm/zav-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            return fs::path(pattern);
-        }
-        fs::path made = testRunFolder() / "fuzz";
-        fs::create_directories(made);
-        return made;
-    }();
-    // Registered after the folder's own destructor, so it runs before it.
-    static const bool removedAtExit = [] {
-        return std::atexit([] {
-            std::error_code error;
-            fs::remove_all(folder, error);
-        }) == 0;
-    }();
-    (void)removedAtExit;
-    return folder;
-}
-
-// A plain write: nothing here needs to survive a crash, and a sync per input would slow the fuzzer tenfold.
-void writePlainly(const fs::path& file, std::string_view bytes) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) {
-        brokenPromise("cannot write to the scratch folder");
-    }
-    if (!bytes.empty()) { // an empty view may hold no pointer at all
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-    }
-    std::fclose(out);
-}
-
-fs::path scratchFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const fs::path file = scratch() / std::string(name);
-    writePlainly(file, textOf(bytes));
-    return file;
-}
 
 // ---- Entries ----------------------------------------------------------------------------------------
 
@@ -565,7 +516,7 @@ void aiTools(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 17> kEntries = {{
+constexpr std::array<NamedEntry, 18> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -583,6 +534,7 @@ constexpr std::array<NamedEntry, 17> kEntries = {{
     {"projects", projects},
     {"download-name", downloadName},
     {"ai-tools", aiTools},
+    {"project-package", projectPackage},
 }};
 
 } // namespace
@@ -600,10 +552,5 @@ Entry entryNamed(std::string_view name) {
     return nullptr;
 }
 
-void prepareProcess() {
-    // Before anything asks isTestRun (which keeps its first answer): quiet logs, private folders.
-    markAsTestRun();
-    std::atexit([] { removeTestRunFolder(); });
-}
 
 } // namespace zav::fuzz

@@ -2,6 +2,7 @@
 //   zav-fuzz-seeds <folder> [catalog.json]
 // makes <folder>/<entry name>/ with a few files each.
 #include "FuzzEntries.h"
+#include "PackageEntries.h"
 
 #include "delivery/SentRecordCoding.h"
 #include "model/NativeStateFile.h"
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
     nativeStateSeeds();
     projectsSeeds();
     downloadNameSeeds();
+    zav::fuzz::writeProjectPackageSeeds(gOut / "project-package");
     aiToolsSeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
