@@ -88,8 +88,7 @@ TEST(StudioViewUtilities, reduceMotionLeavesNewRowsAlone) {
 }
 
 TEST(StudioViewUtilities, wheelsScrollByPixelsOrByNotches) {
-    QWidget view;
-    const auto deltas = [&view](QPoint pixels, QPoint angle) {
+    const auto deltas = [](QPoint pixels, QPoint angle) {
         const QPointF point(5, 5);
         return studioWheelDeltas(QWheelEvent(point, point, pixels, angle, Qt::NoButton, Qt::NoModifier,
                                              Qt::NoScrollPhase, false));
