@@ -505,6 +505,35 @@ TEST_F(ProjectPackageTasks, anImportRunAgainAfterAKillReusesTheCopiesItFinished)
     EXPECT_EQ(test_sounds::readBytes(imports / "Step.wav"), "RIFF but not the same bytes");
 }
 
+TEST_F(ProjectPackageTasks, aSecondImportOfOneHundredFilesOfOneNameCopiesNothingAgain) {
+    const fs::path package = makeTemporaryFolder("twice");
+    std::vector<std::string> entries;
+    std::uintmax_t distinctBytes = 0;
+    for (int n = 0; n < 100; ++n) {
+        const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Take.wav";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(test_sounds::writeSound(file, test_sounds::noise(1, 1 << 14, 0.5F, 300U + static_cast<unsigned>(n)),
+                                            44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        distinctBytes += fs::file_size(file);
+        entries.push_back("d" + std::to_string(n) + "/Take.wav");
+    }
+    writePackage(package, "Twice", entries);
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    const json first = store().projects().back()["cues"];
+
+    const std::uint64_t before = bytesWrittenSoFar();
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    const std::uint64_t written = bytesWrittenSoFar() - before;
+    EXPECT_EQ(visibleNamesIn(library / "Imports" / "Project - Twice").size(), 100u);
+    EXPECT_LT(written, distinctBytes / 4) << "the second run copies nothing, it only stores its project";
+    const json second = store().projects().back()["cues"];
+    ASSERT_EQ(second.size(), 100u);
+    for (std::size_t index = 0; index < 100; ++index) {
+        EXPECT_EQ(second[index]["rel"], first[index]["rel"]) << index << ": each entry gets the copy of its own file";
+    }
+    EXPECT_TRUE(presented.empty());
+}
+
 TEST_F(ProjectPackageTasks, onlyExpansionsOfAnEarlierRunAreRemovedAtStart) {
     const fs::path runtime = makeTemporaryFolder("runtime");
     const fs::path outside = makeTemporaryFolder("outside");

@@ -168,73 +168,79 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
     const auto relOf = [&folderRel](const std::string& file) {
         return folderRel.empty() ? file : folderRel + "/" + file;
     };
-    std::optional<std::optional<std::string>> sourceDigest;
-    // Whether the taken name `candidate` holds the source's bytes and may be answered instead of a copy.
-    const auto isIdentical = [&](const std::string& candidate, LibraryStore::ImportNaming::Taken& taken) {
-        if (!naming.reuseIdentical || !taken.regular ||
-            taken.size != static_cast<std::uintmax_t>(sourceInfo.st_size)) {
-            return false;
-        }
-        if (!sourceDigest) {
-            sourceDigest = digestAt(from.get(), sourceName);
-        }
-        if (!taken.digest) {
-            taken.digest = digestAt(folder, candidate).value_or(std::string());
-        }
-        return *sourceDigest && !taken.digest->empty() && *taken.digest == **sourceDigest;
-    };
-    // The first name neither given out nor taken (`reused` when it is a taken one holding the source's
-    // bytes), or none when the names run out.
-    struct Probe {
-        std::string name;
-        bool reused = false;
-    };
-    const auto probe = [&]() -> std::optional<Probe> {
-        for (int n = 1; n <= kMostCandidates; ++n) {
+    LibraryStore::ImportNaming::Pattern& pattern = naming.patterns[stem + '/' + extension];
+    const auto size = static_cast<std::uintmax_t>(sourceInfo.st_size);
+    // The first name neither given out nor taken, from the pattern's first open number on (everything below
+    // it is known to be one or the other), or none when the names run out. Taken names found on the way are
+    // remembered for later answers.
+    const auto firstFree = [&]() -> std::optional<std::string> {
+        for (int n = pattern.firstOpen; n <= kMostCandidates; ++n) {
             std::string candidate = candidateName(stem, extension, n);
-            if (naming.used.contains(candidate)) {
+            if (naming.used.contains(candidate) || pattern.taken.contains(candidate)) {
                 continue;
             }
-            auto known = naming.taken.find(candidate);
-            if (known == naming.taken.end()) {
-                struct stat info {};
-                if (::fstatat(folder, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-                    return Probe{std::move(candidate), false};
-                }
-                LibraryStore::ImportNaming::Taken taken;
-                taken.size = static_cast<std::uintmax_t>(info.st_size);
-                taken.regular = S_ISREG(info.st_mode);
-                known = naming.taken.emplace(candidate, std::move(taken)).first;
+            struct stat info {};
+            if (::fstatat(folder, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                pattern.firstOpen = n;
+                return candidate;
             }
-            if (isIdentical(candidate, known->second)) {
-                naming.taken.erase(known);
-                return Probe{std::move(candidate), true};
+            pattern.taken.insert(candidate);
+            if (S_ISREG(info.st_mode)) {
+                pattern.unreadBySize[static_cast<std::uintmax_t>(info.st_size)].push_back(std::move(candidate));
             }
         }
+        pattern.firstOpen = kMostCandidates + 1;
         return std::nullopt;
     };
-    std::optional<Probe> first = probe();
+    // A taken file with the source's bytes, given out at most once; each file is read at most once a run.
+    const auto identicalTaken = [&]() -> std::optional<std::string> {
+        if (!naming.reuseIdentical) {
+            return std::nullopt;
+        }
+        const std::string sizeKey = std::to_string(size) + ":";
+        if (const auto unread = pattern.unreadBySize.find(size); unread != pattern.unreadBySize.end()) {
+            for (const std::string& taken : unread->second) {
+                if (const auto digest = digestAt(folder, taken)) {
+                    pattern.bySizeAndDigest.emplace(sizeKey + *digest, taken);
+                }
+            }
+            pattern.unreadBySize.erase(unread);
+        }
+        const auto sameSize = pattern.bySizeAndDigest.lower_bound(sizeKey);
+        if (pattern.bySizeAndDigest.empty() || sameSize == pattern.bySizeAndDigest.end() ||
+            !sameSize->first.starts_with(sizeKey)) {
+            return std::nullopt;
+        }
+        const auto digest = digestAt(from.get(), sourceName);
+        if (!digest) {
+            return std::nullopt;
+        }
+        const auto found = pattern.bySizeAndDigest.find(sizeKey + *digest);
+        if (found == pattern.bySizeAndDigest.end()) {
+            return std::nullopt;
+        }
+        std::string reused = found->second;
+        pattern.bySizeAndDigest.erase(found);
+        return reused;
+    };
+    const std::optional<std::string> first = firstFree();
+    if (const std::optional<std::string> reused = identicalTaken()) {
+        naming.used.insert(*reused);
+        naming.reused.insert(*reused);
+        return relOf(*reused);
+    }
     if (!first) {
         return std::nullopt;
     }
-    if (first->reused) {
-        naming.used.insert(first->name);
-        naming.reused.insert(first->name);
-        return relOf(first->name);
-    }
-    // Another writer may take the name between the probe and the copy: publishing then moves on to the next
-    // free one (not to a reused one: the bytes are copied by then).
+    // Another writer may take the name between the probe and the copy: publishing then moves on.
     std::optional<std::string> offered;
     const NextFreeName nextName = [&]() -> std::optional<std::string> {
-        if (!offered) {
-            offered = first->name;
-            return offered;
+        if (offered) {
+            pattern.taken.insert(*offered);
+            offered = firstFree();
+        } else {
+            offered = first;
         }
-        naming.taken.emplace(*offered, LibraryStore::ImportNaming::Taken{});
-        const bool reuse = std::exchange(naming.reuseIdentical, false);
-        const std::optional<Probe> next = probe();
-        naming.reuseIdentical = reuse;
-        offered = next ? std::optional(next->name) : std::nullopt;
         return offered;
     };
     try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -213,19 +214,22 @@ public:
 
     // What one run of copies into one folder knows of its names, kept from file to file so that the n-th
     // file under a common name costs neither n copies nor n looks at the disk: the names it gave out, and
-    // the names it found taken there (with their size and, once read, their digest).
+    // per name pattern (stem and extension) the first number not known to be given out or taken and the
+    // files found taken there.
     struct ImportNaming {
         std::unordered_set<std::string> used;
-        struct Taken {
-            std::uintmax_t size = 0;
-            bool regular = false;
-            std::optional<std::string> digest;
-        };
-        std::unordered_map<std::string, Taken> taken;
         // A file already there under a candidate name with the source's very bytes, not given out yet by
         // this run, is answered instead of a new copy: a run again after an interruption copies nothing twice.
         bool reuseIdentical = false;
         std::unordered_set<std::string> reused; // the names of `used` answered that way, not copied
+        struct Pattern {
+            int firstOpen = 1;
+            std::unordered_set<std::string> taken;
+            // Taken regular files that may still be answered: by size until read, then by size and digest.
+            std::unordered_map<std::uintmax_t, std::vector<std::string>> unreadBySize;
+            std::map<std::string, std::string> bySizeAndDigest; // "<size>:<digest>" → name
+        };
+        std::unordered_map<std::string, Pattern> patterns;
     };
     // `copyUnique` within a run: names are probed first (the ones known taken without the disk), then
     // the file is copied once and published under the first free one.
