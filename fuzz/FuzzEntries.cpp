@@ -14,6 +14,7 @@
 #include "projects/ProjectsDocument.h"
 #include "quicksearch/NativeHotKey.h"
 #include "repository/DownloadManager.h"
+#include "repository/FreesoundQuery.h"
 #include "platform/LineReader.h"
 #include "platform/AudioFileReader.h"
 #include "platform/MappedFile.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -438,6 +440,48 @@ void projects(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// Whether `link` has the http or https scheme by its own text (any case), the only kind that may be
+// opened, streamed or downloaded.
+bool isWebLinkText(std::string_view link) {
+    std::string lower(link.substr(0, 6));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.starts_with("http:") || lower.starts_with("https:");
+}
+
+// The online repository's answers as the search reads them (one result, or a page with "results"): every
+// link it would open, stream or download is an http(s) link, every result has a title to show, and a
+// download is made of the preview link and nothing else.
+void repositoryAnswers(std::span<const std::uint8_t> bytes) {
+    const json value = json::parse(textOf(bytes), nullptr, false);
+    std::vector<const json*> results{&value};
+    if (value.is_object()) {
+        if (const auto page = value.find("results"); page != value.end() && page->is_array()) {
+            for (const json& result : *page) {
+                results.push_back(&result);
+            }
+        }
+    }
+    for (const json* result : results) {
+        const auto preview = freesoundPreviewLink(*result);
+        const auto page = freesoundSoundPage(*result);
+        if ((preview && !isWebLinkText(*preview)) || (page && !isWebLinkText(*page))) {
+            brokenPromise("a repository link that is not http(s)");
+        }
+        const std::string title = freesoundTitle(*result);
+        if (title.find_first_not_of(" \t\r\n") == std::string::npos) {
+            brokenPromise("a repository result without a title to show");
+        }
+        if (const auto duration = freesoundDuration(*result); duration && !std::isfinite(*duration)) {
+            brokenPromise("a repository duration that is not finite");
+        }
+        const auto download = freesoundDownloadRequest(*result);
+        if (download.has_value() != preview.has_value() || (download && download->link != *preview)) {
+            brokenPromise("a download that is not the result's preview link");
+        }
+    }
+}
+
 // The download's file name made from a link and a content type: always one plain path component.
 void downloadName(std::span<const std::uint8_t> bytes) {
     const std::string_view text = textOf(bytes);
@@ -516,7 +560,7 @@ void aiTools(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 18> kEntries = {{
+constexpr std::array<NamedEntry, 19> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -535,6 +579,7 @@ constexpr std::array<NamedEntry, 18> kEntries = {{
     {"download-name", downloadName},
     {"ai-tools", aiTools},
     {"project-package", projectPackage},
+    {"repository-answers", repositoryAnswers},
 }};
 
 } // namespace
