@@ -10,15 +10,15 @@
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
 #include "model/NativeStateFile.h"
+#include "platform/AudioFileReader.h"
+#include "platform/LineReader.h"
+#include "platform/MappedFile.h"
+#include "platform/TestRun.h"
 #include "projects/ProjectManifest.h"
 #include "projects/ProjectsDocument.h"
 #include "quicksearch/NativeHotKey.h"
 #include "repository/DownloadManager.h"
 #include "repository/FreesoundQuery.h"
-#include "platform/LineReader.h"
-#include "platform/AudioFileReader.h"
-#include "platform/MappedFile.h"
-#include "platform/TestRun.h"
 #include "search/CompletionWords.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeQueryInterpretation.h"
@@ -596,6 +596,5 @@ Entry entryNamed(std::string_view name) {
     }
     return nullptr;
 }
-
 
 } // namespace zav::fuzz

@@ -367,13 +367,15 @@ void repositoryAnswersSeeds() {
                          {"username", "a"},
                          {"license", "http://creativecommons.org/publicdomain/zero/1.0/"},
                          {"duration", 12.5},
-                         {"previews", {{"preview-hq-mp3", "https://cdn.freesound.org/previews/0/1-hq.mp3"},
-                                       {"preview-lq-mp3", "https://cdn.freesound.org/previews/0/1-lq.mp3"}}}};
+                         {"previews",
+                          {{"preview-hq-mp3", "https://cdn.freesound.org/previews/0/1-hq.mp3"},
+                           {"preview-lq-mp3", "https://cdn.freesound.org/previews/0/1-lq.mp3"}}}};
     seed("repository-answers", "result.json", result.dump());
     json unnamed = result;
     unnamed["name"] = "";
     unnamed["previews"] = {{"preview-lq-mp3", "javascript:alert(1)"}};
-    seed("repository-answers", "page.json", json{{"count", 2}, {"results", json::array({result, unnamed})}}.dump());
+    seed("repository-answers", "page.json",
+         json{{"count", 2}, {"results", json::array({result, unnamed})}}.dump());
 }
 
 void downloadNameSeeds() {

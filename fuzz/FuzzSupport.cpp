@@ -35,9 +35,9 @@ const fs::path& scratch() {
     // Registered after the folder's own destructor, so it runs before it.
     static const bool removedAtExit = [] {
         return std::atexit([] {
-            std::error_code error;
-            fs::remove_all(folder, error);
-        }) == 0;
+                   std::error_code error;
+                   fs::remove_all(folder, error);
+               }) == 0;
     }();
     (void)removedAtExit;
     return folder;

@@ -1,10 +1,10 @@
 #include "PackageEntries.h"
 
 #include "FuzzSupport.h"
-#include "projects/ProjectImport.h"
-#include "projects/ProjectTransfer.h"
 #include "platform/AtomicFile.h"
 #include "platform/ZipArchive.h"
+#include "projects/ProjectImport.h"
+#include "projects/ProjectTransfer.h"
 
 #include <filesystem>
 #include <iterator>

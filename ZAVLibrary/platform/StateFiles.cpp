@@ -63,7 +63,8 @@ std::size_t sweep(int folderFd, Leftover kind, bool recursive, int depth, std::t
         if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        if (S_ISREG(info.st_mode) && info.st_mtime <= latestChange && isLeftover(kind, ::dirfd(listing), entry->d_name)) {
+        if (S_ISREG(info.st_mode) && info.st_mtime <= latestChange &&
+            isLeftover(kind, ::dirfd(listing), entry->d_name)) {
             if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
                 ++removed;
             }
@@ -96,7 +97,8 @@ bool preparePrivateFolder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> missing;
     std::error_code error;
     for (std::filesystem::path parent = folder.parent_path();
-         !parent.empty() && parent != parent.root_path() && !std::filesystem::exists(std::filesystem::symlink_status(parent, error));
+         !parent.empty() && parent != parent.root_path() &&
+         !std::filesystem::exists(std::filesystem::symlink_status(parent, error));
          parent = parent.parent_path()) {
         missing.push_back(parent);
     }
@@ -150,7 +152,8 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool 
 }
 
 bool isPartialCopyName(std::string_view name) {
-    if (name.size() != kPartialCopyPrefix.size() + kPartialCopyLetters || !name.starts_with(kPartialCopyPrefix)) {
+    if (name.size() != kPartialCopyPrefix.size() + kPartialCopyLetters ||
+        !name.starts_with(kPartialCopyPrefix)) {
         return false;
     }
     for (const char c : name.substr(kPartialCopyPrefix.size())) {

@@ -12,7 +12,8 @@
 namespace zav {
 
 // Creates `folder` and its missing parents with mode 0700, and tightens the folder to 0700 when it exists
-// and belongs to this user (parents that exist are left as they are). False when it cannot be made or is not a folder of this user.
+// and belongs to this user (parents that exist are left as they are). False when it cannot be made or is not
+// a folder of this user.
 bool preparePrivateFolder(const std::filesystem::path& folder);
 
 // True when `name` is the name of an atomic write's temporary file: "." + the target's name (at least one

@@ -258,7 +258,8 @@ Job<void> startImport(NativeLibraryModel& model, MainQueue& mainQueue, ProjectTr
     const std::int64_t total = request.audioFolder ? static_cast<std::int64_t>(request.manifest.sounds.size()) : 0;
     const std::string activityID = request.activityID;
     model.activity().begin(activityID, "Importing project “" + request.manifest.project.name + "”…", total);
-    Job<void> job = spawn(mainQueue, runImportTask(model.weak_from_this(), std::move(request), std::move(hooks)));
+    Job<void> job =
+        spawn(mainQueue, runImportTask(model.weak_from_this(), std::move(request), std::move(hooks)));
     model.activity().setStopper(activityID, [job] { job.cancel(); });
     return job;
 }
@@ -308,11 +309,12 @@ Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequ
         bool stopped = false;
         try {
             for (std::size_t index = 0; !error && index < manifest.sounds.size(); ++index) {
-                // Links are resolved on both sides: a name or link in the package never leads outside its audio.
+                // Links resolved on both sides: no name or link in the package leads outside its audio.
                 std::error_code sourceError;
-                const fs::path source =
-                    fs::weakly_canonical(audioRoot / importedEntryFileName(manifest.sounds[index]), sourceError);
-                if (sourceError || !source.string().starts_with(prefix) || !fs::is_regular_file(source, sourceError)) {
+                const fs::path source = fs::weakly_canonical(
+                    audioRoot / importedEntryFileName(manifest.sounds[index]), sourceError);
+                if (sourceError || !source.string().starts_with(prefix) ||
+                    !fs::is_regular_file(source, sourceError)) {
                     continue;
                 }
                 if (const auto shared = copiedSources.find(source); shared != copiedSources.end()) {
@@ -325,14 +327,16 @@ Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequ
                         failProjectTask(weakModel, request.activityID, *failure, hooks.presentFailure);
                         co_return;
                     }
-                    const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
+                    const LibraryStore::ImportedFiles& imported =
+                        std::get<LibraryStore::ImportedFiles>(copied);
                     if (!imported.relativePaths.empty()) {
                         importedPaths[index] = imported.relativePaths.front();
                         copiedSources.emplace(source, imported.relativePaths.front());
                     }
                 }
                 if (auto model = weakModel.lock()) {
-                    model->activity().progress(request.activityID, static_cast<std::int64_t>(index) + 1, total);
+                    model->activity().progress(request.activityID, static_cast<std::int64_t>(index) + 1,
+                                               total);
                 }
                 co_await checkCancellation();
             }

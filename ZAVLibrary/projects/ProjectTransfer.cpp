@@ -403,7 +403,8 @@ bool isPackageExpansionName(std::string_view name) {
 std::size_t removeStalePackageExpansions(const fs::path& folder) {
     std::size_t removed = 0;
     std::error_code error;
-    for (fs::directory_iterator entries(folder, error), end; !error && entries != end; entries.increment(error)) {
+    for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
         std::error_code statusError;
         if (isPackageExpansionName(entries->path().filename().string()) &&
             entries->symlink_status(statusError).type() == fs::file_type::directory) {

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -104,7 +104,7 @@ TEST(StateFiles, staleTemporaryFilesGoAndEverythingElseStays) {
 
 TEST(StateFiles, partialCopiesOfAKilledCopyGoAndOnesBeingWrittenStay) {
     const std::pair<const char*, bool> names[] = {
-        {".zav-partial-a1B2c3d4", true}, {".zav-partial-a1B2c3d", false}, {".zav-partial-a1B2c3d45", false},
+        {".zav-partial-a1B2c3d4", true},  {".zav-partial-a1B2c3d", false}, {".zav-partial-a1B2c3d45", false},
         {".zav-partial-a1B2-3d4", false}, {"zav-partial-a1B2c3d4", false}, {".index.json.tmp-a1B2c3", false},
     };
     for (const auto& [name, expected] : names) {

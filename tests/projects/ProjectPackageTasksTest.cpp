@@ -378,7 +378,8 @@ std::uint64_t bytesWrittenSoFar() {
 }
 
 // A folder package of `files` (written by the test) and one entry per name in `entries`.
-fs::path writePackage(const fs::path& folder, const std::string& projectName, const std::vector<std::string>& entries) {
+fs::path writePackage(const fs::path& folder, const std::string& projectName,
+                      const std::vector<std::string>& entries) {
     ProjectManifest manifest;
     manifest.project.name = projectName;
     manifest.project.created = "2025-01-31T09:30:00Z";
@@ -407,15 +408,17 @@ TEST_F(ProjectPackageTasks, aThousandEntriesOfOneFileAndAHundredFilesOfOneNameCo
     fs::create_directories(package / "audio");
     constexpr std::int64_t kBigFrames = 1 << 19; // 1 MiB of 16-bit mono
     ASSERT_TRUE(test_sounds::writeSound(package / "audio" / "Big.wav",
-                                        test_sounds::noise(1, kBigFrames, 0.5F), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+                                        test_sounds::noise(1, kBigFrames, 0.5F), 44100,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     std::uintmax_t distinctBytes = fs::file_size(package / "audio" / "Big.wav");
     std::vector<std::string> entries(1000, "Big.wav");
     constexpr int kSameNamed = 100;
     for (int n = 0; n < kSameNamed; ++n) {
         const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Big.wav";
         fs::create_directories(file.parent_path());
-        ASSERT_TRUE(test_sounds::writeSound(file, test_sounds::noise(1, 1 << 15, 0.5F, 100U + static_cast<unsigned>(n)),
-                                            44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        ASSERT_TRUE(test_sounds::writeSound(
+            file, test_sounds::noise(1, 1 << 15, 0.5F, 100U + static_cast<unsigned>(n)), 44100,
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
         distinctBytes += fs::file_size(file);
         entries.push_back("d" + std::to_string(n) + "/Big.wav");
     }
@@ -447,7 +450,8 @@ TEST_F(ProjectPackageTasks, aThousandEntriesOfOneFileAndAHundredFilesOfOneNameCo
     EXPECT_EQ(cues[999]["rel"], "Imports/Project - Many/Big.wav") << "entries of one file share its copy";
     EXPECT_EQ(cues[1000]["rel"], "Imports/Project - Many/Big 2.wav");
     EXPECT_EQ(cues[1099]["rel"], "Imports/Project - Many/Big 101.wav");
-    EXPECT_EQ(test_sounds::readBytes(imports / "Big 101.wav"), test_sounds::readBytes(package / "audio" / "d99" / "Big.wav"));
+    EXPECT_EQ(test_sounds::readBytes(imports / "Big 101.wav"),
+              test_sounds::readBytes(package / "audio" / "d99" / "Big.wav"));
 }
 
 TEST_F(ProjectPackageTasks, stoppingAnImportTakesBackItsCopiesAndStoresNoProject) {
@@ -461,7 +465,8 @@ TEST_F(ProjectPackageTasks, stoppingAnImportTakesBackItsCopiesAndStoresNoProject
     writeTone(library / "Imports" / "Project - Halted" / "Mine.wav");
     const std::size_t projectsBefore = store().projects().size();
 
-    auto job = startImport(*model, queue, ProjectTransfer::readPackage(package), ImportChoice::newProject, {});
+    auto job =
+        startImport(*model, queue, ProjectTransfer::readPackage(package), ImportChoice::newProject, {});
     const std::string id = model->activity().activities().front().id;
     EXPECT_TRUE(model->activity().hasStopper(id));
     ASSERT_TRUE(queue.runUntil([&] {
@@ -484,7 +489,8 @@ TEST_F(ProjectPackageTasks, anImportRunAgainAfterAKillReusesTheCopiesItFinished)
     const fs::path package = makeTemporaryFolder("again");
     for (const std::string name : {"Door.wav", "Step.wav", "Hit.wav"}) {
         fs::create_directories(package / "audio");
-        fs::copy_file(library / (name == "Hit.wav" ? "Hits/Hit.wav" : "Foley/" + name), package / "audio" / name);
+        fs::copy_file(library / (name == "Hit.wav" ? "Hits/Hit.wav" : "Foley/" + name),
+                      package / "audio" / name);
     }
     writePackage(package, "Again", {"Door.wav", "Step.wav", "Hit.wav"});
     // What a killed first run left: Door copied whole; a "Step.wav" of other bytes was already there.
@@ -512,8 +518,9 @@ TEST_F(ProjectPackageTasks, aSecondImportOfOneHundredFilesOfOneNameCopiesNothing
     for (int n = 0; n < 100; ++n) {
         const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Take.wav";
         fs::create_directories(file.parent_path());
-        ASSERT_TRUE(test_sounds::writeSound(file, test_sounds::noise(1, 1 << 14, 0.5F, 300U + static_cast<unsigned>(n)),
-                                            44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        ASSERT_TRUE(test_sounds::writeSound(
+            file, test_sounds::noise(1, 1 << 14, 0.5F, 300U + static_cast<unsigned>(n)), 44100,
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
         distinctBytes += fs::file_size(file);
         entries.push_back("d" + std::to_string(n) + "/Take.wav");
     }
@@ -529,7 +536,8 @@ TEST_F(ProjectPackageTasks, aSecondImportOfOneHundredFilesOfOneNameCopiesNothing
     const json second = store().projects().back()["cues"];
     ASSERT_EQ(second.size(), 100u);
     for (std::size_t index = 0; index < 100; ++index) {
-        EXPECT_EQ(second[index]["rel"], first[index]["rel"]) << index << ": each entry gets the copy of its own file";
+        EXPECT_EQ(second[index]["rel"], first[index]["rel"])
+            << index << ": each entry gets the copy of its own file";
     }
     EXPECT_TRUE(presented.empty());
 }
@@ -540,16 +548,20 @@ TEST_F(ProjectPackageTasks, onlyExpansionsOfAnEarlierRunAreRemovedAtStart) {
     test_sounds::writeBytes(outside / "precious.wav", "keep");
     const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
     fs::create_directories(runtime / ("zavproj-" + uuid) / "Harbour" / "audio");
-    test_sounds::writeBytes(runtime / ("zavproj-" + uuid) / "Harbour" / "audio" / "Big.wav", "left by a kill");
-    fs::create_directory_symlink(outside, runtime / ("zavproj-" + std::string("1F8FAD5B-D9CB-469F-A165-70867728950E")));
+    test_sounds::writeBytes(runtime / ("zavproj-" + uuid) / "Harbour" / "audio" / "Big.wav",
+                            "left by a kill");
+    fs::create_directory_symlink(
+        outside, runtime / ("zavproj-" + std::string("1F8FAD5B-D9CB-469F-A165-70867728950E")));
     fs::create_directories(runtime / "zavproj-not-a-uuid");
     fs::create_directories(runtime / "zav-mcp");
-    test_sounds::writeBytes(runtime / ("zavproj-" + std::string("2F8FAD5B-D9CB-469F-A165-70867728950E")), "a file");
+    test_sounds::writeBytes(runtime / ("zavproj-" + std::string("2F8FAD5B-D9CB-469F-A165-70867728950E")),
+                            "a file");
 
     EXPECT_EQ(removeStalePackageExpansions(runtime), 1u);
-    EXPECT_EQ(visibleNamesIn(runtime),
-              (std::vector<std::string>{"zav-mcp", "zavproj-1F8FAD5B-D9CB-469F-A165-70867728950E",
-                                        "zavproj-2F8FAD5B-D9CB-469F-A165-70867728950E", "zavproj-not-a-uuid"}));
+    EXPECT_EQ(
+        visibleNamesIn(runtime),
+        (std::vector<std::string>{"zav-mcp", "zavproj-1F8FAD5B-D9CB-469F-A165-70867728950E",
+                                  "zavproj-2F8FAD5B-D9CB-469F-A165-70867728950E", "zavproj-not-a-uuid"}));
     EXPECT_EQ(test_sounds::readBytes(outside / "precious.wav"), "keep") << "a link is not followed";
     EXPECT_EQ(removeStalePackageExpansions(runtime / "missing"), 0u);
 }

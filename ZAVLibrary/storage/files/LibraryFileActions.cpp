@@ -205,7 +205,8 @@ fs::path LibraryStore::duplicateFile(const FileTarget& target, std::stop_token s
                                std::make_error_code(std::errc::file_exists));
 }
 
-Task<LibraryStore::ImportedFiles> LibraryStore::importFiles(std::vector<fs::path> files, std::string folderName,
+Task<LibraryStore::ImportedFiles> LibraryStore::importFiles(std::vector<fs::path> files,
+                                                            std::string folderName,
                                                             std::shared_ptr<ImportNaming> naming) {
     if (files.empty()) {
         co_return ImportedFiles{};
@@ -213,8 +214,9 @@ Task<LibraryStore::ImportedFiles> LibraryStore::importFiles(std::vector<fs::path
     const std::string name = importFolderName(folderName);
     FolderAccessScope scope = accessSourceRoot();
     const std::stop_token token = co_await currentStopToken();
-    ImportedFiles imported = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
-                                            runImportFiles(std::move(files), name, scope.folder(), std::move(naming)), token);
+    ImportedFiles imported =
+        co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                       runImportFiles(std::move(files), name, scope.folder(), std::move(naming)), token);
     scope.end();
     co_return imported;
 }

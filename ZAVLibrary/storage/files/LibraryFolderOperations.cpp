@@ -1,17 +1,17 @@
 // The library store's synchronous folder work: the downloads listing, copies under free names, folder
 // imports, gathering into "All Sounds" and the per-sound loop of batch file actions.
 
-#include "platform/FailureSentence.h"
 #include "platform/AtomicFile.h"
+#include "platform/FailureSentence.h"
 #include "platform/FolderDescriptor.h"
 #include "platform/Sha256.h"
 #include "platform/Task.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/files/Provenance.h"
 #include "storage/library/LibraryPaths.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
-#include "storage/files/Provenance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,7 +186,8 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
             }
             pattern.taken.insert(candidate);
             if (S_ISREG(info.st_mode)) {
-                pattern.unreadBySize[static_cast<std::uintmax_t>(info.st_size)].push_back(std::move(candidate));
+                pattern.unreadBySize[static_cast<std::uintmax_t>(info.st_size)].push_back(
+                    std::move(candidate));
             }
         }
         pattern.firstOpen = kMostCandidates + 1;

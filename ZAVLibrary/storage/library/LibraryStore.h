@@ -219,7 +219,7 @@ public:
     struct ImportNaming {
         std::unordered_set<std::string> used;
         // A file already there under a candidate name with the source's very bytes, not given out yet by
-        // this run, is answered instead of a new copy: a run again after an interruption copies nothing twice.
+        // this run, is answered instead of a new copy: a run again after an interruption copies nothing anew.
         bool reuseIdentical = false;
         std::unordered_set<std::string> reused; // the names of `used` answered that way, not copied
         struct Pattern {
@@ -310,7 +310,7 @@ public:
     // Copies outside files into root/"Imports"/<folderName>. Throws an invalid-name error for a folder name
     // that is empty, ".", "..", hidden, too long, not UTF-8 or holds "/" or "\", and code 1 without a folder.
     // With `naming`, the names and copies of earlier calls into the same folder are known to this one (one
-    // naming per import of many files, called one file at a time); it is used on the pool while the call runs.
+    // naming per import of many files, called a file at a time); the pool uses it while the call runs.
     Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName,
                                     std::shared_ptr<ImportNaming> naming = nullptr);
 

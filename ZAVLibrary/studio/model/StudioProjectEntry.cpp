@@ -14,7 +14,8 @@ namespace {
 
 // Copies `source` to `target` as one atomic write; an existing file (or link) at `target` is an error
 // and stays as it was.
-void copyWithoutReplacing(const fs::path& source, const fs::path& target, FileAccess access = FileAccess::shared) {
+void copyWithoutReplacing(const fs::path& source, const fs::path& target,
+                          FileAccess access = FileAccess::shared) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(target, error))) {
         throw fs::filesystem_error("cannot copy", source, target,
