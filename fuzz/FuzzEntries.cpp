@@ -1,4 +1,6 @@
 #include "FuzzEntries.h"
+#include "FuzzSupport.h"
+#include "PackageEntries.h"
 
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioMCPJSON.h"
@@ -8,14 +10,15 @@
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
 #include "model/NativeStateFile.h"
+#include "platform/AudioFileReader.h"
+#include "platform/LineReader.h"
+#include "platform/MappedFile.h"
+#include "platform/TestRun.h"
 #include "projects/ProjectManifest.h"
 #include "projects/ProjectsDocument.h"
 #include "quicksearch/NativeHotKey.h"
 #include "repository/DownloadManager.h"
-#include "platform/LineReader.h"
-#include "platform/AudioFileReader.h"
-#include "platform/MappedFile.h"
-#include "platform/TestRun.h"
+#include "repository/FreesoundQuery.h"
 #include "search/CompletionWords.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeQueryInterpretation.h"
@@ -41,6 +44,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,57 +57,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string_view textOf(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// A broken promise of a reader: report it the way the fuzzer notices.
-[[noreturn]] void brokenPromise(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-// The per-process scratch folder, removed at exit: in memory (/dev/shm) where the system has it, since the
-// file-backed entries write a file or two per input, else inside the test-run folder.
-const fs::path& scratch() {
-    static const fs::path folder = [] {
-        std::string pattern = "/dev/shm/zav-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            return fs::path(pattern);
-        }
-        fs::path made = testRunFolder() / "fuzz";
-        fs::create_directories(made);
-        return made;
-    }();
-    // Registered after the folder's own destructor, so it runs before it.
-    static const bool removedAtExit = [] {
-        return std::atexit([] {
-            std::error_code error;
-            fs::remove_all(folder, error);
-        }) == 0;
-    }();
-    (void)removedAtExit;
-    return folder;
-}
-
-// A plain write: nothing here needs to survive a crash, and a sync per input would slow the fuzzer tenfold.
-void writePlainly(const fs::path& file, std::string_view bytes) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) {
-        brokenPromise("cannot write to the scratch folder");
-    }
-    if (!bytes.empty()) { // an empty view may hold no pointer at all
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-    }
-    std::fclose(out);
-}
-
-fs::path scratchFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const fs::path file = scratch() / std::string(name);
-    writePlainly(file, textOf(bytes));
-    return file;
-}
 
 // ---- Entries ----------------------------------------------------------------------------------------
 
@@ -487,6 +440,48 @@ void projects(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// Whether `link` has the http or https scheme by its own text (any case), the only kind that may be
+// opened, streamed or downloaded.
+bool isWebLinkText(std::string_view link) {
+    std::string lower(link.substr(0, 6));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.starts_with("http:") || lower.starts_with("https:");
+}
+
+// The online repository's answers as the search reads them (one result, or a page with "results"): every
+// link it would open, stream or download is an http(s) link, every result has a title to show, and a
+// download is made of the preview link and nothing else.
+void repositoryAnswers(std::span<const std::uint8_t> bytes) {
+    const json value = json::parse(textOf(bytes), nullptr, false);
+    std::vector<const json*> results{&value};
+    if (value.is_object()) {
+        if (const auto page = value.find("results"); page != value.end() && page->is_array()) {
+            for (const json& result : *page) {
+                results.push_back(&result);
+            }
+        }
+    }
+    for (const json* result : results) {
+        const auto preview = freesoundPreviewLink(*result);
+        const auto page = freesoundSoundPage(*result);
+        if ((preview && !isWebLinkText(*preview)) || (page && !isWebLinkText(*page))) {
+            brokenPromise("a repository link that is not http(s)");
+        }
+        const std::string title = freesoundTitle(*result);
+        if (title.find_first_not_of(" \t\r\n") == std::string::npos) {
+            brokenPromise("a repository result without a title to show");
+        }
+        if (const auto duration = freesoundDuration(*result); duration && !std::isfinite(*duration)) {
+            brokenPromise("a repository duration that is not finite");
+        }
+        const auto download = freesoundDownloadRequest(*result);
+        if (download.has_value() != preview.has_value() || (download && download->link != *preview)) {
+            brokenPromise("a download that is not the result's preview link");
+        }
+    }
+}
+
 // The download's file name made from a link and a content type: always one plain path component.
 void downloadName(std::span<const std::uint8_t> bytes) {
     const std::string_view text = textOf(bytes);
@@ -565,7 +560,7 @@ void aiTools(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 17> kEntries = {{
+constexpr std::array<NamedEntry, 19> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -583,6 +578,8 @@ constexpr std::array<NamedEntry, 17> kEntries = {{
     {"projects", projects},
     {"download-name", downloadName},
     {"ai-tools", aiTools},
+    {"project-package", projectPackage},
+    {"repository-answers", repositoryAnswers},
 }};
 
 } // namespace
@@ -598,12 +595,6 @@ Entry entryNamed(std::string_view name) {
         }
     }
     return nullptr;
-}
-
-void prepareProcess() {
-    // Before anything asks isTestRun (which keeps its first answer): quiet logs, private folders.
-    markAsTestRun();
-    std::atexit([] { removeTestRunFolder(); });
 }
 
 } // namespace zav::fuzz

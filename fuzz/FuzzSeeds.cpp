@@ -2,6 +2,7 @@
 //   zav-fuzz-seeds <folder> [catalog.json]
 // makes <folder>/<entry name>/ with a few files each.
 #include "FuzzEntries.h"
+#include "PackageEntries.h"
 
 #include "delivery/SentRecordCoding.h"
 #include "model/NativeStateFile.h"
@@ -359,6 +360,24 @@ void projectsSeeds() {
     seed("projects", "manifest.json", manifest.encoded());
 }
 
+void repositoryAnswersSeeds() {
+    const json result = {{"id", 1},
+                         {"name", "Rain on a tin roof"},
+                         {"url", "https://freesound.org/people/a/sounds/1/"},
+                         {"username", "a"},
+                         {"license", "http://creativecommons.org/publicdomain/zero/1.0/"},
+                         {"duration", 12.5},
+                         {"previews",
+                          {{"preview-hq-mp3", "https://cdn.freesound.org/previews/0/1-hq.mp3"},
+                           {"preview-lq-mp3", "https://cdn.freesound.org/previews/0/1-lq.mp3"}}}};
+    seed("repository-answers", "result.json", result.dump());
+    json unnamed = result;
+    unnamed["name"] = "";
+    unnamed["previews"] = {{"preview-lq-mp3", "javascript:alert(1)"}};
+    seed("repository-answers", "page.json",
+         json{{"count", 2}, {"results", json::array({result, unnamed})}}.dump());
+}
+
 void downloadNameSeeds() {
     seed("download-name", "plain.txt", "https://example.org/sounds/Door%20Slam.wav\naudio/wav");
     seed("download-name", "climbing.txt", "https://example.org/a/..%2F..%2Fetc%2Fpasswd\naudio/mpeg");
@@ -385,6 +404,8 @@ int main(int argc, char** argv) {
     nativeStateSeeds();
     projectsSeeds();
     downloadNameSeeds();
+    repositoryAnswersSeeds();
+    zav::fuzz::writeProjectPackageSeeds(gOut / "project-package");
     aiToolsSeeds();
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));

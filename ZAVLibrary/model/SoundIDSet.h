@@ -77,9 +77,10 @@ public:
 
     void insert(std::string id) {
         settle();
-        const auto [at, inserted] = ids_.insert(std::move(id));
-        if (inserted) {
-            follow([&](Hashed& hashed) { hashed.insert(*at); });
+        const auto placed = ids_.insert(std::move(id));
+        if (placed.second) {
+            const std::string& added = *placed.first;
+            follow([&](Hashed& hashed) { hashed.insert(added); });
         }
     }
     void erase(const std::string& id) {

@@ -8,9 +8,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -22,7 +24,30 @@ bool isAlphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::size_t sweep(int folderFd, bool recursive, int depth, std::time_t latestChange) {
+enum class Leftover { atomicWrite, partialCopy };
+
+// A partial copy still being written is locked by its writer; one whose writer died is not.
+bool isUnlockedFile(int folderFd, const char* name) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unlocked;
+}
+
+bool isLeftover(Leftover kind, int folderFd, const char* name) {
+    switch (kind) {
+    case Leftover::atomicWrite:
+        return isAtomicWriteTemporaryName(name);
+    case Leftover::partialCopy:
+        return isPartialCopyName(name) && isUnlockedFile(folderFd, name);
+    }
+    return false;
+}
+
+std::size_t sweep(int folderFd, Leftover kind, bool recursive, int depth, std::time_t latestChange) {
     DIR* listing = ::fdopendir(folderFd);
     if (listing == nullptr) {
         ::close(folderFd);
@@ -38,7 +63,8 @@ std::size_t sweep(int folderFd, bool recursive, int depth, std::time_t latestCha
         if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        if (S_ISREG(info.st_mode) && isAtomicWriteTemporaryName(name) && info.st_mtime <= latestChange) {
+        if (S_ISREG(info.st_mode) && info.st_mtime <= latestChange &&
+            isLeftover(kind, ::dirfd(listing), entry->d_name)) {
             if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
                 ++removed;
             }
@@ -46,7 +72,7 @@ std::size_t sweep(int folderFd, bool recursive, int depth, std::time_t latestCha
             const int child =
                 ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-                removed += sweep(child, recursive, depth + 1, latestChange);
+                removed += sweep(child, kind, recursive, depth + 1, latestChange);
             }
         }
     }
@@ -66,9 +92,20 @@ std::string utcStamp() {
 } // namespace
 
 bool preparePrivateFolder(const std::filesystem::path& folder) {
+    // Missing parents are the base folders of the XDG rule (data, cache, state, config), which asks 0700
+    // of the ones a program creates; existing ones are left as they are.
+    std::vector<std::filesystem::path> missing;
     std::error_code error;
-    if (folder.has_parent_path()) {
-        std::filesystem::create_directories(folder.parent_path(), error);
+    for (std::filesystem::path parent = folder.parent_path();
+         !parent.empty() && parent != parent.root_path() &&
+         !std::filesystem::exists(std::filesystem::symlink_status(parent, error));
+         parent = parent.parent_path()) {
+        missing.push_back(parent);
+    }
+    for (auto parent = missing.rbegin(); parent != missing.rend(); ++parent) {
+        if (::mkdir(parent->c_str(), 0700) != 0 && errno != EEXIST) {
+            break; // reported below, when the folder itself cannot be made
+        }
     }
     try {
         makePrivateFolder(folder);
@@ -105,11 +142,39 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool 
         return 0;
     }
     const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
-    const std::size_t removed = sweep(fd, recursive, 0, latestChange);
+    const std::size_t removed = sweep(fd, Leftover::atomicWrite, recursive, 0, latestChange);
     if (removed > 0) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
                   "removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
                       folder.string());
+    }
+    return removed;
+}
+
+bool isPartialCopyName(std::string_view name) {
+    if (name.size() != kPartialCopyPrefix.size() + kPartialCopyLetters ||
+        !name.starts_with(kPartialCopyPrefix)) {
+        return false;
+    }
+    for (const char c : name.substr(kPartialCopyPrefix.size())) {
+        if (!isAlphanumeric(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool recursive,
+                                     std::chrono::seconds minimumAge) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    const std::size_t removed = sweep(fd, Leftover::partialCopy, recursive, 0, latestChange);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " unfinished copies in " + folder.string());
     }
     return removed;
 }

@@ -11,8 +11,9 @@
 // that piles up. Every function is safe from any thread and never throws.
 namespace zav {
 
-// Creates `folder` (its missing parents as usual) with mode 0700, and tightens it to 0700 when it exists
-// and belongs to this user. False when it cannot be made or is not a folder of this user.
+// Creates `folder` and its missing parents with mode 0700, and tightens the folder to 0700 when it exists
+// and belongs to this user (parents that exist are left as they are). False when it cannot be made or is not
+// a folder of this user.
 bool preparePrivateFolder(const std::filesystem::path& folder);
 
 // True when `name` is the name of an atomic write's temporary file: "." + the target's name (at least one
@@ -25,6 +26,18 @@ bool isAtomicWriteTemporaryName(std::string_view name);
 // progress in another process is left alone. Returns how many were removed.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive,
                                       std::chrono::seconds minimumAge = std::chrono::minutes(1));
+
+// The temporary file a copy into the library is written to before it gets its name: this prefix and eight
+// letters or digits. The copy holds an exclusive lock on it (flock) while it writes.
+inline constexpr std::string_view kPartialCopyPrefix = ".zav-partial-";
+inline constexpr std::size_t kPartialCopyLetters = 8;
+bool isPartialCopyName(std::string_view name);
+
+// Removes the partial copies a killed process left in `folder` and, with `recursive`, in its subfolders
+// (links are not followed): regular files named as above, at least `minimumAge` old and locked by no
+// running copy. Returns how many were removed.
+std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool recursive,
+                                     std::chrono::seconds minimumAge = std::chrono::minutes(1));
 
 // Keeps a state file that could not be read out of the way of the next save, so that a setting saved
 // later cannot replace what the user had: renames it to "<name>.unreadable-<UTC time>" (basic ISO 8601,

@@ -35,11 +35,11 @@ void finishAddingSounds(NativeLibraryModel& model, const AddSoundsRequest& reque
 
 } // namespace
 
-Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
-                                                                             std::vector<std::filesystem::path> files,
-                                                                             std::string folderName) {
+Task<std::variant<LibraryStore::ImportedFiles, Failure>>
+importFilesOrFailure(std::shared_ptr<LibraryStore> store, std::vector<std::filesystem::path> files,
+                     std::string folderName, std::shared_ptr<LibraryStore::ImportNaming> naming) {
     try {
-        co_return co_await store->importFiles(std::move(files), std::move(folderName));
+        co_return co_await store->importFiles(std::move(files), std::move(folderName), std::move(naming));
     } catch (const CancellationError&) {
         throw;
     } catch (const Failure& error) {

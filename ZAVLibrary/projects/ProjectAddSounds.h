@@ -35,9 +35,9 @@ using AddSoundsFailureHandler = std::function<void(const Failure& failure)>;
 // `LibraryStore::importFiles` with its failure as a value (cancellation still throws), and the end of a
 // project task that failed: the activity finished with the failure's sentence, then the failure shown.
 // Shared by the add-sounds and the package import tasks.
-Task<std::variant<LibraryStore::ImportedFiles, Failure>> importFilesOrFailure(std::shared_ptr<LibraryStore> store,
-                                                                             std::vector<std::filesystem::path> files,
-                                                                             std::string folderName);
+Task<std::variant<LibraryStore::ImportedFiles, Failure>>
+importFilesOrFailure(std::shared_ptr<LibraryStore> store, std::vector<std::filesystem::path> files,
+                     std::string folderName, std::shared_ptr<LibraryStore::ImportNaming> naming = nullptr);
 // Scans the library once, lets go of the store and applies the result; the model when it is still there
 // and not shutting down.
 Task<std::shared_ptr<NativeLibraryModel>> scanIntoModel(std::shared_ptr<LibraryStore> store,

@@ -281,8 +281,12 @@ Job<void> startImport(NativeLibraryModel& model, MainQueue& mainQueue, ProjectTr
     request.choice = choice;
     request.activityID = "task:" + newUuidText();
     const std::int64_t total = request.audioFolder ? static_cast<std::int64_t>(request.manifest.sounds.size()) : 0;
-    model.activity().begin(request.activityID, "Importing project “" + request.manifest.project.name + "”…", total);
-    return spawn(mainQueue, runImportTask(model.weak_from_this(), std::move(request), std::move(hooks)));
+    const std::string activityID = request.activityID;
+    model.activity().begin(activityID, "Importing project “" + request.manifest.project.name + "”…", total);
+    Job<void> job =
+        spawn(mainQueue, runImportTask(model.weak_from_this(), std::move(request), std::move(hooks)));
+    model.activity().setStopper(activityID, [job] { job.cancel(); });
+    return job;
 }
 
 Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequest request, ImportHooks hooks) {
@@ -321,30 +325,69 @@ Task<void> runImportTask(std::weak_ptr<NativeLibraryModel> weakModel, ImportRequ
         const std::string prefix = audioRoot.string() + "/";
         const std::string folderName = "Project - " + safeFileStem(name, "Project");
         const auto total = static_cast<std::int64_t>(manifest.sounds.size());
-        for (std::size_t index = 0; !error && index < manifest.sounds.size(); ++index) {
-            // Links are resolved on both sides: a name or link in the package never leads outside its audio.
-            std::error_code sourceError;
-            const fs::path source =
-                fs::weakly_canonical(audioRoot / importedEntryFileName(manifest.sounds[index]), sourceError);
-            if (sourceError || !source.string().starts_with(prefix) || !fs::is_regular_file(source, sourceError)) {
-                continue;
+        // One naming for the whole import: the k-th entry under a common name neither copies its file k times
+        // nor probes the k names before it again; a copy already there from an interrupted run is reused.
+        auto naming = std::make_shared<LibraryStore::ImportNaming>();
+        naming->reuseIdentical = true;
+        // Entries that name the same file share its one copy.
+        std::map<fs::path, std::string> copiedSources;
+        bool stopped = false;
+        try {
+            for (std::size_t index = 0; !error && index < manifest.sounds.size(); ++index) {
+                // Links resolved on both sides: no name or link in the package leads outside its audio.
+                std::error_code sourceError;
+                const fs::path source = fs::weakly_canonical(
+                    audioRoot / importedEntryFileName(manifest.sounds[index]), sourceError);
+                if (sourceError || !source.string().starts_with(prefix) ||
+                    !fs::is_regular_file(source, sourceError)) {
+                    continue;
+                }
+                if (const auto shared = copiedSources.find(source); shared != copiedSources.end()) {
+                    importedPaths[index] = shared->second;
+                } else {
+                    std::vector<fs::path> one(1, source); // no brace list across the await (GCC 12)
+                    std::variant<LibraryStore::ImportedFiles, Failure> copied =
+                        co_await importFilesOrFailure(store, std::move(one), folderName, naming);
+                    if (const Failure* failure = std::get_if<Failure>(&copied)) {
+                        failProjectTask(weakModel, request.activityID, *failure, hooks.presentFailure);
+                        co_return;
+                    }
+                    const LibraryStore::ImportedFiles& imported =
+                        std::get<LibraryStore::ImportedFiles>(copied);
+                    if (!imported.relativePaths.empty()) {
+                        importedPaths[index] = imported.relativePaths.front();
+                        copiedSources.emplace(source, imported.relativePaths.front());
+                    }
+                }
+                if (auto model = weakModel.lock()) {
+                    model->activity().progress(request.activityID, static_cast<std::int64_t>(index) + 1,
+                                               total);
+                }
+                co_await checkCancellation();
             }
-            std::vector<fs::path> one(1, source); // no brace list across the await (GCC 12)
-            std::variant<LibraryStore::ImportedFiles, Failure> copied =
-                co_await importFilesOrFailure(store, std::move(one), folderName);
-            if (const Failure* failure = std::get_if<Failure>(&copied)) {
-                failProjectTask(weakModel, request.activityID, *failure, hooks.presentFailure);
+            if (!co_await scanIntoModel(std::move(store), weakModel)) {
                 co_return;
             }
-            const LibraryStore::ImportedFiles& imported = std::get<LibraryStore::ImportedFiles>(copied);
-            if (!imported.relativePaths.empty()) {
-                importedPaths[index] = imported.relativePaths.front();
-            }
-            if (auto model = weakModel.lock()) {
-                model->activity().progress(request.activityID, static_cast<std::int64_t>(index) + 1, total);
-            }
+        } catch (const CancellationError&) {
+            stopped = true;
         }
-        if (!co_await scanIntoModel(std::move(store), weakModel)) {
+        if (stopped) {
+            // Stopped: the copies this import made go again (files it found already there stay), and no
+            // project is stored.
+            const auto model = weakModel.lock();
+            const std::optional<fs::path> root = model ? model->library().sourceRootURL() : std::nullopt;
+            if (root) {
+                const fs::path folder = *root / "Imports" / folderName;
+                for (const std::string& made : naming->used) {
+                    if (!naming->reused.contains(made)) {
+                        std::error_code ignored;
+                        fs::remove(folder / made, ignored);
+                    }
+                }
+            }
+            if (model) {
+                model->activity().cancel(request.activityID);
+            }
             co_return;
         }
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
@@ -378,6 +379,46 @@ std::optional<fs::path> ProjectTransfer::studioFolder(const Preview& preview) {
         return std::nullopt;
     }
     return preview.audioFolder->parent_path() / "studio";
+}
+
+namespace {
+
+// "zavproj-" and a UUID's text form (8-4-4-4-12 hexadecimal digits), as the reading names its expansions.
+bool isPackageExpansionName(std::string_view name) {
+    constexpr std::string_view prefix = "zavproj-";
+    if (name.size() != prefix.size() + 36 || !name.starts_with(prefix)) {
+        return false;
+    }
+    const std::string_view uuid = name.substr(prefix.size());
+    for (std::size_t at = 0; at < uuid.size(); ++at) {
+        const char c = uuid[at];
+        const bool dash = at == 8 || at == 13 || at == 18 || at == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t removeStalePackageExpansions(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        std::error_code statusError;
+        if (isPackageExpansionName(entries->path().filename().string()) &&
+            entries->symlink_status(statusError).type() == fs::file_type::directory) {
+            std::error_code ignored;
+            removed += fs::remove_all(entries->path(), ignored) > 0 ? 1 : 0;
+        }
+    }
+    if (removed > 0) {
+        systemLog(LogCategory::projects, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " package expansion(s) left by an earlier run");
+    }
+    return removed;
 }
 
 void removeStagingFolder(const std::optional<fs::path>& folder) {

@@ -140,6 +140,11 @@ public:
     ManifestDecodeError();
 };
 
+// Deletes the package expansions ("zavproj-" + a UUID) that a crash or kill left in `folder`, the private
+// temporary folder packages are expanded into, and answers how many. Only for a start with no import
+// running: the running copy of the program calls it once it knows it is the only one.
+std::size_t removeStalePackageExpansions(const std::filesystem::path& folder);
+
 // Deletes a staging folder, ignoring any error; nothing for none.
 void removeStagingFolder(const std::optional<std::filesystem::path>& folder);
 

@@ -177,7 +177,12 @@ std::string freesoundText(const nlohmann::json& result, std::string_view key) {
 
 std::string freesoundTitle(const nlohmann::json& result) {
     const nlohmann::json* value = freesoundField(result, "name");
-    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string("Sound");
+    // An empty or blank name is none: a row, a button's help and a file name need something to show.
+    if (value == nullptr || !value->is_string() ||
+        value->get_ref<const std::string&>().find_first_not_of(" \t\r\n") == std::string::npos) {
+        return "Sound";
+    }
+    return value->get<std::string>();
 }
 
 std::optional<double> freesoundDuration(const nlohmann::json& result) {

@@ -56,7 +56,7 @@ std::optional<std::string> freesoundPreviewLink(const nlohmann::json& result);
 std::optional<std::string> freesoundSoundPage(const nlohmann::json& result);
 // The text of a string field, empty when missing or not a string.
 std::string freesoundText(const nlohmann::json& result, std::string_view key);
-// The result's "name", or "Sound" when it has none.
+// The result's "name", or "Sound" when it has none (or an empty or blank one).
 std::string freesoundTitle(const nlohmann::json& result);
 // "duration" in seconds when it is a finite number.
 std::optional<double> freesoundDuration(const nlohmann::json& result);

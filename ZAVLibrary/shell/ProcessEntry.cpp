@@ -5,6 +5,7 @@
 #include "platform/AllocatorTuning.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
+#include "projects/ProjectTransfer.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellLaunch.h"
 #include "shell/SingleInstance.h"
@@ -67,6 +68,8 @@ int runApplication(int argc, char** argv) {
             }
             return 0;
         }
+        // The only running copy: no import runs yet, so every package expansion there is a leftover.
+        removeStalePackageExpansions(privateTemporaryFolder());
     } catch (const std::exception& error) {
         // Without a private runtime folder there is no single-instance check; the copy runs on its own.
         std::fprintf(stderr, "ZAV Library could not check for a running copy: %s\n", error.what());

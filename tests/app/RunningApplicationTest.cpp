@@ -746,9 +746,22 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
         }
         return shown;
     };
+    // A notice's card leaves by itself when its countdown ends, at a moment of the wall clock the sweep
+    // cannot hold back; its controls are tried where that clock is stepped (the toast tests).
+    const auto onNoticeCard = [](const QWidget* widget) {
+        for (; widget != nullptr; widget = widget->parentWidget()) {
+            if (widget->objectName() == QStringLiteral("workspaceToastCard")) {
+                return true;
+            }
+        }
+        return false;
+    };
     QStringList names;
     QStringList rowKinds;
     for (QAbstractButton* button : visibleButtons()) {
+        if (onNoticeCard(button)) {
+            continue;
+        }
         const QString name = RunningApplication::describe(*button);
         if (list->isAncestorOf(button)) {
             const QString kind = name.section(QLatin1Char(' '), 0, 1);

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +102,46 @@ TEST(StateFiles, staleTemporaryFilesGoAndEverythingElseStays) {
     EXPECT_EQ(removeStaleTemporaryFiles(folder / "missing", true), 0u);
 }
 
+TEST(StateFiles, partialCopiesOfAKilledCopyGoAndOnesBeingWrittenStay) {
+    const std::pair<const char*, bool> names[] = {
+        {".zav-partial-a1B2c3d4", true},  {".zav-partial-a1B2c3d", false}, {".zav-partial-a1B2c3d45", false},
+        {".zav-partial-a1B2-3d4", false}, {"zav-partial-a1B2c3d4", false}, {".index.json.tmp-a1B2c3", false},
+    };
+    for (const auto& [name, expected] : names) {
+        EXPECT_EQ(isPartialCopyName(name), expected) << name;
+    }
+
+    const fs::path library = freshFolder("partial");
+    const fs::path outside = freshFolder("partial-outside");
+    writeFileAtomically(outside / ".zav-partial-outside1", "keep");
+    makeOld(outside / ".zav-partial-outside1");
+    fs::create_directories(library / "Imports" / "Project - Harbour");
+    const fs::path killed = library / "Imports" / "Project - Harbour" / ".zav-partial-killed01";
+    writeFileAtomically(killed, "half a copy");
+    makeOld(killed);
+    // A copy still being written in another process holds its lock, however old its last write.
+    const fs::path writing = library / "Imports" / "Project - Harbour" / ".zav-partial-writing1";
+    writeFileAtomically(writing, "still coming");
+    makeOld(writing);
+    const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    writeFileAtomically(library / "Imports" / ".zav-partial-fresh001", "just begun");
+    writeFileAtomically(library / "Imports" / "Door.wav", "a sound");
+    makeOld(library / "Imports" / "Door.wav");
+    fs::create_directory_symlink(outside, library / "Imports" / "Elsewhere");
+
+    EXPECT_EQ(removeStalePartialCopies(library, false), 0u) << "one level only";
+    EXPECT_EQ(removeStalePartialCopies(library / "Imports", true), 1u);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(writing));
+    EXPECT_TRUE(fs::exists(library / "Imports" / ".zav-partial-fresh001"));
+    EXPECT_TRUE(fs::exists(library / "Imports" / "Door.wav"));
+    EXPECT_TRUE(fs::exists(outside / ".zav-partial-outside1")) << "links are not followed";
+    ::close(held);
+    EXPECT_EQ(removeStalePartialCopies(library / "Imports", true), 1u) << "its writer is gone now";
+}
+
 TEST(StateFiles, anUnreadableFileIsSetAsideUnderANameNoOtherTakes) {
     const fs::path folder = freshFolder("aside");
     const fs::path file = folder / "state.json";
@@ -118,9 +160,13 @@ TEST(StateFiles, anUnreadableFileIsSetAsideUnderANameNoOtherTakes) {
 
 TEST(StateFiles, privateFoldersAreCreatedAndTightenedTo0700) {
     const fs::path base = freshFolder("private");
-    const fs::path made = base / "new" / "ZAV Library";
+    const fs::path made = base / "new" / "share" / "ZAV Library";
     ASSERT_TRUE(preparePrivateFolder(made));
     EXPECT_EQ(fs::status(made).permissions() & fs::perms::mask, fs::perms::owner_all);
+    for (const fs::path& parent : {base / "new", base / "new" / "share"}) {
+        EXPECT_EQ(fs::status(parent).permissions() & fs::perms::mask, fs::perms::owner_all)
+            << parent << ": a base folder the program creates is the owner's alone";
+    }
     const fs::path loose = base / "loose";
     fs::create_directories(loose);
     fs::permissions(loose, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
 namespace zav::testing {
 namespace {
 
@@ -357,6 +361,212 @@ TEST_F(ProjectPackageTasks, aLinkedAudioFolderImportsNoCopies) {
     EXPECT_EQ(imported["name"], "Linked");
     EXPECT_FALSE(imported["cues"][0].contains("id"));
     EXPECT_EQ(imported["cues"][0]["rel"], "Foley/Door.wav");
+}
+
+// ---- Hostile and interrupted imports ----------------------------------------------------------------------
+
+// Bytes this process has written so far, every thread and file together: what copies cost, whatever the
+// machine's speed.
+std::uint64_t bytesWrittenSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no write count in /proc/self/io";
+    return 0;
+}
+
+// A folder package of `files` (written by the test) and one entry per name in `entries`.
+fs::path writePackage(const fs::path& folder, const std::string& projectName,
+                      const std::vector<std::string>& entries) {
+    ProjectManifest manifest;
+    manifest.project.name = projectName;
+    manifest.project.created = "2025-01-31T09:30:00Z";
+    for (const std::string& file : entries) {
+        ProjectManifest::Entry entry;
+        entry.rel = "Sounds/" + file;
+        entry.name = fs::path(file).stem().string();
+        entry.file = file;
+        manifest.sounds.push_back(std::move(entry));
+    }
+    writeFileAtomically(folder / "project.zavproj", manifest.encoded());
+    return folder;
+}
+
+std::vector<std::string> visibleNamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ProjectPackageTasks, aThousandEntriesOfOneFileAndAHundredFilesOfOneNameCopyEachFileOnce) {
+    const fs::path package = makeTemporaryFolder("many");
+    fs::create_directories(package / "audio");
+    constexpr std::int64_t kBigFrames = 1 << 19; // 1 MiB of 16-bit mono
+    ASSERT_TRUE(test_sounds::writeSound(package / "audio" / "Big.wav",
+                                        test_sounds::noise(1, kBigFrames, 0.5F), 44100,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::uintmax_t distinctBytes = fs::file_size(package / "audio" / "Big.wav");
+    std::vector<std::string> entries(1000, "Big.wav");
+    constexpr int kSameNamed = 100;
+    for (int n = 0; n < kSameNamed; ++n) {
+        const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Big.wav";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(test_sounds::writeSound(
+            file, test_sounds::noise(1, 1 << 15, 0.5F, 100U + static_cast<unsigned>(n)), 44100,
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        distinctBytes += fs::file_size(file);
+        entries.push_back("d" + std::to_string(n) + "/Big.wav");
+    }
+    writePackage(package, "Many", entries);
+    const ProjectTransfer::Preview preview = ProjectTransfer::readPackage(package);
+
+    const std::uint64_t before = bytesWrittenSoFar();
+    ImportHooks hooks;
+    hooks.presentFailure = [this](const Failure& failure) { presented.push_back(failure.message()); };
+    auto job = startImport(*model, queue, preview, ImportChoice::newProject, std::move(hooks));
+    // Only a guard against a hang; the measure is the bytes written.
+    ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }, std::chrono::minutes(10)));
+    queue.runPending();
+    const std::uint64_t written = bytesWrittenSoFar() - before;
+    RecordProperty("bytesWritten", std::to_string(written));
+    RecordProperty("distinctBytes", std::to_string(distinctBytes));
+
+    // The copies themselves, and the library's and the projects' own files written after them (index,
+    // peaks, the project with its 1,100 cues: under 100 KB), not a copy per name tried.
+    EXPECT_LT(static_cast<double>(written), 1.1 * static_cast<double>(distinctBytes) + 1.0 * (1 << 20))
+        << written << " bytes written for " << distinctBytes << " bytes of distinct files";
+    EXPECT_TRUE(presented.empty());
+    const fs::path imports = library / "Imports" / "Project - Many";
+    const std::vector<std::string> names = visibleNamesIn(imports);
+    EXPECT_EQ(names.size(), 1u + kSameNamed) << "one copy per file, nothing partial left";
+    const json cues = store().projects().back()["cues"];
+    ASSERT_EQ(cues.size(), entries.size());
+    EXPECT_EQ(cues[0]["rel"], "Imports/Project - Many/Big.wav");
+    EXPECT_EQ(cues[999]["rel"], "Imports/Project - Many/Big.wav") << "entries of one file share its copy";
+    EXPECT_EQ(cues[1000]["rel"], "Imports/Project - Many/Big 2.wav");
+    EXPECT_EQ(cues[1099]["rel"], "Imports/Project - Many/Big 101.wav");
+    EXPECT_EQ(test_sounds::readBytes(imports / "Big 101.wav"),
+              test_sounds::readBytes(package / "audio" / "d99" / "Big.wav"));
+}
+
+TEST_F(ProjectPackageTasks, stoppingAnImportTakesBackItsCopiesAndStoresNoProject) {
+    const fs::path package = makeTemporaryFolder("stopped");
+    std::vector<std::string> entries;
+    for (const std::string name : {"A.wav", "B.wav", "C.wav", "D.wav", "E.wav", "F.wav"}) {
+        writeTone(package / "audio" / name);
+        entries.push_back(name);
+    }
+    writePackage(package, "Halted", entries);
+    writeTone(library / "Imports" / "Project - Halted" / "Mine.wav");
+    const std::size_t projectsBefore = store().projects().size();
+
+    auto job =
+        startImport(*model, queue, ProjectTransfer::readPackage(package), ImportChoice::newProject, {});
+    const std::string id = model->activity().activities().front().id;
+    EXPECT_TRUE(model->activity().hasStopper(id));
+    ASSERT_TRUE(queue.runUntil([&] {
+        const auto& running = model->activity().activities();
+        return job.isDone() || (!running.empty() && running.front().done >= 2);
+    }));
+    ASSERT_FALSE(job.isDone());
+    model->activity().stop(id);
+    ASSERT_TRUE(queue.runUntil([&] { return job.isDone(); }));
+    queue.runPending();
+
+    EXPECT_TRUE(model->activity().activities().empty());
+    EXPECT_EQ(lastLog().outcome, Outcome::cancelled);
+    EXPECT_EQ(store().projects().size(), projectsBefore);
+    EXPECT_EQ(visibleNamesIn(library / "Imports" / "Project - Halted"), std::vector<std::string>{"Mine.wav"})
+        << "the copies made go, what was there stays";
+}
+
+TEST_F(ProjectPackageTasks, anImportRunAgainAfterAKillReusesTheCopiesItFinished) {
+    const fs::path package = makeTemporaryFolder("again");
+    for (const std::string name : {"Door.wav", "Step.wav", "Hit.wav"}) {
+        fs::create_directories(package / "audio");
+        fs::copy_file(library / (name == "Hit.wav" ? "Hits/Hit.wav" : "Foley/" + name),
+                      package / "audio" / name);
+    }
+    writePackage(package, "Again", {"Door.wav", "Step.wav", "Hit.wav"});
+    // What a killed first run left: Door copied whole; a "Step.wav" of other bytes was already there.
+    const fs::path imports = library / "Imports" / "Project - Again";
+    fs::create_directories(imports);
+    fs::copy_file(package / "audio" / "Door.wav", imports / "Door.wav");
+    test_sounds::writeBytes(imports / "Step.wav", "RIFF but not the same bytes");
+
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    EXPECT_EQ(visibleNamesIn(imports),
+              (std::vector<std::string>{"Door.wav", "Hit.wav", "Step 2.wav", "Step.wav"}))
+        << "no Door 2.wav";
+    const json cues = store().projects().back()["cues"];
+    ASSERT_EQ(cues.size(), 3u);
+    EXPECT_EQ(cues[0]["rel"], "Imports/Project - Again/Door.wav");
+    EXPECT_TRUE(cues[0].contains("id"));
+    EXPECT_EQ(cues[1]["rel"], "Imports/Project - Again/Step 2.wav");
+    EXPECT_EQ(test_sounds::readBytes(imports / "Step.wav"), "RIFF but not the same bytes");
+}
+
+TEST_F(ProjectPackageTasks, aSecondImportOfOneHundredFilesOfOneNameCopiesNothingAgain) {
+    const fs::path package = makeTemporaryFolder("twice");
+    std::vector<std::string> entries;
+    std::uintmax_t distinctBytes = 0;
+    for (int n = 0; n < 100; ++n) {
+        const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Take.wav";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(test_sounds::writeSound(
+            file, test_sounds::noise(1, 1 << 14, 0.5F, 300U + static_cast<unsigned>(n)), 44100,
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        distinctBytes += fs::file_size(file);
+        entries.push_back("d" + std::to_string(n) + "/Take.wav");
+    }
+    writePackage(package, "Twice", entries);
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    const json first = store().projects().back()["cues"];
+
+    const std::uint64_t before = bytesWrittenSoFar();
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    const std::uint64_t written = bytesWrittenSoFar() - before;
+    EXPECT_EQ(visibleNamesIn(library / "Imports" / "Project - Twice").size(), 100u);
+    EXPECT_LT(written, distinctBytes / 4) << "the second run copies nothing, it only stores its project";
+    const json second = store().projects().back()["cues"];
+    ASSERT_EQ(second.size(), 100u);
+    for (std::size_t index = 0; index < 100; ++index) {
+        EXPECT_EQ(second[index]["rel"], first[index]["rel"])
+            << index << ": each entry gets the copy of its own file";
+    }
+    EXPECT_TRUE(presented.empty());
+}
+
+TEST_F(ProjectPackageTasks, onlyExpansionsOfAnEarlierRunAreRemovedAtStart) {
+    const fs::path runtime = makeTemporaryFolder("runtime");
+    const fs::path outside = makeTemporaryFolder("outside");
+    test_sounds::writeBytes(outside / "precious.wav", "keep");
+    const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    fs::create_directories(runtime / ("zavproj-" + uuid) / "Harbour" / "audio");
+    test_sounds::writeBytes(runtime / ("zavproj-" + uuid) / "Harbour" / "audio" / "Big.wav",
+                            "left by a kill");
+    fs::create_directory_symlink(
+        outside, runtime / ("zavproj-" + std::string("1F8FAD5B-D9CB-469F-A165-70867728950E")));
+    fs::create_directories(runtime / "zavproj-not-a-uuid");
+    fs::create_directories(runtime / "zav-mcp");
+    test_sounds::writeBytes(runtime / ("zavproj-" + std::string("2F8FAD5B-D9CB-469F-A165-70867728950E")),
+                            "a file");
+
+    EXPECT_EQ(removeStalePackageExpansions(runtime), 1u);
+    EXPECT_EQ(
+        visibleNamesIn(runtime),
+        (std::vector<std::string>{"zav-mcp", "zavproj-1F8FAD5B-D9CB-469F-A165-70867728950E",
+                                  "zavproj-2F8FAD5B-D9CB-469F-A165-70867728950E", "zavproj-not-a-uuid"}));
+    EXPECT_EQ(test_sounds::readBytes(outside / "precious.wav"), "keep") << "a link is not followed";
+    EXPECT_EQ(removeStalePackageExpansions(runtime / "missing"), 0u);
 }
 
 } // namespace

@@ -96,6 +96,10 @@ TEST(FreesoundQuery, resultsGiveLinksAndRequestsOnlyFromWellFormedHttpFields) {
     EXPECT_FALSE(freesoundSoundPage({{"url", "javascript:alert(1)"}})) << "only web pages open";
     EXPECT_FALSE(freesoundSoundPage({{"url", "file:///etc/passwd"}}));
     EXPECT_FALSE(freesoundDuration({{"duration", "2.5"}})) << "duration as text";
+    for (const char* blank : {"", " ", "\t\n"}) {
+        EXPECT_EQ(freesoundTitle({{"name", blank}}), "Sound") << "name \"" << blank << "\"";
+    }
+    EXPECT_EQ(freesoundTitle({{"name", " Rain "}}), " Rain ");
     EXPECT_EQ(freesoundText({{"username", json::object()}}, "username"), "");
 }
 

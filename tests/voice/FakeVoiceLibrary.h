@@ -29,6 +29,9 @@ public:
     std::optional<SpeechCompletion<bool>> importGate;
     int scans = 0;
     mutable int lookups = 0;
+    // The main queue's time of the last import: waits after it are measured from here, not from the
+    // start of a save whose rendering takes real time.
+    std::optional<MainQueue::Clock::time_point> importedAt;
     std::vector<std::filesystem::path> keptFolders;
     std::vector<std::pair<std::filesystem::path, std::string>> played;
 
@@ -42,6 +45,7 @@ public:
         if (importNothing) {
             co_return paths;
         }
+        importedAt = queue_.now();
         const std::filesystem::path folder = root.path() / "Imports" / folderName;
         std::filesystem::create_directories(folder);
         for (const auto& file : files) {

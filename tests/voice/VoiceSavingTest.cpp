@@ -198,7 +198,10 @@ TEST_F(SaveFixture, nothingImportedIsCodeThreeAndASlowListingIsCodeFour) {
     library.importNothing = false;
     library.listingDelay = 15.5;
     Job<LibrarySnapshot::Item> slow = save({"hello", 3, 1.0F, 0, "dry"}, std::nullopt);
-    const double waited = driveVoiceJob(main, slow, 60, 0.1);
+    driveVoiceJob(main, slow, 60, 0.1);
+    // The clock also moves while the rendering runs on a loaded machine; the wait is what follows the import.
+    ASSERT_TRUE(library.importedAt);
+    const double waited = std::chrono::duration<double>(main.now() - *library.importedAt).count();
     EXPECT_NEAR(waited, 15.0, 0.3);
     try {
         slow.result();

@@ -293,7 +293,8 @@ void NativeReposController::buildTables() {
                                                    "Download a preview or import an audio URL.",
                                                    "Connect a folder to browse its sounds."};
     for (std::size_t index = 0; index < kinds.size(); ++index) {
-        const auto [kind, identifier] = kinds[index];
+        const RepoTable kind = kinds[index].first; // a plain local: the handlers below capture it
+        const char* const identifier = kinds[index].second;
         auto parts = std::make_unique<TableParts>();
         parts->kind = kind;
         parts->table = new NativeReposTable(kind);

@@ -247,7 +247,7 @@ void NativeReposController::placeCells() {
                 }
                 button.setEnabled(enabled);
                 button.setHelp(QString::fromStdString("Preview " + name));
-                button.setHandler([weak, kind, row] {
+                button.setHandler([weak, kind, row = row] {
                     if (weak) {
                         weak->selectRowAndPreview(kind, row);
                     }

@@ -37,14 +37,9 @@
 namespace zav {
 namespace {
 
-// The tool tip of a control whose behaviour this build does not have yet.
-const QString& settingNotInThisBuild() {
-    static const QString text = QStringLiteral("Changing this here is not part of this build yet.");
-    return text;
-}
-
+// A control whose behaviour is not at hand here, disabled with the tool tip that says why.
 template <class View>
-View* notInThisBuild(View* view, const QString& toolTip = settingNotInThisBuild()) {
+View* notInThisBuild(View* view, const QString& toolTip) {
     view->setEnabled(false);
     view->setToolTip(toolTip);
     return view;

@@ -96,14 +96,16 @@ FolderDescriptor libraryFolderBeneath(const fs::path& root, const std::string& r
     return folder;
 }
 
-Task<LibraryStore::ImportedFiles> runImportFiles(std::vector<fs::path> files, std::string name,
-                                                 fs::path root) {
+Task<LibraryStore::ImportedFiles> runImportFiles(std::vector<fs::path> files, std::string name, fs::path root,
+                                                 std::shared_ptr<LibraryStore::ImportNaming> naming) {
     const fs::path folder = root / "Imports" / name;
     libraryFolderBeneath(root, "Imports/" + name);
     LibraryStore::ImportedFiles imported;
-    std::unordered_set<std::string> usedNames;
+    if (!naming) {
+        naming = std::make_shared<LibraryStore::ImportNaming>();
+    }
     for (const fs::path& file : files) {
-        const auto copy = LibraryStore::copyUnique(file, file.filename().string(), folder, root, usedNames);
+        const auto copy = LibraryStore::copyUnique(file, file.filename().string(), folder, root, *naming);
         if (copy) {
             imported.relativePaths.push_back(*copy);
         } else {
@@ -204,15 +206,17 @@ fs::path LibraryStore::duplicateFile(const FileTarget& target, std::stop_token s
 }
 
 Task<LibraryStore::ImportedFiles> LibraryStore::importFiles(std::vector<fs::path> files,
-                                                            std::string folderName) {
+                                                            std::string folderName,
+                                                            std::shared_ptr<ImportNaming> naming) {
     if (files.empty()) {
         co_return ImportedFiles{};
     }
     const std::string name = importFolderName(folderName);
     FolderAccessScope scope = accessSourceRoot();
     const std::stop_token token = co_await currentStopToken();
-    ImportedFiles imported = co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
-                                            runImportFiles(std::move(files), name, scope.folder()), token);
+    ImportedFiles imported =
+        co_await spawn(services_.pool->executor(TaskPriority::userInitiated),
+                       runImportFiles(std::move(files), name, scope.folder(), std::move(naming)), token);
     scope.end();
     co_return imported;
 }

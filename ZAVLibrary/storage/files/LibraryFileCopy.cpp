@@ -1,6 +1,7 @@
 #include "storage/files/LibraryFileCopy.h"
 
 #include "platform/FolderDescriptor.h"
+#include "platform/StateFiles.h"
 
 #include <array>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -70,8 +72,8 @@ public:
         static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         thread_local std::mt19937_64 random{std::random_device{}()};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = ".zav-partial-";
-            for (int i = 0; i < 8; ++i) {
+            std::string name(kPartialCopyPrefix);
+            for (std::size_t i = 0; i < kPartialCopyLetters; ++i) {
                 name += kLetters[random() % (sizeof kLetters - 1)];
             }
             const int fd =
@@ -79,6 +81,8 @@ public:
             if (fd >= 0) {
                 fd_ = fd;
                 name_ = std::move(name);
+                // Held until the file is closed: the start-up sweep leaves a locked partial copy alone.
+                ::flock(fd_, LOCK_EX | LOCK_NB);
                 return;
             }
             if (errno != EEXIST) {
@@ -244,6 +248,14 @@ std::string copyFileUnderFreeName(const fs::path& source, const fs::path& folder
     TemporaryFile temporary(open.get(), folder);
     fillFrom(from.folder.get(), from.name, source, temporary);
     return publishUnderFreeName(temporary, nextName, folder);
+}
+
+std::string copyFileUnderFreeNameAt(int sourceFolder, const std::string& sourceName, int targetFolder,
+                                    const fs::path& shownSource, const fs::path& shownFolder,
+                                    const NextFreeName& nextName) {
+    TemporaryFile temporary(targetFolder, shownFolder);
+    fillFrom(sourceFolder, sourceName, shownSource, temporary);
+    return publishUnderFreeName(temporary, nextName, shownFolder);
 }
 
 bool copyFileExclusiveAt(int sourceFolder, const std::string& sourceName, int targetFolder,

@@ -48,6 +48,11 @@ std::string writeFileUnderFreeName(const std::filesystem::path& folder, std::spa
 std::string copyFileUnderFreeName(const std::filesystem::path& source, const std::filesystem::path& folder,
                                   const NextFreeName& nextName);
 
+// The same over open folders: `sourceName` in `sourceFolder` copied once into `targetFolder`, then named.
+std::string copyFileUnderFreeNameAt(int sourceFolder, const std::string& sourceName, int targetFolder,
+                                    const std::filesystem::path& shownSource,
+                                    const std::filesystem::path& shownFolder, const NextFreeName& nextName);
+
 // Moves `from` to `to` only when nothing exists at `to` (one exclusive rename). False when `to` is taken.
 bool moveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 

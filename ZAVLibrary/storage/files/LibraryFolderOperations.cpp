@@ -1,16 +1,17 @@
 // The library store's synchronous folder work: the downloads listing, copies under free names, folder
 // imports, gathering into "All Sounds" and the per-sound loop of batch file actions.
 
-#include "platform/FailureSentence.h"
 #include "platform/AtomicFile.h"
+#include "platform/FailureSentence.h"
 #include "platform/FolderDescriptor.h"
+#include "platform/Sha256.h"
 #include "platform/Task.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/files/Provenance.h"
 #include "storage/library/LibraryPaths.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
-#include "storage/files/Provenance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +20,8 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -110,11 +113,44 @@ std::optional<std::string> relativeBelow(const fs::path& path, const fs::path& r
     return first == std::string::npos ? std::string() : rest.substr(first);
 }
 
+// The digest of `name` in the open folder `folder` (a regular file, never through a link), as bytes; none
+// when it cannot be read.
+std::optional<std::string> digestAt(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    Sha256 digest;
+    std::vector<char> buffer(1 << 16);
+    bool whole = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            digest.update(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const Sha256Digest bytes = digest.finish();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Copies `source` into the open folder `folder` (`folderRel` below the library root) under the first
-// free name made from `name`; the copy's relative path, or none.
+// free name made from `name`; the copy's relative path, or none. The names are probed before any byte is
+// copied, and the bytes are copied once whatever number of names turn out taken.
 std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_view name, int folder,
                                           const fs::path& shownFolder, const std::string& folderRel,
-                                          std::unordered_set<std::string>& usedNames) {
+                                          LibraryStore::ImportNaming& naming) {
     const std::string extension = extensionWithoutDot(source);
     const std::string stem = fs::path(std::string(name)).stem().string();
     const fs::path sourceFolder = source.has_parent_path() ? source.parent_path() : fs::path(".");
@@ -124,32 +160,105 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
         return std::nullopt;
     }
     const std::string sourceName = source.filename().string();
-    for (int n = 1; n <= kMostCandidates; ++n) {
-        const std::string candidate = candidateName(stem, extension, n);
-        if (usedNames.contains(candidate)) {
-            continue;
+    struct stat sourceInfo {};
+    if (::fstatat(from.get(), sourceName.c_str(), &sourceInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(sourceInfo.st_mode)) {
+        return std::nullopt;
+    }
+    const auto relOf = [&folderRel](const std::string& file) {
+        return folderRel.empty() ? file : folderRel + "/" + file;
+    };
+    LibraryStore::ImportNaming::Pattern& pattern = naming.patterns[stem + '/' + extension];
+    const auto size = static_cast<std::uintmax_t>(sourceInfo.st_size);
+    // The first name neither given out nor taken, from the pattern's first open number on (everything below
+    // it is known to be one or the other), or none when the names run out. Taken names found on the way are
+    // remembered for later answers.
+    const auto firstFree = [&]() -> std::optional<std::string> {
+        for (int n = pattern.firstOpen; n <= kMostCandidates; ++n) {
+            std::string candidate = candidateName(stem, extension, n);
+            if (naming.used.contains(candidate) || pattern.taken.contains(candidate)) {
+                continue;
+            }
+            struct stat info {};
+            if (::fstatat(folder, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                pattern.firstOpen = n;
+                return candidate;
+            }
+            pattern.taken.insert(candidate);
+            if (S_ISREG(info.st_mode)) {
+                pattern.unreadBySize[static_cast<std::uintmax_t>(info.st_size)].push_back(
+                    std::move(candidate));
+            }
         }
-        bool created = false;
-        try {
-            created = copyFileExclusiveAt(from.get(), sourceName, folder, candidate, source,
-                                          shownFolder / candidate);
-        } catch (const std::exception&) {
+        pattern.firstOpen = kMostCandidates + 1;
+        return std::nullopt;
+    };
+    // A taken file with the source's bytes, given out at most once; each file is read at most once a run.
+    const auto identicalTaken = [&]() -> std::optional<std::string> {
+        if (!naming.reuseIdentical) {
             return std::nullopt;
         }
-        if (!created) {
-            continue;
+        const std::string sizeKey = std::to_string(size) + ":";
+        if (const auto unread = pattern.unreadBySize.find(size); unread != pattern.unreadBySize.end()) {
+            for (const std::string& taken : unread->second) {
+                if (const auto digest = digestAt(folder, taken)) {
+                    pattern.bySizeAndDigest.emplace(sizeKey + *digest, taken);
+                }
+            }
+            pattern.unreadBySize.erase(unread);
         }
-        usedNames.insert(candidate);
-        return folderRel.empty() ? candidate : folderRel + "/" + candidate;
+        const auto sameSize = pattern.bySizeAndDigest.lower_bound(sizeKey);
+        if (pattern.bySizeAndDigest.empty() || sameSize == pattern.bySizeAndDigest.end() ||
+            !sameSize->first.starts_with(sizeKey)) {
+            return std::nullopt;
+        }
+        const auto digest = digestAt(from.get(), sourceName);
+        if (!digest) {
+            return std::nullopt;
+        }
+        const auto found = pattern.bySizeAndDigest.find(sizeKey + *digest);
+        if (found == pattern.bySizeAndDigest.end()) {
+            return std::nullopt;
+        }
+        std::string reused = found->second;
+        pattern.bySizeAndDigest.erase(found);
+        return reused;
+    };
+    const std::optional<std::string> first = firstFree();
+    if (const std::optional<std::string> reused = identicalTaken()) {
+        naming.used.insert(*reused);
+        naming.reused.insert(*reused);
+        return relOf(*reused);
     }
-    return std::nullopt;
+    if (!first) {
+        return std::nullopt;
+    }
+    // Another writer may take the name between the probe and the copy: publishing then moves on.
+    std::optional<std::string> offered;
+    const NextFreeName nextName = [&]() -> std::optional<std::string> {
+        if (offered) {
+            pattern.taken.insert(*offered);
+            offered = firstFree();
+        } else {
+            offered = first;
+        }
+        return offered;
+    };
+    try {
+        const std::string chosen =
+            copyFileUnderFreeNameAt(from.get(), sourceName, folder, source, shownFolder, nextName);
+        naming.used.insert(chosen);
+        return relOf(chosen);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
 std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std::string_view name,
                                                     const fs::path& destination, const fs::path& root,
-                                                    std::unordered_set<std::string>& usedNames) {
+                                                    ImportNaming& naming) {
     // The destination is opened beneath the root before anything is written, and the copy is made
     // through that descriptor: a destination that leads out of the library gets no copy.
     const auto folderRel = relativeBelow(destination, root);
@@ -163,7 +272,17 @@ std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std:
     if (!folder) {
         return std::nullopt;
     }
-    return copyUniqueInto(source, name, folder.get(), destination, *folderRel, usedNames);
+    return copyUniqueInto(source, name, folder.get(), destination, *folderRel, naming);
+}
+
+std::optional<std::string> LibraryStore::copyUnique(const fs::path& source, std::string_view name,
+                                                    const fs::path& destination, const fs::path& root,
+                                                    std::unordered_set<std::string>& usedNames) {
+    ImportNaming naming;
+    naming.used = std::move(usedNames);
+    std::optional<std::string> copied = copyUnique(source, name, destination, root, naming);
+    usedNames = std::move(naming.used);
+    return copied;
 }
 
 LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, const fs::path& root,
@@ -202,7 +321,7 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
 
     const fs::path source = fs::path(trimmed(folder.lexically_normal()));
     ImportCounts counts;
-    std::map<std::string, std::unordered_set<std::string>> usedNames; // per destination subfolder
+    std::map<std::string, ImportNaming> naming; // per destination subfolder
     for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
         if (error || stop.stop_requested()) {
             break;
@@ -244,7 +363,7 @@ LibraryStore::ImportCounts LibraryStore::importFolder(const fs::path& folder, co
             continue;
         }
         const auto copied = copyUniqueInto(path, path.filename().string(), folder.get(), destination,
-                                           *destinationRel, usedNames[subfolder]);
+                                           *destinationRel, naming[subfolder]);
         if (copied) {
             ++counts.imported;
         } else {

@@ -77,6 +77,10 @@ Task<std::optional<LibraryScanResult>> readStoredLibrary(LibraryStore::IndexRead
     co_await checkCancellation();
     // Sidecars in the library's Downloads folder are written atomically; a crash can leave a temporary.
     removeStaleTemporaryFiles(std::filesystem::path(root) / LibraryStore::kDownloadsFolderName, false);
+    // Copies into the library that a kill cut short, hidden where imports and downloads land.
+    removeStalePartialCopies(std::filesystem::path(root) / "Imports", true);
+    removeStalePartialCopies(std::filesystem::path(root) / LibraryStore::kDownloadsFolderName, false);
+    removeStalePartialCopies(std::filesystem::path(root), false);
     LibraryIndex::LoadResult loaded = reader(root, indexFile);
     co_await checkCancellation();
     const std::stop_token token = co_await currentStopToken();

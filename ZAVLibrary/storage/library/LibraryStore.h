@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -210,6 +212,31 @@ public:
                                                  const std::filesystem::path& root,
                                                  std::unordered_set<std::string>& usedNames);
 
+    // What one run of copies into one folder knows of its names, kept from file to file so that the n-th
+    // file under a common name costs neither n copies nor n looks at the disk: the names it gave out, and
+    // per name pattern (stem and extension) the first number not known to be given out or taken and the
+    // files found taken there.
+    struct ImportNaming {
+        std::unordered_set<std::string> used;
+        // A file already there under a candidate name with the source's very bytes, not given out yet by
+        // this run, is answered instead of a new copy: a run again after an interruption copies nothing anew.
+        bool reuseIdentical = false;
+        std::unordered_set<std::string> reused; // the names of `used` answered that way, not copied
+        struct Pattern {
+            int firstOpen = 1;
+            std::unordered_set<std::string> taken;
+            // Taken regular files that may still be answered: by size until read, then by size and digest.
+            std::unordered_map<std::uintmax_t, std::vector<std::string>> unreadBySize;
+            std::map<std::string, std::string> bySizeAndDigest; // "<size>:<digest>" → name
+        };
+        std::unordered_map<std::string, Pattern> patterns;
+    };
+    // `copyUnique` within a run: names are probed first (the ones known taken without the disk), then
+    // the file is copied once and published under the first free one.
+    static std::optional<std::string> copyUnique(const std::filesystem::path& source, std::string_view name,
+                                                 const std::filesystem::path& destination,
+                                                 const std::filesystem::path& root, ImportNaming& naming);
+
     struct ImportCounts {
         std::int64_t imported = 0;
         std::int64_t failed = 0;  // sounds whose copy failed or whose folder could not be made
@@ -282,7 +309,10 @@ public:
 
     // Copies outside files into root/"Imports"/<folderName>. Throws an invalid-name error for a folder name
     // that is empty, ".", "..", hidden, too long, not UTF-8 or holds "/" or "\", and code 1 without a folder.
-    Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName);
+    // With `naming`, the names and copies of earlier calls into the same folder are known to this one (one
+    // naming per import of many files, called a file at a time); the pool uses it while the call runs.
+    Task<ImportedFiles> importFiles(std::vector<std::filesystem::path> files, std::string folderName,
+                                    std::shared_ptr<ImportNaming> naming = nullptr);
 
     Task<ImportCounts> importFolderInBackground(std::filesystem::path folder);
     Task<GatherCounts> gatherAllSoundsInBackground();

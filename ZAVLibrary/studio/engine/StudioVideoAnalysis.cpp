@@ -3,6 +3,7 @@
 #include "platform/AudioFileReader.h"
 #include "platform/ChildProcess.h"
 #include "platform/MovieFile.h"
+#include "platform/StateFiles.h"
 #include "platform/Task.h"
 #include "platform/VideoReader.h"
 #include "studio/engine/SeparationResampler.h"
@@ -346,7 +347,7 @@ std::filesystem::path reserveVideoCopy(const std::filesystem::path& folder, cons
     for (int number = 1; number <= 10'000; ++number) {
         const std::filesystem::path candidate =
             folder / (number == 1 ? base + ".mov" : base + " " + std::to_string(number) + ".mov");
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
             ::close(descriptor);
             return candidate;
@@ -398,9 +399,8 @@ std::optional<double> reportedTime(const std::string& report) {
 
 std::filesystem::path convertTo1080p(const std::filesystem::path& source, const std::filesystem::path& folder,
                                      const std::function<void(double)>& progress, std::stop_token stop) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
+    // The copies show what the person is working on: their folder and files are the owner's alone.
+    if (!preparePrivateFolder(folder)) {
         throw Failure("Studio couldn't make its folder for video copies. Check that it can be written to: " +
                       folder.string());
     }

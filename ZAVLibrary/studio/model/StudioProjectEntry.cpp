@@ -14,13 +14,14 @@ namespace {
 
 // Copies `source` to `target` as one atomic write; an existing file (or link) at `target` is an error
 // and stays as it was.
-void copyWithoutReplacing(const fs::path& source, const fs::path& target) {
+void copyWithoutReplacing(const fs::path& source, const fs::path& target,
+                          FileAccess access = FileAccess::shared) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(target, error))) {
         throw fs::filesystem_error("cannot copy", source, target,
                                    std::make_error_code(std::errc::file_exists));
     }
-    writeFileAtomically(target, readFile(source));
+    writeFileAtomically(target, readFile(source), access);
 }
 
 // A path with symbolic links resolved and dots taken out, as far as it exists.
@@ -150,7 +151,8 @@ StudioMix StudioProjectEntry::restoredMix(const StudioProjectEntry& entry,
             "Imported " + newUuidText().substr(0, 8) + " " + candidate.filename().string();
         try {
             fs::create_directories(destination);
-            copyWithoutReplacing(candidate, destination / name);
+            // Beside the microphone takes, and private as they are.
+            copyWithoutReplacing(candidate, destination / name, FileAccess::ownerOnly);
             layer.sourcePath = (destination / name).string();
         } catch (const std::exception&) {
             // The layer comes back without a source; the rest of the mix is restored.

@@ -268,7 +268,7 @@ void NativeStudioController::wireMacroSliders() {
         if (slider == nullptr) {
             continue;
         }
-        slider->setOnChange([self, macro](double value, bool final) {
+        slider->setOnChange([self, macro = macro](double value, bool final) {
             if (self) {
                 self->session_->macroChanged(final, macro, value);
             }

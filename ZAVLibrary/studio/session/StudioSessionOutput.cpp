@@ -353,7 +353,11 @@ void StudioSessionOutput::exportAsProject(std::optional<fs::path> destination) {
     session_.storeDraft();
     const StudioMix copy = session_.mix();
     const StudioAudio mixed = session_.finishedMix();
-    const auto [mono, normalize] = exportOptions();
+    // Plain locals rather than a structured binding: the background work below captures them (Clang 14
+    // refuses to capture a binding).
+    const std::pair<bool, bool> choices = exportOptions();
+    const bool mono = choices.first;
+    const bool normalize = choices.second;
     const std::string safe = studioSafeName(copy.name);
     const std::string length =
         StudioTimeUnits::formatTime(true, session_.document().unitsRate, copy.audibleEnd());

@@ -14,7 +14,10 @@ inline nlohmann::json callAITool(StudioAIHost& host, const std::string& name,
                                  nlohmann::json arguments = nlohmann::json::object()) {
     ManualMainQueue queue;
     Job<nlohmann::json> job = spawn(queue, runAITool(host, name, std::move(arguments)));
-    queue.runUntil([&] { return job.isDone(); });
+    // Waited for however long the work takes (a mix of 256 layers under a sanitizer takes many seconds);
+    // a call that never ends is left to the test runner's own limit.
+    while (!queue.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(60))) {
+    }
     return job.result();
 }
 

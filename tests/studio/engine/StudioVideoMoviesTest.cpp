@@ -5,6 +5,7 @@
 #include "platform/MovieFile.h"
 #include "platform/Task.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 
@@ -123,7 +124,24 @@ TEST(StudioVideoMovies, copiesAreNamedAfterTheSourceAndNeverShareAName) {
     EXPECT_EQ(analysis::reserveVideoCopy(folder.path(), "/m/Beach.mov"), folder.path() / "Beach 1080p 2.mov");
     EXPECT_EQ(analysis::reserveVideoCopy(folder.path(), "/m/Clip.final.mp4"), folder.path() / "Clip.final 1080p.mov");
     EXPECT_TRUE(fs::exists(folder.path() / "Beach 1080p 2.mov")) << "reserved at once";
+    EXPECT_EQ(fs::status(folder.path() / "Beach 1080p 2.mov").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "a copy of what the person works on is theirs alone";
     EXPECT_THROW(analysis::reserveVideoCopy(folder.path() / "missing", "/m/Beach.mp4"), Failure);
+}
+
+TEST(StudioVideoMovies, theFolderOfCopiesIsMadeOwnerOnlyAndAnOpenOneIsTightened) {
+    testing::TemporaryFolder folder("video-copy-folder");
+    const fs::path notAMovie = folder.path() / "notes.mp4";
+    std::ofstream(notAMovie) << "not a movie";
+    // The folder is made before the source is looked at, so even a refused source shows its mode.
+    const fs::path copies = folder.path() / "Studio Videos";
+    EXPECT_ANY_THROW(analysis::convertTo1080p(notAMovie, copies, [](double) {}));
+    EXPECT_EQ(fs::status(copies).permissions() & fs::perms::mask, fs::perms::owner_all);
+    fs::permissions(copies, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_ANY_THROW(analysis::convertTo1080p(notAMovie, copies, [](double) {}));
+    EXPECT_EQ(fs::status(copies).permissions() & fs::perms::mask, fs::perms::owner_all);
 }
 
 TEST(StudioVideoMovies, aLargeVideoIsCopiedTo1080pWithProgressAndAStoppedCopyLeavesNothing) {

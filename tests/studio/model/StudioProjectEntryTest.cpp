@@ -133,6 +133,9 @@ TEST_F(StudioProjectEntryTest, restoringCopiesIntoTheDestination) {
         EXPECT_TRUE(copy.filename().string().ends_with(" " + mix.layers[0].id.substr(0, 8) + " Take 2.wav"));
         EXPECT_EQ(copy.filename().string().size(), std::string("Imported 12345678 ").size() + 19);
         EXPECT_EQ(readFile(copy), "take two");
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << "private, as the microphone takes beside it";
         EXPECT_FALSE(restored->layers[1].sourcePath);
     }
     EXPECT_NE(first.id, second.id);

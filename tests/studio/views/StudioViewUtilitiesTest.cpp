@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 namespace zav {
@@ -72,7 +71,7 @@ TEST(StudioViewUtilities, rowsAppearStaggeredUpToTheEighthView) {
     EXPECT_EQ(NativeLayer::existing(*views[9])->presentationValue(LayerKeyPath::opacity), 0);
     EXPECT_EQ(NativeLayer::existing(*views[9])->presentationValue(LayerKeyPath::translationY), -8);
     test::advanceAnimations(500);
-    for (QWidget* view : owned | std::views::transform([](auto& p) { return p.get(); })) {
+    for (const auto& view : owned) {
         EXPECT_EQ(NativeLayer::existing(*view)->presentationValue(LayerKeyPath::opacity), 1);
         EXPECT_EQ(NativeLayer::existing(*view)->presentationValue(LayerKeyPath::translationY), 0);
     }
@@ -89,8 +88,7 @@ TEST(StudioViewUtilities, reduceMotionLeavesNewRowsAlone) {
 }
 
 TEST(StudioViewUtilities, wheelsScrollByPixelsOrByNotches) {
-    QWidget view;
-    const auto deltas = [&view](QPoint pixels, QPoint angle) {
+    const auto deltas = [](QPoint pixels, QPoint angle) {
         const QPointF point(5, 5);
         return studioWheelDeltas(QWheelEvent(point, point, pixels, angle, Qt::NoButton, Qt::NoModifier,
                                              Qt::NoScrollPhase, false));

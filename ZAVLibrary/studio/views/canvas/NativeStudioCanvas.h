@@ -106,7 +106,8 @@ public:
     double cue() const { return cue_; }
     void setCue(double seconds);
     const StudioVisibleRange& visible() const { return visible_; }
-    // Held within the sound and put in order; calls `onZoom`.
+    // Held within the sound and put in order; calls `onZoom`. (The widget's own setVisible(bool) stays.)
+    using QWidget::setVisible;
     void setVisible(StudioVisibleRange range);
     std::optional<double> playhead() const { return playhead_; }
     // Redraws only the 8-point strips around the old and the new playhead.
