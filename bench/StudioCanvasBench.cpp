@@ -101,7 +101,3 @@ void BM_PlayheadStep(benchmark::State& state) {
 BENCHMARK(BM_PlayheadStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -127,7 +127,3 @@ void BM_UnchangedRepaintOf300Tiles(benchmark::State& state) {
 BENCHMARK(BM_UnchangedRepaintOf300Tiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}
