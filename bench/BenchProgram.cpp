@@ -32,14 +32,14 @@ std::string_view baseName(const char* path) {
     return slash == std::string_view::npos ? whole : whole.substr(slash + 1);
 }
 
-// One workload in a child process started from this program's own file; its exit status, or 1 when it
-// could not start or did not end normally.
-int runInChild(const Workload& workload, const std::vector<char*>& passed) {
-    std::string flag = std::string(kWorkloadFlag) + workload.name;
+// One workload in a child process started from this program's own file, under the workload's name as
+// if started by its link; its exit status, or 1 when it could not start or did not end normally.
+int runInChild(const char* program, const Workload& workload, const std::vector<char*>& passed) {
+    const std::string_view path(program);
+    std::string name = std::string(path.substr(0, path.size() - baseName(program).size())) + workload.name;
     std::string self = "/proc/self/exe";
     std::vector<char*> arguments;
-    arguments.push_back(self.data());
-    arguments.push_back(flag.data());
+    arguments.push_back(name.data());
     arguments.insert(arguments.end(), passed.begin(), passed.end());
     arguments.push_back(nullptr);
     std::fflush(nullptr);
@@ -95,7 +95,7 @@ int runGathered(int argc, char** argv, const Runner& run) {
     int status = 0;
     for (const auto& workload : workloads()) {
         std::printf("== %s\n", workload.name.c_str());
-        if (const int result = runInChild(workload, passed); result != 0) {
+        if (const int result = runInChild(argv[0], workload, passed); result != 0) {
             status = result;
         }
     }

@@ -37,7 +37,7 @@ inline Workload& workload(std::string_view name) {
 }
 
 inline benchmark::internal::Benchmark* keep(std::string_view workloadName, const char* name,
-                                             benchmark::internal::Function* function) {
+                                            benchmark::internal::Function* function) {
     auto& benchmarks = workload(workloadName).benchmarks;
     benchmarks.push_back(std::make_unique<benchmark::internal::FunctionBenchmark>(name, function));
     return benchmarks.back().get();
@@ -59,11 +59,12 @@ int runGathered(int argc, char** argv, const Runner& run);
 } // namespace zav::bench_program
 
 #undef BENCHMARK
-#define BENCHMARK(...)                                                                                      \
-    BENCHMARK_PRIVATE_DECLARE(_benchmark_) = ::zav::bench_program::keep(ZAV_WORKLOAD, #__VA_ARGS__, &__VA_ARGS__)
+#define BENCHMARK(...)                                                                                       \
+    BENCHMARK_PRIVATE_DECLARE(_benchmark_) =                                                                 \
+        ::zav::bench_program::keep(ZAV_WORKLOAD, #__VA_ARGS__, &__VA_ARGS__)
 
 // What the workload's run leaves to release before the program ends (while a widgets program's
 // application still exists, and before the run's private folder is removed).
-#define ZAV_AFTER_BENCHMARKS(...)                                                                           \
-    static const bool BENCHMARK_PRIVATE_NAME(_after_) BENCHMARK_UNUSED =                                    \
+#define ZAV_AFTER_BENCHMARKS(...)                                                                            \
+    static const bool BENCHMARK_PRIVATE_NAME(_after_) BENCHMARK_UNUSED =                                     \
         ::zav::bench_program::setAfterRun(ZAV_WORKLOAD, __VA_ARGS__)

@@ -12,10 +12,10 @@
 #include <functional>
 
 int main(int argc, char** argv) {
-    return zav::bench_program::runGathered(
-        argc, argv, [](int argc, char** argv, const std::function<void()>& afterRun) {
+    return zav::bench_program::runGathered(argc, argv,
+                                           [](int argc, char** argv, const std::function<void()>& afterRun) {
 #if defined(ZAV_BENCH_WIDGETS)
-            return zav::runQtBenchmarks(argc, argv, afterRun);
+                                               return zav::runQtBenchmarks(argc, argv, afterRun);
 #elif defined(ZAV_BENCH_PRIVATE_FOLDER)
             return zav::runBenchmarksInPrivateFolder(argc, argv, afterRun);
 #else
@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
             }
             return 0;
 #endif
-        });
+                                           });
 }

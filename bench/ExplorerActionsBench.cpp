@@ -71,7 +71,8 @@ struct ActionsPage {
 
     ActionsPage(int sounds, int selected, int pools) {
         fakes.queue = &queue;
-        model = zav::NativeLibraryModel::make(queue, fakes.services(), makeActionsFolder("explorer-actions-bench"));
+        model = zav::NativeLibraryModel::make(queue, fakes.services(),
+                                              makeActionsFolder("explorer-actions-bench"));
         model->setStateValue("native:search-mode", "keyword");
         model->library().rootURLOverride = root;
         const auto items = actionsLibrary(sounds, root);

@@ -54,7 +54,8 @@ void BM_DuplicateCandidates(benchmark::State& benchState) {
     constexpr int kSounds = 50'000;
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
-    auto model = zav::NativeLibraryModel::make(queue, fakes.services(), makeMaintenanceFolder("duplicates-bench-state"));
+    auto model = zav::NativeLibraryModel::make(queue, fakes.services(),
+                                               makeMaintenanceFolder("duplicates-bench-state"));
     const fs::path library = makeMaintenanceFolder("duplicates-bench-library");
     model->library().rootURLOverride = library;
     zav::LibraryScanResult result;
