@@ -92,7 +92,3 @@ void BM_UpdateOf20RunningRows(benchmark::State& state) {
 BENCHMARK(BM_UpdateOf20RunningRows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

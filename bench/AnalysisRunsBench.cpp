@@ -174,7 +174,3 @@ void BM_RunDocumentSlices(benchmark::State& state) {
 BENCHMARK(BM_RunDocumentSlices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

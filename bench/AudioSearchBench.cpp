@@ -46,18 +46,18 @@ constexpr std::size_t kWindows = 3;
 constexpr std::size_t kDims = NativeAudioSearch::kDimensions;
 
 // 250,000 × 3 windows of 512 floats, one block (1.5 GB), plus the query; built once.
-struct Library {
+struct SearchLibrary {
     std::vector<float> vectors;
     std::vector<NativeAudioSearch::Candidate> candidates;
     std::vector<float> query;
 
-    static Library& shared() {
-        static Library library;
+    static SearchLibrary& shared() {
+        static SearchLibrary library;
         return library;
     }
 
 private:
-    Library() {
+    SearchLibrary() {
         vectors.resize(kSounds * kWindows * kDims);
         zav::ThreadPool& pool = zav::ThreadPool::shared();
         const std::size_t chunks = 64;
@@ -93,7 +93,7 @@ private:
 
 // Exact best-window scores of every sound for one query.
 void BM_ScoreOneQuery(benchmark::State& state) {
-    Library& library = Library::shared();
+    SearchLibrary& library = SearchLibrary::shared();
     zav::ThreadPool pool(static_cast<std::size_t>(state.range(0)) - 1); // the caller works as well
     for (auto _ : state) {
         auto scores = NativeAudioSearch::bestScores(library.query, library.candidates, pool);
@@ -108,7 +108,7 @@ BENCHMARK(BM_ScoreOneQuery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseR
 
 // One window's dot product, the inner loop (data in cache).
 void BM_DotProduct(benchmark::State& state) {
-    Library& library = Library::shared();
+    SearchLibrary& library = SearchLibrary::shared();
     const float* a = library.query.data();
     const float* b = library.vectors.data();
     for (auto _ : state) {
@@ -121,7 +121,7 @@ BENCHMARK(BM_DotProduct);
 #ifdef ZAV_HAVE_FAISS
 // The same 750,000 vectors in FAISS's exact inner-product index, best 100.
 void BM_FaissIndexFlatIP(benchmark::State& state) {
-    Library& library = Library::shared();
+    SearchLibrary& library = SearchLibrary::shared();
     static std::unique_ptr<faiss::IndexFlatIP> index = [&] {
         auto made = std::make_unique<faiss::IndexFlatIP>(static_cast<faiss::Index::idx_t>(kDims));
         made->add(static_cast<faiss::Index::idx_t>(kSounds * kWindows), library.vectors.data());
@@ -143,7 +143,7 @@ BENCHMARK(BM_FaissIndexFlatIP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->U
 // FAISS searches one query on one thread whatever OpenMP allows; its own way to use eight is eight
 // exact shards of the same vectors searched at once, results merged.
 void BM_FaissEightShards(benchmark::State& state) {
-    Library& library = Library::shared();
+    SearchLibrary& library = SearchLibrary::shared();
     static std::vector<std::unique_ptr<faiss::IndexFlatIP>> shards;
     static std::unique_ptr<faiss::IndexShards> index = [&] {
         auto made = std::make_unique<faiss::IndexShards>(static_cast<faiss::Index::idx_t>(kDims), true, true);
@@ -260,7 +260,7 @@ struct MappedIndex {
 
 private:
     MappedIndex() {
-        Library& library = Library::shared();
+        SearchLibrary& library = SearchLibrary::shared();
         const fs::path folder = Scratch::shared().folder / "mapped";
         const fs::path cacheURL = folder / "audio-search-v1.plist";
         {
@@ -565,5 +565,3 @@ void BM_IndexSounds(benchmark::State& state) {
 BENCHMARK(BM_IndexSounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -75,5 +75,3 @@ void BM_TextEmbedding(benchmark::State& state) {
 BENCHMARK(BM_TextEmbedding)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

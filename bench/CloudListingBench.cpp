@@ -66,7 +66,3 @@ void BM_CloudListing500(benchmark::State& state) {
 BENCHMARK(BM_CloudListing500)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

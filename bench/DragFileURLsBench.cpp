@@ -63,7 +63,3 @@ void BM_DragFileURLsOfPlainSounds(benchmark::State& benchState) {
 BENCHMARK(BM_DragFileURLsOfPlainSounds)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -97,5 +97,3 @@ BENCHMARK(BM_PrintCandidatesOfRealisticLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-BENCHMARK_MAIN();

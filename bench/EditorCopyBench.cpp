@@ -87,7 +87,3 @@ BENCHMARK(BM_CachedCopyFoundAgain)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path makeFolder(const char* prefix) {
+fs::path makeActionsFolder(const char* prefix) {
     std::string pattern = (zav::testRunFolder() / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
@@ -42,7 +42,7 @@ fs::path makeFolder(const char* prefix) {
 }
 
 // `count` sounds whose files exist under `root` (empty files: a drag only hands their paths over).
-std::vector<zav::LibrarySnapshot::Item> library(int count, const fs::path& root) {
+std::vector<zav::LibrarySnapshot::Item> actionsLibrary(int count, const fs::path& root) {
     std::vector<zav::LibrarySnapshot::Item> items;
     items.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
@@ -61,20 +61,21 @@ std::vector<zav::LibrarySnapshot::Item> library(int count, const fs::path& root)
     return items;
 }
 
-struct Page {
+struct ActionsPage {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
-    fs::path root = makeFolder("explorer-actions-source");
+    fs::path root = makeActionsFolder("explorer-actions-source");
     std::shared_ptr<zav::NativeLibraryModel> model;
     std::unique_ptr<zav::NativeExplorerController> page;
     zav::NativeSearchRows rows;
 
-    Page(int sounds, int selected, int pools) {
+    ActionsPage(int sounds, int selected, int pools) {
         fakes.queue = &queue;
-        model = zav::NativeLibraryModel::make(queue, fakes.services(), makeFolder("explorer-actions-bench"));
+        model = zav::NativeLibraryModel::make(queue, fakes.services(),
+                                              makeActionsFolder("explorer-actions-bench"));
         model->setStateValue("native:search-mode", "keyword");
         model->library().rootURLOverride = root;
-        const auto items = library(sounds, root);
+        const auto items = actionsLibrary(sounds, root);
         model->content().setItems(items);
         model->content().resetDerivedState();
         for (int index = 0; index < pools; ++index) {
@@ -99,7 +100,7 @@ struct Page {
         QApplication::processEvents();
         page->refresh();
     }
-    ~Page() {
+    ~ActionsPage() {
         page.reset();
         queue.advance(11); // the folder access of the last drag ends
         model->shutDown();
@@ -110,7 +111,7 @@ struct Page {
 };
 
 void BM_DragOf500SelectedSounds(benchmark::State& state) {
-    Page fixture(1200, 500, 10);
+    ActionsPage fixture(1200, 500, 10);
     for (auto _ : state) {
         fixture.page->startDrag(0);
         state.PauseTiming();
@@ -132,7 +133,7 @@ void BM_DragOf500SelectedSounds(benchmark::State& state) {
 BENCHMARK(BM_DragOf500SelectedSounds)->Unit(benchmark::kMillisecond);
 
 void BM_MenuFor1000SelectedAnd100Pools(benchmark::State& state) {
-    Page fixture(1200, 1000, 100);
+    ActionsPage fixture(1200, 1000, 100);
     for (auto _ : state) {
         fixture.page->rebuildSoundMenu();
     }
@@ -141,7 +142,3 @@ void BM_MenuFor1000SelectedAnd100Pools(benchmark::State& state) {
 BENCHMARK(BM_MenuFor1000SelectedAnd100Pools)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -151,7 +151,3 @@ void BM_ResizeNeverReloads(benchmark::State& state) {
 BENCHMARK(BM_ResizeNeverReloads)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

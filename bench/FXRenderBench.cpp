@@ -82,7 +82,3 @@ BENCHMARK(BM_TokenOfAGibibyteFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -2,6 +2,7 @@
 // - the welcome page shown: the view made, laid out over a 1,000 × 700 workspace and painted once
 //   (goal: within 100 ms of showing setup);
 // - each later page the first time it is shown (the practice page makes its private model).
+#include "BenchProgram.h"
 #include "QtBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "pages/setup/NativeSetupView.h"
@@ -58,7 +59,7 @@ struct SetupBench {
     }
 };
 
-std::unique_ptr<SetupBench>& bench() {
+std::unique_ptr<SetupBench>& setupBench() {
     static std::unique_ptr<SetupBench> made;
     if (!made) {
         made = std::make_unique<SetupBench>();
@@ -67,7 +68,7 @@ std::unique_ptr<SetupBench>& bench() {
 }
 
 void BM_SetupWelcomeShown(benchmark::State& state) {
-    SetupBench& setup = *bench();
+    SetupBench& setup = *setupBench();
     for (auto _ : state) {
         auto view = setup.show();
         setup.paint();
@@ -80,7 +81,7 @@ void BM_SetupWelcomeShown(benchmark::State& state) {
 BENCHMARK(BM_SetupWelcomeShown)->Unit(benchmark::kMillisecond);
 
 void BM_SetupLaterPagesFirstShown(benchmark::State& state) {
-    SetupBench& setup = *bench();
+    SetupBench& setup = *setupBench();
     for (auto _ : state) {
         state.PauseTiming();
         auto view = setup.show();
@@ -102,6 +103,4 @@ BENCHMARK(BM_SetupLaterPagesFirstShown)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace zav
 
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv, [] { zav::bench().reset(); });
-}
+ZAV_AFTER_BENCHMARKS([] { zav::setupBench().reset(); });

@@ -4,6 +4,7 @@
 // - starting a plan preparation after a review change: the main thread's share, the rest runs in the
 //   background, and the plan replaced is freed there too (goal 4 ms).
 
+#include "BenchProgram.h"
 #include "QtBenchMain.h"
 #include "controls/NativeSearchField.h"
 #include "maintenance/views/NativeDiscoveryController.h"
@@ -133,6 +134,4 @@ BENCHMARK(BM_StartPlanPreparation)->Unit(benchmark::kMillisecond)->Iterations(10
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv, [] { delete &review(); });
-}
+ZAV_AFTER_BENCHMARKS([] { delete &review(); });

@@ -67,7 +67,3 @@ void BM_GuideRebuildOf40Sections(benchmark::State& state) {
 BENCHMARK(BM_GuideRebuildOf40Sections)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -192,7 +192,3 @@ void BM_TableAnswersAsTheEntries(benchmark::State& benchState) {
 BENCHMARK(BM_TableAnswersAsTheEntries)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

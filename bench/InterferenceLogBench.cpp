@@ -55,7 +55,3 @@ BENCHMARK(BM_ReadLogTailBigLog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

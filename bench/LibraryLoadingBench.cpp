@@ -156,7 +156,3 @@ void BM_TakeLibrary(benchmark::State& benchState) {
 BENCHMARK(BM_TakeLibrary)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-fs::path makeFolder(const char* name) {
+fs::path makeMaintenanceFolder(const char* name) {
     std::string pattern = (zav::testRunFolder() / (std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
@@ -54,8 +54,9 @@ void BM_DuplicateCandidates(benchmark::State& benchState) {
     constexpr int kSounds = 50'000;
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
-    auto model = zav::NativeLibraryModel::make(queue, fakes.services(), makeFolder("duplicates-bench-state"));
-    const fs::path library = makeFolder("duplicates-bench-library");
+    auto model = zav::NativeLibraryModel::make(queue, fakes.services(),
+                                               makeMaintenanceFolder("duplicates-bench-state"));
+    const fs::path library = makeMaintenanceFolder("duplicates-bench-library");
     model->library().rootURLOverride = library;
     zav::LibraryScanResult result;
     result.library.root = library.string();
@@ -91,8 +92,8 @@ BENCHMARK(BM_DuplicateCandidates)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_RepointToCentralCopies(benchmark::State& benchState) {
     constexpr int kReceipts = 20'000;
     constexpr int kCues = 200;
-    const fs::path old = makeFolder("repoint-bench-old");
-    const fs::path central = makeFolder("repoint-bench-central");
+    const fs::path old = makeMaintenanceFolder("repoint-bench-old");
+    const fs::path central = makeMaintenanceFolder("repoint-bench-central");
     std::vector<zav::SoundCentralization::Receipt> receipts;
     std::vector<zav::LibrarySnapshot::Item> items;
     json state = json::object();
@@ -138,7 +139,7 @@ void BM_RepointToCentralCopies(benchmark::State& benchState) {
 
     for (auto _ : benchState) {
         benchState.PauseTiming();
-        const fs::path stateFolder = makeFolder("repoint-bench-state");
+        const fs::path stateFolder = makeMaintenanceFolder("repoint-bench-state");
         zav::writeFileAtomically(stateFolder / "native-state.json", state.dump());
         auto queue = std::make_unique<zav::ManualMainQueue>();
         zav::fakes::FakeServices fakes;
@@ -178,7 +179,3 @@ void BM_RepointToCentralCopies(benchmark::State& benchState) {
 BENCHMARK(BM_RepointToCentralCopies)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -159,7 +159,3 @@ void BM_MakeModel(benchmark::State& benchState) {
 BENCHMARK(BM_MakeModel)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -199,5 +199,3 @@ void BM_UnchangedRescan(benchmark::State& state) {
 BENCHMARK(BM_UnchangedRescan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -87,7 +87,3 @@ void BM_EndlessAnswerStopsAtTheLimit(benchmark::State& state) {
 BENCHMARK(BM_EndlessAnswerStopsAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -90,5 +90,3 @@ void BM_ContentDigestOfOneGiB(benchmark::State& state) {
 BENCHMARK(BM_ContentDigestOfOneGiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -71,7 +71,3 @@ void BM_SnapshotSerializeAndWrite(benchmark::State& benchState) {
 BENCHMARK(BM_SnapshotSerializeAndWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

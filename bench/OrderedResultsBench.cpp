@@ -26,7 +26,3 @@ void BM_OrderedResults(benchmark::State& benchState) {
 BENCHMARK(BM_OrderedResults)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

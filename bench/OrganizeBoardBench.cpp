@@ -101,7 +101,3 @@ void BM_ViewportUpdateWhileScrolling(benchmark::State& state) {
 BENCHMARK(BM_ViewportUpdateWhileScrolling)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

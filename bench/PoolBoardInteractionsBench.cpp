@@ -60,7 +60,3 @@ void BM_ScrollerUpdateAt120PerSecond(benchmark::State& state) {
 BENCHMARK(BM_ScrollerUpdateAt120PerSecond)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

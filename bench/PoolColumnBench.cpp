@@ -5,6 +5,7 @@
 // - binding a parked presentation to a column of 50,000 rows and showing its first screen of cards
 //   (goal 8 ms).
 
+#include "BenchProgram.h"
 #include "QtBenchMain.h"
 #include "SearchModelLibrary.h"
 #include "model/tasks/FolderPoolIndex.h"
@@ -160,6 +161,4 @@ BENCHMARK(BM_BindParkedPresentationAndShowFirstScreen)->Unit(benchmark::kMillise
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv, [] { zav::dropSpareCards(); });
-}
+ZAV_AFTER_BENCHMARKS([] { zav::dropSpareCards(); });

@@ -1,6 +1,7 @@
 // Grouping a 50,000-sound library for the pool board in the background (the search tests' synthetic
 // library, 10 % placed by hand).
 
+#include "BenchProgram.h"
 #include "PoolBenchLibrary.h"
 
 #include "PrivateFolderBenchMain.h"
@@ -96,6 +97,4 @@ BENCHMARK(BM_GroupingWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv, [] { zav::pool_bench::releaseLibrary(); });
-}
+ZAV_AFTER_BENCHMARKS([] { zav::pool_bench::releaseLibrary(); });

@@ -2,6 +2,7 @@
 // by hand): `poolID` over all of them with the placement cache empty (cold: keyword inference for every
 // sound) and filled (warm: what the board, the search entries and the result filter pay on each refresh).
 
+#include "BenchProgram.h"
 #include "PoolBenchLibrary.h"
 
 #include "PrivateFolderBenchMain.h"
@@ -44,6 +45,4 @@ BENCHMARK(BM_PoolIDWarm)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv, [] { zav::pool_bench::releaseLibrary(); });
-}
+ZAV_AFTER_BENCHMARKS([] { zav::pool_bench::releaseLibrary(); });

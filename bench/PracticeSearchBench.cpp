@@ -1,6 +1,7 @@
 // The practice search of first-run setup, one keystroke at a time: the field's text changes and the
 // practice sounds this build renders are searched by name and the list reloaded (goal: under 2 ms).
 // The private model stands on the tests' fake services; playback is not part of it.
+#include "BenchProgram.h"
 #include "QtBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "pages/setup/NativeSetupPractice.h"
@@ -57,6 +58,4 @@ BENCHMARK(BM_PracticeSearchPerKeystroke)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace zav
 
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv, [] { zav::bench().reset(); });
-}
+ZAV_AFTER_BENCHMARKS([] { zav::bench().reset(); });

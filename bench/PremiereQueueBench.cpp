@@ -75,7 +75,3 @@ BENCHMARK(QueueCheckOverHandledTransfers)
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -121,7 +121,3 @@ BENCHMARK(BM_OutputDeviceEnumeration)->Unit(benchmark::kMillisecond)->UseRealTim
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -173,7 +173,3 @@ void BM_WaveformCacheMiss(benchmark::State& benchState) {
 BENCHMARK(BM_WaveformCacheMiss)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -2,6 +2,7 @@
 // (the selection bar and the visible waveforms' accents, no cell made) and adding one cue (only the
 // rows in view reload).
 
+#include "BenchProgram.h"
 #include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
 #include "controls/NativeTableView.h"
@@ -140,6 +141,4 @@ BENCHMARK(BM_OneCueAdded)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv, [] { cueHostSlot().reset(); });
-}
+ZAV_AFTER_BENCHMARKS([] { cueHostSlot().reset(); });

@@ -4,6 +4,7 @@
 // memory flat (the peak resident size is reported). With the limit lowered to 64 MiB, an archive whose
 // listing claims 10 bytes for 200 MiB of zeros stops within one 64 KiB buffer past the limit.
 
+#include "BenchProgram.h"
 #include "platform/AtomicFile.h"
 #include "platform/TestRun.h"
 #include "projects/ProjectShare.h"
@@ -164,6 +165,4 @@ BENCHMARK(BM_LyingListingStopsAtTheLimit)->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv, [] { fs::remove_all(benchLibrary().root); });
-}
+ZAV_AFTER_BENCHMARKS([] { fs::remove_all(benchLibrary().root); });

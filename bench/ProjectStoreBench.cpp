@@ -192,7 +192,3 @@ BENCHMARK(BM_ResolveUnresolvedCues)
     ->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

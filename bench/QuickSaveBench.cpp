@@ -99,7 +99,3 @@ BENCHMARK(BM_SaveToDownloads)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runQuickSearchBenchmarks(argc, argv);
-}

@@ -148,7 +148,3 @@ BENCHMARK(BM_TickerPassWhenNothingChanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runQuickSearchBenchmarks(argc, argv);
-}

@@ -31,7 +31,3 @@ BENCHMARK(BM_ShowAndClose)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runQuickSearchBenchmarks(argc, argv);
-}

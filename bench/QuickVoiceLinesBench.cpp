@@ -80,7 +80,3 @@ BENCHMARK(BM_GeneratedVoiceLinesQuery)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -23,7 +23,7 @@ using json = nlohmann::json;
 
 constexpr int kSounds = 50'000;
 
-fs::path makeStateFolder() {
+fs::path makeRenameStateFolder() {
     std::string pattern = (zav::testRunFolder() / "rename-tag-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
@@ -41,7 +41,7 @@ fs::path makeStateFolder() {
 void BM_RenameTag(benchmark::State& benchState) {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
-    auto model = zav::NativeLibraryModel::make(queue, fakes.services(), makeStateFolder());
+    auto model = zav::NativeLibraryModel::make(queue, fakes.services(), makeRenameStateFolder());
     model->setFilter("tag:Old");
     bool forward = true;
     for (auto _ : benchState) {
@@ -59,7 +59,3 @@ void BM_RenameTag(benchmark::State& benchState) {
 BENCHMARK(BM_RenameTag)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -162,9 +162,3 @@ void BM_ReposApplyUnchangedListing(benchmark::State& state) {
 BENCHMARK(BM_ReposApplyUnchangedListing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

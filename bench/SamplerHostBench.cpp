@@ -65,5 +65,3 @@ void BM_SamplerRenderSixteenVoices(benchmark::State& state) {
 BENCHMARK(BM_SamplerRenderSixteenVoices)->Unit(benchmark::kNanosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -228,5 +228,3 @@ void semanticDocuments(benchmark::State& state) {
 BENCHMARK(semanticDocuments)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

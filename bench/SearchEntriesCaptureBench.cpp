@@ -188,7 +188,3 @@ BENCHMARK(BM_TagChangeUntilEntries)
     ->Iterations(20);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -199,5 +199,3 @@ BENCHMARK(BM_SearchRowsTwoWords)->Apply(sizes);
 BENCHMARK(BM_SearchRowsTwoWordsWithMeaningAndSound)->Apply(sizes);
 BENCHMARK(BM_SearchRowsTwoWordsNarrow)->Apply(sizes);
 BENCHMARK(BM_SearchRowsTwoWordsWithTypo)->Apply(sizes);
-
-BENCHMARK_MAIN();

@@ -170,5 +170,3 @@ void BM_TokenizeHundredThousandNames(benchmark::State& state) {
 BENCHMARK(BM_TokenizeHundredThousandNames)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

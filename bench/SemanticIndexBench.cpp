@@ -103,5 +103,3 @@ void BM_DecodeSemanticCache(benchmark::State& state) {
 BENCHMARK(BM_DecodeSemanticCache)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSounds = 50;
 
-fs::path makeFolder(const std::string& prefix) {
+fs::path makeSendingFolder(const std::string& prefix) {
     std::string pattern = (zav::testRunFolder() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
@@ -35,7 +35,7 @@ fs::path makeFolder(const std::string& prefix) {
     return pattern;
 }
 
-double threadSeconds() {
+double sendingThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -49,8 +49,8 @@ void BM_SpotFiftyPlainSounds(benchmark::State& benchState) {
     zav::ManualMainQueue queue;
     zav::fakes::FakeServices fakes;
     fakes.queue = &queue;
-    const fs::path folder = makeFolder("sending-bench");
-    const fs::path library = makeFolder("sending-bench-library");
+    const fs::path folder = makeSendingFolder("sending-bench");
+    const fs::path library = makeSendingFolder("sending-bench-library");
     zav::FakeWorkspace workspace;
     zav::SendingServices sending;
     sending.workspace = &workspace;
@@ -91,14 +91,14 @@ void BM_SpotFiftyPlainSounds(benchmark::State& benchState) {
     double mainSeconds = 0;
     std::int64_t rounds = 0;
     for (auto _ : benchState) {
-        const double before = threadSeconds();
+        const double before = sendingThreadSeconds();
         zav::Job<zav::SpotResult> job =
             zav::spawn(queue, tasks.spotSounds(items, zav::SpotTarget::afterEffects(), std::nullopt, {}, {}));
         if (!queue.runUntil([&] { return job.isDone(); }) || !job.result().ok) {
             benchState.SkipWithError("the placement did not succeed");
             break;
         }
-        mainSeconds += threadSeconds() - before;
+        mainSeconds += sendingThreadSeconds() - before;
         ++rounds;
     }
     if (rounds > 0) {
@@ -111,7 +111,7 @@ BENCHMARK(BM_SpotFiftyPlainSounds)->Unit(benchmark::kMillisecond);
 
 void BM_KeepAsNameOfOneGiB(benchmark::State& benchState) {
     static const fs::path file = [] {
-        const fs::path path = makeFolder("sending-bench-large") / "Large.wav";
+        const fs::path path = makeSendingFolder("sending-bench-large") / "Large.wav";
         std::FILE* out = std::fopen(path.c_str(), "wb");
         std::vector<char> block(1 << 20);
         for (std::size_t i = 0; i < block.size(); ++i) {
@@ -133,7 +133,3 @@ void BM_KeepAsNameOfOneGiB(benchmark::State& benchState) {
 BENCHMARK(BM_KeepAsNameOfOneGiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

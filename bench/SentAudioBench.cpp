@@ -94,7 +94,3 @@ BENCHMARK(BM_EntriesOfFiveThousandRecordsAndFiveThousandUntrackedFiles)->Unit(be
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -184,10 +184,3 @@ void BM_TroubleshootingRefresh(benchmark::State& state) {
 BENCHMARK(BM_TroubleshootingRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    zav::markAsTestRun();
-    QApplication application(argc, argv);
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -96,7 +96,3 @@ void BM_QuickSearchRows(benchmark::State& benchState) {
 BENCHMARK(BM_QuickSearchRows)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -344,5 +344,3 @@ BENCHMARK(BM_StageDecodeFlac)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(BM_StageProfile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_StagePrint)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_StageClasses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-BENCHMARK_MAIN();

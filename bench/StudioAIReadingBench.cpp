@@ -82,7 +82,3 @@ BENCHMARK(BM_SearchLibraryOf100000SoundsWithThreeWords)->Unit(benchmark::kMillis
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

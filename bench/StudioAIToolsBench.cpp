@@ -121,7 +121,3 @@ BENCHMARK(BM_ThousandActivitiesInOneTurn)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

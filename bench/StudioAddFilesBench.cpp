@@ -109,7 +109,3 @@ void BM_Drop100WavFilesOf30s(benchmark::State& state) {
 BENCHMARK(BM_Drop100WavFilesOf30s)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -207,7 +207,3 @@ void BM_KeyDragStep32Layers(benchmark::State& state) {
 BENCHMARK(BM_KeyDragStep32Layers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -144,7 +144,3 @@ void BM_StartPageCullPass(benchmark::State& state) {
 BENCHMARK(BM_StartPageCullPass)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

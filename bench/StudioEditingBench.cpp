@@ -208,5 +208,3 @@ void BM_CommitPartFreeReplacedSound(benchmark::State& state) {
 BENCHMARK(BM_CommitPartFreeReplacedSound)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

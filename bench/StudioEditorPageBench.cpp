@@ -39,7 +39,3 @@ void BM_ComposeStudioPages(benchmark::State& state) {
 BENCHMARK(BM_ComposeStudioPages)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -82,5 +82,3 @@ void BM_Effect(benchmark::State& state) {
 BENCHMARK(BM_Effect)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -47,7 +47,3 @@ void BM_FlowPassAtAnUnchangedWidth(benchmark::State& state) {
 BENCHMARK(BM_FlowPassAtAnUnchangedWidth)->Unit(benchmark::kNanosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -39,7 +39,3 @@ void BM_RefreshInspector256(benchmark::State& state) {
 BENCHMARK(BM_RefreshInspector256)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -60,5 +60,3 @@ BENCHMARK(BM_FreshStereoBuffers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace zav
-
-BENCHMARK_MAIN();

@@ -92,7 +92,3 @@ BENCHMARK(BM_TwelveFramesOf1080p)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -152,5 +152,3 @@ void BM_Memory256Layers600s(benchmark::State& state) {
 BENCHMARK(BM_Memory256Layers600s)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-BENCHMARK_MAIN();

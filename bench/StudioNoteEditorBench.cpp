@@ -67,7 +67,3 @@ BENCHMARK(BM_NoteEditorPlayheadMove)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

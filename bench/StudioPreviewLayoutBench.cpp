@@ -109,7 +109,3 @@ void BM_UnchangedLayoutPass(benchmark::State& state) {
 BENCHMARK(BM_UnchangedLayoutPass)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -118,7 +118,3 @@ void BM_ExportAsProject32Layers16Recordings(benchmark::State& state) {
 BENCHMARK(BM_ExportAsProject32Layers16Recordings)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

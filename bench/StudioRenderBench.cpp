@@ -332,5 +332,3 @@ void BM_SixHundredSecondMixFinish(benchmark::State& state) {
 BENCHMARK(BM_SixHundredSecondMixFinish)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-BENCHMARK_MAIN();

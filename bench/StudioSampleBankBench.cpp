@@ -49,5 +49,3 @@ void BM_PreparePianoWarmCache(benchmark::State& state) {
 BENCHMARK(BM_PreparePianoWarmCache)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -68,7 +68,3 @@ void BM_SourcesColumnBuild(benchmark::State& state) {
 BENCHMARK(BM_SourcesColumnBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -96,7 +96,3 @@ void BM_SecondLaunchReadsTheCache(benchmark::State& state) {
 BENCHMARK(BM_SecondLaunchReadsTheCache)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -157,7 +157,3 @@ void BM_StartPage120TilesRepaint(benchmark::State& state) {
 BENCHMARK(BM_StartPage120TilesRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -67,7 +67,3 @@ void BM_SpanStep256(benchmark::State& state) {
 BENCHMARK(BM_SpanStep256)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

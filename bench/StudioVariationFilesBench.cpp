@@ -50,7 +50,3 @@ void BM_TenVariationFiles(benchmark::State& state) {
 BENCHMARK(BM_TenVariationFiles)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -71,7 +71,3 @@ BENCHMARK(BM_StudioVideoHits60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

@@ -72,7 +72,3 @@ BENCHMARK(BM_ListWithoutDates)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zav
-
-int main(int argc, char** argv) {
-    return zav::runBenchmarksInPrivateFolder(argc, argv);
-}

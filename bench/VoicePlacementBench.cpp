@@ -43,5 +43,3 @@ BENCHMARK(BM_AirportImpulseResponse)->Unit(benchmark::kMillisecond)->UseRealTime
 
 } // namespace
 } // namespace zav
-
-BENCHMARK_MAIN();

@@ -131,5 +131,3 @@ void BM_KeySixHundredSeconds(benchmark::State& state) {
 BENCHMARK(BM_KeySixHundredSeconds)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

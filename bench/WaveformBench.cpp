@@ -125,7 +125,3 @@ void BM_SoundPickerKeystroke(benchmark::State& state) {
 BENCHMARK(BM_SoundPickerKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    return zav::runQtBenchmarks(argc, argv);
-}

@@ -10,6 +10,7 @@ endfunction()
 # A batch's files share one unit: helpers in a file's unnamed namespace must not share a name with another
 # file's of the same folder. 0 compiles every file on its own (set it to find which file a fault is in).
 set(ZAV_UNITY_BATCH 16 CACHE STRING "Sources of a library compiled together in one unit (0: each on its own)")
+set(ZAV_TEST_OPTIMIZATION -O1 CACHE STRING "How the test programs' own code is optimised in a release build")
 set(ZAV_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
 
 # The units are written here rather than by CMake's UNITY_BUILD, whose units include every file by its
@@ -119,7 +120,7 @@ function(zav_tests folder)
     target_link_libraries(${target} PRIVATE ${test_main} ${ARG_DEPS} GTest::gtest GTest::gmock)
     # The test code itself is straight-line checks: -O1 compiles it in two thirds of the time of -O2 and
     # runs as fast, since the work under test is in the libraries, built as every other build builds them.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${ZAV_TEST_OPTIMIZATION}>)
     zav_set_warnings(${target})
     zav_unity(${target} ${ZAV_TEST_UNITY_BATCH})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
@@ -127,9 +128,72 @@ function(zav_tests folder)
 endfunction()
 
 # zav_benchmark(<Workload>Bench DEPS <targets...>)
+# A benchmark program of its own, for a workload whose main does more than run its benchmarks.
 function(zav_benchmark name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     add_executable(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
     zav_set_warnings(${name})
+    if(TARGET zav_benchmarks)
+        add_dependencies(zav_benchmarks ${name})
+    endif()
+endfunction()
+
+# Workloads (bench/<Workload>.cpp) of one program compiled together in one unit: the benchmark, model and
+# Qt headers are read once per unit instead of once per workload. 0 compiles every workload on its own.
+set(ZAV_BENCH_UNITY_BATCH 4 CACHE STRING "Benchmark workloads compiled together in one unit (0: each on its own)")
+
+# zav_benchmark_program(<Program> PLAIN|PRIVATE_FOLDER|WIDGETS WORKLOADS <Workload>Bench... DEPS <targets...>)
+# One program for several workloads of the same kind of main (see BenchProgramMain.cpp), each still run
+# by its name: bench/<Workload>Bench is a link to the program, which runs that workload alone. A
+# workload's unnamed-namespace helpers must not share a name with another's of the same unit.
+function(zav_benchmark_program program)
+    cmake_parse_arguments(ARG "PLAIN;PRIVATE_FOLDER;WIDGETS" "" "WORKLOADS;DEPS" ${ARGN})
+    set(unit_dir "${CMAKE_CURRENT_BINARY_DIR}/${program}_units")
+    file(RELATIVE_PATH header "${unit_dir}" "${CMAKE_CURRENT_SOURCE_DIR}/BenchProgram.h")
+    set(batch ${ZAV_BENCH_UNITY_BATCH})
+    if(batch LESS 1)
+        set(batch 1)
+    endif()
+    set(units)
+    set(index 0)
+    set(in_unit 0)
+    set(content "#include \"${header}\"\n")
+    foreach(workload IN LISTS ARG_WORKLOADS)
+        file(RELATIVE_PATH relative "${unit_dir}" "${CMAKE_CURRENT_SOURCE_DIR}/${workload}.cpp")
+        string(APPEND content "\n#define ZAV_WORKLOAD \"${workload}\"\n#include \"${relative}\"\n#undef ZAV_WORKLOAD\n")
+        math(EXPR in_unit "${in_unit} + 1")
+        if(in_unit EQUAL batch)
+            file(CONFIGURE OUTPUT "${unit_dir}/unit_${index}.cpp" CONTENT "${content}")
+            list(APPEND units "${unit_dir}/unit_${index}.cpp")
+            math(EXPR index "${index} + 1")
+            set(in_unit 0)
+            set(content "#include \"${header}\"\n")
+        endif()
+    endforeach()
+    if(in_unit GREATER 0)
+        file(CONFIGURE OUTPUT "${unit_dir}/unit_${index}.cpp" CONTENT "${content}")
+        list(APPEND units "${unit_dir}/unit_${index}.cpp")
+    endif()
+    add_executable(${program} "${CMAKE_CURRENT_SOURCE_DIR}/BenchProgramMain.cpp" ${units})
+    foreach(kind PLAIN PRIVATE_FOLDER WIDGETS)
+        if(ARG_${kind})
+            target_compile_definitions(${program} PRIVATE ZAV_BENCH_${kind})
+        endif()
+    endforeach()
+    target_include_directories(${program} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${program} PRIVATE zav_bench_program ${ARG_DEPS} benchmark::benchmark)
+    zav_set_warnings(${program})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # As in the libraries' units: a workload's own unnamed-namespace types in a type of a header.
+        target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(TARGET zav_benchmarks)
+        add_dependencies(zav_benchmarks ${program})
+    endif()
+    foreach(workload IN LISTS ARG_WORKLOADS)
+        add_custom_command(TARGET ${program} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E create_symlink "${program}" "${workload}"
+            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" VERBATIM)
+    endforeach()
 endfunction()
