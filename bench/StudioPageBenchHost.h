@@ -3,6 +3,7 @@
 // The Studio page's surroundings for a benchmark: a library model over the tests' fake services in a
 // private folder, manual main, render and utility queues, a silent audio device and no instrument samples.
 #include "PrivateFolderBenchMain.h"
+#include "controls/NativeLayer.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/ManualMainQueue.h"
@@ -75,6 +76,20 @@ struct StudioEditorBenchWindow : ShownStudioPage {
         : ShownStudioPage(folder, 1440, 900) {
         page->session().openMix(std::move(mix), false);
         page->showEditorPage(nullptr);
+        settle();
+        finishAppearances();
+    }
+    // The views' entrance animations run on Qt's animation clock, which no benchmark loop turns: they
+    // end here as they would a quarter second later on screen.
+    void finishAppearances() {
+        for (QWidget* view : window->findChildren<QWidget*>()) {
+            if (NativeLayer* layer = NativeLayer::existing(*view)) {
+                for (const QString& key : layer->animationKeys()) {
+                    layer->removeAnimation(key);
+                }
+                layer->removeFadeTransition();
+            }
+        }
         settle();
     }
 };

@@ -19,6 +19,7 @@ struct TimelineHost : zav::StudioEditorBenchWindow {
         // The loading placeholder fades out over 0.15 s of the page's clock: gone, as on screen.
         queue.advance(1);
         settle();
+        finishAppearances();
     }
 };
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zav {
@@ -83,18 +84,17 @@ void NativeStudioController::refreshLanes() {
         });
     }
     // Lanes are brought up to date in place: each layer keeps the lane that showed it, and only lanes of
-    // layers that are gone, and the detail rows, are made again. Everything leaves the stack and comes
-    // back in the sound's order.
+    // layers that are gone, and the detail rows, are made again. The stack keeps the run of views that
+    // is already in the sound's order; only what follows it is taken out and put back (each view put
+    // back costs the stack a queued show and a new layout).
+    const QList<QWidget*> arranged = t.lanes->arrangedViews();
     std::unordered_map<std::string, NativeStudioLane*> shown;
-    std::vector<QWidget*> doomed;
-    for (QWidget* view : t.lanes->arrangedViews()) {
-        t.lanes->layout()->removeWidget(view);
-        auto* lane = qobject_cast<NativeStudioLane*>(view);
-        if (lane != nullptr && shown.emplace(lane->item().id, lane).second) {
-            continue;
+    for (QWidget* view : arranged) {
+        if (auto* lane = qobject_cast<NativeStudioLane*>(view)) {
+            shown.emplace(lane->item().id, lane);
         }
-        doomed.push_back(view);
     }
+    std::vector<QWidget*> wanted;
     t.laneViews.clear();
     t.detailRows.clear();
     session_->pruneOpenDetails();
@@ -296,24 +296,38 @@ void NativeStudioController::refreshLanes() {
             placeLanePills(*solo, *mute);
         }
 
-        t.lanes->addArrangedView(*lane);
-        t.lanes->setMatchesStackWidth(*lane, true);
+        wanted.push_back(lane);
         t.laneViews.emplace_back(lane);
 
         if (model.detailsOpen) {
             std::vector<QPointer<QWidget>>& rows = t.detailRows[id];
             for (QWidget* row : makeDetailRows(model.item)) {
-                t.lanes->addArrangedView(*row);
-                t.lanes->setMatchesStackWidth(*row, true);
+                wanted.push_back(row);
                 rows.emplace_back(row);
             }
         }
     }
+    std::size_t kept = 0;
+    while (kept < wanted.size() && kept < static_cast<std::size_t>(arranged.size()) &&
+           arranged[static_cast<qsizetype>(kept)] == wanted[kept]) {
+        ++kept;
+    }
+    for (qsizetype i = static_cast<qsizetype>(kept); i < arranged.size(); ++i) {
+        t.lanes->layout()->removeWidget(arranged[i]);
+    }
+    for (std::size_t i = kept; i < wanted.size(); ++i) {
+        t.lanes->addArrangedView(*wanted[i]);
+        t.lanes->setMatchesStackWidth(*wanted[i], true);
+    }
     // The lanes of layers that are gone, and the old detail rows, go at once; the one whose own handler
     // runs this is deleted once the handler returns (deleting hundreds of views later costs far more:
     // each deferred deletion searches the event queue).
-    for (const auto& [id, lane] : shown) {
-        doomed.push_back(lane);
+    const std::unordered_set<QWidget*> staying(wanted.begin(), wanted.end());
+    std::vector<QWidget*> doomed;
+    for (QWidget* view : arranged) {
+        if (!staying.contains(view)) {
+            doomed.push_back(view);
+        }
     }
     for (QWidget* view : doomed) {
         if (view == t.busyLane) {

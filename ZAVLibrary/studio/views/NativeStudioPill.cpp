@@ -104,8 +104,8 @@ void NativeStudioPill::setAlignsInk(bool leading, bool trailing) {
 }
 
 void NativeStudioPill::setHandler(Callback handler) {
+    // What the pill does changes neither its size nor its look: no new layout, no repaint.
     handler_ = std::move(handler);
-    changed();
 }
 
 QString NativeStudioPill::displayTitle() const {

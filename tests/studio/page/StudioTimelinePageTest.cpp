@@ -18,6 +18,7 @@
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace zav::testing {
 namespace {
@@ -217,6 +220,67 @@ TEST_F(StudioTimelinePage, aTrimByDraggingALayersEdgeReachesTheInspectorAndTheCa
     EXPECT_FALSE(canvas.samples().empty()) << "the waveform stays on the canvas: a trim needs no new render";
     EXPECT_TRUE(std::any_of(canvas.samples().begin(), canvas.samples().end(),
                             [](float sample) { return std::fabs(sample) > 0.001f; }));
+}
+
+// Lanes are kept across refreshes and the stack always lists them in the sound's order, each lane's open
+// detail rows right after it: after a removal, an opened detail and the layers put in the reverse order.
+TEST_F(StudioTimelinePage, lanesAreKeptAndStackedInTheSoundsOrderWhateverChanges) {
+    StudioMix mix = sixLayerMix();
+    openOnTimeline(mix);
+    StudioPageSession& session = page->session();
+    std::map<std::string, QPointer<NativeStudioLane>> first;
+    for (const QPointer<NativeStudioLane>& each : t().laneViews) {
+        first.emplace(each->item().id, each);
+    }
+    // The stack's views are the sound's lanes in its order, each followed by as many detail rows as it has.
+    const auto expectStackedInOrder = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<StudioLayer>& layers = session.mix().layers;
+        ASSERT_EQ(t().laneViews.size(), layers.size());
+        const QList<QWidget*> stacked = t().lanes->arrangedViews();
+        qsizetype at = 0;
+        int bottom = -1;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            NativeStudioLane* view = t().laneViews[i];
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->item().id, layers[i].id);
+            ASSERT_LT(at, stacked.size());
+            EXPECT_EQ(stacked[at], view) << "lane " << i;
+            EXPECT_GT(view->geometry().top(), bottom) << "lane " << i << " lies below the one before";
+            bottom = view->geometry().bottom();
+            ++at;
+            if (const auto rows = t().detailRows.find(layers[i].id); rows != t().detailRows.end()) {
+                for (const QPointer<QWidget>& row : rows->second) {
+                    ASSERT_LT(at, stacked.size());
+                    EXPECT_EQ(stacked[at], row.data());
+                    ++at;
+                }
+            }
+            if (const auto kept = first.find(layers[i].id); kept != first.end()) {
+                EXPECT_EQ(kept->second.data(), view) << "lane " << i << " is the one first made for its layer";
+            }
+        }
+        EXPECT_EQ(at, stacked.size()) << "nothing else is stacked";
+    };
+    expectStackedInOrder("opened");
+
+    const std::string removed = mix.layers[2].id;
+    session.removeLayer(removed);
+    test::runPostedEvents();
+    EXPECT_TRUE(first.at(removed).isNull()) << "the removed layer's lane is gone";
+    expectStackedInOrder("a layer removed");
+
+    session.toggleLayerDetails(mix.layers[1].id);
+    test::runPostedEvents();
+    ASSERT_FALSE(t().detailRows.at(mix.layers[1].id).empty());
+    expectStackedInOrder("details open");
+
+    StudioMix reversed = session.mix();
+    std::reverse(reversed.layers.begin(), reversed.layers.end());
+    session.openMix(reversed, false);
+    drain();
+    test::runPostedEvents();
+    expectStackedInOrder("reversed");
 }
 
 TEST_F(StudioTimelinePage, aClickBelowTheLanesShowsTheWholeSoundOnceAndTheMenuOffersTheTimelinesItems) {

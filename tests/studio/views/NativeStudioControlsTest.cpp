@@ -86,6 +86,38 @@ TEST(NativeStudioPill, runsItsHandlerOnlyForAReleaseInside) {
     EXPECT_EQ(clicks, 2);
 }
 
+// A new handler is what a real click runs from then on; it changes neither size nor look, so the shown
+// pill's parent is asked for no new layout (a timeline hands its 512 lane pills new handlers each refresh).
+TEST(NativeStudioPill, aNewHandlerRunsOnTheNextClickAndAsksForNoLayout) {
+    QWidget parent;
+    int first = 0;
+    int second = 0;
+    auto* pill = new NativeStudioPill("Mute", std::nullopt, NativeStudioPill::Style::plain, [&first] { ++first; });
+    pill->setParent(&parent);
+    pill->resize(pill->sizeHint());
+    parent.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } requests;
+    parent.installEventFilter(&requests);
+
+    pill->setHandler([&second] { ++second; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(requests.count, 0);
+    QTest::mouseClick(pill, Qt::LeftButton, {}, {10, 10});
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    pill->setTitle("Unmute"); // a new title may change the size: the parent is told
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(requests.count, 1);
+}
+
 TEST(NativeStudioPill, theOnStateFadesOnlyOnScreenWithoutReduceMotion) {
     NativeStudioPill pill("Mute", std::nullopt, NativeStudioPill::Style::bordered, {}, QAccessible::CheckBox);
     pill.resize(pill.sizeHint());
