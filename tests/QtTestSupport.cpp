@@ -1,10 +1,15 @@
 #include "QtTestSupport.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace zav::test {
@@ -79,6 +84,46 @@ void clickAt(QWidget& widget, QPoint point, Qt::MouseButton button) {
 void pressKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(&widget, key, modifiers);
     runPostedEvents();
+}
+
+namespace {
+
+// The relative luminance of a colour (WCAG 2).
+double contrastLuminance(const QColor& colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double first = contrastLuminance(a);
+    const double second = contrastLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+double textContrast(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+        }
+    }
+    if (counts.empty()) {
+        return 1;
+    }
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    double best = 1;
+    for (const auto& entry : counts) {
+        best = std::max(best, contrastRatio(QColor(entry.first), QColor(background)));
+    }
+    return best;
 }
 
 } // namespace zav::test

@@ -4,6 +4,9 @@
 #include <QPoint>
 #include <Qt>
 
+class QColor;
+class QImage;
+class QRect;
 class QWidget;
 
 // Helpers for interface tests, available to every test folder built with `zav_tests(<folder> QT …)`.
@@ -46,5 +49,13 @@ void hoverAt(QWidget& widget, QPoint point);
 void clickAt(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
 void pressKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The contrast ratio of two colours (WCAG 2), from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The contrast of the text drawn in `area` of `image`: its background is the area's most frequent colour,
+// its text the pixel that stands out most from it (the core of a glyph's stem). 1 when the area holds one
+// colour.
+double textContrast(const QImage& image, const QRect& area);
 
 } // namespace zav::test

@@ -519,43 +519,6 @@ TEST_F(NewcomerSession, theHeaderNamesTheSettingsPageAndTheMenuShowsItsAmpersand
     running.window().showScreen(QStringLiteral("explorer"));
 }
 
-// WCAG 2 contrast of two colours.
-double contrastBetween(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& colour) {
-        const auto channel = [](int value) {
-            const double c = value / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
-    };
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
-// The contrast of the text drawn in `area`: the area's most frequent colour is its background, the pixel
-// that stands out most from it the core of a glyph.
-double drawnTextContrast(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            ++counts[image.pixel(x, y) | 0xFF000000u];
-        }
-    }
-    if (counts.empty()) {
-        return 1;
-    }
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first;
-    double best = 1;
-    for (const auto& entry : counts) {
-        best = std::max(best, contrastBetween(QColor(entry.first), QColor(background)));
-    }
-    return best;
-}
-
 // The window's own menu bar, as drawn in the window, can be read in both appearances: every title keeps
 // 4.5:1 against the bar behind it.
 TEST_F(NewcomerSession, theMenuBarCanBeReadInTheLightAndTheDarkAppearance) {
@@ -578,7 +541,7 @@ TEST_F(NewcomerSession, theMenuBarCanBeReadInTheLightAndTheDarkAppearance) {
             const QRect area(bar->mapTo(&running.mainWindow(), bar->actionGeometry(title).topLeft()),
                              bar->actionGeometry(title).size());
             ASSERT_FALSE(area.isEmpty()) << title->text().toStdString();
-            EXPECT_GE(drawnTextContrast(drawn, area), 4.5) << title->text().toStdString();
+            EXPECT_GE(test::textContrast(drawn, area), 4.5) << title->text().toStdString();
         }
     }
     model.setStateValue("native:theme-mode", before);

@@ -33,44 +33,7 @@ namespace {
 using testing::ChromeFixture;
 using json = nlohmann::json;
 
-// The relative luminance of a colour (WCAG 2).
-double contrastLuminance(const QColor& colour) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) +
-           0.0722 * channel(colour.blue());
-}
-
-double contrastRatio(const QColor& a, const QColor& b) {
-    const double first = contrastLuminance(a);
-    const double second = contrastLuminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
-// The contrast of the text drawn in `area`: its background is the area's most frequent colour, its text
-// the pixel that stands out most from it (the core of a glyph's stem). 1 when the area holds one colour.
-double textContrast(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            ++counts[image.pixel(x, y) | 0xFF000000u];
-        }
-    }
-    if (counts.empty()) {
-        return 1;
-    }
-    const auto background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                                return a.second < b.second;
-                            })->first;
-    double best = 1;
-    for (const auto& [colour, count] : counts) {
-        best = std::max(best, contrastRatio(QColor(colour), QColor(background)));
-    }
-    return best;
-}
+using test::textContrast;
 
 QRect areaIn(const QWidget& widget, const QWidget& window, const QRect& local) {
     return QRect(widget.mapTo(&window, local.topLeft()), local.size());
