@@ -124,7 +124,7 @@ json aiAddLibrarySound(StudioAIHost& host, const json& arguments) {
     if (!studioAIHasRoomForLayer(host.mix().layers.size())) {
         return studioAIErrorReply(studioAILayerCapMessage());
     }
-    std::optional<LibrarySoundSource> loaded;
+    std::optional<DecodedLibrarySound> loaded;
     {
         auto access = host.accessSourceRoot();
         if (!access) {

@@ -90,14 +90,14 @@ std::filesystem::path librarySoundFile(const std::filesystem::path& root, const 
     return root / std::filesystem::path(sound.rel).relative_path();
 }
 
-std::optional<LibrarySoundSource> loadLibrarySoundSource(const std::filesystem::path& root,
+std::optional<DecodedLibrarySound> loadLibrarySoundSource(const std::filesystem::path& root,
                                                          const LibrarySnapshot::Item& sound) {
     const std::filesystem::path file = librarySoundFile(root, sound);
     auto source = loadStudioSource(file);
     if (!source) {
         return std::nullopt;
     }
-    return LibrarySoundSource{std::move(*source), file.string()};
+    return DecodedLibrarySound{std::move(*source), file.string()};
 }
 
 json frameImagesForAI(const std::vector<StudioAIFrame>& frames) {

@@ -36,7 +36,7 @@ nlohmann::json foundSoundForAI(const StudioAIHost& host, const LibrarySnapshot::
 std::filesystem::path librarySoundFile(const std::filesystem::path& root, const LibrarySnapshot::Item& sound);
 
 // A library sound decoded for a layer, with the path of its file.
-struct LibrarySoundSource {
+struct DecodedLibrarySound {
     StudioSource source;
     std::string path;
 };
@@ -44,7 +44,7 @@ struct LibrarySoundSource {
 // The file at `root` joined with the sound's `rel`, decoded as a layer plays it (at most its first 30 s,
 // channels averaged to mono); none when it is missing or not a sound. The caller holds the access to
 // `root` around the call.
-std::optional<LibrarySoundSource> loadLibrarySoundSource(const std::filesystem::path& root,
+std::optional<DecodedLibrarySound> loadLibrarySoundSource(const std::filesystem::path& root,
                                                          const LibrarySnapshot::Item& sound);
 
 // One MCP image item per frame, in order: {"data": Base64 of the JPEG bytes, "mimeType": "image/jpeg",

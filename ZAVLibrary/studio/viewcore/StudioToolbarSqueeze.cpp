@@ -2,23 +2,23 @@
 
 namespace zav {
 
-std::vector<StudioToolbarStep> studioToolbarSqueezeSteps(const std::vector<StudioToolbarPill>& pills,
+std::vector<StudioToolbarStep> studioToolbarSqueezeSteps(const std::vector<StudioToolbarPillLook>& pills,
                                                          const std::vector<std::size_t>& squeezable,
                                                          const std::vector<std::size_t>& tools,
                                                          const std::vector<std::vector<std::size_t>>& iconOrder) {
     using Kind = StudioToolbarStep::Kind;
-    const auto has = [&](std::size_t pill, bool StudioToolbarPill::*flag) {
+    const auto has = [&](std::size_t pill, bool StudioToolbarPillLook::*flag) {
         return pill < pills.size() && pills[pill].*flag;
     };
     std::vector<StudioToolbarStep> steps;
     for (const std::size_t pill : squeezable) {
-        if (has(pill, &StudioToolbarPill::hasSymbol)) {
+        if (has(pill, &StudioToolbarPillLook::hasSymbol)) {
             steps.push_back({Kind::iconOnly, {pill}});
         }
     }
     StudioToolbarStep shortTitles{Kind::shortTitles, {}};
     for (const std::size_t pill : tools) {
-        if (has(pill, &StudioToolbarPill::hasShortTitle)) {
+        if (has(pill, &StudioToolbarPillLook::hasShortTitle)) {
             shortTitles.pills.push_back(pill);
         }
     }
@@ -28,7 +28,7 @@ std::vector<StudioToolbarStep> studioToolbarSqueezeSteps(const std::vector<Studi
     const auto addIconGroup = [&](const std::vector<std::size_t>& group) {
         StudioToolbarStep step{Kind::iconOnly, {}};
         for (const std::size_t pill : group) {
-            if (has(pill, &StudioToolbarPill::hasSymbol)) {
+            if (has(pill, &StudioToolbarPillLook::hasSymbol)) {
                 step.pills.push_back(pill);
             }
         }

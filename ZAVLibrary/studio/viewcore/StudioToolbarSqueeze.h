@@ -9,7 +9,7 @@
 namespace zav {
 
 // What the toolbar knows of one of its pills.
-struct StudioToolbarPill {
+struct StudioToolbarPillLook {
     bool hasSymbol = false;
     bool hasShortTitle = false;
 };
@@ -25,7 +25,7 @@ struct StudioToolbarStep {
 // tool with a short title uses it, all at once; then each group of `iconOrder` (or, when it is empty,
 // each tool alone from the last to the first) turns its pills with a symbol into icons. Indices refer
 // to `pills`; steps that would change nothing are left out.
-std::vector<StudioToolbarStep> studioToolbarSqueezeSteps(const std::vector<StudioToolbarPill>& pills,
+std::vector<StudioToolbarStep> studioToolbarSqueezeSteps(const std::vector<StudioToolbarPillLook>& pills,
                                                          const std::vector<std::size_t>& squeezable,
                                                          const std::vector<std::size_t>& tools,
                                                          const std::vector<std::vector<std::size_t>>& iconOrder);

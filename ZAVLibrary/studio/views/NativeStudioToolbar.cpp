@@ -150,7 +150,7 @@ void NativeStudioToolbar::fit(double width) {
     }
     fittedWidth_ = width;
     std::vector<NativeStudioPill*> pills;
-    std::vector<StudioToolbarPill> infos;
+    std::vector<StudioToolbarPillLook> infos;
     const auto indexOf = [&](NativeStudioPill* pill) {
         const auto found = std::find(pills.begin(), pills.end(), pill);
         if (found != pills.end()) {

@@ -60,7 +60,7 @@ TEST(StudioWrap, expandedTheToggleFollowsTheLastItemOrTakesItsOwnRow) {
 TEST(StudioToolbarSqueeze, stepsRunSqueezablesThenShortTitlesThenIconGroups) {
     using Kind = StudioToolbarStep::Kind;
     // 0, 1: squeezable (1 has no symbol); 2, 3, 4: tools (3 has no symbol, 4 no short title).
-    const std::vector<StudioToolbarPill> pills{{true, false}, {false, false}, {true, true}, {false, true}, {true, false}};
+    const std::vector<StudioToolbarPillLook> pills{{true, false}, {false, false}, {true, true}, {false, true}, {true, false}};
     const std::vector<StudioToolbarStep> lastFirst = studioToolbarSqueezeSteps(pills, {0, 1}, {2, 3, 4}, {});
     const std::vector<StudioToolbarStep> expected{
         {Kind::iconOnly, {0}}, {Kind::shortTitles, {2, 3}}, {Kind::iconOnly, {4}}, {Kind::iconOnly, {2}}};
