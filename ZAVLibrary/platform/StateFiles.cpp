@@ -135,20 +135,31 @@ bool isAtomicWriteTemporaryName(std::string_view name) {
     return true;
 }
 
-std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive,
-                                      std::chrono::seconds minimumAge) {
+namespace {
+
+// Sweeps `folder` (and below, when `recursive`) for leftovers of `kind` unchanged for `minimumAge`, and
+// logs how many went, naming them `what`.
+std::size_t removeStaleLeftovers(const std::filesystem::path& folder, Leftover kind, bool recursive,
+                                 std::chrono::seconds minimumAge, const std::string& what) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
     const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
-    const std::size_t removed = sweep(fd, Leftover::atomicWrite, recursive, 0, latestChange);
+    const std::size_t removed = sweep(fd, kind, recursive, 0, latestChange);
     if (removed > 0) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
-                  "removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
-                      folder.string());
+                  "removed " + std::to_string(removed) + " " + what + " in " + folder.string());
     }
     return removed;
+}
+
+} // namespace
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive,
+                                      std::chrono::seconds minimumAge) {
+    return removeStaleLeftovers(folder, Leftover::atomicWrite, recursive, minimumAge,
+                                "unfinished temporary file(s)");
 }
 
 bool isPartialCopyName(std::string_view name) {
@@ -166,17 +177,7 @@ bool isPartialCopyName(std::string_view name) {
 
 std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool recursive,
                                      std::chrono::seconds minimumAge) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
-    const std::size_t removed = sweep(fd, Leftover::partialCopy, recursive, 0, latestChange);
-    if (removed > 0) {
-        systemLog(LogCategory::diagnostics, LogLevel::notice,
-                  "removed " + std::to_string(removed) + " unfinished copies in " + folder.string());
-    }
-    return removed;
+    return removeStaleLeftovers(folder, Leftover::partialCopy, recursive, minimumAge, "unfinished copies");
 }
 
 std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,

@@ -7,42 +7,28 @@
 // The last line on standard output is "result: " and what the window must show, as JSON.
 //   node mcp-running-app-test.cjs <zav-library> <runtime folder>
 const assert = require('node:assert/strict');
-const { loadMcpClient } = require('./mcp-test-sdk.cjs');
+const { loadMcpClient, studioText, connectThroughRelay } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, runtime] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
 
 const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
-// Texts that mean Studio never saw the call.
-const gates = ["isn't reachable", 'Studio is turned off', 'Open Studio in ZAV Vorlek',
-               'The connection to ZAV Vorlek closed', 'Not built yet'];
 const askTimeout = 180000;
 
-function textOf(result) {
-    assert.ok(Array.isArray(result.content) && result.content.length >= 1, JSON.stringify(result));
-    assert.equal(result.content[0].type, 'text');
-    return result.content[0].text;
-}
-
 async function main() {
-    const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
-                                                 env: { XDG_RUNTIME_DIR: runtime }, stderr: 'inherit' });
-    const client = new Client({ name: 'zav-running-app-test', version: '1.0.0' });
-    await client.connect(transport);
+    const client = await connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime,
+                                             'zav-running-app-test');
     assert.equal((await client.listTools()).tools.length, 27);
 
     // One call through the relay: never a gate, and an error only where the test expects one.
     async function call(name, args, { refused = false, options } = {}) {
         const result = await client.callTool({ name, arguments: args }, undefined, options);
-        const text = textOf(result);
-        for (const gate of gates) {
-            assert.ok(!text.includes(gate), `${name} was not answered by Studio: ${text}`);
-        }
+        const text = studioText(result, name);
         assert.equal(result.isError, refused, `${name}: ${text}`);
         console.log(`step: ${name} → ${text.slice(0, 160)}`);
         return result;
     }
-    const json = async (name, args) => JSON.parse(textOf(await call(name, args)));
+    const json = async (name, args) => JSON.parse(studioText(await call(name, args)));
 
     const project = await json('get_project', {});
     assert.ok(Array.isArray(project.layers));
@@ -59,29 +45,29 @@ async function main() {
     assert.equal(typeof found.close_match, 'boolean');
     assert.ok(found.note.length > 0);
 
-    const door = textOf(await call('add_library_sound', { sound_id: doorID, at: 0.5 }));
+    const door = studioText(await call('add_library_sound', { sound_id: doorID, at: 0.5 }));
     assert.match(door, new RegExp(`^Added .*Door_Wood_Close.* at 0\\.50 s\\. Layer id: ${uuid}$`));
     const doorLayer = door.slice(-36);
     const described = await json('describe_sound', { layer_id: doorLayer });
     assert.ok(described.seconds > 1, JSON.stringify(described));
     assert.ok(Array.isArray(described.hits_in_sound));
 
-    const tone = textOf(await call('add_block', { block_id: 'tone', at: 1 }));
+    const tone = studioText(await call('add_block', { block_id: 'tone', at: 1 }));
     assert.match(tone, new RegExp(`^Added Tone at 1\\.00 s\\. Layer id: ${uuid}$`));
     const toneLayer = tone.slice(-36);
-    assert.equal(textOf(await call('set_layer', { layer_id: toneLayer, name: 'Soft', level: 0.5 })),
+    assert.equal(studioText(await call('set_layer', { layer_id: toneLayer, name: 'Soft', level: 0.5 })),
                  'Updated Soft. Check it with describe_sound or check_mix.');
-    assert.match(textOf(await call('add_effect', { layer_id: toneLayer, effect: 'reverb' })),
+    assert.match(studioText(await call('add_effect', { layer_id: toneLayer, effect: 'reverb' })),
                  new RegExp(`^Added Reverb on Soft\\. Effect id: ${uuid}$`));
-    assert.equal(textOf(await call('set_tempo', { bpm: 96 })), 'Tempo is 96 BPM.');
-    assert.equal(textOf(await call('add_markers', { times: [0.25, 1.75], names: ['Door', 'Tone'] })),
+    assert.equal(studioText(await call('set_tempo', { bpm: 96 })), 'Tempo is 96 BPM.');
+    assert.equal(studioText(await call('add_markers', { times: [0.25, 1.75], names: ['Door', 'Tone'] })),
                  'Added 2 markers.');
 
     const check = await json('check_mix', {});
     assert.ok(check.seconds > 1, JSON.stringify(check));
 
     const frames = await call('video_frames', { times: [0, 1] });
-    assert.equal(textOf(frames), 'Frames at 0.00 s, 1.00 s of the video (it starts at 0.00 s in the sound).');
+    assert.equal(studioText(frames), 'Frames at 0.00 s, 1.00 s of the video (it starts at 0.00 s in the sound).');
     assert.equal(frames.content.length, 3);
     for (const picture of frames.content.slice(1)) {
         assert.equal(picture.type, 'image');
@@ -89,18 +75,18 @@ async function main() {
         assert.ok(Buffer.from(picture.data, 'base64').length > 100);
     }
 
-    assert.equal(textOf(await call('play', { from: 0 })), 'Playing from 0.00 s.');
-    assert.equal(textOf(await call('play', { stop: true })), 'Stopped.');
-    assert.equal(textOf(await call('show_plan', { steps: ['Listen', 'Add a door', 'Mix'] })),
+    assert.equal(studioText(await call('play', { from: 0 })), 'Playing from 0.00 s.');
+    assert.equal(studioText(await call('play', { stop: true })), 'Stopped.');
+    assert.equal(studioText(await call('show_plan', { steps: ['Listen', 'Add a door', 'Mix'] })),
                  "The plan is on the person's screen. Mark each step with step as you go.");
-    assert.equal(textOf(await call('step', { index: 1, status: 'done' })), 'Noted.');
+    assert.equal(studioText(await call('step', { index: 1, status: 'done' })), 'Noted.');
     console.log('ask: Dark or bright?');
-    assert.equal(textOf(await call('ask_user', { question: 'Dark or bright?', choices: ['Dark', 'Bright'] },
+    assert.equal(studioText(await call('ask_user', { question: 'Dark or bright?', choices: ['Dark', 'Bright'] },
                                    { options: { timeout: askTimeout } })),
                  'The person answered: Bright');
 
     // Hostile calls: each refused with its sentence, the sound as it was, the window still answering.
-    const before = textOf(await call('get_project', {}));
+    const before = studioText(await call('get_project', {}));
     const long = 'x'.repeat(10000);
     const unknownLayer = '0F8FAD5B-D9CB-469F-A165-70867728950E';
     const hostile = [
@@ -129,15 +115,15 @@ async function main() {
         ['ask_user', { question: '' }, 'Give the question.'],
     ];
     for (const [name, args, expected] of hostile) {
-        const text = textOf(await call(name, args, { refused: true }));
+        const text = studioText(await call(name, args, { refused: true }));
         assert.ok(text.length > 0 && text.length < 300, `${name}: a clear sentence`);
         if (expected !== null) {
             assert.equal(text, expected, name);
         }
     }
     // Unreadable times are no refusal: nothing is added, and the sound stays as it was.
-    assert.equal(textOf(await call('add_markers', { times: ['soon', null, {}], names: [long] })), 'Added 0 markers.');
-    assert.equal(textOf(await call('get_project', {})), before, 'the hostile calls changed nothing');
+    assert.equal(studioText(await call('add_markers', { times: ['soon', null, {}], names: [long] })), 'Added 0 markers.');
+    assert.equal(studioText(await call('get_project', {})), before, 'the hostile calls changed nothing');
     await client.ping();
 
     await client.close();

@@ -4,30 +4,21 @@
 // the program's server → its AI bridge → Studio's page and back. Any gate or "isn't reachable" text fails.
 //   node mcp-running-program-test.cjs <zav-library> <runtime folder>
 const assert = require('node:assert/strict');
-const { loadMcpClient } = require('./mcp-test-sdk.cjs');
+const { loadMcpClient, studioText, connectThroughRelay } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, runtime] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
 
 const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
-const gates = ["isn't reachable", 'Studio is turned off', 'Open Studio in ZAV Vorlek',
-               'The connection to ZAV Vorlek closed', 'Not built yet'];
-
+// The one content item of an answer Studio gave.
 function textOf(result) {
     assert.equal(result.content.length, 1);
-    assert.equal(result.content[0].type, 'text');
-    const text = result.content[0].text;
-    for (const gate of gates) {
-        assert.ok(!text.includes(gate), `not answered by Studio: ${text}`);
-    }
-    return text;
+    return studioText(result);
 }
 
 async function main() {
-    const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
-                                                 env: { XDG_RUNTIME_DIR: runtime }, stderr: 'inherit' });
-    const client = new Client({ name: 'zav-running-program-test', version: '1.0.0' });
-    await client.connect(transport);
+    const client = await connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime,
+                                             'zav-running-program-test');
     assert.equal((await client.listTools()).tools.length, 27);
 
     const unknown = await client.callTool({ name: 'no_such_tool', arguments: {} });

@@ -41,4 +41,28 @@ function startFakeApplication(program, folder, extraArguments = []) {
     });
 }
 
-module.exports = { loadMcpClient, startFakeApplication };
+// Texts that mean the running program's Studio never saw a call.
+const studioGates = ["isn't reachable", 'Studio is turned off', 'Open Studio in ZAV Vorlek',
+                     'The connection to ZAV Vorlek closed', 'Not built yet'];
+
+// The text of a tool's answer, which must have come from Studio (`what` names the call in a failure).
+function studioText(result, what = 'the call') {
+    assert.ok(Array.isArray(result.content) && result.content.length >= 1, JSON.stringify(result));
+    assert.equal(result.content[0].type, 'text');
+    const text = result.content[0].text;
+    for (const gate of studioGates) {
+        assert.ok(!text.includes(gate), `${what} was not answered by Studio: ${text}`);
+    }
+    return text;
+}
+
+// A client of the relay started as `<zav-library> --mcp` over the given runtime folder, connected.
+async function connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime, name) {
+    const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
+                                                 env: { XDG_RUNTIME_DIR: runtime }, stderr: 'inherit' });
+    const client = new Client({ name, version: '1.0.0' });
+    await client.connect(transport);
+    return client;
+}
+
+module.exports = { loadMcpClient, startFakeApplication, studioText, connectThroughRelay };
