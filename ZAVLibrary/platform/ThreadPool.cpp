@@ -40,9 +40,17 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
+void ThreadPool::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
 void ThreadPool::post(TaskPriority priority, Work work) {
     {
         std::lock_guard lock(mutex_);
+        if (closed_) {
+            return;
+        }
         (priority == TaskPriority::utility ? utilityWork_ : urgent_).push_back(std::move(work));
     }
     wake_.notify_one();

@@ -28,7 +28,12 @@ public:
     // The process-wide pool, one thread per processor (at least two).
     static ThreadPool& shared();
 
+    // Drops `work` once the pool is closed.
     void post(TaskPriority priority, Work work);
+
+    // From now on work posted is dropped; what runs or waits still runs. The process's last step before
+    // its static objects go, so that no work a chain of posts starts runs into their destruction.
+    void close();
 
     // An executor that posts at the given priority; lives as long as the pool.
     Executor& executor(TaskPriority priority) {
@@ -68,6 +73,7 @@ private:
     std::deque<Work> urgent_;
     std::deque<Work> utilityWork_;
     bool stopping_ = false;
+    bool closed_ = false;
     PriorityExecutor userInitiated_{*this, TaskPriority::userInitiated};
     PriorityExecutor utility_{*this, TaskPriority::utility};
     std::vector<std::thread> threads_;

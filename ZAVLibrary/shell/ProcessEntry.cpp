@@ -96,6 +96,10 @@ int runApplication(int argc, char** argv) {
         ThreadPool::shared().waitUntilIdle();
         QCoreApplication::sendPostedEvents();
     }
+    // What those events started (a tile's next render, say) would run into the destruction of the
+    // process's static objects: no more work starts, and what runs ends first.
+    ThreadPool::shared().close();
+    ThreadPool::shared().waitUntilIdle();
     return status;
 }
 
