@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 #include "CrashTrace.h"
+#include "controls/NativeApplication.h"
 #include "platform/NumberFormat.h"
 #include "platform/TestRun.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     zav::setFormattingLocale("en_US"); // the numbers of the views
 
-    QApplication application(argc, argv);
+    zav::NativeApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     // Made after the application and gone before it, as Qt's animation timer expects.
     zav::test::TestAnimationDriver driver;

@@ -1,5 +1,7 @@
 #include "controls/QtMainQueue.h"
 
+#include "controls/MainThreadTurnWatch.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -13,6 +15,15 @@ namespace {
 
 using Clock = MainQueue::Clock;
 using Seconds = MainQueue::Seconds;
+
+// Runs `work`, timed and named by the turn watch when one exists.
+void run(const Work& work) {
+    if (MainThreadTurnWatch* watch = MainThreadTurnWatch::active()) {
+        watch->runWork(work);
+    } else {
+        work();
+    }
+}
 
 // One timer: a single-shot Qt timer re-armed for each due time. Owned by the context object.
 class DueTimer final : public QObject {
@@ -47,11 +58,11 @@ private:
         }
         if (!repeats_) {
             cancelled_->store(true);
-            work_();
+            run(work_);
             deleteLater();
             return;
         }
-        work_();
+        run(work_);
         if (cancelled_->load()) {
             deleteLater();
             return;
@@ -87,7 +98,7 @@ void QtMainQueue::post(Work work) {
         return;
     }
     QMetaObject::invokeMethod(
-        context, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+        context, [work = std::move(work)] { run(work); }, Qt::QueuedConnection);
 }
 
 TimerHandle QtMainQueue::after(Seconds delay, Work work) {

@@ -4,6 +4,7 @@
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
+#include "controls/MainThreadTurnWatch.h"
 #include "controls/NativeAboutController.h"
 #include "controls/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
@@ -44,7 +45,8 @@ void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
 }
 
 AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
-    : mainQueue_(mainQueue)
+    : turnWatch_(MainThreadTurnWatch::requested() ? std::make_unique<MainThreadTurnWatch>() : nullptr)
+    , mainQueue_(mainQueue)
     , services_(std::move(services))
     , options_(std::move(options))
     , environment_(options_.environment ? *options_.environment : makeDesktopShellEnvironment()) {

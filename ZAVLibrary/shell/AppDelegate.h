@@ -24,6 +24,7 @@ class QMenuBar;
 // window, shuts the workspace down at exit and carries the commands of the main menu. Main thread only.
 namespace zav {
 
+class MainThreadTurnWatch;
 class NativeMainMenu;
 class StudioPage;
 class TimerHandle;
@@ -58,6 +59,9 @@ public:
     const std::vector<std::filesystem::path>& pendingProjectURLs() const { return pendingProjectURLs_; }
     NativeMainMenu* mainMenu() const { return menu_.get(); }
     bool terminationRequested() const { return terminationRequested_; }
+    // The timing of the main thread's turns, made when the environment asks for it (tests of the
+    // running program); none otherwise.
+    MainThreadTurnWatch* turnWatch() const { return turnWatch_.get(); }
 
     // Builds the main menu (once, before the window exists).
     void buildMainMenu();
@@ -146,6 +150,8 @@ private:
     // Makes the window's companions (library commands, background mode, setup, guide, AI, diagnostics).
     void attachLife();
 
+    // First made and last gone: it times everything the delegate and its window do.
+    std::unique_ptr<MainThreadTurnWatch> turnWatch_;
     MainQueue& mainQueue_;
     ApplicationServices services_;
     Options options_;

@@ -1,6 +1,7 @@
 #include "shell/ProcessEntry.h"
 
 #include "ai/StudioMCPRelay.h"
+#include "controls/NativeApplication.h"
 #include "controls/QtMainQueue.h"
 #include "platform/AllocatorTuning.h"
 #include "platform/Places.h"
@@ -47,7 +48,7 @@ int runApplication(int argc, char** argv) {
     // Before anything is written: private folders, and no temporary files left by an earlier crash.
     prepareApplicationFolders();
 
-    QApplication application(argc, argv);
+    NativeApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zav-library"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zav-library"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zav::app_test {
@@ -66,6 +67,8 @@ RunningApplication::RunningApplication()
     : sounds_(home_.path() / "Sounds")
     , queue_(QApplication::instance()) {
     setPrivateHome(home_.path());
+    // The program times its main thread's turns; each test prints them and fails on a freeze.
+    ::setenv(MainThreadTurnWatch::kVariable, "1", 1);
     std::filesystem::create_directories(sounds_);
     for (const GeneratedSound& sound : kGeneratedSounds) {
         constexpr int kRate = 44100;
@@ -90,6 +93,11 @@ RunningApplication::RunningApplication()
     if (!QTest::qWaitForWindowExposed(&shown)) {
         throw std::runtime_error("the main window was never shown");
     }
+    if (!delegate_->turnWatch()) {
+        throw std::runtime_error("the program does not time its turns");
+    }
+    // Start-up may take long on a loaded machine: shown, never counted as a freeze.
+    reportTurns("start-up");
 }
 
 RunningApplication::~RunningApplication() {
@@ -118,6 +126,35 @@ StallableAudioDevice& RunningApplication::soundServer() {
     // Lives as long as the process: a stream may still be on its way after the window has gone.
     static StallableAudioDevice device(systemAudioDevice());
     return device;
+}
+
+std::vector<MainThreadTurnWatch::Turn> RunningApplication::reportTurns(const std::string& title,
+                                                                      bool everyListed) {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    MainThreadTurnWatch::Record record = delegate_->turnWatch()->take();
+    std::printf("[  turns   ] %s: %zu turns, the longest %.1f ms\n", title.c_str(), record.turns,
+                Milliseconds(record.longest.busy).count());
+    std::vector<MainThreadTurnWatch::Turn> shown = record.listed;
+    if (!everyListed) {
+        constexpr std::size_t kShown = 5;
+        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.busy > b.busy; });
+        shown.resize(std::min(shown.size(), kShown));
+        if (shown.empty() && record.longest.busy > MainThreadTurnWatch::Clock::duration::zero()) {
+            shown.push_back(record.longest);
+        }
+    }
+    for (const MainThreadTurnWatch::Turn& turn : shown) {
+        std::string ran;
+        for (const std::string& event : turn.ran) {
+            ran += (ran.empty() ? "" : "; ") + event;
+        }
+        std::printf("[  turns   ]   %8.1f ms: %s\n", Milliseconds(turn.busy).count(), ran.c_str());
+    }
+    std::fflush(stdout);
+    std::vector<MainThreadTurnWatch::Turn> freezes;
+    std::copy_if(record.listed.begin(), record.listed.end(), std::back_inserter(freezes),
+                 [](const MainThreadTurnWatch::Turn& turn) { return turn.busy > kFreeze; });
+    return freezes;
 }
 
 QWidget& RunningApplication::mainWindow() {

@@ -3,6 +3,7 @@
 #include "../shell/ScriptedPrompts.h"
 #include "StallableAudioDevice.h"
 #include "TemporaryFolder.h"
+#include "controls/MainThreadTurnWatch.h"
 #include "controls/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 
@@ -87,6 +88,12 @@ public:
     void settle();
     // The name a sweep reports a control by: its object name, else its text, tool tip or class.
     static QString describe(const QWidget& widget);
+
+    // Prints the main thread's turns since the last call under `title`: how many, the longest ones and
+    // what they ran (with `everyListed`, every turn of 16 ms or more). Answers the freezes among them:
+    // the turns over `kFreeze`, which no load of the machine explains.
+    static constexpr std::chrono::seconds kFreeze{1};
+    std::vector<MainThreadTurnWatch::Turn> reportTurns(const std::string& title, bool everyListed = false);
 
 private:
     testing::TemporaryFolder home_{"running-home"};

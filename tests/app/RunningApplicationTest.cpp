@@ -160,6 +160,19 @@ protected:
 
     static RunningApplication& app() { return *session_; }
 
+    // Every step's main-thread turns are printed; a freeze fails the step that froze.
+    void TearDown() override {
+        if (!session_) {
+            return;
+        }
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        for (const MainThreadTurnWatch::Turn& freeze : app().reportTurns(test->name())) {
+            ADD_FAILURE() << "the main thread was busy for "
+                          << std::chrono::duration<double, std::milli>(freeze.busy).count()
+                          << " ms in one turn, running " << ::testing::PrintToString(freeze.ran);
+        }
+    }
+
 private:
     static inline std::unique_ptr<RunningApplication> session_;
 };
