@@ -1,4 +1,5 @@
 #include "QtTestSupport.h"
+#include "controls/MainThreadTurnWatch.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -42,7 +43,10 @@ TestAnimationDriver& animationDriver() {
 
 void runPostedEvents() {
     // Work posted while posted work runs belongs to the same turn as far as a test is concerned
-    // (Qt registers a started animation in two posted steps).
+    // (Qt registers a started animation in two posted steps); a turn watch is told the turn begins.
+    if (MainThreadTurnWatch* watch = MainThreadTurnWatch::active()) {
+        watch->checkpoint(false);
+    }
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents();
     }

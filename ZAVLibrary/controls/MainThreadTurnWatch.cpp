@@ -86,6 +86,9 @@ void MainThreadTurnWatch::account(Clock::time_point now) {
 void MainThreadTurnWatch::eventStarted(const QObject* receiver, int type) {
     const Clock::time_point now = Clock::now();
     account(now);
+    if (open_.empty() && turnBusy_ == Clock::duration::zero()) {
+        turnWaitStart_ = processorWait_.waited();
+    }
     // A loop that waited delivers what woke it (the dispatcher says it is awake only afterwards).
     waiting_ = false;
     OpenEvent& event = open_.emplace_back();
@@ -153,6 +156,9 @@ void MainThreadTurnWatch::checkpoint(bool willWait) {
     finishTurn(now);
     waiting_ = willWait;
     baseDepth_ = open_.size();
+    if (!open_.empty()) {
+        turnWaitStart_ = processorWait_.waited();
+    }
 }
 
 void MainThreadTurnWatch::charge(const OpenEvent& event) {
@@ -177,7 +183,8 @@ void MainThreadTurnWatch::finishTurn(Clock::time_point now) {
     const bool listed = turnBusy_ >= listed_;
     const bool longest = turnBusy_ > record_.longest.busy;
     if (listed || longest) {
-        Turn turn{turnBusy_, now, {}};
+        const auto waited = std::chrono::duration_cast<Clock::duration>(processorWait_.waited() - turnWaitStart_);
+        Turn turn{turnBusy_, std::clamp(waited, Clock::duration::zero(), turnBusy_), now, {}};
         for (const Cost& cost : turnCosts_) {
             const OpenEvent& event = cost.event;
             std::string ran = formatMilliseconds(cost.time) + " " +

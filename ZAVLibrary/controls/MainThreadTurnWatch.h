@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessorWait.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,12 +27,17 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr const char* kVariable = "ZAV_TURN_WATCH";
 
-    // One turn: how long the loop was busy, and its costliest events as "12.3 ms Class 'name' Type
-    // (queued work)", longest first.
+    // One turn: how long the loop was busy, how much of that the thread waited for a processor (a
+    // loaded machine's share), and its costliest events as "12.3 ms Class 'name' Type (queued work)",
+    // longest first.
     struct Turn {
         Clock::duration busy{};
+        Clock::duration waited{};
         Clock::time_point ended;
         std::vector<std::string> ran;
+
+        // The time the turn took on its own: busy, less the wait for a processor.
+        Clock::duration own() const { return busy - waited; }
     };
     // The turns since the last `take`: every turn at least `listed` long, oldest first, the longest of
     // all, and how many turns there were.
@@ -96,6 +103,8 @@ private:
     // How many events were open when the turn began: those ended at or below it are the turn's own.
     std::size_t baseDepth_ = 0;
     Clock::duration turnBusy_{};
+    ProcessorWait processorWait_;
+    std::chrono::nanoseconds turnWaitStart_{};
     std::vector<Cost> turnCosts_; // the costliest events of the turn under way, longest first
     Record record_;
 };

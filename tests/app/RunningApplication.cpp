@@ -148,12 +148,13 @@ std::vector<MainThreadTurnWatch::Turn> RunningApplication::reportTurns(const std
         for (const std::string& event : turn.ran) {
             ran += (ran.empty() ? "" : "; ") + event;
         }
-        std::printf("[  turns   ]   %8.1f ms: %s\n", Milliseconds(turn.busy).count(), ran.c_str());
+        std::printf("[  turns   ]   %8.1f ms (%.1f ms waiting for a processor): %s\n", Milliseconds(turn.busy).count(),
+                    Milliseconds(turn.waited).count(), ran.c_str());
     }
     std::fflush(stdout);
     std::vector<MainThreadTurnWatch::Turn> freezes;
     std::copy_if(record.listed.begin(), record.listed.end(), std::back_inserter(freezes),
-                 [](const MainThreadTurnWatch::Turn& turn) { return turn.busy > kFreeze; });
+                 [](const MainThreadTurnWatch::Turn& turn) { return turn.own() > kFreeze; });
     return freezes;
 }
 

@@ -91,7 +91,8 @@ public:
 
     // Prints the main thread's turns since the last call under `title`: how many, the longest ones and
     // what they ran (with `everyListed`, every turn of 16 ms or more). Answers the freezes among them:
-    // the turns over `kFreeze`, which no load of the machine explains.
+    // the turns over `kFreeze` of their own, not counting their wait for a processor (so that no load of
+    // the machine makes one).
     static constexpr std::chrono::seconds kFreeze{1};
     std::vector<MainThreadTurnWatch::Turn> reportTurns(const std::string& title, bool everyListed = false);
 

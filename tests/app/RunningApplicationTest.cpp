@@ -168,8 +168,9 @@ protected:
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         for (const MainThreadTurnWatch::Turn& freeze : app().reportTurns(test->name())) {
             ADD_FAILURE() << "the main thread was busy for "
-                          << std::chrono::duration<double, std::milli>(freeze.busy).count()
-                          << " ms in one turn, running " << ::testing::PrintToString(freeze.ran);
+                          << std::chrono::duration<double, std::milli>(freeze.own()).count()
+                          << " ms in one turn (besides its wait for a processor), running "
+                          << ::testing::PrintToString(freeze.ran);
         }
     }
 
