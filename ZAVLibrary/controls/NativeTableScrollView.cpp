@@ -254,10 +254,12 @@ void NativeTableScrollView::applyTransparency() {
     if (table_) {
         if (transparent_ || width() <= 0 || height() <= 0) {
             table_->clearMask();
-        } else {
+            maskedSize_ = QSize();
+        } else if (table_->size() != maskedSize_ || table_->mask().isEmpty()) {
             // Rounded corners clip the list's content.
             const QPainterPath corners = continuousCornerPath(QRectF(table_->rect()), kCornerRadius);
             table_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+            maskedSize_ = table_->size();
         }
     }
     viewport()->update();

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -128,6 +129,9 @@ private:
     bool allowsEmptyAction_ = true;
     bool transparent_ = false;
     bool layingOut_ = false;
+    // The size the table's rounded mask was made for: empty while it has none. Making the region is
+    // costly and every layout (each refresh of a list's state) asks for it again.
+    QSize maskedSize_;
 };
 
 // ---- Row synchronisation ------------------------------------------------------------------------------

@@ -254,6 +254,27 @@ TEST_F(NativeTableScrollViewTest, theListFrameIsRoundedAndCanBeTransparent) {
     NativePalette::setMode(saved);
 }
 
+TEST_F(NativeTableScrollViewTest, theRoundedMaskFollowsTheListsSizeAndComesBackAfterTransparency) {
+    // Each step's mask covers the whole table as it is then, less the rounded corners.
+    const auto expectMaskFitsTable = [&](const char* step) {
+        const QRegion mask = table->mask();
+        EXPECT_EQ(mask.boundingRect(), table->rect()) << step;
+        EXPECT_FALSE(mask.contains(QPoint(0, 0))) << step;
+        EXPECT_TRUE(mask.contains(table->rect().center())) << step;
+        EXPECT_FALSE(mask.contains(table->rect().bottomRight())) << step;
+    };
+    place(200);
+    expectMaskFitsTable("first layout");
+    list->layoutContent(); // a layout at the same size keeps it
+    expectMaskFitsTable("same size");
+    place(260);
+    expectMaskFitsTable("taller");
+    list->setTransparent(true);
+    EXPECT_TRUE(table->mask().isEmpty());
+    list->setTransparent(false);
+    expectMaskFitsTable("opaque again");
+}
+
 QWheelEvent wheel(QWidget& over, QPoint angle, Qt::KeyboardModifiers modifiers) {
     const QPointF point = over.rect().center();
     return QWheelEvent(point, over.mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers,
