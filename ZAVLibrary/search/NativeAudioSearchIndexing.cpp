@@ -200,12 +200,15 @@ Task<void> NativeAudioSearch::indexDocuments(std::vector<Document> documents, Pr
     restoreCacheNow();
     checkModelFolder(configuration_.directory);
 
-    std::unordered_set<std::string> ids;
-    ids.reserve(documents.size());
-    for (const Document& document : documents) {
-        ids.insert(document.id);
+    {
+        // Gone before the frame is: whoever holds the finished task (often the main thread) frees it.
+        std::unordered_set<std::string> ids;
+        ids.reserve(documents.size());
+        for (const Document& document : documents) {
+            ids.insert(document.id);
+        }
+        std::erase_if(records_, [&](const auto& entry) { return !ids.contains(entry.first); });
     }
-    std::erase_if(records_, [&](const auto& entry) { return !ids.contains(entry.first); });
     recordsChanged();
 
     std::exception_ptr error;
@@ -298,6 +301,8 @@ Task<std::set<std::string>> NativeAudioSearch::currentDocumentIDs(std::vector<Do
             result.insert(document.id);
         }
     }
+    // Freed here, on the index's executor, not wherever the finished task is dropped.
+    std::vector<Document>().swap(documents);
     co_return result;
 }
 

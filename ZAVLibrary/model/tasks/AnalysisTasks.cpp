@@ -33,6 +33,25 @@ Executor& utilityPool() {
     return ThreadPool::shared().executor(TaskPriority::utility);
 }
 
+// Hands the value `held` shares to the utility pool to drop when the coroutine body it lives in ends:
+// a body that ends on the main thread would otherwise free a whole library's copy there.
+template <class T>
+class DroppedOnPool {
+public:
+    explicit DroppedOnPool(std::shared_ptr<T>& held)
+        : held_(held) {}
+    ~DroppedOnPool() {
+        if (held_) {
+            utilityPool().execute([dropped = std::move(held_)] {});
+        }
+    }
+    DroppedOnPool(const DroppedOnPool&) = delete;
+    DroppedOnPool& operator=(const DroppedOnPool&) = delete;
+
+private:
+    std::shared_ptr<T>& held_;
+};
+
 // A task that has nothing left to do.
 Task<void> finished() {
     co_return;
@@ -380,6 +399,7 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
                                            std::filesystem::path folder, std::int64_t generation,
                                            std::shared_ptr<const std::vector<Item>> items,
                                            Executor* background) {
+    const DroppedOnPool<const std::vector<Item>> dropItems(items);
     std::shared_ptr<NativeAudioSearch> index;
     std::optional<FolderAccessScope> access;
     MainQueue* queue = nullptr;
