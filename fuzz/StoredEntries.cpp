@@ -94,8 +94,8 @@ void checkSentFiles(const json* record, const std::vector<StudioMix>& mixes) {
             brokenPromise("a sent-file record entry that is not one plain name");
         }
     }
-    const StudioSentFileName chosen = studioSentFileName(record, "0A1B2C3D-0000-4000-8000-00000000ABCD", "Door",
-                                                         [](const std::string&) { return false; });
+    const StudioSentFileName chosen = studioSentFileName(record, "0A1B2C3D-0000-4000-8000-00000000ABCD",
+                                                         "Door", [](const std::string&) { return false; });
     if (!isStudioSentFileName(chosen.fileName)) {
         brokenPromise("a sent file named with more than one plain name");
     }
@@ -113,7 +113,8 @@ void checkSentFiles(const json* record, const std::vector<StudioMix>& mixes) {
             }
             if (studioSentSoundKey(*layer.sourcePath, sends, record)) {
                 const fs::path file = fs::path(*layer.sourcePath).lexically_normal();
-                if (file.parent_path() != sends && file.parent_path().filename() != kStudioPlacedCopiesFolderName) {
+                if (file.parent_path() != sends &&
+                    file.parent_path().filename() != kStudioPlacedCopiesFolderName) {
                     brokenPromise("a file outside the sends folder taken for a sent sound");
                 }
             }
@@ -153,7 +154,8 @@ void studioDrafts(std::span<const std::uint8_t> bytes) {
     }
 
     // A package adding no sounds has nothing to write.
-    const StudioPackageDrafts withPackage = studioDraftsWithPackage({}, std::nullopt, drafts, scratch() / "restored");
+    const StudioPackageDrafts withPackage =
+        studioDraftsWithPackage({}, std::nullopt, drafts, scratch() / "restored");
     if (withPackage.added != 0 || !withPackage.drafts.empty()) {
         brokenPromise("a package without sounds changed the drafts");
     }
@@ -174,7 +176,8 @@ void studioDrafts(std::span<const std::uint8_t> bytes) {
             if (renamed[i].name == mixes[i].name) {
                 continue;
             }
-            if (mixes[i].savedPath || !isUntitledName(renamed[i].name) || !given.insert(renamed[i].name).second ||
+            if (mixes[i].savedPath || !isUntitledName(renamed[i].name) ||
+                !given.insert(renamed[i].name).second ||
                 std::find(names.begin(), names.end(), renamed[i].name) != names.end()) {
                 brokenPromise("a template-named sound renamed onto a name in use");
             }
@@ -195,8 +198,9 @@ void legacySettings(std::string_view text) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);
         const std::size_t tab = line.find('\t');
-        storage.emplace_back(std::string(line.substr(0, tab)),
-                             tab == std::string_view::npos ? std::string() : std::string(line.substr(tab + 1)));
+        storage.emplace_back(std::string(line.substr(0, tab)), tab == std::string_view::npos
+                                                                   ? std::string()
+                                                                   : std::string(line.substr(tab + 1)));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     const json imported = json::parse(legacySettingsJSON(storage), nullptr, false);
@@ -260,8 +264,10 @@ void help(const json& catalog) {
             };
             std::size_t after = 0;
             for (const auto& [begin, end] : line.semibold) {
-                if (begin < after || end <= begin || end > line.text.size() || !boundary(begin) || !boundary(end)) {
-                    brokenPromise("a guide line's semibold range outside its text, out of order or inside a character");
+                if (begin < after || end <= begin || end > line.text.size() || !boundary(begin) ||
+                    !boundary(end)) {
+                    brokenPromise(
+                        "a guide line's semibold range outside its text, out of order or inside a character");
                 }
                 after = end;
             }
@@ -301,7 +307,8 @@ void voiceHistory(std::span<const std::uint8_t> bytes) {
             LibrarySnapshot::Item item;
             const json* id = member(entry, "id");
             const json* rel = member(entry, "rel");
-            item.id = id != nullptr && id->is_string() ? id->get<std::string>() : std::to_string(items.size());
+            item.id =
+                id != nullptr && id->is_string() ? id->get<std::string>() : std::to_string(items.size());
             item.rel = rel != nullptr && rel->is_string() ? rel->get<std::string>() : std::string();
             item.file = fs::path(item.rel).filename().string();
             if (const json* d = member(entry, "d"); d != nullptr && d->is_number()) {
@@ -361,7 +368,8 @@ void voiceHistory(std::span<const std::uint8_t> bytes) {
     }
 
     // The stored voice form and presets, as the voice page and Quick Voice read them.
-    const std::vector<SpeechVoice> voices = {{0, "Amy", "English", "en", "female"}, {3, "Bo", "Swedish", "sv", {}}};
+    const std::vector<SpeechVoice> voices = {{0, "Amy", "English", "en", "female"},
+                                             {3, "Bo", "Swedish", "sv", {}}};
     const json* form = member(value, std::string(kVoiceFormKey).c_str());
     const VoiceSettings settings = restoredVoiceSettings(form, voices);
     if (!std::isfinite(settings.speed) || !std::isfinite(settings.pitch)) {
@@ -376,7 +384,8 @@ void voiceHistory(std::span<const std::uint8_t> bytes) {
         (void)steppedVoiceSettings(settings, tile, 1, voices);
         (void)steppedVoiceSettings(settings, tile, -1, voices);
     }
-    (void)voicePresets(form, member(value, "presets"), member(value, std::string(kVoicePresetsKey).c_str()), voices);
+    (void)voicePresets(form, member(value, "presets"), member(value, std::string(kVoicePresetsKey).c_str()),
+                       voices);
 }
 
 // ---- Seeds -------------------------------------------------------------------------------------------
@@ -436,17 +445,19 @@ void writeStoredSeeds(const fs::path& folder) {
          BetaFeedbackPayload::make(4, "  Works well  ", "1.0 (7)", "prompt").encoded());
     seed(folder, "settings-readers", "feedback-state.json",
          R"({"native:feedback-never":false,"native:feedback-asked":[25,50],"native:feedback-last":9.9e8})");
-    seed(folder, "settings-readers", "catalogue.json",
-         R"({"features":[{"group":"play","name":"Play","how":"Press Space to play.","icon":"play"},)"
-         R"({"group":"keys","name":"⌘F","how":"Search"}],)"
-         R"("groups":[{"id":"play","name":"Playing"},{"id":"keys","name":"Keys"}],)"
-         R"("guide":[{"title":"Start","body":"{{soundCount}} sounds in {{packCount}} packs. Press ⌘K. Use 1–5."}]})");
+    seed(
+        folder, "settings-readers", "catalogue.json",
+        R"({"features":[{"group":"play","name":"Play","how":"Press Space to play.","icon":"play"},)"
+        R"({"group":"keys","name":"⌘F","how":"Search"}],)"
+        R"("groups":[{"id":"play","name":"Playing"},{"id":"keys","name":"Keys"}],)"
+        R"("guide":[{"title":"Start","body":"{{soundCount}} sounds in {{packCount}} packs. Press ⌘K. Use 1–5."}]})");
 
-    seed(folder, "voice-history", "history.json",
-         R"({"items":[{"id":"a","rel":"Imports/Voice Designer/Hello.wav","d":3.4},{"id":"b","rel":"Bell.wav","d":1},)"
-         R"({"id":"c","rel":"Other.wav"}],"native:generated-voices":{"b":true,"c":false},)"
-         R"("native:voice-form":{"voice":3,"speed":1.15,"pitch":2,"place":"hall","text":"Hi"},)"
-         R"("zavlib:voice-presets":[{"name":"Mine","voice":0,"speed":0.9,"pitch":-2,"place":"dry"}]})");
+    seed(
+        folder, "voice-history", "history.json",
+        R"({"items":[{"id":"a","rel":"Imports/Voice Designer/Hello.wav","d":3.4},{"id":"b","rel":"Bell.wav","d":1},)"
+        R"({"id":"c","rel":"Other.wav"}],"native:generated-voices":{"b":true,"c":false},)"
+        R"("native:voice-form":{"voice":3,"speed":1.15,"pitch":2,"place":"hall","text":"Hi"},)"
+        R"("zavlib:voice-presets":[{"name":"Mine","voice":0,"speed":0.9,"pitch":-2,"place":"dry"}]})");
 }
 
 } // namespace zav::fuzz
