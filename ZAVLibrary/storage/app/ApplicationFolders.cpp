@@ -135,6 +135,8 @@ bool prepareApplicationFolders() {
     for (const std::filesystem::path& folder : applicationPrivateFolders()) {
         allPrivate = preparePrivateFolder(folder) && allPrivate;
         removeStaleTemporaryFiles(folder, true);
+        // Sent copies, Studio exports and prepared renders are written under locked partial names.
+        removeStalePartialCopies(folder, true);
     }
     return allPrivate;
 }
