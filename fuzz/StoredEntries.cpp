@@ -10,6 +10,7 @@
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioCoding.h"
 #include "studio/session/StudioSentFiles.h"
+#include "studio/session/StudioSessionTestSupport.h"
 #include "studio/store/StudioPackageDrafts.h"
 #include "studio/store/StudioStoredTexts.h"
 #include "studio/store/StudioUntitledNames.h"
@@ -122,6 +123,65 @@ void checkSentFiles(const json* record, const std::vector<StudioMix>& mixes) {
     }
 }
 
+// The stored lists as a Studio session keeps them: a sound stored goes first with the entries that do not
+// read kept after the written ones in their order, and a sound moved to recovery and put back comes back
+// whole.
+void sessionRoundTrip(const json& state) {
+    studio_session_test::SessionHarness h;
+    h.session.realDrafts = true;
+    for (const std::string_view key :
+         {kStudioDraftsKey, kStudioRecentKey, kStudioRecoveryKey, kStudioUntitledNamesKey}) {
+        if (const json* value = member(state, std::string(key).c_str())) {
+            h.library.values[std::string(key)] = *value;
+        }
+    }
+    const std::vector<std::string> unreadableDrafts = h.session.readDraftStore().unreadable;
+    (void)h.session.loadDrafts();
+    (void)h.session.loadRecovery();
+    const std::vector<std::string> unreadableRecovery = h.session.unreadableEntries(kStudioRecoveryKey);
+    const auto endsWith = [](const std::vector<std::string>& list, const std::vector<std::string>& tail) {
+        return list.size() >= tail.size() &&
+               std::equal(tail.begin(), tail.end(), list.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    };
+
+    StudioMix open;
+    open.name = "Fuzzed";
+    open.layers.resize(2);
+    open.layers[1].id = "00000000-0000-4000-8000-0000000000F2";
+    h.session.replaceMix(open);
+    h.session.mutableHistory().start(open);
+    h.session.storeDraft();
+    const std::vector<std::string> drafts =
+        storedTextList(h.library.stateValue(std::string(kStudioDraftsKey)));
+    const auto first = drafts.empty() ? std::nullopt : decodeStudioMixText(drafts.front());
+    if (!first || first->id != open.id || !endsWith(drafts, unreadableDrafts) ||
+        drafts.size() - unreadableDrafts.size() > kStudioDraftsLimit) {
+        brokenPromise("a stored sound not first, or the unreadable drafts not kept after the written ones");
+    }
+
+    h.session.closeSoundToRecovery(*first);
+    const auto recovered = h.session.loadRecovery();
+    if (recovered.empty() || recovered.front().mix.id != open.id ||
+        !endsWith(storedTextList(h.library.stateValue(std::string(kStudioRecoveryKey))),
+                  unreadableRecovery)) {
+        brokenPromise("a sound moved to recovery is not its latest entry, or unreadable entries went");
+    }
+    for (const StudioMix& draft : h.session.loadDrafts()) {
+        if (draft.id == open.id) {
+            brokenPromise("a sound moved to recovery is still a draft");
+        }
+    }
+    h.session.restoreFromRecovery(open.id, false);
+    const auto back = h.session.loadDrafts();
+    if (back.empty() || !(back.front() == recovered.front().mix)) {
+        brokenPromise("a sound put back from recovery is not the sound that went");
+    }
+    h.session.renameTemplateNamedDrafts();
+    if (const auto name = h.session.nextUntitledName(); !name || !isUntitledName(*name)) {
+        brokenPromise("the session's next untitled name is malformed");
+    }
+}
+
 } // namespace
 
 void studioDrafts(std::span<const std::uint8_t> bytes) {
@@ -185,6 +245,9 @@ void studioDrafts(std::span<const std::uint8_t> bytes) {
     }
 
     checkSentFiles(member(state, kStudioSentFilesKey), mixes);
+    if (state.is_object()) {
+        sessionRoundTrip(state);
+    }
 }
 
 // ---- The settings readers ----------------------------------------------------------------------------
