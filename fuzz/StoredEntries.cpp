@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "quicksearch/QuickVoiceSettings.h"
 #include "settings/BetaFeedbackRules.h"
 #include "settings/HelpCatalog.h"
@@ -30,6 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+bool isWellFormed(std::string_view text) {
+    return wellFormedUtf8(text) == text;
+}
 
 const json* member(const json& object, const char* key) {
     if (!object.is_object()) {
@@ -286,6 +291,14 @@ void feedback(std::string_view text, const json& value) {
         }
     }
     const BetaFeedbackPayload made = BetaFeedbackPayload::make(std::nullopt, text, "1.0 (1)", "settings");
+    if (!isWellFormed(made.text) || firstCharacters(made.text, 2000) != made.text) {
+        brokenPromise("feedback words sent ill-formed or past 2,000 characters");
+    }
+    if (isWellFormed(text)) {
+        if (!isWellFormed(helpEmptyDetail(text))) {
+            brokenPromise("the empty help card's detail cuts a character");
+        }
+    }
     const auto sent = BetaFeedbackPayload::decode(made.encoded());
     if (!sent || !(*sent == made)) {
         brokenPromise("the feedback sent is not the feedback written");
@@ -427,7 +440,9 @@ void voiceHistory(std::span<const std::uint8_t> bytes) {
         }
         const auto found = peaks.find(item.id);
         const std::string duration = voiceHistoryDuration(found == peaks.end() ? nullptr : &found->second);
-        (void)voiceHistoryDetail(duration, item.file);
+        if (isWellFormed(item.file) && !isWellFormed(voiceHistoryDetail(duration, item.file))) {
+            brokenPromise("a generated voice's detail line cuts a character");
+        }
     }
 
     // The stored voice form and presets, as the voice page and Quick Voice read them.
