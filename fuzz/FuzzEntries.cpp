@@ -1,6 +1,7 @@
 #include "FuzzEntries.h"
 #include "FuzzSupport.h"
 #include "PackageEntries.h"
+#include "StoredEntries.h"
 
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioMCPJSON.h"
@@ -560,7 +561,7 @@ void aiTools(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 19> kEntries = {{
+constexpr std::array<NamedEntry, 22> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -580,6 +581,9 @@ constexpr std::array<NamedEntry, 19> kEntries = {{
     {"ai-tools", aiTools},
     {"project-package", projectPackage},
     {"repository-answers", repositoryAnswers},
+    {"studio-drafts", studioDrafts},
+    {"settings-readers", settingsReaders},
+    {"voice-history", voiceHistory},
 }};
 
 } // namespace

@@ -3,6 +3,7 @@
 // makes <folder>/<entry name>/ with a few files each.
 #include "FuzzEntries.h"
 #include "PackageEntries.h"
+#include "StoredEntries.h"
 
 #include "delivery/SentRecordCoding.h"
 #include "model/NativeStateFile.h"
@@ -407,6 +408,7 @@ int main(int argc, char** argv) {
     repositoryAnswersSeeds();
     zav::fuzz::writeProjectPackageSeeds(gOut / "project-package");
     aiToolsSeeds();
+    zav::fuzz::writeStoredSeeds(gOut);
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }

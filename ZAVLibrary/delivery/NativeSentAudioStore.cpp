@@ -3,6 +3,7 @@
 #include "delivery/SentAudioPaths.h"
 #include "delivery/SentRecordCoding.h"
 #include "platform/AtomicFile.h"
+#include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/Trash.h"
 #include "platform/Utf8.h"
@@ -58,6 +59,9 @@ NativeSentAudioStore::NativeSentAudioStore(std::filesystem::path directory, Tras
     : directory_(std::move(directory))
     , clock_(std::move(clock)) {
     setTrash(std::move(trash));
+    // Copies are written under locked partial names beside their place; the store opens once a run, so
+    // this removes what a killed run left.
+    removeStalePartialCopies(directory_ / kSentAudioFolder, false);
     const std::filesystem::path file = directory_ / kRecordsFile;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {

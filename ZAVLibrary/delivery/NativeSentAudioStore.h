@@ -35,8 +35,9 @@ public:
 
     using Entry = NativeSentAudioEntry;
 
-    // Opens the store: reads "sent-audio.json" in `directory` (a missing, unreadable or undecodable file
-    // gives no records). `trash` defaults to the desktop's Trash, `clock` to the system clock.
+    // Opens the store: removes stale partial copies in "Sent Audio" and reads "sent-audio.json" in
+    // `directory` (a missing, unreadable or undecodable file gives no records). `trash` defaults to the
+    // desktop's Trash, `clock` to the system clock.
     explicit NativeSentAudioStore(std::filesystem::path directory, Trash trash = {}, Clock clock = {});
 
     const std::filesystem::path& directory() const override { return directory_; }

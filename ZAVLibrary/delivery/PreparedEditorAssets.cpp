@@ -4,8 +4,8 @@
 #include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
 #include "platform/SafeFileStem.h"
+#include "platform/StateFiles.h"
 #include "platform/ThreadPool.h"
-#include "platform/Uuid.h"
 #include "platform/WavFile.h"
 #include "player/FXRenderer.h"
 #include "storage/files/FormatBridge.h"
@@ -165,18 +165,14 @@ fs::path prepareEditorWAV(const fs::path& source, const std::optional<fs::path>&
         }
     }
 
-    const fs::path temporary = copy.parent_path() / (".preparing-" + newUuidText() + ".wav");
-    try {
-        (render ? render : neutralWAVRenderer())(source, temporary, stop);
-        if (stop.stop_requested()) {
-            throw CancellationError();
-        }
-        placeRenderedCopy(temporary, copy);
-    } catch (...) {
-        removeItemIgnoringErrors(temporary);
-        throw;
+    // A locked partial name, removed here however the render ends (after a move nothing is left at it),
+    // and by the start-up sweeps when a kill cut the render short.
+    const LockedPartialFile partial(copy.parent_path());
+    (render ? render : neutralWAVRenderer())(source, partial.path(), stop);
+    if (stop.stop_requested()) {
+        throw CancellationError();
     }
-    removeItemIgnoringErrors(temporary);
+    placeRenderedCopy(partial.path(), copy);
     return copy;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
 #include "platform/FolderBookmark.h"
+#include "platform/StateFiles.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
 #include "storage/app/NativeActivityCenter.h"
@@ -38,11 +39,6 @@ std::optional<std::string> resolvedExistingPath(const std::string& path) {
     return std::string(resolved.get());
 }
 
-// A file beside `destination` that no one else names, for writing before the copy is published.
-std::filesystem::path partialFileBeside(const std::filesystem::path& destination) {
-    return destination.parent_path() / ("." + newUuidText() + ".partial.wav");
-}
-
 // Publishes a finished `partial` file at `destination` unless a file is there already; `partial` goes
 // either way. A hard link fails on an existing name, so a copy never replaces another file.
 void publishExclusively(const std::filesystem::path& partial, const std::filesystem::path& destination) {
@@ -70,15 +66,10 @@ void copyExclusively(const std::filesystem::path& source, const std::filesystem:
         throw std::filesystem::filesystem_error("Could not create the sent copy", destination,
                                                 std::make_error_code(std::errc::file_exists));
     }
-    const std::filesystem::path partial = partialFileBeside(destination);
-    try {
-        std::filesystem::copy_file(source, partial);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
-    publishExclusively(partial, destination);
+    // Written under a locked partial name beside the copy, which the store's opening sweeps after a kill.
+    const LockedPartialFile partial(destination.parent_path());
+    std::filesystem::copy_file(source, partial.path(), std::filesystem::copy_options::overwrite_existing);
+    publishExclusively(partial.path(), destination);
 }
 
 // The model when it still exists and is not shutting down; otherwise the export ends as cancelled.
@@ -557,15 +548,9 @@ void writeSentCopy(const std::filesystem::path& destination, const std::filesyst
         throw std::filesystem::filesystem_error("Could not create the sent copy", destination,
                                                 std::make_error_code(std::errc::file_exists));
     }
-    const std::filesystem::path partial = partialFileBeside(destination);
-    try {
-        player.renderFXEdit(source, settings, region, partial, stop);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
-    publishExclusively(partial, destination);
+    const LockedPartialFile partial(destination.parent_path());
+    player.renderFXEdit(source, settings, region, partial.path(), stop);
+    publishExclusively(partial.path(), destination);
 }
 
 std::filesystem::path sentCopyForPreparedEdit(LibraryModelContext& model, const LibrarySnapshot::Item& sound,

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -175,9 +176,53 @@ bool isPartialCopyName(std::string_view name) {
     return true;
 }
 
+LockedPartialFile::LockedPartialFile(const std::filesystem::path& folder) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name(kPartialCopyPrefix);
+        for (std::size_t i = 0; i < kPartialCopyLetters; ++i) {
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        }
+        const std::filesystem::path path = folder / name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            // On the file itself, not the name: a writer that opens the path again writes under this lock.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            fd_ = fd;
+            path_ = path;
+            return;
+        }
+        error = errno;
+    }
+    throw std::filesystem::filesystem_error("cannot create a temporary file", folder,
+                                            std::error_code(error, std::generic_category()));
+}
+
+LockedPartialFile::~LockedPartialFile() {
+    if (!released_) {
+        ::unlink(path_.c_str());
+    }
+    ::close(fd_);
+}
+
 std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool recursive,
                                      std::chrono::seconds minimumAge) {
     return removeStaleLeftovers(folder, Leftover::partialCopy, recursive, minimumAge, "unfinished copies");
+}
+
+bool removeStalePartialCopyAt(int folderFd, const char* name, std::chrono::seconds minimumAge) {
+    if (!isPartialCopyName(name)) {
+        return false;
+    }
+    struct stat info {};
+    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_mtime > latestChange || !isUnlockedFile(folderFd, name)) {
+        return false;
+    }
+    return ::unlinkat(folderFd, name, 0) == 0;
 }
 
 std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,

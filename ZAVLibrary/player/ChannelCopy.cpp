@@ -1,7 +1,7 @@
 #include "player/ChannelCopy.h"
 
 #include "platform/Sha256.h"
-#include "platform/Uuid.h"
+#include "platform/StateFiles.h"
 #include "platform/WavFile.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/FormatBridge.h"
@@ -33,8 +33,14 @@ std::optional<std::filesystem::path> writeChannelCopy(const std::filesystem::pat
         static_cast<std::uint32_t>(channel) >= format.channelCount) {
         return std::nullopt;
     }
-    const std::filesystem::path temporary = destination.parent_path() / (newUuidText() + ".wav");
-    std::error_code ignored;
+    // A locked partial name, which the start-up sweep of the caches removes when a kill cut the copy short.
+    std::optional<LockedPartialFile> partial;
+    try {
+        partial.emplace(destination.parent_path());
+    } catch (const std::filesystem::filesystem_error&) {
+        return std::nullopt;
+    }
+    const std::filesystem::path& temporary = partial->path();
     try {
         WavFileWriter writer(temporary, format.sampleRate, 1, WavSampleFormat::float32);
         std::vector<std::vector<float>> input(format.channelCount, std::vector<float>(kChunkFrames));
@@ -77,13 +83,12 @@ std::optional<std::filesystem::path> writeChannelCopy(const std::filesystem::pat
         }
         writer.close();
     } catch (const Failure&) {
-        std::filesystem::remove(temporary, ignored);
         return std::nullopt;
     }
     if (moveWithoutReplacing(temporary, destination) != NoReplaceMove::moved) {
-        std::filesystem::remove(temporary, ignored);
         return std::nullopt;
     }
+    partial->release();
     return destination;
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
+#include "platform/StateFiles.h"
 #include "platform/Task.h"
-#include "platform/Uuid.h"
 #include "platform/WavFile.h"
 
 #include <algorithm>
@@ -157,23 +157,19 @@ void writeWav(const FXChannels& channels, double sampleRate, const std::filesyst
     if (!folder.empty()) {
         std::filesystem::create_directories(folder);
     }
-    const std::filesystem::path temporary = folder / (newUuidText() + ".wav");
-    try {
-        WavFileWriter writer(temporary, sampleRate, static_cast<std::uint32_t>(channels.size()),
-                             WavSampleFormat::pcm16);
-        std::vector<const float*> pointers;
-        for (const auto& channel : channels) {
-            pointers.push_back(channel.data());
-        }
-        writer.write(pointers, channels.front().size());
-        writer.close();
-        // One replacing rename: the destination is never missing in between.
-        std::filesystem::rename(temporary, destination);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
+    // A locked partial name: a render a kill cut short is swept like any unfinished copy.
+    LockedPartialFile temporary(folder.empty() ? std::filesystem::path(".") : folder);
+    WavFileWriter writer(temporary.path(), sampleRate, static_cast<std::uint32_t>(channels.size()),
+                         WavSampleFormat::pcm16);
+    std::vector<const float*> pointers;
+    for (const auto& channel : channels) {
+        pointers.push_back(channel.data());
     }
+    writer.write(pointers, channels.front().size());
+    writer.close();
+    // One replacing rename: the destination is never missing in between.
+    std::filesystem::rename(temporary.path(), destination);
+    temporary.release();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Places.h"
 #include "platform/SafeFileStem.h"
+#include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/Uuid.h"
 #include "storage/app/ApplicationFolders.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -75,16 +77,18 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
     using Failure = ProjectTransfer::Failure;
     const fs::path folder = options.destination ? *options.destination : userDownloadsFolder();
     const std::string stem = safeFileStem(manifest.project.name, "Project");
-    const fs::path partial = folder / ("." + stem + "-" + newUuidText() + ".zavproj-partial");
+    // The package is written under a locked partial name beside its place (removed however the export
+    // ends, and by the start-up sweep of Downloads when a kill cut it short), then named.
+    std::optional<LockedPartialFile> partial;
 
     if (!includeAudio) {
         fs::path package;
         try {
-            writeFileAtomically(partial, manifest.encoded());
-            package = ProjectTransfer::movePackageIntoPlace(stem, partial, folder);
+            fs::create_directories(folder);
+            partial.emplace(folder);
+            writeFileAtomically(partial->path(), manifest.encoded());
+            package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
         } catch (const std::exception& error) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
             throw Failure::writeFailed(error.what());
         }
         postExportLine(options, "PROJECT exported " + package.filename().string() + " — manifest only, " +
@@ -126,23 +130,22 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
         ProjectManifest staged = manifest;
         staged.includesAudio = true;
         writeFileAtomically(staging / ProjectTransfer::kManifestName, staged.encoded());
+        partial.emplace(folder);
         if (options.finish) {
             options.finish(staging);
         }
-        zipFolder(staging, partial);
+        zipFolder(staging, partial->path());
     } catch (const Failure&) {
         removeStaging();
         throw;
     } catch (const std::exception& error) {
         removeStaging();
-        std::error_code ignored;
-        fs::remove(partial, ignored);
         throw Failure::writeFailed(error.what());
     }
     removeStaging();
     fs::path package;
     try {
-        package = ProjectTransfer::movePackageIntoPlace(stem, partial, folder);
+        package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
     } catch (const std::exception& error) {
         throw Failure::writeFailed(error.what());
     }

@@ -1,5 +1,8 @@
 #include "SentAudioFixture.h"
 
+#include "KilledCopy.h"
+#include "platform/AtomicFile.h"
+
 #include "search/SearchText.h"
 
 #include <nlohmann/json.hpp>
@@ -268,6 +271,25 @@ TEST_F(Store, aNotedUseMovesTheLastUseAndAddsTheUseOnce) {
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(sent->records()[0].uses, (std::vector<std::string>{"CapCut", "Dragged"}));
     EXPECT_EQ(sent->records()[0].lastUsed, dateOf("2026-04-02T12:00:00Z"));
+}
+
+// Sent copies are written under locked partial names in "Sent Audio"; the store opens once a run and
+// removes the ones a killed run left, never a finished copy or one still being written.
+TEST_F(Store, openingTheStoreRemovesSentCopiesAKillCutShort) {
+    const std::filesystem::path folder = directory / "Sent Audio";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path killed = test::killedPartialCopy(folder, std::string(4096, 'x'));
+    ASSERT_FALSE(killed.empty());
+    test::ageLeftover(killed);
+    const LockedPartialFile writing(folder);
+    test::ageLeftover(writing.path());
+    writeFileAtomically(folder / "Door 3fa9c2.wav", "RIFF");
+    test::ageLeftover(folder / "Door 3fa9c2.wav");
+
+    auto sent = open();
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(writing.path()));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Door 3fa9c2.wav"));
 }
 
 } // namespace

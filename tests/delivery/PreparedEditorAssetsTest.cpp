@@ -7,6 +7,7 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/SafeFileStem.h"
 #include "platform/Sha256.h"
+#include "platform/StateFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,10 @@ std::string bytesOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Whether any ".preparing-" file is left anywhere under `folder`.
+// Whether any partial render is left anywhere under `folder`.
 bool hasPreparingFile(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".preparing-")) {
+        if (isPartialCopyName(entry.path().filename().string())) {
             return true;
         }
     }

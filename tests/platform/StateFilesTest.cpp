@@ -1,5 +1,6 @@
 #include "platform/StateFiles.h"
 
+#include "KilledCopy.h"
 #include "platform/AtomicFile.h"
 #include "platform/TestRun.h"
 
@@ -140,6 +141,45 @@ TEST(StateFiles, partialCopiesOfAKilledCopyGoAndOnesBeingWrittenStay) {
     EXPECT_TRUE(fs::exists(outside / ".zav-partial-outside1")) << "links are not followed";
     ::close(held);
     EXPECT_EQ(removeStalePartialCopies(library / "Imports", true), 1u) << "its writer is gone now";
+}
+
+// The partial name a writer reserves: owner-only, locked while held even when another handle of the
+// path writes it (a sound writer opening it afresh), gone when dropped, kept once renamed into place; a
+// kill lets the lock go and the sweep takes the leftover.
+TEST(StateFiles, aReservedPartialNameIsLockedWhileHeldAndSweptOnlyAfterItsWriterIsGone) {
+    const fs::path folder = freshFolder("reserved");
+    fs::path dropped;
+    {
+        const LockedPartialFile partial(folder);
+        dropped = partial.path();
+        EXPECT_EQ(dropped.parent_path(), folder);
+        EXPECT_TRUE(isPartialCopyName(dropped.filename().string())) << dropped;
+        EXPECT_EQ(fs::status(dropped).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        writeFileAtomically(folder / "unrelated", "x");
+        const int other = ::open(dropped.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::write(other, "data", 4), 4);
+        ::close(other);
+        makeOld(dropped);
+        EXPECT_EQ(removeStalePartialCopies(folder, false), 0u) << "its writer still holds it";
+        EXPECT_TRUE(fs::exists(dropped));
+    }
+    EXPECT_FALSE(fs::exists(dropped)) << "a writer that gave up leaves nothing";
+    {
+        LockedPartialFile partial(folder);
+        writeFileAtomically(partial.path(), "whole");
+        fs::rename(partial.path(), folder / "Door.wav");
+        partial.release();
+    }
+    EXPECT_EQ(readFile(folder / "Door.wav"), "whole");
+    EXPECT_THROW(LockedPartialFile(folder / "missing"), fs::filesystem_error);
+    const fs::path killed = test::killedPartialCopy(folder, "half a copy");
+    ASSERT_FALSE(killed.empty());
+    makeOld(killed);
+    EXPECT_EQ(removeStalePartialCopies(folder, false), 1u);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(folder / "Door.wav"));
 }
 
 TEST(StateFiles, anUnreadableFileIsSetAsideUnderANameNoOtherTakes) {

@@ -1,17 +1,20 @@
 // Project packages on disk: the export under a free name (manifest only or a zip archive), and reading
 // a package back, hostile archives included, without ever writing outside a private expansion folder.
+#include "projects/ProjectTransfer.h"
 #include "TemporaryFolder.h"
 #include "TestZip.h"
 #include "platform/AtomicFile.h"
-#include "projects/ProjectTransfer.h"
+#include "platform/StateFiles.h"
 #include "studio/engine/StudioRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +155,28 @@ TEST_F(ProjectTransferTest, exportsThatCannotCopyOrFinishLeaveNothingBehind) {
         }
         EXPECT_TRUE(namesIn(downloads.path()).empty()) << each.what;
     }
+}
+
+// The archive is written under a locked partial name beside its place until it is named, so that a kill
+// during an export leaves only what the start-up sweep of Downloads removes.
+TEST_F(ProjectTransferTest, anArchiveIsWrittenUnderALockedPartialNameUntilItIsNamed) {
+    ProjectTransfer::ExportOptions options = into();
+    std::vector<std::string> partials;
+    options.finish = [&](const fs::path&) {
+        for (const std::string& name : namesIn(downloads.path())) {
+            if (isPartialCopyName(name)) {
+                partials.push_back(name);
+                const int fd = ::open((downloads / name).c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "a package being written is locked";
+                ::close(fd);
+            }
+        }
+    };
+    const fs::path package =
+        ProjectTransfer::exportPackage(threeSoundManifest(), items, true, copier(), options);
+    EXPECT_EQ(partials.size(), 1u);
+    EXPECT_EQ(namesIn(downloads.path()), std::set<std::string>{"Harbour.zavproj"});
+    EXPECT_TRUE(ProjectTransfer::startsLikeZip(package));
 }
 
 TEST_F(ProjectTransferTest, theThousandthPackageOfOneNameIsRefusedAndItsPartialFileRemoved) {

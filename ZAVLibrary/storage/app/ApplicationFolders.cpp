@@ -135,6 +135,15 @@ bool prepareApplicationFolders() {
     for (const std::filesystem::path& folder : applicationPrivateFolders()) {
         allPrivate = preparePrivateFolder(folder) && allPrivate;
         removeStaleTemporaryFiles(folder, true);
+        // Sent copies, Studio exports and prepared renders are written under locked partial names.
+        removeStalePartialCopies(folder, true);
+    }
+    // Copies saved to Downloads are too; only its top level holds ours, and a missing folder is not made.
+    if (isTestRun()) {
+        removeStalePartialCopies(testRunFolder() / "Downloads", false);
+    } else {
+        removeStalePartialCopies(xdgDownloadFolder(), false);
+        removeStalePartialCopies(homeFolder() / "Downloads", false);
     }
     return allPrivate;
 }

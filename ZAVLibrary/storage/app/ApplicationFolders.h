@@ -49,8 +49,9 @@ std::vector<std::filesystem::path> applicationPrivateFolders();
 
 // Run once at start, before anything is written: creates each private folder with mode 0700 (an
 // existing one is tightened to 0700) and removes, throughout them, the temporary files of atomic writes
-// that a crash or kill left behind (older than a minute). False when a folder could not be made
-// private (logged); the others are prepared all the same.
+// and the unlocked partial copies that a crash or kill left behind (older than a minute), and the partial
+// copies left at the top of the user's Downloads folder. False when a folder
+// could not be made private (logged); the others are prepared all the same.
 bool prepareApplicationFolders();
 
 // The build shown in the About window: the comparison-build tag, else "CFBundleVersion" when it is

@@ -1,6 +1,8 @@
 #include "storage/library/LibraryScan.h"
 
 #include "platform/Sha256.h"
+#include "platform/StateFiles.h"
+#include "platform/SystemLog.h"
 #include "platform/ThreadPool.h"
 #include "storage/library/CanonicalText.h"
 #include "storage/library/WaveformPeaks.h"
@@ -204,7 +206,12 @@ private:
         while (const dirent* record = ::readdir(listing)) {
             const std::string_view name(record->d_name);
             if (name.empty() || name.front() == '.' || !isValidUTF8(name)) {
-                continue; // hidden, or a name no identity can be made of
+                // Hidden, or a name no identity can be made of. A copy into this folder that a kill cut
+                // short is hidden under a partial name; the walk reads every folder, so it removes them.
+                if (removeStalePartialCopyAt(folderFd, record->d_name)) {
+                    ++partialCopiesRemoved_;
+                }
+                continue;
             }
             names.push_back({std::string(name), record->d_type});
         }
@@ -256,9 +263,14 @@ private:
         return ::fstatat(parentFd, (name + "/Contents/Info.plist").c_str(), &info, 0) == 0;
     }
 
+public:
+    std::size_t partialCopiesRemoved() const { return partialCopiesRemoved_; }
+
+private:
     std::filesystem::path root_;
     std::string resolvedRoot_;
     const std::stop_token& stop_;
+    std::size_t partialCopiesRemoved_ = 0;
 };
 
 // ---- Phase 2: waveforms, computed ahead of the bookkeeping --------------------------------------------
@@ -418,6 +430,10 @@ ScanOutput performScan(const std::filesystem::path& folder, const LibraryIndex* 
 
     FolderWalk walk(folder, stop);
     std::optional<std::vector<Candidate>> found = walk.run();
+    if (walk.partialCopiesRemoved() > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(walk.partialCopiesRemoved()) + " unfinished copies in " + root);
+    }
     if (!found) {
         output.stats.elapsed = secondsBetween(start, Clock::now());
         return output;

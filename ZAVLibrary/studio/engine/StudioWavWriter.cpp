@@ -1,7 +1,7 @@
 // 48 kHz 24-bit stereo WAV: the header, the sample packing and the file export.
 #include "studio/engine/StudioRenderer.h"
 
-#include "platform/Uuid.h"
+#include "platform/StateFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,15 +104,6 @@ private:
     int fd_;
 };
 
-// Removes the temporary file however the export ends; an error of the removal is dropped.
-struct RemoveOnExit {
-    std::filesystem::path path;
-    ~RemoveOnExit() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
 } // namespace
 
 void packStereo24(std::uint8_t* out, std::size_t first, std::size_t end, std::span<const float> left,
@@ -174,8 +165,10 @@ double exportWav(const Output& output, const std::filesystem::path& destination)
         kept = 1;
     }
 
-    const std::filesystem::path temporary = destination.parent_path() / (".zav-wav-" + Uuid::random().text());
-    const RemoveOnExit cleanup{temporary};
+    // A locked partial name: one a kill cut short in the library is swept like any unfinished copy.
+    LockedPartialFile partial(destination.has_parent_path() ? destination.parent_path()
+                                                            : std::filesystem::path("."));
+    const std::filesystem::path& temporary = partial.path();
     {
         FileHandle headerFile(temporary, O_WRONLY | O_CREAT | O_TRUNC);
         const auto header = wavHeader(kept);
@@ -194,6 +187,7 @@ double exportWav(const Output& output, const std::filesystem::path& destination)
     }
     // A rename replaces an existing destination in one step and moves the file otherwise.
     std::filesystem::rename(temporary, destination);
+    partial.release();
     return static_cast<double>(kept) / kFrameRate;
 }
 

@@ -1,5 +1,7 @@
 #include "storage/app/ApplicationFolders.h"
 
+#include "KilledCopy.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
 #include "platform/TestRun.h"
@@ -212,6 +214,35 @@ TEST(ApplicationFolders, startUpMakesTheProgramsFoldersPrivateAndClearsWhatAKill
     EXPECT_FALSE(fs::exists(staleBelow));
     EXPECT_TRUE(fs::exists(fresh)) << "a minute old at least: another process may be writing it";
     EXPECT_TRUE(fs::exists(applicationFolder() / "library-index.json"));
+}
+
+// Sent copies, Studio exports and prepared renders are written under locked partial names inside these
+// folders, and copies saved to Downloads beside it: the start removes the ones a killed run left, and
+// nothing finished or still being written.
+TEST(ApplicationFolders, startUpRemovesCopiesAKilledRunCutShortInThePrivateFolders) {
+    const fs::path sent = applicationFolder() / "Sent Audio";
+    const fs::path renders = cachesFolder() / "com.zavlib.mac" / "prepared" / "Job";
+    fs::create_directories(sent);
+    fs::create_directories(renders);
+    const fs::path killedSend = test::killedPartialCopy(sent, std::string(4096, 'x'));
+    const fs::path killedRender = test::killedPartialCopy(renders, std::string(4096, 'x'));
+    const fs::path killedSave = test::killedPartialCopy(userDownloadsFolder(), std::string(4096, 'x'));
+    ASSERT_FALSE(killedSend.empty());
+    ASSERT_FALSE(killedRender.empty());
+    ASSERT_FALSE(killedSave.empty());
+    const LockedPartialFile writing(sent);
+    writeFileAtomically(sent / "Door 3fa9c2.wav", "RIFF");
+    for (const fs::path& file :
+         {killedSend, killedRender, killedSave, writing.path(), sent / "Door 3fa9c2.wav"}) {
+        test::ageLeftover(file);
+    }
+
+    EXPECT_TRUE(prepareApplicationFolders());
+    EXPECT_FALSE(fs::exists(killedSend));
+    EXPECT_FALSE(fs::exists(killedRender));
+    EXPECT_FALSE(fs::exists(killedSave));
+    EXPECT_TRUE(fs::exists(writing.path()));
+    EXPECT_TRUE(fs::exists(sent / "Door 3fa9c2.wav"));
 }
 
 } // namespace

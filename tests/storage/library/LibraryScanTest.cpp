@@ -1,5 +1,6 @@
 #include "storage/library/LibraryScan.h"
 
+#include "../../KilledCopy.h"
 #include "../../TestSounds.h"
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
@@ -611,6 +612,43 @@ TEST(LibraryScan, soundExtensionsAreRecognisedWhateverTheirCase) {
                                            {"a", false}}) {
         EXPECT_EQ(hasAudioFileExtension(c.name), c.sound) << c.name;
     }
+}
+
+// Copies into any folder of the library (a duplicate beside its sound, an import into a pack) are written
+// under locked partial names; the scan's walk, which lists every folder, removes those a kill left.
+TEST(LibraryScan, theWalkRemovesCopiesAKillCutShortAnywhereAndLeavesCopiesInProgressAndFinishedOnes) {
+    const auto root = libraryFolder("partial-copies");
+    addSound(root, "Packs/Rain/Heavy/Roof.wav");
+    addSound(root, "Packs/Rain/Heavy/Roof copy.wav"); // a finished duplicate
+    addSound(root, "Door.wav");
+    const std::string half(4096, 'x');
+    const fs::path deep = test::killedPartialCopy(root / "Packs" / "Rain" / "Heavy", half);
+    const fs::path top = test::killedPartialCopy(root, half);
+    ASSERT_FALSE(deep.empty());
+    ASSERT_FALSE(top.empty());
+    test::ageLeftover(deep);
+    test::ageLeftover(top);
+    // Cut short a moment ago: its copy may still be on its way (another process of ours), so it stays.
+    const fs::path recent = test::killedPartialCopy(root / "Packs" / "Rain", half);
+    // Still being written: locked, however old its last write.
+    const LockedPartialFile writing(root / "Packs");
+    test::ageLeftover(writing.path());
+    // A hidden file that only looks like one, and one inside a hidden folder, which the walk never lists.
+    addText(root, "Packs/.zav-partial-short", "mine");
+    test::ageLeftover(root / "Packs/.zav-partial-short");
+    fs::create_directories(root / ".cache");
+    const fs::path hidden = test::killedPartialCopy(root / ".cache", half);
+    test::ageLeftover(hidden);
+
+    const ScanOutput output = performScan(root, nullptr);
+    EXPECT_FALSE(fs::exists(deep));
+    EXPECT_FALSE(fs::exists(top));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(writing.path()));
+    EXPECT_TRUE(fs::exists(root / "Packs/.zav-partial-short"));
+    EXPECT_TRUE(fs::exists(hidden));
+    EXPECT_EQ(relsOf(output), (std::set<std::string>{"Packs/Rain/Heavy/Roof.wav",
+                                                     "Packs/Rain/Heavy/Roof copy.wav", "Door.wav"}));
 }
 
 } // namespace

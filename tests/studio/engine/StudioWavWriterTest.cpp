@@ -1,6 +1,7 @@
 #include "studio/engine/StudioRenderer.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/StateFiles.h"
 #include "platform/TestRun.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
 
     bool holdsTemporaryFiles() const {
         for (const auto& entry : fs::directory_iterator(folder_)) {
-            if (entry.path().filename().string().starts_with(".zav-wav-")) {
+            if (isPartialCopyName(entry.path().filename().string())) {
                 return true;
             }
         }
