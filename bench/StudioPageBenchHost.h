@@ -62,23 +62,6 @@ struct ShownStudioPage : StudioPageBenchHost {
         window.reset();
         settle();
     }
-    void settle() {
-        while (background.runPending() + utility.runPending() + queue.runPending() > 0) {
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-};
-
-// The editor page in a shown window of 1440 × 900 with `mix` open and every render done.
-struct StudioEditorBenchWindow : ShownStudioPage {
-    StudioEditorBenchWindow(const std::string& folder, StudioMix mix)
-        : ShownStudioPage(folder, 1440, 900) {
-        page->session().openMix(std::move(mix), false);
-        page->showEditorPage(nullptr);
-        settle();
-        finishAppearances();
-    }
     // The views' entrance animations run on Qt's animation clock, which no benchmark loop turns: they
     // end here as they would a quarter second later on screen.
     void finishAppearances() {
@@ -91,6 +74,23 @@ struct StudioEditorBenchWindow : ShownStudioPage {
             }
         }
         settle();
+    }
+    void settle() {
+        while (background.runPending() + utility.runPending() + queue.runPending() > 0) {
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+};
+
+// The editor page in a shown window (1440 × 900 unless told) with `mix` open and every render done.
+struct StudioEditorBenchWindow : ShownStudioPage {
+    StudioEditorBenchWindow(const std::string& folder, StudioMix mix, int width = 1440, int height = 900)
+        : ShownStudioPage(folder, width, height) {
+        page->session().openMix(std::move(mix), false);
+        page->showEditorPage(nullptr);
+        settle();
+        finishAppearances();
     }
 };
 

@@ -305,8 +305,10 @@ QImage symbolImage(const QString& symbolName, const std::optional<QString>& desc
         icon.images.push_back(render(icon, symbolName, QSizeF(iconSize, iconSize), devicePixelRatio));
         found = std::prev(icon.images.end());
     }
-    QImage image = *found; // a shallow copy; setting text detaches it
-    image.setText(descriptionKey, description.value_or(QString()));
+    QImage image = *found; // a shallow copy; setting text detaches it, so only a new text is set
+    if (const QString text = description.value_or(QString()); image.text(descriptionKey) != text) {
+        image.setText(descriptionKey, text);
+    }
     return image;
 }
 

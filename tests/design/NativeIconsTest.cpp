@@ -94,6 +94,12 @@ TEST(NativeIcons, descriptionsBelongToEachCopy) {
     EXPECT_EQ(second.text("Description"), "Move to Trash");
     EXPECT_TRUE(none.text("Description").isEmpty());
     EXPECT_EQ(iconCacheSize(), 1u);
+    // Undescribed copies share the cached pixels (no image copied per call, as drawing a glyph asks);
+    // a described one has its own and leaves the cache undescribed.
+    const QImage again = symbolImage("trash");
+    EXPECT_EQ(again.constBits(), none.constBits());
+    EXPECT_NE(first.constBits(), none.constBits());
+    EXPECT_TRUE(symbolImage("trash").text("Description").isEmpty());
 }
 
 TEST(NativeIcons, cacheIsBoundedAndDropsTheLeastRecentlyUsed) {

@@ -493,6 +493,8 @@ private:
     // The detail rows under an open lane and their values; the layer values' own build fills them.
     std::vector<QWidget*> makeDetailRows(const StudioLayer& layer);
     void refreshDetailRows();
+    // Who draws the lanes' edge fade: the lanes themselves, or the scroll view while detail rows show.
+    void applyLanesFade();
     // The timeline area's preferred height.
     int timelineAreaHeight() const;
     // What the canvas shows of the session's changes: the clip and cuts, the other waves, the fade.

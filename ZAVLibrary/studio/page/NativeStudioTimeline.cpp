@@ -24,6 +24,7 @@
 #include "studio/views/NativeStudioGroupIcon.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
+#include "studio/views/StudioScrollFade.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 #include "studio/views/timeline/NativeStudioLane.h"
@@ -280,6 +281,8 @@ QWidget* NativeStudioController::makeTimeline() {
     scroll->setObjectName(QStringLiteral("studioLanesScroll"));
     new StudioLanesFloor(*scroll->viewport(), *background);
     t.lanesScroll = scroll.get();
+    t.lanesFade = new StudioScrollFade(*scroll); // owned by the scroll view
+    background->setScrollFade(t.lanesFade);
 
     auto* pinned = new QWidget;
     pinned->setObjectName(QStringLiteral("studioPinnedVideo"));

@@ -19,6 +19,7 @@
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/StudioColourSwatch.h"
 #include "studio/views/StudioColours.h"
+#include "studio/views/StudioScrollFade.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/views/timeline/NativeStudioTimelineOverlay.h"
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
@@ -139,6 +140,7 @@ void NativeStudioController::refreshLanes() {
             }
         } else {
             lane = new NativeStudioLane(model.item);
+            lane->setScrollFade(t.lanesFade);
         }
         lane->setTotal(model.total);
         lane->setDuration(model.duration);
@@ -290,6 +292,8 @@ void NativeStudioController::refreshLanes() {
             mute = makeLanePill(model.mute, &StudioSession::toggleMute, muteName);
             solo->setParent(lane);
             mute->setParent(lane);
+            solo->setScrollFade(t.lanesFade);
+            mute->setScrollFade(t.lanesFade);
         }
         // Laid out by hand rather than in a stack of their own: 256 lanes make 256 fewer layouts.
         if (placePills) {
@@ -343,9 +347,25 @@ void NativeStudioController::refreshLanes() {
         }
     }
     refreshDetailRows();
+    applyLanesFade();
     session_->syncPlayheadDisplay();
     refreshVideoLane();
     fitTimelineHeight();
+}
+
+void NativeStudioController::applyLanesFade() {
+    StudioTimelineWidgets& t = *timeline_;
+    if (!t.lanesFade || !t.lanesScroll) {
+        return;
+    }
+    // Lanes and their pills draw the fade themselves; detail rows are built of other controls, so while
+    // any show, the scroll view's own fade covers everything.
+    const bool lanesDraw = t.detailRows.empty();
+    t.lanesFade->setActive(lanesDraw);
+    const double viewFade = lanesDraw ? 0 : 32;
+    if (t.lanesScroll->edgeFade() != viewFade) {
+        t.lanesScroll->setEdgeFade(viewFade);
+    }
 }
 
 void NativeStudioController::setTimelineSpan(double start, double end) {

@@ -25,6 +25,7 @@ class NativeStudioSplitView;
 class NativeStudioTimelineOverlay;
 class NativeStudioTimelineRuler;
 class NativeStudioVideoLane;
+class StudioScrollFade;
 
 // The timeline of the Studio editor page, kept by the page for its refreshes and handlers: the header with
 // the layer count and Add Layer, the ruler, the pinned video strip, the lanes in their background and the
@@ -51,6 +52,7 @@ struct StudioTimelineWidgets {
     QPointer<NativeStackView> lanes;
     QPointer<NativeStudioLanesBackground> background;
     QPointer<NativeContentScrollView> lanesScroll;
+    QPointer<StudioScrollFade> lanesFade; // the lanes' edge fade, drawn by the lanes while no detail rows show
     std::vector<QPointer<NativeStudioLane>> laneViews;
     std::map<std::string, std::vector<QPointer<QWidget>>> detailRows; // by layer id
     std::vector<std::unique_ptr<NativeQuietTip>> quietTips;

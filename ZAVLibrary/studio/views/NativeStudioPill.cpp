@@ -7,6 +7,7 @@
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
+#include "studio/views/StudioScrollFade.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -180,6 +181,14 @@ void NativeStudioPill::mouseReleaseEvent(QMouseEvent* event) {
 
 void NativeStudioPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (scrollFade_) {
+        scrollFade_->paint(*this, painter, [this](QPainter& layer) { paintPill(layer); });
+    } else {
+        paintPill(painter);
+    }
+}
+
+void NativeStudioPill::paintPill(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = NativePalette::currentAppearance();
     const bool enabled = isEnabled();
@@ -262,6 +271,10 @@ void NativeStudioPill::paintEvent(QPaintEvent*) {
         drawTintedSymbol(painter, "chevron.down", ink, QRectF(width() - side - 10, halfPoint(middleY - 5), 10, 10));
     }
     drawFocusRing(painter);
+}
+
+void NativeStudioPill::setScrollFade(StudioScrollFade* fade) {
+    scrollFade_ = fade;
 }
 
 } // namespace zav

@@ -4,6 +4,7 @@
 #include "design/DynamicColour.h"
 #include "studio/views/NativeStudioKeyControl.h"
 
+#include <QPointer>
 #include <QSize>
 
 #include <optional>
@@ -13,6 +14,8 @@
 // chevron, and ink alignment for plain pills beside labels. A click (press and release inside) runs the
 // handler; a disabled pill ignores the mouse. Main thread only.
 namespace zav {
+
+class StudioScrollFade;
 
 class NativeStudioPill final : public NativeStudioKeyControl, public NativeAlignmentInsets {
     Q_OBJECT
@@ -54,6 +57,8 @@ public:
     bool alignsTrailingInk() const { return alignsTrailingInk_; }
     void setAlignsInk(bool leading, bool trailing);
     void setHandler(Callback handler);
+    // Inside a scroll view whose fade its views draw: the pill masks its own drawing with it.
+    void setScrollFade(StudioScrollFade* fade);
     bool pressed() const { return clickPressed(); }
 
     // Empty for an icon-only pill with a symbol; the short title when asked for and given; else the title.
@@ -73,10 +78,12 @@ protected:
 
 private:
     void changed();
+    void paintPill(QPainter& painter);
 
     QString title_;
     std::optional<QString> symbol_;
     bool isOn_ = false;
+    QPointer<StudioScrollFade> scrollFade_;
     DynamicColour tint_;
     Style style_;
     bool small_ = false;

@@ -12,12 +12,15 @@
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
+#include "studio/views/StudioScrollFade.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/views/timeline/NativeStudioLanesBackground.h"
 #include "studio/views/timeline/NativeStudioTimelineOverlay.h"
 #include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
+#include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QMenu>
 #include <QTest>
@@ -281,6 +284,42 @@ TEST_F(StudioTimelinePage, lanesAreKeptAndStackedInTheSoundsOrderWhateverChanges
     drain();
     test::runPostedEvents();
     expectStackedInOrder("reversed");
+}
+
+// The lanes and their pills draw the edge fade of the lanes' scroll view themselves; while detail rows
+// (other controls) show, the scroll view's own fade covers everything; the fade is always one of the two.
+TEST_F(StudioTimelinePage, theLanesDrawTheirEdgeFadeUnlessDetailRowsShow) {
+    const StudioMix mix = timelineMix(40);
+    openOnTimeline(mix);
+    ASSERT_GT(t().lanesScroll->verticalScrollBar()->maximum(), 0) << "the lanes overflow";
+    t().lanesScroll->verticalScrollBar()->setValue(100);
+    test::runPostedEvents();
+    ASSERT_NE(t().lanesFade, nullptr);
+    const auto lanesDraw = [&] {
+        EXPECT_TRUE(t().lanesFade->active());
+        EXPECT_TRUE(t().lanesFade->mask().has_value());
+        EXPECT_FALSE(t().lanesScroll->edgeFadeMask().has_value());
+        EXPECT_FALSE(t().lanesScroll->viewport()->graphicsEffect() != nullptr &&
+                     t().lanesScroll->viewport()->graphicsEffect()->isEnabled())
+            << "no off-screen pass of the whole viewport";
+    };
+    lanesDraw();
+    const std::optional<EdgeFadeMask> drawnByLanes = t().lanesFade->mask();
+
+    StudioPageSession& session = page->session();
+    session.toggleLayerDetails(mix.layers[2].id);
+    test::runPostedEvents();
+    ASSERT_FALSE(t().detailRows.empty());
+    EXPECT_FALSE(t().lanesFade->active());
+    EXPECT_FALSE(t().lanesFade->mask().has_value());
+    ASSERT_TRUE(t().lanesScroll->edgeFadeMask().has_value());
+    EXPECT_EQ(t().lanesScroll->edgeFade(), 32);
+
+    session.toggleLayerDetails(mix.layers[2].id);
+    test::runPostedEvents();
+    ASSERT_TRUE(t().detailRows.empty());
+    lanesDraw();
+    EXPECT_EQ(t().lanesFade->mask(), drawnByLanes);
 }
 
 TEST_F(StudioTimelinePage, aClickBelowTheLanesShowsTheWholeSoundOnceAndTheMenuOffersTheTimelinesItems) {

@@ -7,6 +7,7 @@
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
 #include "studio/views/StudioHaptics.h"
+#include "studio/views/StudioScrollFade.h"
 #include "studio/views/StudioTileDrawing.h"
 #include "studio/views/timeline/StudioTimelineDrawing.h"
 
@@ -33,62 +34,100 @@ NativeStudioLane::NativeStudioLane(StudioLayer layer, QWidget* parent)
 
 NativeStudioLane::~NativeStudioLane() = default;
 
+// Every setter leaves an unchanged lane alone: a refresh of hundreds of lanes repaints only what changed.
+
 void NativeStudioLane::setItem(StudioLayer item) {
+    if (item_ == item) {
+        return;
+    }
     item_ = std::move(item);
     update();
 }
 
 void NativeStudioLane::setTotal(double seconds) {
+    if (total_ == seconds) {
+        return;
+    }
     total_ = seconds;
     update();
 }
 
 void NativeStudioLane::setDuration(double seconds) {
+    if (duration_ == seconds) {
+        return;
+    }
     duration_ = seconds;
     update();
 }
 
 void NativeStudioLane::setSelected(bool selected) {
+    if (selected_ == selected) {
+        return;
+    }
     selected_ = selected;
     update();
 }
 
 void NativeStudioLane::setAlsoSelected(bool alsoSelected) {
+    if (alsoSelected_ == alsoSelected) {
+        return;
+    }
     alsoSelected_ = alsoSelected;
     update();
 }
 
 void NativeStudioLane::setDimmed(bool dimmed) {
+    if (dimmed_ == dimmed) {
+        return;
+    }
     dimmed_ = dimmed;
     update();
 }
 
 void NativeStudioLane::setPeaks(std::vector<float> peaks) {
+    if (peaks_ == peaks) {
+        return;
+    }
     peaks_ = std::move(peaks);
     update();
 }
 
 void NativeStudioLane::setDetailsOpen(bool open) {
+    if (detailsOpen_ == open) {
+        return;
+    }
     detailsOpen_ = open;
     update();
 }
 
 void NativeStudioLane::setMarkers(std::vector<double> seconds) {
+    if (markers_ == seconds) {
+        return;
+    }
     markers_ = std::move(seconds);
     update();
 }
 
 void NativeStudioLane::setAccessoryWidth(double width) {
+    if (accessoryWidth_ == width) {
+        return;
+    }
     accessoryWidth_ = width;
     update();
 }
 
 void NativeStudioLane::setSpan(StudioTimelineSpan span) {
+    if (span_ == span) {
+        return;
+    }
     span_ = span;
     update();
 }
 
 void NativeStudioLane::setSteps(int steps) {
+    if (steps_ == std::max(steps, 0)) {
+        return;
+    }
     steps_ = std::max(steps, 0);
     update();
 }
@@ -328,7 +367,11 @@ void NativeStudioLane::dropEvent(QDropEvent* event) {
 
 void NativeStudioLane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintLane(painter);
+    if (scrollFade_) {
+        scrollFade_->paint(*this, painter, [this](QPainter& layer) { paintLane(layer); });
+    } else {
+        paintLane(painter);
+    }
 }
 
 void NativeStudioLane::paintLane(QPainter& painter) {
@@ -366,7 +409,7 @@ void NativeStudioLane::paintLane(QPainter& painter) {
 
     const StudioTimelineMapping map = mapping();
     painter.save();
-    painter.setClipRect(QRectF(216, 0, map.trackWidth() + 8, h));
+    painter.setClipRect(QRectF(216, 0, map.trackWidth() + 8, h), Qt::IntersectClip);
     paintItem(painter, itemRect(), alpha);
     paintMarkers(painter);
     painter.restore();
@@ -450,6 +493,10 @@ void NativeStudioLane::paintMarkers(QPainter& painter) {
     if (dropTime_) {
         drawTimelineDropLine(painter, map.xForTime(*dropTime_), height());
     }
+}
+
+void NativeStudioLane::setScrollFade(StudioScrollFade* fade) {
+    scrollFade_ = fade;
 }
 
 } // namespace zav

@@ -5,6 +5,7 @@
 #include "studio/views/NativeStudioKeyControl.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -23,6 +24,8 @@ class QMenu;
 // the layer (`item`) and reports every change through its callbacks; callbacks may rebuild the timeline
 // (and delete the lane). Main thread only.
 namespace zav {
+
+class StudioScrollFade;
 
 class NativeStudioLane final : public NativeStudioKeyControl {
     Q_OBJECT
@@ -63,6 +66,8 @@ public:
     void setAccessoryWidth(double width);
     const StudioTimelineSpan& span() const { return span_; }
     void setSpan(StudioTimelineSpan span);
+    // The fade of the scroll view the lane scrolls in, which the lane draws itself (none: no fade).
+    void setScrollFade(StudioScrollFade* fade);
     int steps() const { return steps_; }
     // Never below 0.
     void setSteps(int steps);
@@ -155,6 +160,7 @@ private:
     std::function<bool(QWheelEvent&, double)> onScroll_;
     std::function<void(std::optional<double>)> onHover_;
     int steps_ = 32;
+    QPointer<StudioScrollFade> scrollFade_;
 
     // The gesture in progress and the layer as it was at its press.
     Gesture gesture_ = Gesture::none;

@@ -2,6 +2,7 @@
 
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
+#include "studio/views/StudioScrollFade.h"
 #include "studio/views/timeline/StudioTimelineDrawing.h"
 
 #include <QContextMenuEvent>
@@ -35,7 +36,12 @@ void NativeStudioLanesBackground::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    drawTimelineDropLine(painter, *dropX_, height());
+    const auto draw = [this](QPainter& layer) { drawTimelineDropLine(layer, *dropX_, height()); };
+    if (scrollFade_) {
+        scrollFade_->paint(*this, painter, draw);
+    } else {
+        draw(painter);
+    }
 }
 
 void NativeStudioLanesBackground::mousePressEvent(QMouseEvent* event) {
@@ -70,6 +76,10 @@ void NativeStudioLanesBackground::dropEvent(QDropEvent* event) {
     setDropX(std::nullopt);
     const double time = std::max(studioDropTime(timeOf(event->position())), 0.0);
     deliverTimelineDrop(this, *event, time, onDropBlock_, onDropFiles_);
+}
+
+void NativeStudioLanesBackground::setScrollFade(StudioScrollFade* fade) {
+    scrollFade_ = fade;
 }
 
 } // namespace zav

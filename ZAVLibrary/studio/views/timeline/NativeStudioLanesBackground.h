@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -16,6 +17,8 @@ class QMenu;
 // with a drop line that never stands left of the track. The owner supplies the time of a point. Main
 // thread only.
 namespace zav {
+
+class StudioScrollFade;
 
 class NativeStudioLanesBackground final : public QWidget {
     Q_OBJECT
@@ -33,6 +36,8 @@ public:
     void setOnDropFiles(std::function<void(const QList<QUrl>&, double)> onDrop) { onDropFiles_ = std::move(onDrop); }
     void setOnDropBlock(std::function<void(const QString&, double)> onDrop) { onDropBlock_ = std::move(onDrop); }
     void setOnMenu(MenuSupplier onMenu) { onMenu_ = std::move(onMenu); }
+    // The fade of the scroll view the background scrolls in, which it draws itself (none: no fade).
+    void setScrollFade(StudioScrollFade* fade);
 
     // The drop line's x while a drag hovers.
     std::optional<double> dropX() const { return dropX_; }
@@ -59,6 +64,7 @@ private:
     std::optional<double> dropX_;
     MenuSupplier onMenu_;
     std::unique_ptr<QMenu> menu_;
+    QPointer<StudioScrollFade> scrollFade_;
 };
 
 } // namespace zav

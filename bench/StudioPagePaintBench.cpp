@@ -1,0 +1,118 @@
+// Whole paints of the real Studio page, shown in a window of 1600 × 1000 and of 2560 × 1440 and drawn
+// into an image as the window's backing store would draw it (goal: each under 16 ms):
+// - the start page over 120 stored sounds: Home, Templates (every catalogue tile) and Your sounds (a tile
+//   a sound), every tile's waveform rendered;
+// - the editor over a sound of 32 layers: canvas, timeline, inspector and the sources column.
+// Each figure is a repaint of an unchanged page; the first paint after a change is the timeline's and the
+// canvas's own benchmarks.
+
+#include "QtBenchMain.h"
+#include "StudioPageBenchHost.h"
+#include "studio/model/StudioKind.h"
+#include "studio/page/StudioTimelineFixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zav;
+
+constexpr std::array<std::array<int, 2>, 2> kSizes{{{1600, 1000}, {2560, 1440}}};
+
+StudioMix storedSound(int index) {
+    StudioMix mix;
+    mix.name = "Sound " + std::to_string(index);
+    const auto& kinds = StudioKind::catalogue();
+    for (int i = 0; i < 12; ++i) {
+        StudioLayer layer;
+        layer.sound = kinds[static_cast<std::size_t>(index * 12 + i) % kinds.size()].makeSound(1, 7 + i);
+        layer.offset = 0.25 * i;
+        mix.layers.push_back(std::move(layer));
+    }
+    return mix;
+}
+
+// The page's whole window drawn into `image`, background included.
+void paintWindow(QWidget& window, QImage& image) {
+    QPainter painter(&image);
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+}
+
+std::string sizeLabel(const benchmark::State& state) {
+    return std::to_string(state.range(0)) + " x " + std::to_string(state.range(1));
+}
+
+struct StartPageRig : ShownStudioPage {
+    StartPageRig(int width, int height, StudioChoices::StartSection section)
+        : ShownStudioPage("studio-start-paint", width, height) {
+        std::vector<StudioMix> mixes;
+        for (int i = 0; i < 120; ++i) {
+            mixes.push_back(storedSound(i));
+        }
+        page->session().writeDrafts(mixes);
+        page->session().refreshHome();
+        page->showStartSection(section);
+        settle();
+        // The loading placeholder fades out over 0.15 s of the page's clock: gone, as on screen.
+        queue.advance(1);
+        settle();
+        finishAppearances();
+    }
+};
+
+void startPagePaint(benchmark::State& state, StudioChoices::StartSection section) {
+    StartPageRig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), section);
+    QImage image(rig.window->size(), QImage::Format_ARGB32_Premultiplied);
+    paintWindow(*rig.window, image);
+    for (auto _ : state) {
+        paintWindow(*rig.window, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(sizeLabel(state) + ", goal under 16 ms");
+}
+
+void BM_StudioStartHomePaint(benchmark::State& state) {
+    startPagePaint(state, StudioChoices::StartSection::home);
+}
+void BM_StudioStartTemplatesPaint(benchmark::State& state) {
+    startPagePaint(state, StudioChoices::StartSection::templates);
+}
+void BM_StudioStartSoundsPaint(benchmark::State& state) {
+    startPagePaint(state, StudioChoices::StartSection::sounds);
+}
+
+void BM_StudioEditorPaint32Layers(benchmark::State& state) {
+    StudioEditorBenchWindow rig("studio-editor-paint", testing::timelineMix(32), static_cast<int>(state.range(0)),
+                                static_cast<int>(state.range(1)));
+    rig.queue.advance(1);
+    rig.settle();
+    rig.finishAppearances();
+    QImage image(rig.window->size(), QImage::Format_ARGB32_Premultiplied);
+    paintWindow(*rig.window, image);
+    for (auto _ : state) {
+        paintWindow(*rig.window, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(sizeLabel(state) + ", goal under 16 ms");
+}
+
+void sizes(benchmark::internal::Benchmark* bench) {
+    for (const auto& [width, height] : kSizes) {
+        bench->Args({width, height});
+    }
+    bench->Unit(benchmark::kMillisecond)->Iterations(40);
+}
+
+BENCHMARK(BM_StudioStartHomePaint)->Apply(sizes);
+BENCHMARK(BM_StudioStartTemplatesPaint)->Apply(sizes);
+BENCHMARK(BM_StudioStartSoundsPaint)->Apply(sizes);
+BENCHMARK(BM_StudioEditorPaint32Layers)->Apply(sizes);
+
+} // namespace
