@@ -160,7 +160,7 @@ TEST_F(Explorer, aSecondRefreshWithNothingNewDoesNothingAndPeaksReloadOnlyTheRow
     page->refresh();
     EXPECT_EQ(page->tableReloads(), reloads);
     EXPECT_EQ(page->visibleReloads(), visible + 1);
-    const int row = page->positionsByID().at(items[0].id);
+    const int row = page->displayed().rowOf(items[0].id).value();
     auto* length = dynamic_cast<NativeExplorerLabelCell*>(page->cellAt(row, kDurationColumn));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->text(), "2.50 s");
@@ -199,7 +199,7 @@ TEST_F(Explorer, thePagesOwnListIsSortedByTheClickedColumnWithTiesById) {
 
     page->headerClicked(kDurationColumn); // the same column again: descending, ties still by id
     EXPECT_EQ(displayedIDs(), (std::vector<std::string>{low, high, items[2].id, items[3].id}));
-    EXPECT_EQ(page->positionsByID().at(items[3].id), 3);
+    EXPECT_EQ(page->displayed().rowOf(items[3].id).value(), 3);
 
     page->headerClicked(kWaveColumn); // not sortable: nothing changes
     EXPECT_EQ(*page->columnSort(), (ExplorerColumnSort{"duration", false}));
@@ -250,8 +250,8 @@ TEST_F(Explorer, searchRowsGetTheirGroupRowsAndHeaders) {
     EXPECT_EQ(page->displayed()[6].id, kExplorerNamedID);
     EXPECT_EQ(page->resultRowCount(), 10);
     // Positions are rebuilt from the rows shown.
-    EXPECT_EQ(page->positionsByID().at(items[3].id), 4);
-    EXPECT_EQ(page->positionsByID().at(kExplorerNamedID), 6);
+    EXPECT_EQ(page->displayed().rowOf(items[3].id).value(), 4);
+    EXPECT_EQ(page->displayed().rowOf(kExplorerNamedID).value(), 6);
     // Group rows span the table, cannot be selected and show their header.
     EXPECT_EQ(page->table()->columnSpan(3, 0), 11);
     EXPECT_FALSE(page->tableModel()->flags(page->tableModel()->index(3, 1)) & Qt::ItemIsSelectable);
@@ -370,7 +370,7 @@ TEST_F(Explorer, rowButtonsActOnTheirSound) {
     const auto items = setLibrary({"Pack/a.wav", "Pack/b.wav"});
     model->setStateValue("native:default-editor", "final-cut");
     show();
-    const int row = page->positionsByID().at(items[1].id);
+    const int row = page->displayed().rowOf(items[1].id).value();
 
     auto* actions = dynamic_cast<NativeExplorerActionCell*>(page->cellAt(row, kActionsColumn));
     ASSERT_NE(actions, nullptr);
@@ -475,8 +475,8 @@ TEST_F(Explorer, cellsShowTheirSound) {
     model->setPeaks(peaks);
     show(2200, 600);
     page->refresh();
-    const int studio = page->positionsByID().at(items[0].id);
-    const int door = page->positionsByID().at(items[1].id);
+    const int studio = page->displayed().rowOf(items[0].id).value();
+    const int door = page->displayed().rowOf(items[1].id).value();
 
     auto* studioName = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(studio, kNameColumn));
     auto* doorName = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(door, kNameColumn));
@@ -517,8 +517,8 @@ TEST_F(Explorer, downloadRecordsGiveLicencesAndArriveOnlyForThePageThatAsked) {
     ASSERT_EQ(page->downloadListings(), 1);
     ASSERT_TRUE(queue.runUntil([&] { return !page->downloadRecords().empty(); }, MainQueue::Seconds(20)));
     EXPECT_TRUE(page->downloadRecords().contains("Downloads/Rain.wav"));
-    const int downloaded = page->positionsByID().at(items[0].id);
-    const int other = page->positionsByID().at(items[1].id);
+    const int downloaded = page->displayed().rowOf(items[0].id).value();
+    const int other = page->displayed().rowOf(items[1].id).value();
     auto* licence = dynamic_cast<NativeExplorerLabelCell*>(page->cellAt(downloaded, kLicenseColumn));
     ASSERT_NE(licence, nullptr);
     EXPECT_EQ(licence->text(), "unrecorded");
