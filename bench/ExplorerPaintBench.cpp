@@ -48,3 +48,4 @@ BENCHMARK(BM_PaintExplorerPage)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+

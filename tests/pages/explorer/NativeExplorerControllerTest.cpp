@@ -19,8 +19,12 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace zav::testing {
 namespace {
@@ -317,6 +321,94 @@ TEST_F(Explorer, whileASearchRunsStaleRowsStayAndDeletedSoundsGo) {
     EXPECT_TRUE(page->displayed().empty());
     EXPECT_FALSE(page->emptyView()->isHidden());
     EXPECT_EQ(page->emptyView()->titleLabel().text(), "Nothing is named or sounds like \u201Cchime 00\u201D");
+}
+
+TEST_F(Explorer, theSelectionAndTheScrollPositionStayWhileRowsComeGoAndMove) {
+    const auto items = numberedLibrary(400);
+    model->setStateValue("zavlib:clickplay", "off");
+    model->setQuery("chime");
+    show();
+    const std::vector<LibrarySnapshot::Item> shown(items.begin(), items.begin() + 300);
+    publish(searchRows(shown, 100, 100));
+    page->refresh();
+
+    // Scrolled past the first group row; two sounds there selected by a click and Shift-Down.
+    QScrollBar& scroll = *page->table()->verticalScrollBar();
+    scroll.setValue(120 * page->table()->rowHeight(0));
+    test::runPostedEvents();
+    const int offset = scroll.value();
+    ASSERT_GT(offset, 0);
+    const int clicked = page->table()->rowAt(page->table()->viewport()->height() / 2);
+    test::clickAt(*page->table()->viewport(),
+                  page->table()->visualRect(page->tableModel()->index(clicked, kSizeColumn)).center());
+    test::pressKey(*page->table(), Qt::Key_Down, Qt::ShiftModifier);
+    const std::vector<std::string> selected = {page->displayed()[static_cast<std::size_t>(clicked)].id,
+                                               page->displayed()[static_cast<std::size_t>(clicked) + 1].id};
+    ASSERT_EQ(model->selectedOrder(), selected);
+
+    const auto without = [](std::vector<LibrarySnapshot::Item> list, const std::set<std::string>& ids) {
+        std::erase_if(list, [&](const LibrarySnapshot::Item& item) { return ids.contains(item.id); });
+        return list;
+    };
+    std::vector<LibrarySnapshot::Item> reversed = shown;
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<LibrarySnapshot::Item> added(items.begin() + 300, items.end());
+    added.insert(added.end(), shown.begin(), shown.end());
+    const std::vector<LibrarySnapshot::Item> fewer = without(
+        std::vector<LibrarySnapshot::Item>(shown.begin() + 50, shown.end()), {selected[1]});
+    struct Case {
+        const char* what;
+        std::vector<LibrarySnapshot::Item> rows; // empty: a search runs and nothing is published yet
+        std::vector<LibrarySnapshot::Item> library;
+    };
+    const std::vector<Case> cases = {
+        {"the rows reordered", reversed, items},
+        {"rows added above", added, items},
+        {"rows and a selected sound gone", fewer, items},
+        {"the same rows again", fewer, items},
+        {"kept while a search runs, sounds deleted", {}, without(items, {fewer[0].id, fewer[3].id})},
+    };
+    int query = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.library.size() != model->items().size()) {
+            setItems(c.library);
+        }
+        if (c.rows.empty()) {
+            publish(std::nullopt, true);
+        } else {
+            publish(searchRows(c.rows, 100, 100));
+        }
+        model->setQuery("chime " + std::to_string(++query));
+        page->refresh();
+        test::runPostedEvents();
+
+        // The model's selection stands; the table selects exactly the rows now showing it.
+        EXPECT_EQ(model->selectedOrder(), selected);
+        std::vector<int> expectedRows;
+        const std::vector<std::string> ids = displayedIDs();
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            if (ids[row] == selected[0] || ids[row] == selected[1]) {
+                expectedRows.push_back(static_cast<int>(row));
+            }
+        }
+        ASSERT_FALSE(expectedRows.empty());
+        std::vector<int> tableRows;
+        for (const QModelIndex& index : page->table()->selectionModel()->selectedRows()) {
+            tableRows.push_back(index.row());
+        }
+        std::sort(tableRows.begin(), tableRows.end());
+        EXPECT_EQ(tableRows, expectedRows);
+
+        // The list stays where it was scrolled, its cells showing the rows now at that place.
+        EXPECT_EQ(scroll.value(), offset);
+        const int top = page->table()->rowAt(page->table()->viewport()->height() / 2);
+        ASSERT_TRUE(page->isSoundRow(top));
+        auto* name = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(top, kNameColumn));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->title().text().toStdString(),
+                  model->displayName(page->displayed()[static_cast<std::size_t>(top)]));
+    }
 }
 
 TEST_F(Explorer, theModelsOwnSearchFillsTheTableFrom256Sounds) {
