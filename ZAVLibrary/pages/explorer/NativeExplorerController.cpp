@@ -92,6 +92,14 @@ private:
     std::function<void()> resized_;
 };
 
+// The cells are widgets placed over the rows and the row painter draws the rows, so the table paints
+// nothing per cell (its default item look has nothing to show here and costs a style pass per cell).
+class ExplorerCellDelegate final : public NativeRowDelegate {
+public:
+    using NativeRowDelegate::NativeRowDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
 } // namespace
 
 // ---- Table model ------------------------------------------------------------------------------------
@@ -259,7 +267,7 @@ void NativeExplorerController::buildInterface() {
     table_->verticalHeader()->setDefaultSectionSize(38);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setItemDelegate(new NativeRowDelegate(table_));
+    table_->setItemDelegate(new ExplorerCellDelegate(table_));
     // Like every list of the kit, the table scrolls without visible scroll bars that would take room.
     table_->setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical));
     table_->setHorizontalScrollBar(new NativeHiddenScroller(Qt::Horizontal));
