@@ -3,11 +3,12 @@
 // - a full refresh whose rows changed, with both group rows (the table reloads);
 // - a refresh whose signature changed but whose rows did not (the rows are compared, nothing reloads);
 // - a refresh while a search runs and nothing is published yet (the shown rows are kept, each as the
-//   library has it now);
+//   library has it now), at once after new rows and after a pause;
 // - resizing the page, which lays out the columns again and must never reload the table.
 
 #include "ExplorerBenchPage.h"
 #include "QtBenchMain.h"
+#include "platform/ThreadPool.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -61,12 +62,13 @@ void BM_RefreshWithTheSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshWithTheSameRows)->Unit(benchmark::kMillisecond);
 
-void BM_RefreshWhileSearching(benchmark::State& state) {
+// New rows arrive (not timed), then the next keystroke starts a search: nothing is published for it yet,
+// so the rows on show stay, each as the library has it now. With `pause` the keystroke comes once the
+// page's background work is done, as after a typing pause; without, at once.
+void refreshWhileSearching(benchmark::State& state, bool pause) {
     Page fixture(kSounds, 1360, 800);
     bool forward = true;
     for (auto _ : state) {
-        // New rows arrive (not timed), then the next keystroke starts a search: nothing is published for
-        // it yet, so the rows on show stay, each as the library has it now.
         state.PauseTiming();
         forward = !forward;
         fixture.published = forward ? &fixture.forward : &fixture.backward;
@@ -76,12 +78,25 @@ void BM_RefreshWhileSearching(benchmark::State& state) {
         fixture.published = nullptr;
         fixture.pending = true;
         fixture.model->librarySearch().raiseSearchRevision();
+        if (pause) {
+            zav::ThreadPool::shared().waitUntilIdle();
+        }
         state.ResumeTiming();
         fixture.page->refresh();
     }
+    zav::ThreadPool::shared().waitUntilIdle();
     state.counters["rows"] = static_cast<double>(fixture.page->displayed().size());
 }
+
+void BM_RefreshWhileSearching(benchmark::State& state) {
+    refreshWhileSearching(state, false);
+}
 BENCHMARK(BM_RefreshWhileSearching)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshWhileSearchingAfterAPause(benchmark::State& state) {
+    refreshWhileSearching(state, true);
+}
+BENCHMARK(BM_RefreshWhileSearchingAfterAPause)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeNeverReloads(benchmark::State& state) {
     Page fixture(kSounds, 1360, 800);

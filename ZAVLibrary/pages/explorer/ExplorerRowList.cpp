@@ -27,8 +27,9 @@ const LibrarySnapshot::Item& namedItem() {
 }
 
 // Runs body(begin, end) over [0, count) in chunks, side by side on the shared pool for long lists.
-void forEachChunk(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
-    if (count < kParallelRows) {
+void forEachChunk(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body,
+                  bool sideBySide = true) {
+    if (count < kParallelRows || !sideBySide) {
         body(0, count);
         return;
     }
@@ -243,21 +244,48 @@ bool ExplorerRowList::sameIDs(const ExplorerRowList& other) const {
         return true;
     }
     // The same item read through both lists (the same search's entries at the same place) is the same
-    // id without reading it.
-    std::atomic<bool> differs = false;
-    forEachChunk(size_, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t row = begin; row < end && !differs.load(std::memory_order_relaxed); ++row) {
+    // id without reading it. Lists that differ mostly differ early: the first rows are compared on this
+    // thread, the rest side by side.
+    const auto differsIn = [&](std::size_t begin, std::size_t end, const std::atomic<bool>* stop) {
+        for (std::size_t row = begin; row < end; ++row) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+                return true;
+            }
             const LibrarySnapshot::Item& mine = (*this)[row];
             const LibrarySnapshot::Item& theirs = other[row];
             if (&mine != &theirs && mine.id != theirs.id) {
-                differs.store(true, std::memory_order_relaxed);
+                return true;
             }
+        }
+        return false;
+    };
+    const std::size_t head = std::min(size_, kChunkRows);
+    if (differsIn(0, head, nullptr)) {
+        return false;
+    }
+    std::atomic<bool> differs = false;
+    forEachChunk(size_ - head, [&](std::size_t begin, std::size_t end) {
+        if (differsIn(head + begin, head + end, &differs)) {
+            differs.store(true, std::memory_order_relaxed);
         }
     });
     return !differs;
 }
 
-ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const {
+bool ExplorerRowList::sharesRowsWith(const ExplorerRowList& other) const {
+    if (pointers_ || other.pointers_ || size_ != other.size_ || alsoRow_ != other.alsoRow_ ||
+        namedRow_ != other.namedRow_ || search_.rows.store() != other.search_.rows.store()) {
+        return false;
+    }
+    for (std::size_t sound = 0; sound < search_.rows.size(); ++sound) {
+        if (search_.rows.position(sound) != other.search_.rows.position(sound)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library, bool sideBySide) const {
     if (library_ && library_ == library) {
         return *this; // already each as this library list has it
     }
@@ -273,7 +301,7 @@ ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const
                 found[row] = library->byID().find(item.id);
             }
         }
-    });
+    }, sideBySide);
     const bool dropped = std::find(found.begin(), found.end(), nullptr) != found.end();
     if (dropped) {
         found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
@@ -290,6 +318,34 @@ ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const
 
 std::vector<LibrarySnapshot::Item> ExplorerRowList::items() const {
     return {begin(), end()};
+}
+
+std::shared_ptr<const ExplorerPreparedRows> ExplorerPreparedRows::start(ExplorerRowList rows,
+                                                                        SharedLibraryItems library) {
+    auto prepared = std::make_shared<ExplorerPreparedRows>();
+    // Rows and library are shared and never change, so the work may outlive the page that asked; work
+    // nobody waits for any more (newer rows came) is skipped.
+    ThreadPool::shared().post(TaskPriority::utility, [weak = std::weak_ptr<ExplorerPreparedRows>(prepared),
+                                                      rows = std::move(rows), library = std::move(library)] {
+        if (weak.expired()) {
+            return;
+        }
+        ExplorerRowList kept = rows.keptIn(library, false);
+        if (const auto prepared = weak.lock()) {
+            const std::lock_guard lock(prepared->mutex_);
+            prepared->library_ = library;
+            prepared->kept_ = std::move(kept);
+        }
+    });
+    return prepared;
+}
+
+std::optional<ExplorerRowList> ExplorerPreparedRows::take(const SharedLibraryItems& library) const {
+    const std::lock_guard lock(mutex_);
+    if (!kept_ || library_ != library) {
+        return std::nullopt;
+    }
+    return kept_;
 }
 
 } // namespace zav

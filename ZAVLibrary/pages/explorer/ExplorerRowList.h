@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,10 +84,14 @@ public:
     // search's rows or one was kept from the other with every row still there.
     bool sameIDs(const ExplorerRowList& other) const;
 
+    // Both read the same search's rows at the same positions (so their kept rows are the same too).
+    bool sharesRowsWith(const ExplorerRowList& other) const;
+
     // These rows as `library` has them now: each sound row its current item of that id, sounds no longer
     // there dropped, group rows kept. Rows that were already taken from this very list come back as they
-    // are. The ids are looked up side by side on the shared pool.
-    ExplorerRowList keptIn(const SharedLibraryItems& library) const;
+    // are. The ids of a long list are looked up side by side on the shared pool unless `sideBySide` is
+    // false (work already running on the pool).
+    ExplorerRowList keptIn(const SharedLibraryItems& library, bool sideBySide = true) const;
 
     // Copies of the rows' items.
     std::vector<LibrarySnapshot::Item> items() const;
@@ -108,6 +113,22 @@ private:
     std::size_t groupCount_ = 0; // rows that are group rows
     // Lists holding the same token hold the same ids in the same order.
     std::shared_ptr<const int> idsToken_;
+};
+
+// A list's kept rows (`ExplorerRowList::keptIn`) worked out ahead on the shared pool, so that the refresh
+// of the next keystroke, while its search runs, finds them ready. Any thread.
+class ExplorerPreparedRows {
+public:
+    // Starts keeping `rows` in `library` on one pool thread.
+    static std::shared_ptr<const ExplorerPreparedRows> start(ExplorerRowList rows, SharedLibraryItems library);
+
+    // The kept rows when they are ready and were kept in `library`; none otherwise.
+    std::optional<ExplorerRowList> take(const SharedLibraryItems& library) const;
+
+private:
+    mutable std::mutex mutex_;
+    SharedLibraryItems library_;
+    std::optional<ExplorerRowList> kept_;
 };
 
 } // namespace zav

@@ -58,6 +58,8 @@ namespace zav {
 namespace {
 
 constexpr int kGroupCellPool = kExplorerColumnCount;
+// From this many rows on, the rows a search's next keystroke keeps are worked out ahead.
+constexpr std::size_t kPreparedRows = 16'384;
 
 
 // Watches the table's viewport: records the row under a pressed mouse button before the table acts on
@@ -733,16 +735,26 @@ void NativeExplorerController::refresh() {
     const NativeSearchRows* rows = searchSource_.results
                                        ? searchSource_.results(sortKey, ascending, nameKind)
                                        : model_.interactiveResults(sortKey, ascending, nameKind);
+    std::shared_ptr<const ExplorerPreparedRows> prepared = std::move(preparedRows_);
     if (searchOrdered) {
         if (rows != nullptr) {
             rowReasons_ = std::make_shared<const Reasons>(rows->reasons);
-            displayed_ = ExplorerRowList(*rows);
+            ExplorerRowList previous = std::exchange(displayed_, ExplorerRowList(*rows));
+            // The next keystroke keeps these rows while its search runs: worked out ahead for a long list
+            // (once for the same rows).
+            if (displayed_.size() >= kPreparedRows) {
+                preparedRows_ = prepared && displayed_.sharesRowsWith(previous)
+                                    ? std::move(prepared)
+                                    : ExplorerPreparedRows::start(displayed_, model_.content().sharedItems());
+            }
         } else if (!pending) {
             rowReasons_.reset();
             displayed_ = ExplorerRowList();
         } else {
             // Stale rows stay while the search runs, each as the library has it now.
-            displayed_ = displayed_.keptIn(model_.content().sharedItems());
+            const SharedLibraryItems& library = model_.content().sharedItems();
+            std::optional<ExplorerRowList> ready = prepared ? prepared->take(library) : std::nullopt;
+            displayed_ = ready ? std::move(*ready) : displayed_.keptIn(library);
         }
     } else {
         // The page's own list, ordered by the clicked column (which changes no count the status reads).

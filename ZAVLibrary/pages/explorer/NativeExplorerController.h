@@ -277,6 +277,8 @@ private:
     std::string renderSignature_;
     std::string renderedContent_;
     ExplorerRowList rendered_; // the rows at the last table reload
+    // `displayed_` kept in the library, worked out ahead while it shows a long list of search rows.
+    std::shared_ptr<const ExplorerPreparedRows> preparedRows_;
     // Shared between the two, so keeping what the last reload showed copies nothing.
     std::shared_ptr<const Reasons> renderedReasons_;
     std::shared_ptr<const Reasons> rowReasons_;

@@ -3,6 +3,7 @@
 // has them while a search runs.
 #include "pages/explorer/ExplorerRowList.h"
 #include "pages/explorer/ExplorerRows.h"
+#include "platform/ThreadPool.h"
 #include "search/NativeSearchIDIndex.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,48 @@ TEST(ExplorerRowList, keptRowsAreTheLibrarysItemsOfTheSameIds) {
         EXPECT_EQ(&again[0], &kept[0]);
         EXPECT_EQ(idsOf(kept.keptIn(nullptr)), (std::vector<std::string>{kExplorerAlsoID, kExplorerNamedID}));
     }
+}
+
+TEST(ExplorerRowList, keptRowsWorkedOutAheadAreTakenOnlyForTheirLibrary) {
+    const std::vector<LibrarySnapshot::Item> shown = sounds(20'000);
+    const ExplorerRowList rows(searchRows(shown, 100, 100));
+    std::vector<LibrarySnapshot::Item> now(shown.begin() + 1, shown.end());
+    now[0].name = "Renamed";
+    const auto library = std::make_shared<const LibraryItems>(now);
+    const auto prepared = ExplorerPreparedRows::start(rows, library);
+    ThreadPool::shared().waitUntilIdle();
+    const std::optional<ExplorerRowList> taken = prepared->take(library);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->items(), rows.keptIn(library).items());
+    EXPECT_EQ((*taken)[0].name, "Renamed");
+    // Another library list, even of equal items: the rows must be found in it anew.
+    EXPECT_FALSE(prepared->take(std::make_shared<const LibraryItems>(now)).has_value());
+    EXPECT_FALSE(prepared->take(nullptr).has_value());
+}
+
+TEST(ExplorerRowList, onlyTheSameSearchRowsAreShared) {
+    const std::vector<LibrarySnapshot::Item> items = sounds(30);
+    const NativeSearchRows search = searchRows(items, 10, 10);
+    const ExplorerRowList rows(search);
+    EXPECT_TRUE(rows.sharesRowsWith(ExplorerRowList(search)));
+    EXPECT_FALSE(rows.sharesRowsWith(ExplorerRowList(searchRows(items, 10, 10)))); // another search
+    NativeSearchRows regrouped = search;
+    regrouped.matchCount = 11;
+    EXPECT_FALSE(rows.sharesRowsWith(ExplorerRowList(regrouped)));
+    EXPECT_FALSE(rows.sharesRowsWith(ExplorerRowList(items)));
+    const SharedEntries shared(items);
+    std::vector<std::uint32_t> order(30);
+    for (std::uint32_t index = 0; index < 30; ++index) {
+        order[index] = index;
+    }
+    const NativeSearchRows a = shared.rows(order, 10, 10);
+    NativeSearchRows b = a;
+    std::swap(order[4], order[5]);
+    b.rows = NativeSearchRowList(a.rows.store(), std::make_shared<const std::vector<std::uint32_t>>(order));
+    EXPECT_FALSE(ExplorerRowList(a).sharesRowsWith(ExplorerRowList(b)));
+    std::swap(order[4], order[5]);
+    b.rows = NativeSearchRowList(a.rows.store(), std::make_shared<const std::vector<std::uint32_t>>(order));
+    EXPECT_TRUE(ExplorerRowList(a).sharesRowsWith(ExplorerRowList(b)));
 }
 
 } // namespace
