@@ -27,9 +27,8 @@ const LibrarySnapshot::Item& namedItem() {
 }
 
 // Runs body(begin, end) over [0, count) in chunks, side by side on the shared pool for long lists.
-void forEachChunk(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body,
-                  bool sideBySide = true) {
-    if (count < kParallelRows || !sideBySide) {
+void forEachChunk(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
+    if (count < kParallelRows) {
         body(0, count);
         return;
     }
@@ -285,23 +284,21 @@ bool ExplorerRowList::sharesRowsWith(const ExplorerRowList& other) const {
     return true;
 }
 
-ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library, bool sideBySide) const {
-    if (library_ && library_ == library) {
-        return *this; // already each as this library list has it
-    }
-    Pointers found(size_, nullptr);
-    forEachChunk(size_, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t row = begin; row < end; ++row) {
-            const LibrarySnapshot::Item& item = (*this)[row];
-            if (item.id == kExplorerAlsoID) {
-                found[row] = &alsoItem();
-            } else if (item.id == kExplorerNamedID) {
-                found[row] = &namedItem();
-            } else if (library) {
-                found[row] = library->byID().find(item.id);
-            }
+void ExplorerRowList::findIn(const LibraryItems* library, Pointers& found, std::size_t begin,
+                             std::size_t end) const {
+    for (std::size_t row = begin; row < end; ++row) {
+        const LibrarySnapshot::Item& item = (*this)[row];
+        if (item.id == kExplorerAlsoID) {
+            found[row] = &alsoItem();
+        } else if (item.id == kExplorerNamedID) {
+            found[row] = &namedItem();
+        } else if (library != nullptr) {
+            found[row] = library->byID().find(item.id);
         }
-    }, sideBySide);
+    }
+}
+
+ExplorerRowList ExplorerRowList::keptFrom(Pointers found, const SharedLibraryItems& library) const {
     const bool dropped = std::find(found.begin(), found.end(), nullptr) != found.end();
     if (dropped) {
         found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
@@ -316,6 +313,30 @@ ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library, bool 
     return kept;
 }
 
+ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const {
+    if (library_ && library_ == library) {
+        return *this; // already each as this library list has it
+    }
+    Pointers found(size_, nullptr);
+    forEachChunk(size_, [&](std::size_t begin, std::size_t end) { findIn(library.get(), found, begin, end); });
+    return keptFrom(std::move(found), library);
+}
+
+std::optional<ExplorerRowList> ExplorerRowList::keptInAlone(const SharedLibraryItems& library,
+                                                            const std::function<bool()>& stopped) const {
+    if (library_ && library_ == library) {
+        return *this;
+    }
+    Pointers found(size_, nullptr);
+    for (std::size_t begin = 0; begin < size_; begin += kChunkRows) {
+        if (stopped()) {
+            return std::nullopt;
+        }
+        findIn(library.get(), found, begin, std::min(size_, begin + kChunkRows));
+    }
+    return keptFrom(std::move(found), library);
+}
+
 std::vector<LibrarySnapshot::Item> ExplorerRowList::items() const {
     return {begin(), end()};
 }
@@ -324,14 +345,11 @@ std::shared_ptr<const ExplorerPreparedRows> ExplorerPreparedRows::start(Explorer
                                                                         SharedLibraryItems library) {
     auto prepared = std::make_shared<ExplorerPreparedRows>();
     // Rows and library are shared and never change, so the work may outlive the page that asked; work
-    // nobody waits for any more (newer rows came) is skipped.
+    // nobody waits for any more (newer rows came) stops at its next chunk.
     ThreadPool::shared().post(TaskPriority::utility, [weak = std::weak_ptr<ExplorerPreparedRows>(prepared),
                                                       rows = std::move(rows), library = std::move(library)] {
-        if (weak.expired()) {
-            return;
-        }
-        ExplorerRowList kept = rows.keptIn(library, false);
-        if (const auto prepared = weak.lock()) {
+        std::optional<ExplorerRowList> kept = rows.keptInAlone(library, [&weak] { return weak.expired(); });
+        if (const auto prepared = weak.lock(); prepared && kept) {
             const std::lock_guard lock(prepared->mutex_);
             prepared->library_ = library;
             prepared->kept_ = std::move(kept);

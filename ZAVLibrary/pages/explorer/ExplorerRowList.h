@@ -6,6 +6,7 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,15 +90,21 @@ public:
 
     // These rows as `library` has them now: each sound row its current item of that id, sounds no longer
     // there dropped, group rows kept. Rows that were already taken from this very list come back as they
-    // are. The ids of a long list are looked up side by side on the shared pool unless `sideBySide` is
-    // false (work already running on the pool).
-    ExplorerRowList keptIn(const SharedLibraryItems& library, bool sideBySide = true) const;
+    // are. The ids of a long list are looked up side by side on the shared pool.
+    ExplorerRowList keptIn(const SharedLibraryItems& library) const;
 
     // Copies of the rows' items.
     std::vector<LibrarySnapshot::Item> items() const;
 
 private:
+    friend class ExplorerPreparedRows;
     using Pointers = std::vector<const LibrarySnapshot::Item*>;
+    // `keptIn` on the calling thread alone, a chunk at a time; none once `stopped` answers true.
+    std::optional<ExplorerRowList> keptInAlone(const SharedLibraryItems& library,
+                                               const std::function<bool()>& stopped) const;
+    // The items of rows [begin, end) in `library` (group rows as themselves, gone sounds null).
+    void findIn(const LibraryItems* library, Pointers& found, std::size_t begin, std::size_t end) const;
+    ExplorerRowList keptFrom(Pointers found, const SharedLibraryItems& library) const;
     std::size_t soundIndex(std::size_t row) const;
     std::size_t rowOfSound(std::size_t sound) const;
     void findGroupRows();

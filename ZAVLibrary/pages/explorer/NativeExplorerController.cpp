@@ -754,6 +754,7 @@ void NativeExplorerController::refresh() {
             // Stale rows stay while the search runs, each as the library has it now.
             const SharedLibraryItems& library = model_.content().sharedItems();
             std::optional<ExplorerRowList> ready = prepared ? prepared->take(library) : std::nullopt;
+            prepared.reset(); // work still under way stops, rather than compete with the lookups here
             displayed_ = ready ? std::move(*ready) : displayed_.keptIn(library);
         }
     } else {
