@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 namespace zav {
 
@@ -191,47 +192,61 @@ std::optional<int> ExplorerRowList::rowOf(std::string_view id) const {
 }
 
 std::vector<int> ExplorerRowList::soundRowsOf(const std::set<std::string>& ids) const {
-    std::vector<int> rows;
     if (ids.empty() || size_ == 0) {
-        return rows;
+        return {};
     }
+    if (!*selection_ || (*selection_)->ids != ids) {
+        *selection_ = SelectionAnswer{ids, findSoundRows(ids)};
+    }
+    return (*selection_)->rows;
+}
+
+std::vector<int> ExplorerRowList::findSoundRows(const std::set<std::string>& ids) const {
+    // Rows that point into the library list are matched by item address, the rest by id.
+    std::vector<const LibrarySnapshot::Item*> wantedItems;
     if (pointers_ && library_) {
-        // Rows point into the library list, so the rows of a sound are the rows of its item there.
-        std::vector<const LibrarySnapshot::Item*> wanted;
         for (const std::string& id : ids) {
             if (const LibrarySnapshot::Item* item = library_->byID().find(id)) {
-                wanted.push_back(item);
+                wantedItems.push_back(item);
             }
         }
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        std::vector<bool> seen(wanted.size());
-        for (std::size_t row = 0; row < size_ && !wanted.empty(); ++row) {
-            const auto at = std::lower_bound(wanted.begin(), wanted.end(), (*pointers_)[row]);
-            if (at != wanted.end() && *at == (*pointers_)[row]) {
-                const auto slot = static_cast<std::size_t>(at - wanted.begin());
-                if (!seen[slot]) {
-                    seen[slot] = true;
-                    rows.push_back(static_cast<int>(row));
-                }
-            }
+        std::sort(wantedItems.begin(), wantedItems.end());
+    }
+    const std::vector<std::string_view> few(ids.begin(), ids.end());
+    std::unordered_set<std::string_view> many;
+    if (few.size() > 8) {
+        many.insert(few.begin(), few.end());
+    }
+    const auto wanted = [&](const LibrarySnapshot::Item& item) {
+        if (pointers_ && library_) {
+            return std::binary_search(wantedItems.begin(), wantedItems.end(), &item);
         }
-    } else if (pointers_) {
-        std::set<std::string_view> seen;
-        for (std::size_t row = 0; row < size_; ++row) {
-            const std::string& id = (*pointers_)[row]->id;
-            if (ids.contains(id) && seen.insert(id).second && isSoundRow(static_cast<int>(row))) {
+        if (few.size() > 8) {
+            return many.contains(item.id);
+        }
+        return std::find(few.begin(), few.end(), std::string_view(item.id)) != few.end();
+    };
+    // Every row showing a wanted sound, chunk by chunk, then the first row of each.
+    const std::size_t chunks = (size_ + kChunkRows - 1) / kChunkRows;
+    std::vector<std::vector<int>> found(chunks);
+    forEachChunk(size_, [&](std::size_t begin, std::size_t end) {
+        std::vector<int>& rows = found[begin / kChunkRows];
+        for (std::size_t row = begin; row < end; ++row) {
+            const LibrarySnapshot::Item& item = (*this)[row];
+            if (wanted(item) && !isExplorerGroupID(item.id)) {
                 rows.push_back(static_cast<int>(row));
             }
         }
-    } else {
-        for (const std::string& id : ids) {
-            if (const std::optional<int> row = rowOf(id); row && isSoundRow(*row)) {
-                rows.push_back(*row);
+    });
+    std::vector<int> rows;
+    std::set<std::string_view> seen;
+    for (const std::vector<int>& chunk : found) {
+        for (const int row : chunk) {
+            if (seen.insert((*this)[static_cast<std::size_t>(row)].id).second) {
+                rows.push_back(row);
             }
         }
     }
-    std::sort(rows.begin(), rows.end());
     return rows;
 }
 

@@ -78,7 +78,9 @@ public:
     std::vector<int> groupRows() const;
     // The first row of `id` (a sound or a group row), none when no row shows it.
     std::optional<int> rowOf(std::string_view id) const;
-    // The first row of each sound of `ids` that a sound row shows, ascending.
+    // The first row of each sound of `ids` that a sound row shows, ascending. A long list is read side by
+    // side on the shared pool; the answer for the last `ids` asked is kept by the list and its copies.
+    // Main thread only.
     std::vector<int> soundRowsOf(const std::set<std::string>& ids) const;
 
     // The same ids in the same order. Answered without reading ids when both lists read the same
@@ -120,6 +122,13 @@ private:
     std::size_t groupCount_ = 0; // rows that are group rows
     // Lists holding the same token hold the same ids in the same order.
     std::shared_ptr<const int> idsToken_;
+    // The last question of `soundRowsOf` and its answer.
+    struct SelectionAnswer {
+        std::set<std::string> ids;
+        std::vector<int> rows;
+    };
+    std::vector<int> findSoundRows(const std::set<std::string>& ids) const;
+    std::shared_ptr<std::optional<SelectionAnswer>> selection_ = std::make_shared<std::optional<SelectionAnswer>>();
 };
 
 // A list's kept rows (`ExplorerRowList::keptIn`) worked out ahead on the shared pool, so that the refresh

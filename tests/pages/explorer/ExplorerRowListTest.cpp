@@ -161,6 +161,41 @@ TEST(ExplorerRowList, findsTheShownRowsOfTheSelectedSounds) {
               std::vector<int>{1});
 }
 
+TEST(ExplorerRowList, theSelectedRowsFollowTheSelectionInLongLists) {
+    // Long enough to be read side by side; a few ids are compared one by one, many through a set.
+    std::vector<LibrarySnapshot::Item> items = sounds(30'000);
+    items[25'000] = items[7]; // one sound shown twice: its first row counts
+    const auto library = std::make_shared<const LibraryItems>(sounds(30'000));
+    const ExplorerRowList search(searchRows(items, 5'000, 10'000));
+    const ExplorerRowList kept = search.keptIn(library);
+    std::vector<LibrarySnapshot::Item> withGroups = items;
+    insertExplorerGroupRows(withGroups, 5'000, 10'000);
+    const ExplorerRowList own(withGroups);
+    const auto expectedRows = [&](const std::set<std::string>& ids) {
+        std::vector<int> rows;
+        std::set<std::string> seen;
+        for (std::size_t row = 0; row < withGroups.size(); ++row) {
+            const std::string& id = withGroups[row].id;
+            if (!isExplorerGroupID(id) && ids.contains(id) && seen.insert(id).second) {
+                rows.push_back(static_cast<int>(row));
+            }
+        }
+        return rows;
+    };
+    std::set<std::string> few = {"s7", "s4999", "s5000", "s29999", "missing", kExplorerNamedID};
+    std::set<std::string> many = few;
+    for (int index = 0; index < 30'000; index += 997) {
+        many.insert("s" + std::to_string(index));
+    }
+    for (const std::set<std::string>* ids : {&few, &many, &few}) {
+        const std::vector<int> expected = expectedRows(*ids);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(search.soundRowsOf(*ids), expected);
+        EXPECT_EQ(kept.soundRowsOf(*ids), expected);
+        EXPECT_EQ(own.soundRowsOf(*ids), expected);
+    }
+}
+
 TEST(ExplorerRowList, theSameIdsAreToldApartFromAnyChange) {
     const std::vector<LibrarySnapshot::Item> items = sounds(40);
     const SharedEntries shared(items);
