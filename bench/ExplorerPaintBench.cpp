@@ -48,4 +48,3 @@ BENCHMARK(BM_PaintExplorerPage)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-

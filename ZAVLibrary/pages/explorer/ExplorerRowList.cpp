@@ -64,7 +64,8 @@ ExplorerRowList::ExplorerRowList(const NativeSearchRows& rows)
     : search_(rows)
     , size_(rows.rows.size())
     , idsToken_(std::make_shared<const int>(0)) {
-    const ExplorerGroupPlacement placement = explorerGroupPlacement(size_, rows.matchCount, rows.similarCount);
+    const ExplorerGroupPlacement placement =
+        explorerGroupPlacement(size_, rows.matchCount, rows.similarCount);
     if (placement.alsoBefore) {
         alsoRow_ = static_cast<int>(*placement.alsoBefore);
         ++groupCount_;
@@ -333,7 +334,8 @@ ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const
         return *this; // already each as this library list has it
     }
     Pointers found(size_, nullptr);
-    forEachChunk(size_, [&](std::size_t begin, std::size_t end) { findIn(library.get(), found, begin, end); });
+    forEachChunk(size_,
+                 [&](std::size_t begin, std::size_t end) { findIn(library.get(), found, begin, end); });
     return keptFrom(std::move(found), library);
 }
 

@@ -128,7 +128,8 @@ private:
         std::vector<int> rows;
     };
     std::vector<int> findSoundRows(const std::set<std::string>& ids) const;
-    std::shared_ptr<std::optional<SelectionAnswer>> selection_ = std::make_shared<std::optional<SelectionAnswer>>();
+    std::shared_ptr<std::optional<SelectionAnswer>> selection_ =
+        std::make_shared<std::optional<SelectionAnswer>>();
 };
 
 // A list's kept rows (`ExplorerRowList::keptIn`) worked out ahead on the shared pool, so that the refresh
@@ -136,7 +137,8 @@ private:
 class ExplorerPreparedRows {
 public:
     // Starts keeping `rows` in `library` on one pool thread.
-    static std::shared_ptr<const ExplorerPreparedRows> start(ExplorerRowList rows, SharedLibraryItems library);
+    static std::shared_ptr<const ExplorerPreparedRows> start(ExplorerRowList rows,
+                                                             SharedLibraryItems library);
 
     // The kept rows when they are ready and were kept in `library`; none otherwise.
     std::optional<ExplorerRowList> take(const SharedLibraryItems& library) const;

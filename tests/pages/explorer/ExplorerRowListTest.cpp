@@ -70,8 +70,9 @@ struct SharedEntries {
     NativeSearchRows rows(std::vector<std::uint32_t> positions, std::optional<int> matches,
                           std::optional<int> similar) const {
         NativeSearchRows rows;
-        rows.rows = NativeSearchRowList(std::make_shared<const NativeSearchRowStore>(entries, index),
-                                        std::make_shared<const std::vector<std::uint32_t>>(std::move(positions)));
+        rows.rows =
+            NativeSearchRowList(std::make_shared<const NativeSearchRowStore>(entries, index),
+                                std::make_shared<const std::vector<std::uint32_t>>(std::move(positions)));
         rows.positionsByID = NativeSearchPositionMap(rows.rows);
         rows.matchCount = matches;
         rows.similarCount = similar;
@@ -149,7 +150,8 @@ TEST(ExplorerRowList, findsTheShownRowsOfTheSelectedSounds) {
     const std::set<std::string> selected = {"s0", "s4", "s9", "missing", kExplorerAlsoID, kExplorerNamedID};
     const std::vector<int> expected = {0, 5, 11};
     EXPECT_EQ(ExplorerRowList(searchRows(items, 3, 2)).soundRowsOf(selected), expected);
-    EXPECT_EQ(ExplorerRowList(shared.rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 2)).soundRowsOf(selected), expected);
+    EXPECT_EQ(ExplorerRowList(shared.rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 2)).soundRowsOf(selected),
+              expected);
     EXPECT_EQ(ExplorerRowList(withGroups).soundRowsOf(selected), expected);
     EXPECT_EQ(ExplorerRowList(searchRows(items, 3, 2)).keptIn(library).soundRowsOf(selected), expected);
     EXPECT_TRUE(ExplorerRowList(searchRows(items, 3, 2)).soundRowsOf({}).empty());
@@ -157,8 +159,9 @@ TEST(ExplorerRowList, findsTheShownRowsOfTheSelectedSounds) {
     std::vector<LibrarySnapshot::Item> twice = sounds(3);
     twice.push_back(sound("s1"));
     EXPECT_EQ(ExplorerRowList(twice).soundRowsOf({"s1"}), std::vector<int>{1});
-    EXPECT_EQ(ExplorerRowList(twice).keptIn(std::make_shared<const LibraryItems>(sounds(3))).soundRowsOf({"s1"}),
-              std::vector<int>{1});
+    EXPECT_EQ(
+        ExplorerRowList(twice).keptIn(std::make_shared<const LibraryItems>(sounds(3))).soundRowsOf({"s1"}),
+        std::vector<int>{1});
 }
 
 TEST(ExplorerRowList, theSelectedRowsFollowTheSelectionInLongLists) {
