@@ -1,16 +1,13 @@
-// The Explorer page over a library of 20,000 sounds, with the model's fake services from the tests and
-// the search rows published in the model's place (the search itself is not measured):
+// The Explorer page over a library of 250,000 sounds (see ExplorerBenchPage.h), three of them selected:
 // - a refresh with nothing new (the quick path);
 // - a full refresh whose rows changed, with both group rows (the table reloads);
+// - a refresh whose signature changed but whose rows did not (the rows are compared, nothing reloads);
+// - a refresh while a search runs and nothing is published yet (the shown rows are kept, each as the
+//   library has it now), at once after new rows and after a pause;
 // - resizing the page, which lays out the columns again and must never reload the table.
 
-#include "model/LibraryModelFakes.h"
+#include "ExplorerBenchPage.h"
 #include "QtBenchMain.h"
-#include "model/NativeLibraryModel.h"
-#include "pages/explorer/NativeExplorerController.h"
-#include "platform/ManualMainQueue.h"
-#include "platform/Sha256.h"
-#include "platform/TestRun.h"
 #include "platform/ThreadPool.h"
 
 #include <QApplication>
@@ -18,96 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 namespace {
 
-namespace fs = std::filesystem;
-constexpr int kSounds = 20'000;
-
-fs::path makeStateFolder() {
-    std::string pattern = (zav::testRunFolder() / "explorer-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    return pattern;
-}
-
-std::vector<zav::LibrarySnapshot::Item> library() {
-    std::vector<zav::LibrarySnapshot::Item> items;
-    items.reserve(kSounds);
-    for (int index = 0; index < kSounds; ++index) {
-        zav::LibrarySnapshot::Item item;
-        item.pack = "Pack " + std::to_string(index / 200);
-        item.name = "Door " + std::to_string(index);
-        item.file = item.name + ".wav";
-        item.rel = item.pack + "/" + item.file;
-        item.category = item.pack;
-        item.id = zav::hexEncodeDigest(zav::sha256(item.rel));
-        item.sizeKb = 40 + index % 700;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-zav::NativeSearchRows rowsOf(const std::vector<zav::LibrarySnapshot::Item>& items) {
-    zav::NativeSearchReasonMap::Map reasons;
-    for (const zav::LibrarySnapshot::Item& item : items) {
-        reasons[item.id] = {"name"};
-    }
-    zav::NativeSearchRows rows = zav::makeSearchRows(items, nullptr, std::move(reasons));
-    rows.matchCount = 3'000;
-    rows.similarCount = 5'000;
-    rows.closeMatch = true;
-    return rows;
-}
-
-// One page over one model, shown in an offscreen window.
-struct Page {
-    zav::ManualMainQueue queue;
-    zav::fakes::FakeServices fakes;
-    std::shared_ptr<zav::NativeLibraryModel> model;
-    std::unique_ptr<zav::NativeExplorerController> page;
-    zav::NativeSearchRows forward;
-    zav::NativeSearchRows backward;
-    const zav::NativeSearchRows* published = nullptr;
-
-    Page() {
-        fakes.queue = &queue;
-        model = zav::NativeLibraryModel::make(queue, fakes.services(), makeStateFolder());
-        model->setStateValue("native:search-mode", "keyword");
-        auto items = library();
-        forward = rowsOf(items);
-        std::reverse(items.begin(), items.end());
-        backward = rowsOf(items);
-        model->content().setItems(library());
-        model->content().resetDerivedState();
-        model->setQuery("door");
-        published = &forward;
-        page = std::make_unique<zav::NativeExplorerController>(*model, queue);
-        page->setSearchSource({[this](const std::optional<std::string>&, bool, bool) { return published; },
-                               [] { return false; }});
-        page->view().resize(1360, 800);
-        page->view().show();
-        QApplication::processEvents();
-        page->refresh();
-    }
-    ~Page() {
-        page.reset();
-        model->shutDown();
-        do {
-            zav::ThreadPool::shared().waitUntilIdle();
-        } while (queue.runPending() > 0);
-    }
-};
+constexpr int kSounds = 250'000;
+using Page = zav::explorer_bench::Page;
 
 void BM_RefreshWithNothingNew(benchmark::State& state) {
-    Page fixture;
+    Page fixture(kSounds, 1360, 800);
     const int reloads = fixture.page->tableReloads();
     for (auto _ : state) {
         fixture.page->refresh();
@@ -118,7 +32,7 @@ void BM_RefreshWithNothingNew(benchmark::State& state) {
 BENCHMARK(BM_RefreshWithNothingNew)->Unit(benchmark::kMicrosecond);
 
 void BM_FullRefreshWithGroupRows(benchmark::State& state) {
-    Page fixture;
+    Page fixture(kSounds, 1360, 800);
     bool licences = true;
     const int reloads = fixture.page->tableReloads();
     for (auto _ : state) {
@@ -133,8 +47,59 @@ void BM_FullRefreshWithGroupRows(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRefreshWithGroupRows)->Unit(benchmark::kMillisecond);
 
+void BM_RefreshWithTheSameRows(benchmark::State& state) {
+    Page fixture(kSounds, 1360, 800);
+    // The rows as another copy of the same search, under a new search revision: the rows are compared
+    // and found the same, so the table does not reload.
+    const zav::NativeSearchRows same = fixture.forward;
+    const int reloads = fixture.page->tableReloads();
+    for (auto _ : state) {
+        fixture.published = fixture.published == &fixture.forward ? &same : &fixture.forward;
+        fixture.model->librarySearch().raiseSearchRevision();
+        fixture.page->refresh();
+    }
+    state.counters["tableReloads"] = fixture.page->tableReloads() - reloads;
+}
+BENCHMARK(BM_RefreshWithTheSameRows)->Unit(benchmark::kMillisecond);
+
+// New rows arrive (not timed), then the next keystroke starts a search: nothing is published for it yet,
+// so the rows on show stay, each as the library has it now. With `pause` the keystroke comes once the
+// page's background work is done, as after a typing pause; without, at once.
+void refreshWhileSearching(benchmark::State& state, bool pause) {
+    Page fixture(kSounds, 1360, 800);
+    bool forward = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        forward = !forward;
+        fixture.published = forward ? &fixture.forward : &fixture.backward;
+        fixture.pending = false;
+        fixture.model->librarySearch().raiseSearchRevision();
+        fixture.page->refresh();
+        fixture.published = nullptr;
+        fixture.pending = true;
+        fixture.model->librarySearch().raiseSearchRevision();
+        if (pause) {
+            zav::ThreadPool::shared().waitUntilIdle();
+        }
+        state.ResumeTiming();
+        fixture.page->refresh();
+    }
+    zav::ThreadPool::shared().waitUntilIdle();
+    state.counters["rows"] = static_cast<double>(fixture.page->displayed().size());
+}
+
+void BM_RefreshWhileSearching(benchmark::State& state) {
+    refreshWhileSearching(state, false);
+}
+BENCHMARK(BM_RefreshWhileSearching)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshWhileSearchingAfterAPause(benchmark::State& state) {
+    refreshWhileSearching(state, true);
+}
+BENCHMARK(BM_RefreshWhileSearchingAfterAPause)->Unit(benchmark::kMillisecond);
+
 void BM_ResizeNeverReloads(benchmark::State& state) {
-    Page fixture;
+    Page fixture(kSounds, 1360, 800);
     const int reloads = fixture.page->tableReloads();
     bool wide = false;
     for (auto _ : state) {

@@ -32,35 +32,27 @@ std::string explorerGroupTitle(const std::string& id, bool firstRow) {
 
 void insertExplorerGroupRows(std::vector<LibrarySnapshot::Item>& rows, std::optional<int> matchCount,
                              std::optional<int> similarCount) {
-    const auto count = static_cast<std::int64_t>(rows.size());
-    if (!matchCount || *matchCount < 0 || *matchCount >= count) {
-        return;
+    const ExplorerGroupPlacement placement = explorerGroupPlacement(rows.size(), matchCount, similarCount);
+    if (placement.namedBefore) {
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(*placement.namedBefore),
+                    explorerGroupRow(kExplorerNamedID));
     }
-    const std::int64_t matches = *matchCount;
-    const std::int64_t similar = std::clamp<std::int64_t>(
-        similarCount.value_or(static_cast<int>(count - matches)), 0, count - matches);
-    const std::int64_t end = matches + similar;
-    if (end < count) {
-        rows.insert(rows.begin() + end, explorerGroupRow(kExplorerNamedID));
-    }
-    if (similar > 0) {
-        rows.insert(rows.begin() + matches, explorerGroupRow(kExplorerAlsoID));
+    if (placement.alsoBefore) {
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(*placement.alsoBefore),
+                    explorerGroupRow(kExplorerAlsoID));
     }
 }
 
-int explorerSoundRowCount(const std::vector<LibrarySnapshot::Item>& rows) {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const LibrarySnapshot::Item& item) {
-        return !isExplorerGroupID(item.id);
-    }));
+int explorerSoundRowCount(const ExplorerRowList& rows) {
+    return rows.soundRowCount();
 }
 
-bool explorerRowDrawsRule(const std::vector<LibrarySnapshot::Item>& rows, int row) {
-    if (row < 0 || row >= static_cast<int>(rows.size()) ||
-        isExplorerGroupID(rows[static_cast<std::size_t>(row)].id)) {
+bool explorerRowDrawsRule(const ExplorerRowList& rows, int row) {
+    if (!rows.isSoundRow(row)) {
         return false;
     }
     const auto next = static_cast<std::size_t>(row) + 1;
-    return next == rows.size() || !isExplorerGroupID(rows[next].id);
+    return next == rows.size() || !rows.isGroupRow(static_cast<int>(next));
 }
 
 std::vector<int> validRowIndexes(const std::vector<int>& indexes, std::size_t listLength,

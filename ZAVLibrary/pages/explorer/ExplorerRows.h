@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/explorer/ExplorerRowList.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <nlohmann/json.hpp>
@@ -35,11 +36,11 @@ void insertExplorerGroupRows(std::vector<LibrarySnapshot::Item>& rows, std::opti
                              std::optional<int> similarCount);
 
 // The number of sound rows (group rows not counted).
-int explorerSoundRowCount(const std::vector<LibrarySnapshot::Item>& rows);
+int explorerSoundRowCount(const ExplorerRowList& rows);
 
 // A sound row draws its bottom rule when the next row is a sound row or it is the last row; group rows
 // and rows outside the list draw none.
-bool explorerRowDrawsRule(const std::vector<LibrarySnapshot::Item>& rows, int row);
+bool explorerRowDrawsRule(const ExplorerRowList& rows, int row);
 
 // The given indexes, in order, that lie below both lengths.
 std::vector<int> validRowIndexes(const std::vector<int>& indexes, std::size_t listLength,

@@ -44,7 +44,7 @@ ExplorerOverlay explorerOverlay(const ExplorerStatusInput& in) {
 }
 
 int explorerPackCount(bool query, std::size_t librarySize, int rowsPackCount,
-                      const std::vector<LibrarySnapshot::Item>& displayed) {
+                      const ExplorerRowList& displayed) {
     if (query || librarySize >= 256) {
         return rowsPackCount;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/explorer/ExplorerRowList.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ ExplorerOverlay explorerOverlay(const ExplorerStatusInput& input);
 // The packs the badge's tooltip counts: the search rows' own count with a query or from 256 sounds on,
 // else the different packs among the rows shown.
 int explorerPackCount(bool query, std::size_t librarySize, int rowsPackCount,
-                      const std::vector<LibrarySnapshot::Item>& displayed);
+                      const ExplorerRowList& displayed);
 
 // The badge's tooltip (also its accessibility help): the no-close-match sentence, or the pack count
 // and, with a query, the kind of search; either followed by the analysis and translation notes.

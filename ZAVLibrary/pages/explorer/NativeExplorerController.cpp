@@ -58,6 +58,8 @@ namespace zav {
 namespace {
 
 constexpr int kGroupCellPool = kExplorerColumnCount;
+// From this many rows on, the rows a search's next keystroke keeps are worked out ahead.
+constexpr std::size_t kPreparedRows = 16'384;
 
 
 // Watches the table's viewport: records the row under a pressed mouse button before the table acts on
@@ -90,6 +92,14 @@ private:
     QTableView& table_;
     std::function<void(std::optional<int>)> record_;
     std::function<void()> resized_;
+};
+
+// The cells are widgets placed over the rows and the row painter draws the rows, so the table paints
+// nothing per cell (its default item look has nothing to show here and costs a style pass per cell).
+class ExplorerCellDelegate final : public NativeRowDelegate {
+public:
+    using NativeRowDelegate::NativeRowDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
 } // namespace
@@ -237,13 +247,11 @@ QWidget& NativeExplorerController::view() {
 }
 
 bool NativeExplorerController::isGroupRow(int row) const {
-    return row >= 0 && row < static_cast<int>(displayed_.size()) &&
-           isExplorerGroupID(displayed_[static_cast<std::size_t>(row)].id);
+    return displayed_.isGroupRow(row);
 }
 
 bool NativeExplorerController::isSoundRow(int row) const {
-    return row >= 0 && row < static_cast<int>(displayed_.size()) &&
-           !isExplorerGroupID(displayed_[static_cast<std::size_t>(row)].id);
+    return displayed_.isSoundRow(row);
 }
 
 void NativeExplorerController::buildInterface() {
@@ -261,7 +269,7 @@ void NativeExplorerController::buildInterface() {
     table_->verticalHeader()->setDefaultSectionSize(38);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setItemDelegate(new NativeRowDelegate(table_));
+    table_->setItemDelegate(new ExplorerCellDelegate(table_));
     // Like every list of the kit, the table scrolls without visible scroll bars that would take room.
     table_->setVerticalScrollBar(new NativeHiddenScroller(Qt::Vertical));
     table_->setHorizontalScrollBar(new NativeHiddenScroller(Qt::Horizontal));
@@ -727,44 +735,40 @@ void NativeExplorerController::refresh() {
     const NativeSearchRows* rows = searchSource_.results
                                        ? searchSource_.results(sortKey, ascending, nameKind)
                                        : model_.interactiveResults(sortKey, ascending, nameKind);
+    std::shared_ptr<const ExplorerPreparedRows> prepared = std::move(preparedRows_);
     if (searchOrdered) {
         if (rows != nullptr) {
             rowReasons_ = std::make_shared<const Reasons>(rows->reasons);
-            displayed_ = rows->rows.items();
-            insertExplorerGroupRows(displayed_, rows->matchCount, rows->similarCount);
+            ExplorerRowList previous = std::exchange(displayed_, ExplorerRowList(*rows));
+            // The next keystroke keeps these rows while its search runs: worked out ahead for a long list
+            // (once for the same rows).
+            if (displayed_.size() >= kPreparedRows) {
+                preparedRows_ = prepared && displayed_.sharesRowsWith(previous)
+                                    ? std::move(prepared)
+                                    : ExplorerPreparedRows::start(displayed_, model_.content().sharedItems());
+            }
         } else if (!pending) {
             rowReasons_.reset();
-            displayed_.clear();
+            displayed_ = ExplorerRowList();
         } else {
             // Stale rows stay while the search runs, each as the library has it now.
-            std::vector<LibrarySnapshot::Item> kept;
-            kept.reserve(displayed_.size());
-            for (const LibrarySnapshot::Item& item : displayed_) {
-                if (isExplorerGroupID(item.id)) {
-                    kept.push_back(item);
-                } else if (const LibrarySnapshot::Item* current = model_.byID().find(item.id)) {
-                    kept.push_back(*current);
-                }
-            }
-            displayed_ = std::move(kept);
+            const SharedLibraryItems& library = model_.content().sharedItems();
+            std::optional<ExplorerRowList> ready = prepared ? prepared->take(library) : std::nullopt;
+            prepared.reset(); // work still under way stops, rather than compete with the lookups here
+            displayed_ = ready ? std::move(*ready) : displayed_.keptIn(library);
         }
     } else {
+        // The page's own list, ordered by the clicked column (which changes no count the status reads).
         rowReasons_.reset();
-        displayed_ = model_.orderedResults();
+        std::vector<LibrarySnapshot::Item> ordered = model_.orderedResults();
+        if (sort_ && !sort_->key.empty()) {
+            sortExplorerRows(ordered, *sort_, model_);
+        }
+        displayed_ = ExplorerRowList(std::move(ordered));
     }
-    // 13.
+    // 13–15: the rows answer their positions themselves.
     updateStatus(pending, rows != nullptr && searchOrdered, rows != nullptr && rows->closeMatch,
                  rows != nullptr ? rows->matchCount : std::nullopt, rows != nullptr ? rows->packCount : 0);
-    // 14.
-    if (!searchOrdered && sort_ && !sort_->key.empty()) {
-        sortExplorerRows(displayed_, *sort_, model_);
-    }
-    // 15.
-    positionsByID_.clear();
-    positionsByID_.reserve(displayed_.size());
-    for (std::size_t index = 0; index < displayed_.size(); ++index) {
-        positionsByID_.emplace(displayed_[index].id, static_cast<int>(index));
-    }
     // 16–17.
     layoutColumns();
     const int rowHeight = resolvedRowHeight(
@@ -772,20 +776,15 @@ void NativeExplorerController::refresh() {
     if (table_->verticalHeader()->defaultSectionSize() != rowHeight) {
         table_->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
-    // 18–19.
-    std::vector<std::string> newIDs;
-    newIDs.reserve(displayed_.size());
-    for (const LibrarySnapshot::Item& item : displayed_) {
-        newIDs.push_back(item.id);
-    }
+    // 18–19: the cheap comparisons first.
     std::string content = explorerContentSignature(fields);
-    if (newIDs != renderedIDs_ || content != renderedContent_ ||
+    if (content != renderedContent_ || !displayed_.sameIDs(rendered_) ||
         reasonsChanged(rowReasons_, renderedReasons_)) {
-        reloadTable(newIDs);
+        reloadTable();
     }
     // 20–21.
     updateRowRules();
-    renderedIDs_ = std::move(newIDs);
+    rendered_ = displayed_;
     renderedContent_ = std::move(content);
     renderedReasons_ = rowReasons_;
     // 22–24.
@@ -895,23 +894,18 @@ void NativeExplorerController::showEmptyViewAction() {
     }
 }
 
-void NativeExplorerController::reloadTable(const std::vector<std::string>& newIDs) {
+void NativeExplorerController::reloadTable() {
     ++tableReloads_;
     syncTableRowsAndReloadVisible(*table_);
     // Group rows are made again only where a group row is or was, so a row that changes kind gets a
     // fresh row view.
-    std::vector<int> indexes;
-    for (const char* id : {kExplorerAlsoID, kExplorerNamedID}) {
-        for (const std::vector<std::string>* ids : {&newIDs, &std::as_const(renderedIDs_)}) {
-            const auto found = std::find(ids->begin(), ids->end(), id);
-            if (found != ids->end()) {
-                indexes.push_back(static_cast<int>(found - ids->begin()));
-            }
-        }
+    std::vector<int> indexes = displayed_.groupRows();
+    for (const int row : rendered_.groupRows()) {
+        indexes.push_back(row);
     }
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    const std::vector<int> valid = validRowIndexes(indexes, newIDs.size(), renderedIDs_.size());
+    const std::vector<int> valid = validRowIndexes(indexes, displayed_.size(), rendered_.size());
     if (!valid.empty() && table_->window()->isVisible()) {
         tableModel_->reloadRows(valid.front(), valid.back());
         for (const int row : valid) {
@@ -921,10 +915,8 @@ void NativeExplorerController::reloadTable(const std::vector<std::string>& newID
         }
     }
     table_->clearSpans();
-    for (std::size_t row = 0; row < displayed_.size(); ++row) {
-        if (isExplorerGroupID(displayed_[row].id)) {
-            table_->setSpan(static_cast<int>(row), 0, 1, kExplorerColumnCount);
-        }
+    for (const int row : displayed_.groupRows()) {
+        table_->setSpan(row, 0, 1, kExplorerColumnCount);
     }
     placeCells();
 }
@@ -944,15 +936,7 @@ void NativeExplorerController::updateRowRules() {
 // ---- Selection ------------------------------------------------------------------------------------------
 
 std::vector<int> NativeExplorerController::rowsForSelection() const {
-    std::vector<int> rows;
-    for (const std::string& id : model_.selectedIDs()) {
-        if (const auto found = positionsByID_.find(id);
-            found != positionsByID_.end() && isSoundRow(found->second)) {
-            rows.push_back(found->second);
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return displayed_.soundRowsOf(model_.selectedIDs());
 }
 
 std::vector<int> NativeExplorerController::tableSelectedRows() const {

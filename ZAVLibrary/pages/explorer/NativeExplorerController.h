@@ -110,7 +110,7 @@ public:
 
     // ---- Layout, rows and selection -------------------------------------------------------------
     void layoutColumns();
-    int resultRowCount() const { return explorerSoundRowCount(displayed_); }
+    int resultRowCount() const { return displayed_.soundRowCount(); }
     void syncSelection();
     void updateWaveformAccents();
     void clearSelection();
@@ -126,8 +126,8 @@ public:
 
     // ---- What the page shows (read by its cells, menus, drags and tests) -------------------------
     NativeLibraryModel& model() const { return model_; }
-    const std::vector<LibrarySnapshot::Item>& displayed() const { return displayed_; }
-    const std::unordered_map<std::string, int>& positionsByID() const { return positionsByID_; }
+    // The rows in display order; `displayed().rowOf(id)` is the row of a sound or group row.
+    const ExplorerRowList& displayed() const { return displayed_; }
     using Reasons = NativeSearchReasonMap;
     const Reasons& rowReasons() const;
     const std::map<std::string, DownloadRecord>& downloadRecords() const { return downloadRecords_; }
@@ -245,7 +245,7 @@ private:
     void updateStatus(bool pending, bool rowsPresent, bool closeMatch, std::optional<int> matchCount,
                       int rowsPackCount);
     void updateInspector();
-    void reloadTable(const std::vector<std::string>& newIDs);
+    void reloadTable();
     void updateRowRules();
     void selectRows(const std::vector<int>& rows);
     std::vector<int> rowsForSelection() const;
@@ -271,16 +271,17 @@ private:
     MainQueue& mainQueue_;
 
     // Rows and what the last refresh showed.
-    std::vector<LibrarySnapshot::Item> displayed_;
+    ExplorerRowList displayed_;
     bool updating_ = false;
     bool layingOutColumns_ = false;
     std::string renderSignature_;
     std::string renderedContent_;
-    std::vector<std::string> renderedIDs_;
+    ExplorerRowList rendered_; // the rows at the last table reload
+    // `displayed_` kept in the library, worked out ahead while it shows a long list of search rows.
+    std::shared_ptr<const ExplorerPreparedRows> preparedRows_;
     // Shared between the two, so keeping what the last reload showed copies nothing.
     std::shared_ptr<const Reasons> renderedReasons_;
     std::shared_ptr<const Reasons> rowReasons_;
-    std::unordered_map<std::string, int> positionsByID_;
     std::int64_t renderedPeaks_ = -1;
     std::int64_t downloadsRevision_ = -1;
     std::map<std::string, DownloadRecord> downloadRecords_;

@@ -19,8 +19,12 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace zav::testing {
 namespace {
@@ -160,7 +164,7 @@ TEST_F(Explorer, aSecondRefreshWithNothingNewDoesNothingAndPeaksReloadOnlyTheRow
     page->refresh();
     EXPECT_EQ(page->tableReloads(), reloads);
     EXPECT_EQ(page->visibleReloads(), visible + 1);
-    const int row = page->positionsByID().at(items[0].id);
+    const int row = page->displayed().rowOf(items[0].id).value();
     auto* length = dynamic_cast<NativeExplorerLabelCell*>(page->cellAt(row, kDurationColumn));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->text(), "2.50 s");
@@ -199,7 +203,7 @@ TEST_F(Explorer, thePagesOwnListIsSortedByTheClickedColumnWithTiesById) {
 
     page->headerClicked(kDurationColumn); // the same column again: descending, ties still by id
     EXPECT_EQ(displayedIDs(), (std::vector<std::string>{low, high, items[2].id, items[3].id}));
-    EXPECT_EQ(page->positionsByID().at(items[3].id), 3);
+    EXPECT_EQ(page->displayed().rowOf(items[3].id).value(), 3);
 
     page->headerClicked(kWaveColumn); // not sortable: nothing changes
     EXPECT_EQ(*page->columnSort(), (ExplorerColumnSort{"duration", false}));
@@ -250,8 +254,8 @@ TEST_F(Explorer, searchRowsGetTheirGroupRowsAndHeaders) {
     EXPECT_EQ(page->displayed()[6].id, kExplorerNamedID);
     EXPECT_EQ(page->resultRowCount(), 10);
     // Positions are rebuilt from the rows shown.
-    EXPECT_EQ(page->positionsByID().at(items[3].id), 4);
-    EXPECT_EQ(page->positionsByID().at(kExplorerNamedID), 6);
+    EXPECT_EQ(page->displayed().rowOf(items[3].id).value(), 4);
+    EXPECT_EQ(page->displayed().rowOf(kExplorerNamedID).value(), 6);
     // Group rows span the table, cannot be selected and show their header.
     EXPECT_EQ(page->table()->columnSpan(3, 0), 11);
     EXPECT_FALSE(page->tableModel()->flags(page->tableModel()->index(3, 1)) & Qt::ItemIsSelectable);
@@ -319,6 +323,94 @@ TEST_F(Explorer, whileASearchRunsStaleRowsStayAndDeletedSoundsGo) {
     EXPECT_EQ(page->emptyView()->titleLabel().text(), "Nothing is named or sounds like \u201Cchime 00\u201D");
 }
 
+TEST_F(Explorer, theSelectionAndTheScrollPositionStayWhileRowsComeGoAndMove) {
+    const auto items = numberedLibrary(400);
+    model->setStateValue("zavlib:clickplay", "off");
+    model->setQuery("chime");
+    show();
+    const std::vector<LibrarySnapshot::Item> shown(items.begin(), items.begin() + 300);
+    publish(searchRows(shown, 100, 100));
+    page->refresh();
+
+    // Scrolled past the first group row; two sounds there selected by a click and Shift-Down.
+    QScrollBar& scroll = *page->table()->verticalScrollBar();
+    scroll.setValue(120 * page->table()->rowHeight(0));
+    test::runPostedEvents();
+    const int offset = scroll.value();
+    ASSERT_GT(offset, 0);
+    const int clicked = page->table()->rowAt(page->table()->viewport()->height() / 2);
+    test::clickAt(*page->table()->viewport(),
+                  page->table()->visualRect(page->tableModel()->index(clicked, kSizeColumn)).center());
+    test::pressKey(*page->table(), Qt::Key_Down, Qt::ShiftModifier);
+    const std::vector<std::string> selected = {page->displayed()[static_cast<std::size_t>(clicked)].id,
+                                               page->displayed()[static_cast<std::size_t>(clicked) + 1].id};
+    ASSERT_EQ(model->selectedOrder(), selected);
+
+    const auto without = [](std::vector<LibrarySnapshot::Item> list, const std::set<std::string>& ids) {
+        std::erase_if(list, [&](const LibrarySnapshot::Item& item) { return ids.contains(item.id); });
+        return list;
+    };
+    std::vector<LibrarySnapshot::Item> reversed = shown;
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<LibrarySnapshot::Item> added(items.begin() + 300, items.end());
+    added.insert(added.end(), shown.begin(), shown.end());
+    const std::vector<LibrarySnapshot::Item> fewer = without(
+        std::vector<LibrarySnapshot::Item>(shown.begin() + 50, shown.end()), {selected[1]});
+    struct Case {
+        const char* what;
+        std::vector<LibrarySnapshot::Item> rows; // empty: a search runs and nothing is published yet
+        std::vector<LibrarySnapshot::Item> library;
+    };
+    const std::vector<Case> cases = {
+        {"the rows reordered", reversed, items},
+        {"rows added above", added, items},
+        {"rows and a selected sound gone", fewer, items},
+        {"the same rows again", fewer, items},
+        {"kept while a search runs, sounds deleted", {}, without(items, {fewer[0].id, fewer[3].id})},
+    };
+    int query = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.library.size() != model->items().size()) {
+            setItems(c.library);
+        }
+        if (c.rows.empty()) {
+            publish(std::nullopt, true);
+        } else {
+            publish(searchRows(c.rows, 100, 100));
+        }
+        model->setQuery("chime " + std::to_string(++query));
+        page->refresh();
+        test::runPostedEvents();
+
+        // The model's selection stands; the table selects exactly the rows now showing it.
+        EXPECT_EQ(model->selectedOrder(), selected);
+        std::vector<int> expectedRows;
+        const std::vector<std::string> ids = displayedIDs();
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            if (ids[row] == selected[0] || ids[row] == selected[1]) {
+                expectedRows.push_back(static_cast<int>(row));
+            }
+        }
+        ASSERT_FALSE(expectedRows.empty());
+        std::vector<int> tableRows;
+        for (const QModelIndex& index : page->table()->selectionModel()->selectedRows()) {
+            tableRows.push_back(index.row());
+        }
+        std::sort(tableRows.begin(), tableRows.end());
+        EXPECT_EQ(tableRows, expectedRows);
+
+        // The list stays where it was scrolled, its cells showing the rows now at that place.
+        EXPECT_EQ(scroll.value(), offset);
+        const int top = page->table()->rowAt(page->table()->viewport()->height() / 2);
+        ASSERT_TRUE(page->isSoundRow(top));
+        auto* name = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(top, kNameColumn));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->title().text().toStdString(),
+                  model->displayName(page->displayed()[static_cast<std::size_t>(top)]));
+    }
+}
+
 TEST_F(Explorer, theModelsOwnSearchFillsTheTableFrom256Sounds) {
     numberedLibrary(300);
     model->setQuery("chime 12");
@@ -370,7 +462,7 @@ TEST_F(Explorer, rowButtonsActOnTheirSound) {
     const auto items = setLibrary({"Pack/a.wav", "Pack/b.wav"});
     model->setStateValue("native:default-editor", "final-cut");
     show();
-    const int row = page->positionsByID().at(items[1].id);
+    const int row = page->displayed().rowOf(items[1].id).value();
 
     auto* actions = dynamic_cast<NativeExplorerActionCell*>(page->cellAt(row, kActionsColumn));
     ASSERT_NE(actions, nullptr);
@@ -475,8 +567,8 @@ TEST_F(Explorer, cellsShowTheirSound) {
     model->setPeaks(peaks);
     show(2200, 600);
     page->refresh();
-    const int studio = page->positionsByID().at(items[0].id);
-    const int door = page->positionsByID().at(items[1].id);
+    const int studio = page->displayed().rowOf(items[0].id).value();
+    const int door = page->displayed().rowOf(items[1].id).value();
 
     auto* studioName = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(studio, kNameColumn));
     auto* doorName = dynamic_cast<NativeExplorerNameCell*>(page->cellAt(door, kNameColumn));
@@ -517,8 +609,8 @@ TEST_F(Explorer, downloadRecordsGiveLicencesAndArriveOnlyForThePageThatAsked) {
     ASSERT_EQ(page->downloadListings(), 1);
     ASSERT_TRUE(queue.runUntil([&] { return !page->downloadRecords().empty(); }, MainQueue::Seconds(20)));
     EXPECT_TRUE(page->downloadRecords().contains("Downloads/Rain.wav"));
-    const int downloaded = page->positionsByID().at(items[0].id);
-    const int other = page->positionsByID().at(items[1].id);
+    const int downloaded = page->displayed().rowOf(items[0].id).value();
+    const int other = page->displayed().rowOf(items[1].id).value();
     auto* licence = dynamic_cast<NativeExplorerLabelCell*>(page->cellAt(downloaded, kLicenseColumn));
     ASSERT_NE(licence, nullptr);
     EXPECT_EQ(licence->text(), "unrecorded");
