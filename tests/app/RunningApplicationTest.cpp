@@ -580,20 +580,57 @@ TEST_F(NewcomerSession, theMoveToPoolMenuListsAPoolWithAnAmpersandAsWritten) {
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row, list->viewport()->mapToGlobal(row));
     QApplication::sendEvent(list->viewport(), &rightClick);
     ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
-    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Move to pool")));
+    // The pointer rests on "Move to pool" until its submenu shows, then clicks the pool's row, as the
+    // window system delivers it.
+    NativeCommandMenu* menu = NativeCommandMenu::current();
+    ASSERT_NE(menu, nullptr);
+    QWidget* parentRow = nullptr;
+    for (const auto& entry : menu->level(0).rows) {
+        if (entry && entry->title() == QStringLiteral("Move to pool")) {
+            parentRow = entry.data();
+        }
+    }
+    ASSERT_NE(parentRow, nullptr);
+    QWidget& top = *parentRow->window();
+    QTest::mouseMove(top.windowHandle(), parentRow->mapTo(&top, parentRow->rect().center()));
     ASSERT_TRUE(running.waitFor([&] {
         const auto titles = running.openMenuTitles();
         return std::find(titles.begin(), titles.end(), QStringLiteral("Nature & Weather")) != titles.end();
     })) << running.openMenuTitles().size();
-    NativeCommandMenu* menu = NativeCommandMenu::current();
-    ASSERT_NE(menu, nullptr);
+    QWidget* poolRow = nullptr;
     for (const auto& entry : menu->level(menu->levelCount() - 1).rows) {
         if (entry && entry->title() == QStringLiteral("Nature & Weather")) {
+            poolRow = entry.data();
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(entry.data());
             ASSERT_NE(face, nullptr);
             EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Nature & Weather"));
         }
     }
+    ASSERT_NE(poolRow, nullptr);
+    const std::string chosen = *model.selectedIDs().begin();
+    // The library's many pools make the submenu scroll; the pointer moves onto it and the wheel turns
+    // until the row shows, as a person would.
+    const QWidget* panel = menu->level(menu->levelCount() - 1).panel.data();
+    ASSERT_NE(panel, nullptr);
+    const QPoint onPanel = panel->mapTo(&top, panel->rect().center());
+    QTest::mouseMove(top.windowHandle(), onPanel);
+    for (int turn = 0; turn < 40 && !poolRow->visibleRegion().contains(poolRow->rect().center()); ++turn) {
+        ASSERT_TRUE(running.turnWheel(top, onPanel, -120));
+        running.waitFor([&] { return poolRow->visibleRegion().contains(poolRow->rect().center()); },
+                        std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(poolRow->visibleRegion().contains(poolRow->rect().center()));
+    ASSERT_EQ(NativeCommandMenu::current(), menu) << "the wheel keeps the menu open";
+    const QPoint target = poolRow->mapTo(&top, poolRow->rect().center());
+    ASSERT_EQ(top.childAt(target), poolRow) << "the row itself takes the click";
+    running.clickThroughWindow(*poolRow);
+    ASSERT_TRUE(running.waitFor([&] {
+        const LibrarySnapshot::Item* item = model.byID().find(chosen);
+        return item != nullptr && model.poolID(*item) == *pool;
+    })) << "the sound's pool is " << [&] {
+        const LibrarySnapshot::Item* item = model.byID().find(chosen);
+        return item != nullptr ? model.poolID(*item) : std::string("(gone)");
+    }();
     running.settle();
     model.deletePool(*pool); // the steps that follow find the pools they expect
 }
