@@ -24,6 +24,9 @@
 #include "shell/StudioAIPanelAdapter.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
+#include "pages/explorer/ExplorerColumns.h"
+#include "pages/explorer/NativeExplorerCells.h"
+#include "pages/explorer/NativeExplorerController.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
 #include "controls/NativeInfoButton.h"
@@ -631,6 +634,32 @@ TEST_F(NewcomerSession, theMoveToPoolMenuListsAPoolWithAnAmpersandAsWritten) {
         const LibrarySnapshot::Item* item = model.byID().find(chosen);
         return item != nullptr ? model.poolID(*item) : std::string("(gone)");
     }();
+    running.settle();
+
+    // In a 1600×1000 window the row has room, so the sound's pool chip shows the name whole.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    auto* page = dynamic_cast<NativeExplorerController*>(running.window().page(QStringLiteral("explorer")));
+    ASSERT_NE(page, nullptr);
+    NativeExplorerPillCell* chip = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        page->placeCells();
+        for (int index = 0; index < list->model()->rowCount() && chip == nullptr; ++index) {
+            auto* cell = dynamic_cast<NativeExplorerPillCell*>(page->cellAt(index, kPoolColumn));
+            if (cell != nullptr && cell->isVisible() && cell->label().text() == QStringLiteral("Nature & Weather")) {
+                chip = cell;
+            }
+        }
+        return chip != nullptr;
+    }));
+    shown.grab().save(QStringLiteral("running-application-pool-chip.png"));
+    const QStringList drawn = chip->label().displayedLines(chip->label().width());
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(drawn.front(), QStringLiteral("Nature & Weather"));
+    const QRect chipRect(chip->pill().mapTo(&shown, QPoint()), chip->pill().size());
+    EXPECT_TRUE(shown.rect().contains(chipRect));
+    shown.resize(before);
     running.settle();
     model.deletePool(*pool); // the steps that follow find the pools they expect
 }
