@@ -1,4 +1,5 @@
 #include "RunningApplication.h"
+#include <QPainter>
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "platform/ChildProcess.h"
@@ -2177,12 +2178,51 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     running.click(launcher);
     test::advanceAnimations(400);
     EXPECT_TRUE(running.waitFor([&] { return views.card().isVisible(); }, std::chrono::seconds(20)));
-    // The floating window, closed by the person.
+    // The floating window, opened over a 1600×1000 window, where it covers as few of the window's
+    // controls as its screen allows (the top-right corner alone would cover the toolbar's), then closed by
+    // the person.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    test::runPostedEvents();
     running.click(content.menuButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Floating Window")));
     ASSERT_NE(views.floatingWindow(), nullptr);
     ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
     EXPECT_EQ(views.floatingWindow()->windowTitle(), QStringLiteral("Your AI"));
+    {
+        const QRect floating = views.floatingWindow()->geometry();
+        const QRect screen = shown.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(floating)) << floating.x() << "," << floating.y();
+        const auto covered = [&shown](const QRect& frame) {
+            int count = 0;
+            for (const QAbstractButton* button : shown.findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && frame.intersects(QRect(button->mapToGlobal(QPoint()), button->size()))) {
+                    ++count;
+                }
+            }
+            return count;
+        };
+        const QRect corner(screen.right() + 1 - 380, screen.top() + 40, 360, 560);
+        std::fprintf(stderr, "floating %d,%d covers %d buttons; the corner would cover %d\n", floating.x(),
+                     floating.y(), covered(floating), covered(corner));
+        EXPECT_LE(covered(floating), covered(corner));
+        // The offscreen screen is smaller than the window; on a screen the window fills, the place found
+        // among the same controls covers none of them.
+        const QRect filled(shown.mapToGlobal(QPoint()), shown.size());
+        const QRect placed = firstAIPanelFrame(filled, filled, controlFrames(shown));
+        std::fprintf(stderr, "on a filled screen: %d,%d covers %d; the corner %d\n", placed.x(), placed.y(),
+                     covered(placed), covered(firstAIPanelFrame(filled)));
+        EXPECT_EQ(covered(placed), 0);
+        QImage picture = shown.grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawImage(placed.topLeft() - filled.topLeft(), views.floatingWindow()->grab().toImage());
+        }
+        picture.save(QStringLiteral("running-application-ai-floating.png"));
+        EXPECT_GT(covered(firstAIPanelFrame(filled)), 0) << "the corner alone covers the toolbar";
+    }
+    shown.resize(before);
     EXPECT_FALSE(launcher.isVisible());
     views.floatingWindow()->close();
     EXPECT_TRUE(panel.dismissed());
