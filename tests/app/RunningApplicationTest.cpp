@@ -2638,16 +2638,53 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
 
     // A link of the user's own: added through the two prompts, opened, removed.
     prepare(NativeReposController::Workspace::sources);
-    const auto type = [&](const QString& text) {
-        running.prompts().answers.push_back([text](const NativeAlert& alert) {
-            qobject_cast<QLineEdit*>(alert.accessory.data())->setText(text);
-            return alertResponse(0);
+    // The two prompts shown for real in a 1600×1000 window: each lies inside the window at its button,
+    // with its field and buttons in sight; the person types and clicks Save.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    QTest::qWait(100);
+    std::vector<QString> asked;
+    for (const QString& text : {QStringLiteral("Studio archive"), QStringLiteral("https://archive.example.com/sounds")}) {
+        running.prompts().answers.push_back([&running, &shown, &asked, page, text](const NativeAlert& alert) {
+            asked.push_back(alert.messageText);
+            QTimer::singleShot(0, [&running, &shown, page, text] {
+                NativeInlineDialog* dialog = NativeInlineDialog::current();
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_TRUE(running.waitFor([dialog] { return dialog->isRunning(); }));
+                test::advanceAnimations(600);
+                const auto inWindow = [&shown](const QWidget& widget) {
+                    return QRect(widget.mapTo(&shown, QPoint()), widget.size());
+                };
+                const QRect window = shown.rect();
+                ASSERT_NE(dialog->dropdown(), nullptr);
+                const QRect card = inWindow(*dialog->dropdown());
+                EXPECT_TRUE(window.contains(card)) << card.x() << "," << card.y() << " " << card.width() << "×"
+                                                   << card.height();
+                ASSERT_EQ(dialog->anchor(), page->addRepositoryButton()) << "both hang from the button";
+                const QRect anchor = inWindow(*dialog->anchor());
+                EXPECT_LE(std::abs(card.top() - anchor.bottom()), 12) << "the prompt hangs from its button";
+                auto* field = qobject_cast<QLineEdit*>(dialog->initialResponder());
+                ASSERT_NE(field, nullptr);
+                EXPECT_TRUE(card.contains(inWindow(*field)));
+                for (NativeButton* button : dialog->actions()) {
+                    EXPECT_TRUE(card.contains(inWindow(*button))) << button->title().toStdString();
+                    EXPECT_EQ(button->visibleRegion(), QRegion(button->rect())) << button->title().toStdString()
+                                                                                 << " shows whole";
+                    EXPECT_EQ(shown.childAt(inWindow(*button).center()), button) << "nothing lies over it";
+                }
+                shown.grab().save(QStringLiteral("running-application-add-repository-%1.png").arg(text.size()));
+                field->selectAll();
+                QTest::keyClicks(field, text);
+                running.clickThroughWindow(*dialog->actions().front());
+            });
+            return presentAlert(alert);
         });
-    };
-    type(QStringLiteral("Studio archive"));
-    type(QStringLiteral("https://archive.example.com/sounds"));
+    }
     running.click(*page->addRepositoryButton());
     ASSERT_TRUE(running.waitFor([&] { return page->sourceRows().size() == 1; }));
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("Repository name"), QStringLiteral("Repository URL")}));
+    shown.resize(before);
     EXPECT_EQ(page->sourceCount()->text(), QStringLiteral("1 source"));
     QTest::qWait(100);
     NativeButton* title = nullptr;
