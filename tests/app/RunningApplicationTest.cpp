@@ -47,6 +47,8 @@
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioTile.h"
+#include "studio/views/NativeStudioSoundRow.h"
+#include "studio/views/StudioDrag.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
@@ -1849,6 +1851,41 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
         const auto stored = studio->session().storedDraft(copyID);
         return stored && stored->complete;
     }));
+
+    // The complete copy drags out as its WAV file: a real press and move on its row starts the drag, which
+    // carries the file as a URI list, copy or link.
+    NativeStudioSoundRow* dragged = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        dragged = dynamic_cast<NativeStudioSoundRow*>(copyRow());
+        return dragged != nullptr && dragged->toolTip().startsWith(QStringLiteral("Drag into your timeline"));
+    }));
+    std::optional<QList<QUrl>> carried;
+    Qt::DropActions offered;
+    dragged->setDragStarter([&](QWidget&, StudioDragRequest request) {
+        carried = request.data->urls();
+        offered = request.actions;
+    });
+    {
+        const QPoint grip(dragged->width() / 3, dragged->height() / 2);
+        QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(dragged, grip + QPoint(6, 0));
+        QTest::mouseMove(dragged, grip + QPoint(40, 0));
+        QTest::mouseRelease(dragged, Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 0));
+    }
+    ASSERT_TRUE(carried.has_value()) << "pressing and moving the row started no drag";
+    ASSERT_EQ(carried->size(), 1);
+    EXPECT_EQ(offered, Qt::CopyAction | Qt::LinkAction);
+    const std::filesystem::path file = carried->front().toLocalFile().toStdString();
+    EXPECT_EQ(file.extension(), ".wav");
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    {
+        std::ifstream wav(file, std::ios::binary);
+        char head[12] = {};
+        wav.read(head, sizeof head);
+        EXPECT_EQ(std::string(head, 4), "RIFF");
+        EXPECT_EQ(std::string(head + 8, 4), "WAVE");
+        EXPECT_GT(std::filesystem::file_size(file), 44u) << "it holds sound";
+    }
 
     // Remove the copy (the question answered "Remove sound"): Recovery shows it and puts it back.
     ASSERT_TRUE(running.waitFor([&] { return copyRow() != nullptr; }));
