@@ -1,5 +1,4 @@
 #include "RunningApplication.h"
-#include <QPainter>
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "platform/ChildProcess.h"
@@ -94,6 +93,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
