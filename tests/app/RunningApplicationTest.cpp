@@ -24,6 +24,11 @@
 #include "shell/StudioAIPanelAdapter.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
+#include "controls/NativeChoiceMenu.h"
+#include "pages/projects/NativeProjectsController.h"
+#include "model/ProjectServices.h"
+#include "projects/views/ProjectPackageDialogs.h"
+#include "controls/NativeMenuButton.h"
 #include "pages/explorer/ExplorerColumns.h"
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerController.h"
@@ -2880,6 +2885,77 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
                                       << sweep.idle.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(sweep.unreached.isEmpty()) << "controls the sweep could not reach again: "
                                            << sweep.unreached.join(QStringLiteral(", ")).toStdString();
+}
+
+// Share project… from the project's More… menu, by clicks: the package goes to Downloads without a
+// question, the notice names the file, and the Activity page says where it lies in full.
+TEST_F(NewcomerSession, sharingAProjectSaysWhereInDownloadsThePackageWent) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeLibraryModel& model = running.window().model();
+    const std::string projectID = model.projects().createProject("Tidepool");
+    running.window().showScreen(QStringLiteral("projects"));
+    auto* page = dynamic_cast<NativeProjectsController*>(running.window().page(QStringLiteral("projects")));
+    ASSERT_NE(page, nullptr);
+    page->selectProject(QString::fromStdString(projectID));
+    ASSERT_TRUE(running.waitFor([&] { return page->moreButton() != nullptr && page->moreButton()->isVisible(); }));
+    const std::size_t asked = running.prompts().alerts.size();
+    // The project has no sounds yet: the sheet's "Include copies of the audio" is clicked off, then Export.
+    running.prompts().answers.push_back([](const NativeAlert& alert) {
+        auto* sheet = dynamic_cast<NativeShareProjectSheet*>(alert.accessory.data());
+        if (sheet != nullptr) {
+            QTest::mouseClick(&sheet->includeAudio(), Qt::LeftButton);
+        }
+        return kAlertFirstButtonResponse;
+    });
+    running.click(*page->moreButton());
+    ASSERT_TRUE(running.waitFor([] { return NativeChoiceMenu::current() != nullptr; }));
+    NativeChoiceRow* share = NativeChoiceMenu::current()->row(0);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->title(), QStringLiteral("Share project…"));
+    running.click(*share);
+    ASSERT_TRUE(running.waitFor([&] {
+        return !model.activity().log().empty() &&
+               model.activity().log().back().message == "Shared project as Tidepool.zavproj";
+    }, std::chrono::seconds(20))) << (model.activity().log().empty() ? std::string("no log")
+                                                                      : model.activity().log().back().message)
+                                  << " / asked " << running.prompts().alerts.size() - asked << " / failures "
+                                  << running.prompts().failures.size();
+    ASSERT_EQ(running.prompts().alerts.size(), asked + 1) << "only the sheet asks";
+    EXPECT_EQ(running.prompts().alerts.back().messageText, QStringLiteral("Share project"));
+    // The log entry names the package by its whole path: the program's Downloads folder, the file there.
+    const std::vector<std::string> details = model.activity().log().back().details;
+    ASSERT_EQ(details.size(), 1u);
+    const std::filesystem::path package = details.front();
+    EXPECT_TRUE(package.is_absolute()) << package;
+    EXPECT_EQ(package.filename(), "Tidepool.zavproj");
+    EXPECT_EQ(package.parent_path().filename(), "Downloads");
+    EXPECT_TRUE(std::filesystem::is_regular_file(package)) << package;
+    // On the Activity page a click on the entry opens its report, which gives the whole path.
+    running.window().showScreen(QStringLiteral("activity"));
+    NativeActivityLogRow* entry = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (auto* row : running.mainWindow().findChildren<NativeActivityLogRow*>()) {
+            if (row->isVisible() && row->accessibleName().startsWith(QStringLiteral("Shared project as Tidepool"))) {
+                entry = row;
+            }
+        }
+        return entry != nullptr;
+    }));
+    running.click(*entry);
+    const QString whole = QString::fromStdString(package.string());
+    EXPECT_TRUE(running.waitFor([&] {
+        for (NativeLabel* label : running.mainWindow().findChildren<NativeLabel*>()) {
+            if (label->isVisible() && label->text().contains(whole)) {
+                return true;
+            }
+        }
+        return false;
+    })) << "no visible text names " << package;
+    test::advanceAnimations(600);
+    QTest::qWait(100);
+    running.mainWindow().grab().save(QStringLiteral("running-application-share-activity.png"));
+    running.settle();
 }
 
 // Opens the Organize page from the sidebar (its row in `nav`); none when it does not show.
