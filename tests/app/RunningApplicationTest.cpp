@@ -700,12 +700,20 @@ TEST_F(NewcomerSession, theShortcutFallBackNoticeShowsWholeInsideTheWindow) {
         return seen;
     }();
     test::advanceAnimations(600);
+    shown.grab().save(QStringLiteral("running-application-shortcut-fallback-notice.png"));
     const QRect windowRect = shown.rect();
     const QRect cardRect(card->mapTo(&shown, QPoint(0, 0)), card->size());
     EXPECT_TRUE(windowRect.contains(cardRect)) << cardRect.x() << "," << cardRect.y() << " " << cardRect.width()
                                                << "×" << cardRect.height();
     NativeLabel& title = card->titleLabel();
     EXPECT_GE(title.height(), title.heightForWidth(title.width())) << "every line of the text shows";
+    // No word is cut away: the lines drawn hold the whole message.
+    const QString drawn = (title.displayedLines(title.width()) + (card->detailLabel().isVisible()
+                                                                      ? card->detailLabel().displayedLines(
+                                                                            card->detailLabel().width())
+                                                                      : QStringList()))
+                              .join(QLatin1Char(' '));
+    EXPECT_EQ(drawn.simplified(), text) << drawn.toStdString();
     const QRect titleRect(title.mapTo(&shown, QPoint(0, 0)), title.size());
     EXPECT_TRUE(cardRect.contains(titleRect));
     // Whatever holds the card does not cut it.
