@@ -318,6 +318,20 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
         if (auto* surface = qobject_cast<NativeSurface*>(content_.data()))
             surface->setAccessibilityOverlay(dropdown);
     }
+    // The pieces as laid out may need a few points more than planned: a prompt grows to what they need,
+    // so its buttons are never cut.
+    if (quick_) {
+        const double needed = outer->sizeHint().height() + 2 * 16;
+        if (needed > frame.height + 0.5 && needed <= area.height) {
+            preferredSize_.setHeight(needed);
+            const QRectF global = globalFromScreenRect(inlineDialogFrame(anchorRect, preferredSize_, area));
+            QWidget* holder = dropdown->parentWidget();
+            dropdown->setGeometry(QRect(holder != nullptr ? holder->mapFromGlobal(global.topLeft().toPoint())
+                                                          : global.topLeft().toPoint(),
+                                        global.size().toSize()));
+            dropdown->updateShadow();
+        }
+    }
     currentDialog() = this;
     dropdown->reveal(initial, true);
 
@@ -394,6 +408,8 @@ void NativeInlineDialog::finish(int index) {
     }
     if (form_ != nullptr && formView_ != nullptr)
         form_->onHeightChange = nullptr;
+    // A question that follows hangs from the control this one hung from, never from this one's buttons.
+    setLastInvokedControl(anchor_.data());
     NativeChoiceMenu::dismissCurrent(false);
     NativeCommandMenu::dismissCurrent(false);
     for (const QPointer<NativeButton>& button : actions_) {

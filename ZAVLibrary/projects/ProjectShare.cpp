@@ -208,7 +208,9 @@ Task<void> runShareTask(std::weak_ptr<NativeLibraryModel> weakModel, MainQueue& 
     auto model = weakModel.lock();
     if (const fs::path* package = std::get_if<fs::path>(&outcome)) {
         if (model) {
-            model->activity().finish(request.activityID, "Shared project as " + package->filename().string(), true);
+            // The notice names the file; its log entry also says where it lies, for the Activity page.
+            model->activity().finish(request.activityID, "Shared project as " + package->filename().string(), true,
+                                     {package->string()});
         }
         if (hooks.reveal) {
             hooks.reveal(*package);

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +202,24 @@ void RunningApplication::clickThroughWindow(QWidget& widget) {
     const QPoint at = widget.mapTo(&top, widget.rect().center());
     QTest::mouseMove(handle, at);
     QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+bool RunningApplication::turnWheel(QWidget& top, QPoint point, int angle) {
+    const QPointF global = top.mapToGlobal(QPointF(point));
+    // A wheel sent from here never passes itself on (Qt marks it as the program's own), so the walk up
+    // the parents is done here.
+    for (QWidget* receiver = top.childAt(point); receiver != nullptr; receiver = receiver->parentWidget()) {
+        QWheelEvent wheel(receiver->mapFromGlobal(global), global, QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(receiver, &wheel);
+        if (wheel.isAccepted()) {
+            return true;
+        }
+        if (receiver->isWindow() || receiver->testAttribute(Qt::WA_NoMousePropagation)) {
+            break;
+        }
+    }
+    return false;
 }
 
 Qt::DropAction RunningApplication::dropAt(const QMimeData& data, QPoint global, Qt::DropActions offered) {

@@ -59,6 +59,10 @@ public:
     // A press and release at the middle of `widget` as the window system delivers them: to its window at
     // that point, so that whatever is drawn on top there (a notice, an overlay) takes the click.
     void clickThroughWindow(QWidget& widget);
+    // One notch of the wheel (`angle` in eighths of a degree, negative to scroll down) at `point` of the
+    // window `top`, passed from the widget there up to its parents until one takes it, as Qt passes the
+    // window system's wheel; whether one took it.
+    bool turnWheel(QWidget& top, QPoint point, int angle);
     // What the desktop's drag does when the pointer is let go at `global` with `data`: the widget there
     // that accepts drops is offered it (enter, move, drop). The action taken, none when refused.
     Qt::DropAction dropAt(const QMimeData& data, QPoint global, Qt::DropActions offered);

@@ -24,6 +24,14 @@
 #include "shell/StudioAIPanelAdapter.h"
 #include "controls/NativeChoiceRow.h"
 #include "controls/NativeCommandMenu.h"
+#include "controls/NativeChoiceMenu.h"
+#include "pages/projects/NativeProjectsController.h"
+#include "model/ProjectServices.h"
+#include "projects/views/ProjectPackageDialogs.h"
+#include "controls/NativeMenuButton.h"
+#include "pages/explorer/ExplorerColumns.h"
+#include "pages/explorer/NativeExplorerCells.h"
+#include "pages/explorer/NativeExplorerController.h"
 #include "delivery/views/NativeEditorDragArea.h"
 #include "delivery/views/NativeEditorHandoff.h"
 #include "controls/NativeInfoButton.h"
@@ -43,6 +51,8 @@
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioTile.h"
+#include "studio/views/NativeStudioSoundRow.h"
+#include "studio/views/StudioDrag.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
@@ -88,6 +98,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
@@ -594,20 +605,83 @@ TEST_F(NewcomerSession, theMoveToPoolMenuListsAPoolWithAnAmpersandAsWritten) {
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row, list->viewport()->mapToGlobal(row));
     QApplication::sendEvent(list->viewport(), &rightClick);
     ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
-    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Move to pool")));
+    // The pointer rests on "Move to pool" until its submenu shows, then clicks the pool's row, as the
+    // window system delivers it.
+    NativeCommandMenu* menu = NativeCommandMenu::current();
+    ASSERT_NE(menu, nullptr);
+    QWidget* parentRow = nullptr;
+    for (const auto& entry : menu->level(0).rows) {
+        if (entry && entry->title() == QStringLiteral("Move to pool")) {
+            parentRow = entry.data();
+        }
+    }
+    ASSERT_NE(parentRow, nullptr);
+    QWidget& top = *parentRow->window();
+    QTest::mouseMove(top.windowHandle(), parentRow->mapTo(&top, parentRow->rect().center()));
     ASSERT_TRUE(running.waitFor([&] {
         const auto titles = running.openMenuTitles();
         return std::find(titles.begin(), titles.end(), QStringLiteral("Nature & Weather")) != titles.end();
     })) << running.openMenuTitles().size();
-    NativeCommandMenu* menu = NativeCommandMenu::current();
-    ASSERT_NE(menu, nullptr);
+    QWidget* poolRow = nullptr;
     for (const auto& entry : menu->level(menu->levelCount() - 1).rows) {
         if (entry && entry->title() == QStringLiteral("Nature & Weather")) {
+            poolRow = entry.data();
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(entry.data());
             ASSERT_NE(face, nullptr);
             EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Nature & Weather"));
         }
     }
+    ASSERT_NE(poolRow, nullptr);
+    const std::string chosen = *model.selectedIDs().begin();
+    // The library's many pools make the submenu scroll; the pointer moves onto it and the wheel turns
+    // until the row shows, as a person would.
+    const QWidget* panel = menu->level(menu->levelCount() - 1).panel.data();
+    ASSERT_NE(panel, nullptr);
+    const QPoint onPanel = panel->mapTo(&top, panel->rect().center());
+    QTest::mouseMove(top.windowHandle(), onPanel);
+    for (int turn = 0; turn < 40 && !poolRow->visibleRegion().contains(poolRow->rect().center()); ++turn) {
+        ASSERT_TRUE(running.turnWheel(top, onPanel, -120));
+        running.waitFor([&] { return poolRow->visibleRegion().contains(poolRow->rect().center()); },
+                        std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(poolRow->visibleRegion().contains(poolRow->rect().center()));
+    ASSERT_EQ(NativeCommandMenu::current(), menu) << "the wheel keeps the menu open";
+    const QPoint target = poolRow->mapTo(&top, poolRow->rect().center());
+    ASSERT_EQ(top.childAt(target), poolRow) << "the row itself takes the click";
+    running.clickThroughWindow(*poolRow);
+    ASSERT_TRUE(running.waitFor([&] {
+        const LibrarySnapshot::Item* item = model.byID().find(chosen);
+        return item != nullptr && model.poolID(*item) == *pool;
+    })) << "the sound's pool is " << [&] {
+        const LibrarySnapshot::Item* item = model.byID().find(chosen);
+        return item != nullptr ? model.poolID(*item) : std::string("(gone)");
+    }();
+    running.settle();
+
+    // In a 1600×1000 window the row has room, so the sound's pool chip shows the name whole.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    auto* page = dynamic_cast<NativeExplorerController*>(running.window().page(QStringLiteral("explorer")));
+    ASSERT_NE(page, nullptr);
+    NativeExplorerPillCell* chip = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        page->placeCells();
+        for (int index = 0; index < list->model()->rowCount() && chip == nullptr; ++index) {
+            auto* cell = dynamic_cast<NativeExplorerPillCell*>(page->cellAt(index, kPoolColumn));
+            if (cell != nullptr && cell->isVisible() && cell->label().text() == QStringLiteral("Nature & Weather")) {
+                chip = cell;
+            }
+        }
+        return chip != nullptr;
+    }));
+    shown.grab().save(QStringLiteral("running-application-pool-chip.png"));
+    const QStringList drawn = chip->label().displayedLines(chip->label().width());
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(drawn.front(), QStringLiteral("Nature & Weather"));
+    const QRect chipRect(chip->pill().mapTo(&shown, QPoint()), chip->pill().size());
+    EXPECT_TRUE(shown.rect().contains(chipRect));
+    shown.resize(before);
     running.settle();
     model.deletePool(*pool); // the steps that follow find the pools they expect
 }
@@ -640,12 +714,20 @@ TEST_F(NewcomerSession, theShortcutFallBackNoticeShowsWholeInsideTheWindow) {
         return seen;
     }();
     test::advanceAnimations(600);
+    shown.grab().save(QStringLiteral("running-application-shortcut-fallback-notice.png"));
     const QRect windowRect = shown.rect();
     const QRect cardRect(card->mapTo(&shown, QPoint(0, 0)), card->size());
     EXPECT_TRUE(windowRect.contains(cardRect)) << cardRect.x() << "," << cardRect.y() << " " << cardRect.width()
                                                << "×" << cardRect.height();
     NativeLabel& title = card->titleLabel();
     EXPECT_GE(title.height(), title.heightForWidth(title.width())) << "every line of the text shows";
+    // No word is cut away: the lines drawn hold the whole message.
+    const QString drawn = (title.displayedLines(title.width()) + (card->detailLabel().isVisible()
+                                                                      ? card->detailLabel().displayedLines(
+                                                                            card->detailLabel().width())
+                                                                      : QStringList()))
+                              .join(QLatin1Char(' '));
+    EXPECT_EQ(drawn.simplified(), text) << drawn.toStdString();
     const QRect titleRect(title.mapTo(&shown, QPoint(0, 0)), title.size());
     EXPECT_TRUE(cardRect.contains(titleRect));
     // Whatever holds the card does not cut it.
@@ -1797,6 +1879,41 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
         return stored && stored->complete;
     }));
 
+    // The complete copy drags out as its WAV file: a real press and move on its row starts the drag, which
+    // carries the file as a URI list, copy or link.
+    NativeStudioSoundRow* dragged = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        dragged = dynamic_cast<NativeStudioSoundRow*>(copyRow());
+        return dragged != nullptr && dragged->toolTip().startsWith(QStringLiteral("Drag into your timeline"));
+    }));
+    std::optional<QList<QUrl>> carried;
+    Qt::DropActions offered;
+    dragged->setDragStarter([&](QWidget&, StudioDragRequest request) {
+        carried = request.data->urls();
+        offered = request.actions;
+    });
+    {
+        const QPoint grip(dragged->width() / 3, dragged->height() / 2);
+        QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(dragged, grip + QPoint(6, 0));
+        QTest::mouseMove(dragged, grip + QPoint(40, 0));
+        QTest::mouseRelease(dragged, Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 0));
+    }
+    ASSERT_TRUE(carried.has_value()) << "pressing and moving the row started no drag";
+    ASSERT_EQ(carried->size(), 1);
+    EXPECT_EQ(offered, Qt::CopyAction | Qt::LinkAction);
+    const std::filesystem::path file = carried->front().toLocalFile().toStdString();
+    EXPECT_EQ(file.extension(), ".wav");
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    {
+        std::ifstream wav(file, std::ios::binary);
+        char head[12] = {};
+        wav.read(head, sizeof head);
+        EXPECT_EQ(std::string(head, 4), "RIFF");
+        EXPECT_EQ(std::string(head + 8, 4), "WAVE");
+        EXPECT_GT(std::filesystem::file_size(file), 44u) << "it holds sound";
+    }
+
     // Remove the copy (the question answered "Remove sound"): Recovery shows it and puts it back.
     ASSERT_TRUE(running.waitFor([&] { return copyRow() != nullptr; }));
     const QString copyName = QString::fromStdString(studio->session().storedDraft(copyID)->name);
@@ -2125,12 +2242,51 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     running.click(launcher);
     test::advanceAnimations(400);
     EXPECT_TRUE(running.waitFor([&] { return views.card().isVisible(); }, std::chrono::seconds(20)));
-    // The floating window, closed by the person.
+    // The floating window, opened over a 1600×1000 window, where it covers as few of the window's
+    // controls as its screen allows (the top-right corner alone would cover the toolbar's), then closed by
+    // the person.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    test::runPostedEvents();
     running.click(content.menuButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Floating Window")));
     ASSERT_NE(views.floatingWindow(), nullptr);
     ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
     EXPECT_EQ(views.floatingWindow()->windowTitle(), QStringLiteral("Your AI"));
+    {
+        const QRect floating = views.floatingWindow()->geometry();
+        const QRect screen = shown.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(floating)) << floating.x() << "," << floating.y();
+        const auto covered = [&shown](const QRect& frame) {
+            int count = 0;
+            for (const QAbstractButton* button : shown.findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && frame.intersects(QRect(button->mapToGlobal(QPoint()), button->size()))) {
+                    ++count;
+                }
+            }
+            return count;
+        };
+        const QRect corner(screen.right() + 1 - 380, screen.top() + 40, 360, 560);
+        std::fprintf(stderr, "floating %d,%d covers %d buttons; the corner would cover %d\n", floating.x(),
+                     floating.y(), covered(floating), covered(corner));
+        EXPECT_LE(covered(floating), covered(corner));
+        // The offscreen screen is smaller than the window; on a screen the window fills, the place found
+        // among the same controls covers none of them.
+        const QRect filled(shown.mapToGlobal(QPoint()), shown.size());
+        const QRect placed = firstAIPanelFrame(filled, filled, controlFrames(shown));
+        std::fprintf(stderr, "on a filled screen: %d,%d covers %d; the corner %d\n", placed.x(), placed.y(),
+                     covered(placed), covered(firstAIPanelFrame(filled)));
+        EXPECT_EQ(covered(placed), 0);
+        QImage picture = shown.grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawImage(placed.topLeft() - filled.topLeft(), views.floatingWindow()->grab().toImage());
+        }
+        picture.save(QStringLiteral("running-application-ai-floating.png"));
+        EXPECT_GT(covered(firstAIPanelFrame(filled)), 0) << "the corner alone covers the toolbar";
+    }
+    shown.resize(before);
     EXPECT_FALSE(launcher.isVisible());
     views.floatingWindow()->close();
     EXPECT_TRUE(panel.dismissed());
@@ -2546,16 +2702,53 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
 
     // A link of the user's own: added through the two prompts, opened, removed.
     prepare(NativeReposController::Workspace::sources);
-    const auto type = [&](const QString& text) {
-        running.prompts().answers.push_back([text](const NativeAlert& alert) {
-            qobject_cast<QLineEdit*>(alert.accessory.data())->setText(text);
-            return alertResponse(0);
+    // The two prompts shown for real in a 1600×1000 window: each lies inside the window at its button,
+    // with its field and buttons in sight; the person types and clicks Save.
+    QWidget& shown = running.mainWindow();
+    const QSize before = shown.size();
+    shown.resize(1600, 1000);
+    QTest::qWait(100);
+    std::vector<QString> asked;
+    for (const QString& text : {QStringLiteral("Studio archive"), QStringLiteral("https://archive.example.com/sounds")}) {
+        running.prompts().answers.push_back([&running, &shown, &asked, page, text](const NativeAlert& alert) {
+            asked.push_back(alert.messageText);
+            QTimer::singleShot(0, [&running, &shown, page, text] {
+                NativeInlineDialog* dialog = NativeInlineDialog::current();
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_TRUE(running.waitFor([dialog] { return dialog->isRunning(); }));
+                test::advanceAnimations(600);
+                const auto inWindow = [&shown](const QWidget& widget) {
+                    return QRect(widget.mapTo(&shown, QPoint()), widget.size());
+                };
+                const QRect window = shown.rect();
+                ASSERT_NE(dialog->dropdown(), nullptr);
+                const QRect card = inWindow(*dialog->dropdown());
+                EXPECT_TRUE(window.contains(card)) << card.x() << "," << card.y() << " " << card.width() << "×"
+                                                   << card.height();
+                ASSERT_EQ(dialog->anchor(), page->addRepositoryButton()) << "both hang from the button";
+                const QRect anchor = inWindow(*dialog->anchor());
+                EXPECT_LE(std::abs(card.top() - anchor.bottom()), 12) << "the prompt hangs from its button";
+                auto* field = qobject_cast<QLineEdit*>(dialog->initialResponder());
+                ASSERT_NE(field, nullptr);
+                EXPECT_TRUE(card.contains(inWindow(*field)));
+                for (NativeButton* button : dialog->actions()) {
+                    EXPECT_TRUE(card.contains(inWindow(*button))) << button->title().toStdString();
+                    EXPECT_EQ(button->visibleRegion(), QRegion(button->rect())) << button->title().toStdString()
+                                                                                 << " shows whole";
+                    EXPECT_EQ(shown.childAt(inWindow(*button).center()), button) << "nothing lies over it";
+                }
+                shown.grab().save(QStringLiteral("running-application-add-repository-%1.png").arg(text.size()));
+                field->selectAll();
+                QTest::keyClicks(field, text);
+                running.clickThroughWindow(*dialog->actions().front());
+            });
+            return presentAlert(alert);
         });
-    };
-    type(QStringLiteral("Studio archive"));
-    type(QStringLiteral("https://archive.example.com/sounds"));
+    }
     running.click(*page->addRepositoryButton());
     ASSERT_TRUE(running.waitFor([&] { return page->sourceRows().size() == 1; }));
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("Repository name"), QStringLiteral("Repository URL")}));
+    shown.resize(before);
     EXPECT_EQ(page->sourceCount()->text(), QStringLiteral("1 source"));
     QTest::qWait(100);
     NativeButton* title = nullptr;
@@ -2714,6 +2907,77 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheProjectsPageActs) {
                                       << sweep.idle.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(sweep.unreached.isEmpty()) << "controls the sweep could not reach again: "
                                            << sweep.unreached.join(QStringLiteral(", ")).toStdString();
+}
+
+// Share project… from the project's More… menu, by clicks: the package goes to Downloads without a
+// question, the notice names the file, and the Activity page says where it lies in full.
+TEST_F(NewcomerSession, sharingAProjectSaysWhereInDownloadsThePackageWent) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeLibraryModel& model = running.window().model();
+    const std::string projectID = model.projects().createProject("Tidepool");
+    running.window().showScreen(QStringLiteral("projects"));
+    auto* page = dynamic_cast<NativeProjectsController*>(running.window().page(QStringLiteral("projects")));
+    ASSERT_NE(page, nullptr);
+    page->selectProject(QString::fromStdString(projectID));
+    ASSERT_TRUE(running.waitFor([&] { return page->moreButton() != nullptr && page->moreButton()->isVisible(); }));
+    const std::size_t asked = running.prompts().alerts.size();
+    // The project has no sounds yet: the sheet's "Include copies of the audio" is clicked off, then Export.
+    running.prompts().answers.push_back([](const NativeAlert& alert) {
+        auto* sheet = dynamic_cast<NativeShareProjectSheet*>(alert.accessory.data());
+        if (sheet != nullptr) {
+            QTest::mouseClick(&sheet->includeAudio(), Qt::LeftButton);
+        }
+        return kAlertFirstButtonResponse;
+    });
+    running.click(*page->moreButton());
+    ASSERT_TRUE(running.waitFor([] { return NativeChoiceMenu::current() != nullptr; }));
+    NativeChoiceRow* share = NativeChoiceMenu::current()->row(0);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->title(), QStringLiteral("Share project…"));
+    running.click(*share);
+    ASSERT_TRUE(running.waitFor([&] {
+        return !model.activity().log().empty() &&
+               model.activity().log().back().message == "Shared project as Tidepool.zavproj";
+    }, std::chrono::seconds(20))) << (model.activity().log().empty() ? std::string("no log")
+                                                                      : model.activity().log().back().message)
+                                  << " / asked " << running.prompts().alerts.size() - asked << " / failures "
+                                  << running.prompts().failures.size();
+    ASSERT_EQ(running.prompts().alerts.size(), asked + 1) << "only the sheet asks";
+    EXPECT_EQ(running.prompts().alerts.back().messageText, QStringLiteral("Share project"));
+    // The log entry names the package by its whole path: the program's Downloads folder, the file there.
+    const std::vector<std::string> details = model.activity().log().back().details;
+    ASSERT_EQ(details.size(), 1u);
+    const std::filesystem::path package = details.front();
+    EXPECT_TRUE(package.is_absolute()) << package;
+    EXPECT_EQ(package.filename(), "Tidepool.zavproj");
+    EXPECT_EQ(package.parent_path().filename(), "Downloads");
+    EXPECT_TRUE(std::filesystem::is_regular_file(package)) << package;
+    // On the Activity page a click on the entry opens its report, which gives the whole path.
+    running.window().showScreen(QStringLiteral("activity"));
+    NativeActivityLogRow* entry = nullptr;
+    ASSERT_TRUE(running.waitFor([&] {
+        for (auto* row : running.mainWindow().findChildren<NativeActivityLogRow*>()) {
+            if (row->isVisible() && row->accessibleName().startsWith(QStringLiteral("Shared project as Tidepool"))) {
+                entry = row;
+            }
+        }
+        return entry != nullptr;
+    }));
+    running.click(*entry);
+    const QString whole = QString::fromStdString(package.string());
+    EXPECT_TRUE(running.waitFor([&] {
+        for (NativeLabel* label : running.mainWindow().findChildren<NativeLabel*>()) {
+            if (label->isVisible() && label->text().contains(whole)) {
+                return true;
+            }
+        }
+        return false;
+    })) << "no visible text names " << package;
+    test::advanceAnimations(600);
+    QTest::qWait(100);
+    running.mainWindow().grab().save(QStringLiteral("running-application-share-activity.png"));
+    running.settle();
 }
 
 // Opens the Organize page from the sidebar (its row in `nav`); none when it does not show.

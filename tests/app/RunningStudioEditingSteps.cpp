@@ -6,6 +6,7 @@
 #include "TestAudioSink.h"
 #include "TestClips.h"
 #include "controls/NativeCommandMenu.h"
+#include "controls/NativeContentScrollView.h"
 #include "controls/NativeButton.h"
 #include "shell/NativeWindowController.h"
 #include "studio/page/NativeStudioController.h"
@@ -236,9 +237,15 @@ void studioEditingSteps(RunningApplication& running) {
         // In a low window the inspector scrolls: the wheel over it brings Volume into view.
         window.resize(NativeWindowController::kWindowWidth, NativeWindowController::kMinimumHeight);
         test::runPostedEvents();
-        auto* scroll = qobject_cast<QScrollArea*>(control(QStringLiteral("studioInspectorScroll")));
+        auto* scroll = dynamic_cast<NativeContentScrollView*>(control(QStringLiteral("studioInspectorScroll")));
         ASSERT_NE(scroll, nullptr);
         EXPECT_TRUE(wholyShown(*sound));
+        // What lies below shows as a fade at the inspector's foot; at the end of a scroll it is gone there.
+        scroll->updateEdgeFade();
+        ASSERT_TRUE(scroll->edgeFadeMask().has_value()) << "the inspector is taller than its view here";
+        EXPECT_TRUE(scroll->edgeFadeMask()->tailFades);
+        EXPECT_FALSE(scroll->edgeFadeMask()->headFades);
+        window.grab().save(QStringLiteral("running-application-studio-inspector-low.png"));
         for (int step = 0; step < 20 && !wholyShown(*volume); ++step) {
             const QPoint at = scroll->viewport()->rect().center();
             QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -247,6 +254,11 @@ void studioEditingSteps(RunningApplication& running) {
             test::runPostedEvents();
         }
         EXPECT_TRUE(wholyShown(*volume)) << "scrolled into view";
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->updateEdgeFade();
+        ASSERT_TRUE(scroll->edgeFadeMask().has_value());
+        EXPECT_FALSE(scroll->edgeFadeMask()->tailFades) << "nothing more below";
+        EXPECT_TRUE(scroll->edgeFadeMask()->headFades);
         window.resize(NativeWindowController::kWindowWidth, NativeWindowController::kWindowHeight);
         test::runPostedEvents();
     }

@@ -171,6 +171,7 @@ TEST_F(ProjectPackageTasks, sharingWritesTheRevealedPackageAndEndsTheFolderAcces
     EXPECT_EQ(FolderAccess::system().openCount(), open);
     EXPECT_EQ(lastLog().title, "Sharing project");
     EXPECT_EQ(lastLog().message, "Shared project as Harbour.zavproj");
+    EXPECT_EQ(lastLog().details, std::vector<std::string>{package.string()}) << "the whole path, for the Activity page";
     EXPECT_EQ(lastLog().outcome, Outcome::done);
     EXPECT_TRUE(presented.empty());
 

@@ -8,7 +8,12 @@
 #include "design/NativeSurface.h"
 #include "platform/UserDefaults.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QPainter>
@@ -21,6 +26,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zav {
 namespace {
@@ -98,6 +105,57 @@ std::optional<QRect> frameFromJson(const std::optional<nlohmann::json>& value) {
 QRect firstAIPanelFrame(const QRect& workArea) {
     return QRect(workArea.x() + workArea.width() - 380, workArea.y() + 40, NativeAIPanelHost::kWindowWidth,
                  NativeAIPanelHost::kWindowHeight);
+}
+
+QRect firstAIPanelFrame(const QRect& workArea, const QRect& beneath, const std::vector<QRect>& controls) {
+    constexpr int gap = 12;
+    const QRect corner = firstAIPanelFrame(workArea);
+    const int width = corner.width();
+    const int height = std::min(corner.height(), workArea.height());
+    const int top = std::clamp(beneath.top(), workArea.top(), workArea.bottom() + 1 - height);
+    if (beneath.right() + gap + width <= workArea.right()) {
+        return QRect(beneath.right() + 1 + gap, top, width, height);
+    }
+    if (beneath.left() - gap - width >= workArea.left()) {
+        return QRect(beneath.left() - gap - width, top, width, height);
+    }
+    const auto covered = [&controls](const QRect& frame) {
+        return std::count_if(controls.begin(), controls.end(),
+                             [&frame](const QRect& control) { return frame.intersects(control); });
+    };
+    QRect best(QPoint(std::min(corner.left(), workArea.right() + 1 - width), corner.top()), QSize(width, height));
+    best.moveTop(std::min(best.top(), workArea.bottom() + 1 - height));
+    auto fewest = covered(best);
+    // Every spot on a 20-point grid, from the top-right corner leftwards and down.
+    constexpr int step = 20;
+    for (int y = workArea.top(); y + height <= workArea.bottom() + 1 && fewest > 0; y += step) {
+        for (int x = workArea.right() + 1 - width; x >= workArea.left() && fewest > 0; x -= step) {
+            const QRect frame(x, y, width, height);
+            if (const auto count = covered(frame); count < fewest) {
+                best = frame;
+                fewest = count;
+            }
+        }
+    }
+    return best;
+}
+
+std::vector<QRect> controlFrames(const QWidget& window) {
+    std::vector<QRect> frames;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || qobject_cast<const QAbstractScrollArea*>(widget) ||
+            qobject_cast<const QScrollBar*>(widget)) {
+            continue;
+        }
+        const bool control = qobject_cast<const QAbstractButton*>(widget) ||
+                             qobject_cast<const QLineEdit*>(widget) ||
+                             qobject_cast<const QAbstractSlider*>(widget) ||
+                             (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (control) {
+            frames.emplace_back(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        }
+    }
+    return frames;
 }
 
 std::optional<QRect> restoredAIPanelFrame(const std::optional<QRect>& saved, const std::vector<QRect>& screens) {
@@ -486,6 +544,9 @@ void NativeAIPanelHost::showFloating() {
         const auto saved = restoredAIPanelFrame(frameFromJson(defaults_.value(kFrameKey)), screens);
         if (saved) {
             made->setGeometry(*saved);
+        } else if (QWidget* beneath = windowBeneath(); beneath != nullptr && beneath->screen() != nullptr) {
+            made->setGeometry(firstAIPanelFrame(beneath->screen()->availableGeometry(), beneath->frameGeometry(),
+                                                controlFrames(*beneath)));
         } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
             made->setGeometry(firstAIPanelFrame(primary->availableGeometry()));
         }
@@ -493,6 +554,28 @@ void NativeAIPanelHost::showFloating() {
     install(*window_, *content_);
     window_->show();
     window_->raise();
+}
+
+QWidget* NativeAIPanelHost::windowBeneath() const {
+    // The window the person works in: the active one, else the one holding the Studio page's hosts,
+    // else the largest window that shows.
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != window_.data() && active->isVisible()) {
+        return active;
+    }
+    for (const QPointer<QWidget>& host : {overlayHost_, dockHost_}) {
+        if (host && host->window()->isVisible()) {
+            return host->window();
+        }
+    }
+    QWidget* largest = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != window_.data() && top->isVisible() && !top->inherits("QTipLabel") &&
+            (largest == nullptr || top->width() * top->height() > largest->width() * largest->height())) {
+            largest = top;
+        }
+    }
+    return largest;
 }
 
 void NativeAIPanelHost::hideFloating() {

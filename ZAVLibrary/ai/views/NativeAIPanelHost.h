@@ -29,6 +29,13 @@ class UserDefaults;
 // Where a floating window goes the first time: its top-left corner 380 points in from the right edge
 // of the screen's work area and 40 below its top.
 QRect firstAIPanelFrame(const QRect& workArea);
+// The same over the window `beneath` with the frames of its `controls` (all in screen coordinates): beside
+// the window, right then left, where the work area has room; otherwise the spot of the work area that
+// covers the fewest controls, the corner above first among equals.
+QRect firstAIPanelFrame(const QRect& workArea, const QRect& beneath, const std::vector<QRect>& controls);
+// The screen frames of the controls a person uses in `window` that show now: buttons, fields, sliders
+// and other widgets that take the focus by Tab, but no scroll views.
+std::vector<QRect> controlFrames(const QWidget& window);
 // The saved frame when it still lies on one of `screens` (at least partly) and is at least the
 // minimum size; none otherwise.
 std::optional<QRect> restoredAIPanelFrame(const std::optional<QRect>& saved, const std::vector<QRect>& screens);
@@ -118,6 +125,7 @@ private:
     void guard(QWidget& host);
     void placeCard();
     void saveFrame();
+    QWidget* windowBeneath() const;
 
     NativeStudioAIPanel& controller_;
     UserDefaults& defaults_;

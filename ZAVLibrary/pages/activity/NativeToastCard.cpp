@@ -88,7 +88,9 @@ NativeToastCard::NativeToastCard(NativeActivityCenter::Notice notice, QWidget* p
     title_ = new NativeLabel(QString::fromStdString(split.title), this);
     title_->setFont(systemFont(13, split.detail.empty() ? QFont::Medium : QFont::DemiBold));
     title_->setTextColour(NativePalette::textPrimary());
-    title_->setMaximumNumberOfLines(2);
+    // A message that does not split into title and detail keeps the detail's lines too, so no word of it
+    // is cut away.
+    title_->setMaximumNumberOfLines(split.detail.empty() ? 5 : 2);
     title_->setLineBreakMode(LineBreakMode::wordWrap);
     detail_ = new NativeLabel(QString::fromStdString(split.detail), this);
     detail_->setFont(systemFont(12));

@@ -52,8 +52,17 @@ ExplorerColumnLayout layoutExplorerColumns(const ExplorerColumnLayoutInput& inpu
     optional += layout.pool ? width(kPoolColumn) : 0;
     optional += layout.tags ? width(kTagsColumn) : 0;
     optional += layout.license ? width(kLicenseColumn) : 0;
-    layout.optionalWidth = optional;
     double left = m - (layout.favorite ? 164 : 120) - optional;
+    layout.poolWidth = width(kPoolColumn);
+    if (layout.pool) {
+        const double wanted = std::min(input.poolChipWidth, kExplorerPoolColumnMaxWidth) - width(kPoolColumn);
+        const double room = left - width(kNameColumn) - width(kWaveColumn);
+        const double growth = std::max(std::min(wanted, room), 0.0);
+        layout.poolWidth += growth;
+        optional += growth;
+        left -= growth;
+    }
+    layout.optionalWidth = optional;
     layout.wave = left >= 300 && m >= 464;
     left = std::max(left, layout.wave ? 300.0 : 180.0);
     layout.nameWidth = layout.wave ? std::max(0.64 * left, 180.0) : left;

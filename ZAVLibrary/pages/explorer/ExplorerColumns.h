@@ -42,10 +42,15 @@ int explorerColumnIndex(std::string_view id);
 // The leading inset of the name column's header title.
 inline constexpr double kExplorerNameHeaderInset = 6;
 
+// The widest the pool column grows to show a long pool name's chip whole.
+inline constexpr double kExplorerPoolColumnMaxWidth = 240;
+
 struct ExplorerColumnLayoutInput {
     double contentWidth = 0;
     bool anyTagged = false; // some sound has at least one tag
     bool licences = true;   // "zavlib:licences"
+    // The pool cell's width that shows the widest pool name whole; 0 when any fits the column.
+    double poolChipWidth = 0;
 };
 
 struct ExplorerColumnLayout {
@@ -58,12 +63,16 @@ struct ExplorerColumnLayout {
     bool license = false;
     bool wave = false;
     double optionalWidth = 0; // S
+    double poolWidth = 0;     // the pool column's width while it shows
     double nameWidth = 0;
     double waveWidth = 0;
 
     friend bool operator==(const ExplorerColumnLayout&, const ExplorerColumnLayout&) = default;
 };
 
+// The pool column keeps its table width unless a pool name needs more and the name and waveform
+// columns would still have their table widths: then it grows by what the name needs, within that room
+// and at most to `kExplorerPoolColumnMaxWidth`.
 ExplorerColumnLayout layoutExplorerColumns(const ExplorerColumnLayoutInput& input);
 
 // Whether a computed width should be applied to a column now `current` wide (more than 0.5 apart).

@@ -9,9 +9,12 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace zav {
 
@@ -153,6 +156,12 @@ NativeExplorerPillCell::NativeExplorerPillCell(QWidget* parent)
     layout->setContentsMargins(12, 0, 8, 0);
     layout->addWidget(pill_, 0, Qt::AlignVCenter);
     layout->addStretch(1);
+}
+
+double NativeExplorerPillCell::widthShowingWhole(const QString& text) {
+    // The cell's margins (12, 8), the pill's (8, 8) and the label's own insets around the text.
+    const double textWidth = std::ceil(QFontMetricsF(systemFont(11, QFont::Medium)).horizontalAdvance(text));
+    return textWidth + 2 * NativeLabel::kTextInset + 12 + 8 + 8 + 8;
 }
 
 void NativeExplorerPillCell::update(const QString& text, const std::optional<QString>& hexColour) {

@@ -97,6 +97,9 @@ public:
 
     void update(const QString& text, const std::optional<QString>& hexColour);
 
+    // The cell's width at which `text` shows whole in its pill.
+    static double widthShowingWhole(const QString& text);
+
     NativeSurface& pill() const { return *pill_; }
     NativeLabel& label() const { return *label_; }
 

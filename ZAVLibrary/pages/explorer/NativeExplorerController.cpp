@@ -1080,6 +1080,12 @@ void NativeExplorerController::layoutColumns() {
         }
     }
     input.licences = model_.boolStateValue("zavlib:licences", true);
+    for (const nlohmann::json& entry : model_.poolList()) {
+        if (entry.is_array() && !entry.empty() && entry[0].is_string()) {
+            const QString name = QString::fromStdString(model_.poolName(entry[0].get<std::string>()));
+            input.poolChipWidth = std::max(input.poolChipWidth, NativeExplorerPillCell::widthShowingWhole(name));
+        }
+    }
     const ExplorerColumnLayout layout = layoutExplorerColumns(input);
     const auto show = [this](int column, bool shown) {
         if (table_->isColumnHidden(column) == shown) {
@@ -1099,6 +1105,9 @@ void NativeExplorerController::layoutColumns() {
     }
     if (explorerWidthChanged(header.sectionSize(kWaveColumn), layout.waveWidth)) {
         header.resizeSection(kWaveColumn, static_cast<int>(layout.waveWidth));
+    }
+    if (explorerWidthChanged(header.sectionSize(kPoolColumn), layout.poolWidth)) {
+        header.resizeSection(kPoolColumn, static_cast<int>(layout.poolWidth));
     }
     layingOutColumns_ = false;
     placeCells();

@@ -289,6 +289,42 @@ TEST(AIPanelFrames, theFirstFrameSitsAtTheTopRightAndASavedOneMustStillBeOnAScre
     EXPECT_EQ(restoredAIPanelFrame(std::nullopt, {work}), std::nullopt);
 }
 
+// Opened over a window, the panel goes beside it where the screen has room, else where it covers the
+// fewest of the window's controls.
+TEST(AIPanelFrames, theFirstFrameOverAWindowGoesBesideItOrWhereItCoversNoControl) {
+    const QRect wide(0, 0, 2560, 1440);
+    const std::vector<QRect> settingsControls = {QRect(1200, 180, 360, 40), QRect(1200, 260, 360, 40),
+                                                 QRect(20, 100, 180, 600), QRect(300, 900, 1260, 80)};
+    struct Case {
+        const char* what;
+        QRect work, window;
+        std::vector<QRect> controls;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room on the right", wide, QRect(100, 100, 1600, 1000), settingsControls, QRect(1712, 100, 360, 560)},
+        {"room only on the left", wide, QRect(900, 200, 1600, 1000), settingsControls, QRect(528, 200, 360, 560)},
+        {"beside, kept on the screen", wide, QRect(100, 1200, 1600, 1000), {}, QRect(1712, 880, 360, 560)},
+        {"no room beside and nothing covered", QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000), {},
+         QRect(1220, 40, 360, 560)},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        EXPECT_EQ(firstAIPanelFrame(each.work, each.window, each.controls), each.expected);
+    }
+    // A window that fills its screen: the corner would cover the two pop-ups at the top right, so the
+    // panel finds a spot between them and the dock that covers nothing.
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect placed = firstAIPanelFrame(screen, screen, settingsControls);
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_EQ(placed.size(), QSize(360, 560));
+    for (const QRect& control : settingsControls) {
+        EXPECT_FALSE(placed.intersects(control));
+    }
+    // Covered wherever it goes: the corner among equals.
+    EXPECT_EQ(firstAIPanelFrame(screen, screen, {screen}), QRect(1220, 40, 360, 560));
+}
+
 TEST_F(AIPanelHostFixture, theFloatingFrameIsSavedAndClosingAnswersNone) {
     stored = "floating";
     panel.clientConnected("Claude");

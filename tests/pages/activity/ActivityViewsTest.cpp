@@ -207,7 +207,8 @@ TEST_F(ToastTest, messagesOfEveryShapeStayInsideTheirCard) {
         NativeToastCard* card = toasts->cards().front();
         const int height = card->fittingHeight(360);
         EXPECT_GE(height, 48);
-        EXPECT_LE(height, 12 + 2 * 20 + 12 + 2) << index; // two lines of title at most
+        // A message that does not split shows in five lines at most (the title's two and the detail's three).
+        EXPECT_LE(height, 12 + 5 * 20 + 12 + 2) << index;
         EXPECT_EQ(card->titleLabel().textFormat(), Qt::PlainText);
     }
     EXPECT_EQ(toasts->cards().front()->titleLabel().displayedLines(280).join(QString()).left(3), QStringLiteral("<b>"));

@@ -73,6 +73,35 @@ TEST(ExplorerColumns, theWorkedWidths) {
     EXPECT_EQ(tiny.nameWidth, 200);
 }
 
+// A long pool name widens the pool column out of the room beyond the name and waveform columns'
+// table widths (240 + 220), never past 240 and never below 120.
+TEST(ExplorerColumns, thePoolColumnGrowsForALongNameWhileTheRowHasRoom) {
+    struct Case {
+        double contentWidth, chip, poolWidth;
+    };
+    // At 1,300 with tags and licences P = 606, so 146 is spare; at 1,000 (no tags, licences) P = 556.
+    const Case cases[] = {
+        {1300, 0, 120},   {1300, 100, 120}, {1300, 150, 150}, {1300, 240, 240},
+        {1300, 400, 240}, {1000, 180, 180}, {1000, 400, 216}, {900, 400, 120},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.contentWidth) + " / " + std::to_string(each.chip));
+        const bool tags = each.contentWidth >= 1300;
+        const ExplorerColumnLayout layout = layoutExplorerColumns({each.contentWidth, tags, tags, each.chip});
+        const ExplorerColumnLayout plain = layoutExplorerColumns({each.contentWidth, tags, tags});
+        EXPECT_EQ(layout.poolWidth, each.poolWidth);
+        const double growth = each.poolWidth - 120;
+        EXPECT_EQ(layout.optionalWidth, plain.optionalWidth + growth);
+        EXPECT_NEAR(layout.nameWidth + layout.waveWidth, plain.nameWidth + plain.waveWidth - growth, 1e-9);
+        if (growth > 0) {
+            EXPECT_GE(layout.nameWidth + layout.waveWidth, 240 + 220 - 1e-9);
+        }
+        EXPECT_EQ(layout.wave, plain.wave);
+    }
+    // A hidden pool column keeps its table width.
+    EXPECT_EQ(layoutExplorerColumns({600, false, true, 400}).poolWidth, 120);
+}
+
 TEST(ExplorerColumns, eachThresholdIsInclusive) {
     struct Case {
         double width;

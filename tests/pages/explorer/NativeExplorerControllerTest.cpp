@@ -108,12 +108,18 @@ TEST_F(Explorer, columnsFollowTheWidthWithoutReloadingTheTable) {
     show(1500, 600);
     page->refresh();
     const int reloads = page->tableReloads();
+    double poolChip = 0;
+    for (const nlohmann::json& entry : model->poolList()) {
+        poolChip = std::max(poolChip, NativeExplorerPillCell::widthShowingWhole(
+                                          QString::fromStdString(model->poolName(entry[0].get<std::string>()))));
+    }
+    ASSERT_GT(poolChip, explorerColumns()[kPoolColumn].width) << "some pool name is longer than the column";
     for (const int width : {1500, 1100, 800, 600, 420, 1400}) {
         page->view().resize(width, 600);
         test::runPostedEvents();
         page->layoutColumns();
         const ExplorerColumnLayout expected =
-            layoutExplorerColumns({double(page->table()->viewport()->width()), true, true});
+            layoutExplorerColumns({double(page->table()->viewport()->width()), true, true, poolChip});
         SCOPED_TRACE(page->table()->viewport()->width());
         EXPECT_EQ(!page->table()->isColumnHidden(kFavoriteColumn), expected.favorite);
         EXPECT_EQ(!page->table()->isColumnHidden(kDurationColumn), expected.duration);
@@ -125,6 +131,9 @@ TEST_F(Explorer, columnsFollowTheWidthWithoutReloadingTheTable) {
         EXPECT_NEAR(page->table()->columnWidth(kNameColumn), expected.nameWidth, 1);
         if (expected.wave) {
             EXPECT_NEAR(page->table()->columnWidth(kWaveColumn), expected.waveWidth, 1);
+        }
+        if (expected.pool) {
+            EXPECT_NEAR(page->table()->columnWidth(kPoolColumn), expected.poolWidth, 1);
         }
         // Hidden columns take no room: the actions column follows the shown ones directly.
         int before = 0;

@@ -91,6 +91,8 @@ TEST_F(ProjectPackagesPage, sharingExportsWhatTheSheetSaysAndImportingMergesInto
     EXPECT_FALSE(written["project"].contains("notes"));
     EXPECT_EQ(written["includesAudio"], false);
     EXPECT_EQ(model->activity().log().back().message, "Shared project as Harbour.zavproj");
+    EXPECT_EQ(model->activity().log().back().details,
+              std::vector<std::string>{(downloads / "Harbour.zavproj").string()});
 
     // Import project… in the header: the preview offers Merge and Replace for the project of that name.
     QTest::mouseClick(page->importProjectButton(), Qt::LeftButton);
