@@ -130,6 +130,34 @@ void BM_HalfWindowsMade(benchmark::State& state) {
 }
 BENCHMARK(BM_HalfWindowsMade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Every sound's estimate for one query from that copy (768 MB), on 8 threads: the floor of a search
+// that estimates, as the exact scan above is the floor of one that does not.
+void BM_EstimateOneQuery(benchmark::State& state) {
+    SearchLibrary& library = SearchLibrary::shared();
+    static const zav::HalfPrecisionWindows halves(
+        library.candidates.size(),
+        [&](std::size_t i) {
+            return std::span<const float>(library.candidates[i].windows, library.candidates[i].count * kDims);
+        },
+        zav::ThreadPool::shared());
+    zav::ThreadPool pool(static_cast<std::size_t>(state.range(0)) - 1);
+    const std::vector<std::uint64_t> scope((kSounds + 63) / 64, ~std::uint64_t{0});
+    const float* queries[] = {library.query.data()};
+    constexpr std::size_t kChunk = 4096;
+    for (auto _ : state) {
+        std::vector<float> scores(kSounds, -1.0f);
+        pool.parallelFor((kSounds + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+            halves.estimate(queries, scope.data(), scores.data(), chunk * kChunk,
+                            std::min(kSounds, (chunk + 1) * kChunk), {});
+        });
+        benchmark::DoNotOptimize(scores.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * library.vectors.size() * sizeof(zav::HalfBits)));
+}
+BENCHMARK(BM_EstimateOneQuery)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One window's dot product, the inner loop (data in cache).
 void BM_DotProduct(benchmark::State& state) {
     SearchLibrary& library = SearchLibrary::shared();
