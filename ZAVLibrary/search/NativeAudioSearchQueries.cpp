@@ -587,13 +587,15 @@ struct EstimateError {
     const HalfPrecisionWindows& halves;
     double length = 0;
 
-    EstimateError(const HalfPrecisionWindows& windows, const float* query)
+    EstimateError(const HalfPrecisionWindows& windows, std::span<const float* const> queries)
         : halves(windows) {
-        double squares = 0;
-        for (std::size_t i = 0; i < NativeAudioSearch::kDimensions; ++i) {
-            squares += static_cast<double>(query[i]) * query[i];
+        for (const float* query : queries) {
+            double squares = 0;
+            for (std::size_t i = 0; i < NativeAudioSearch::kDimensions; ++i) {
+                squares += static_cast<double>(query[i]) * query[i];
+            }
+            length = std::max(length, std::sqrt(squares) * (1 + 1e-6));
         }
-        length = std::sqrt(squares) * (1 + 1e-6);
     }
     double operator()(std::size_t i) const {
         return halves.isBounded(i) ? static_cast<double>(halves.bound(i)) * length : 0.0;
@@ -630,8 +632,8 @@ NativeAudioSearch::Estimates NativeAudioSearch::estimateScope(const float* query
                                                               std::stop_token stop) {
     const std::vector<Candidate>& candidates = flatCandidates();
     const std::size_t n = candidates.size();
-    const EstimateError error(halves, query);
     const float* const queries[] = {query};
+    const EstimateError error(halves, queries);
     Estimates estimates;
     estimates.scores.assign(n, -1.0f);
     float* scores = estimates.scores.data();
@@ -695,8 +697,8 @@ std::vector<std::uint64_t> NativeAudioSearch::scoreUndecided(const float* query,
                                                              std::stop_token stop) {
     const std::vector<Candidate>& candidates = flatCandidates();
     const std::size_t n = candidates.size();
-    const EstimateError error(halves, query);
     const float* const queries[] = {query};
+    const EstimateError error(halves, queries);
     // The exact scores' mean and deviation differ from the estimates' by the estimates' mean error, far
     // below one bound (the errors cancel): twice its bound from a cut decides the side a sound is on.
     // A sound whose estimate cannot reach the hundredth best lower bound has a hundred sounds above it.
@@ -937,14 +939,68 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
         scope[i / 64] &= ~(std::uint64_t{1} << (i % 64));
     }
     // Every window of the reference against every window of each sound, in one pass over the vectors.
-    const std::vector<float> scores = scoreScope(queries, scope, stop);
+    // Over a large index the pass estimates from half precision, and only the sounds whose estimate
+    // could reach the threshold and the sixtieth best lower bound are scored exactly: the answer holds
+    // exact scores only, the same as scoring every sound exactly.
     const Chunks chunks(flat.size(), *pool_);
+    std::vector<float> scores;
+    std::vector<std::uint64_t> exact;
+    const std::vector<std::uint64_t>* scored = &scope;
+    if (flat.size() >= configuration_.estimateFrom) {
+        const HalfPrecisionWindows& halves = halfWindows();
+        const std::vector<Candidate>& candidates = flatCandidates();
+        const EstimateError error(halves, queries);
+        scores.assign(flat.size(), -1.0f);
+        std::vector<LargestValues> lows(chunks.count, LargestValues(kSimilarLimit));
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t begin = chunks.begin(chunk);
+            const std::size_t end = chunks.end(chunk, flat.size());
+            halves.estimate(queries, scope.data(), scores.data(), begin, end, stop);
+            const auto& unbounded = halves.unbounded();
+            for (auto i = std::lower_bound(unbounded.begin(), unbounded.end(), begin);
+                 i != unbounded.end() && *i < end; ++i) {
+                scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(), *i,
+                                *i + 1, stop);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                if (selected(scope, i)) {
+                    lows[chunk].offer(static_cast<double>(scores[i]) - error(i));
+                }
+            }
+        });
+        LargestValues all(kSimilarLimit);
+        for (const LargestValues& part : lows) {
+            for (const double low : part.values()) {
+                all.offer(low);
+            }
+        }
+        const double floor = std::max<double>(
+            kSimilarThreshold,
+            all.values().size() < kSimilarLimit ? -std::numeric_limits<double>::infinity() : all.values().front());
+        exact.assign(scope.size(), 0);
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t end = chunks.end(chunk, flat.size());
+            for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+                if (!selected(scope, i) || static_cast<double>(scores[i]) + error(i) < floor) {
+                    continue;
+                }
+                if (halves.isBounded(i)) {
+                    scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(),
+                                    i, i + 1, stop);
+                }
+                exact[i / 64] |= std::uint64_t{1} << (i % 64);
+            }
+        });
+        scored = &exact;
+    } else {
+        scores = scoreScope(queries, scope, stop);
+    }
     const Better<float> better{&flat};
     std::vector<BoundedBest<float>> best(chunks.count, BoundedBest<float>(kSimilarLimit, better));
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t end = chunks.end(chunk, flat.size());
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            if (selected(scope, i) && scores[i] >= kSimilarThreshold) {
+            if (selected(*scored, i) && scores[i] >= kSimilarThreshold) {
                 best[chunk].offer(scores[i], i);
             }
         }

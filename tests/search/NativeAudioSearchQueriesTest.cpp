@@ -153,8 +153,10 @@ TEST(NativeAudioSearchQueriesTest, ParallelScoringMatchesTheBestWindowOfEachSoun
 // An index whose records hold the given windows, read back from the mapped cache file.
 struct Scored : Harness {
     explicit Scored(const std::string& name,
-                    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds)
+                    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds,
+                    std::size_t estimatesFrom = Index::Configuration{}.estimateFrom)
         : Harness(name) {
+        estimateFrom = estimatesFrom;
         NativeAudioSearch::Records records;
         for (const auto& [key, windows] : sounds) {
             records[key] = memoryRecord(windows);
@@ -310,7 +312,7 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
 }
 
 // Three thousand sounds of up to three windows (some alike, some without any, which the cache does not
-// keep), scored in several parallel chunks, against the plain reading: every scoped sound's best window
+// keep), scored in several parallel chunks, exactly or estimated first, against the plain reading: every scoped sound's best window
 // scored one by one and assessed, or sorted and cut, as one list in key order.
 TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSoundAlone) {
     std::mt19937 random(11);
@@ -331,69 +333,77 @@ TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSo
         }
         sounds.push_back({keyOf(i), std::move(windows)});
     }
-    Scored index("many", sounds);
+    // Every sound scored exactly, and estimated first from half precision: the same answers.
+    for (const std::size_t estimateFrom : {std::numeric_limits<std::size_t>::max(), std::size_t{0}}) {
+        SCOPED_TRACE(estimateFrom == 0 ? "estimated" : "exact");
+        Scored index("many", sounds, estimateFrom);
+        // Estimates leave some z-scores a little off, and the mean and deviation of estimates move the
+        // rest: here by more than over real embeddings, as many sounds repeat values that round alike.
+        const double zTolerance = estimateFrom == 0 ? 1e-2 : 1e-9;
+        const double standingTolerance = estimateFrom == 0 ? 1e-3 : 1e-9;
 
-    std::unordered_set<std::string> within{"not indexed"};
-    std::bernoulli_distribution taken(0.7);
-    for (const auto& sound : sounds) {
-        if (taken(random) || sound.first == keyOf(7)) {
-            within.insert(sound.first);
-        }
-    }
-    const auto bestPair = [](const std::vector<std::vector<float>>& queries,
-                             const std::vector<std::vector<float>>& windows) {
-        float best = -1;
-        for (const auto& query : queries) {
-            for (const auto& window : windows) {
-                best = std::max(best, NativeAudioSearch::dot(query.data(), window.data()));
+        std::unordered_set<std::string> within{"not indexed"};
+        std::bernoulli_distribution taken(0.7);
+        for (const auto& sound : sounds) {
+            if (taken(random) || sound.first == keyOf(7)) {
+                within.insert(sound.first);
             }
         }
-        return best;
-    };
-
-    // A search by description.
-    Scores scores; // in key order, as the index holds its records
-    for (const auto& [key, windows] : sounds) {
-        if (within.contains(key) && !windows.empty()) {
-            scores.emplace_back(key, bestPair({axis(0)}, windows));
-        }
-    }
-    const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
-    const Values z =
-        NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
-    ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
-    const auto assessment =
-        index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
-    ASSERT_EQ(assessment.z.size(), z.size());
-    for (const auto& [key, value] : z) {
-        ASSERT_TRUE(assessment.z.contains(key)) << key;
-        EXPECT_NEAR(assessment.z.at(key), value, 1e-9) << key;
-    }
-    ASSERT_EQ(assessment.standing.size(), standing.size());
-    for (const auto& [key, value] : standing) {
-        ASSERT_TRUE(assessment.standing.contains(key)) << key;
-        EXPECT_NEAR(assessment.standing.at(key), value, 1e-9) << key;
-    }
-
-    // Sounds like a few references: with three windows, one, and the one that others repeat.
-    for (const int reference : {1, 3, 7}) {
-        const auto& queries = sounds[static_cast<std::size_t>(reference)].second;
-        Scores expected;
-        for (const auto& [key, windows] : sounds) {
-            if (key != keyOf(reference) && within.contains(key) && !windows.empty()) {
-                const float best = bestPair(queries, windows);
-                if (best >= NativeAudioSearch::kSimilarThreshold) {
-                    expected.emplace_back(key, best);
+        const auto bestPair = [](const std::vector<std::vector<float>>& queries,
+                                 const std::vector<std::vector<float>>& windows) {
+            float best = -1;
+            for (const auto& query : queries) {
+                for (const auto& window : windows) {
+                    best = std::max(best, NativeAudioSearch::dot(query.data(), window.data()));
                 }
             }
+            return best;
+        };
+
+        // A search by description.
+        Scores scores; // in key order, as the index holds its records
+        for (const auto& [key, windows] : sounds) {
+            if (within.contains(key) && !windows.empty()) {
+                scores.emplace_back(key, bestPair({axis(0)}, windows));
+            }
         }
-        NativeAudioSearch::sortByScoreThenKey(expected);
-        ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
-        expected.resize(NativeAudioSearch::kSimilarLimit);
-        EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference),
-                                                       NativeAudioSearch::SharedScope::of(within))),
-                  expected)
-            << reference;
+        const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
+        const Values z =
+            NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
+        ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
+        const auto assessment =
+            index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
+        ASSERT_EQ(assessment.z.size(), z.size());
+        for (const auto& [key, value] : z) {
+            ASSERT_TRUE(assessment.z.contains(key)) << key;
+            EXPECT_NEAR(assessment.z.at(key), value, zTolerance) << key;
+        }
+        ASSERT_EQ(assessment.standing.size(), standing.size());
+        for (const auto& [key, value] : standing) {
+            ASSERT_TRUE(assessment.standing.contains(key)) << key;
+            EXPECT_NEAR(assessment.standing.at(key), value, standingTolerance) << key;
+        }
+
+        // Sounds like a few references: with three windows, one, and the one that others repeat.
+        for (const int reference : {1, 3, 7}) {
+            const auto& queries = sounds[static_cast<std::size_t>(reference)].second;
+            Scores expected;
+            for (const auto& [key, windows] : sounds) {
+                if (key != keyOf(reference) && within.contains(key) && !windows.empty()) {
+                    const float best = bestPair(queries, windows);
+                    if (best >= NativeAudioSearch::kSimilarThreshold) {
+                        expected.emplace_back(key, best);
+                    }
+                }
+            }
+            NativeAudioSearch::sortByScoreThenKey(expected);
+            ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
+            expected.resize(NativeAudioSearch::kSimilarLimit);
+            EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference),
+                                                           NativeAudioSearch::SharedScope::of(within))),
+                      expected)
+                << reference;
+        }
     }
 }
 
