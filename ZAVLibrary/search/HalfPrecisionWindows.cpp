@@ -93,8 +93,8 @@ BestOfHalves bestOfHalves() {
 
 // ---- Making the copy ------------------------------------------------------------------------------
 
-// One window converted: its halves written, and the window's bound (see the class comment) returned;
-// infinity when a value is not finite or beyond the largest half.
+// What converting one window tells of it: the squared lengths its bound is made from, and whether a half
+// holds every value (none is beyond the largest half or not finite).
 struct WindowNorms {
     double exact = 0;    // ‖w‖²
     double half = 0;     // ‖h‖²
