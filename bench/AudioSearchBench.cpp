@@ -1,6 +1,7 @@
 // Search by sound over a large library: one query scored against 250,000 sounds of three 512-value
-// windows (exact, on 1 and on 8 threads), the same vectors in FAISS's exact inner-product index as the
-// reference, a whole `search` and a whole `similarSounds` over a mapped cache file of that size, and
+// windows (exact, on 1 and on 8 threads), the half-precision copy searches estimate from, the same
+// vectors in FAISS's exact inner-product index as the reference, a whole `search` (with estimates and
+// without) and a whole `similarSounds` over a mapped cache file of that size, and
 // indexing throughput in sounds per second with the shipped models.
 
 #include "model/SoundIDSet.h"
@@ -8,6 +9,7 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
+#include "search/HalfPrecisionWindows.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeSearchEntry.h"
 
@@ -16,17 +18,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <numeric>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,6 +111,52 @@ void BM_ScoreOneQuery(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_ScoreOneQuery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Making the half-precision copy of the 250,000 sounds' windows that searches estimate from (768 MB
+// from 1.5 GB): what the first search after the records change, or after the idle release, adds.
+void BM_HalfWindowsMade(benchmark::State& state) {
+    SearchLibrary& library = SearchLibrary::shared();
+    for (auto _ : state) {
+        const zav::HalfPrecisionWindows halves(
+            library.candidates.size(),
+            [&](std::size_t i) {
+                return std::span<const float>(library.candidates[i].windows, library.candidates[i].count * kDims);
+            },
+            zav::ThreadPool::shared());
+        benchmark::DoNotOptimize(halves.bytes());
+        state.counters["MB"] = static_cast<double>(halves.bytes()) / 1e6;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_HalfWindowsMade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Every sound's estimate for one query from that copy (768 MB), on 8 threads: the floor of a search
+// that estimates, as the exact scan above is the floor of one that does not.
+void BM_EstimateOneQuery(benchmark::State& state) {
+    SearchLibrary& library = SearchLibrary::shared();
+    static const zav::HalfPrecisionWindows halves(
+        library.candidates.size(),
+        [&](std::size_t i) {
+            return std::span<const float>(library.candidates[i].windows, library.candidates[i].count * kDims);
+        },
+        zav::ThreadPool::shared());
+    zav::ThreadPool pool(static_cast<std::size_t>(state.range(0)) - 1);
+    const std::vector<std::uint64_t> scope((kSounds + 63) / 64, ~std::uint64_t{0});
+    const float* queries[] = {library.query.data()};
+    constexpr std::size_t kChunk = 4096;
+    for (auto _ : state) {
+        std::vector<float> scores(kSounds, -1.0f);
+        pool.parallelFor((kSounds + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+            halves.estimate(queries, scope.data(), scores.data(), chunk * kChunk,
+                            std::min(kSounds, (chunk + 1) * kChunk), {});
+        });
+        benchmark::DoNotOptimize(scores.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * library.vectors.size() * sizeof(zav::HalfBits)));
+}
+BENCHMARK(BM_EstimateOneQuery)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One window's dot product, the inner loop (data in cache).
 void BM_DotProduct(benchmark::State& state) {
@@ -246,10 +298,12 @@ std::string soundID(std::size_t i) {
 
 // A 250,000-sound index read from its mapped cache file (1.5 GB), with every id as the scope; built once.
 // `ids` is the scope as the library model keeps it: the set of analysed ids, shared as one hashed set
-// made once per change of the set.
+// made once per change of the set. `exactIndex` maps the same file but scores every sound exactly, as
+// every search did before estimates from half-precision windows.
 struct MappedIndex {
     zav::ManualMainQueue main;
     std::shared_ptr<NativeAudioSearch> index;
+    std::shared_ptr<NativeAudioSearch> exactIndex;
     zav::SoundIDSet ids;
     std::string reference = soundID(1234);
 
@@ -284,10 +338,80 @@ private:
         configuration.directory = fakeModelFolder(folder / "AudioSearch");
         configuration.clock = &main;
         configuration.loaders = fixedTextModel(library.query);
+        NativeAudioSearch::Configuration exact = configuration;
+        exact.estimateFrom = std::numeric_limits<std::size_t>::max();
         index = NativeAudioSearch::create(std::move(configuration));
+        exactIndex = NativeAudioSearch::create(std::move(exact));
         runOn(main, index->search("warm up", NativeAudioSearch::SharedScope(ids.shared())));
+        runOn(main, exactIndex->search("warm up", NativeAudioSearch::SharedScope(ids.shared())));
     }
 };
+
+// What the exact scorer answers for the library's query: every sound's best window scored exactly
+// (`bestScores`), its z-score, and the sounds that stand out (`assess`); made once.
+struct ExactAnswer {
+    std::vector<std::string> keys;
+    std::vector<double> z;
+    std::unordered_map<std::string, double> standing;
+
+    static const ExactAnswer& shared() {
+        static const ExactAnswer answer;
+        return answer;
+    }
+
+private:
+    ExactAnswer() {
+        SearchLibrary& library = SearchLibrary::shared();
+        const std::vector<float> scores =
+            NativeAudioSearch::bestScores(library.query, library.candidates, zav::ThreadPool::shared());
+        std::vector<NativeAudioSearch::ScoredKey> scored;
+        scored.reserve(kSounds);
+        for (std::size_t i = 0; i < kSounds; ++i) {
+            keys.push_back(soundID(i));
+            scored.emplace_back(keys.back(), scores[i]);
+        }
+        standing = NativeAudioSearch::assess(scored, NativeAudioSearch::kStandingLimit,
+                                             NativeAudioSearch::kStandingThreshold);
+        const auto all = NativeAudioSearch::assess(scored, std::nullopt, -std::numeric_limits<double>::infinity());
+        for (const std::string& key : keys) {
+            z.push_back(all.at(key));
+        }
+    }
+};
+
+// Where `assessment` differs from the exact scorer's answer: its first 100 (the same sounds in the same
+// order, their values within 1e-5: the mean and deviation of estimated scores move them a little) and the side of every decisive z-score for every sound; empty
+// when it does not.
+std::string differenceFromExact(const NativeAudioSearch::Assessment& assessment) {
+    const ExactAnswer& exact = ExactAnswer::shared();
+    const auto ordered = [](const std::unordered_map<std::string, double>& values) {
+        std::vector<NativeAudioSearch::ScoredKey> list(values.begin(), values.end());
+        NativeAudioSearch::sortByScoreThenKey(list);
+        return list;
+    };
+    const auto expected = ordered(exact.standing);
+    const auto found = ordered(assessment.standing);
+    if (expected.size() != found.size()) {
+        return "a different number of sounds stand out";
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].first != found[i].first || std::fabs(expected[i].second - found[i].second) > 1e-5) {
+            return "the sound standing out at " + std::to_string(i) + " differs";
+        }
+    }
+    for (std::size_t i = 0; i < exact.keys.size(); ++i) {
+        const auto z = assessment.zOf(exact.keys[i]);
+        if (!z) {
+            return "a sound has no z-score";
+        }
+        for (const double cut : NativeAudioSearch::kDecisiveZ) {
+            if ((*z >= cut) != (exact.z[i] >= cut)) {
+                return "a sound's z-score is on the other side of " + std::to_string(cut);
+            }
+        }
+    }
+    return {};
+}
 
 // The library's search entries as the model shares them (one list per revision of the library), in
 // library order, which is not the index's key order; built once.
@@ -331,17 +455,24 @@ std::size_t countWithZ(const std::vector<zav::NativeSearchEntry>& entries,
 // positions are made on the first query after the entries or the index's records change (here the
 // warm-up below, untimed) and every later query finds them kept. The text embedding comes from the
 // query cache.
+// Arg 0: every sound scored exactly, as before; 1: estimated from half-precision windows first, as the
+// program searches. Either answer is checked against the exact scorer's once, untimed.
 void BM_SearchMappedIndex(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
     const auto& entries = searchEntries();
+    NativeAudioSearch& index = state.range(0) == 0 ? *mapped.exactIndex : *mapped.index;
     {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
-        auto warm = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        auto warm = runOn(mapped.main, index.search("bright hiss", scope));
+        if (const std::string difference = differenceFromExact(warm); !difference.empty()) {
+            state.SkipWithError(("not the exact scorer's answer: " + difference).c_str());
+            return;
+        }
         warm.readFor(entries, &zav::ThreadPool::shared());
     }
     for (auto _ : state) {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
-        auto assessment = runOn(mapped.main, mapped.index->search("bright hiss", scope));
+        auto assessment = runOn(mapped.main, index.search("bright hiss", scope));
         assessment.readFor(entries, &zav::ThreadPool::shared());
         const std::size_t found = countWithZ(
             *entries, assessment, [](const auto& answer, const auto& entry) { return answer.zOf(entry); });
@@ -353,7 +484,7 @@ void BM_SearchMappedIndex(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
-BENCHMARK(BM_SearchMappedIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_SearchMappedIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The same search with the answer read by each entry's id (a hash lookup per sound), as before the
 // ranking read it by position: for comparison.

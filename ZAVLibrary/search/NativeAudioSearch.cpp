@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
+#include "search/HalfPrecisionWindows.h"
 
 #include <malloc.h>
 
@@ -285,6 +286,7 @@ void NativeAudioSearch::releaseIdleModels(std::int64_t value) {
     }
     textModel_.reset();
     tokenizer_.reset();
+    halves_.reset(); // made again by the next search
     queryCache_.clear();
     queryCache_.shrink_to_fit();
     ::malloc_trim(0);
@@ -302,6 +304,7 @@ Task<NativeAudioSearch::Status> NativeAudioSearch::status() {
     result.tokenizerLoaded = tokenizer_.has_value();
     result.audioModelLoaded = audioModel_.has_value();
     result.frontendLoaded = frontend_.has_value();
+    result.estimateBytes = halves_ ? halves_->bytes() : 0;
     for (const auto& entry : queryCache_) {
         result.queryTexts.push_back(entry.first);
     }

@@ -6,6 +6,7 @@
 #include "platform/Task.h"
 #include "search/NativeAudioSearchFailure.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@
 namespace zav {
 
 class AudioFileReader;
+class HalfPrecisionWindows;
 class SerialQueue;
 class ThreadPool;
 
@@ -82,6 +84,10 @@ public:
     static constexpr double kSmallestDeviation = 1e-6;
     static constexpr float kSimilarThreshold = 0.55f;
     static constexpr std::size_t kSimilarLimit = 60;
+    // The z-scores a sound's answer is decided by: the standing threshold and the ranking's tiers. Over a
+    // large index a search estimates every score from half-precision windows first; a sound whose
+    // estimate lies near one of these is then scored exactly, so that no decision turns on an estimate.
+    static constexpr std::array<double, 7> kDecisiveZ = {1, 2, kStandingThreshold, 4, 4.5, 5, 7.5};
 
     // One sound to index: the library item id (also the record key) and its file.
     struct Document {
@@ -322,6 +328,9 @@ public:
         Executor* executor = nullptr;
         // Where scoring runs in parallel; none: the shared pool.
         ThreadPool* pool = nullptr;
+        // From this many records on, a search estimates from half-precision windows first and scores
+        // exactly only the sounds an estimate cannot decide; fewer: every sound exactly.
+        std::size_t estimateFrom = 4096;
         // Empty functions are taken from `Loaders::shipped()`.
         Loaders loaders;
     };
@@ -397,6 +406,8 @@ public:
         bool tokenizerLoaded = false;
         bool audioModelLoaded = false;
         bool frontendLoaded = false;
+        // The bytes of the half-precision copy searches estimate from (0: none made).
+        std::size_t estimateBytes = 0;
         std::vector<std::string> queryTexts; // oldest first
         std::int64_t uses = 0;
     };
@@ -479,6 +490,9 @@ private:
     const std::shared_ptr<const KeyTable>& keyTable();
     // Each flat record's vectors, made with the flat records.
     const std::vector<Candidate>& flatCandidates();
+    // The flat records' windows in half precision, made on the first search that estimates after the
+    // records change.
+    const HalfPrecisionWindows& halfWindows();
     // How many scores of one chunk of the flat records lie in the scope, and their sum.
     struct ChunkTotal {
         std::size_t count = 0;
@@ -490,11 +504,30 @@ private:
     std::vector<float> scoreScope(std::span<const float* const> queries,
                                   const std::vector<std::uint64_t>& scope, std::stop_token stop,
                                   std::vector<ChunkTotal>* totals = nullptr);
+    // A search's first pass over a large index: every sound of `scope` estimated from `halves` (scored
+    // exactly when it has no bound), with the estimates' count, mean and deviation, and the hundredth
+    // best of their lower bounds.
+    struct Estimates {
+        std::vector<float> scores;
+        std::size_t count = 0;
+        double mean = 0;
+        double deviation = 0;
+        double hundredth = 0;
+    };
+    Estimates estimateScope(const float* query, const std::vector<std::uint64_t>& scope,
+                            const HalfPrecisionWindows& halves, std::stop_token stop);
+    // The second pass: scores exactly, in place, the sounds whose estimate could decide otherwise than
+    // their exact score (see `kDecisiveZ`). Returns one bit per flat record, set for every sound of the
+    // scope scored exactly, and each chunk's count and sum of the scores as they are now.
+    std::vector<std::uint64_t> scoreUndecided(const float* query, const std::vector<std::uint64_t>& scope,
+                                              const HalfPrecisionWindows& halves, Estimates& estimates,
+                                              std::vector<ChunkTotal>& totals, std::stop_token stop);
     void recordsChanged() {
         flat_.reset();
         candidates_.reset();
         scopeBits_.reset();
         keyTable_.reset();
+        halves_.reset();
     }
 
     // Counts a query's start, and its end with the idle release armed, on every way out.
@@ -526,6 +559,7 @@ private:
     };
     std::optional<ScopeBits> scopeBits_;
     std::shared_ptr<const KeyTable> keyTable_;
+    std::shared_ptr<const HalfPrecisionWindows> halves_;
 };
 
 } // namespace zav

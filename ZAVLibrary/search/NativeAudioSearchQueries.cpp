@@ -1,10 +1,13 @@
 #include "search/NativeAudioSearch.h"
 
 #include "platform/ThreadPool.h"
+#include "search/HalfPrecisionWindows.h"
 #include "search/SearchTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -561,6 +564,182 @@ std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> q
     return scores;
 }
 
+// ---- Estimates from half precision ------------------------------------------------------------------
+
+const HalfPrecisionWindows& NativeAudioSearch::halfWindows() {
+    if (!halves_) {
+        const std::vector<Candidate>& candidates = flatCandidates();
+        halves_ = std::make_shared<const HalfPrecisionWindows>(
+            candidates.size(),
+            [&](std::size_t i) {
+                return std::span<const float>(candidates[i].windows, candidates[i].count * kDimensions);
+            },
+            *pool_);
+    }
+    return *halves_;
+}
+
+namespace {
+
+// How far an estimate may lie from the exact score for `query`: its bound times the query's length
+// (rounded up); none for a record scored exactly.
+struct EstimateError {
+    const HalfPrecisionWindows& halves;
+    double length = 0;
+
+    EstimateError(const HalfPrecisionWindows& windows, std::span<const float* const> queries)
+        : halves(windows) {
+        for (const float* query : queries) {
+            double squares = 0;
+            for (std::size_t i = 0; i < NativeAudioSearch::kDimensions; ++i) {
+                squares += static_cast<double>(query[i]) * query[i];
+            }
+            length = std::max(length, std::sqrt(squares) * (1 + 1e-6));
+        }
+    }
+    double operator()(std::size_t i) const {
+        return halves.isBounded(i) ? static_cast<double>(halves.bound(i)) * length : 0.0;
+    }
+};
+
+// The `limit` largest values offered, smallest on top.
+class LargestValues {
+public:
+    explicit LargestValues(std::size_t limit)
+        : limit_(limit) {}
+    void offer(double value) {
+        if (values_.size() < limit_) {
+            values_.push_back(value);
+            std::push_heap(values_.begin(), values_.end(), std::greater<>());
+        } else if (limit_ > 0 && value > values_.front()) {
+            std::pop_heap(values_.begin(), values_.end(), std::greater<>());
+            values_.back() = value;
+            std::push_heap(values_.begin(), values_.end(), std::greater<>());
+        }
+    }
+    const std::vector<double>& values() const { return values_; }
+
+private:
+    std::size_t limit_;
+    std::vector<double> values_;
+};
+
+} // namespace
+
+NativeAudioSearch::Estimates NativeAudioSearch::estimateScope(const float* query,
+                                                              const std::vector<std::uint64_t>& scope,
+                                                              const HalfPrecisionWindows& halves,
+                                                              std::stop_token stop) {
+    const std::vector<Candidate>& candidates = flatCandidates();
+    const std::size_t n = candidates.size();
+    const float* const queries[] = {query};
+    const EstimateError error(halves, queries);
+    Estimates estimates;
+    estimates.scores.assign(n, -1.0f);
+    float* scores = estimates.scores.data();
+    // Each chunk's count, sum and sum of squares (these estimates only choose what to score exactly,
+    // so the one-pass variance serves), and its best lower bounds.
+    struct Part {
+        std::size_t count = 0;
+        double sum = 0;
+        double squares = 0;
+        LargestValues lows{kStandingLimit};
+    };
+    const Chunks chunks(n, *pool_);
+    std::vector<Part> parts(chunks.count);
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t begin = chunks.begin(chunk);
+        const std::size_t end = chunks.end(chunk, n);
+        halves.estimate(queries, scope.data(), scores, begin, end, stop);
+        const auto& unbounded = halves.unbounded();
+        for (auto i = std::lower_bound(unbounded.begin(), unbounded.end(), begin);
+             i != unbounded.end() && *i < end; ++i) {
+            scorePairsRange(queries, 1, candidates.data(), scope.data(), scores, *i, *i + 1, stop);
+        }
+        Part part;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (selected(scope, i)) {
+                const auto score = static_cast<double>(scores[i]);
+                ++part.count;
+                part.sum += score;
+                part.squares += score * score;
+                part.lows.offer(score - error(i));
+            }
+        }
+        parts[chunk] = std::move(part);
+    });
+    double sum = 0;
+    double squares = 0;
+    LargestValues lows(kStandingLimit);
+    for (const Part& part : parts) {
+        estimates.count += part.count;
+        sum += part.sum;
+        squares += part.squares;
+        for (const double low : part.lows.values()) {
+            lows.offer(low);
+        }
+    }
+    if (estimates.count == 0) {
+        return estimates;
+    }
+    const auto count = static_cast<double>(estimates.count);
+    estimates.mean = sum / count;
+    estimates.deviation = std::sqrt(std::max(0.0, squares / count - estimates.mean * estimates.mean));
+    estimates.hundredth = lows.values().size() < kStandingLimit ? -std::numeric_limits<double>::infinity()
+                                                                : lows.values().front();
+    return estimates;
+}
+
+std::vector<std::uint64_t> NativeAudioSearch::scoreUndecided(const float* query,
+                                                             const std::vector<std::uint64_t>& scope,
+                                                             const HalfPrecisionWindows& halves,
+                                                             Estimates& estimates, std::vector<ChunkTotal>& totals,
+                                                             std::stop_token stop) {
+    const std::vector<Candidate>& candidates = flatCandidates();
+    const std::size_t n = candidates.size();
+    const float* const queries[] = {query};
+    const EstimateError error(halves, queries);
+    // The exact scores' mean and deviation differ from the estimates' by the estimates' mean error, far
+    // below one bound (the errors cancel): twice its bound from a cut decides the side a sound is on.
+    // A sound whose estimate cannot reach the hundredth best lower bound has a hundred sounds above it.
+    std::array<double, kDecisiveZ.size()> cuts{};
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        cuts[c] = estimates.mean + kDecisiveZ[c] * estimates.deviation;
+    }
+    const double standingCut = estimates.mean + kStandingThreshold * estimates.deviation;
+    float* scores = estimates.scores.data();
+    std::vector<std::uint64_t> exact(scope.size(), 0);
+    const Chunks chunks(n, *pool_);
+    totals.assign(chunks.count, ChunkTotal{});
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, n);
+        ChunkTotal total;
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (!selected(scope, i)) {
+                continue;
+            }
+            if (halves.isBounded(i)) {
+                const double score = scores[i];
+                const double margin = error(i);
+                bool undecided = score + margin >= estimates.hundredth && score + 2 * margin >= standingCut;
+                for (const double cut : cuts) {
+                    undecided = undecided || std::fabs(score - cut) <= 2 * margin;
+                }
+                if (undecided) {
+                    scorePairsRange(queries, 1, candidates.data(), scope.data(), scores, i, i + 1, stop);
+                    exact[i / 64] |= std::uint64_t{1} << (i % 64);
+                }
+            } else {
+                exact[i / 64] |= std::uint64_t{1} << (i % 64);
+            }
+            ++total.count;
+            total.sum += static_cast<double>(scores[i]);
+        }
+        totals[chunk] = total;
+    });
+    return exact;
+}
+
 // ---- The queries ------------------------------------------------------------------------------------
 
 Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query, SharedScope within) {
@@ -581,7 +760,23 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     const std::vector<std::uint64_t>& scope = scopeOf(within);
     const float* queries[] = {embedding.data()};
     std::vector<ChunkTotal> totals;
-    const std::vector<float> scores = scoreScope(queries, scope, stop, &totals);
+    std::vector<float> scores;
+    // Over a large index every score is estimated from half the bytes first; only exact scores may
+    // stand out (see `kDecisiveZ`).
+    std::vector<std::uint64_t> exact;
+    const std::vector<std::uint64_t>* standable = &scope;
+    if (n >= configuration_.estimateFrom) {
+        const HalfPrecisionWindows& halves = halfWindows();
+        Estimates estimates = estimateScope(embedding.data(), scope, halves, stop);
+        if (estimates.count >= kFewestForStatistics) {
+            exact = scoreUndecided(embedding.data(), scope, halves, estimates, totals, stop);
+            standable = &exact;
+            scores = std::move(estimates.scores);
+        }
+    }
+    if (standable == &scope) {
+        scores = scoreScope(queries, scope, stop, &totals);
+    }
 
     const Chunks chunks(n, *pool_);
     std::size_t count = 0;
@@ -632,7 +827,7 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
             if (selected(scope, i)) {
                 z[i] = (static_cast<double>(scores[i]) - mean) / deviation;
-                if (z[i] >= kStandingThreshold) {
+                if (z[i] >= kStandingThreshold && selected(*standable, i)) {
                     standing[chunk].offer(z[i], i);
                 }
             }
@@ -744,14 +939,68 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
         scope[i / 64] &= ~(std::uint64_t{1} << (i % 64));
     }
     // Every window of the reference against every window of each sound, in one pass over the vectors.
-    const std::vector<float> scores = scoreScope(queries, scope, stop);
+    // Over a large index the pass estimates from half precision, and only the sounds whose estimate
+    // could reach the threshold and the sixtieth best lower bound are scored exactly: the answer holds
+    // exact scores only, the same as scoring every sound exactly.
     const Chunks chunks(flat.size(), *pool_);
+    std::vector<float> scores;
+    std::vector<std::uint64_t> exact;
+    const std::vector<std::uint64_t>* scored = &scope;
+    if (flat.size() >= configuration_.estimateFrom) {
+        const HalfPrecisionWindows& halves = halfWindows();
+        const std::vector<Candidate>& candidates = flatCandidates();
+        const EstimateError error(halves, queries);
+        scores.assign(flat.size(), -1.0f);
+        std::vector<LargestValues> lows(chunks.count, LargestValues(kSimilarLimit));
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t begin = chunks.begin(chunk);
+            const std::size_t end = chunks.end(chunk, flat.size());
+            halves.estimate(queries, scope.data(), scores.data(), begin, end, stop);
+            const auto& unbounded = halves.unbounded();
+            for (auto i = std::lower_bound(unbounded.begin(), unbounded.end(), begin);
+                 i != unbounded.end() && *i < end; ++i) {
+                scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(), *i,
+                                *i + 1, stop);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                if (selected(scope, i)) {
+                    lows[chunk].offer(static_cast<double>(scores[i]) - error(i));
+                }
+            }
+        });
+        LargestValues all(kSimilarLimit);
+        for (const LargestValues& part : lows) {
+            for (const double low : part.values()) {
+                all.offer(low);
+            }
+        }
+        const double floor = std::max<double>(
+            kSimilarThreshold,
+            all.values().size() < kSimilarLimit ? -std::numeric_limits<double>::infinity() : all.values().front());
+        exact.assign(scope.size(), 0);
+        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+            const std::size_t end = chunks.end(chunk, flat.size());
+            for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+                if (!selected(scope, i) || static_cast<double>(scores[i]) + error(i) < floor) {
+                    continue;
+                }
+                if (halves.isBounded(i)) {
+                    scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(),
+                                    i, i + 1, stop);
+                }
+                exact[i / 64] |= std::uint64_t{1} << (i % 64);
+            }
+        });
+        scored = &exact;
+    } else {
+        scores = scoreScope(queries, scope, stop);
+    }
     const Better<float> better{&flat};
     std::vector<BoundedBest<float>> best(chunks.count, BoundedBest<float>(kSimilarLimit, better));
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t end = chunks.end(chunk, flat.size());
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            if (selected(scope, i) && scores[i] >= kSimilarThreshold) {
+            if (selected(*scored, i) && scores[i] >= kSimilarThreshold) {
                 best[chunk].offer(scores[i], i);
             }
         }

@@ -86,6 +86,8 @@ struct BlendContext {
     const NativeSearchTable* table; // the entries' table, when the ranking reads one
 };
 
+// Every z-score compared here must be one of `NativeAudioSearch::kDecisiveZ`: the index scores the sounds
+// near those exactly, and the others may carry an estimate's error.
 // `index` is the entry's position; `hits` are the scorer's word hits for the entry, when it kept them;
 // `answers` its word answers (with the coverage's), when the ranking has them; `memo` is the calling
 // thread's.

@@ -220,6 +220,7 @@ struct Harness {
         configuration.executor = &main;
         configuration.pool = &pool;
         configuration.loaders = models.loaders();
+        configuration.estimateFrom = estimateFrom;
         return Index::create(std::move(configuration));
     }
 
@@ -252,6 +253,7 @@ struct Harness {
 
     ManualMainQueue main;
     ThreadPool pool{4};
+    std::size_t estimateFrom = Index::Configuration{}.estimateFrom;
     FakeModels models;
     fs::path folder;
     fs::path cacheURL;

@@ -153,8 +153,10 @@ TEST(NativeAudioSearchQueriesTest, ParallelScoringMatchesTheBestWindowOfEachSoun
 // An index whose records hold the given windows, read back from the mapped cache file.
 struct Scored : Harness {
     explicit Scored(const std::string& name,
-                    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds)
+                    const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds,
+                    std::size_t estimatesFrom = Index::Configuration{}.estimateFrom)
         : Harness(name) {
+        estimateFrom = estimatesFrom;
         NativeAudioSearch::Records records;
         for (const auto& [key, windows] : sounds) {
             records[key] = memoryRecord(windows);
@@ -310,7 +312,7 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
 }
 
 // Three thousand sounds of up to three windows (some alike, some without any, which the cache does not
-// keep), scored in several parallel chunks, against the plain reading: every scoped sound's best window
+// keep), scored in several parallel chunks, exactly or estimated first, against the plain reading: every scoped sound's best window
 // scored one by one and assessed, or sorted and cut, as one list in key order.
 TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSoundAlone) {
     std::mt19937 random(11);
@@ -331,69 +333,207 @@ TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSo
         }
         sounds.push_back({keyOf(i), std::move(windows)});
     }
-    Scored index("many", sounds);
+    // Every sound scored exactly, and estimated first from half precision: the same answers.
+    for (const std::size_t estimateFrom : {std::numeric_limits<std::size_t>::max(), std::size_t{0}}) {
+        SCOPED_TRACE(estimateFrom == 0 ? "estimated" : "exact");
+        Scored index("many", sounds, estimateFrom);
+        // Estimates leave some z-scores a little off, and the mean and deviation of estimates move the
+        // rest: here by more than over real embeddings, as many sounds repeat values that round alike.
+        const double zTolerance = estimateFrom == 0 ? 1e-2 : 1e-9;
+        const double standingTolerance = estimateFrom == 0 ? 1e-3 : 1e-9;
 
-    std::unordered_set<std::string> within{"not indexed"};
-    std::bernoulli_distribution taken(0.7);
+        std::unordered_set<std::string> within{"not indexed"};
+        std::bernoulli_distribution taken(0.7);
+        for (const auto& sound : sounds) {
+            if (taken(random) || sound.first == keyOf(7)) {
+                within.insert(sound.first);
+            }
+        }
+        const auto bestPair = [](const std::vector<std::vector<float>>& queries,
+                                 const std::vector<std::vector<float>>& windows) {
+            float best = -1;
+            for (const auto& query : queries) {
+                for (const auto& window : windows) {
+                    best = std::max(best, NativeAudioSearch::dot(query.data(), window.data()));
+                }
+            }
+            return best;
+        };
+
+        // A search by description.
+        Scores scores; // in key order, as the index holds its records
+        for (const auto& [key, windows] : sounds) {
+            if (within.contains(key) && !windows.empty()) {
+                scores.emplace_back(key, bestPair({axis(0)}, windows));
+            }
+        }
+        const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
+        const Values z =
+            NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
+        ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
+        const auto assessment =
+            index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
+        ASSERT_EQ(assessment.z.size(), z.size());
+        for (const auto& [key, value] : z) {
+            ASSERT_TRUE(assessment.z.contains(key)) << key;
+            EXPECT_NEAR(assessment.z.at(key), value, zTolerance) << key;
+        }
+        ASSERT_EQ(assessment.standing.size(), standing.size());
+        for (const auto& [key, value] : standing) {
+            ASSERT_TRUE(assessment.standing.contains(key)) << key;
+            EXPECT_NEAR(assessment.standing.at(key), value, standingTolerance) << key;
+        }
+
+        // Sounds like a few references: with three windows, one, and the one that others repeat.
+        for (const int reference : {1, 3, 7}) {
+            const auto& queries = sounds[static_cast<std::size_t>(reference)].second;
+            Scores expected;
+            for (const auto& [key, windows] : sounds) {
+                if (key != keyOf(reference) && within.contains(key) && !windows.empty()) {
+                    const float best = bestPair(queries, windows);
+                    if (best >= NativeAudioSearch::kSimilarThreshold) {
+                        expected.emplace_back(key, best);
+                    }
+                }
+            }
+            NativeAudioSearch::sortByScoreThenKey(expected);
+            ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
+            expected.resize(NativeAudioSearch::kSimilarLimit);
+            EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference),
+                                                           NativeAudioSearch::SharedScope::of(within))),
+                      expected)
+                << reference;
+        }
+    }
+}
+
+// A generated library as the benchmarks make it (values spread like a normalized embedding's), searched
+// with estimates from half precision, against the exact scorer: every sound's best window scored exactly
+// and assessed. The sounds that stand out are the same, in the same order, and every sound's z-score is
+// on the same side of every z-score an answer is decided by. The queries: one unlike every sound, one
+// that 150 sounds share a part of, to different degrees (more than a hundred stand out, over every
+// decisive z-score), and one of sounds with twins that a half cannot tell apart (equal estimates, exact
+// scores a hair apart).
+TEST(NativeAudioSearchQueriesTest, AnEstimatedSearchGivesTheExactScorersAnswer) {
+    constexpr std::size_t kSounds = 6000;
+    constexpr std::size_t kTwins = 20;
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < kSounds; ++i) {
+        std::vector<std::vector<float>> windows(1 + i % 3, std::vector<float>(kDims));
+        for (auto& window : windows) {
+            for (float& value : window) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                value = (static_cast<float>(state >> 40) / 16777216.0f - 0.5f) * 0.15f;
+            }
+        }
+        sounds.push_back({keyOf(static_cast<int>(i)), std::move(windows)});
+    }
+    std::mt19937 random(1);
+    std::normal_distribution<float> normal;
+    std::vector<float> shared(kDims);
+    for (float& value : shared) {
+        value = normal(random);
+    }
+    shared = normalized(shared);
+    for (std::size_t i = 100; i < 250; ++i) {
+        const float weight = 0.08f + 0.22f * static_cast<float>(i - 100) / 150.0f;
+        for (auto& window : sounds[i].second) {
+            for (std::size_t d = 0; d < kDims; ++d) {
+                window[d] += weight * shared[d];
+            }
+        }
+    }
+    // Twins: the same windows with every value moved by a few units in the last place, far below a
+    // half's resolution; the twin sorts before its original, so a tie of estimates would put it first.
+    for (std::size_t t = 0; t < kTwins; ++t) {
+        auto windows = sounds[kSounds - 1 - t].second;
+        for (auto& window : windows) {
+            for (float& value : window) {
+                value *= 1.0f + 3e-7f * static_cast<float>(t % 3 + 1);
+            }
+        }
+        sounds.push_back({"a-twin-" + std::to_string(t), std::move(windows)});
+    }
+    const auto queryOf = [&](std::size_t first, std::size_t count) {
+        std::vector<float> query(kDims, 0.0f);
+        for (std::size_t s = first; s < first + count; ++s) {
+            for (std::size_t d = 0; d < kDims; ++d) {
+                query[d] += sounds[s].second[0][d];
+            }
+        }
+        return normalized(query);
+    };
+    std::vector<float> unlike(kDims);
+    for (float& value : unlike) {
+        value = normal(random);
+    }
+
+    Harness index("estimated");
+    index.estimateFrom = 0;
+    NativeAudioSearch::Records records;
+    for (const auto& [key, windows] : sounds) {
+        records[key] = memoryRecord(windows);
+    }
+    index.installCache(records);
+    index.models.textVectors["unlike"] = normalized(unlike);
+    index.models.textVectors["shared"] = shared;
+    index.models.textVectors["twins"] = queryOf(kSounds - kTwins, kTwins);
+
+    std::unordered_set<std::string> within;
+    std::bernoulli_distribution taken(0.9);
     for (const auto& sound : sounds) {
-        if (taken(random) || sound.first == keyOf(7)) {
+        if (taken(random) || sound.first.starts_with("a-twin") || sound.first >= keyOf(kSounds - kTwins)) {
             within.insert(sound.first);
         }
     }
-    const auto bestPair = [](const std::vector<std::vector<float>>& queries,
-                             const std::vector<std::vector<float>>& windows) {
-        float best = -1;
-        for (const auto& query : queries) {
-            for (const auto& window : windows) {
-                best = std::max(best, NativeAudioSearch::dot(query.data(), window.data()));
-            }
-        }
-        return best;
-    };
-
-    // A search by description.
-    Scores scores; // in key order, as the index holds its records
-    for (const auto& [key, windows] : sounds) {
-        if (within.contains(key) && !windows.empty()) {
-            scores.emplace_back(key, bestPair({axis(0)}, windows));
-        }
-    }
-    const Values standing = NativeAudioSearch::assess(scores, 100, 2.5);
-    const Values z =
-        NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
-    ASSERT_EQ(standing.size(), 100u) << "the fixture has more than a hundred standing out";
-    const auto assessment =
-        index.run(index.index->search("bright", NativeAudioSearch::SharedScope::of(within)));
-    ASSERT_EQ(assessment.z.size(), z.size());
-    for (const auto& [key, value] : z) {
-        ASSERT_TRUE(assessment.z.contains(key)) << key;
-        EXPECT_NEAR(assessment.z.at(key), value, 1e-9) << key;
-    }
-    ASSERT_EQ(assessment.standing.size(), standing.size());
-    for (const auto& [key, value] : standing) {
-        ASSERT_TRUE(assessment.standing.contains(key)) << key;
-        EXPECT_NEAR(assessment.standing.at(key), value, 1e-9) << key;
-    }
-
-    // Sounds like a few references: with three windows, one, and the one that others repeat.
-    for (const int reference : {1, 3, 7}) {
-        const auto& queries = sounds[static_cast<std::size_t>(reference)].second;
-        Scores expected;
+    const auto scope = NativeAudioSearch::SharedScope::of(within);
+    for (const std::string query : {"unlike", "shared", "twins"}) {
+        const std::vector<float> embedding = index.run(index.index->textEmbedding(query));
+        Scores scores;
         for (const auto& [key, windows] : sounds) {
-            if (key != keyOf(reference) && within.contains(key) && !windows.empty()) {
-                const float best = bestPair(queries, windows);
-                if (best >= NativeAudioSearch::kSimilarThreshold) {
-                    expected.emplace_back(key, best);
+            if (within.contains(key)) {
+                std::vector<float> flat;
+                for (const auto& window : windows) {
+                    flat.insert(flat.end(), window.begin(), window.end());
                 }
+                scores.emplace_back(key, NativeAudioSearch::bestScore(embedding,
+                                                                      NativeAudioSearch::Vectors::memory(flat),
+                                                                      nullptr));
             }
+        }
+        Scores expected;
+        for (const auto& entry : NativeAudioSearch::assess(scores, 100, 2.5)) {
+            expected.emplace_back(entry);
         }
         NativeAudioSearch::sortByScoreThenKey(expected);
-        ASSERT_GT(expected.size(), NativeAudioSearch::kSimilarLimit) << reference;
-        expected.resize(NativeAudioSearch::kSimilarLimit);
-        EXPECT_EQ(index.run(index.index->similarSounds(keyOf(reference),
-                                                       NativeAudioSearch::SharedScope::of(within))),
-                  expected)
-            << reference;
+        const Values z = NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
+
+        const auto assessment = index.run(index.index->search(query, scope));
+        Scores found(assessment.standing.begin(), assessment.standing.end());
+        NativeAudioSearch::sortByScoreThenKey(found);
+        ASSERT_EQ(found.size(), expected.size()) << query;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(found[i].first, expected[i].first) << query << " at " << i;
+            // The mean and deviation of estimates move every z-score a little.
+            EXPECT_NEAR(found[i].second, expected[i].second, 1e-4) << query << " at " << i;
+        }
+        ASSERT_EQ(assessment.z.size(), z.size()) << query;
+        std::size_t estimated = 0;
+        for (const auto& [key, value] : z) {
+            const double answer = assessment.z.at(key);
+            EXPECT_NEAR(answer, value, 0.01) << query << " " << key;
+            estimated += answer != value ? 1 : 0;
+            for (const double cut : NativeAudioSearch::kDecisiveZ) {
+                ASSERT_EQ(answer >= cut, value >= cut) << query << " " << key << " at " << cut;
+            }
+        }
+        EXPECT_GT(estimated, z.size() / 2) << query << ": most z-scores come from estimates";
+        if (query == "shared") {
+            EXPECT_EQ(expected.size(), 100u) << "the fixture has more than a hundred standing out";
+        }
     }
 }
 

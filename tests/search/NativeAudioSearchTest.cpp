@@ -215,12 +215,15 @@ TEST(NativeAudioSearchTest, PreparingTheTextModelNeverFails) {
     }
 }
 
+// The half-precision copy searches estimate from goes with the model, and comes back with the next search.
 TEST(NativeAudioSearchTest, TheTextModelIsReleasedAfterThreeMinutesWithoutQueries) {
     Harness harness("idle");
+    harness.estimateFrom = 0;
     harness.installCache({{"a", memoryRecord({axis(0)})}});
     auto& index = *harness.index;
     harness.run(index.search("hum", NativeAudioSearch::SharedScope::of({"a"})));
     EXPECT_EQ(harness.run(index.status()).uses, 2);
+    EXPECT_GE(harness.run(index.status()).estimateBytes, kDims * 2);
 
     harness.main.advance(100);
     harness.run(index.search("hiss", NativeAudioSearch::SharedScope::of({"a"})));
@@ -237,9 +240,11 @@ TEST(NativeAudioSearchTest, TheTextModelIsReleasedAfterThreeMinutesWithoutQuerie
     EXPECT_FALSE(status.textModelLoaded);
     EXPECT_FALSE(status.tokenizerLoaded);
     EXPECT_TRUE(status.queryTexts.empty());
+    EXPECT_EQ(status.estimateBytes, 0u);
 
     // The next query loads the model again.
     harness.run(index.search("hum", NativeAudioSearch::SharedScope::of({"a"})));
+    EXPECT_GE(harness.run(index.status()).estimateBytes, kDims * 2);
     EXPECT_EQ(harness.models.textLoads, 2);
     EXPECT_EQ(harness.models.textPredictions, 3);
 }
