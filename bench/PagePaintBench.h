@@ -1,0 +1,65 @@
+#pragma once
+
+// A page's whole paint, as one frame of the window paints it: the page widget and every visible child
+// rendered into an image of the page's size. The page is built, sized and settled by the caller; each
+// iteration paints it again (the first paint, with its caches cold, is kept as a counter).
+//
+// With ZAV_PAGE_PAINTS naming a folder, the last paint of each page and size is saved there as a PNG,
+// to look at what the benchmark really painted.
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace zav::bench {
+
+// The two window sizes every page is painted at: a laptop's and a large monitor's, at 1×.
+inline void pagePaintSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({1600, 1000})->Args({2560, 1440})->Unit(benchmark::kMillisecond);
+}
+
+inline QSize pagePaintSize(const benchmark::State& state) {
+    return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+}
+
+// Delivers what showing and resizing posted (layouts, polish, deferred deletes) so that the paint
+// measured is a steady frame, not the page's first layout.
+inline void settleWidgets() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QApplication::sendPostedEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+inline void paintWholePage(benchmark::State& state, QWidget& page, std::string_view name) {
+    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto start = std::chrono::steady_clock::now();
+    page.render(&image);
+    state.counters["first_paint_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) {
+        page.render(&image);
+        benchmark::ClobberMemory();
+    }
+    state.counters["width"] = page.width();
+    state.counters["height"] = page.height();
+    if (const char* folder = std::getenv("ZAV_PAGE_PAINTS"); folder != nullptr && *folder != '\0') {
+        const QString file = QStringLiteral("%1/%2-%3x%4.png")
+                                 .arg(QString::fromUtf8(folder), QString::fromUtf8(name.data(), int(name.size())))
+                                 .arg(page.width())
+                                 .arg(page.height());
+        image.save(file);
+    }
+}
+
+} // namespace zav::bench
