@@ -1,8 +1,10 @@
 #pragma once
 
-// A page's whole paint, as one frame of the window paints it: the page widget and every visible child
-// rendered into an image of the page's size. The page is built, sized and settled by the caller; each
-// iteration paints it again (the first paint, with its caches cold, is kept as a counter).
+// A page's whole paint, as one frame of the window paints it: the page, shown as a window of its own,
+// repainted whole through its backing store (every visible child), which is what a frame does. The page
+// is built, sized and settled by the caller; each iteration paints it again (the first paint, with its
+// caches cold, is kept as a counter). QWidget::render is not timed: it first delivers pending move and
+// resize events to every descendant, shown or not, which a frame never does.
 //
 // With ZAV_PAGE_PAINTS naming a folder, the last paint of each page and size is saved there as a PNG,
 // to look at what the benchmark really painted.
@@ -41,19 +43,24 @@ inline void settleWidgets() {
 }
 
 inline void paintWholePage(benchmark::State& state, QWidget& page, std::string_view name) {
-    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    if (!page.isWindow() || !page.isVisible()) {
+        state.SkipWithError("the page is not shown as a window");
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
-    page.render(&image);
+    page.repaint();
     state.counters["first_paint_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
-        page.render(&image);
-        benchmark::ClobberMemory();
+        page.repaint();
     }
     state.counters["width"] = page.width();
     state.counters["height"] = page.height();
+    state.counters["widgets"] = static_cast<double>(page.findChildren<QWidget*>().size());
     if (const char* folder = std::getenv("ZAV_PAGE_PAINTS"); folder != nullptr && *folder != '\0') {
+        QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        page.render(&image);
         const QString file = QStringLiteral("%1/%2-%3x%4.png")
                                  .arg(QString::fromUtf8(folder), QString::fromUtf8(name.data(), int(name.size())))
                                  .arg(page.width())
