@@ -94,10 +94,6 @@ TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
             const QImage drawn = paintCase(shadowCase, size, false);
             const QImage before = paintCase(shadowCase, size, true);
             ASSERT_FALSE(drawn.isNull());
-            if (const char* folder = std::getenv("ZAV_SHADOW_DUMP")) {
-                drawn.save(QStringLiteral("%1/%2-%3-new.png").arg(folder, shadowCase.name).arg(size.width()));
-                before.save(QStringLiteral("%1/%2-%3-old.png").arg(folder, shadowCase.name).arg(size.width()));
-            }
             // The shadow is visible at all (a grey window darkens under the card's lower edge) …
             const QRgb below = before.pixel(40 + size.width() / 2, 36 + size.height() + 3);
             const QRgb away = before.pixel(3, 3);
