@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLatin1String>
+#include <QtGlobal>
 #include <QString>
 #include <QWidget>
 
@@ -42,17 +44,35 @@ inline void settleWidgets() {
     }
 }
 
+// Painter warnings while painting mean part of the page was not drawn: counted, and the run fails.
+inline int& painterWarnings() {
+    static int count = 0;
+    return count;
+}
+
+inline void countPainterWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("QPainter"))) {
+        ++painterWarnings();
+    }
+}
+
 inline void paintWholePage(benchmark::State& state, QWidget& page, std::string_view name) {
     if (!page.isWindow() || !page.isVisible()) {
         state.SkipWithError("the page is not shown as a window");
         return;
     }
+    painterWarnings() = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countPainterWarnings);
     const auto start = std::chrono::steady_clock::now();
     page.repaint();
     state.counters["first_paint_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         page.repaint();
+    }
+    qInstallMessageHandler(previous);
+    if (painterWarnings() > 0) {
+        state.SkipWithError("a painter failed while the page painted");
     }
     state.counters["width"] = page.width();
     state.counters["height"] = page.height();

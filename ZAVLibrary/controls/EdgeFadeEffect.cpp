@@ -115,6 +115,9 @@ void EdgeFadeEffect::draw(QPainter* painter) {
         }
     }
     ++directFrames_;
+    // The source paints into the frame with painters of its own (an effect inside it opens one on the
+    // frame too), so this one ends first: a device takes one painter at a time.
+    painter->end();
     drawSource(painter);
     // Mixed back where the mask takes opacity away: drawn × mask + under × (1 − mask), over an opaque
     // frame what the masked picture gave. The pixels are mixed in place (no second painter may open on

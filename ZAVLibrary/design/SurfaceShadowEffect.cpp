@@ -79,7 +79,9 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
     }
     painter->setWorldTransform(QTransform());
     painter->drawImage(padded.topLeft(), shadow_);
-    painter->setWorldTransform(world);
+    // The source paints into the frame with painters of its own (an effect inside it opens one on the
+    // frame too), so this one ends first: a device takes one painter at a time.
+    painter->end();
     drawSource(painter);
 }
 

@@ -1,12 +1,15 @@
 #include "controls/EdgeFadeEffect.h"
 
 #include "controls/EdgeFade.h"
+#include "design/DynamicColour.h"
+#include "design/NativeSurface.h"
 
 #include "QtTestSupport.h"
 
 #include <QBackingStore>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QLatin1String>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
@@ -141,6 +144,54 @@ TEST(EdgeFadeEffect, bandsAreWhereTheMaskIsNotOpaque) {
     // A diagonal mask or a plain colour is not read as bands.
     EXPECT_FALSE(EdgeFadeEffect::translucentBands(gradient({0, 0}, {100, 200}, bothEnds), QSize(100, 200)));
     EXPECT_FALSE(EdgeFadeEffect::translucentBands(QBrush(Qt::black), QSize(100, 200)));
+}
+
+int painterWarnings = 0;
+
+void countPainterWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("QPainter"))) {
+        ++painterWarnings;
+    }
+}
+
+TEST(EdgeFadeEffect, effectsInsideEffectsPaintInTheFrameAsInAGrab) {
+    // A shadowed card holding a fading scroll view whose content holds shadowed cards: each effect
+    // paints its source into the frame, inside another that does the same.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(236, 232, 240));
+    window.setPalette(palette);
+    window.resize(420, 340);
+    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(250, 250, 252)), 16,
+                                   true, false, &window);
+    card->setGeometry(30, 30, 340, 270);
+    auto* area = new QScrollArea(card);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setGeometry(10, 10, 320, 250);
+    auto* content = new Stripes(QSize(300, 700));
+    for (int index = 0; index < 6; ++index) {
+        auto* inner = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(255, 255, 255)), 12,
+                                        true, false, content);
+        inner->setGeometry(20, 20 + index * 110, 240, 80);
+    }
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    new NativeEdgeFade(*area);
+    test::showActive(window);
+    area->verticalScrollBar()->setValue(200);
+    painterWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countPainterWarnings);
+    const QImage frame = framePainted(window);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(painterWarnings, 0);
+    auto* fade = qobject_cast<EdgeFadeEffect*>(area->viewport()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_GT(fade->directFrames(), 0);
+    // A grab draws every effect the plain way, from pictures of their widgets.
+    const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LE(largestDifference(frame, grabbed), 8);
 }
 
 } // namespace
