@@ -6,10 +6,11 @@
 // caches cold, is kept as a counter). QWidget::render is not timed: it first delivers pending move and
 // resize events to every descendant, shown or not, which a frame never does.
 //
-// With ZAV_PAGE_PAINTS naming a folder, the last paint of each page and size is saved there as a PNG,
+// With ZAV_PAGE_PAINTS naming a folder, the last frame of each page and size is saved there as a PNG,
 // to look at what the benchmark really painted.
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QLatin1String>
 #include <QtGlobal>
@@ -78,9 +79,10 @@ inline void paintWholePage(benchmark::State& state, QWidget& page, std::string_v
     state.counters["height"] = page.height();
     state.counters["widgets"] = static_cast<double>(page.findChildren<QWidget*>().size());
     if (const char* folder = std::getenv("ZAV_PAGE_PAINTS"); folder != nullptr && *folder != '\0') {
-        QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        page.render(&image);
+        // The frame itself, as the backing store holds it after the last paint.
+        const QBackingStore* store = page.backingStore();
+        const auto* frame = store != nullptr ? dynamic_cast<const QImage*>(const_cast<QBackingStore*>(store)->paintDevice()) : nullptr;
+        const QImage image = frame != nullptr ? frame->copy(QRect(QPoint(0, 0), page.size())) : page.grab().toImage();
         const QString file = QStringLiteral("%1/%2-%3x%4.png")
                                  .arg(QString::fromUtf8(folder), QString::fromUtf8(name.data(), int(name.size())))
                                  .arg(page.width())
