@@ -1,8 +1,11 @@
 // The Background Activity page, headless, over a real activity center on a manual main queue:
 // - 1,000 task finishes in one turn of the main queue while the page shows: one reload (goal 20 ms);
 // - the history rebuilt over a full log of 500 entries (goal 30 ms);
-// - the per-second update of 20 running rows, updated in place (goal 1 ms).
+// - the per-second update of 20 running rows, updated in place (goal 1 ms);
+// - the whole page painted at 1600 × 1000 and 2560 × 1440 after 1,000 entries (the log keeps the newest
+//   500) and with 5 running rows (goal 16 ms, one frame).
 
+#include "PagePaintBench.h"
 #include "QtBenchMain.h"
 #include "design/NativeSurface.h"
 #include "pages/activity/NativeActivityLogController.h"
@@ -90,5 +93,32 @@ void BM_UpdateOf20RunningRows(benchmark::State& state) {
     state.counters["rebuilds"] = double(shown.page->runningBuilds() - builds);
 }
 BENCHMARK(BM_UpdateOf20RunningRows)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintActivityPage(benchmark::State& state) {
+    ShownPage shown;
+    shown.page->libraryStats = [] { return zav::NativeActivityLogController::LibraryStats{250'000, 180'000, 1'200}; };
+    shown.page->soundsUsed = [] { return zav::NativeActivityLogController::SoundsUsed{340, 95}; };
+    for (int index = 0; index < 1000; ++index) {
+        shown.center.recordTask("Copied sound " + std::to_string(index) + ".", std::string("Copying…"),
+                                index % 9 != 0, {"Imports/sound.wav"});
+    }
+    for (int index = 0; index < 5; ++index) {
+        const std::string id = "paint-task:" + std::to_string(index);
+        shown.center.begin(id, "Analysing sounds " + std::to_string(index) + "…", 1000);
+        shown.center.progress(id, 100 * index, 1000);
+    }
+    QWidget& view = shown.page->pageView();
+    view.resize(zav::bench::pagePaintSize(state));
+    shown.settle();
+    shown.page->reload();
+    shown.settle();
+    zav::bench::settleWidgets();
+    zav::bench::paintWholePage(state, view, "activity");
+    state.counters["entries"] = static_cast<double>(shown.center.log().size());
+    if (shown.center.log().size() < 500 || shown.page->historyBuilds() == 0) {
+        state.SkipWithError("the page does not show the history");
+    }
+}
+BENCHMARK(BM_PaintActivityPage)->Apply(zav::bench::pagePaintSizes)->Iterations(60);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QSize>
 
 #include <cstdlib>
 #include <map>
@@ -17,28 +18,32 @@
 
 namespace zav {
 
-// A desktop with one 1920 × 1080 screen, no other window of ours and no button held; `front` is the
-// application in front (none: the desktop does not tell) and `active` whether ours is active.
+// A desktop with one screen (1920 × 1080 unless told), no other window of ours and no button held;
+// `front` is the application in front (none: the desktop does not tell) and `active` whether ours is
+// active.
 class BenchQuickDesktop final : public QuickSearchDesktop {
 public:
-    explicit BenchQuickDesktop(bool active, std::optional<Application> front = std::nullopt)
+    explicit BenchQuickDesktop(bool active, std::optional<Application> front = std::nullopt,
+                               QSize screen = QSize(1920, 1080))
         : active_(active)
-        , front_(std::move(front)) {}
+        , front_(std::move(front))
+        , screen_(screen) {}
     std::optional<Application> frontmostApplication() const override { return front_; }
     long long ownProcess() const override { return 7; }
     bool isApplicationActive() const override { return active_; }
     bool isRunning(long long) const override { return true; }
     bool buttonHeld() const override { return false; }
     std::optional<QuickSearchLayout::UpFrame> screenUnderPointer() const override {
-        return QuickSearchLayout::UpFrame{0, 0, 1920, 1080};
+        return QuickSearchLayout::UpFrame{0, 0, double(screen_.width()), double(screen_.height())};
     }
-    double desktopTop() const override { return 1080; }
+    double desktopTop() const override { return screen_.height(); }
     bool otherWindowVisible() const override { return false; }
     void handBack(const Application&) override {}
 
 private:
     bool active_;
     std::optional<Application> front_;
+    QSize screen_;
 };
 
 // The model's state dictionary in memory. `wire` points a quick search model at it and gives the model

@@ -1,9 +1,13 @@
 // The quick search list over a library of 50,000 sounds, headless: a refresh to the recent sounds, a
 // refresh to pool suggestions from cached counts, a reload of 40 rows, and one pass of the playback
-// ticker over the visible rows when nothing changed (the repaints it asked for are counted).
+// ticker over the visible rows when nothing changed (the repaints it asked for are counted). Also the
+// whole panel painted with 100 results of a library of 250,000 sounds showing, placed on a screen of
+// 1600 × 1000 and of 2560 × 1440 (the panel keeps its own width; goal 16 ms, one frame).
+#include "PagePaintBench.h"
 #include "QuickSearchBenchSetup.h"
 #include "model/QuickSearchLog.h"
 #include "quicksearch/NativeQuickSearch.h"
+#include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +22,9 @@ constexpr int kPools = 200;
 
 class BenchLibrary final : public QuickSearchLibrary {
 public:
-    BenchLibrary() {
-        for (int i = 0; i < kSounds; ++i) {
+    explicit BenchLibrary(int sounds = kSounds)
+        : sounds_(sounds) {
+        for (int i = 0; i < sounds; ++i) {
             LibrarySnapshot::Item item;
             item.id = "sound-" + std::to_string(i);
             item.name = "Sound number " + std::to_string(i);
@@ -37,10 +42,10 @@ public:
             }
         }
         for (int i = 0; i < 60; ++i) {
-            recent_.push_back("sound-" + std::to_string((i * 797) % kSounds));
+            recent_.push_back("sound-" + std::to_string((i * 797) % sounds));
         }
     }
-    std::int64_t soundCount() const override { return kSounds; }
+    std::int64_t soundCount() const override { return sounds_; }
     std::int64_t listRevision() const override { return 1; }
     std::vector<std::string> recentSoundIDs() const override { return recent_; }
     std::optional<LibrarySnapshot::Item> soundWithID(const std::string& id) const override {
@@ -73,6 +78,7 @@ public:
     const std::vector<LibrarySnapshot::Item>& items() const { return items_; }
 
 private:
+    int sounds_;
     std::vector<LibrarySnapshot::Item> items_;
     std::unordered_map<std::string, std::size_t> index_;
     std::unordered_map<std::string, PeakSnapshot> peaks_;
@@ -145,6 +151,36 @@ void BM_TickerPassWhenNothingChanged(benchmark::State& state) {
     state.counters["repaints"] = fixture.search->table().repaintsRequested() - before;
 }
 BENCHMARK(BM_TickerPassWhenNothingChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintPanelWithResults(benchmark::State& state) {
+    BenchQuickState stored;
+    QuickSearchModel model;
+    stored.wire(model);
+    auto library = std::make_shared<BenchLibrary>(250'000);
+    model.library = library;
+    NativeQuickSearch search(model, std::make_unique<BenchQuickDesktop>(true, std::nullopt, bench::pagePaintSize(state)));
+    search.show();
+    QCoreApplication::processEvents();
+    QuickSearchContent content;
+    for (int i = 0; i < 100; ++i) {
+        content.results.push_back(library->items()[static_cast<std::size_t>(i * 2'477)]);
+    }
+    content.matchCount = 60;
+    content.similarCount = 40;
+    search.showContent(content, "door");
+    bench::settleWidgets();
+    NativeQuickSearchPanel& panel = search.panel();
+    bench::paintWholePage(state, panel, "quick-search-" + std::to_string(state.range(0)));
+    state.counters["rows"] = search.rows().count();
+    state.counters["visible_rows"] = static_cast<double>(visibleTableRows(search.table()).second);
+    if (search.rows().count() < 100 || visibleTableRows(search.table()).second == 0) {
+        state.SkipWithError("the panel does not show its results");
+    }
+    search.close("Escape");
+    QCoreApplication::processEvents();
+    QuickSearchLog::flush();
+}
+BENCHMARK(BM_PaintPanelWithResults)->Apply(bench::pagePaintSizes)->Iterations(60);
 
 } // namespace
 } // namespace zav

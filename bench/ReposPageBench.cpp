@@ -4,8 +4,11 @@
 //   changes widths and hides or shows columns);
 // - reading a Downloads folder of 10,000 sounds, each with its provenance sidecar, with the listing's
 //   signature (the work a listing does off the main thread);
-// - applying a listing equal to the shown one for the same library revision (the main thread's part).
+// - applying a listing equal to the shown one for the same library revision (the main thread's part);
+// - the whole page painted at 1600 × 1000 and 2560 × 1440, its Downloads workspace showing the 10,000
+//   downloads (goal 16 ms, one frame).
 
+#include "PagePaintBench.h"
 #include "PrivateFolderBenchMain.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
@@ -160,5 +163,23 @@ void BM_ReposApplyUnchangedListing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReposApplyUnchangedListing)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintReposDownloads(benchmark::State& state) {
+    ReposBenchPage fixture;
+    QWidget& view = fixture.page->view();
+    fixture.page->showWorkspace(zav::ReposWorkspace::downloads);
+    view.resize(zav::bench::pagePaintSize(state));
+    zav::bench::settleWidgets();
+    fixture.page->layoutColumns();
+    fixture.page->placeCells();
+    zav::bench::settleWidgets();
+    zav::bench::paintWholePage(state, view, "repos-downloads");
+    zav::NativeReposTable& table = *fixture.page->table(zav::RepoTable::downloads);
+    state.counters["rows"] = table.model()->rowCount();
+    if (table.model()->rowCount() != kDownloads || !table.isVisible()) {
+        state.SkipWithError("the Downloads table does not show the downloads");
+    }
+}
+BENCHMARK(BM_PaintReposDownloads)->Apply(zav::bench::pagePaintSizes)->Iterations(60);
 
 } // namespace

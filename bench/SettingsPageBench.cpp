@@ -2,8 +2,10 @@
 // - building the whole page (ten sections, every control) and laying it out once;
 // - switching to another section of the shown page and laying it out;
 // - the Storage summary over 10,000 sent files of the real sent-audio store;
-// - the troubleshooting refresh over a quick search log of 100 MB.
+// - the troubleshooting refresh over a quick search log of 100 MB;
+// - the whole page painted at 1600 × 1000 and 2560 × 1440, one run per section (goal 16 ms, one frame).
 
+#include "PagePaintBench.h"
 #include "PrivateFolderBenchMain.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "model/LibraryModelFakes.h"
@@ -182,5 +184,34 @@ void BM_TroubleshootingRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TroubleshootingRefresh)->Unit(benchmark::kMillisecond);
+
+// The arguments: width, height and the section's place in the sidebar.
+void settingsPaintRuns(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"width", "height", "section"})->Unit(benchmark::kMillisecond);
+    for (const auto& [width, height] : {std::pair{1600, 1000}, std::pair{2560, 1440}}) {
+        for (std::size_t section = 0; section < zav::settingsSections().size(); ++section) {
+            benchmark->Args({width, height, static_cast<std::int64_t>(section)});
+        }
+    }
+}
+
+void BM_PaintSettingsSection(benchmark::State& state) {
+    SettingsModel fixture;
+    zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
+    QWidget& view = page.view();
+    view.resize(zav::bench::pagePaintSize(state));
+    view.show();
+    zav::bench::settleWidgets();
+    const auto& section = zav::settingsSections()[static_cast<std::size_t>(state.range(2))];
+    page.showSection(std::string(section.id));
+    fixture.queue.runPending();
+    zav::bench::settleWidgets();
+    state.SetLabel(std::string(section.id));
+    zav::bench::paintWholePage(state, view, "settings-" + std::string(section.id));
+    if (page.section() != section.id) {
+        state.SkipWithError("the section is not shown");
+    }
+}
+BENCHMARK(BM_PaintSettingsSection)->Apply(settingsPaintRuns)->Iterations(60);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "controls/EdgeFade.h"
 
+#include "controls/EdgeFadeEffect.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -164,7 +166,7 @@ void NativeEdgeFade::apply() {
     }
     QWidget* viewport = area_.viewport();
     if (effect_ == nullptr || viewport->graphicsEffect() != effect_) {
-        auto* effect = new QGraphicsOpacityEffect; // owned by the viewport
+        auto* effect = new EdgeFadeEffect(*viewport); // owned by the viewport
         effect->setOpacity(1); // only the mask takes opacity away
         viewport->setGraphicsEffect(effect);
         effect_ = effect;

@@ -3,6 +3,7 @@
 #include "design/NativeAccessibleMaterial.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "design/SurfaceShadowEffect.h"
 #include "design/TypeScale.h"
 
 #include <QAbstractScrollArea>
@@ -11,7 +12,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -209,9 +209,11 @@ void NativeSurface::applyPaletteRole() {
         fill_ = NativePalette::surfaceFill();
     const SurfaceShadow shadow = surfaceShadow(castsShadow_);
     if (castsShadow_) {
-        auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+        auto* effect = qobject_cast<SurfaceShadowEffect*>(graphicsEffect());
         if (effect == nullptr) {
-            effect = new QGraphicsDropShadowEffect; // owned by the widget once set
+            effect = new SurfaceShadowEffect(*this, [this] {
+                return SurfaceShadowEffect::Caster{drawnOutline(), fill_.resolve(NativePalette::currentAppearance())};
+            }); // owned by the widget once set
             setGraphicsEffect(effect);
         }
         effect->setBlurRadius(shadow.blurRadius);

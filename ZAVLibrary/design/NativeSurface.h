@@ -116,7 +116,8 @@ public:
     void applyPaletteRole();
 
     // The outline the fill and border follow: the bounds with `radius` at the rounded corners. The
-    // shadow is a drop-shadow effect on the widget, set up again with every style change.
+    // shadow is a `SurfaceShadowEffect` on the widget (a drop shadow drawn from this outline), set up
+    // again with every style change.
     QPainterPath outline() const;
     // The outline as drawn now: at the presented size while a layout morph changes the drawn size.
     QPainterPath drawnOutline() const;

@@ -1,0 +1,157 @@
+#include "controls/EdgeFadeEffect.h"
+
+#include <QBackingStore>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace zav {
+
+EdgeFadeEffect::EdgeFadeEffect(QWidget& viewport)
+    : viewport_(&viewport) {}
+
+std::optional<std::vector<QRect>> EdgeFadeEffect::translucentBands(const QBrush& mask, QSize size) {
+    const QGradient* gradient = mask.gradient();
+    if (gradient == nullptr || gradient->type() != QGradient::LinearGradient ||
+        gradient->coordinateMode() != QGradient::LogicalMode || gradient->spread() != QGradient::PadSpread ||
+        !mask.transform().isIdentity()) {
+        return std::nullopt;
+    }
+    const auto* linear = static_cast<const QLinearGradient*>(gradient);
+    const bool vertical = linear->start().x() == linear->finalStop().x();
+    const bool horizontal = linear->start().y() == linear->finalStop().y();
+    if (vertical == horizontal) {
+        return std::nullopt;
+    }
+    const double from = vertical ? linear->start().y() : linear->start().x();
+    const double to = vertical ? linear->finalStop().y() : linear->finalStop().x();
+    const int length = vertical ? size.height() : size.width();
+    const QGradientStops stops = linear->stops();
+    if (stops.isEmpty() || to <= from) {
+        return std::nullopt;
+    }
+    // The mask pads with its end stops beyond its ends.
+    std::vector<std::pair<double, double>> spans; // along the axis, where the mask lets something through
+    const auto translucent = [](const QGradientStop& stop) { return stop.second.alpha() < 255; };
+    if (translucent(stops.front())) {
+        spans.emplace_back(-1e9, from + stops.front().first * (to - from));
+    }
+    for (qsizetype index = 0; index + 1 < stops.size(); ++index) {
+        if (translucent(stops[index]) || translucent(stops[index + 1])) {
+            spans.emplace_back(from + stops[index].first * (to - from), from + stops[index + 1].first * (to - from));
+        }
+    }
+    if (translucent(stops.back())) {
+        spans.emplace_back(from + stops.back().first * (to - from), 1e9);
+    }
+    std::vector<QRect> bands;
+    for (const auto& [start, end] : spans) {
+        const int first = std::max(0, static_cast<int>(std::floor(start)));
+        const int last = std::min(length, static_cast<int>(std::ceil(end)));
+        if (last <= first) {
+            continue;
+        }
+        const QRect band = vertical ? QRect(0, first, size.width(), last - first)
+                                    : QRect(first, 0, last - first, size.height());
+        if (!bands.empty() && (vertical ? bands.back().bottom() + 1 >= band.top()
+                                        : bands.back().right() + 1 >= band.left())) {
+            bands.back() = bands.back().united(band);
+        } else {
+            bands.push_back(band);
+        }
+    }
+    return bands;
+}
+
+namespace {
+
+// The mask's alpha (0…1) at `position` along its axis, as the gradient pads and interpolates it.
+double maskAlphaAt(const QGradientStops& stops, double from, double to, double position) {
+    const double t = std::clamp((position - from) / (to - from), 0.0, 1.0);
+    if (t <= stops.front().first) {
+        return stops.front().second.alphaF();
+    }
+    for (qsizetype index = 0; index + 1 < stops.size(); ++index) {
+        const QGradientStop& low = stops[index];
+        const QGradientStop& high = stops[index + 1];
+        if (t <= high.first) {
+            const double span = high.first - low.first;
+            const double within = span > 0 ? (t - low.first) / span : 1.0;
+            return low.second.alphaF() + (high.second.alphaF() - low.second.alphaF()) * within;
+        }
+    }
+    return stops.back().second.alphaF();
+}
+
+} // namespace
+
+void EdgeFadeEffect::draw(QPainter* painter) {
+    QBackingStore* store = viewport_ ? viewport_->window()->backingStore() : nullptr;
+    const auto* frame = store != nullptr ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    const QTransform world = painter->worldTransform();
+    std::optional<std::vector<QRect>> bands;
+    if (frame != nullptr && painter->device() == store->paintDevice() && frame->format() == QImage::Format_RGB32 &&
+        opacity() >= 1 && world.type() <= QTransform::TxTranslate) {
+        bands = translucentBands(opacityMask(), viewport_->size());
+    }
+    if (!bands) {
+        QGraphicsOpacityEffect::draw(painter);
+        return;
+    }
+    // What lies under each band now, before the viewport paints over it, in the frame's pixels.
+    const qreal ratio = frame->devicePixelRatio();
+    std::vector<std::pair<QRect, QImage>> under;
+    under.reserve(bands->size());
+    for (const QRect& band : *bands) {
+        const QRect onFrame = world.mapRect(band);
+        const QRect pixels =
+            QRectF(QPointF(onFrame.topLeft()) * ratio, QSizeF(onFrame.size()) * ratio).toAlignedRect() & frame->rect();
+        if (!pixels.isEmpty()) {
+            under.emplace_back(pixels, frame->copy(pixels));
+        }
+    }
+    ++directFrames_;
+    // The source paints into the frame with painters of its own (an effect inside it opens one on the
+    // frame too), so this one ends first: a device takes one painter at a time.
+    painter->end();
+    drawSource(painter);
+    // Mixed back where the mask takes opacity away: drawn × mask + under × (1 − mask), over an opaque
+    // frame what the masked picture gave. The pixels are mixed in place (no second painter may open on
+    // the frame while the effect's painter is active); outside the repainted region drawn equals under.
+    const auto* linear = static_cast<const QLinearGradient*>(opacityMask().gradient());
+    const bool vertical = linear->start().x() == linear->finalStop().x();
+    const double from = vertical ? linear->start().y() : linear->start().x();
+    const double to = vertical ? linear->finalStop().y() : linear->finalStop().x();
+    const QGradientStops stops = linear->stops();
+    const QPointF origin = world.map(QPointF(0, 0)); // the viewport's corner on the frame
+    for (const auto& [pixels, kept] : under) {
+        const int count = vertical ? pixels.height() : pixels.width();
+        std::vector<int> weights(static_cast<std::size_t>(count)); // the mask's alpha per row or column, of 256
+        for (int index = 0; index < count; ++index) {
+            const double centre = ((vertical ? pixels.top() : pixels.left()) + index + 0.5) / ratio -
+                                  (vertical ? origin.y() : origin.x());
+            weights[std::size_t(index)] = static_cast<int>(std::lround(maskAlphaAt(stops, from, to, centre) * 256));
+        }
+        for (int row = 0; row < pixels.height(); ++row) {
+            auto* drawn = reinterpret_cast<QRgb*>(const_cast<uchar*>(frame->constScanLine(pixels.top() + row))) +
+                          pixels.left();
+            const auto* lying = reinterpret_cast<const QRgb*>(kept.constScanLine(row));
+            for (int column = 0; column < pixels.width(); ++column) {
+                const int weight = weights[std::size_t(vertical ? row : column)];
+                if (weight >= 256) {
+                    continue;
+                }
+                const QRgb a = drawn[column];
+                const QRgb b = lying[column];
+                const auto mix = [weight](int top, int bottom) { return (top * weight + bottom * (256 - weight) + 128) >> 8; };
+                drawn[column] = qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+            }
+        }
+    }
+}
+
+} // namespace zav

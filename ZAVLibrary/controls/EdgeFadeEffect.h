@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// The opacity mask of a scroll view's edge fade, drawn in a frame without a picture of the viewport:
+// the viewport and its children paint straight into the window, and only the bands where the mask is
+// not opaque are mended afterwards, by laying what lay under them before (kept from the frame) back over
+// them at the mask's missing opacity. Over an opaque window that is the same mix the opacity effect
+// makes, at the cost of the two edge bands instead of an offscreen render of the whole viewport.
+// Elsewhere (a grab, a translucent window, a mask that is not an axis-aligned linear gradient) it is
+// the plain opacity effect. Main thread only.
+namespace zav {
+
+class EdgeFadeEffect final : public QGraphicsOpacityEffect {
+    Q_OBJECT
+
+public:
+    explicit EdgeFadeEffect(QWidget& viewport);
+
+    // The bands of `size` (the viewport's) where `mask` is not opaque, whole pixels, merged; none
+    // when the mask cannot be read that way.
+    static std::optional<std::vector<QRect>> translucentBands(const QBrush& mask, QSize size);
+
+    // Frames drawn without a picture of the viewport (tests look at it).
+    int directFrames() const { return directFrames_; }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QPointer<QWidget> viewport_;
+    int directFrames_ = 0;
+};
+
+} // namespace zav

@@ -1,0 +1,198 @@
+#include "controls/EdgeFadeEffect.h"
+
+#include "controls/EdgeFade.h"
+#include "design/DynamicColour.h"
+#include "design/NativeSurface.h"
+
+#include "QtTestSupport.h"
+
+#include <QBackingStore>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QLatin1String>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zav {
+namespace {
+
+// Content with colour in every pixel that moves under the fade: stripes both ways and some text.
+class Stripes final : public QWidget {
+public:
+    explicit Stripes(QSize size) { resize(size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int y = 0; y < height(); y += 10) {
+            painter.fillRect(0, y, width(), 10, QColor::fromHsv((y * 3) % 360, 160, 230));
+        }
+        for (int x = 0; x < width(); x += 40) {
+            painter.fillRect(x, 0, 6, height(), QColor(20, 30, 40, 120));
+        }
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Heavy Door Slam 12"));
+    }
+};
+
+QImage framePainted(QWidget& window) {
+    window.repaint();
+    const auto* store = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    return store == nullptr ? QImage() : store->copy(QRect(QPoint(0, 0), window.size()));
+}
+
+int largestDifference(const QImage& left, const QImage& right) {
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb a = left.pixel(x, y);
+            const QRgb b = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
+struct FadeCase {
+    const char* name;
+    QSize content;
+    int vertical;   // scroll position
+    int horizontal; // scroll position
+};
+
+// A scroll view with an edge fade over a coloured window, painted as a frame. With `plainEffect` the
+// viewport's mask is Qt's opacity effect over a picture of the viewport, as it was drawn before.
+QImage paintFade(const FadeCase& fadeCase, bool plainEffect, int* directFrames = nullptr) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(236, 232, 240));
+    window.setPalette(palette);
+    window.resize(360, 280);
+    auto* area = new QScrollArea(&window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setGeometry(20, 30, 300, 220);
+    area->setWidget(new Stripes(fadeCase.content));
+    area->widget()->setAutoFillBackground(false); // (the scroll area turns it on) the window lies under it
+    area->viewport()->setAutoFillBackground(false); // the window shows through, as the kit's views let it
+    auto* fade = new NativeEdgeFade(*area);
+    test::showActive(window);
+    area->verticalScrollBar()->setValue(fadeCase.vertical);
+    area->horizontalScrollBar()->setValue(fadeCase.horizontal);
+    fade->update();
+    if (plainEffect) {
+        auto* plain = new QGraphicsOpacityEffect;
+        plain->setOpacity(1);
+        plain->setOpacityMask(
+            qobject_cast<QGraphicsOpacityEffect*>(area->viewport()->graphicsEffect())->opacityMask());
+        area->viewport()->setGraphicsEffect(plain);
+    }
+    QImage frame = framePainted(window);
+    if (directFrames != nullptr) {
+        auto* effect = qobject_cast<EdgeFadeEffect*>(area->viewport()->graphicsEffect());
+        *directFrames = effect != nullptr ? effect->directFrames() : -1;
+    }
+    return frame;
+}
+
+TEST(EdgeFadeEffect, paintsTheMaskTheOpacityEffectPainted) {
+    const FadeCase cases[] = {
+        {"top faded", QSize(300, 900), 680, 0},
+        {"both ends faded", QSize(300, 900), 300, 0},
+        {"bottom faded", QSize(300, 900), 0, 0},
+        {"sideways", QSize(1200, 200), 0, 400},
+    };
+    for (const FadeCase& fadeCase : cases) {
+        SCOPED_TRACE(fadeCase.name);
+        int direct = 0;
+        const QImage drawn = paintFade(fadeCase, false, &direct);
+        const QImage before = paintFade(fadeCase, true);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_GT(direct, 0); // the mask was drawn without a picture of the viewport
+        // Qt reads its mask from a table of 1,024 steps and mixes in whole levels; the bands are mixed
+        // from the exact mask, so the steepest part of a band may differ by a few levels, never more.
+        EXPECT_LE(largestDifference(drawn, before), 8);
+    }
+}
+
+TEST(EdgeFadeEffect, bandsAreWhereTheMaskIsNotOpaque) {
+    const auto gradient = [](QPointF start, QPointF end, QGradientStops stops) {
+        QLinearGradient linear(start, end);
+        linear.setStops(stops);
+        return QBrush(linear);
+    };
+    const QColor opaque(0, 0, 0, 255);
+    const QColor clear(0, 0, 0, 0);
+    const QGradientStops bothEnds{{0, clear}, {0.1, opaque}, {0.8, opaque}, {1, clear}};
+    const QGradientStops none{{0, opaque}, {1, opaque}};
+    const auto bands = EdgeFadeEffect::translucentBands(gradient({0, 0}, {0, 200}, bothEnds), QSize(100, 200));
+    ASSERT_TRUE(bands.has_value());
+    EXPECT_EQ(*bands, (std::vector<QRect>{QRect(0, 0, 100, 20), QRect(0, 160, 100, 40)}));
+    const auto sideways = EdgeFadeEffect::translucentBands(gradient({0, 0}, {300, 0}, bothEnds), QSize(300, 50));
+    ASSERT_TRUE(sideways.has_value());
+    EXPECT_EQ(*sideways, (std::vector<QRect>{QRect(0, 0, 30, 50), QRect(240, 0, 60, 50)}));
+    EXPECT_EQ(EdgeFadeEffect::translucentBands(gradient({0, 0}, {0, 200}, none), QSize(100, 200)),
+              std::vector<QRect>{});
+    // A diagonal mask or a plain colour is not read as bands.
+    EXPECT_FALSE(EdgeFadeEffect::translucentBands(gradient({0, 0}, {100, 200}, bothEnds), QSize(100, 200)));
+    EXPECT_FALSE(EdgeFadeEffect::translucentBands(QBrush(Qt::black), QSize(100, 200)));
+}
+
+int painterWarnings = 0;
+
+void countPainterWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("QPainter"))) {
+        ++painterWarnings;
+    }
+}
+
+TEST(EdgeFadeEffect, effectsInsideEffectsPaintInTheFrameAsInAGrab) {
+    // A shadowed card holding a fading scroll view whose content holds shadowed cards: each effect
+    // paints its source into the frame, inside another that does the same.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(236, 232, 240));
+    window.setPalette(palette);
+    window.resize(420, 340);
+    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(250, 250, 252)), 16,
+                                   true, false, &window);
+    card->setGeometry(30, 30, 340, 270);
+    auto* area = new QScrollArea(card);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setGeometry(10, 10, 320, 250);
+    auto* content = new Stripes(QSize(300, 700));
+    for (int index = 0; index < 6; ++index) {
+        auto* inner = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(255, 255, 255)), 12,
+                                        true, false, content);
+        inner->setGeometry(20, 20 + index * 110, 240, 80);
+    }
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    new NativeEdgeFade(*area);
+    test::showActive(window);
+    area->verticalScrollBar()->setValue(200);
+    painterWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countPainterWarnings);
+    const QImage frame = framePainted(window);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(painterWarnings, 0);
+    auto* fade = qobject_cast<EdgeFadeEffect*>(area->viewport()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_GT(fade->directFrames(), 0);
+    // A grab draws every effect the plain way, from pictures of their widgets.
+    const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LE(largestDifference(frame, grabbed), 8);
+}
+
+} // namespace
+} // namespace zav

@@ -1,0 +1,135 @@
+#include "design/SurfaceShadowEffect.h"
+
+#include "design/NativePalette.h"
+#include "design/NativeSurface.h"
+
+#include "QtTestSupport.h"
+
+#include <QBackingStore>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zav {
+namespace {
+
+struct ShadowCase {
+    const char* name;
+    DynamicColour fill;
+    qreal radius;
+    std::optional<int> corners;
+    bool opaqueChild; // a child that fills the surface, as a card's content may
+};
+
+// The window repainted whole through its backing store, as a frame paints it.
+QImage framePainted(QWidget& window) {
+    window.repaint();
+    const auto* store = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    return store == nullptr ? QImage() : store->copy(QRect(QPoint(0, 0), window.size()));
+}
+
+// A window holding one shadow-casting surface with a line of text, painted whole. With `plainEffect`
+// the surface's shadow is Qt's drop-shadow effect over a picture of the widget, as it was drawn before.
+QImage paintCase(const ShadowCase& shadowCase, QSize surfaceSize, bool plainEffect) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, NativePalette::windowBackground().resolve(NativePalette::currentAppearance()));
+    window.setPalette(palette);
+    window.resize(surfaceSize + QSize(80, 80));
+    auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, shadowCase.fill, shadowCase.radius,
+                                      true, false, &window);
+    surface->setRoundedCorners(shadowCase.corners);
+    surface->setGeometry(QRect(QPoint(40, 36), surfaceSize));
+    auto* layout = new QVBoxLayout(surface);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(QStringLiteral("Heavy Door Slam 12"), surface);
+    if (shadowCase.opaqueChild) {
+        text->setAutoFillBackground(true);
+    }
+    layout->addWidget(text);
+    if (plainEffect) {
+        const SurfaceShadow look = surfaceShadow(true);
+        auto* plain = new QGraphicsDropShadowEffect;
+        plain->setBlurRadius(look.blurRadius);
+        plain->setOffset(0, look.offsetY);
+        plain->setColor(qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())->color());
+        surface->setGraphicsEffect(plain);
+    }
+    test::showActive(window);
+    return framePainted(window);
+}
+
+int largestDifference(const QImage& left, const QImage& right) {
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb a = left.pixel(x, y);
+            const QRgb b = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    return largest;
+}
+
+TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
+    const ShadowCase cases[] = {
+        {"card", NativePalette::surfaceFill(), 16, std::nullopt, false},
+        {"square bottom corners", NativePalette::surfaceFill(), 12,
+         int(SurfaceCorner::topLeft) | int(SurfaceCorner::topRight), false},
+        {"square", DynamicColour(QColor(250, 250, 250)), 0, std::nullopt, false},
+        {"clear fill, opaque content", DynamicColour(QColor(Qt::transparent)), 16, std::nullopt, true},
+    };
+    for (const ShadowCase& shadowCase : cases) {
+        for (const QSize size : {QSize(220, 120), QSize(37, 301)}) {
+            SCOPED_TRACE(testing::Message() << shadowCase.name << " " << size.width() << "x" << size.height());
+            const QImage drawn = paintCase(shadowCase, size, false);
+            const QImage before = paintCase(shadowCase, size, true);
+            ASSERT_FALSE(drawn.isNull());
+            // The shadow is visible at all (a grey window darkens under the card's lower edge) …
+            const QRgb below = before.pixel(40 + size.width() / 2, 36 + size.height() + 3);
+            const QRgb away = before.pixel(3, 3);
+            EXPECT_LT(qRed(below), qRed(away));
+            // … and drawn from the outline it is the same to a level of rounding.
+            EXPECT_LE(largestDifference(drawn, before), 2);
+        }
+    }
+}
+
+TEST(SurfaceShadowEffect, blursTheOutlineOnceUntilItsShapeChanges) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* surface =
+        new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, true, false, &window);
+    surface->setGeometry(20, 20, 200, 100);
+    test::showActive(window);
+    auto* effect = qobject_cast<SurfaceShadowEffect*>(surface->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    for (int paint = 0; paint < 3; ++paint) {
+        framePainted(window);
+    }
+    EXPECT_EQ(effect->shadowBuilds(), 1);
+    surface->move(60, 40); // moving keeps the shape
+    framePainted(window);
+    EXPECT_EQ(effect->shadowBuilds(), 1);
+    surface->resize(210, 100);
+    framePainted(window);
+    EXPECT_EQ(effect->shadowBuilds(), 2);
+    surface->setRadius(8);
+    framePainted(window);
+    EXPECT_EQ(effect->shadowBuilds(), 3);
+    // A grab is drawn by the plain effect and leaves the kept shadow alone.
+    (void)window.grab();
+    EXPECT_EQ(effect->shadowBuilds(), 3);
+}
+
+} // namespace
+} // namespace zav
