@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <future>
 #include <string>
 #include <sys/resource.h>
 
@@ -137,8 +138,8 @@ BENCHMARK(BM_OneQuery)
     ->Iterations(10);
 
 // One query of each kind people type, ranked the way the model ranks a keystroke (the configured mode,
-// from the table and the shared entry list) at 250,000 sounds, on 1 and on 8 threads (a pool of that
-// many, the caller one of them).
+// from the table and the shared entry list) at 250,000 sounds, on 1 and on 8 threads: the ranking runs on
+// one thread of a pool of that many, whose other threads are all that help it.
 struct QueryKind {
     const char* kind;
     const char* query;
@@ -157,7 +158,7 @@ void BM_QueryKind(benchmark::State& benchState) {
     const auto entries = model.searchEntries().result();
     const auto table = model.searchTable().result();
     const auto threads = static_cast<std::size_t>(benchState.range(1));
-    ThreadPool pool(threads - 1);
+    ThreadPool pool(threads);
     NativeSearchRankingEnvironment environment;
     environment.pool = &pool;
     environment.processors = threads;
@@ -169,9 +170,15 @@ void BM_QueryKind(benchmark::State& benchState) {
     std::size_t rows = 0;
     const double processBefore = processMilliseconds();
     for (auto _ : benchState) {
-        // Interpreted per keystroke, as the model's run does.
-        const auto plan = interpretSearchQuery(kind.query, configuration, rules).plan;
-        rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
+        // Run on one of the pool's threads, so that the pool's threads are all that work.
+        std::promise<void> done;
+        pool.post(TaskPriority::userInitiated, [&] {
+            // Interpreted per keystroke, as the model's run does.
+            const auto plan = interpretSearchQuery(kind.query, configuration, rules).plan;
+            rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
+            done.set_value();
+        });
+        done.get_future().wait();
     }
     benchState.counters["process_cpu_ms"] =
         (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
