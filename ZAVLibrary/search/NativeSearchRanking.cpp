@@ -79,7 +79,7 @@ struct Placement {
 // The evidence shared by every entry of one blended ranking.
 struct BlendContext {
     const NativeAudioSearch::Assessment* assessment;
-    const std::unordered_set<std::string>& audioScope;
+    const SoundIDList& audioScope;
     bool soundConfirmsText;
     bool separatesSoundRejections;
     const RankingWordQuery& words; // the word tests, prepared for the plan
@@ -412,7 +412,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                    const NativeSearchScores& meaningScores,
                                    const NativeSearchSelection& selection,
                                    const NativeAudioSearch::Assessment* assessment,
-                                   const std::unordered_set<std::string>& audioScope,
+                                   const SoundIDList& audioScope,
                                    bool separatesSoundRejections, std::stop_token stop,
                                    const NativeSearchRankingEnvironment& environment) {
     const SoundClassVocabulary& vocabulary =
