@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <utility>
@@ -572,11 +573,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     const SearchChunking chunking{std::max<std::size_t>(1, (entries.size() + kJudgeChunk - 1) / kJudgeChunk),
                                   kJudgeChunk};
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
-    // What each chunk kept in scope, and how many of those are close matches.
-    std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
+    // How many of what each chunk kept in scope are close matches.
     std::vector<int> closeByChunk(chunking.count, 0);
-    // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk.
+    // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk: the
+    // best kSimilarRows of each chunk, among which the best kSimilarRows of all are, and how many there were.
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
+    std::vector<std::size_t> restCountByChunk(blended ? chunking.count : 0, 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order.
     std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
@@ -677,11 +679,18 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 lastList = &poolsByChunk[chunk][poolID];
             }
             lastList->push_back(static_cast<std::uint32_t>(one.index));
-            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
                 restByChunk[chunk].push_back(one.sortScore);
             }
+        }
+        if (blended && restByChunk[chunk].size() > static_cast<std::size_t>(kSimilarRows)) {
+            std::vector<int>& rest = restByChunk[chunk];
+            restCountByChunk[chunk] = rest.size();
+            std::nth_element(rest.begin(), rest.begin() + (kSimilarRows - 1), rest.end(), std::greater<>());
+            rest.resize(kSimilarRows);
+        } else if (blended) {
+            restCountByChunk[chunk] = restByChunk[chunk].size();
         }
     });
     stopWhenCancelled(stop);
@@ -693,13 +702,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool rejectedBySound = false;
         int textScore = 0;
     };
-    // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
+    // Where each chunk's kept entries go, so that the chunks join in parallel.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
-    std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
     int closeMatches = 0;
     for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
-        candidateStart[chunk + 1] = candidateStart[chunk] + inScopeByChunk[chunk];
         closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
@@ -709,10 +716,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::optional<int> lowestKept;
     if (blended) {
         std::vector<int> restScores;
-        for (const std::vector<int>& rest : restByChunk) {
-            restScores.insert(restScores.end(), rest.begin(), rest.end());
+        std::size_t restCount = 0;
+        for (std::size_t chunk = 0; chunk < restByChunk.size(); ++chunk) {
+            restScores.insert(restScores.end(), restByChunk[chunk].begin(), restByChunk[chunk].end());
+            restCount += restCountByChunk[chunk];
         }
-        if (restScores.size() > static_cast<std::size_t>(kSimilarRows)) {
+        if (restCount > static_cast<std::size_t>(kSimilarRows)) {
             std::nth_element(restScores.begin(), restScores.begin() + (kSimilarRows - 1), restScores.end(),
                              std::greater<>());
             lowestKept = restScores[kSimilarRows - 1];
@@ -724,13 +733,21 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     matches->entries.resize(keptCount);
     matches->reasons.resize(keptCount);
     std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(keptByChunk.size());
+    // Where each chunk's candidates go: only the rows in scope that may still be kept are taken, so the
+    // chunks count theirs first and then write them side by side.
+    const auto taken = [&](const Kept& one) { return one.inScope && (!lowestKept || one.sortScore >= *lowestKept); };
+    std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
+    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
+        candidateStart[chunk + 1] = static_cast<std::size_t>(
+            std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
+    });
+    std::partial_sum(candidateStart.begin(), candidateStart.end(), candidateStart.begin());
     std::vector<Candidate> candidates(candidateStart.back());
-    std::vector<std::size_t> takenByChunk(keptByChunk.size(), 0); // each chunk's candidates taken
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
         for (Kept& one : keptByChunk[chunk]) {
-            if (one.inScope && (!lowestKept || one.sortScore >= *lowestKept)) {
+            if (taken(one)) {
                 candidates[candidate++] = {{&entries[one.index], one.sortScore},
                                            one.index,
                                            matched,
@@ -747,20 +764,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             ++matched;
         }
-        takenByChunk[chunk] = candidate - candidateStart[chunk];
         std::vector<Kept>().swap(keptByChunk[chunk]);
     });
-    // Each chunk's candidates moved up behind the previous chunk's.
-    std::size_t taken = 0;
-    for (std::size_t chunk = 0; chunk < takenByChunk.size(); ++chunk) {
-        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(candidateStart[chunk]);
-        if (taken != candidateStart[chunk]) {
-            std::move(from, from + static_cast<std::ptrdiff_t>(takenByChunk[chunk]),
-                      candidates.begin() + static_cast<std::ptrdiff_t>(taken));
-        }
-        taken += takenByChunk[chunk];
-    }
-    candidates.resize(taken);
     for (auto& other : otherByChunk) {
         for (auto& [matched, reasons] : other) {
             matches->otherReasons.emplace(matched, std::move(reasons));
