@@ -799,6 +799,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 joined->insert(joined->end(), list->begin(), list->end());
             }
         });
+        // Each chunk's lists freed side by side rather than one after the other at the end.
+        pool.parallelFor(poolsByChunk.size(), [&](std::size_t chunk) {
+            std::map<std::string_view, std::vector<std::uint32_t>>().swap(poolsByChunk[chunk]);
+        });
     }
 
     stopWhenCancelled(stop);
@@ -859,29 +863,49 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     if (shared) {
         positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
     }
-    std::unordered_set<std::string_view> packs;
-    // With the table, each slice's packs are told apart by their numbers, read from its small arrays
-    // rather than from each shown entry; a pack's name is looked at once per slice.
-    std::vector<std::vector<bool>> packSeen(table != nullptr ? table->sliceCount() : 0);
-    for (std::size_t row = 0; row < candidates.size(); ++row) {
-        const Candidate& candidate = candidates[row];
-        if (positions) {
-            (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
+    // The rows' positions and packs, in chunks side by side. With the table, each slice's packs are told
+    // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
+    // is looked at once per slice and number.
+    constexpr std::size_t kRowChunk = 4096;
+    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
+    std::vector<std::vector<std::uint64_t>> packNumbers(table != nullptr ? rowChunks : 0); // slice << 16 | pack
+    std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
+    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
+        const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
+        for (std::size_t row = chunk * kRowChunk; row < end; ++row) {
+            const Candidate& candidate = candidates[row];
+            if (positions) {
+                (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
+            }
+            if (table != nullptr) {
+                const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
+                const std::uint16_t pack =
+                    table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
+                packNumbers[chunk].push_back((static_cast<std::uint64_t>(sliceIndex) << 16) | pack);
+            } else {
+                packNames[chunk].insert(candidate.row.entry->item.pack);
+            }
         }
         if (table != nullptr) {
-            const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
-            const NativeSearchTable::Slice& slice = table->slice(sliceIndex);
-            const std::uint16_t pack = slice.packOf[candidate.index % NativeSearchTable::kSliceSize];
-            std::vector<bool>& seen = packSeen[sliceIndex];
-            if (seen.empty()) {
-                seen.resize(slice.packs.size(), false);
-            }
-            if (!seen[pack]) {
-                seen[pack] = true;
-                packs.insert(slice.packs[pack]);
-            }
-        } else {
-            packs.insert(candidate.row.entry->item.pack);
+            std::vector<std::uint64_t>& numbers = packNumbers[chunk];
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        }
+    });
+    std::unordered_set<std::string_view> packs;
+    if (table != nullptr) {
+        std::vector<std::uint64_t> numbers;
+        for (const std::vector<std::uint64_t>& chunk : packNumbers) {
+            numbers.insert(numbers.end(), chunk.begin(), chunk.end());
+        }
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (const std::uint64_t number : numbers) {
+            packs.insert(table->slice(number >> 16).packs[number & 0xFFFFu]);
+        }
+    } else {
+        for (const auto& names : packNames) {
+            packs.insert(names.begin(), names.end());
         }
     }
     NativeSearchRows result;
