@@ -42,7 +42,11 @@ public:
         : ids_(std::move(ids)) {}
     SoundIDSet(std::initializer_list<std::string> ids)
         : ids_(ids) {}
-    SoundIDSet(const SoundIDSet& other) = default;
+    SoundIDSet(const SoundIDSet& other)
+        : ids_(other.ids_)
+        , segments_(other.segments_)
+        , edits_(other.edits_)
+        , shared_(other.shared_) {}
     SoundIDSet(SoundIDSet&& other) noexcept
         : ids_(std::move(other.ids_))
         , segments_(std::exchange(other.segments_, {}))
@@ -52,7 +56,7 @@ public:
     }
     SoundIDSet& operator=(const SoundIDSet& other) {
         if (this != &other) {
-            release(std::exchange(ids_, other.ids_));
+            retire(std::exchange(ids_, other.ids_));
             segments_ = other.segments_;
             edits_ = other.edits_;
             shared_ = other.shared_;
@@ -61,7 +65,7 @@ public:
     }
     SoundIDSet& operator=(SoundIDSet&& other) noexcept {
         if (this != &other) {
-            release(std::exchange(ids_, std::move(other.ids_)));
+            retire(std::exchange(ids_, std::move(other.ids_)));
             segments_ = std::exchange(other.segments_, {});
             edits_ = std::exchange(other.edits_, {});
             shared_ = std::exchange(other.shared_, nullptr);
@@ -69,7 +73,10 @@ public:
         }
         return *this;
     }
-    ~SoundIDSet() { release(std::move(ids_)); }
+    ~SoundIDSet() {
+        release(std::move(ids_));
+        release(std::move(retired_));
+    }
 
     const std::set<std::string>& ids() const { return ids_; }
     std::size_t size() const { return ids_.size(); }
@@ -92,7 +99,7 @@ public:
         }
     }
     void clear() {
-        release(std::exchange(ids_, {}));
+        retire(std::exchange(ids_, {}));
         segments_ = {};
         edits_ = {};
         shared_.reset();
@@ -111,6 +118,7 @@ public:
                 }
             }
             shared_ = std::make_shared<const SoundIDList>(std::move(segments));
+            release(std::exchange(retired_, {}));
         }
         return shared_;
     }
@@ -226,8 +234,13 @@ private:
             }
         }
         const auto make = [&](std::size_t at) {
+            // The tree is walked once: its nodes lie wherever they were allocated, the ids' bytes too.
             const unsigned byte = missing[at];
-            segments_[byte] = std::make_shared<const SoundIDList::Segment>(bound(byte), bound(byte + 1));
+            std::vector<std::string_view> ids;
+            for (auto id = bound(byte), end = bound(byte + 1); id != end; ++id) {
+                ids.emplace_back(*id);
+            }
+            segments_[byte] = std::make_shared<const SoundIDList::Segment>(ids.begin(), ids.end());
         };
         if (ids_.size() >= kInRanges && missing.size() > 1) {
             ThreadPool::shared().parallelFor(missing.size(), make);
@@ -294,6 +307,12 @@ private:
     }
 
     // Frees a large set of ids on the shared pool rather than on the owner's thread.
+    // Ids replaced by an assignment are freed on the pool once the next list is made: freed while it is
+    // made, their frees slow the walk of the new ids that making it is.
+    void retire(std::set<std::string> ids) {
+        release(std::exchange(retired_, std::move(ids)));
+    }
+
     static void release(std::set<std::string> ids) {
         if (ids.size() < kInRanges) {
             return;
@@ -308,6 +327,7 @@ private:
     mutable std::array<std::shared_ptr<const SoundIDList::Segment>, 256> segments_;
     mutable std::array<Edits, 256> edits_; // what changed in each made segment since
     mutable SharedSoundIDs shared_;
+    mutable std::set<std::string> retired_; // the ids before the last assignment, until the next list
 };
 
 } // namespace zav
