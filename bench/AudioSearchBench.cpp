@@ -297,7 +297,7 @@ std::string soundID(std::size_t i) {
 }
 
 // A 250,000-sound index read from its mapped cache file (1.5 GB), with every id as the scope; built once.
-// `ids` is the scope as the library model keeps it: the set of analysed ids, shared as one hashed set
+// `ids` is the scope as the library model keeps it: the set of analysed ids, shared as one sorted list
 // made once per change of the set. `exactIndex` maps the same file but scores every sound exactly, as
 // every search did before estimates from half-precision windows.
 struct MappedIndex {
@@ -509,11 +509,10 @@ BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealT
 
 // The first search after the set of analysed sounds changed. The model keeps one set of analysed ids,
 // which the last query shared, and assigns it a new set (outside the timing): here the sounds without
-// the reference sound, and back. The assignment starts making the new shared set on the shared pool,
-// from the last one and the difference; `wait` milliseconds pass before the user's query (0: the query
-// comes at once and finishes or takes over that work itself). Timed: the query taking the model's
-// shared set, and the index taking the new scope's bits. With `fresh`, the set assigned is a new
-// object with no shared set before it (the first assignment after the library loads).
+// the reference sound, and back. `wait` milliseconds pass before the user's query (0: at once). Timed:
+// the query taking the model's shared list (made then, in segments side by side on the shared pool), and
+// the index taking the new scope's bits. With `fresh`, the set assigned is a new object with nothing
+// shared before it (the first assignment after the library loads).
 void searchAfterScopeChange(benchmark::State& state, int wait, bool fresh) {
     MappedIndex& mapped = MappedIndex::shared();
     const std::set<std::string> all = mapped.ids.ids();
@@ -553,7 +552,7 @@ BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
     ->UseRealTime()
     ->Iterations(6);
 
-// The same with the new set assigned to a new object: every id hashed again.
+// The same with the new set assigned to a new object: the whole list made anew.
 void BM_SearchMappedIndexAfterFreshScope(benchmark::State& state) {
     searchAfterScopeChange(state, static_cast<int>(state.range(0)), true);
 }

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <future>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -134,6 +136,90 @@ BENCHMARK(BM_OneQuery)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// One query of each kind people type, ranked the way the model ranks a keystroke (the configured mode,
+// from the table and the shared entry list) at 250,000 sounds, on 1 and on 8 threads: the ranking runs on
+// one thread of a pool of that many, whose other threads are all that help it.
+struct QueryKind {
+    const char* kind;
+    const char* query;
+};
+const QueryKind kQueryKinds[] = {
+    {"two common words", "metal door"}, {"a rare word", "dragon"},          {"a typo", "heavy explosoin"},
+    {"a prefix", "metal do"},           {"one letter", "m"},                {"a translated word", "carro"},
+    {"a quoted phrase", "\"glass bottle\""}, {"a tag", "cinematic"},
+};
+
+void BM_QueryKind(benchmark::State& benchState) {
+    static bench::SearchModelLibrary library(250'000, {}, kTagged);
+    auto& model = *library.model;
+    library.finish(model.searchEntries());
+    library.finish(model.searchTable());
+    const auto entries = model.searchEntries().result();
+    const auto table = model.searchTable().result();
+    const auto threads = static_cast<std::size_t>(benchState.range(1));
+    ThreadPool pool(threads);
+    NativeSearchRankingEnvironment environment;
+    environment.pool = &pool;
+    environment.processors = threads;
+    environment.entries = entries;
+    environment.table = table.get();
+    const NativeSearchConfiguration configuration = readSearchConfiguration(model.state(), model.catalog());
+    const QueryKind& kind = kQueryKinds[benchState.range(0)];
+    const auto& rules = model.searchTranslationRules();
+    std::size_t rows = 0;
+    const double processBefore = processMilliseconds();
+    for (auto _ : benchState) {
+        // Run on one of the pool's threads, so that the pool's threads are all that work.
+        std::promise<void> done;
+        pool.post(TaskPriority::userInitiated, [&] {
+            // Interpreted per keystroke, as the model's run does.
+            const auto plan = interpretSearchQuery(kind.query, configuration, rules).plan;
+            rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    benchState.counters["process_cpu_ms"] =
+        (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
+    benchState.SetLabel(std::string(kind.kind) + ": " + kind.query);
+    benchState.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_QueryKind)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 8}})
+    ->ArgNames({"kind", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// The model's whole keystroke for a query of each kind at 250,000 sounds, as `BM_InteractiveRun`: the
+// query alternates with itself and a blank after it, so that each keystroke starts a run of its own.
+void BM_InteractiveRunKind(benchmark::State& benchState) {
+    bench::SearchModelLibrary library(250'000, {}, kTagged);
+    auto& model = *library.model;
+    library.finish(model.searchEntries());
+    library.finish(model.searchTable());
+    const QueryKind& kind = kQueryKinds[benchState.range(0)];
+    const std::string typed[] = {kind.query, std::string(kind.query) + " "};
+    int next = 0;
+    for (auto _ : benchState) {
+        model.setQuery(typed[next++ % 2]);
+        const auto run = model.startInteractiveSearch(std::nullopt, true);
+        library.finish(*run);
+        library.queue.runPending();
+        if (model.interactiveResults(std::nullopt, true, false) == nullptr) {
+            benchState.SkipWithError("the run published nothing");
+            break;
+        }
+    }
+    benchState.SetLabel(std::string(kind.kind) + ": " + kind.query);
+}
+BENCHMARK(BM_InteractiveRunKind)
+    ->DenseRange(0, 7)
+    ->ArgName("kind")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 // Whether the table answers as the entries do over the benchmark library: 200 generated queries (and a
 // few odd ones) in every mode and column choice, some sounds with meaning scores, each ranked from the

@@ -119,6 +119,8 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
         }
     }
 
+    // The analysed sounds as the model shares them: one sorted list.
+    const auto scope = SoundIDList::of(std::vector<std::string>(audioScope.begin(), audioScope.end()));
     ThreadPool& pool = poolFor(threads);
     NativeSearchRankingEnvironment environment;
     environment.pool = &pool;
@@ -134,7 +136,7 @@ void runSearch(benchmark::State& benchState, const std::string& query, bool with
             const NativeSearchPlan plan = interpretSearchQuery(query, configuration, rules).plan;
             auto result = std::make_shared<NativeSearchRows>(
                 computeSearchRows(lib.entries, plan, meaning, NativeSearchSelection::neutral(),
-                                  withScores ? &assessment : nullptr, audioScope, true, {}, environment));
+                                  withScores ? &assessment : nullptr, *scope, true, {}, environment));
             benchmark::DoNotOptimize(result->rows.size());
             matched = result->matches ? result->matches->entries.size() : 0;
             const std::size_t shown = result->rows.size();

@@ -35,7 +35,7 @@ struct LibrarySearch::InteractiveRun {
     std::shared_ptr<const TranslationRules> rules;
     std::shared_ptr<const NativeSearchScores> semanticScores; // none: no meaning scores
     std::shared_ptr<const NativeAudioSearch::Assessment> assessment;
-    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
+    SharedSoundIDs audioValidIDs; // shared, never null
     NativeSearchSelection selection;
     Job<SharedEntries> entries;
     Job<SharedTable> table;
@@ -166,7 +166,7 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
     }
     NativeQueryInterpretation meaning =
         interpretTranslatedQuery(run.query, run.expandedQuery, *run.configuration, *run.rules);
-    const std::unordered_set<std::string>& audioScope = *run.audioValidIDs;
+    const SoundIDList& audioScope = *run.audioValidIDs;
     static const NativeSearchScores noScores;
     // Once the meaning search answered, sounds holding a near-synonym of a query word join its scores.
     std::optional<NativeSearchScores> meaningScores;

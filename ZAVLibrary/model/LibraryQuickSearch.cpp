@@ -28,7 +28,7 @@ struct LibrarySmartSearch::QuickSearch {
     int limit = 0;
     std::shared_ptr<const NativeSearchConfiguration> configuration; // never null once started
     std::shared_ptr<const LibrarySearch::TranslationRules> rules;
-    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
+    SharedSoundIDs audioValidIDs; // shared, never null
     LibrarySearch::SharedEntries entries;
     LibrarySearch::SharedTable table; // the table of `entries`
 };
@@ -83,7 +83,7 @@ NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& s
     static const LibrarySearch::TranslationRules noRules;
     const NativeQueryInterpretation byMeaningPlan =
         interpretTranslatedQuery(search.query, search.expandedQuery, *search.configuration, noRules);
-    const std::unordered_set<std::string>& audioScope = *search.audioValidIDs;
+    const SoundIDList& audioScope = *search.audioValidIDs;
     // The rows point into the shared entries; the cut rows share them too.
     NativeSearchRankingEnvironment environment;
     environment.entries = entries;

@@ -37,7 +37,7 @@ struct LibrarySmartSearch::SemanticRun {
     std::optional<Job<LibrarySearch::SharedEntries>> entries; // when there are no kept documents
     std::vector<std::string> traitNames;
     NativeSearchConfiguration configuration;
-    std::shared_ptr<const std::unordered_set<std::string>> audioValidIDs; // shared, never null
+    SharedSoundIDs audioValidIDs; // shared, never null
     std::shared_ptr<NativeSemanticIndex> semanticIndex;
     std::shared_ptr<NativeAudioSearch> audioSearch; // none when no sound search can run
     bool warmUp = false;

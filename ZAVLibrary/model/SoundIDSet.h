@@ -1,34 +1,32 @@
 #pragma once
 
 #include "platform/ThreadPool.h"
+#include "search/SoundIDList.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <future>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zav {
 
 // A set of sound ids shared read-only between threads; never changed once shared.
-using SharedSoundIDs = std::shared_ptr<const std::unordered_set<std::string>>;
+using SharedSoundIDs = std::shared_ptr<const SoundIDList>;
 
 // A set of sound ids that the searches take as their scope: read like a `std::set`, and shared as one
-// read-only hashed set made at most once per change, so that a query neither copies nor hashes the ids.
-// When a large set is assigned, its hashed set is made at once on the shared pool, so that the first
-// query after the change does not make it on the owner's thread; the old ids are freed there too.
-// When no search holds the hashed set any more, a change reuses it: an added or removed id is changed in
-// it, and an assigned set is made from it by the difference, rather than hashing every id again.
-// Threads: the owner's (the main thread); the shared set may be read on any thread.
+// read-only sorted list made at most once per change, so that a query neither copies nor hashes the ids.
+// The list is kept in segments by the ids' first byte: a change makes only the segments of the changed
+// ids anew, and a large set's segments are made side by side on the shared pool.
+// Threads: the owner's (the main thread); the shared list may be read on any thread.
 class SoundIDSet {
 public:
     using value_type = std::string;
@@ -36,8 +34,8 @@ public:
     using iterator = const_iterator;
     using size_type = std::size_t;
 
-    // Sets of at least this many ids are hashed on the shared pool as soon as they are assigned.
-    static constexpr std::size_t kHashAhead = 4096;
+    // Sets of at least this many ids are shared, compared and digested in ranges on the shared pool.
+    static constexpr std::size_t kInRanges = 4096;
 
     SoundIDSet() = default;
     SoundIDSet(std::set<std::string> ids) // NOLINT: assigned like the set it stands for
@@ -45,28 +43,40 @@ public:
     SoundIDSet(std::initializer_list<std::string> ids)
         : ids_(ids) {}
     SoundIDSet(const SoundIDSet& other)
-        : ids_(other.ids_) {}
+        : ids_(other.ids_)
+        , segments_(other.segments_)
+        , edits_(other.edits_)
+        , shared_(other.shared_) {}
     SoundIDSet(SoundIDSet&& other) noexcept
-        : ids_((other.settle(), std::move(other.ids_)))
+        : ids_(std::move(other.ids_))
+        , segments_(std::exchange(other.segments_, {}))
+        , edits_(std::exchange(other.edits_, {}))
         , shared_(std::exchange(other.shared_, nullptr)) {
         other.ids_.clear();
     }
     SoundIDSet& operator=(const SoundIDSet& other) {
         if (this != &other) {
-            replace(other.ids_);
+            retire(std::exchange(ids_, other.ids_));
+            segments_ = other.segments_;
+            edits_ = other.edits_;
+            shared_ = other.shared_;
         }
         return *this;
     }
     SoundIDSet& operator=(SoundIDSet&& other) noexcept {
         if (this != &other) {
-            other.settle();
-            replace(std::move(other.ids_));
+            retire(std::exchange(ids_, std::move(other.ids_)));
+            segments_ = std::exchange(other.segments_, {});
+            edits_ = std::exchange(other.edits_, {});
+            shared_ = std::exchange(other.shared_, nullptr);
             other.ids_.clear();
-            other.shared_.reset();
         }
         return *this;
     }
-    ~SoundIDSet() { settle(); }
+    ~SoundIDSet() {
+        release(std::move(ids_));
+        release(std::move(retired_));
+    }
 
     const std::set<std::string>& ids() const { return ids_; }
     std::size_t size() const { return ids_.size(); }
@@ -76,45 +86,39 @@ public:
     const_iterator end() const { return ids_.end(); }
 
     void insert(std::string id) {
-        settle();
         const auto placed = ids_.insert(std::move(id));
         if (placed.second) {
-            const std::string& added = *placed.first;
-            follow([&](Hashed& hashed) { hashed.insert(added); });
+            changed(*placed.first, true);
         }
     }
     void erase(const std::string& id) {
-        settle();
         const auto found = ids_.find(id);
         if (found != ids_.end()) {
-            follow([&](Hashed& hashed) { hashed.erase(*found); });
+            changed(*found, false);
             ids_.erase(found);
         }
     }
     void clear() {
-        settle();
-        release(std::exchange(ids_, {}));
+        retire(std::exchange(ids_, {}));
+        segments_ = {};
+        edits_ = {};
         shared_.reset();
     }
 
-    // The ids as one hashed set, made on the first call after a change (or ahead, on the shared pool,
-    // for a large assigned set) and shared until the next change. Holders keep the set they were given,
-    // unchanged, after the ids change.
+    // The ids as one sorted list, made on the first call after a change (only the segments whose ids
+    // changed) and shared until the next change. Holders keep the list they were given, unchanged, after
+    // the ids change. Never null.
     const SharedSoundIDs& shared() const {
-        if (const std::shared_ptr<Hashing> hashing = std::exchange(hashing_, nullptr)) {
-            // The pool's copy when it has started on it, else made here (the pool's then does nothing).
-            if (hashing->claimed.exchange(true)) {
-                try {
-                    shared_ = hashing->made.get();
-                } catch (const std::exception&) {
-                    shared_.reset();
-                }
-            } else {
-                shared_ = make(*hashing, ids_);
-            }
-        }
         if (!shared_) {
-            shared_ = hash(ids_);
+            makeSegments();
+            std::vector<std::shared_ptr<const SoundIDList::Segment>> segments;
+            for (const auto& segment : segments_) {
+                if (segment) {
+                    segments.push_back(segment);
+                }
+            }
+            shared_ = std::make_shared<const SoundIDList>(std::move(segments));
+            release(std::exchange(retired_, {}));
         }
         return shared_;
     }
@@ -131,7 +135,7 @@ public:
             }
             return digest;
         };
-        if (ids_.size() < kHashAhead) {
+        if (ids_.size() < kInRanges) {
             return digestOf(ids_.begin(), ids_.end());
         }
         std::vector<std::uint64_t> ranges(256, 0);
@@ -151,52 +155,100 @@ public:
     friend bool operator==(const SoundIDSet& a, const std::set<std::string>& b) { return same(a.ids_, b); }
 
 private:
-    using Hashed = std::unordered_set<std::string>;
+    // A segment with at most this many ids changed since it was made is made from it and the changes;
+    // one with more, from the ids.
+    static constexpr std::size_t kMostEdits = 64;
 
-    // One hashed set being made ahead on the pool. Whoever claims it first makes it: the pool's work, or
-    // the owner, which then neither waits nor lets the pool read the ids any more. `previous` is the
-    // hashed set of the ids before the assignment and `previousIds` those ids, when no one else held
-    // it: the new set is made from it by the difference.
-    struct Hashing {
-        std::atomic<bool> claimed{false};
-        std::promise<SharedSoundIDs> promise;
-        std::future<SharedSoundIDs> made = promise.get_future();
-        std::unique_ptr<Hashed> previous;
-        std::set<std::string> previousIds;
-    };
+    // The ids added (true) and removed since a segment was made, in the order of the changes.
+    using Edits = std::vector<std::pair<std::string, bool>>;
 
-    // A hashed set shared. A large one is freed on the shared pool by whoever lets go of it last (a
-    // search run, the index's scope, this set), never on the main thread.
-    static SharedSoundIDs share(std::unique_ptr<Hashed> made) {
-        if (made->size() < kHashAhead) {
-            return SharedSoundIDs(std::move(made));
+    // The shared list is made again, with the segment of `id` made from its changes or anew.
+    void changed(const std::string& id, bool added) {
+        const unsigned byte = SoundIDList::segmentByte(id);
+        shared_.reset();
+        if (!segments_[byte]) {
+            return;
         }
-        return SharedSoundIDs(made.release(), [](const Hashed* hashed) {
-            auto held = std::shared_ptr<const Hashed>(hashed);
-            try {
-                ThreadPool::shared().post(TaskPriority::utility, [held]() mutable { held.reset(); });
-            } catch (...) {
-                // Freed here after all.
-            }
-        });
+        Edits& edits = edits_[byte];
+        if (edits.size() == kMostEdits) {
+            segments_[byte].reset();
+            Edits().swap(edits);
+            return;
+        }
+        edits.emplace_back(id, added);
     }
 
-    // A large set is hashed in ranges of the ids' first byte side by side on the shared pool (copying the
-    // ids is most of the work), and the ranges' nodes are then moved into one set without copying.
-    static SharedSoundIDs hash(const std::set<std::string>& ids) {
-        if (ids.size() < kHashAhead) {
-            return share(std::make_unique<Hashed>(ids.begin(), ids.end()));
+    // `segment` with `edits` applied (the last change of an id decides); none when no id is left.
+    static std::shared_ptr<const SoundIDList::Segment> edited(const SoundIDList::Segment& segment,
+                                                             const Edits& edits) {
+        std::map<std::string_view, bool> last;
+        for (const auto& [id, added] : edits) {
+            last[id] = added;
         }
-        std::vector<Hashed> ranges(256);
-        walkRanges(ids, ids, [&](std::size_t range, const_iterator from, const_iterator to, auto, auto) {
-            ranges[range].insert(from, to);
-        });
-        auto made = std::make_unique<Hashed>();
-        made->reserve(ids.size());
-        for (Hashed& range : ranges) {
-            made->merge(range);
+        std::vector<std::string_view> ids;
+        ids.reserve(segment.size() + last.size());
+        auto change = last.begin();
+        for (std::size_t at = 0; at <= segment.size(); ++at) {
+            const bool atEnd = at == segment.size();
+            for (; change != last.end() && (atEnd || change->first < segment.id(at)); ++change) {
+                if (change->second) {
+                    ids.push_back(change->first);
+                }
+            }
+            if (atEnd) {
+                break;
+            }
+            if (change != last.end() && change->first == segment.id(at)) {
+                if (change->second) {
+                    ids.push_back(segment.id(at));
+                }
+                ++change;
+            } else {
+                ids.push_back(segment.id(at));
+            }
         }
-        return share(std::move(made));
+        if (ids.empty()) {
+            return nullptr;
+        }
+        return std::make_shared<const SoundIDList::Segment>(ids.begin(), ids.end());
+    }
+
+    // Makes the segments that are missing, of the bytes that have ids; a large set's side by side on the
+    // shared pool.
+    void makeSegments() const {
+        if (ids_.empty()) {
+            return;
+        }
+        const auto bound = [&](unsigned byte) {
+            return byte == 0 ? ids_.begin()
+                   : byte == 256 ? ids_.end()
+                                 : ids_.lower_bound(std::string(1, static_cast<char>(static_cast<unsigned char>(byte))));
+        };
+        std::vector<unsigned> missing;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            if (segments_[byte] && !edits_[byte].empty()) {
+                segments_[byte] = edited(*segments_[byte], edits_[byte]);
+                Edits().swap(edits_[byte]);
+            } else if (!segments_[byte] && bound(byte) != bound(byte + 1)) {
+                missing.push_back(byte);
+            }
+        }
+        const auto make = [&](std::size_t at) {
+            // The tree is walked once: its nodes lie wherever they were allocated, the ids' bytes too.
+            const unsigned byte = missing[at];
+            std::vector<std::string_view> ids;
+            for (auto id = bound(byte), end = bound(byte + 1); id != end; ++id) {
+                ids.emplace_back(*id);
+            }
+            segments_[byte] = std::make_shared<const SoundIDList::Segment>(ids.begin(), ids.end());
+        };
+        if (ids_.size() >= kInRanges && missing.size() > 1) {
+            ThreadPool::shared().parallelFor(missing.size(), make);
+        } else {
+            for (std::size_t at = 0; at < missing.size(); ++at) {
+                make(at);
+            }
+        }
     }
 
     // Walks `a` and `b` in ranges of the ids' first byte, side by side on the shared pool (sound ids are
@@ -236,7 +288,7 @@ private:
         if (a.size() != b.size()) {
             return false;
         }
-        if (a.size() < kHashAhead) {
+        if (a.size() < kInRanges) {
             return a == b;
         }
         std::atomic<bool> differ{false};
@@ -254,98 +306,15 @@ private:
         return !differ.load();
     }
 
-    // `hashed`, the set of `before`, changed into the set of `after`, found by walking both in ranges.
-    // False, with `hashed` unchanged, when they differ in more than half of `after`: hashing anew is
-    // cheaper then.
-    static bool patch(Hashed& hashed, const std::set<std::string>& before, const std::set<std::string>& after) {
-        if (before.empty() || after.empty()) {
-            return false;
-        }
-        struct Found {
-            std::vector<const std::string*> gone;
-            std::vector<const std::string*> added;
-        };
-        std::vector<Found> found(256);
-        const std::size_t most = after.size() / 2 + 16;
-        std::atomic<std::size_t> differences{0};
-        std::atomic<bool> tooMany{false};
-        walkRanges(before, after, [&](std::size_t range, auto old, auto oldEnd, auto now, auto nowEnd) {
-            Found& mine = found[range];
-            while (old != oldEnd || now != nowEnd) {
-                if (now == nowEnd || (old != oldEnd && *old < *now)) {
-                    mine.gone.push_back(&*old++);
-                } else if (old == oldEnd || *now < *old) {
-                    mine.added.push_back(&*now++);
-                } else {
-                    ++old;
-                    ++now;
-                    continue;
-                }
-                if (differences.fetch_add(1, std::memory_order_relaxed) + 1 > most ||
-                    tooMany.load(std::memory_order_relaxed)) {
-                    tooMany.store(true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-        });
-        if (tooMany.load()) {
-            return false;
-        }
-        for (const Found& range : found) {
-            for (const std::string* id : range.gone) {
-                hashed.erase(*id);
-            }
-            for (const std::string* id : range.added) {
-                hashed.insert(*id);
-            }
-        }
-        return true;
-    }
-
-    // The hashed set of `ids` for a claimed `hashing`: made from the previous one when there is one.
-    // The previous ids, and the previous set when it is not used, are freed on the pool.
-    static SharedSoundIDs make(Hashing& hashing, const std::set<std::string>& ids) {
-        std::unique_ptr<Hashed> previous = std::move(hashing.previous);
-        const bool patched = previous && patch(*previous, hashing.previousIds, ids);
-        release(std::exchange(hashing.previousIds, {}));
-        if (patched) {
-            return share(std::move(previous));
-        }
-        if (previous) {
-            share(std::move(previous)); // dropped at once: freed on the pool
-        }
-        return hash(ids);
-    }
-
-    // The hashed set's contents, to be changed into a new shared set, when no one but this set holds
-    // it; else none. Other holders hold it strongly; a weak reference (the index's kept scope) is only
-    // compared, never read, so taking the contents from under it is safe.
-    std::unique_ptr<Hashed> takeHashed() {
-        if (!shared_ || shared_.use_count() != 1) {
-            return nullptr;
-        }
-        // Never a const object: every shared set is made here as a `Hashed`.
-        auto taken = std::make_unique<Hashed>(std::move(const_cast<Hashed&>(*shared_)));
-        shared_.reset();
-        return taken;
-    }
-
-    // After one id was added or removed: the hashed set follows the change when no one else holds it
-    // (as a new shared object all the same, so that whoever kept the old one sees a change), else it
-    // is made again when next asked for.
-    template <class Change>
-    void follow(Change&& change) {
-        if (std::unique_ptr<Hashed> hashed = takeHashed()) {
-            change(*hashed);
-            shared_ = share(std::move(hashed));
-        } else {
-            shared_.reset();
-        }
-    }
-
     // Frees a large set of ids on the shared pool rather than on the owner's thread.
+    // Ids replaced by an assignment are freed on the pool once the next list is made: freed while it is
+    // made, their frees slow the walk of the new ids that making it is.
+    void retire(std::set<std::string> ids) {
+        release(std::exchange(retired_, std::move(ids)));
+    }
+
     static void release(std::set<std::string> ids) {
-        if (ids.size() < kHashAhead) {
+        if (ids.size() < kInRanges) {
             return;
         }
         auto held = std::make_shared<std::set<std::string>>(std::move(ids));
@@ -353,55 +322,12 @@ private:
                                   [held = std::move(held)]() mutable { held.reset(); });
     }
 
-    // What a claimed `hashing` kept of the previous ids, freed on the pool.
-    static void discard(Hashing& hashing) {
-        release(std::exchange(hashing.previousIds, {}));
-        if (hashing.previous) {
-            share(std::move(hashing.previous));
-        }
-    }
-
-    // No work on the pool reads `ids_` after this: work not started is called off, started work is
-    // waited for (its result is dropped; the caller changes the ids).
-    void settle() const {
-        if (const std::shared_ptr<Hashing> hashing = std::exchange(hashing_, nullptr)) {
-            if (hashing->claimed.exchange(true)) {
-                hashing->made.wait();
-            } else {
-                discard(*hashing);
-            }
-        }
-    }
-
-    void replace(std::set<std::string> ids) {
-        settle();
-        auto hashing = std::make_shared<Hashing>();
-        hashing->previous = takeHashed();
-        hashing->previousIds = std::exchange(ids_, std::move(ids));
-        shared_.reset();
-        if (ids_.size() < kHashAhead) {
-            discard(*hashing);
-            return;
-        }
-        if (!hashing->previous) {
-            release(std::exchange(hashing->previousIds, {}));
-        }
-        hashing_ = hashing;
-        ThreadPool::shared().post(TaskPriority::userInitiated, [hashing, ids = &ids_] {
-            if (hashing->claimed.exchange(true)) {
-                return; // the owner made it, or changed the ids
-            }
-            try {
-                hashing->promise.set_value(make(*hashing, *ids));
-            } catch (...) {
-                hashing->promise.set_exception(std::current_exception());
-            }
-        });
-    }
-
     std::set<std::string> ids_;
+    // The shared list's segments by first byte; none where the byte has no ids or its ids changed.
+    mutable std::array<std::shared_ptr<const SoundIDList::Segment>, 256> segments_;
+    mutable std::array<Edits, 256> edits_; // what changed in each made segment since
     mutable SharedSoundIDs shared_;
-    mutable std::shared_ptr<Hashing> hashing_;
+    mutable std::set<std::string> retired_; // the ids before the last assignment, until the next list
 };
 
 } // namespace zav

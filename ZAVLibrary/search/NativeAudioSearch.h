@@ -5,6 +5,7 @@
 #include "platform/MappedFile.h"
 #include "platform/Task.h"
 #include "search/NativeAudioSearchFailure.h"
+#include "search/SoundIDList.h"
 
 #include <array>
 #include <atomic>
@@ -270,21 +271,21 @@ public:
     };
 
     // The ids a query may return, built once by the caller (for one revision of the library) and shared
-    // read-only, never changed after: the index keeps the scope's bits between queries given the same
-    // set, so such a query hashes no id.
+    // read-only, never changed after: a sorted list, which the index walks beside its own sorted keys,
+    // and keeps the scope's bits of between queries given the same list, so that no query hashes an id.
     class SharedScope {
     public:
-        explicit SharedScope(std::shared_ptr<const std::unordered_set<std::string>> ids)
+        explicit SharedScope(std::shared_ptr<const SoundIDList> ids)
             : ids_(std::move(ids)) {}
-        // A new scope of `ids`. Its first query hashes every id; keep the scope for the queries after.
-        static SharedScope of(std::unordered_set<std::string> ids) {
-            return SharedScope(std::make_shared<const std::unordered_set<std::string>>(std::move(ids)));
+        // A new scope of `ids`; keep the scope for the queries after.
+        static SharedScope of(const std::unordered_set<std::string>& ids) {
+            return SharedScope(SoundIDList::of(std::vector<std::string>(ids.begin(), ids.end())));
         }
-        const std::shared_ptr<const std::unordered_set<std::string>>& ids() const { return ids_; }
+        const std::shared_ptr<const SoundIDList>& ids() const { return ids_; }
         bool empty() const { return !ids_ || ids_->empty(); }
 
     private:
-        std::shared_ptr<const std::unordered_set<std::string>> ids_;
+        std::shared_ptr<const SoundIDList> ids_;
     };
 
     using ScoredKey = std::pair<std::string, double>;
@@ -554,7 +555,7 @@ private:
     // The bits of the last scope. `ids` only tells whether a later scope is the same set: once no one
     // else holds the set, its owner may take its contents for the next one, so it is never read.
     struct ScopeBits {
-        std::weak_ptr<const std::unordered_set<std::string>> ids;
+        std::weak_ptr<const SoundIDList> ids;
         std::vector<std::uint64_t> bits;
     };
     std::optional<ScopeBits> scopeBits_;

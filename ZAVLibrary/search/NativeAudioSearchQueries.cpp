@@ -503,12 +503,24 @@ const std::vector<std::uint64_t>& NativeAudioSearch::scopeOf(const SharedScope& 
     }
     std::vector<std::uint64_t> scope((flat.size() + 63) / 64, 0);
     if (ids && !ids->empty() && !flat.empty()) {
+        // Both lists are sorted the same way: each chunk finds where its first key would lie among the
+        // ids and walks on beside them.
         const Chunks chunks(flat.size(), *pool_);
         pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
             const std::size_t end = chunks.end(chunk, flat.size());
-            for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-                if (ids->contains(*flat[i].first)) {
+            std::size_t i = chunks.begin(chunk);
+            SoundIDList::Cursor at = ids->lowerBound(*flat[i].first);
+            while (i < end && !ids->atEnd(at)) {
+                const std::string_view key = *flat[i].first;
+                const std::string_view id = ids->at(at);
+                if (key < id) {
+                    ++i;
+                } else if (id < key) {
+                    ids->advance(at);
+                } else {
                     scope[i / 64] |= std::uint64_t{1} << (i % 64);
+                    ++i;
+                    ids->advance(at);
                 }
             }
         });
@@ -864,8 +876,9 @@ NativeAudioSearch::searchBatch(std::vector<std::string> prompts, SharedScope wit
     const std::vector<Candidate>& allCandidates = flatCandidates();
     std::vector<std::pair<const std::string*, const Heard*>> flat;
     std::vector<Candidate> candidates;
+    const std::vector<std::uint64_t>* scope = within.ids() ? &scopeOf(within) : nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!within.ids() || within.ids()->contains(*records[i].first)) {
+        if (scope == nullptr || selected(*scope, i)) {
             flat.push_back(records[i]);
             candidates.push_back(allCandidates[i]);
         }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <utility>
@@ -79,7 +80,7 @@ struct Placement {
 // The evidence shared by every entry of one blended ranking.
 struct BlendContext {
     const NativeAudioSearch::Assessment* assessment;
-    const std::unordered_set<std::string>& audioScope;
+    const SoundIDList& audioScope;
     bool soundConfirmsText;
     bool separatesSoundRejections;
     const RankingWordQuery& words; // the word tests, prepared for the plan
@@ -414,7 +415,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                    const NativeSearchScores& meaningScores,
                                    const NativeSearchSelection& selection,
                                    const NativeAudioSearch::Assessment* assessment,
-                                   const std::unordered_set<std::string>& audioScope,
+                                   const SoundIDList& audioScope,
                                    bool separatesSoundRejections, std::stop_token stop,
                                    const NativeSearchRankingEnvironment& environment) {
     const SoundClassVocabulary& vocabulary =
@@ -574,11 +575,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     const SearchChunking chunking{std::max<std::size_t>(1, (entries.size() + kJudgeChunk - 1) / kJudgeChunk),
                                   kJudgeChunk};
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
-    // What each chunk kept in scope, and how many of those are close matches.
-    std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
+    // How many of what each chunk kept in scope are close matches.
     std::vector<int> closeByChunk(chunking.count, 0);
-    // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk.
+    // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk: the
+    // best kSimilarRows of each chunk, among which the best kSimilarRows of all are, and how many there were.
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
+    std::vector<std::size_t> restCountByChunk(blended ? chunking.count : 0, 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order.
     std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
@@ -679,11 +681,18 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 lastList = &poolsByChunk[chunk][poolID];
             }
             lastList->push_back(static_cast<std::uint32_t>(one.index));
-            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
                 restByChunk[chunk].push_back(one.sortScore);
             }
+        }
+        if (blended && restByChunk[chunk].size() > static_cast<std::size_t>(kSimilarRows)) {
+            std::vector<int>& rest = restByChunk[chunk];
+            restCountByChunk[chunk] = rest.size();
+            std::nth_element(rest.begin(), rest.begin() + (kSimilarRows - 1), rest.end(), std::greater<>());
+            rest.resize(kSimilarRows);
+        } else if (blended) {
+            restCountByChunk[chunk] = restByChunk[chunk].size();
         }
     });
     stopWhenCancelled(stop);
@@ -695,13 +704,11 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         bool rejectedBySound = false;
         int textScore = 0;
     };
-    // Where each chunk's kept entries and in-scope candidates go, so that the chunks join in parallel.
+    // Where each chunk's kept entries go, so that the chunks join in parallel.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
-    std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
     int closeMatches = 0;
     for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         keptStart[chunk + 1] = keptStart[chunk] + keptByChunk[chunk].size();
-        candidateStart[chunk + 1] = candidateStart[chunk] + inScopeByChunk[chunk];
         closeMatches += closeByChunk[chunk];
     }
     const std::size_t keptCount = keptStart.back();
@@ -711,10 +718,12 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::optional<int> lowestKept;
     if (blended) {
         std::vector<int> restScores;
-        for (const std::vector<int>& rest : restByChunk) {
-            restScores.insert(restScores.end(), rest.begin(), rest.end());
+        std::size_t restCount = 0;
+        for (std::size_t chunk = 0; chunk < restByChunk.size(); ++chunk) {
+            restScores.insert(restScores.end(), restByChunk[chunk].begin(), restByChunk[chunk].end());
+            restCount += restCountByChunk[chunk];
         }
-        if (restScores.size() > static_cast<std::size_t>(kSimilarRows)) {
+        if (restCount > static_cast<std::size_t>(kSimilarRows)) {
             std::nth_element(restScores.begin(), restScores.begin() + (kSimilarRows - 1), restScores.end(),
                              std::greater<>());
             lowestKept = restScores[kSimilarRows - 1];
@@ -726,13 +735,21 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     matches->entries.resize(keptCount);
     matches->reasons.resize(keptCount);
     std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(keptByChunk.size());
+    // Where each chunk's candidates go: only the rows in scope that may still be kept are taken, so the
+    // chunks count theirs first and then write them side by side.
+    const auto taken = [&](const Kept& one) { return one.inScope && (!lowestKept || one.sortScore >= *lowestKept); };
+    std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
+    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
+        candidateStart[chunk + 1] = static_cast<std::size_t>(
+            std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
+    });
+    std::partial_sum(candidateStart.begin(), candidateStart.end(), candidateStart.begin());
     std::vector<Candidate> candidates(candidateStart.back());
-    std::vector<std::size_t> takenByChunk(keptByChunk.size(), 0); // each chunk's candidates taken
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
         for (Kept& one : keptByChunk[chunk]) {
-            if (one.inScope && (!lowestKept || one.sortScore >= *lowestKept)) {
+            if (taken(one)) {
                 candidates[candidate++] = {{&entries[one.index], one.sortScore},
                                            one.index,
                                            matched,
@@ -749,20 +766,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             ++matched;
         }
-        takenByChunk[chunk] = candidate - candidateStart[chunk];
         std::vector<Kept>().swap(keptByChunk[chunk]);
     });
-    // Each chunk's candidates moved up behind the previous chunk's.
-    std::size_t taken = 0;
-    for (std::size_t chunk = 0; chunk < takenByChunk.size(); ++chunk) {
-        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(candidateStart[chunk]);
-        if (taken != candidateStart[chunk]) {
-            std::move(from, from + static_cast<std::ptrdiff_t>(takenByChunk[chunk]),
-                      candidates.begin() + static_cast<std::ptrdiff_t>(taken));
-        }
-        taken += takenByChunk[chunk];
-    }
-    candidates.resize(taken);
     for (auto& other : otherByChunk) {
         for (auto& [matched, reasons] : other) {
             matches->otherReasons.emplace(matched, std::move(reasons));
@@ -795,6 +800,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             for (const std::vector<std::uint32_t>* list : *lists) {
                 joined->insert(joined->end(), list->begin(), list->end());
             }
+        });
+        // Each chunk's lists freed side by side rather than one after the other at the end.
+        pool.parallelFor(poolsByChunk.size(), [&](std::size_t chunk) {
+            std::map<std::string_view, std::vector<std::uint32_t>>().swap(poolsByChunk[chunk]);
         });
     }
 
@@ -856,29 +865,49 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     if (shared) {
         positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
     }
-    std::unordered_set<std::string_view> packs;
-    // With the table, each slice's packs are told apart by their numbers, read from its small arrays
-    // rather than from each shown entry; a pack's name is looked at once per slice.
-    std::vector<std::vector<bool>> packSeen(table != nullptr ? table->sliceCount() : 0);
-    for (std::size_t row = 0; row < candidates.size(); ++row) {
-        const Candidate& candidate = candidates[row];
-        if (positions) {
-            (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
+    // The rows' positions and packs, in chunks side by side. With the table, each slice's packs are told
+    // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
+    // is looked at once per slice and number.
+    constexpr std::size_t kRowChunk = 4096;
+    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
+    std::vector<std::vector<std::uint64_t>> packNumbers(table != nullptr ? rowChunks : 0); // slice << 16 | pack
+    std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
+    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
+        const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
+        for (std::size_t row = chunk * kRowChunk; row < end; ++row) {
+            const Candidate& candidate = candidates[row];
+            if (positions) {
+                (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
+            }
+            if (table != nullptr) {
+                const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
+                const std::uint16_t pack =
+                    table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
+                packNumbers[chunk].push_back((static_cast<std::uint64_t>(sliceIndex) << 16) | pack);
+            } else {
+                packNames[chunk].insert(candidate.row.entry->item.pack);
+            }
         }
         if (table != nullptr) {
-            const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
-            const NativeSearchTable::Slice& slice = table->slice(sliceIndex);
-            const std::uint16_t pack = slice.packOf[candidate.index % NativeSearchTable::kSliceSize];
-            std::vector<bool>& seen = packSeen[sliceIndex];
-            if (seen.empty()) {
-                seen.resize(slice.packs.size(), false);
-            }
-            if (!seen[pack]) {
-                seen[pack] = true;
-                packs.insert(slice.packs[pack]);
-            }
-        } else {
-            packs.insert(candidate.row.entry->item.pack);
+            std::vector<std::uint64_t>& numbers = packNumbers[chunk];
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        }
+    });
+    std::unordered_set<std::string_view> packs;
+    if (table != nullptr) {
+        std::vector<std::uint64_t> numbers;
+        for (const std::vector<std::uint64_t>& chunk : packNumbers) {
+            numbers.insert(numbers.end(), chunk.begin(), chunk.end());
+        }
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (const std::uint64_t number : numbers) {
+            packs.insert(table->slice(number >> 16).packs[number & 0xFFFFu]);
+        }
+    } else {
+        for (const auto& names : packNames) {
+            packs.insert(names.begin(), names.end());
         }
     }
     NativeSearchRows result;

@@ -6,6 +6,7 @@
 #include "search/NativeSearchPlan.h"
 #include "search/NativeSearchRowViews.h"
 #include "search/NativeSearchScopes.h"
+#include "search/SoundIDList.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstddef>
@@ -104,7 +105,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                    const NativeSearchScores& meaningScores,
                                    const NativeSearchSelection& selection,
                                    const NativeAudioSearch::Assessment* assessment,
-                                   const std::unordered_set<std::string>& audioScope,
+                                   const SoundIDList& audioScope,
                                    bool separatesSoundRejections, std::stop_token stop = {},
                                    const NativeSearchRankingEnvironment& environment = {});
 

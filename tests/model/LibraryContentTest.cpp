@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@ namespace zav {
 namespace {
 
 using testing::ModelFixture;
+
+std::set<std::string> listed(const SoundIDList& list) {
+    return std::set<std::string>(list.begin(), list.end());
+}
 
 LibrarySnapshot::Item item(const std::string& rel) {
     LibrarySnapshot::Item result;
@@ -175,9 +180,7 @@ TEST_F(LibraryContentTest, aPartialScanAfterShutDownChangesNothing) {
 // model changes them; a search that holds an earlier set keeps it unchanged; without a change every
 // search is given the same set.
 TEST(SoundIDSetTest, TheSharedSetFollowsEveryChangeAndEarlierHoldersKeepTheirs) {
-    const auto same = [](const SoundIDSet& ids) {
-        return *ids.shared() == std::unordered_set<std::string>(ids.begin(), ids.end());
-    };
+    const auto same = [](const SoundIDSet& ids) { return listed(*ids.shared()) == ids.ids(); };
     SoundIDSet ids;
     EXPECT_TRUE(ids.shared()->empty());
     struct Step {
@@ -204,11 +207,11 @@ TEST(SoundIDSetTest, TheSharedSetFollowsEveryChangeAndEarlierHoldersKeepTheirs) 
     };
     for (const Step& step : steps) {
         const auto held = ids.shared();
-        const std::unordered_set<std::string> heldCopy = *held;
+        const std::set<std::string> heldCopy = listed(*held);
         step.change(ids);
         EXPECT_EQ(ids, step.expected) << step.what;
         EXPECT_TRUE(same(ids)) << step.what;
-        EXPECT_EQ(*held, heldCopy) << step.what << ": an earlier holder's set changed";
+        EXPECT_EQ(listed(*held), heldCopy) << step.what << ": an earlier holder's set changed";
         EXPECT_EQ(ids.shared(), ids.shared()) << step.what << ": made again without a change";
     }
 
@@ -217,81 +220,11 @@ TEST(SoundIDSetTest, TheSharedSetFollowsEveryChangeAndEarlierHoldersKeepTheirs) 
     EXPECT_TRUE(same(copy));
 }
 
-// A large analysed set is hashed on the shared pool as soon as it is assigned. Whatever the owner does
-// right after (a query takes the shared set, the set changes again, is copied, moved or dropped), the
-// shared set is the one of the ids as they are then, and earlier holders keep theirs.
-TEST(SoundIDSetTest, ALargeSetHashedAheadIsAlwaysTheSetAsItIsNow) {
-    const auto many = [](const std::string& prefix, std::size_t count) {
-        std::set<std::string> ids;
-        for (std::size_t i = 0; i < count; ++i) {
-            ids.insert(prefix + std::to_string(i) + std::string(56, 'f'));
-        }
-        return ids;
-    };
-    const std::size_t count = SoundIDSet::kHashAhead * 3;
-    const std::set<std::string> first = many("a", count);
-    const std::set<std::string> second = many("b", count + 1);
-    const auto hashed = [](const std::set<std::string>& ids) {
-        return std::unordered_set<std::string>(ids.begin(), ids.end());
-    };
-    struct Case {
-        const char* what;
-        std::function<void(SoundIDSet&)> after; // right after the assignment
-        std::set<std::string> expected;
-    };
-    std::set<std::string> firstAndNew = first;
-    firstAndNew.insert("new");
-    std::set<std::string> firstWithoutOne = first;
-    firstWithoutOne.erase(*first.begin());
-    const std::vector<Case> cases{
-        {"taken at once", [](SoundIDSet&) {}, first},
-        {"taken twice", [](SoundIDSet& s) { (void)s.shared(); }, first},
-        {"an id added", [](SoundIDSet& s) { s.insert("new"); }, firstAndNew},
-        {"an id removed", [&](SoundIDSet& s) { s.erase(*first.begin()); }, firstWithoutOne},
-        {"assigned again", [&](SoundIDSet& s) { s = second; }, second},
-        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}},
-        {"cleared", [](SoundIDSet& s) { s.clear(); }, {}},
-        {"moved out and back",
-         [](SoundIDSet& s) {
-             SoundIDSet moved(std::move(s));
-             s = std::move(moved);
-         },
-         first},
-        {"copied out and back",
-         [](SoundIDSet& s) {
-             const SoundIDSet copy = s;
-             s = copy;
-         },
-         first},
-    };
-    for (const Case& c : cases) {
-        SoundIDSet ids = many("old", 10);
-        const SharedSoundIDs held = ids.shared();
-        ids = first;
-        c.after(ids);
-        EXPECT_EQ(ids, c.expected) << c.what;
-        EXPECT_EQ(*ids.shared(), hashed(c.expected)) << c.what;
-        EXPECT_EQ(ids.shared(), ids.shared()) << c.what << ": made again without a change";
-        EXPECT_EQ(*held, hashed(many("old", 10))) << c.what << ": an earlier holder's set changed";
-    }
-
-    // Dropped while its hashed set may still be in the making, and a moved-to set taken at once.
-    for (int i = 0; i < 8; ++i) {
-        auto dropped = std::make_unique<SoundIDSet>();
-        *dropped = second;
-        dropped.reset();
-        SoundIDSet source;
-        source = first;
-        const SoundIDSet target(std::move(source));
-        EXPECT_EQ(*target.shared(), hashed(first));
-    }
-}
-
-// When no search holds the shared set any more, a change makes the next one from it (an id changed in
-// place, an assigned set by the difference). The next set is still the ids as they are now, a new
-// object (whoever kept the old one only weakly sees it go), and a set held by a search stays unchanged.
-TEST(SoundIDSetTest, AChangeMakesTheNextSetFromTheOneNoSearchHolds) {
-    // Ids of many first bytes, as digests have, and one empty id.
+// A large analysed set's list is made in segments by first byte. Whatever the owner does (an id added or
+// removed, a set assigned, copied, moved), the shared list holds the ids as they are now, in order, finds
+// each of them and no other; only the segments of changed ids are made anew; earlier holders keep theirs.
+TEST(SoundIDSetTest, TheSharedListIsTheIdsAsTheyAreNowAndRemakesOnlyChangedSegments) {
+    // Ids of many first bytes, as digests have, and the empty id.
     const auto many = [](const std::string& prefix, std::size_t from, std::size_t to) {
         std::set<std::string> ids{""};
         for (std::size_t i = from; i < to; ++i) {
@@ -299,60 +232,106 @@ TEST(SoundIDSetTest, AChangeMakesTheNextSetFromTheOneNoSearchHolds) {
         }
         return ids;
     };
-    const std::size_t count = SoundIDSet::kHashAhead * 3;
+    const std::size_t count = SoundIDSet::kInRanges * 3;
     const std::set<std::string> base = many("a", 0, count);
-    const auto hashed = [](const std::set<std::string>& ids) {
-        return std::unordered_set<std::string>(ids.begin(), ids.end());
-    };
-    std::set<std::string> shifted = many("a", 10, count + 10); // ten gone at the start, ten new at the end
     std::set<std::string> withNew = base;
-    withNew.insert("new");
+    withNew.insert("5new");
     std::set<std::string> withoutFirst = base;
     withoutFirst.erase(*base.begin());
+    std::set<std::string> withSeventy = base;
+    for (int i = 0; i < 70; ++i) {
+        withSeventy.insert("5new" + std::to_string(i));
+    }
+    withSeventy.erase("5new3");
     struct Case {
         const char* what;
         std::function<void(SoundIDSet&)> change;
         std::set<std::string> expected;
+        std::size_t sharedSegments; // segments the new list shares with the one before
     };
     const std::vector<Case> cases{
-        {"an id added", [](SoundIDSet& s) { s.insert("new"); }, withNew},
+        {"an id added", [](SoundIDSet& s) { s.insert("5new"); }, withNew, 10},
         {"an id removed, named by the set's own element", [](SoundIDSet& s) { s.erase(*s.begin()); },
-         withoutFirst},
-        {"assigned with one id fewer", [&](SoundIDSet& s) { s = std::set<std::string>(withoutFirst); },
-         withoutFirst},
-        {"assigned with ids gone and new", [&](SoundIDSet& s) { s = shifted; }, shifted},
-        {"assigned a wholly different set", [&](SoundIDSet& s) { s = many("b", 0, count); },
-         many("b", 0, count)},
-        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}},
-        {"assigned the same ids", [&](SoundIDSet& s) { s = base; }, base},
+         withoutFirst, 10},
+        {"an id added and removed, one removed and added back",
+         [&](SoundIDSet& s) {
+             s.insert("5new");
+             s.erase("5new");
+             s.erase(*std::next(base.begin(), 7));
+             s.insert(*std::next(base.begin(), 7));
+         },
+         base, 9},
+        {"more ids of one first byte changed than a segment is edited by",
+         [&](SoundIDSet& s) {
+             for (int i = 0; i < 70; ++i) {
+                 s.insert("5new" + std::to_string(i));
+             }
+             s.erase("5new3");
+         },
+         withSeventy, 10},
+        {"assigned with ids gone and new", [&](SoundIDSet& s) { s = many("a", 10, count + 10); },
+         many("a", 10, count + 10), 0},
+        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}, 0},
+        {"cleared", [](SoundIDSet& s) { s.clear(); }, {}, 0},
+        {"moved out and back",
+         [](SoundIDSet& s) {
+             SoundIDSet moved(std::move(s));
+             s = std::move(moved);
+         },
+         base, 11},
+        {"copied out and back",
+         [](SoundIDSet& s) {
+             const SoundIDSet copy = s;
+             s = copy;
+         },
+         base, 11},
     };
-    for (const bool takenAtOnce : {true, false}) {
-        for (const Case& c : cases) {
-            SoundIDSet ids = base;
-            const std::weak_ptr<const std::unordered_set<std::string>> kept = ids.shared();
-            c.change(ids);
-            if (!takenAtOnce) {
-                // Let the shared pool make it ahead.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            EXPECT_EQ(ids, c.expected) << c.what;
-            EXPECT_EQ(*ids.shared(), hashed(c.expected)) << c.what;
-            EXPECT_TRUE(kept.expired()) << c.what << ": the old set is still the shared one";
-            EXPECT_EQ(ids.shared(), ids.shared()) << c.what << ": made again without a change";
-
-            // The same change while a search holds the set: the search's set stays as it was.
-            SoundIDSet again = base;
-            const SharedSoundIDs held = again.shared();
-            c.change(again);
-            EXPECT_EQ(*again.shared(), hashed(c.expected)) << c.what;
-            EXPECT_EQ(*held, hashed(base)) << c.what << ": a search's set changed";
+    for (const Case& c : cases) {
+        SoundIDSet ids = base;
+        const SharedSoundIDs held = ids.shared();
+        ASSERT_EQ(held->segments().size(), 11u) << "the empty id's, and one of each digit";
+        c.change(ids);
+        const SharedSoundIDs now = ids.shared();
+        EXPECT_EQ(ids, c.expected) << c.what;
+        EXPECT_EQ(listed(*now), c.expected) << c.what;
+        EXPECT_EQ(now->size(), c.expected.size()) << c.what;
+        for (const std::string& id : c.expected) {
+            ASSERT_TRUE(now->contains(id)) << c.what << ": " << id;
         }
+        for (const std::string& absent : {std::string("5nex"), std::string("0"), std::string("~"),
+                                          std::string(1, '\0'), *base.rbegin() + "0"}) {
+            EXPECT_EQ(now->contains(absent), c.expected.contains(absent)) << c.what << ": " << absent;
+        }
+        std::size_t shared = 0;
+        for (const auto& segment : now->segments()) {
+            shared += std::count(held->segments().begin(), held->segments().end(), segment);
+        }
+        EXPECT_EQ(shared, c.sharedSegments) << c.what;
+        EXPECT_EQ(ids.shared(), now) << c.what << ": made again without a change";
+        EXPECT_EQ(listed(*held), base) << c.what << ": an earlier holder's list changed";
     }
+}
+
+// Adding an id to a shared list (a sound analysed for a similar-sounds search) makes a list with it in
+// its place, in a segment of its own byte, new or not.
+TEST(SoundIDSetTest, AListWithOneIdAddedHoldsItInOrder) {
+    const auto list = SoundIDList::of({"b2", "b1", "d1", "", "b1"});
+    EXPECT_EQ(listed(*list), (std::set<std::string>{"", "b1", "b2", "d1"}));
+    for (const std::string id : {"a", "b15", "c", "e", "b2", ""}) {
+        std::set<std::string> expected = listed(*list);
+        expected.insert(id);
+        const auto grown = list->adding(id);
+        EXPECT_EQ(listed(*grown), expected) << id;
+        EXPECT_TRUE(grown->contains(id)) << id;
+        EXPECT_EQ(std::vector<std::string_view>(grown->begin(), grown->end()).size(), expected.size()) << id;
+    }
+    EXPECT_TRUE(SoundIDList().empty());
+    EXPECT_FALSE(SoundIDList().contains(""));
 }
 
 TEST(SoundIDSetTest, SetsAreEqualAndDigestedAlikeOnlyWithTheSameIds) {
     // A large set is compared and digested in ranges on the pool, a small one directly.
-    for (const std::size_t count : {SoundIDSet::kHashAhead * 3, std::size_t{100}}) {
+    for (const std::size_t count : {SoundIDSet::kInRanges * 3, std::size_t{100}}) {
         std::set<std::string> base{""};
         for (std::size_t i = 0; i < count; ++i) {
             base.insert(std::to_string(i * 7919 % 100'003) + std::string(56, 'f'));
@@ -392,10 +371,10 @@ TEST_F(LibraryContentTest, theSharedAnalysedSetIsEmptiedWithTheDerivedState) {
     open();
     fillDerivedState();
     const auto before = model->content().audioValidIDs.shared();
-    EXPECT_EQ(*before, (std::unordered_set<std::string>{"a"}));
+    EXPECT_EQ(listed(*before), (std::set<std::string>{"a"}));
     model->resetDerivedState();
     EXPECT_TRUE(model->content().audioValidIDs.shared()->empty());
-    EXPECT_EQ(*before, (std::unordered_set<std::string>{"a"}));
+    EXPECT_EQ(listed(*before), (std::set<std::string>{"a"}));
 }
 
 } // namespace

@@ -491,7 +491,7 @@ TEST(NativeAudioSearchIndexingTest, ASharedScopeAnswersLikeItsIDsAcrossChangesOf
     std::vector<NativeAudioSearch::Document>& documents = ten.documents;
     const std::unordered_set<std::string>& ids = ten.ids;
     auto& harness = library.harness;
-    const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
+    const NativeAudioSearch::SharedScope scope = NativeAudioSearch::SharedScope::of(ids);
 
     const auto checkSame = [&](const std::string& when) {
         const auto shared = harness.run(harness.index->search("bright", scope));
@@ -548,7 +548,7 @@ TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID
     std::vector<NativeAudioSearch::Document>& documents = ten.documents;
     const std::unordered_set<std::string>& ids = ten.ids;
     auto& harness = library.harness;
-    const NativeAudioSearch::SharedScope scope(std::make_shared<const std::unordered_set<std::string>>(ids));
+    const NativeAudioSearch::SharedScope scope = NativeAudioSearch::SharedScope::of(ids);
 
     // Entries in an order of their own: the indexed sounds, one twice, a sound outside the scope, sounds
     // never indexed, and enough unknown ones that the positions are looked up in parallel chunks.

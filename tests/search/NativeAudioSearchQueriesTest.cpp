@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <unordered_set>
 
 namespace zav {
@@ -260,15 +261,53 @@ TEST(NativeAudioSearchQueriesTest, AScopedBatchIsStandardisedOverItsOwnSoundsAlo
     crowded.push_back({"gone-2", {withScore(0.9, 2)}});
     Scored alone("batch-alone", library);
     Scored beside("batch-beside", crowded);
-    const NativeAudioSearch::SharedScope scope(
-        std::make_shared<const std::unordered_set<std::string>>(std::unordered_set<std::string>{"a", "b", "c"}));
+    const NativeAudioSearch::SharedScope scope = NativeAudioSearch::SharedScope::of({"a", "b", "c"});
     const auto expected = alone.run(alone.index->searchBatch({"bright", "dark"}));
     const auto scoped = beside.run(beside.index->searchBatch({"bright", "dark"}, scope));
     EXPECT_EQ(scoped, expected);
     EXPECT_NE(beside.run(beside.index->searchBatch({"bright", "dark"})).at("a"), expected.at("a"))
         << "unscoped, the other records move the mean";
-    const NativeAudioSearch::SharedScope none(std::make_shared<const std::unordered_set<std::string>>());
+    const NativeAudioSearch::SharedScope none(std::make_shared<const SoundIDList>());
     EXPECT_TRUE(beside.run(beside.index->searchBatch({"bright"}, none)).empty());
+}
+
+// A scope is walked beside the index's sorted keys in chunks of at least 1,024 records. Whatever the keys'
+// first bytes, and wherever the scope's ids fall (before the first key, between keys, after the last,
+// on a chunk's first key), exactly the records the scope names are scored, by every query.
+TEST(NativeAudioSearchQueriesTest, AScopeSelectsExactlyTheRecordsItNamesAcrossChunksAndFirstBytes) {
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    std::set<std::string> keys;
+    for (int i = 0; i < 5'000; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%x%05d", (i * 7) % 16, i);
+        keys.insert(key);
+        sounds.push_back({key, {withScore(0.001 * (i % 500), 3)}});
+    }
+    Scored index("scope-walk", sounds);
+    const std::vector<std::string> ordered(keys.begin(), keys.end());
+    std::unordered_set<std::string> within{"", "00", "f99999", "~", "3", "a00000x"};
+    std::set<std::string> expected;
+    for (std::size_t at = 0; at < ordered.size(); ++at) {
+        if (at % 3 == 0 || at == 1024 || at == 2047 || at + 1 == ordered.size()) {
+            within.insert(ordered[at]);
+            expected.insert(ordered[at]);
+        }
+    }
+    const auto scope = NativeAudioSearch::SharedScope::of(within);
+    const auto keysOf = [](const auto& map) {
+        std::set<std::string> found;
+        for (const auto& entry : map) {
+            found.insert(entry.first);
+        }
+        return found;
+    };
+    EXPECT_EQ(keysOf(index.run(index.index->search("bright", scope)).z.toMap()), expected);
+    EXPECT_EQ(keysOf(index.run(index.index->searchBatch({"bright"}, scope))), expected);
+    const auto similar = index.run(index.index->similarSounds(ordered[0], scope));
+    for (const auto& [key, score] : similar) {
+        EXPECT_TRUE(expected.contains(key)) << key;
+    }
+    EXPECT_EQ(similar.size(), NativeAudioSearch::kSimilarLimit);
 }
 
 TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostSixty) {

@@ -49,7 +49,8 @@ NativeSearchRows rank(const std::vector<NativeSearchEntry>& entries, const Nativ
                       const NativeSearchScores& meaning = {}, const NativeSearchSelection& selection = {},
                       const NativeAudioSearch::Assessment* assessment = nullptr,
                       const std::unordered_set<std::string>& audioScope = {}, bool separates = true) {
-    return computeSearchRows(entries, plan, meaning, selection, assessment, audioScope, separates, {},
+    const auto scope = SoundIDList::of(std::vector<std::string>(audioScope.begin(), audioScope.end()));
+    return computeSearchRows(entries, plan, meaning, selection, assessment, *scope, separates, {},
                              environment());
 }
 
@@ -384,10 +385,11 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
         const NativeSearchPlan prepared = markSpelledRight(p, entries);
         EXPECT_EQ(matchEntriesConcurrently(entries, prepared, {}, parallel), sequential) << query;
 
+        const auto list = SoundIDList::of(std::vector<std::string>(scope.begin(), scope.end()));
         const NativeSearchRows a =
-            computeSearchRows(entries, p, meaning, {}, &assessment, scope, true, {}, single);
+            computeSearchRows(entries, p, meaning, {}, &assessment, *list, true, {}, single);
         const NativeSearchRows b =
-            computeSearchRows(entries, p, meaning, {}, &assessment, scope, true, {}, parallel);
+            computeSearchRows(entries, p, meaning, {}, &assessment, *list, true, {}, parallel);
         EXPECT_EQ(a, b) << query;
         EXPECT_FALSE(a.rows.empty()) << query;
         const NativeSearchRows c = computeSearchRows(entries, p, {}, {}, nullptr, {}, true, {}, single);

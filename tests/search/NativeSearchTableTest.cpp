@@ -12,7 +12,9 @@
 #include "SearchLibraryFixture.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zav::search_table_test {
@@ -241,6 +243,83 @@ TEST(NativeSearchTable, aSliceOfMoreThan65536DistinctWordsNumbersThemWide) {
         EXPECT_EQ(computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment),
                   reference)
             << query;
+    }
+}
+
+} // namespace
+} // namespace zav
+
+namespace zav {
+namespace {
+
+// A digest of everything a ranking answers: the rows in order, the counts, and every matched sound with
+// its reasons and pool.
+std::uint64_t digestOf(const NativeSearchRows& rows) {
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto add = [&](std::string_view bytes) {
+        for (const char c : bytes) {
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        digest = (digest ^ 0xFFu) * 1099511628211ull;
+    };
+    for (const LibrarySnapshot::Item& item : rows.rows) {
+        add(item.id);
+    }
+    add(std::to_string(rows.matchCount.value_or(-1)) + "/" + std::to_string(rows.similarCount.value_or(-1)) +
+        "/" + std::to_string(rows.closeMatch) + "/" + std::to_string(rows.packCount));
+    if (rows.matches) {
+        for (std::size_t at = 0; at < rows.matches->entries.size(); ++at) {
+            add(std::to_string(rows.matches->entries[at]));
+            for (const std::string& label : rows.matches->reasonsAt(at)) {
+                add(label);
+            }
+        }
+        for (const auto& [pool, entries] : rows.matches->pools) {
+            add(pool + ":" + std::to_string(entries.size()));
+        }
+    }
+    return digest;
+}
+
+// One query of each kind people type, ranked from the table over the fixture library as the model ranks a
+// keystroke, answers exactly as it did before the ranking's joins were reworked (the digests were taken
+// then), on one thread and on eight.
+TEST(NativeSearchTable, everyKindOfQueryRanksAsBefore) {
+    const std::vector<NativeSearchEntry> entries =
+        makeSearchEntries(search_fixture::makeInputs(20'000, 2026), search_fixture::catalog());
+    ThreadPool pool(8);
+    const auto table = NativeSearchTable::make(entries, &pool);
+    const auto shared = std::make_shared<const std::vector<NativeSearchEntry>>(entries);
+    struct Case {
+        const char* query;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"metal door", 11354485278038578348ull},
+        {"dragon", 9439553604780894324ull},
+        {"heavy explosoin", 15908919341489365738ull},
+        {"metal do", 17937516309894219125ull},
+        {"m", 9914400975245039862ull},
+        {"carro", 3874323932505727711ull},
+        {"\"glass bottle\"", 2028055654837619247ull},
+        {"cinematic", 11617691632942794280ull},
+        {"dog growl", 8600675850073459830ull},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t first = 0;
+        for (const std::size_t threads : {1u, 8u}) {
+            NativeSearchRankingEnvironment environment{.pool = &pool, .processors = threads};
+            environment.table = table.get();
+            environment.entries = shared;
+            const NativeSearchRows rows = computeSearchRows(*shared, t::interpreted(c.query), {}, {}, nullptr,
+                                                            {}, true, {}, environment);
+            const std::uint64_t digest = digestOf(rows);
+            if (threads == 1) {
+                first = digest;
+            }
+            EXPECT_EQ(digest, first) << c.query << " on " << threads << " threads";
+            EXPECT_EQ(digest, c.digest) << c.query << " on " << threads << " threads";
+        }
     }
 }
 

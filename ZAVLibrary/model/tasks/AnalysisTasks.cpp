@@ -525,9 +525,7 @@ AnalysisTasks::runSimilarSearch(std::weak_ptr<LibraryModelContext> weakModel, It
         }
         access.reset();
         if (analysedNow) {
-            auto grown = std::make_shared<std::unordered_set<std::string>>(*indexed);
-            grown->insert(item.id);
-            indexed = std::move(grown);
+            indexed = indexed->adding(item.id);
             const auto model = weakModel.lock();
             if (!model || model->isShuttingDown()) {
                 throw CancellationError();
