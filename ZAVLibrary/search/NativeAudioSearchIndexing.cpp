@@ -194,9 +194,12 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
 
 // ---- Batch indexing ---------------------------------------------------------------------------------
 
-Task<void> NativeAudioSearch::indexDocuments(std::vector<Document> documents, ProgressHandler progress) {
+Task<void> NativeAudioSearch::indexDocuments(std::vector<Document> given, ProgressHandler progress) {
     auto self = shared_from_this();
     co_await resumeOn(executor());
+    // Held by the body, not the frame: a run that fails before indexing (no model folder) still frees
+    // the documents here, instead of wherever the finished task is dropped (often the main thread).
+    std::vector<Document> documents = std::move(given);
     restoreCacheNow();
     checkModelFolder(configuration_.directory);
 

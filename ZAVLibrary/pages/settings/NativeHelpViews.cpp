@@ -42,11 +42,16 @@ QSize NativeHelpLabel::sizeHint() const {
 
 int NativeHelpLabel::heightForWidth(int width) const {
     Measured key = measuring(width);
-    if (!height_ || !height_->sameAs(key)) {
-        key.size = QSize(width, NativeLabel::heightForWidth(width));
-        height_ = key;
+    for (const std::optional<Measured>& height : heights_) {
+        if (height && height->sameAs(key)) {
+            return height->size.height();
+        }
     }
-    return height_->size.height();
+    key.size = QSize(width, NativeLabel::heightForWidth(width));
+    const int measured = key.size.height();
+    heights_[nextHeight_] = std::move(key);
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return measured;
 }
 
 std::unique_ptr<NativeHelpLabel> makeHelpLabel(const QString& text, TextStyle style, bool secondary) {

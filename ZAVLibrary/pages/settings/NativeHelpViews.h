@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +45,10 @@ private:
     };
     Measured measuring(int width) const;
     mutable std::optional<Measured> hint_;
-    mutable std::optional<Measured> height_;
+    // A page's layout pass asks several widths (with and without the scroll bar, the stack's own
+    // measures), so a few are kept, the oldest replaced first.
+    mutable std::array<std::optional<Measured>, 4> heights_;
+    mutable std::size_t nextHeight_ = 0;
 };
 
 // `makeWrappingLabel`'s label, keeping its measurements.

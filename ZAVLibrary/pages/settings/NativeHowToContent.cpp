@@ -104,6 +104,21 @@ void NativeHelpGrid::setCards(const std::vector<QWidget*>& cards) {
     reflow();
 }
 
+NativeHelpGrid::Hold::Hold(NativeHelpGrid& grid)
+    : grid_(grid)
+    , hidden_(grid.column_ != nullptr && !grid.column_->isHidden()) {
+    if (hidden_) {
+        grid_.column_->hide();
+    }
+}
+
+NativeHelpGrid::Hold::~Hold() {
+    // A reflow meanwhile put up a shown column of its own.
+    if (hidden_ && grid_.column_ != nullptr && grid_.column_->isHidden()) {
+        grid_.column_->show();
+    }
+}
+
 void NativeHelpGrid::reflow() {
     ++reflows_;
     if (column_ != nullptr) {
@@ -232,6 +247,9 @@ void NativeHowToContent::applyQuery(const QString& query) {
     visibleCount_ = 0;
     int total = 0;
     std::vector<QWidget*> shown;
+    // Qt lays out every visible enclosing layout at once whenever a row is shown; the rows are toggled
+    // while the shown cards are out of sight, so the page is laid out once, when they come back.
+    const NativeHelpGrid::Hold hold(*grid_);
     for (std::size_t position = 0; position < cards_.size(); ++position) {
         NativeHelpGroupCard* card = cards_[position];
         const int visible = card->applyQuery(trimmed);

@@ -60,6 +60,19 @@ class NativeHelpGrid final : public QWidget {
 public:
     explicit NativeHelpGrid(QWidget* parent = nullptr);
 
+    // Keeps the shown cards out of sight for its lifetime, so that changes inside them are laid out once.
+    class Hold {
+    public:
+        explicit Hold(NativeHelpGrid& grid);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        NativeHelpGrid& grid_;
+        bool hidden_;
+    };
+
     void setCards(const std::vector<QWidget*>& cards);
     const std::vector<QWidget*>& cards() const { return cards_; }
     int columnCount() const { return columnCount_; }

@@ -184,6 +184,39 @@ TEST_F(HowToPage, aRepeatedQueryDoesNoWorkAndTheGridReflowsOnlyWhenItsListChange
     EXPECT_EQ(howTo.grid().columnCount(), 1);
 }
 
+TEST_F(HowToPage, aQueryOnTheShownPageLaysTheCardOutOnceNotOncePerRow) {
+    nlohmann::json catalog = testing::helpTestCatalog();
+    for (int index = 0; index < 24; ++index) {
+        catalog["features"].push_back({{"group", "find"}, {"name", "Extra " + std::to_string(index)}, {"icon", "star"},
+                                       {"how", "A row that takes some height."}});
+    }
+    NativeHowToContent& howTo = content(catalog);
+    page->show();
+    QCoreApplication::processEvents();
+    NativeHelpGroupCard& find = *howTo.cards()[0];
+    const int fullHeight = find.height();
+    howTo.applyQuery(QStringLiteral("favorites"));
+    QCoreApplication::processEvents();
+    ASSERT_LT(find.height(), fullHeight / 4);
+
+    struct ResizeCounter : QObject {
+        int resizes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            resizes += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } counter;
+    find.installEventFilter(&counter);
+    howTo.applyQuery(QString());
+    QCoreApplication::processEvents();
+    EXPECT_LE(counter.resizes, 2) << "every row shown laid out the whole page";
+    EXPECT_EQ(find.height(), fullHeight);
+    const NativeHelpFeatureRow& last = *find.rows().back();
+    EXPECT_TRUE(last.isVisible());
+    EXPECT_LE(last.mapTo(&find, QPoint(0, last.height())).y(), find.height()) << "the last row lies inside its card";
+    find.removeEventFilter(&counter);
+}
+
 TEST_F(HowToPage, nothingMatchingShowsTheEmptyCardWithTheQuotedQuery) {
     NativeHowToContent& howTo = content();
     howTo.applyQuery(QString(130, QChar('z')));
