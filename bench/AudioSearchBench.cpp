@@ -113,7 +113,8 @@ void BM_ScoreOneQuery(benchmark::State& state) {
 BENCHMARK(BM_ScoreOneQuery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Making the half-precision copy of the 250,000 sounds' windows that searches estimate from (768 MB
-// from 1.5 GB): what the first search after the records change, or after the idle release, adds.
+// from 1.5 GB) at once; the index makes it ahead, a slice per turn, after the records change or the
+// idle release.
 void BM_HalfWindowsMade(benchmark::State& state) {
     SearchLibrary& library = SearchLibrary::shared();
     for (auto _ : state) {
@@ -306,6 +307,8 @@ struct MappedIndex {
     std::shared_ptr<NativeAudioSearch> exactIndex;
     zav::SoundIDSet ids;
     std::string reference = soundID(1234);
+    // How `index` was made: a new index made so reads the same cache file.
+    NativeAudioSearch::Configuration configuration;
 
     static MappedIndex& shared() {
         static MappedIndex mapped;
@@ -333,14 +336,13 @@ private:
             zav::writeFileAtomically(NativeAudioSearch::binaryCacheURL(cacheURL),
                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         }
-        NativeAudioSearch::Configuration configuration;
         configuration.cacheURL = cacheURL;
         configuration.directory = fakeModelFolder(folder / "AudioSearch");
         configuration.clock = &main;
         configuration.loaders = fixedTextModel(library.query);
         NativeAudioSearch::Configuration exact = configuration;
         exact.estimateFrom = std::numeric_limits<std::size_t>::max();
-        index = NativeAudioSearch::create(std::move(configuration));
+        index = NativeAudioSearch::create(configuration);
         exactIndex = NativeAudioSearch::create(std::move(exact));
         runOn(main, index->search("warm up", NativeAudioSearch::SharedScope(ids.shared())));
         runOn(main, exactIndex->search("warm up", NativeAudioSearch::SharedScope(ids.shared())));
@@ -506,6 +508,52 @@ void BM_SearchMappedIndexReadByID(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The first search right after the records change, here a new index that has just read the mapped
+// 250,000-sound cache (as after loading; an indexing checkpoint maps the cache again the same way), with
+// the model's shared scope and the query's embedding cached (untimed). Timed: the search with all it
+// makes for the new records, the scope's bits among them. The index finds no half-precision copy: it
+// scores exactly and the copy is made ahead after it, one slice per turn of the index.
+// Arg 0: that first search; 1: the search right after it, while the copy is being made (it waits for
+// one slice at most). `copy ms`: from the end of the first search until the copy is made, read by
+// polling the index between its turns.
+void BM_SearchRightAfterRecordsChange(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
+    double copyMilliseconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto index = NativeAudioSearch::create(mapped.configuration);
+        runOn(mapped.main, index->restoreCache());
+        (void)runOn(mapped.main, index->textEmbedding("bright hiss"));
+        if (state.range(0) == 1) {
+            (void)runOn(mapped.main, index->search("bright hiss", scope));
+        }
+        state.ResumeTiming();
+        const auto assessment = runOn(mapped.main, index->search("bright hiss", scope));
+        state.PauseTiming();
+        benchmark::DoNotOptimize(assessment.z.size() + assessment.standing.size());
+        if (state.range(0) == 0) {
+            const auto started = std::chrono::steady_clock::now();
+            while (runOn(mapped.main, index->status()).estimateBytes == 0) {
+            }
+            copyMilliseconds +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        }
+        index.reset();
+        state.ResumeTiming();
+    }
+    if (state.range(0) == 0) {
+        state.counters["copy ms"] = copyMilliseconds / static_cast<double>(state.iterations());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_SearchRightAfterRecordsChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 // The first search after the set of analysed sounds changed. The model keeps one set of analysed ids,
 // which the last query shared, and assigns it a new set (outside the timing): here the sounds without

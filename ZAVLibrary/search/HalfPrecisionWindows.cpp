@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace zav {
 
@@ -187,9 +188,14 @@ struct HalfPrecisionWindows::Block {
     Block& operator=(const Block&) = delete;
 };
 
-HalfPrecisionWindows::HalfPrecisionWindows(std::size_t records,
-                                           const std::function<std::span<const float>(std::size_t)>& windowsOf,
+HalfPrecisionWindows::HalfPrecisionWindows(std::size_t records, const WindowsOf& windowsOf,
                                            ThreadPool& pool) {
+    layOut(records, windowsOf);
+    convertRecords(0, records, windowsOf, pool, TaskPriority::userInitiated);
+    collectUnbounded();
+}
+
+void HalfPrecisionWindows::layOut(std::size_t records, const WindowsOf& windowsOf) {
     firstWindow_.resize(records + 1, 0);
     for (std::size_t i = 0; i < records; ++i) {
         const std::size_t count = windowsOf(i).size() / kHalfWindowValues;
@@ -197,33 +203,77 @@ HalfPrecisionWindows::HalfPrecisionWindows(std::size_t records,
     }
     halves_ = std::make_unique<Block>(std::size_t{firstWindow_.back()} * kHalfWindowValues);
     bounds_.assign(records, 0.0f);
+}
+
+void HalfPrecisionWindows::convertRecords(std::size_t begin, std::size_t end, const WindowsOf& windowsOf,
+                                          ThreadPool& pool, TaskPriority priority) {
     const auto convert = hasHalfInstructions() ? convertAVX2 : convertPortable;
-    constexpr std::size_t kChunk = 2048;
-    pool.parallelFor((records + kChunk - 1) / kChunk, [&](std::size_t chunk) {
-        const std::size_t end = std::min(records, (chunk + 1) * kChunk);
-        for (std::size_t i = chunk * kChunk; i < end; ++i) {
-            const float* windows = windowsOf(i).data();
-            double bound = 0;
-            for (std::uint32_t w = firstWindow_[i]; w < firstWindow_[i + 1]; ++w) {
-                const std::size_t within = w - firstWindow_[i];
-                bound = std::max(bound, windowBound(convert(windows + within * kHalfWindowValues,
-                                                            halves_->data + std::size_t{w} * kHalfWindowValues)));
+    // Small enough that a slice of a few thousand records still spreads over every thread.
+    constexpr std::size_t kChunk = 256;
+    const std::size_t count = end > begin ? end - begin : 0;
+    pool.parallelFor(
+        (count + kChunk - 1) / kChunk,
+        [&](std::size_t chunk) {
+            const std::size_t last = std::min(end, begin + (chunk + 1) * kChunk);
+            for (std::size_t i = begin + chunk * kChunk; i < last; ++i) {
+                const float* windows = windowsOf(i).data();
+                double bound = 0;
+                for (std::uint32_t w = firstWindow_[i]; w < firstWindow_[i + 1]; ++w) {
+                    const std::size_t within = w - firstWindow_[i];
+                    bound = std::max(
+                        bound, windowBound(convert(windows + within * kHalfWindowValues,
+                                                   halves_->data + std::size_t{w} * kHalfWindowValues)));
+                }
+                // Rounded up into single precision; anything past the largest bound is scored exactly.
+                const auto single = static_cast<float>(bound);
+                bounds_[i] = static_cast<double>(single) >= bound
+                                 ? single
+                                 : std::nextafter(single, std::numeric_limits<float>::infinity());
+                if (!(bounds_[i] <= kLargestBound)) {
+                    bounds_[i] = std::numeric_limits<float>::infinity();
+                }
             }
-            // Rounded up into single precision; anything past the largest bound is scored exactly.
-            const auto single = static_cast<float>(bound);
-            bounds_[i] = static_cast<double>(single) >= bound
-                             ? single
-                             : std::nextafter(single, std::numeric_limits<float>::infinity());
-            if (!(bounds_[i] <= kLargestBound)) {
-                bounds_[i] = std::numeric_limits<float>::infinity();
-            }
-        }
-    });
-    for (std::size_t i = 0; i < records; ++i) {
+        },
+        priority);
+}
+
+void HalfPrecisionWindows::collectUnbounded() {
+    unbounded_.clear();
+    for (std::size_t i = 0; i < bounds_.size(); ++i) {
         if (!isBounded(i)) {
             unbounded_.push_back(static_cast<std::uint32_t>(i));
         }
     }
+}
+
+// ---- Making a slice at a time -----------------------------------------------------------------------
+
+HalfPrecisionWindows::Making::Making(std::size_t records, const WindowsOf& windowsOf)
+    : windows_(new HalfPrecisionWindows()) {
+    windows_->layOut(records, windowsOf);
+}
+
+HalfPrecisionWindows::Making::~Making() = default;
+HalfPrecisionWindows::Making::Making(Making&&) noexcept = default;
+HalfPrecisionWindows::Making& HalfPrecisionWindows::Making::operator=(Making&&) noexcept = default;
+
+void HalfPrecisionWindows::Making::convert(std::size_t count, const WindowsOf& windowsOf, ThreadPool& pool,
+                                           TaskPriority priority) {
+    const std::size_t end = std::min(windows_->size(), converted_ + count);
+    windows_->convertRecords(converted_, end, windowsOf, pool, priority);
+    converted_ = end;
+}
+
+bool HalfPrecisionWindows::Making::done() const {
+    return converted_ == windows_->size();
+}
+
+std::unique_ptr<HalfPrecisionWindows> HalfPrecisionWindows::Making::finish() && {
+    if (!done()) {
+        throw std::logic_error("The half-precision copy is not finished.");
+    }
+    windows_->collectUnbounded();
+    return std::move(windows_);
 }
 
 HalfPrecisionWindows::~HalfPrecisionWindows() = default;

@@ -286,7 +286,8 @@ void NativeAudioSearch::releaseIdleModels(std::int64_t value) {
     }
     textModel_.reset();
     tokenizer_.reset();
-    halves_.reset(); // made again by the next search
+    // The copy's memory too; the next search starts making it again.
+    dropHalfWindows();
     queryCache_.clear();
     queryCache_.shrink_to_fit();
     ::malloc_trim(0);

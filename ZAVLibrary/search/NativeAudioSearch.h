@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/MappedFile.h"
 #include "platform/Task.h"
+#include "search/HalfPrecisionWindows.h"
 #include "search/NativeAudioSearchFailure.h"
 #include "search/SoundIDList.h"
 
@@ -34,7 +35,6 @@
 namespace zav {
 
 class AudioFileReader;
-class HalfPrecisionWindows;
 class SerialQueue;
 class ThreadPool;
 
@@ -332,6 +332,9 @@ public:
         // From this many records on, a search estimates from half-precision windows first and scores
         // exactly only the sounds an estimate cannot decide; fewer: every sound exactly.
         std::size_t estimateFrom = 4096;
+        // That copy is made ahead, never inside a query: this many records per turn of the executor, so
+        // that a query waits for one turn at most.
+        std::size_t halfWindowsSlice = 4096;
         // Empty functions are taken from `Loaders::shipped()`.
         Loaders loaders;
     };
@@ -491,9 +494,14 @@ private:
     const std::shared_ptr<const KeyTable>& keyTable();
     // Each flat record's vectors, made with the flat records.
     const std::vector<Candidate>& flatCandidates();
-    // The flat records' windows in half precision, made on the first search that estimates after the
-    // records change.
-    const HalfPrecisionWindows& halfWindows();
+    // The flat records' windows in half precision when they are made; none while they are not, and
+    // then they are made ahead (see `makeHalfWindowsAhead`), so that the caller scores exactly.
+    const HalfPrecisionWindows* readyHalfWindows();
+    // Starts making the copy unless it is made or being made: one slice per turn of the executor,
+    // between the queries. Dropped unfinished when the records change or at the idle release.
+    void makeHalfWindowsAhead();
+    void postHalfWindowsSlice(std::uint64_t making);
+    void makeHalfWindowsSlice(std::uint64_t making);
     // How many scores of one chunk of the flat records lie in the scope, and their sum.
     struct ChunkTotal {
         std::size_t count = 0;
@@ -523,12 +531,18 @@ private:
     std::vector<std::uint64_t> scoreUndecided(const float* query, const std::vector<std::uint64_t>& scope,
                                               const HalfPrecisionWindows& halves, Estimates& estimates,
                                               std::vector<ChunkTotal>& totals, std::stop_token stop);
+    // Drops everything made from the records, the half-precision copy made or being made with it.
     void recordsChanged() {
         flat_.reset();
         candidates_.reset();
         scopeBits_.reset();
         keyTable_.reset();
+        dropHalfWindows();
+    }
+    void dropHalfWindows() {
         halves_.reset();
+        making_ = 0;
+        partial_.reset();
     }
 
     // Counts a query's start, and its end with the idle release armed, on every way out.
@@ -561,6 +575,11 @@ private:
     std::optional<ScopeBits> scopeBits_;
     std::shared_ptr<const KeyTable> keyTable_;
     std::shared_ptr<const HalfPrecisionWindows> halves_;
+    // The copy being made for the records as they are (laid out on its first turn). `making_` numbers
+    // it, 0 while none is, so that a turn posted for a making dropped since does nothing.
+    std::uint64_t making_ = 0;
+    std::uint64_t makings_ = 0;
+    std::optional<HalfPrecisionWindows::Making> partial_;
 };
 
 } // namespace zav

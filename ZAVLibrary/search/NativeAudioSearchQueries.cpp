@@ -578,17 +578,58 @@ std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> q
 
 // ---- Estimates from half precision ------------------------------------------------------------------
 
-const HalfPrecisionWindows& NativeAudioSearch::halfWindows() {
+const HalfPrecisionWindows* NativeAudioSearch::readyHalfWindows() {
     if (!halves_) {
-        const std::vector<Candidate>& candidates = flatCandidates();
-        halves_ = std::make_shared<const HalfPrecisionWindows>(
-            candidates.size(),
-            [&](std::size_t i) {
-                return std::span<const float>(candidates[i].windows, candidates[i].count * kDimensions);
-            },
-            *pool_);
+        makeHalfWindowsAhead();
     }
-    return *halves_;
+    return halves_.get();
+}
+
+void NativeAudioSearch::makeHalfWindowsAhead() {
+    if (halves_ || making_ != 0 || flatRecords().size() < configuration_.estimateFrom) {
+        return;
+    }
+    making_ = ++makings_;
+    postHalfWindowsSlice(making_);
+}
+
+void NativeAudioSearch::postHalfWindowsSlice(std::uint64_t making) {
+    executor().execute([weak = weak_from_this(), making] {
+        if (const auto index = weak.lock()) {
+            index->makeHalfWindowsSlice(making);
+        }
+    });
+}
+
+void NativeAudioSearch::makeHalfWindowsSlice(std::uint64_t making) {
+    // Dropped since this turn was posted: the records changed (the windows read may be gone), or the
+    // idle release.
+    if (making != making_) {
+        return;
+    }
+    const std::vector<Candidate>& candidates = flatCandidates();
+    const auto windowsOf = [&candidates](std::size_t i) {
+        return std::span<const float>(candidates[i].windows, candidates[i].count * kDimensions);
+    };
+    try {
+        if (!partial_) {
+            partial_.emplace(candidates.size(), windowsOf);
+        } else {
+            partial_->convert(std::max<std::size_t>(1, configuration_.halfWindowsSlice), windowsOf, *pool_,
+                              TaskPriority::utility);
+        }
+        if (partial_->done()) {
+            halves_ = std::move(*partial_).finish();
+            making_ = 0;
+            partial_.reset();
+            return;
+        }
+    } catch (const std::exception&) {
+        // No memory for the copy: searches go on scoring exactly, and the next one tries again.
+        dropHalfWindows();
+        return;
+    }
+    postHalfWindowsSlice(making);
 }
 
 namespace {
@@ -773,15 +814,16 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     const float* queries[] = {embedding.data()};
     std::vector<ChunkTotal> totals;
     std::vector<float> scores;
-    // Over a large index every score is estimated from half the bytes first; only exact scores may
-    // stand out (see `kDecisiveZ`).
+    // Over a large index every score is estimated from half the bytes first, once that copy is made
+    // (ahead, never here: until then every sound is scored exactly); only exact scores may stand out
+    // (see `kDecisiveZ`).
     std::vector<std::uint64_t> exact;
     const std::vector<std::uint64_t>* standable = &scope;
-    if (n >= configuration_.estimateFrom) {
-        const HalfPrecisionWindows& halves = halfWindows();
-        Estimates estimates = estimateScope(embedding.data(), scope, halves, stop);
+    const HalfPrecisionWindows* halves = n >= configuration_.estimateFrom ? readyHalfWindows() : nullptr;
+    if (halves != nullptr) {
+        Estimates estimates = estimateScope(embedding.data(), scope, *halves, stop);
         if (estimates.count >= kFewestForStatistics) {
-            exact = scoreUndecided(embedding.data(), scope, halves, estimates, totals, stop);
+            exact = scoreUndecided(embedding.data(), scope, *halves, estimates, totals, stop);
             standable = &exact;
             scores = std::move(estimates.scores);
         }
@@ -952,15 +994,17 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
         scope[i / 64] &= ~(std::uint64_t{1} << (i % 64));
     }
     // Every window of the reference against every window of each sound, in one pass over the vectors.
-    // Over a large index the pass estimates from half precision, and only the sounds whose estimate
-    // could reach the threshold and the sixtieth best lower bound are scored exactly: the answer holds
-    // exact scores only, the same as scoring every sound exactly.
+    // Over a large index whose half-precision copy is made, the pass estimates from it, and only the sounds
+    // whose estimate could reach the threshold and the sixtieth best lower bound are scored exactly: the
+    // answer holds exact scores only, the same as scoring every sound exactly.
     const Chunks chunks(flat.size(), *pool_);
     std::vector<float> scores;
     std::vector<std::uint64_t> exact;
     const std::vector<std::uint64_t>* scored = &scope;
-    if (flat.size() >= configuration_.estimateFrom) {
-        const HalfPrecisionWindows& halves = halfWindows();
+    const HalfPrecisionWindows* made =
+        flat.size() >= configuration_.estimateFrom ? readyHalfWindows() : nullptr;
+    if (made != nullptr) {
+        const HalfPrecisionWindows& halves = *made;
         const std::vector<Candidate>& candidates = flatCandidates();
         const EstimateError error(halves, queries);
         scores.assign(flat.size(), -1.0f);

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,63 @@ TEST(HalfPrecisionWindowsTest, RecordsAHalfCannotHoldAreLeftToExactScoring) {
     std::vector<std::uint64_t> scope{0b011111}; // not the last record
     halves.estimate(queries, scope.data(), scores.data(), 0, records.size(), {});
     EXPECT_EQ(scores, (std::vector<float>{42.0f, 42.0f, 42.0f, 42.0f, 65504.0f, 42.0f}));
+}
+
+// A copy made a slice at a time, in slices of uneven sizes that split records with no windows and
+// records a half cannot hold, is the copy made at once: the same bounds, the same records left to exact
+// scoring, and bit for bit the same estimates. It cannot be taken before every record is converted.
+TEST(HalfPrecisionWindowsTest, ACopyMadeInSlicesIsTheCopyMadeAtOnce) {
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<Windows> records;
+    for (std::size_t r = 0; r < 1000; ++r) {
+        Windows windows((r % 4) * kDims);
+        for (float& value : windows) {
+            value = unit(random) * 0.075f;
+        }
+        if (r % 97 == 13 && !windows.empty()) {
+            windows.back() = 1e6f;
+        }
+        records.push_back(std::move(windows));
+    }
+    const HalfPrecisionWindows::WindowsOf windowsOf = [&](std::size_t i) {
+        return std::span<const float>(records[i]);
+    };
+    ThreadPool pool(3);
+    const HalfPrecisionWindows whole(records.size(), windowsOf, pool);
+    ASSERT_FALSE(whole.unbounded().empty());
+
+    HalfPrecisionWindows::Making making(records.size(), windowsOf);
+    for (const std::size_t slice : {1u, 13u, 0u, 256u, 300u, 429u}) {
+        ASSERT_FALSE(making.done());
+        EXPECT_THROW((void)std::move(making).finish(), std::logic_error);
+        making.convert(slice, windowsOf, pool,
+                       slice % 2 == 0 ? TaskPriority::utility : TaskPriority::userInitiated);
+    }
+    ASSERT_EQ(making.converted(), 999u);
+    making.convert(5000, windowsOf, pool, TaskPriority::utility);
+    ASSERT_TRUE(making.done());
+    EXPECT_EQ(making.converted(), records.size());
+    const std::unique_ptr<HalfPrecisionWindows> sliced = std::move(making).finish();
+
+    ASSERT_EQ(sliced->size(), whole.size());
+    EXPECT_EQ(sliced->bytes(), whole.bytes());
+    EXPECT_EQ(sliced->unbounded(), whole.unbounded());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        ASSERT_EQ(sliced->bound(r), whole.bound(r)) << r;
+    }
+    std::vector<std::vector<float>> queries(2, std::vector<float>(kDims));
+    for (auto& query : queries) {
+        for (float& value : query) {
+            value = unit(random);
+        }
+    }
+    const float* pointers[] = {queries[0].data(), queries[1].data()};
+    std::vector<float> fromSlices(records.size(), 7.0f);
+    std::vector<float> fromWhole(records.size(), 7.0f);
+    sliced->estimate(pointers, allOf(records.size()).data(), fromSlices.data(), 0, records.size(), {});
+    whole.estimate(pointers, allOf(records.size()).data(), fromWhole.data(), 0, records.size(), {});
+    EXPECT_EQ(fromSlices, fromWhole);
 }
 
 } // namespace

@@ -221,6 +221,7 @@ struct Harness {
         configuration.pool = &pool;
         configuration.loaders = models.loaders();
         configuration.estimateFrom = estimateFrom;
+        configuration.halfWindowsSlice = halfWindowsSlice;
         return Index::create(std::move(configuration));
     }
 
@@ -231,6 +232,31 @@ struct Harness {
         Job<T> job = spawn(main, std::move(task));
         EXPECT_TRUE(main.runUntil([&job] { return job.isDone(); }, std::chrono::seconds(60)));
         return job.result();
+    }
+
+    // Runs the index's turns one at a time, oldest first, only until the task is done: turns posted
+    // after it (the next slices of the half-precision copy) wait.
+    template <class T>
+    T runAlone(Task<T> task) {
+        Job<T> job = spawn(main, std::move(task));
+        while (!job.isDone() && main.runNext()) {
+        }
+        if (!job.isDone()) {
+            ADD_FAILURE() << "the task waits for work of another thread";
+            main.runUntil([&job] { return job.isDone(); }, std::chrono::seconds(60));
+        }
+        return job.result();
+    }
+
+    // The bytes of the half-precision copy, turn by turn until it is made (at most `turns` status reads,
+    // each after one more turn of the index); 0 when it is not made by then.
+    std::size_t estimateBytesWithin(int turns) {
+        for (int turn = 0; turn < turns; ++turn) {
+            if (const std::size_t bytes = runAlone(index->status()).estimateBytes; bytes > 0) {
+                return bytes;
+            }
+        }
+        return 0;
     }
 
     // Runs a task and returns the failure kind it ended with (none when it succeeded).
@@ -254,6 +280,7 @@ struct Harness {
     ManualMainQueue main;
     ThreadPool pool{4};
     std::size_t estimateFrom = Index::Configuration{}.estimateFrom;
+    std::size_t halfWindowsSlice = Index::Configuration{}.halfWindowsSlice;
     FakeModels models;
     fs::path folder;
     fs::path cacheURL;

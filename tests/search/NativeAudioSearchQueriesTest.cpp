@@ -1,5 +1,7 @@
 #include "NativeAudioSearchFakes.h"
 
+#include "../TestSounds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,9 +157,11 @@ TEST(NativeAudioSearchQueriesTest, ParallelScoringMatchesTheBestWindowOfEachSoun
 struct Scored : Harness {
     explicit Scored(const std::string& name,
                     const std::vector<std::pair<std::string, std::vector<std::vector<float>>>>& sounds,
-                    std::size_t estimatesFrom = Index::Configuration{}.estimateFrom)
+                    std::size_t estimatesFrom = Index::Configuration{}.estimateFrom,
+                    std::size_t slice = Index::Configuration{}.halfWindowsSlice)
         : Harness(name) {
         estimateFrom = estimatesFrom;
+        halfWindowsSlice = slice;
         NativeAudioSearch::Records records;
         for (const auto& [key, windows] : sounds) {
             records[key] = memoryRecord(windows);
@@ -167,6 +171,13 @@ struct Scored : Harness {
         models.textVectors["dark"] = axis(1);
     }
 };
+
+// Starts the half-precision copy (a search over a large index does) and runs the index's turns until it
+// is made; its bytes.
+std::size_t makeEstimatesReady(Harness& index, const std::string& query) {
+    index.runAlone(index.index->search(query, NativeAudioSearch::SharedScope::of({})));
+    return index.estimateBytesWithin(1000);
+}
 
 TEST(NativeAudioSearchQueriesTest, ASearchScoresOnlyTheSoundsItMayReturn) {
     std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
@@ -376,6 +387,9 @@ TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSo
     for (const std::size_t estimateFrom : {std::numeric_limits<std::size_t>::max(), std::size_t{0}}) {
         SCOPED_TRACE(estimateFrom == 0 ? "estimated" : "exact");
         Scored index("many", sounds, estimateFrom);
+        if (estimateFrom == 0) {
+            ASSERT_GT(makeEstimatesReady(index, "dark"), 0u);
+        }
         // Estimates leave some z-scores a little off, and the mean and deviation of estimates move the
         // rest: here by more than over real embeddings, as many sounds repeat values that round alike.
         const double zTolerance = estimateFrom == 0 ? 1e-2 : 1e-9;
@@ -520,6 +534,7 @@ TEST(NativeAudioSearchQueriesTest, AnEstimatedSearchGivesTheExactScorersAnswer) 
     index.models.textVectors["unlike"] = normalized(unlike);
     index.models.textVectors["shared"] = shared;
     index.models.textVectors["twins"] = queryOf(kSounds - kTwins, kTwins);
+    ASSERT_GT(makeEstimatesReady(index, "unlike"), 0u);
 
     std::unordered_set<std::string> within;
     std::bernoulli_distribution taken(0.9);
@@ -574,6 +589,166 @@ TEST(NativeAudioSearchQueriesTest, AnEstimatedSearchGivesTheExactScorersAnswer) 
             EXPECT_EQ(expected.size(), 100u) << "the fixture has more than a hundred standing out";
         }
     }
+}
+
+// A library of `count` generated sounds of one to three windows, values spread like a normalized
+// embedding's; 150 of them share a part of the query `shared` to different degrees, so that a hundred
+// stand out. Eighty more are near copies of one of those (`kCopied`), each a little louder than the last.
+struct GeneratedLibrary {
+    static constexpr std::size_t kCopied = 250;
+
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
+    std::vector<float> shared;
+    std::size_t windows = 0;
+
+    explicit GeneratedLibrary(std::size_t count) {
+        std::uint64_t state = 0x2545F4914F6CDD1Dull;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<std::vector<float>> sound(1 + i % 3, std::vector<float>(kDims));
+            for (auto& window : sound) {
+                for (float& value : window) {
+                    state ^= state << 13;
+                    state ^= state >> 7;
+                    state ^= state << 17;
+                    value = (static_cast<float>(state >> 40) / 16777216.0f - 0.5f) * 0.15f;
+                }
+            }
+            sounds.push_back({keyOf(static_cast<int>(i)), std::move(sound)});
+        }
+        std::mt19937 random(3);
+        std::normal_distribution<float> normal;
+        shared.resize(kDims);
+        for (float& value : shared) {
+            value = normal(random);
+        }
+        shared = normalized(shared);
+        for (std::size_t i = 200; i < 350; ++i) {
+            const float weight = 0.08f + 0.22f * static_cast<float>(i - 200) / 150.0f;
+            for (auto& window : sounds[i].second) {
+                for (std::size_t d = 0; d < kDims; ++d) {
+                    window[d] += weight * shared[d];
+                }
+            }
+        }
+        for (std::size_t i = count - 80; i < count; ++i) {
+            sounds[i].second = sounds[kCopied].second;
+            for (auto& window : sounds[i].second) {
+                for (float& value : window) {
+                    value *= 1.0f + 1e-3f * static_cast<float>(count - i);
+                }
+            }
+        }
+        for (const auto& sound : sounds) {
+            windows += sound.second.size();
+        }
+    }
+
+    std::unordered_set<std::string> keys() const {
+        std::unordered_set<std::string> all;
+        for (const auto& sound : sounds) {
+            all.insert(sound.first);
+        }
+        return all;
+    }
+};
+
+// An answer estimated from the half-precision copy, against the exact scorer's: the same sounds stand
+// out in the same order, every z-score lies near the exact one, and most differ from it (the mean and
+// deviation come from estimates), which an exact answer never does.
+void expectEstimatedAnswer(const NativeAudioSearch::Assessment& answer,
+                           const NativeAudioSearch::Assessment& exact) {
+    Scores found(answer.standing.begin(), answer.standing.end());
+    Scores expected(exact.standing.begin(), exact.standing.end());
+    NativeAudioSearch::sortByScoreThenKey(found);
+    NativeAudioSearch::sortByScoreThenKey(expected);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].first, expected[i].first) << i;
+        EXPECT_NEAR(found[i].second, expected[i].second, 1e-3) << i;
+    }
+    const Values z = exact.z.toMap();
+    ASSERT_EQ(answer.z.size(), z.size());
+    std::size_t moved = 0;
+    for (const auto& [key, value] : z) {
+        const double estimated = answer.z.at(key);
+        EXPECT_NEAR(estimated, value, 0.01) << key;
+        moved += estimated != value ? 1 : 0;
+    }
+    EXPECT_GT(moved, z.size() / 2) << "most z-scores come from estimates";
+}
+
+// The copy searches estimate from is made in slices, one per turn of the index between queries, never
+// inside one: the first search after loading and every search while the copy is made score exactly,
+// bit for bit the exact scorer's answer, and the searches after estimate from it. The idle release
+// drops it; the next search, or a search for similar sounds, scores exactly and it is made again.
+TEST(NativeAudioSearchQueriesTest, TheHalfPrecisionCopyIsMadeBetweenQueriesNeverInOne) {
+    const GeneratedLibrary library(5000);
+    // A large index by the shipped measure; a slice of 1,000 records makes the copy in six turns.
+    Scored index("ahead", library.sounds, Index::Configuration{}.estimateFrom, 1000);
+    Scored exact("ahead-exact", library.sounds, std::numeric_limits<std::size_t>::max());
+    ASSERT_GE(library.sounds.size(), index.estimateFrom);
+    index.models.textVectors["shared"] = exact.models.textVectors["shared"] = library.shared;
+    const auto scope = NativeAudioSearch::SharedScope::of(library.keys());
+    const auto expected = exact.run(exact.index->search("shared", scope));
+    ASSERT_EQ(expected.standing.size(), 100u) << "the fixture has more than a hundred standing out";
+
+    const auto first = index.runAlone(index.index->search("shared", scope));
+    EXPECT_EQ(first.z.toMap(), expected.z.toMap());
+    EXPECT_EQ(first.standing, expected.standing);
+    EXPECT_EQ(index.runAlone(index.index->status()).estimateBytes, 0u) << "the query made no copy";
+    // One more turn of the copy ran before this search: it waited for that turn alone.
+    const auto meanwhile = index.runAlone(index.index->search("shared", scope));
+    EXPECT_EQ(meanwhile.z.toMap(), expected.z.toMap());
+    EXPECT_EQ(meanwhile.standing, expected.standing);
+
+    const std::size_t bytes = index.estimateBytesWithin(6);
+    EXPECT_GE(bytes, library.windows * kDims * 2) << "made in its remaining turns";
+    expectEstimatedAnswer(index.runAlone(index.index->search("shared", scope)), expected);
+
+    index.main.advance(180);
+    EXPECT_EQ(index.runAlone(index.index->status()).estimateBytes, 0u) << "dropped by the idle release";
+    const auto similar = exact.run(exact.index->similarSounds(keyOf(GeneratedLibrary::kCopied), scope));
+    ASSERT_EQ(similar.size(), NativeAudioSearch::kSimilarLimit);
+    EXPECT_EQ(index.runAlone(index.index->similarSounds(keyOf(GeneratedLibrary::kCopied), scope)), similar);
+    EXPECT_EQ(index.runAlone(index.index->status()).estimateBytes, 0u);
+    EXPECT_EQ(index.estimateBytesWithin(6), bytes) << "made again after the next use";
+    EXPECT_EQ(index.runAlone(index.index->similarSounds(keyOf(GeneratedLibrary::kCopied), scope)), similar);
+    expectEstimatedAnswer(index.runAlone(index.index->search("shared", scope)), expected);
+}
+
+// The records change while the copy is being made (a sound indexed again, now standing out above every
+// other): the copy begun from the old records is dropped, never finished nor used; searches score
+// exactly until a copy of the new records is made, and then estimate from that one.
+TEST(NativeAudioSearchQueriesTest, ACopyBegunBeforeTheRecordsChangedIsNeverUsed) {
+    const GeneratedLibrary library(5000);
+    Scored index("changed", library.sounds, Index::Configuration{}.estimateFrom, 100);
+    Scored exact("changed-exact", library.sounds, std::numeric_limits<std::size_t>::max());
+    const auto scope = NativeAudioSearch::SharedScope::of(library.keys());
+
+    (void)index.runAlone(index.index->search("bright", scope));
+    for (int turn = 0; turn < 5; ++turn) {
+        ASSERT_EQ(index.runAlone(index.index->status()).estimateBytes, 0u) << "still being made";
+    }
+    // A loud constant sound: the fake encoder places it along "bright", far above every generated one.
+    const fs::path file = freshFolder("changed-sound") / "constant.wav";
+    ASSERT_TRUE(test_sounds::writeSound(file, {std::vector<float>(48000, 0.5f)}, 48000,
+                                        SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    const NativeAudioSearch::Document changed{keyOf(5), file};
+    index.runAlone(index.index->indexDocument(changed));
+    exact.run(exact.index->indexDocument(changed));
+    // Every turn still posted runs: the old copy's are left undone.
+    index.main.runPending();
+    EXPECT_EQ(index.runAlone(index.index->status()).estimateBytes, 0u) << "the old copy is gone";
+
+    const auto expected = exact.run(exact.index->search("bright", scope));
+    ASSERT_TRUE(expected.standing.contains(keyOf(5)));
+    const auto first = index.runAlone(index.index->search("bright", scope));
+    EXPECT_EQ(first.z.toMap(), expected.z.toMap());
+    EXPECT_EQ(first.standing, expected.standing);
+    ASSERT_GT(index.estimateBytesWithin(100), 0u);
+    const auto estimated = index.runAlone(index.index->search("bright", scope));
+    EXPECT_TRUE(estimated.standing.contains(keyOf(5)));
+    expectEstimatedAnswer(estimated, expected);
 }
 
 TEST(NativeAudioSearchQueriesTest, ACancelledQueryReturnsNothing) {
