@@ -1,23 +1,22 @@
-// Whole paints of the real Studio page, shown in a window of 1600 × 1000 and of 2560 × 1440 and drawn
-// into an image as the window's backing store would draw it (goal: each under 16 ms):
+// Whole paints of the real Studio page, shown in a window of 1600 × 1000 and of 2560 × 1440 and repainted
+// whole through the window's backing store, as a frame paints it (goal: each under 16 ms):
 // - the start page over 120 stored sounds: Home, Templates (every catalogue tile) and Your sounds (a tile
 //   a sound), every tile's waveform rendered;
 // - the editor over a sound of 32 layers: canvas, timeline, inspector and the sources column.
 // Each figure is a repaint of an unchanged page; the first paint after a change is the timeline's and the
 // canvas's own benchmarks.
 
+#include "PagePaintBench.h"
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/StudioTimelineFixture.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,12 +36,6 @@ StudioMix storedSound(int index) {
         mix.layers.push_back(std::move(layer));
     }
     return mix;
-}
-
-// The page's whole window drawn into `image`, background included.
-void paintWindow(QWidget& window, QImage& image) {
-    QPainter painter(&image);
-    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
 }
 
 std::string sizeLabel(const benchmark::State& state) {
@@ -67,25 +60,20 @@ struct StartPageRig : ShownStudioPage {
     }
 };
 
-void startPagePaint(benchmark::State& state, StudioChoices::StartSection section) {
+void startPagePaint(benchmark::State& state, StudioChoices::StartSection section, std::string_view name) {
     StartPageRig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), section);
-    QImage image(rig.window->size(), QImage::Format_ARGB32_Premultiplied);
-    paintWindow(*rig.window, image);
-    for (auto _ : state) {
-        paintWindow(*rig.window, image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    zav::bench::paintWholePage(state, *rig.window, name);
     state.SetLabel(sizeLabel(state) + ", goal under 16 ms");
 }
 
 void BM_StudioStartHomePaint(benchmark::State& state) {
-    startPagePaint(state, StudioChoices::StartSection::home);
+    startPagePaint(state, StudioChoices::StartSection::home, "studio-start-home");
 }
 void BM_StudioStartTemplatesPaint(benchmark::State& state) {
-    startPagePaint(state, StudioChoices::StartSection::templates);
+    startPagePaint(state, StudioChoices::StartSection::templates, "studio-start-templates");
 }
 void BM_StudioStartSoundsPaint(benchmark::State& state) {
-    startPagePaint(state, StudioChoices::StartSection::sounds);
+    startPagePaint(state, StudioChoices::StartSection::sounds, "studio-start-sounds");
 }
 
 void BM_StudioEditorPaint32Layers(benchmark::State& state) {
@@ -94,12 +82,7 @@ void BM_StudioEditorPaint32Layers(benchmark::State& state) {
     rig.queue.advance(1);
     rig.settle();
     rig.finishAppearances();
-    QImage image(rig.window->size(), QImage::Format_ARGB32_Premultiplied);
-    paintWindow(*rig.window, image);
-    for (auto _ : state) {
-        paintWindow(*rig.window, image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    zav::bench::paintWholePage(state, *rig.window, "studio-editor");
     state.SetLabel(sizeLabel(state) + ", goal under 16 ms");
 }
 

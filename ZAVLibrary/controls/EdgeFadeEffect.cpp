@@ -89,6 +89,30 @@ double maskAlphaAt(const QGradientStops& stops, double from, double to, double p
 
 } // namespace
 
+void EdgeFadeEffect::drawMaskedPicture(QPainter* painter) {
+    if (!viewport_ || opacity() <= 0) {
+        return;
+    }
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    QImage picture((QSizeF(viewport_->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        return;
+    }
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    // Inside the effect's draw the viewport renders without its effect, as the source's picture does.
+    viewport_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    {
+        QPainter masking(&picture);
+        masking.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        masking.fillRect(QRect(QPoint(0, 0), viewport_->size()), opacityMask());
+    }
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity());
+    painter->drawImage(QPoint(0, 0), picture);
+    painter->restore();
+}
+
 void EdgeFadeEffect::draw(QPainter* painter) {
     QBackingStore* store = viewport_ ? viewport_->window()->backingStore() : nullptr;
     const auto* frame = store != nullptr ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
@@ -99,7 +123,7 @@ void EdgeFadeEffect::draw(QPainter* painter) {
         bands = translucentBands(opacityMask(), viewport_->size());
     }
     if (!bands) {
-        QGraphicsOpacityEffect::draw(painter);
+        drawMaskedPicture(painter);
         return;
     }
     // What lies under each band now, before the viewport paints over it, in the frame's pixels.

@@ -13,8 +13,10 @@
 // not opaque are mended afterwards, by laying what lay under them before (kept from the frame) back over
 // them at the mask's missing opacity. Over an opaque window that is the same mix the opacity effect
 // makes, at the cost of the two edge bands instead of an offscreen render of the whole viewport.
-// Elsewhere (a grab, a translucent window, a mask that is not an axis-aligned linear gradient) it is
-// the plain opacity effect. Main thread only.
+// Elsewhere (a grab, a translucent window, a mask that is not an axis-aligned linear gradient) it draws
+// as the opacity effect does, from a picture of the viewport made here: the effect source's own cached
+// picture would be found by a later frame's direct draw, which has no painter left to draw it with.
+// Main thread only.
 namespace zav {
 
 class EdgeFadeEffect final : public QGraphicsOpacityEffect {
@@ -34,6 +36,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    void drawMaskedPicture(QPainter* painter);
+
     QPointer<QWidget> viewport_;
     int directFrames_ = 0;
 };

@@ -17,6 +17,48 @@ SurfaceShadowEffect::SurfaceShadowEffect(QWidget& surface, std::function<Caster(
     : surface_(&surface)
     , caster_(std::move(caster)) {}
 
+// As the drop-shadow effect draws, from a picture of the surface made here rather than the effect
+// source's: the source keeps its picture cached, and a later frame's direct draw would find it with no
+// painter left to draw it with, and the surface would be missing from that frame.
+void SurfaceShadowEffect::drawFromPicture(QPainter* painter) {
+    if (!surface_) {
+        return;
+    }
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    const QRect padded = boundingRectFor(QRectF(surface_->rect())).toAlignedRect();
+    const QSize pixels = (QSizeF(padded.size()) * ratio).toSize();
+    if (pixels.isEmpty()) {
+        return;
+    }
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(0);
+    // Inside the effect's draw the surface renders without its effect, as the source's picture does.
+    surface_->render(&picture, -padded.topLeft(), QRegion(), QWidget::DrawChildren);
+    QImage cast(pixels, QImage::Format_ARGB32_Premultiplied);
+    cast.setDevicePixelRatio(ratio);
+    cast.fill(0);
+    {
+        QPainter shifted(&cast);
+        shifted.setCompositionMode(QPainter::CompositionMode_Source);
+        shifted.drawImage(offset(), picture);
+    }
+    QImage blurred(pixels, QImage::Format_ARGB32_Premultiplied);
+    blurred.setDevicePixelRatio(ratio);
+    blurred.fill(0);
+    {
+        QPainter blurPainter(&blurred);
+        qt_blurImage(&blurPainter, cast, blurRadius(), false, true, 0);
+    }
+    {
+        QPainter tint(&blurred);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(blurred.rect(), color());
+    }
+    painter->drawImage(padded.topLeft(), blurred);
+    painter->drawImage(padded.topLeft(), picture);
+}
+
 void SurfaceShadowEffect::draw(QPainter* painter) {
     if (blurRadius() <= 0 && offset().isNull()) {
         drawSource(painter);
@@ -26,9 +68,9 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
     const bool frame = store != nullptr && painter->device() == store->paintDevice();
     const Caster caster = frame ? caster_() : Caster{};
     if (caster.outline.isEmpty() || caster.fill.alpha() == 0) {
-        // Not a frame, or nothing of the fill casts the shadow (the children's pixels do): the plain
-        // effect takes a picture of the widget.
-        QGraphicsDropShadowEffect::draw(painter);
+        // Not a frame, or nothing of the fill casts the shadow (the children's pixels do): drawn from a
+        // picture of the widget.
+        drawFromPicture(painter);
         return;
     }
     // As the drop-shadow effect pads its picture of the source: in device coordinates, to the effect's

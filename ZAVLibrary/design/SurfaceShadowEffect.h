@@ -41,6 +41,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    void drawFromPicture(QPainter* painter);
+
     struct Key {
         QPainterPath outline;
         QColor fill;

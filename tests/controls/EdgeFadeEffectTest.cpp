@@ -192,6 +192,12 @@ TEST(EdgeFadeEffect, effectsInsideEffectsPaintInTheFrameAsInAGrab) {
     // A grab draws every effect the plain way, from pictures of their widgets.
     const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_LE(largestDifference(frame, grabbed), 8);
+    // The frames after a grab paint every source again: no picture the grab made stands in for one.
+    qInstallMessageHandler(countPainterWarnings);
+    const QImage again = framePainted(window);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(painterWarnings, 0);
+    EXPECT_LE(largestDifference(frame, again), 2);
 }
 
 } // namespace
