@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -104,6 +105,24 @@ std::optional<QRect> frameFromJson(const std::optional<nlohmann::json>& value) {
     }
     return frame;
 }
+
+// The sidebar's divider draws nothing. Done in code, not with a style sheet: a sheet on the
+// split would put every page under it in sheet styling, repolished whole each time it is attached.
+class ClearSplitHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+class ClearSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new ClearSplitHandle(orientation(), this); }
+};
 
 } // namespace
 
@@ -241,11 +260,10 @@ void NativeWindowController::buildWindow() {
     workspace->setObjectName(QStringLiteral("workspaceSurface"));
     auto* workspaceLayout = new QVBoxLayout(workspace);
     workspaceLayout->setContentsMargins(0, 0, 0, 0);
-    split_ = new QSplitter(Qt::Horizontal, workspace);
+    split_ = new ClearSplitter(Qt::Horizontal, workspace);
     split_->setObjectName(QStringLiteral("workspaceSplit"));
     split_->setHandleWidth(1);
     split_->setChildrenCollapsible(false);
-    split_->setStyleSheet(QStringLiteral("QSplitter::handle { background: transparent; }"));
     workspaceLayout->addWidget(split_);
     sidebar_ = makeSidebar();
     split_->addWidget(sidebar_);

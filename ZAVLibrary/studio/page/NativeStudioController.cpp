@@ -203,15 +203,17 @@ void NativeStudioController::composePages() {
     // The playhead follows the display's frames while the editor shows.
     session_->setFrameClock(std::make_unique<NativeFrameTickerClock>(services_.mainQueue, editPage_.data()));
     Q_ASSERT(startPage_ && editPage_ && startHeader_);
+    // The editor stays hidden: never shown here, it is not polished and laid out in this turn (its
+    // own turn below polishes it, before a sound can be opened into it).
+    editPage_->hide();
     for (QWidget* page : {startPage_.data(), editPage_.data()}) {
         page->setParent(root_.get());
         pinToEdges(*page, *root_, 0);
-        page->show();
     }
+    startPage_->show();
     if (skeleton_) {
         skeleton_->raise();
     }
-    editPage_->hide();
     headerActions();
     headerHost_->setContent(startHeader_);
     showStartSection(startSection_);
@@ -229,6 +231,12 @@ void NativeStudioController::composePages() {
     if (QLayout* layout = root_->layout()) {
         layout->activate();
     }
+
+    services_.mainQueue.post([editor = QPointer<QWidget>(editPage_)] {
+        if (editor) {
+            editor->ensurePolished();
+        }
+    });
 
     const std::chrono::duration<double> took = services_.mainQueue.now() - started;
     const double delay = std::max(kStudioSkeletonSeconds - took.count(), 0.0);
