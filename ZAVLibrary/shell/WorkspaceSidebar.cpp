@@ -432,7 +432,9 @@ void NativeWindowController::refreshSidebar() {
     }
     sidebarStructureRevision_ = fastKey;
 
-    const NativeFolderPoolIndex& index = model_->folderPoolIndex();
+    // Only folder browsing shows the folder tree; building it walks every sound, so pools leave it unbuilt.
+    static const NativeFolderPoolIndex noFolders;
+    const NativeFolderPoolIndex& index = folders ? model_->folderPoolIndex() : noFolders;
     const nlohmann::json poolList = model_->poolList();
     const std::vector<std::string> tags = sortedSidebarTags(model_->tagsBySound());
     const std::optional<std::string> working = store.workingProjectID();

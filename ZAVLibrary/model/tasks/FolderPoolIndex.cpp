@@ -3,6 +3,7 @@
 #include "platform/LocalizedCompare.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -54,11 +55,26 @@ NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
                                            std::span<const LibrarySnapshot::Item> items) {
     NativeFolderPoolIndex index;
     index.rootName = std::move(rootName);
-    // Many sounds share a folder: remember the folders already walked up to the top.
+    // Many sounds share a folder, and a scan lists a folder's sounds together: count into a hash map, skip
+    // the lookup while the folder repeats, and walk a folder up to the top only the first time it is seen.
+    std::unordered_map<std::string, std::int64_t> counts;
     std::set<std::string> folders;
+    std::string folder;
+    std::string previous;
+    std::int64_t* previousCount = nullptr;
     for (const LibrarySnapshot::Item& item : items) {
-        std::string folder = folderOf(item.rel);
-        ++index.counts[folder];
+        folder = folderOf(item.rel);
+        if (previousCount && folder == previous) {
+            ++*previousCount;
+            continue;
+        }
+        const auto [slot, added] = counts.try_emplace(folder, 0);
+        ++slot->second;
+        previousCount = &slot->second;
+        previous = folder;
+        if (!added) {
+            continue;
+        }
         for (std::size_t end = folder.size(); end > 0;) {
             const std::string prefix = folder.substr(0, end);
             if (!folders.insert(prefix).second) {
@@ -68,6 +84,7 @@ NativeFolderPoolIndex buildFolderPoolIndex(std::string rootName,
             end = slash == std::string::npos ? 0 : slash;
         }
     }
+    index.counts.insert(counts.begin(), counts.end());
     std::unordered_map<std::string, std::string> keys;
     index.paths.reserve(index.counts.size());
     for (const auto& [folder, count] : index.counts) {

@@ -1,6 +1,8 @@
 #include "model/tasks/FolderPoolIndex.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,19 @@ TEST(FolderPoolIndex, aRepeatedPathCountsTwiceAndDeepTreesAreWhole) {
     const NativeFolderPoolIndex index = buildFolderPoolIndex("Library", itemsAt({deep + "s.wav"}));
     EXPECT_EQ(index.children.size(), 300u); // the top and 299 folders with one child each
     EXPECT_EQ(index.paths, Strings{deep.substr(0, deep.size() - 1)});
+}
+
+TEST(FolderPoolIndex, aFolderComingBackAfterOthersKeepsCountingAndItsTree) {
+    // A scan lists a folder's sounds together, but not always: a folder seen again after another folder
+    // adds to its first count, and a new sibling under a folder already seen still joins the tree.
+    const auto items = itemsAt({"a/b/1.wav", "a/b/2.wav", "c/1.wav", "a/b/3.wav", "top.wav", "a/d/1.wav",
+                                "c/2.wav", "a/b/4.wav"});
+    const NativeFolderPoolIndex index = buildFolderPoolIndex("Library", items);
+    const std::map<std::string, std::int64_t> counts{{"", 1}, {"a/b", 4}, {"a/d", 1}, {"c", 2}};
+    EXPECT_EQ(index.counts, counts);
+    EXPECT_EQ(index.paths, (Strings{"", "a/b", "a/d", "c"}));
+    const std::map<std::string, Strings> children{{"", {"a", "c"}}, {"a", {"a/b", "a/d"}}};
+    EXPECT_EQ(index.children, children);
 }
 
 } // namespace
