@@ -3,6 +3,7 @@
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 #include <sys/mman.h>
 
@@ -84,7 +85,13 @@ float bestOfHalvesPortable(const float* const* queries, std::size_t queryCount, 
 }
 
 bool hasHalfInstructions() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+    // F16C is read from the processor itself: not every compiler's __builtin_cpu_supports knows its name.
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    const bool f16c = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+    return f16c && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 BestOfHalves bestOfHalves() {
