@@ -157,7 +157,7 @@ void BM_EstimateOneQuery(benchmark::State& state) {
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * library.vectors.size() * sizeof(zav::HalfBits)));
 }
-BENCHMARK(BM_EstimateOneQuery)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EstimateOneQuery)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // One window's dot product, the inner loop (data in cache).
 void BM_DotProduct(benchmark::State& state) {
@@ -458,7 +458,8 @@ std::size_t countWithZ(const std::vector<zav::NativeSearchEntry>& entries,
 // warm-up below, untimed) and every later query finds them kept. The text embedding comes from the
 // query cache.
 // Arg 0: every sound scored exactly, as before; 1: estimated from half-precision windows first, as the
-// program searches. Either answer is checked against the exact scorer's once, untimed.
+// program searches. Either answer is checked against the exact scorer's once, untimed. The CPU column is
+// the whole process's (every thread), which a busy machine stretches less than the wall time.
 void BM_SearchMappedIndex(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
     const auto& entries = searchEntries();
@@ -486,7 +487,13 @@ void BM_SearchMappedIndex(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
-BENCHMARK(BM_SearchMappedIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_SearchMappedIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(20);
 
 // The same search with the answer read by each entry's id (a hash lookup per sound), as before the
 // ranking read it by position: for comparison.
