@@ -189,21 +189,25 @@ public:
         std::shared_ptr<const KeyTable::ListPositions> list_;
     };
 
-    // A value for some of the sounds, read by id. A whole library's answer is dense: one value per
-    // position of a shared key table, NaN where the sound has none, so that making it copies no key. A
-    // few values (or values set by hand) are kept by id.
+    // A value for some of the sounds, read by id. A whole library's answer is dense: the z-scores of
+    // the scores at the positions of a shared key table, for the positions in a scope, so that making it
+    // copies no key and writes no value. A few values (or values set by hand) are kept by id.
     class ScoreTable {
     public:
         ScoreTable() = default;
-        ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values);
+        // The value at position i is `(scores[i] − mean) / deviation` when bit i of `scope` is set, none
+        // otherwise.
+        ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<float> scores,
+                   std::vector<std::uint64_t> scope, double mean, double deviation);
 
         std::optional<double> valueOf(std::string_view id) const;
         // The value at a position of `keyTable()`; none for `KeyPositions::kAbsent` or no value.
         std::optional<double> valueAt(std::uint32_t position) const {
-            if (!values_ || position >= values_->size() || std::isnan((*values_)[position])) {
+            if (!values_ || position >= values_->scores.size() ||
+                ((values_->scope[position / 64] >> (position % 64)) & 1u) == 0) {
                 return std::nullopt;
             }
-            return (*values_)[position];
+            return (static_cast<double>(values_->scores[position]) - values_->mean) / values_->deviation;
         }
         // The key table a dense table is read through; null for a table by id.
         const KeyTable* keyTable() const { return keys_.get(); }
@@ -225,8 +229,14 @@ public:
             std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
         };
 
+        struct Standardized {
+            std::vector<float> scores;
+            std::vector<std::uint64_t> scope;
+            double mean = 0;
+            double deviation = 1;
+        };
         std::shared_ptr<const KeyTable> keys_;
-        std::shared_ptr<const std::vector<double>> values_; // shared by copies: never changed once made
+        std::shared_ptr<const Standardized> values_; // shared by copies: never changed once made
         std::size_t count_ = 0;
         std::unordered_map<std::string, double, IDHash, std::equal_to<>> byID_;
     };
@@ -525,12 +535,22 @@ private:
     };
     Estimates estimateScope(const float* query, const std::vector<std::uint64_t>& scope,
                             const HalfPrecisionWindows& halves, std::stop_token stop);
+    // A search's scores summed up: the count, mean and deviation of those in the scope, and the best
+    // `kStandingLimit` of those that may stand out (scored exactly), best first by score, then key.
+    struct Spread {
+        std::size_t count = 0;
+        double mean = 0;
+        double deviation = 0;
+        std::vector<std::pair<float, std::size_t>> best;
+    };
     // The second pass: scores exactly, in place, the sounds whose estimate could decide otherwise than
-    // their exact score (see `kDecisiveZ`). Returns one bit per flat record, set for every sound of the
-    // scope scored exactly, and each chunk's count and sum of the scores as they are now.
-    std::vector<std::uint64_t> scoreUndecided(const float* query, const std::vector<std::uint64_t>& scope,
-                                              const HalfPrecisionWindows& halves, Estimates& estimates,
-                                              std::vector<ChunkTotal>& totals, std::stop_token stop);
+    // their exact score (see `kDecisiveZ`), and sums up the scores as they are then.
+    Spread scoreUndecided(const float* query, const std::vector<std::uint64_t>& scope,
+                          const HalfPrecisionWindows& halves, std::vector<float>& scores,
+                          const Estimates& estimates, std::stop_token stop);
+    // The same for scores all exact, with each chunk's count and sum from `scoreScope`.
+    Spread spreadOfExact(const std::vector<float>& scores, const std::vector<std::uint64_t>& scope,
+                         const std::vector<ChunkTotal>& totals);
     // Drops everything made from the records, the half-precision copy made or being made with it.
     void recordsChanged() {
         flat_.reset();

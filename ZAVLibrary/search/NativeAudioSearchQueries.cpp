@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -193,15 +194,23 @@ std::optional<std::size_t> NativeAudioSearch::KeyTable::position(std::string_vie
     return std::nullopt;
 }
 
-NativeAudioSearch::ScoreTable::ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<double> values)
+NativeAudioSearch::ScoreTable::ScoreTable(std::shared_ptr<const KeyTable> keys, std::vector<float> scores,
+                                          std::vector<std::uint64_t> scope, double mean, double deviation)
     : keys_(std::move(keys)) {
     if (!keys_) {
         return;
     }
-    values.resize(keys_->size(), std::numeric_limits<double>::quiet_NaN());
-    count_ = static_cast<std::size_t>(
-        std::count_if(values.begin(), values.end(), [](double value) { return !std::isnan(value); }));
-    values_ = std::make_shared<const std::vector<double>>(std::move(values));
+    // Positions past the scores' end have no value.
+    scores.resize(keys_->size(), -1.0f);
+    scope.resize((keys_->size() + 63) / 64, 0);
+    if (keys_->size() % 64 != 0) {
+        scope.back() &= (std::uint64_t{1} << (keys_->size() % 64)) - 1;
+    }
+    for (const std::uint64_t word : scope) {
+        count_ += static_cast<std::size_t>(std::popcount(word));
+    }
+    values_ = std::make_shared<const Standardized>(
+        Standardized{std::move(scores), std::move(scope), mean, deviation});
 }
 
 std::optional<double> NativeAudioSearch::ScoreTable::valueOf(std::string_view id) const {
@@ -244,9 +253,9 @@ std::unordered_map<std::string, double> NativeAudioSearch::ScoreTable::toMap() c
     std::unordered_map<std::string, double> map;
     if (keys_) {
         map.reserve(count_);
-        for (std::size_t i = 0; i < values_->size(); ++i) {
-            if (!std::isnan((*values_)[i])) {
-                map.emplace(keys_->key(i), (*values_)[i]);
+        for (std::size_t i = 0; i < keys_->size(); ++i) {
+            if (const auto value = valueAt(static_cast<std::uint32_t>(i))) {
+                map.emplace(keys_->key(i), *value);
             }
         }
         return map;
@@ -743,11 +752,11 @@ NativeAudioSearch::Estimates NativeAudioSearch::estimateScope(const float* query
     return estimates;
 }
 
-std::vector<std::uint64_t> NativeAudioSearch::scoreUndecided(const float* query,
-                                                             const std::vector<std::uint64_t>& scope,
-                                                             const HalfPrecisionWindows& halves,
-                                                             Estimates& estimates, std::vector<ChunkTotal>& totals,
-                                                             std::stop_token stop) {
+NativeAudioSearch::Spread
+NativeAudioSearch::scoreUndecided(const float* query, const std::vector<std::uint64_t>& scope,
+                                  const HalfPrecisionWindows& halves, std::vector<float>& scores,
+                                  const Estimates& estimates, std::stop_token stop) {
+    const auto& flat = flatRecords();
     const std::vector<Candidate>& candidates = flatCandidates();
     const std::size_t n = candidates.size();
     const float* const queries[] = {query};
@@ -760,37 +769,99 @@ std::vector<std::uint64_t> NativeAudioSearch::scoreUndecided(const float* query,
         cuts[c] = estimates.mean + kDecisiveZ[c] * estimates.deviation;
     }
     const double standingCut = estimates.mean + kStandingThreshold * estimates.deviation;
-    float* scores = estimates.scores.data();
-    std::vector<std::uint64_t> exact(scope.size(), 0);
+    const auto undecided = [&](double score, double margin) {
+        bool near = score + margin >= estimates.hundredth && score + 2 * margin >= standingCut;
+        for (const double cut : cuts) {
+            near = near || std::fabs(score - cut) <= 2 * margin;
+        }
+        return near;
+    };
+    // The sums are taken about the estimates' mean, close to the final one, so that the one pass loses
+    // nothing to cancellation.
+    const double pivot = estimates.mean;
+    struct Part {
+        std::size_t count = 0;
+        double sum = 0;
+        double squares = 0;
+    };
     const Chunks chunks(n, *pool_);
-    totals.assign(chunks.count, ChunkTotal{});
+    std::vector<Part> parts(chunks.count);
+    const Better<float> better{&flat};
+    std::vector<BoundedBest<float>> best(chunks.count, BoundedBest<float>(kStandingLimit, better));
     pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
         const std::size_t end = chunks.end(chunk, n);
-        ChunkTotal total;
+        Part part;
         for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
             if (!selected(scope, i)) {
                 continue;
             }
-            if (halves.isBounded(i)) {
-                const double score = scores[i];
-                const double margin = error(i);
-                bool undecided = score + margin >= estimates.hundredth && score + 2 * margin >= standingCut;
-                for (const double cut : cuts) {
-                    undecided = undecided || std::fabs(score - cut) <= 2 * margin;
-                }
-                if (undecided) {
-                    scorePairsRange(queries, 1, candidates.data(), scope.data(), scores, i, i + 1, stop);
-                    exact[i / 64] |= std::uint64_t{1} << (i % 64);
-                }
-            } else {
-                exact[i / 64] |= std::uint64_t{1} << (i % 64);
+            bool exactly = !halves.isBounded(i);
+            if (!exactly && undecided(scores[i], error(i))) {
+                scorePairsRange(queries, 1, candidates.data(), scope.data(), scores.data(), i, i + 1, stop);
+                exactly = true;
             }
-            ++total.count;
-            total.sum += static_cast<double>(scores[i]);
+            if (exactly) {
+                best[chunk].offer(scores[i], i);
+            }
+            const double difference = static_cast<double>(scores[i]) - pivot;
+            ++part.count;
+            part.sum += difference;
+            part.squares += difference * difference;
         }
-        totals[chunk] = total;
+        parts[chunk] = part;
     });
-    return exact;
+    Spread spread;
+    double sum = 0;
+    double squares = 0;
+    for (const Part& part : parts) {
+        spread.count += part.count;
+        sum += part.sum;
+        squares += part.squares;
+    }
+    const auto count = static_cast<double>(std::max<std::size_t>(1, spread.count));
+    spread.mean = pivot + sum / count;
+    spread.deviation = std::max(std::sqrt(std::max(0.0, squares / count - (sum / count) * (sum / count))),
+                                kSmallestDeviation);
+    spread.best = mergeBest(best, kStandingLimit, better);
+    return spread;
+}
+
+NativeAudioSearch::Spread NativeAudioSearch::spreadOfExact(const std::vector<float>& scores,
+                                                           const std::vector<std::uint64_t>& scope,
+                                                           const std::vector<ChunkTotal>& totals) {
+    const auto& flat = flatRecords();
+    const std::size_t n = flat.size();
+    Spread spread;
+    double sum = 0;
+    for (const ChunkTotal& total : totals) {
+        spread.count += total.count;
+        sum += total.sum;
+    }
+    spread.mean = sum / static_cast<double>(std::max<std::size_t>(1, spread.count));
+    const Chunks chunks(n, *pool_);
+    std::vector<double> sums(chunks.count, 0);
+    const Better<float> better{&flat};
+    std::vector<BoundedBest<float>> best(chunks.count, BoundedBest<float>(kStandingLimit, better));
+    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
+        const std::size_t end = chunks.end(chunk, n);
+        double part = 0;
+        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
+            if (selected(scope, i)) {
+                const double difference = static_cast<double>(scores[i]) - spread.mean;
+                part += difference * difference;
+                best[chunk].offer(scores[i], i);
+            }
+        }
+        sums[chunk] = part;
+    });
+    double squares = 0;
+    for (const double part : sums) {
+        squares += part;
+    }
+    spread.deviation = std::max(
+        std::sqrt(squares / static_cast<double>(std::max<std::size_t>(1, spread.count))), kSmallestDeviation);
+    spread.best = mergeBest(best, kStandingLimit, better);
+    return spread;
 }
 
 // ---- The queries ------------------------------------------------------------------------------------
@@ -812,86 +883,54 @@ Task<NativeAudioSearch::Assessment> NativeAudioSearch::search(std::string query,
     const std::size_t n = flat.size();
     const std::vector<std::uint64_t>& scope = scopeOf(within);
     const float* queries[] = {embedding.data()};
-    std::vector<ChunkTotal> totals;
     std::vector<float> scores;
     // Over a large index every score is estimated from half the bytes first, once that copy is made
     // (ahead, never here: until then every sound is scored exactly); only exact scores may stand out
     // (see `kDecisiveZ`).
-    std::vector<std::uint64_t> exact;
-    const std::vector<std::uint64_t>* standable = &scope;
+    std::optional<Spread> spread;
     const HalfPrecisionWindows* halves = n >= configuration_.estimateFrom ? readyHalfWindows() : nullptr;
     if (halves != nullptr) {
         Estimates estimates = estimateScope(embedding.data(), scope, *halves, stop);
         if (estimates.count >= kFewestForStatistics) {
-            exact = scoreUndecided(embedding.data(), scope, *halves, estimates, totals, stop);
-            standable = &exact;
+            spread = scoreUndecided(embedding.data(), scope, *halves, estimates.scores, estimates, stop);
             scores = std::move(estimates.scores);
         }
     }
-    if (standable == &scope) {
-        scores = scoreScope(queries, scope, stop, &totals);
-    }
-
-    const Chunks chunks(n, *pool_);
-    std::size_t count = 0;
-    double sum = 0;
-    for (const ChunkTotal& total : totals) {
-        count += total.count;
-        sum += total.sum;
-    }
-
     Assessment assessment;
-    if (count < kFewestForStatistics) {
-        // Too few for statistics: every score at the floor counts, scaled, in both answers.
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto score = static_cast<double>(scores[i]);
-            if (selected(scope, i) && score >= kLowestFewScore) {
-                assessment.standing.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
-                assessment.z.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
-            }
+    if (!spread) {
+        std::vector<ChunkTotal> totals;
+        scores = scoreScope(queries, scope, stop, &totals);
+        std::size_t count = 0;
+        for (const ChunkTotal& total : totals) {
+            count += total.count;
         }
-        co_return assessment;
-    }
-
-    const double mean = sum / static_cast<double>(count);
-    std::vector<double> sums(chunks.count, 0);
-    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
-        const std::size_t end = chunks.end(chunk, n);
-        double squares = 0;
-        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            if (selected(scope, i)) {
-                const double difference = static_cast<double>(scores[i]) - mean;
-                squares += difference * difference;
-            }
-        }
-        sums[chunk] = squares;
-    });
-    double squares = 0;
-    for (const double part : sums) {
-        squares += part;
-    }
-    const double deviation = std::max(std::sqrt(squares / static_cast<double>(count)), kSmallestDeviation);
-
-    // Each chunk keeps its own best hundred of those standing out; the lists are merged after.
-    const Better<double> better{&flat};
-    std::vector<BoundedBest<double>> standing(chunks.count, BoundedBest<double>(kStandingLimit, better));
-    std::vector<double> z(n, std::numeric_limits<double>::quiet_NaN());
-    pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
-        const std::size_t end = chunks.end(chunk, n);
-        for (std::size_t i = chunks.begin(chunk); i < end; ++i) {
-            if (selected(scope, i)) {
-                z[i] = (static_cast<double>(scores[i]) - mean) / deviation;
-                if (z[i] >= kStandingThreshold && selected(*standable, i)) {
-                    standing[chunk].offer(z[i], i);
+        if (count < kFewestForStatistics) {
+            // Too few for statistics: every score at the floor counts, scaled, in both answers.
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto score = static_cast<double>(scores[i]);
+                if (selected(scope, i) && score >= kLowestFewScore) {
+                    assessment.standing.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
+                    assessment.z.insert_or_assign(*flat[i].first, score * kFewScoreFactor);
                 }
             }
+            co_return assessment;
         }
-    });
-    for (const auto& [value, i] : mergeBest(standing, kStandingLimit, better)) {
-        assessment.standing.insert_or_assign(*flat[i].first, value);
+        spread = spreadOfExact(scores, scope, totals);
     }
-    // Every scored sound's z-score stays by position (NaN outside the scope), read through the key table.
-    assessment.z = ScoreTable(keyTable(), std::move(z));
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+
+    // The best by score are the best by z-score; of those, the ones that stand out.
+    for (const auto& [score, i] : spread->best) {
+        const double z = (static_cast<double>(score) - spread->mean) / spread->deviation;
+        if (z >= kStandingThreshold) {
+            assessment.standing.insert_or_assign(*flat[i].first, z);
+        }
+    }
+    // Every scored sound's z-score is read by position through the key table, made from its score on
+    // reading (none outside the scope).
+    assessment.z = ScoreTable(keyTable(), std::move(scores), scope, spread->mean, spread->deviation);
     co_return assessment;
 }
 
