@@ -183,6 +183,23 @@ public:
         // The index of `element` in the list, none when it is not one of the list's elements or the
         // list is gone.
         std::optional<std::size_t> indexOf(const void* element) const;
+        // The same for an element of a known type: the division by its size is a constant one.
+        template <class Element>
+        std::optional<std::size_t> indexOfElement(const Element* element) const {
+            if (list_->stride != sizeof(Element)) {
+                return indexOf(element);
+            }
+            const auto address = reinterpret_cast<std::uintptr_t>(element);
+            if (address < list_->first) {
+                return std::nullopt;
+            }
+            const std::uintptr_t offset = address - list_->first;
+            if (offset % sizeof(Element) != 0 || offset / sizeof(Element) >= list_->positions.size() ||
+                list_->list.expired()) {
+                return std::nullopt;
+            }
+            return offset / sizeof(Element);
+        }
 
     private:
         std::shared_ptr<const KeyTable> keys_;
@@ -259,7 +276,7 @@ public:
         requires requires(const Element& element) { std::string_view(element.id()); }
         std::optional<double> zOf(const Element& element) const {
             if (positions && &positions->keys() == z.keyTable()) {
-                if (const auto index = positions->indexOf(&element)) {
+                if (const auto index = positions->indexOfElement(&element)) {
                     return z.valueAt(positions->position(*index));
                 }
             }

@@ -578,6 +578,7 @@ TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID
             const NativeSearchEntry& entry = (*entries)[i];
             if (bound.positions) {
                 EXPECT_EQ(bound.positions->indexOf(&entry), i) << when;
+                EXPECT_EQ(bound.positions->indexOfElement(&entry), i) << when;
             }
             const std::optional<double> byPosition = bound.zOf(entry);
             EXPECT_EQ(byPosition, answer.zOf(entry.id())) << when << ": " << entry.id();
@@ -603,6 +604,7 @@ TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID
     // An entry that is not one of the bound list's (a copy) is read by its id.
     const NativeSearchEntry copy = (*entries)[0];
     EXPECT_FALSE(firstBound.positions->indexOf(&copy));
+    EXPECT_FALSE(firstBound.positions->indexOfElement(&copy));
     EXPECT_EQ(firstBound.zOf(copy), first.zOf("s9"));
 
     // A sound of the scope indexed: new records, new positions; the earlier bound answer still reads
