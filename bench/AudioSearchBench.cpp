@@ -495,6 +495,29 @@ BENCHMARK(BM_SearchMappedIndex)
     ->MeasureProcessCPUTime()
     ->Iterations(20);
 
+// Where each of the library's 250,000 entries lies in an answer's key table, found on the shared pool as
+// the first query after the entries or the index's records change finds it (each iteration's list is
+// another list to the index, holding the same entries). The answer comes from an index of its own, whose
+// key table remembers no other list at that place.
+void BM_EntryPositionsMade(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    const auto& entries = searchEntries();
+    const auto index = NativeAudioSearch::create(mapped.configuration);
+    NativeAudioSearch::Assessment answer =
+        runOn(mapped.main, index->search("bright hiss", NativeAudioSearch::SharedScope(mapped.ids.shared())));
+    for (auto _ : state) {
+        state.PauseTiming();
+        answer.positions.reset();
+        const std::shared_ptr<const std::vector<zav::NativeSearchEntry>> another(std::make_shared<int>(0),
+                                                                               entries.get());
+        state.ResumeTiming();
+        answer.readFor(another, &zav::ThreadPool::shared());
+        benchmark::DoNotOptimize(answer.positions.get());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_EntryPositionsMade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 // The same search with the answer read by each entry's id (a hash lookup per sound), as before the
 // ranking read it by position: for comparison.
 void BM_SearchMappedIndexReadByID(benchmark::State& state) {
@@ -523,15 +546,20 @@ BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealT
 // scores exactly and the copy is made ahead after it, one slice per turn of the index.
 // Arg 0: that first search; 1: the search right after it, while the copy is being made (it waits for
 // one slice at most). `copy ms`: from the end of the first search until the copy is made, read by
-// polling the index between its turns.
+// polling the index between its turns. `restore ms`: reading the cache, with what the records' change
+// makes at once for the queries (untimed).
 void BM_SearchRightAfterRecordsChange(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
     const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
     double copyMilliseconds = 0;
+    double restoreMilliseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto index = NativeAudioSearch::create(mapped.configuration);
+        const auto restoring = std::chrono::steady_clock::now();
         runOn(mapped.main, index->restoreCache());
+        restoreMilliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - restoring).count();
         (void)runOn(mapped.main, index->textEmbedding("bright hiss"));
         if (state.range(0) == 1) {
             (void)runOn(mapped.main, index->search("bright hiss", scope));
@@ -553,6 +581,7 @@ void BM_SearchRightAfterRecordsChange(benchmark::State& state) {
     if (state.range(0) == 0) {
         state.counters["copy ms"] = copyMilliseconds / static_cast<double>(state.iterations());
     }
+    state.counters["restore ms"] = restoreMilliseconds / static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchRightAfterRecordsChange)

@@ -10,6 +10,7 @@
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
 #include "platform/ThreadPool.h"
+#include "search/NativeSearchIDIndex.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -48,16 +49,42 @@ inline std::vector<LibrarySnapshot::Item> library(int sounds) {
     return items;
 }
 
-// Rows with both result groups: 3,000 matches, 5,000 similar sounds, the rest by name.
-inline NativeSearchRows rowsOf(const std::vector<LibrarySnapshot::Item>& items) {
-    NativeSearchReasonMap::Map reasons;
-    for (const LibrarySnapshot::Item& item : items) {
-        reasons[item.id] = {"name"};
+// The library's search entries as the model makes them (entry i copies item i), with only the items
+// filled in: the rows below read them.
+struct Entries {
+    NativeSharedSearchEntries entries;
+    std::shared_ptr<const NativeSearchIDIndex> ids;
+
+    explicit Entries(const SharedLibraryItems& library) {
+        std::vector<NativeSearchEntry> made(library->items().size());
+        for (std::size_t index = 0; index < made.size(); ++index) {
+            made[index].item = library->items()[index];
+        }
+        entries = std::make_shared<const std::vector<NativeSearchEntry>>(std::move(made));
+        ids = NativeSearchIDIndex::make(*entries);
     }
-    NativeSearchRows rows = makeSearchRows(items, nullptr, std::move(reasons));
+};
+
+// Every sound of the library, first to last or the other way round, as a search over its entries gives
+// them, with both result groups: 3,000 matches, 5,000 similar sounds, the rest by name.
+inline NativeSearchRows rowsOf(const Entries& shared, const SharedLibraryItems& library, bool reversed) {
+    const std::size_t count = shared.entries->size();
+    auto positions = std::make_shared<std::vector<std::uint32_t>>(count);
+    NativeSearchReasonMap::Map reasons;
+    for (std::size_t row = 0; row < count; ++row) {
+        (*positions)[row] = static_cast<std::uint32_t>(reversed ? count - 1 - row : row);
+        reasons[(*shared.entries)[row].id()] = {"name"};
+    }
+    NativeSearchRows rows;
+    rows.rows = NativeSearchRowList(std::make_shared<const NativeSearchRowStore>(shared.entries, shared.ids),
+                                    std::move(positions));
+    rows.positionsByID = NativeSearchPositionMap(rows.rows);
+    rows.reasons = std::move(reasons);
+    rows.packCount = static_cast<int>((count + 199) / 200);
     rows.matchCount = 3'000;
     rows.similarCount = 5'000;
     rows.closeMatch = true;
+    rows.itemSource = library;
     return rows;
 }
 
@@ -77,13 +104,14 @@ struct Page {
         fakes.queue = &queue;
         model = NativeLibraryModel::make(queue, fakes.services(), makeStateFolder());
         model->setStateValue("native:search-mode", "keyword");
-        auto items = library(sounds);
-        forward = rowsOf(items);
-        model->setSelection({items[1].id, items[4].id, items[7].id}, {items[1].id, items[4].id, items[7].id});
-        std::reverse(items.begin(), items.end());
-        backward = rowsOf(items);
         model->content().setItems(library(sounds));
         model->content().resetDerivedState();
+        const SharedLibraryItems& items = model->content().sharedItems();
+        const Entries entries(items);
+        forward = rowsOf(entries, items, false);
+        backward = rowsOf(entries, items, true);
+        const std::vector<LibrarySnapshot::Item>& shown = items->items();
+        model->setSelection({shown[1].id, shown[4].id, shown[7].id}, {shown[1].id, shown[4].id, shown[7].id});
         model->setQuery("door");
         published = &forward;
         page = std::make_unique<NativeExplorerController>(*model, queue);

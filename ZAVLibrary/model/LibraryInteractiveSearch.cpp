@@ -233,6 +233,11 @@ Task<void> LibrarySearch::runInteractive(std::weak_ptr<LibraryModelContext> weak
             co_return;
         }
         search.dropInteractiveRows();
+        // Rows over the completed entries read the items of the list those were made from.
+        if (search.completedEntries_ && search.completedEntries_.get() == entries.get()) {
+            result->meaning.itemSource = search.completedItems_;
+            result->name.itemSource = search.completedItems_;
+        }
         search.interactiveRows_ = std::move(*result);
         search.interactiveCompleted_ = run->key;
         ++search.searchRevision_;

@@ -277,7 +277,8 @@ private:
     SharedTable completedTable_;
     std::int64_t completedTableRevision_ = -1;
     // The last completed list (changed in place only while nothing else holds it), the item list it was
-    // made for, and what changed since.
+    // made for (entry i copies item i: the list cannot change without a new revision, which stops the
+    // making), and what changed since.
     std::shared_ptr<Entries> completedEntries_;
     std::int64_t completedLibraryRevision_ = -1;
     std::weak_ptr<const LibraryItems> completedItems_;

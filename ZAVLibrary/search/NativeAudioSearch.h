@@ -128,35 +128,47 @@ public:
     class KeyPositions;
 
     // Record keys by position, with the position of each key: made once for one state of the records and
-    // shared read-only by every answer given from that state.
+    // shared read-only by every answer given from that state. The keys are a sorted list in segments by
+    // first byte, so that the table of records one key apart shares every segment but one.
     class KeyTable : public std::enable_shared_from_this<KeyTable> {
     public:
-        explicit KeyTable(std::vector<std::string> keys);
+        // The keys of `keys` at their places in its order (null: none).
+        explicit KeyTable(std::shared_ptr<const SoundIDList> keys);
         KeyTable(const KeyTable&) = delete;
         KeyTable& operator=(const KeyTable&) = delete;
 
-        std::size_t size() const { return keys_.size(); }
-        const std::string& key(std::size_t position) const { return keys_[position]; }
+        std::size_t size() const { return keys_->size(); }
+        std::string_view key(std::size_t position) const;
         std::optional<std::size_t> position(std::string_view key) const;
+        const std::shared_ptr<const SoundIDList>& keys() const { return keys_; }
+        // This table with `key` added or removed: one segment is made anew, and the positions this
+        // table remembers for a list that still lives are moved along rather than looked up again.
+        std::shared_ptr<const KeyTable> adding(std::string_view key) const;
+        std::shared_ptr<const KeyTable> removing(std::string_view key) const;
 
+        // The id of element `i` of a list whose elements start at `first`.
+        using IDAt = std::string_view (*)(const void* first, std::size_t i);
         // Where each element of a caller's list lies in this table (see `KeyPositions`): made on the first
         // call for a list and remembered while that list lives (one list at a time); safe from any thread.
-        // `idOf(i)` is the id of element i; the lookups run in parallel chunks on `pool` (none: here).
-        std::shared_ptr<const KeyPositions>
-        positionsOf(const std::shared_ptr<const void>& list, const void* first, std::size_t stride,
-                    std::size_t count, const std::function<std::string_view(std::size_t)>& idOf,
-                    ThreadPool* pool) const;
+        // The lookups run in parallel chunks on `pool` (none: here).
+        std::shared_ptr<const KeyPositions> positionsOf(const std::shared_ptr<const void>& list,
+                                                        const void* first, std::size_t stride,
+                                                        std::size_t count, IDAt idAt, ThreadPool* pool) const;
 
     private:
-        std::vector<std::string> keys_;
-        std::unordered_map<std::string_view, std::size_t> positions_; // views into `keys_`
+        std::shared_ptr<const SoundIDList> keys_;
+        std::vector<std::size_t> starts_; // the position of each segment's first key
         // The positions made for the last list, without a hold on this table (no cycle).
         struct ListPositions {
             std::weak_ptr<const void> list;
             std::uintptr_t first = 0;
             std::size_t stride = 1;
+            IDAt idAt = nullptr;
             std::vector<std::uint32_t> positions;
         };
+        // Remembers `before`'s positions for its list, moved for `key` added to it (or removed), when the
+        // list still lives.
+        void movePositions(const KeyTable& before, std::string_view key, bool added) const;
         friend class KeyPositions;
         mutable std::mutex listMutex_;
         mutable std::shared_ptr<const ListPositions> listPositions_;
@@ -293,7 +305,10 @@ public:
             const std::vector<Element>& elements = *list;
             positions = z.keyTable()->positionsOf(
                 list, elements.data(), sizeof(Element), elements.size(),
-                [&elements](std::size_t i) { return std::string_view(elements[i].id()); }, pool);
+                [](const void* first, std::size_t i) {
+                    return std::string_view(static_cast<const Element*>(first)[i].id());
+                },
+                pool);
         }
     };
 
@@ -512,14 +527,15 @@ private:
     void endUse();
     void releaseIdleModels(std::int64_t value);
     Candidate candidate(const Heard& record) const;
-    // The records as a flat list for scoring, rebuilt after the records change.
+    // The records as a flat list for scoring, in key order: made when absent, and kept in step with the
+    // records by `recordStored` and `recordErasing`.
     const std::vector<std::pair<const std::string*, const Heard*>>& flatRecords();
-    // One bit per flat record: set when `within` holds its key. Kept for the last shared set until the
-    // records change.
+    // One bit per flat record: set when `within` holds its key. Kept for the last shared set, in step with
+    // the flat records.
     const std::vector<std::uint64_t>& scopeOf(const SharedScope& within);
-    // The flat records' keys, made once until the records change.
+    // The flat records' keys, made once and then kept in step with them.
     const std::shared_ptr<const KeyTable>& keyTable();
-    // Each flat record's vectors, made with the flat records.
+    // Each flat record's vectors, made once and then kept in step with them.
     const std::vector<Candidate>& flatCandidates();
     // The flat records' windows in half precision when they are made; none while they are not, and
     // then they are made ahead (see `makeHalfWindowsAhead`), so that the caller scores exactly.
@@ -576,6 +592,17 @@ private:
         keyTable_.reset();
         dropHalfWindows();
     }
+    // After all records were replaced (the cache read or written back): everything made from them is made
+    // again at once, in this turn rather than in the next query's; with `sameKeys` (the keys are those of
+    // the records replaced), the key table and the scope's bits are kept.
+    void recordsReplaced(bool sameKeys = false);
+    // After `stored` was stored anew (`inserted`: under a key the records did not hold): what was made
+    // from the records follows it in place, the half-precision copy aside.
+    void recordStored(Records::const_iterator stored, bool inserted);
+    // Before `erased` is erased from the records: the same.
+    void recordErasing(Records::const_iterator erased);
+    // The place of the record under `key` among the flat records (made).
+    std::size_t flatPosition(std::string_view key) const;
     void dropHalfWindows() {
         halves_.reset();
         making_ = 0;
@@ -603,8 +630,8 @@ private:
     std::atomic<MainQueue::Clock::rep> holdUntil_;
     std::optional<std::vector<std::pair<const std::string*, const Heard*>>> flat_;
     std::optional<std::vector<Candidate>> candidates_;
-    // The bits of the last scope. `ids` only tells whether a later scope is the same set: once no one
-    // else holds the set, its owner may take its contents for the next one, so it is never read.
+    // The bits of the last scope. `ids` tells whether a later scope is the same set, and whether it holds
+    // a record added since (a shared list never changes, so it is read only while it lives).
     struct ScopeBits {
         std::weak_ptr<const SoundIDList> ids;
         std::vector<std::uint64_t> bits;

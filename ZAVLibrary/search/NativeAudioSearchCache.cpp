@@ -302,7 +302,7 @@ void NativeAudioSearch::restoreCacheNow() {
         if (auto decoded = decodeCache(mapping->bytes())) {
             records_ = std::move(*decoded);
             mapping_ = std::move(mapping);
-            recordsChanged();
+            recordsReplaced();
             return;
         }
     }
@@ -311,7 +311,7 @@ void NativeAudioSearch::restoreCacheNow() {
         return;
     }
     records_ = std::move(*legacy);
-    recordsChanged();
+    recordsReplaced();
     if (!records_.empty()) {
         try {
             saveCacheNow();
@@ -330,9 +330,11 @@ void NativeAudioSearch::saveCacheNow() {
         return;
     }
     if (auto decoded = decodeCache(mapping->bytes())) {
+        const bool sameKeys = std::equal(records_.begin(), records_.end(), decoded->begin(), decoded->end(),
+                                         [](const auto& a, const auto& b) { return a.first == b.first; });
         records_ = std::move(*decoded);
         mapping_ = std::move(mapping);
-        recordsChanged();
+        recordsReplaced(sameKeys);
     }
 }
 

@@ -188,8 +188,8 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
     if (!isRecordCurrent(heard, document.url)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
-    records_.insert_or_assign(document.id, std::move(heard));
-    recordsChanged();
+    const auto [stored, inserted] = records_.insert_or_assign(document.id, std::move(heard));
+    recordStored(stored, inserted);
 }
 
 // ---- Batch indexing ---------------------------------------------------------------------------------
@@ -210,9 +210,10 @@ Task<void> NativeAudioSearch::indexDocuments(std::vector<Document> given, Progre
         for (const Document& document : documents) {
             ids.insert(document.id);
         }
-        std::erase_if(records_, [&](const auto& entry) { return !ids.contains(entry.first); });
+        if (std::erase_if(records_, [&](const auto& entry) { return !ids.contains(entry.first); }) > 0) {
+            recordsChanged();
+        }
     }
-    recordsChanged();
 
     std::exception_ptr error;
     try {
@@ -248,8 +249,8 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             ++ready;
         } else {
             if (existing != records_.end()) {
+                recordErasing(existing);
                 records_.erase(existing);
-                recordsChanged();
             }
             bool succeeded = false;
             try {

@@ -44,6 +44,9 @@ struct NativeSearchRows {
     bool closeMatch = false;               // some row is a close match
     std::optional<int> matchCount;   // blended ranking only: leading rows that are close matches
     std::optional<int> similarCount; // blended ranking only: rows after those that are similar sounds
+    // The item list the rows' shared entries copy, entry i being item i, when whoever made the entries
+    // knows it (none: unknown): a reader holding that very list knows each row already shows its item.
+    std::weak_ptr<const void> itemSource;
 
     // The items of the matched sounds of `pool`, in entry order, from the entries the search ran over.
     std::vector<LibrarySnapshot::Item> poolItems(std::string_view pool,

@@ -72,14 +72,43 @@ std::shared_ptr<const SoundIDList> SoundIDList::adding(std::string_view id) cons
     return std::make_shared<const SoundIDList>(std::move(segments));
 }
 
+std::shared_ptr<const SoundIDList> SoundIDList::removing(std::string_view id) const {
+    const std::optional<Cursor> found = find(id);
+    if (!found) {
+        return std::make_shared<const SoundIDList>(*this);
+    }
+    std::vector<std::shared_ptr<const Segment>> segments = segments_;
+    const Segment& segment = *segments_[found->segment];
+    if (segment.size() == 1) {
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(found->segment));
+    } else {
+        std::vector<std::string_view> ids;
+        ids.reserve(segment.size() - 1);
+        for (std::size_t at = 0; at < segment.size(); ++at) {
+            if (at != found->index) {
+                ids.push_back(segment.id(at));
+            }
+        }
+        segments[found->segment] = std::make_shared<const Segment>(ids.begin(), ids.end());
+    }
+    return std::make_shared<const SoundIDList>(std::move(segments));
+}
+
 bool SoundIDList::contains(std::string_view id) const {
+    return find(id).has_value();
+}
+
+std::optional<SoundIDList::Cursor> SoundIDList::find(std::string_view id) const {
     const std::int16_t at = segmentOf_[segmentByte(id)];
     if (at < 0) {
-        return false;
+        return std::nullopt;
     }
-    const Segment& segment = *segments_[static_cast<std::size_t>(at)];
-    const std::size_t index = segment.lowerBound(id);
-    return index < segment.size() && segment.id(index) == id;
+    const auto segment = static_cast<std::size_t>(at);
+    const std::size_t index = segments_[segment]->lowerBound(id);
+    if (index < segments_[segment]->size() && segments_[segment]->id(index) == id) {
+        return Cursor{segment, index};
+    }
+    return std::nullopt;
 }
 
 SoundIDList::Cursor SoundIDList::lowerBound(std::string_view id) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     static std::shared_ptr<const SoundIDList> of(std::vector<std::string> ids);
     // This list with `id` added: only the segment of its first byte is made anew.
     std::shared_ptr<const SoundIDList> adding(std::string_view id) const;
+    // This list without `id`: only the segment of its first byte is made anew (or left out when empty).
+    std::shared_ptr<const SoundIDList> removing(std::string_view id) const;
 
     // The segment an id belongs in: its first byte, 0 for the empty id.
     static unsigned segmentByte(std::string_view id) {
@@ -108,6 +111,8 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     bool contains(std::string_view id) const;
+    // Where `id` lies; none when the list does not hold it.
+    std::optional<Cursor> find(std::string_view id) const;
 
     const std::vector<std::shared_ptr<const Segment>>& segments() const { return segments_; }
     // The place of the first id not ordered before `id`.

@@ -280,6 +280,48 @@ TEST_F(InteractiveSearchTest, hostileQueriesSearchWithoutFailing) {
     }
 }
 
+// The rows name the item list their entries copy only when each entry is that list's item at its
+// position: after a full build, after a few sounds' entries were rebuilt, and never a list made since.
+TEST_F(InteractiveSearchTest, theRowsNameTheItemListTheirEntriesCopy) {
+    const auto items = numberedLibrary(300);
+    const auto publishedRows = [&](bool byName) -> NativeSearchRows {
+        setSearchResultKind(byName, *model);
+        const auto run = runInteractive();
+        EXPECT_TRUE(run.has_value());
+        const NativeSearchRows* rows = model->interactiveResults(std::nullopt, true, byName);
+        return rows != nullptr ? *rows : NativeSearchRows{};
+    };
+    const auto expectReadsItsSource = [&](const NativeSearchRows& rows, const char* what) {
+        SCOPED_TRACE(what);
+        const SharedLibraryItems& library = model->content().sharedItems();
+        ASSERT_FALSE(rows.rows.empty());
+        EXPECT_EQ(rows.itemSource.lock().get(), static_cast<const void*>(library.get()));
+        ASSERT_NE(rows.rows.store()->entries(), nullptr);
+        EXPECT_EQ(rows.rows.store()->entries()->size(), library->items().size());
+        for (std::size_t row = 0; row < rows.rows.size(); ++row) {
+            EXPECT_EQ(rows.rows[row], library->items()[rows.rows.position(row)]) << row;
+        }
+    };
+
+    model->setQuery("chime");
+    const NativeSearchRows first = publishedRows(false);
+    expectReadsItsSource(first, "a full build");
+    expectReadsItsSource(publishedRows(true), "the list by name");
+
+    model->addTag("metal", {items[2].id, items[7].id});
+    model->setStateValue("zavlib:name:" + items[3].id, "Quick Swish");
+    model->setQuery("swish");
+    const NativeSearchRows rebuilt = publishedRows(false);
+    EXPECT_FALSE(model->librarySearch().entriesChange().all);
+    expectReadsItsSource(rebuilt, "a few entries rebuilt");
+    EXPECT_EQ(rebuilt.rows[0].id, items[3].id);
+
+    numberedLibrary(310);
+    model->setQuery("chime");
+    expectReadsItsSource(publishedRows(false), "a new item list");
+    EXPECT_NE(first.itemSource.lock().get(), static_cast<const void*>(model->content().sharedItems().get()));
+}
+
 TEST_F(InteractiveSearchTest, shutDownForgetsTheRunAndStartsNothing) {
     numberedLibrary(300);
     model->setQuery("chime");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <unordered_set>
 
@@ -643,6 +644,122 @@ TEST(NativeAudioSearchIndexingTest, ZScoresReadByEntryPositionEqualThoseReadByID
     EXPECT_FALSE(edited.positions);
     EXPECT_EQ(edited.zOf(removedEntry), 1.5);
     EXPECT_EQ(edited.zOf((*entries)[1]), removed.zOf((*entries)[1].id()));
+}
+
+// Between the sounds of a batch the records change one at a time (a sound re-embedded, a sound added
+// before, among and after the others), and what the queries read of them follows each change in place.
+// A query after each change answers exactly as a new index of the same records: the same z-scores by id
+// and by position, the same sounds standing out, the same similar sounds, with a scope kept throughout.
+TEST(NativeAudioSearchIndexingTest, QueriesBetweenTheSoundsOfABatchAnswerAsANewIndexOfTheSameRecords) {
+    Library library("batch-queries");
+    auto& harness = library.harness;
+    harness.models.textVectors["bright"] = axis(2); // scores that follow each sound's level
+    std::vector<NativeAudioSearch::Document> documents;
+    std::unordered_set<std::string> ids;
+    const auto addSound = [&](const std::string& id, int i, bool inScope) {
+        documents.push_back(library.add(id, 0.05f + 0.04f * static_cast<float>(i % 19)));
+        if (inScope) {
+            ids.insert(id);
+        }
+    };
+    // Three first bytes, and more than two 64-bit words of scope bits.
+    for (int i = 0; i < 150; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%c%03d", i < 10 ? 'a' : i < 140 ? 'k' : 'z', i);
+        addSound(id, i, i % 5 != 2);
+    }
+    library.index(documents);
+    ids.insert({"0first", "k063x", "k127x", "zzz"}); // to be added, with "k100x" outside the scope
+    const NativeAudioSearch::SharedScope scope = NativeAudioSearch::SharedScope::of(ids);
+    ASSERT_EQ(harness.run(harness.index->search("bright", scope)).z.size(), 120u);
+
+    // The next batch: the first sound (current), then three sounds whose files changed and five new ones.
+    std::vector<NativeAudioSearch::Document> batch{documents[0]};
+    for (const int changed : {64, 5, 149}) {
+        batch.push_back(library.add(documents[static_cast<std::size_t>(changed)].id, 0.93f - 0.01f * changed));
+    }
+    int added = 0;
+    for (const char* id : {"0first", "k063x", "k100x", "k127x", "zzz"}) {
+        batch.push_back(library.add(id, 0.2f + 0.15f * static_cast<float>(added++)));
+    }
+    batch.insert(batch.end(), documents.begin() + 1, documents.end());
+
+    // Entries in an order of their own, to read the answers by position.
+    auto entries = std::make_shared<std::vector<NativeSearchEntry>>();
+    for (auto at = batch.rbegin(); at != batch.rend(); ++at) {
+        entries->emplace_back().item.id = at->id;
+    }
+    const std::shared_ptr<const std::vector<NativeSearchEntry>> list = entries;
+
+    int checked = 0;
+    int fresh = 0;
+    NativeAudioSearch::ProgressHandler compare = [&](NativeAudioSearch::IndexProgress progress) -> Task<void> {
+        if (progress.done > 10) {
+            co_return;
+        }
+        auto answering = harness.index->search("bright", scope);
+        const NativeAudioSearch::Assessment answer = co_await answering;
+        auto finding = harness.index->similarSounds("k010", scope);
+        const auto similar = co_await finding;
+        auto reading = harness.index->records();
+        const NativeAudioSearch::Records records = co_await reading;
+        NativeAudioSearch::Records copied;
+        for (const auto& [key, record] : records) {
+            auto windowing = harness.index->windowsOf(key);
+            copied[key] = memoryRecord(co_await windowing, record.path);
+        }
+
+        Harness made("batch-queries-" + std::to_string(++fresh));
+        made.models.textVectors["bright"] = axis(2);
+        made.installCache(copied);
+        const auto expected = made.run(made.index->search("bright", NativeAudioSearch::SharedScope::of(ids)));
+        const std::string when = "after sound " + std::to_string(progress.done);
+        EXPECT_EQ(answer.z.toMap(), expected.z.toMap()) << when;
+        EXPECT_EQ(answer.standing, expected.standing) << when;
+        EXPECT_EQ(similar, made.run(made.index->similarSounds("k010", NativeAudioSearch::SharedScope::of(ids))))
+            << when;
+        NativeAudioSearch::Assessment bound = answer;
+        bound.readFor(list, &ThreadPool::shared());
+        EXPECT_TRUE(bound.positions) << when;
+        for (const NativeSearchEntry& entry : *list) {
+            EXPECT_EQ(bound.zOf(entry), expected.zOf(entry.id())) << when << ": " << entry.id();
+        }
+        ++checked;
+    };
+    harness.run(harness.index->indexDocuments(batch, compare));
+    EXPECT_EQ(checked, 10);
+    const auto last = harness.run(harness.index->search("bright", scope));
+    EXPECT_EQ(last.z.size(), 124u);
+    EXPECT_TRUE(last.zOf("zzz") && last.zOf("0first") && !last.zOf("k100x"));
+}
+
+// A sound embedded again whose checkpoint then failed stays in the records with its new windows: the
+// queries after it score those, as a new index of the same records does.
+TEST(NativeAudioSearchIndexingTest, ASoundEmbeddedAgainIsScoredAnewWhenItsCheckpointFailed) {
+    Library library("failed-save-queries");
+    TenSounds ten = indexTenSounds(library);
+    auto& harness = library.harness;
+    harness.models.textVectors["bright"] = axis(2); // scores that follow each sound's level
+    const NativeAudioSearch::SharedScope scope = NativeAudioSearch::SharedScope::of(ten.ids);
+    const auto before = harness.run(harness.index->search("bright", scope));
+
+    const auto changed = library.add("s5", 0.97f);
+    fs::remove_all(harness.binaryCache().parent_path());
+    writeFileAtomically(harness.binaryCache().parent_path(), "a file where the cache folder was");
+    EXPECT_THROW(harness.run(harness.index->indexDocument(changed)), std::filesystem::filesystem_error);
+
+    NativeAudioSearch::Records copied;
+    for (const auto& [key, record] : harness.run(harness.index->records())) {
+        copied[key] = memoryRecord(harness.run(harness.index->windowsOf(key)), record.path);
+    }
+    Harness made("failed-save-queries-new");
+    made.models.textVectors["bright"] = axis(2);
+    made.installCache(copied);
+    const auto expected = made.run(made.index->search("bright", NativeAudioSearch::SharedScope::of(ten.ids)));
+    const auto after = harness.run(harness.index->search("bright", scope));
+    EXPECT_NE(after.zOf("s5"), before.zOf("s5"));
+    EXPECT_EQ(after.z.toMap(), expected.z.toMap());
+    EXPECT_EQ(after.standing, expected.standing);
 }
 
 } // namespace

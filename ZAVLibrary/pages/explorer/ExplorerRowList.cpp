@@ -329,8 +329,25 @@ ExplorerRowList ExplorerRowList::keptFrom(Pointers found, const SharedLibraryIte
     return kept;
 }
 
+bool ExplorerRowList::showsItemsOf(const SharedLibraryItems& library) const {
+    if (!library) {
+        return false;
+    }
+    if (pointers_) {
+        return library_ == library;
+    }
+    const std::shared_ptr<const NativeSearchRowStore>& store = search_.rows.store();
+    if (!store || !store->entries()) {
+        return false;
+    }
+    const std::size_t count = library->items().size();
+    const std::shared_ptr<const void> source = search_.itemSource.lock();
+    return source.get() == static_cast<const void*>(library.get()) && store->entries()->size() == count &&
+           library->byID().size() == count;
+}
+
 ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const {
-    if (library_ && library_ == library) {
+    if (showsItemsOf(library)) {
         return *this; // already each as this library list has it
     }
     Pointers found(size_, nullptr);
@@ -341,7 +358,7 @@ ExplorerRowList ExplorerRowList::keptIn(const SharedLibraryItems& library) const
 
 std::optional<ExplorerRowList> ExplorerRowList::keptInAlone(const SharedLibraryItems& library,
                                                             const std::function<bool()>& stopped) const {
-    if (library_ && library_ == library) {
+    if (showsItemsOf(library)) {
         return *this;
     }
     Pointers found(size_, nullptr);

@@ -91,9 +91,13 @@ public:
     bool sharesRowsWith(const ExplorerRowList& other) const;
 
     // These rows as `library` has them now: each sound row its current item of that id, sounds no longer
-    // there dropped, group rows kept. Rows that were already taken from this very list come back as they
-    // are. The ids of a long list are looked up side by side on the shared pool.
+    // there dropped, group rows kept. Rows that were already taken from this very list, or whose search
+    // ran over entries made from it, come back as they are. The ids of a long list are looked up side by
+    // side on the shared pool.
     ExplorerRowList keptIn(const SharedLibraryItems& library) const;
+    // Every sound row already shows `library`'s item of its id and none is missing from it, known without
+    // reading a row: the search rows' entries were made from this very list, which holds each id once.
+    bool showsItemsOf(const SharedLibraryItems& library) const;
 
     // Copies of the rows' items.
     std::vector<LibrarySnapshot::Item> items() const;

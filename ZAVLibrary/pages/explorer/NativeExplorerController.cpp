@@ -741,8 +741,8 @@ void NativeExplorerController::refresh() {
             rowReasons_ = std::make_shared<const Reasons>(rows->reasons);
             ExplorerRowList previous = std::exchange(displayed_, ExplorerRowList(*rows));
             // The next keystroke keeps these rows while its search runs: worked out ahead for a long list
-            // (once for the same rows).
-            if (displayed_.size() >= kPreparedRows) {
+            // (once for the same rows) unless they already show the library's items.
+            if (displayed_.size() >= kPreparedRows && !displayed_.showsItemsOf(model_.content().sharedItems())) {
                 preparedRows_ = prepared && displayed_.sharesRowsWith(previous)
                                     ? std::move(prepared)
                                     : ExplorerPreparedRows::start(displayed_, model_.content().sharedItems());

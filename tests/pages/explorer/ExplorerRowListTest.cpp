@@ -303,6 +303,62 @@ TEST(ExplorerRowList, keptRowsAreTheLibrarysItemsOfTheSameIds) {
     }
 }
 
+// Rows whose entries were made from the very library list kept in are already its items: nothing is
+// looked up. Any other list, even of equal items, or one holding an id twice, is looked up as before.
+TEST(ExplorerRowList, rowsOverEntriesOfTheLibraryListAreKeptAsTheyAre) {
+    for (const int count : {12, 40'000}) {
+        SCOPED_TRACE(count);
+        const std::vector<LibrarySnapshot::Item> items = sounds(count);
+        const auto library = std::make_shared<const LibraryItems>(items);
+        const SharedEntries shared(items);
+        std::vector<std::uint32_t> backwards(items.size());
+        for (std::size_t index = 0; index < backwards.size(); ++index) {
+            backwards[index] = static_cast<std::uint32_t>(backwards.size() - 1 - index);
+        }
+        NativeSearchRows search = shared.rows(backwards, count / 4, count / 4);
+        search.itemSource = library;
+        const ExplorerRowList rows(search);
+
+        ASSERT_TRUE(rows.showsItemsOf(library));
+        const ExplorerRowList kept = rows.keptIn(library);
+        EXPECT_TRUE(kept.sameIDs(rows));
+        EXPECT_TRUE(kept.sharesRowsWith(rows));
+        EXPECT_EQ(&kept[0], &rows[0]);
+        EXPECT_EQ(kept.items(), rows.items());
+        const auto prepared = ExplorerPreparedRows::start(rows, library);
+        ThreadPool::shared().waitUntilIdle();
+        ASSERT_TRUE(prepared->take(library).has_value());
+        EXPECT_EQ(&(*prepared->take(library))[0], &rows[0]);
+
+        const auto equal = std::make_shared<const LibraryItems>(items);
+        EXPECT_FALSE(rows.showsItemsOf(equal));
+        const ExplorerRowList lookedUp = rows.keptIn(equal);
+        EXPECT_EQ(&lookedUp[0], equal->byID().find(rows[0].id));
+        EXPECT_EQ(lookedUp.items(), rows.items());
+        EXPECT_FALSE(rows.showsItemsOf(nullptr));
+
+        // An id held twice: the lookup shows the later item for both rows, as it always has.
+        std::vector<LibrarySnapshot::Item> twice = items;
+        twice[1].id = twice[0].id;
+        twice[1].name = "Second of two";
+        const auto doubled = std::make_shared<const LibraryItems>(twice);
+        const SharedEntries doubledEntries(twice);
+        NativeSearchRows doubledSearch = doubledEntries.rows(backwards, count / 4, count / 4);
+        doubledSearch.itemSource = doubled;
+        const ExplorerRowList doubledRows(doubledSearch);
+        EXPECT_FALSE(doubledRows.showsItemsOf(doubled));
+        const ExplorerRowList doubledKept = doubledRows.keptIn(doubled);
+        const std::optional<int> row = doubledKept.rowOf(twice[0].id);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(doubledKept[static_cast<std::size_t>(*row)].name, "Second of two");
+
+        // Rows made from items of their own never claim a list.
+        NativeSearchRows own = searchRows(items, count / 4, count / 4);
+        own.itemSource = library;
+        EXPECT_FALSE(ExplorerRowList(own).showsItemsOf(library));
+    }
+}
+
 TEST(ExplorerRowList, keptRowsWorkedOutAheadAreTakenOnlyForTheirLibrary) {
     const std::vector<LibrarySnapshot::Item> shown = sounds(20'000);
     const ExplorerRowList rows(searchRows(shown, 100, 100));
