@@ -8,11 +8,14 @@
 
 #include "PrivateFolderBenchMain.h"
 #include "SearchModelLibrary.h"
+#include "platform/ThreadPool.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <sys/resource.h>
@@ -25,7 +28,9 @@ using namespace zav;
 double processMilliseconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -44,7 +49,8 @@ void BM_InteractiveRun(benchmark::State& benchState) {
         const auto startedAt = std::chrono::steady_clock::now();
         model.setQuery(kQueries[next++ % 2]);
         const auto run = model.startInteractiveSearch(std::nullopt, true);
-        starting += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
+        starting +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
         library.finish(*run);
         library.queue.runPending(); // publication
         if (model.interactiveResults(std::nullopt, true, false) == nullptr) {
@@ -93,7 +99,8 @@ void BM_RankingsAlone(benchmark::State& benchState) {
         const auto meaningRows =
             computeSearchRows(*entries, meaning.plan, {}, {}, nullptr, {}, true, {}, environment);
         const auto name = interpretSearchQuery(query, byName, rules);
-        const auto nameRows = computeSearchRows(*entries, name.plan, {}, {}, nullptr, {}, false, {}, environment);
+        const auto nameRows =
+            computeSearchRows(*entries, name.plan, {}, {}, nullptr, {}, false, {}, environment);
         benchmark::DoNotOptimize(meaningRows.rows.size() + nameRows.rows.size());
     }
     benchState.counters["sounds"] = static_cast<double>(benchState.range(0));
@@ -145,9 +152,14 @@ struct QueryKind {
     const char* query;
 };
 const QueryKind kQueryKinds[] = {
-    {"two common words", "metal door"}, {"a rare word", "dragon"},          {"a typo", "heavy explosoin"},
-    {"a prefix", "metal do"},           {"one letter", "m"},                {"a translated word", "carro"},
-    {"a quoted phrase", "\"glass bottle\""}, {"a tag", "cinematic"},
+    {"two common words", "metal door"},
+    {"a rare word", "dragon"},
+    {"a typo", "heavy explosoin"},
+    {"a prefix", "metal do"},
+    {"one letter", "m"},
+    {"a translated word", "carro"},
+    {"a quoted phrase", "\"glass bottle\""},
+    {"a tag", "cinematic"},
 };
 
 void BM_QueryKind(benchmark::State& benchState) {
@@ -168,20 +180,34 @@ void BM_QueryKind(benchmark::State& benchState) {
     const QueryKind& kind = kQueryKinds[benchState.range(0)];
     const auto& rules = model.searchTranslationRules();
     std::size_t rows = 0;
+    // The ranking thread's time in all and inside parallel loops, in nanoseconds.
+    std::uint64_t total = 0;
+    std::uint64_t parallel = 0;
     const double processBefore = processMilliseconds();
     for (auto _ : benchState) {
         // Run on one of the pool's threads, so that the pool's threads are all that work.
         std::promise<void> done;
         pool.post(TaskPriority::userInitiated, [&] {
+            const auto startedAt = std::chrono::steady_clock::now();
+            const std::uint64_t parallelBefore = ThreadPool::parallelForThreadNanoseconds();
             // Interpreted per keystroke, as the model's run does.
             const auto plan = interpretSearchQuery(kind.query, configuration, rules).plan;
             rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
+            parallel += ThreadPool::parallelForThreadNanoseconds() - parallelBefore;
+            total += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                    std::chrono::steady_clock::now() - startedAt)
+                                                    .count());
             done.set_value();
         });
         done.get_future().wait();
     }
     benchState.counters["process_cpu_ms"] =
         (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
+    // The share of the ranking's time spent outside parallel loops, which no other thread can take: on
+    // one thread, the bound of the speed-up more threads can give is 1 / serial_fraction.
+    benchState.counters["serial_fraction"] =
+        total == 0 ? 0.0
+                   : static_cast<double>(total - std::min(total, parallel)) / static_cast<double>(total);
     benchState.SetLabel(std::string(kind.kind) + ": " + kind.query);
     benchState.counters["rows"] = static_cast<double>(rows);
 }

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <openssl/crypto.h>
 
 namespace zav {
+namespace {
+
+// The calling thread's time inside parallel loops, and how deep in them it is.
+thread_local std::uint64_t parallelNanoseconds = 0;
+thread_local int parallelDepth = 0;
+
+} // namespace
 
 ThreadPool::ThreadPool(std::size_t threadCount) {
     threadCount = std::max<std::size_t>(threadCount, 1);
@@ -56,6 +64,33 @@ void ThreadPool::post(TaskPriority priority, Work work) {
     wake_.notify_one();
 }
 
+void ThreadPool::postCopies(TaskPriority priority, const Work& work, std::size_t copies) {
+    if (copies == 0) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return;
+        }
+        auto& queue = priority == TaskPriority::utility ? utilityWork_ : urgent_;
+        for (std::size_t copy = 0; copy < copies; ++copy) {
+            queue.push_back(work);
+        }
+    }
+    if (copies >= threads_.size()) {
+        wake_.notify_all();
+    } else {
+        for (std::size_t copy = 0; copy < copies; ++copy) {
+            wake_.notify_one();
+        }
+    }
+}
+
+std::uint64_t ThreadPool::parallelForThreadNanoseconds() {
+    return parallelNanoseconds;
+}
+
 void ThreadPool::run() {
     while (true) {
         Work next;
@@ -91,6 +126,19 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
     if (count == 0) {
         return;
     }
+    const auto startedAt = std::chrono::steady_clock::now();
+    ++parallelDepth;
+    struct Counted {
+        std::chrono::steady_clock::time_point startedAt;
+        ~Counted() {
+            if (--parallelDepth == 0) {
+                parallelNanoseconds +=
+                    static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   std::chrono::steady_clock::now() - startedAt)
+                                                   .count());
+            }
+        }
+    } counted{startedAt};
     struct Shared {
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> finished{0};
@@ -120,10 +168,8 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
             }
         }
     };
-    const std::size_t helpers = std::min(count - 1, threads_.size());
-    for (std::size_t i = 0; i < helpers; ++i) {
-        post(priority, work);
-    }
+    // The helpers are queued together and their threads woken at once, not one lock and wake-up each.
+    postCopies(priority, work, std::min(count - 1, threads_.size()));
     work();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->finished.load() == count; });

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -51,6 +52,11 @@ public:
     void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
                      TaskPriority priority = TaskPriority::userInitiated);
 
+    // The time the calling thread has spent inside parallelFor (from the call to its return; a loop run
+    // from inside another counts once), in nanoseconds since the thread started. What a thread does
+    // outside the loops, less than this, is the work no other thread can share.
+    static std::uint64_t parallelForThreadNanoseconds();
+
 private:
     class PriorityExecutor final : public Executor {
     public:
@@ -65,6 +71,8 @@ private:
     };
 
     void run();
+    // Queues `copies` copies of `work` under one lock and wakes as many threads.
+    void postCopies(TaskPriority priority, const Work& work, std::size_t copies);
 
     std::mutex mutex_;
     std::condition_variable wake_;

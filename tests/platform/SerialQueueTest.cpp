@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,27 @@ TEST(ThreadPool, parallelForVisitsEveryIndexOnceAndRethrows) {
                                   }),
                  std::runtime_error);
     EXPECT_EQ(ran.load(), 10) << "the other indices still run";
+}
+
+TEST(ThreadPool, parallelForCountsItsCallersTimeInsideLoopsOnceEvenWhenNested) {
+    using namespace std::chrono;
+    ThreadPool pool(2);
+    const std::uint64_t before = ThreadPool::parallelForThreadNanoseconds();
+    const auto startedAt = steady_clock::now();
+    pool.parallelFor(1, [&](std::size_t) {
+        std::this_thread::sleep_for(milliseconds(20));
+        pool.parallelFor(2, [](std::size_t) { std::this_thread::sleep_for(milliseconds(30)); });
+    });
+    const auto elapsed =
+        static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now() - startedAt).count());
+    const std::uint64_t counted = ThreadPool::parallelForThreadNanoseconds() - before;
+    EXPECT_GE(counted, static_cast<std::uint64_t>(duration_cast<nanoseconds>(milliseconds(50)).count()));
+    EXPECT_LE(counted, elapsed) << "the inner loop's time is inside the outer loop's, counted once";
+
+    // Time outside any loop is not counted.
+    const std::uint64_t after = ThreadPool::parallelForThreadNanoseconds();
+    std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(ThreadPool::parallelForThreadNanoseconds(), after);
 }
 
 TEST(ThreadPool, userInitiatedWorkIsTakenBeforeUtilityWork) {
