@@ -1,5 +1,6 @@
 #include "search/NativeQueryInterpretation.h"
 
+#include "platform/Utf8.h"
 #include "search/SearchText.h"
 #include "search/SearchTextParts.h"
 #include "search/SearchTokenizer.h"
@@ -94,7 +95,11 @@ translationRule(std::string_view phrase, const std::map<std::string, std::vector
     const auto entry = merged.find(std::string(phrase));
     const std::vector<std::string> translations =
         entry == merged.end() ? std::vector<std::string>{} : entry->second;
-    NativeSearchTranslationRule rule{std::move(*expression), {}, {}, {}, false};
+    NativeSearchTranslationRule rule{std::move(*expression), {}, {}, {}, false, {}};
+    // The pattern holds the phrase literally, character by character.
+    if (wellFormedUtf8(phrase) == phrase) {
+        rule.literal = std::string(phrase);
+    }
     rule.replacement = translations.empty() ? std::string(phrase) : translations.front();
     rule.tokens = tokenizeForSearch(joined(translations));
     for (std::string& word : tokenizeForSearch(phrase)) {
@@ -163,7 +168,7 @@ NativeQueryInterpretation interpretSearchQuery(std::string_view query,
     std::vector<std::string> added;
     if (smartMode && configuration.translate) {
         for (const NativeSearchTranslationRule& rule : rules) {
-            if (!rule.expression.matches(rest)) {
+            if (!rule.matches(rest)) {
                 continue;
             }
             if (rule.isSource) {

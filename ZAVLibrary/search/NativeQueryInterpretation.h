@@ -20,6 +20,14 @@ struct NativeSearchTranslationRule {
     std::vector<std::string> tokens; // the words of all translations, in order
     SearchWordSet sourceWords;       // the words of the source phrase
     bool isSource = false;           // some translation word names a sound source
+    // The bytes every match holds (the phrase, when it is well-formed UTF-8): a text without them is not
+    // matched, and the expression is not run on it. Empty: the expression is always run.
+    std::string literal;
+
+    // Whether the expression matches somewhere in `text`.
+    bool matches(std::string_view text) const {
+        return (literal.empty() || text.find(literal) != std::string_view::npos) && expression.matches(text);
+    }
 };
 
 // The rules of the built-in Portuguese table with the catalogue's translations merged over it (a

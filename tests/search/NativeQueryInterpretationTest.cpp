@@ -277,6 +277,34 @@ TEST(NativeQueryInterpretation, catalogueKeysWithPatternCharactersAreMatchedLite
     EXPECT_EQ(translationRules(configuration.translations).size(), 46u);
 }
 
+TEST(NativeQueryInterpretation, aRuleAnswersAsItsExpressionWhetherOrNotItsPhraseIsLiteral) {
+    const std::map<std::string, std::vector<std::string>> merged;
+    struct Case {
+        std::string phrase;
+        std::string literal; // what the rule looks for before running its expression
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases{
+        {"tique taque", "tique taque", {"o tique taque", "tique taquear", "tiquetaque", "tique  taque", ""}},
+        {"a.b", "a.b", {"a.b", "axb", "ca.b", "x a.b y"}},
+        {"c++", "c++", {"c++ hit", "c+", "cc++"}},
+        {"relógio", "relógio", {"o relógio", "relógios", "relogio"}},
+        // Ill-formed bytes are matched as U+FFFD by the expression: no literal to look for.
+        {"caf\xC3", "", {"caf\xC3", "caf\xEF\xBF\xBD", "cafe"}},
+    };
+    for (const Case& one : cases) {
+        const std::optional<NativeSearchTranslationRule> rule = translationRule(one.phrase, merged);
+        ASSERT_TRUE(rule.has_value()) << one.phrase;
+        EXPECT_EQ(rule->literal, one.literal) << one.phrase;
+        for (const std::string& text : one.texts) {
+            EXPECT_EQ(rule->matches(text), rule->expression.matches(text)) << one.phrase << " in " << text;
+        }
+    }
+    const std::optional<NativeSearchTranslationRule> clock = translationRule("tique taque", merged);
+    EXPECT_TRUE(clock->matches("o tique taque"));
+    EXPECT_FALSE(clock->matches("tique taquear"));
+}
+
 TEST(NativeQueryInterpretation, exactAndExcludedPhrasesAreSplitTrimmedAndFolded) {
     NativeSearchConfiguration configuration = configurationWith("balanced");
     configuration.exact = "door slam, ,  Creak";
