@@ -2,10 +2,10 @@
 
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
+#include "search/NativeSearchTable.h"
 #include "search/NativeSearchTraits.h"
 #include "search/RankingWordQuery.h"
 #include "search/RankingWordTests.h"
-#include "search/NativeSearchTable.h"
 #include "search/ResultOrdering.h"
 #include "search/SearchPrefilter.h"
 #include "search/SearchTokenizer.h"
@@ -83,7 +83,7 @@ struct BlendContext {
     const SoundIDList& audioScope;
     bool soundConfirmsText;
     bool separatesSoundRejections;
-    const RankingWordQuery& words; // the word tests, prepared for the plan
+    const RankingWordQuery& words;  // the word tests, prepared for the plan
     const NativeSearchTable* table; // the entries' table, when the ranking reads one
 };
 
@@ -93,9 +93,10 @@ struct BlendContext {
 // `answers` its word answers (with the coverage's), when the ranking has them; `memo` is the calling
 // thread's.
 // `meaningScored`: the meaning search gave the entry a score.
-Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, int textScore, std::uint32_t textReasons,
-                      const SearchWordHits* hits, const NativeSearchWordAnswers* answers,
-                      const BlendContext& context, RankingWordQuery::Memo& memo, bool meaningScored) {
+Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, int textScore,
+                      std::uint32_t textReasons, const SearchWordHits* hits,
+                      const NativeSearchWordAnswers* answers, const BlendContext& context,
+                      RankingWordQuery::Memo& memo, bool meaningScored) {
     auto hasReason = [textReasons](std::uint32_t bit) { return (textReasons & bit) != 0; };
     const SearchWordCoverage coverage = context.words.coverage(entry.fields, hits, answers);
     const bool coverageMet = coverage.matched >= coverage.total;
@@ -216,7 +217,8 @@ int distinctPacks(const NativeSearchRowList& rows) {
 } // namespace
 
 NativeSearchRows makeSearchRows(std::vector<LibrarySnapshot::Item> items,
-                                std::shared_ptr<const NativeSearchMatches> matches, NativeSearchReasonMap reasons) {
+                                std::shared_ptr<const NativeSearchMatches> matches,
+                                NativeSearchReasonMap reasons) {
     NativeSearchRows result;
     result.rows = NativeSearchRowList(std::move(items));
     result.positionsByID = NativeSearchPositionMap(result.rows);
@@ -415,18 +417,18 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                                    const NativeSearchScores& meaningScores,
                                    const NativeSearchSelection& selection,
                                    const NativeAudioSearch::Assessment* assessment,
-                                   const SoundIDList& audioScope,
-                                   bool separatesSoundRejections, std::stop_token stop,
-                                   const NativeSearchRankingEnvironment& environment) {
+                                   const SoundIDList& audioScope, bool separatesSoundRejections,
+                                   std::stop_token stop, const NativeSearchRankingEnvironment& environment) {
     const SoundClassVocabulary& vocabulary =
         environment.vocabulary != nullptr ? *environment.vocabulary : SoundClassVocabulary::shared();
 
     ThreadPool& pool = environment.pool != nullptr ? *environment.pool : ThreadPool::shared();
     const NativeSearchTable* table =
-        environment.table != nullptr && environment.table->size() == entries.size() ? environment.table : nullptr;
-    const NativeSearchPlan prepared = table != nullptr
-                                          ? markSpelledRight(plan, entries, *table, &pool)
-                                          : markSpelledRight(plan, entries, &pool, activeProcessors(environment));
+        environment.table != nullptr && environment.table->size() == entries.size() ? environment.table
+                                                                                    : nullptr;
+    const NativeSearchPlan prepared =
+        table != nullptr ? markSpelledRight(plan, entries, *table, &pool)
+                         : markSpelledRight(plan, entries, &pool, activeProcessors(environment));
     const NativeSearchRecentPositions recentPositions = searchRecentPositions(selection);
     static const NativeSearchScores noScores;
     const NativeSearchScores& standing = assessment != nullptr ? assessment->standing : noScores;
@@ -475,8 +477,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     const NativeSearchScorer scorer(prepared);
-    const BlendContext context{assessment, audioScope, soundConfirmsText, separatesSoundRejections, wordQuery,
-                               table};
+    const BlendContext context{assessment, audioScope, soundConfirmsText, separatesSoundRejections,
+                               wordQuery,  table};
     const bool nameMode = prepared.mode == "name";
 
     // Each entry is judged on its own, so the entries are judged in the same chunks as the matching, each
@@ -528,9 +530,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         result.index = index;
         result.sortScore = source.score;
         if (blended) {
-            const Placement placement =
-                placeInTier(index, entry, text.score, text.reasons != nullptr ? reasonBitsOf(*text.reasons) : text.bits,
-                            hits, answers, context, memo, meaningScores.contains(entry.id()));
+            const Placement placement = placeInTier(
+                index, entry, text.score, text.reasons != nullptr ? reasonBitsOf(*text.reasons) : text.bits,
+                hits, answers, context, memo, meaningScores.contains(entry.id()));
             if (!placement.kept) {
                 return;
             }
@@ -601,7 +603,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             if (!judgeWhileMatching) {
                 for (std::size_t index = block; index < blockEnd; ++index) {
-                    judge(index, {slots[index].score, 0, &slots[index].reasons}, nullptr, nullptr, kept, memo);
+                    judge(index, {slots[index].score, 0, &slots[index].reasons}, nullptr, nullptr, kept,
+                          memo);
                 }
                 continue;
             }
@@ -654,7 +657,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
                 const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
-                const SearchMatchBits scored = scorer.scoreBits(entry.fields, measurementOf(entry), 0, true, &hits, answers);
+                const SearchMatchBits scored =
+                    scorer.scoreBits(entry.fields, measurementOf(entry), 0, true, &hits, answers);
                 judge(index, {scored.score, scored.reasons, nullptr}, &hits, answers, kept, memo);
             }
         }
@@ -666,7 +670,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::vector<std::vector<std::uint32_t>*> listOfNumber;
         for (const Kept& one : kept) {
             if (table != nullptr) {
-                const NativeSearchTable::Slice& slice = table->slice(one.index / NativeSearchTable::kSliceSize);
+                const NativeSearchTable::Slice& slice =
+                    table->slice(one.index / NativeSearchTable::kSliceSize);
                 if (lastSlice != &slice) {
                     lastSlice = &slice;
                     listOfNumber.assign(slice.pools.size(), nullptr);
@@ -676,7 +681,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     listOfNumber[number] = &poolsByChunk[chunk][slice.pools[number]];
                 }
                 lastList = listOfNumber[number];
-            } else if (const std::string& poolID = entries[one.index].pool; lastList == nullptr || lastPool != poolID) {
+            } else if (const std::string& poolID = entries[one.index].pool;
+                       lastList == nullptr || lastPool != poolID) {
                 lastPool = poolID;
                 lastList = &poolsByChunk[chunk][poolID];
             }
@@ -734,10 +740,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     auto matches = std::make_shared<NativeSearchMatches>();
     matches->entries.resize(keptCount);
     matches->reasons.resize(keptCount);
-    std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(keptByChunk.size());
+    std::vector<std::vector<std::pair<std::size_t, std::vector<std::string>>>> otherByChunk(
+        keptByChunk.size());
     // Where each chunk's candidates go: only the rows in scope that may still be kept are taken, so the
     // chunks count theirs first and then write them side by side.
-    const auto taken = [&](const Kept& one) { return one.inScope && (!lowestKept || one.sortScore >= *lowestKept); };
+    const auto taken = [&](const Kept& one) {
+        return one.inScope && (!lowestKept || one.sortScore >= *lowestKept);
+    };
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         candidateStart[chunk + 1] = static_cast<std::size_t>(
@@ -759,7 +768,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
             if (one.reasonBits) {
                 matches->reasons[matched] = NativeSearchReasonSet::ofBits(*one.reasonBits);
-            } else if (const std::optional<NativeSearchReasonSet> set = NativeSearchReasonSet::of(one.reasons)) {
+            } else if (const std::optional<NativeSearchReasonSet> set =
+                           NativeSearchReasonSet::of(one.reasons)) {
                 matches->reasons[matched] = *set;
             } else {
                 otherByChunk[chunk].emplace_back(matched, std::move(one.reasons));
@@ -808,19 +818,30 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
 
     stopWhenCancelled(stop);
+    // Passes over every candidate, in slices of kRowChunk side by side.
+    constexpr std::size_t kRowChunk = 4096;
+    auto inRowChunks = [&pool](std::size_t count, const auto& body) {
+        const std::size_t chunks = (count + kRowChunk - 1) / kRowChunk;
+        pool.parallelFor(chunks, [&](std::size_t chunk) {
+            body(chunk, chunk * kRowChunk, std::min(count, (chunk + 1) * kRowChunk));
+        });
+    };
     {
-        std::vector<SearchRankedRow> rows;
-        rows.reserve(candidates.size());
-        for (const Candidate& candidate : candidates) {
-            rows.push_back(candidate.row);
-        }
+        std::vector<SearchRankedRow> rows(candidates.size());
+        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t at = begin; at < end; ++at) {
+                rows[at] = candidates[at].row;
+            }
+        });
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
-        const std::vector<std::size_t> order = searchRowPermutation(rows, selection, recentPositions, &pool, titles);
-        std::vector<Candidate> sorted;
-        sorted.reserve(candidates.size());
-        for (const std::size_t index : order) {
-            sorted.push_back(candidates[index]);
-        }
+        const std::vector<std::size_t> order =
+            searchRowPermutation(rows, selection, recentPositions, &pool, titles);
+        std::vector<Candidate> sorted(candidates.size());
+        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t at = begin; at < end; ++at) {
+                sorted[at] = candidates[order[at]];
+            }
+        });
         candidates = std::move(sorted);
     }
 
@@ -847,7 +868,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::shared_ptr<const NativeSearchRowStore> store;
     if (shared) {
         store = std::make_shared<const NativeSearchRowStore>(
-            environment.entries, table != nullptr ? table->ids() : std::shared_ptr<const NativeSearchIDIndex>());
+            environment.entries,
+            table != nullptr ? table->ids() : std::shared_ptr<const NativeSearchIDIndex>());
     } else {
         std::vector<LibrarySnapshot::Item> items;
         items.reserve(candidates.size());
@@ -868,9 +890,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     // The rows' positions and packs, in chunks side by side. With the table, each slice's packs are told
     // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
     // is looked at once per slice and number.
-    constexpr std::size_t kRowChunk = 4096;
     const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
-    std::vector<std::vector<std::uint64_t>> packNumbers(table != nullptr ? rowChunks : 0); // slice << 16 | pack
+    std::vector<std::vector<std::uint64_t>> packNumbers(table != nullptr ? rowChunks
+                                                                         : 0); // slice << 16 | pack
     std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
     pool.parallelFor(rowChunks, [&](std::size_t chunk) {
         const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
