@@ -150,15 +150,23 @@ bool NativeLabel::event(QEvent* event) {
     return QLabel::event(event);
 }
 
-void NativeLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(colour_.resolve());
-    const QFontMetricsF metrics(font());
+const NativeLabel::PlacedLines& NativeLabel::placedLines() const {
     const QRect content = contentsRect();
-    if (lineBreakMode_ == LineBreakMode::clip || !wraps()) {
-        painter.setClipRect(content);
+    const QString& shown = text();
+    const QFont& shownFont = font();
+    if (placed_.maximumLines == maximumLines_ && placed_.mode == lineBreakMode_ &&
+        placed_.content == content && placed_.alignment == alignment() && placed_.text == shown &&
+        placed_.font == shownFont) {
+        return placed_;
     }
+    placed_.text = shown;
+    placed_.font = shownFont;
+    placed_.content = content;
+    placed_.alignment = alignment();
+    placed_.mode = lineBreakMode_;
+    placed_.maximumLines = maximumLines_;
+    placed_.lines.clear();
+    const QFontMetricsF metrics(shownFont);
     qreal baseline = content.top() + metrics.ascent();
     for (const QString& line : displayedLines(width())) {
         // Lines follow the label's horizontal alignment (leading unless set otherwise).
@@ -169,11 +177,25 @@ void NativeLabel::paintEvent(QPaintEvent*) {
         } else if (alignment() & Qt::AlignHCenter) {
             x += std::max<qreal>(0, spare / 2);
         }
-        painter.drawText(QPointF(x, baseline), line);
+        placed_.lines.emplace_back(QPointF(x, baseline), line);
         baseline += metrics.lineSpacing();
         if (baseline - metrics.ascent() >= content.bottom() + 1) {
             break;
         }
+    }
+    return placed_;
+}
+
+void NativeLabel::paintEvent(QPaintEvent*) {
+    const PlacedLines& placed = placedLines();
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(colour_.resolve());
+    if (lineBreakMode_ == LineBreakMode::clip || !wraps()) {
+        painter.setClipRect(placed.content);
+    }
+    for (const auto& [origin, line] : placed.lines) {
+        painter.drawText(origin, line);
     }
 }
 

@@ -4,9 +4,14 @@
 #include "design/DynamicColour.h"
 #include "design/TypeScale.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QPointF>
+#include <QRect>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zav {
 
@@ -57,9 +62,23 @@ private:
         return std::max(0, width - contentsMargins().left() - contentsMargins().right());
     }
 
+    // The lines as the last paint placed them, kept while the text, font, width, margins, alignment
+    // and breaking stay as they were: eliding and wrapping are not worked out again on every frame.
+    struct PlacedLines {
+        QString text;
+        QFont font;
+        QRect content;
+        Qt::Alignment alignment;
+        LineBreakMode mode = LineBreakMode::wordWrap;
+        int maximumLines = -1;
+        std::vector<std::pair<QPointF, QString>> lines; // each line's baseline origin and text
+    };
+    const PlacedLines& placedLines() const;
+
     DynamicColour colour_;
     LineBreakMode lineBreakMode_ = LineBreakMode::wordWrap;
     int maximumLines_ = 0;
+    mutable PlacedLines placed_;
 };
 
 // A label whose leading edge in the kit's layouts is the ink of its first letter: its alignment

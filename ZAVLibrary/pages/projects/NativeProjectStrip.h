@@ -3,13 +3,15 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
 // The waveform strip of a project card: a rounded band with one bar per slice of the project's first
-// sounds, side by side, in the project's colour or a neutral grey. Main thread only.
+// sounds, side by side, in the project's colour or a neutral grey, drawn once
+// as a picture and shown from it until something about it changes. Main thread only.
 namespace zav {
 
 class NativeProjectStrip final : public QWidget {
@@ -27,6 +29,10 @@ protected:
 private:
     std::vector<PeakSnapshot> peaks_;
     std::optional<QColor> tint_;
+    // The band and its bars as last drawn, kept until the size, scale, peaks or colours change.
+    QImage picture_;
+    QColor pictureBackground_;
+    QColor pictureBars_;
 };
 
 } // namespace zav
