@@ -150,7 +150,8 @@ std::uint32_t inSearchedColumns(const std::array<std::uint32_t, 4>& answers) {
     return answers[0] | answers[1] | answers[2];
 }
 
-bool hasBit(std::uint32_t bits, int bit) {
+// Whether `bit` is set in `bits`; a negative bit (no such probe) never is.
+bool hasProbeBit(std::uint32_t bits, int bit) {
     return bit >= 0 && ((bits >> bit) & 1u) != 0;
 }
 
@@ -180,7 +181,7 @@ bool RankingWordQuery::inTexts(const Probe& probe, const NativeSearchFields& fie
         return known == Known::found;
     }
     if (answers != nullptr && answers->plain && probe.answerBit >= 0) {
-        return hasBit(inSearchedColumns(answers->pattern), probe.answerBit);
+        return hasProbeBit(inSearchedColumns(answers->pattern), probe.answerBit);
     }
     const std::array<const std::string*, 3> texts = ranking_words::searchedTexts(fields);
     // A text lacking a byte pair of what must occur in it is passed over without a substring search.
@@ -256,7 +257,7 @@ bool RankingWordQuery::typoCovers(const Counted& counted, const NativeSearchFiel
         return false;
     }
     if (answers != nullptr && counted.self.closeBit >= 0) {
-        return hasBit(inSearchedColumns(answers->close), counted.self.closeBit);
+        return hasProbeBit(inSearchedColumns(answers->close), counted.self.closeBit);
     }
     const auto lists = ranking_words::searchedLists(fields);
     return std::any_of(lists.begin(), lists.end(), [&](const SearchWordList* list) {
@@ -325,9 +326,9 @@ bool RankingWordQuery::matchesAnyWord(const NativeSearchFields& fields, const Se
                                       (counted.typoAllowed ? inSearchedColumns(answers->begins) |
                                                                  (nameMode_ ? inSearchedColumns(answers->part) : 0)
                                                            : 0);
-            if (hasBit(any, word.answerBit) ||
+            if (hasProbeBit(any, word.answerBit) ||
                 (counted.typoAllowed && counted.typoRule &&
-                 (word.closeBit >= 0 ? hasBit(inSearchedColumns(answers->close), word.closeBit)
+                 (word.closeBit >= 0 ? hasProbeBit(inSearchedColumns(answers->close), word.closeBit)
                                      : std::any_of(lists.begin(), lists.end(), [&](const auto* list) {
                                            return closeToSomeWord(word.word, *list);
                                        })))) {
