@@ -4,11 +4,13 @@
 #include "design/ShapeGeometry.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace zav {
 namespace {
@@ -46,6 +48,48 @@ Qt::TextElideMode elideMode(LineBreakMode mode) {
     default:
         return Qt::ElideNone;
     }
+}
+
+// One line as a single-line label draws it: the text cut to the width and its advance, remembered per
+// text, font, width and mode. Tables repaint the same few hundred labels every frame, and measuring
+// and eliding a text costs a shaping pass each time.
+struct ElidedLine {
+    QString text;
+    qreal advance = 0;
+};
+
+struct ElidedLineKey {
+    QString text;
+    QFont font;
+    int width = 0;
+    Qt::TextElideMode mode = Qt::ElideNone;
+
+    bool operator==(const ElidedLineKey& other) const {
+        return width == other.width && mode == other.mode && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const ElidedLineKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, key.width, static_cast<int>(key.mode));
+}
+
+const ElidedLine& elidedLine(const QString& text, const QFont& font, int width, Qt::TextElideMode mode) {
+    // Main thread only, as the labels; emptied when full rather than aged, which a steady set of
+    // visible labels never reaches.
+    static QHash<ElidedLineKey, ElidedLine> lines;
+    constexpr qsizetype kMostLines = 8192;
+    ElidedLineKey key{text, font, width, mode};
+    if (const auto found = lines.constFind(key); found != lines.cend()) {
+        return *found;
+    }
+    if (lines.size() >= kMostLines) {
+        lines.clear();
+    }
+    const QFontMetricsF metrics(font);
+    ElidedLine line;
+    line.text = mode == Qt::ElideNone ? text : metrics.elidedText(text, mode, width);
+    line.advance = metrics.horizontalAdvance(line.text);
+    return *lines.insert(std::move(key), std::move(line));
 }
 
 } // namespace
@@ -86,7 +130,6 @@ qreal NativeLabel::firstBaselineOffset() const {
 }
 
 QStringList NativeLabel::displayedLines(int width) const {
-    const QFontMetricsF metrics(font());
     const int available = textWidth(width);
     if (wraps()) {
         QStringList lines = wrappedLines(text(), font(), available, lineBreakMode_);
@@ -95,12 +138,8 @@ QStringList NativeLabel::displayedLines(int width) const {
         }
         return lines;
     }
-    QString line = text().section(QLatin1Char('\n'), 0, 0);
-    const Qt::TextElideMode mode = elideMode(lineBreakMode_);
-    if (mode != Qt::ElideNone) {
-        line = metrics.elidedText(line, mode, available);
-    }
-    return {line};
+    return {elidedLine(text().section(QLatin1Char('\n'), 0, 0), font(), available, elideMode(lineBreakMode_))
+                .text};
 }
 
 QSize NativeLabel::sizeHint() const {
@@ -160,6 +199,20 @@ void NativeLabel::paintEvent(QPaintEvent*) {
         painter.setClipRect(content);
     }
     qreal baseline = content.top() + metrics.ascent();
+    if (!wraps()) {
+        // One line, measured once for as long as its text, font and width stay.
+        const QString first = text().section(QLatin1Char('\n'), 0, 0);
+        const ElidedLine& line = elidedLine(first, font(), textWidth(width()), elideMode(lineBreakMode_));
+        qreal x = content.left();
+        const qreal spare = content.width() - line.advance;
+        if (alignment() & Qt::AlignRight) {
+            x += std::max<qreal>(0, spare);
+        } else if (alignment() & Qt::AlignHCenter) {
+            x += std::max<qreal>(0, spare / 2);
+        }
+        painter.drawText(QPointF(x, baseline), line.text);
+        return;
+    }
     for (const QString& line : displayedLines(width())) {
         // Lines follow the label's horizontal alignment (leading unless set otherwise).
         qreal x = content.left();
