@@ -95,7 +95,11 @@ void EdgeFadeEffect::drawMaskedPicture(QPainter* painter) {
         return;
     }
     const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    QImage picture((QSizeF(viewport_->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = (QSizeF(viewport_->size()) * ratio).toSize();
+    if (picture_.size() != pixels) {
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage& picture = picture_;
     if (picture.isNull()) {
         return;
     }
