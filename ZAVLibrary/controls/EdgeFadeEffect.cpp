@@ -42,7 +42,8 @@ std::optional<std::vector<QRect>> EdgeFadeEffect::translucentBands(const QBrush&
     }
     for (qsizetype index = 0; index + 1 < stops.size(); ++index) {
         if (translucent(stops[index]) || translucent(stops[index + 1])) {
-            spans.emplace_back(from + stops[index].first * (to - from), from + stops[index + 1].first * (to - from));
+            spans.emplace_back(from + stops[index].first * (to - from),
+                               from + stops[index + 1].first * (to - from));
         }
     }
     if (translucent(stops.back())) {
@@ -57,8 +58,8 @@ std::optional<std::vector<QRect>> EdgeFadeEffect::translucentBands(const QBrush&
         }
         const QRect band = vertical ? QRect(0, first, size.width(), last - first)
                                     : QRect(first, 0, last - first, size.height());
-        if (!bands.empty() && (vertical ? bands.back().bottom() + 1 >= band.top()
-                                        : bands.back().right() + 1 >= band.left())) {
+        if (!bands.empty() &&
+            (vertical ? bands.back().bottom() + 1 >= band.top() : bands.back().right() + 1 >= band.left())) {
             bands.back() = bands.back().united(band);
         } else {
             bands.push_back(band);
@@ -94,7 +95,11 @@ void EdgeFadeEffect::drawMaskedPicture(QPainter* painter) {
         return;
     }
     const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    QImage picture((QSizeF(viewport_->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = (QSizeF(viewport_->size()) * ratio).toSize();
+    if (picture_.size() != pixels) {
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage& picture = picture_;
     if (picture.isNull()) {
         return;
     }
@@ -103,9 +108,19 @@ void EdgeFadeEffect::drawMaskedPicture(QPainter* painter) {
     // Inside the effect's draw the viewport renders without its effect, as the source's picture does.
     viewport_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     {
+        // Where the mask is opaque it keeps the picture as it is: only its translucent bands are applied
+        // (a whole-viewport gradient pass was most of a large list's frame).
         QPainter masking(&picture);
         masking.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        masking.fillRect(QRect(QPoint(0, 0), viewport_->size()), opacityMask());
+        const QRect whole(QPoint(0, 0), viewport_->size());
+        const std::optional<std::vector<QRect>> bands = translucentBands(opacityMask(), viewport_->size());
+        if (bands) {
+            for (const QRect& band : *bands) {
+                masking.fillRect(band & whole, opacityMask());
+            }
+        } else {
+            masking.fillRect(whole, opacityMask());
+        }
     }
     painter->save();
     painter->setOpacity(painter->opacity() * opacity());
@@ -118,8 +133,9 @@ void EdgeFadeEffect::draw(QPainter* painter) {
     const auto* frame = store != nullptr ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
     const QTransform world = painter->worldTransform();
     std::optional<std::vector<QRect>> bands;
-    if (frame != nullptr && painter->device() == store->paintDevice() && frame->format() == QImage::Format_RGB32 &&
-        opacity() >= 1 && world.type() <= QTransform::TxTranslate) {
+    if (frame != nullptr && painter->device() == store->paintDevice() &&
+        frame->format() == QImage::Format_RGB32 && opacity() >= 1 &&
+        world.type() <= QTransform::TxTranslate) {
         bands = translucentBands(opacityMask(), viewport_->size());
     }
     if (!bands) {
@@ -133,7 +149,8 @@ void EdgeFadeEffect::draw(QPainter* painter) {
     for (const QRect& band : *bands) {
         const QRect onFrame = world.mapRect(band);
         const QRect pixels =
-            QRectF(QPointF(onFrame.topLeft()) * ratio, QSizeF(onFrame.size()) * ratio).toAlignedRect() & frame->rect();
+            QRectF(QPointF(onFrame.topLeft()) * ratio, QSizeF(onFrame.size()) * ratio).toAlignedRect() &
+            frame->rect();
         if (!pixels.isEmpty()) {
             under.emplace_back(pixels, frame->copy(pixels));
         }
@@ -154,15 +171,18 @@ void EdgeFadeEffect::draw(QPainter* painter) {
     const QPointF origin = world.map(QPointF(0, 0)); // the viewport's corner on the frame
     for (const auto& [pixels, kept] : under) {
         const int count = vertical ? pixels.height() : pixels.width();
-        std::vector<int> weights(static_cast<std::size_t>(count)); // the mask's alpha per row or column, of 256
+        std::vector<int> weights(
+            static_cast<std::size_t>(count)); // the mask's alpha per row or column, of 256
         for (int index = 0; index < count; ++index) {
             const double centre = ((vertical ? pixels.top() : pixels.left()) + index + 0.5) / ratio -
                                   (vertical ? origin.y() : origin.x());
-            weights[std::size_t(index)] = static_cast<int>(std::lround(maskAlphaAt(stops, from, to, centre) * 256));
+            weights[std::size_t(index)] =
+                static_cast<int>(std::lround(maskAlphaAt(stops, from, to, centre) * 256));
         }
         for (int row = 0; row < pixels.height(); ++row) {
-            auto* drawn = reinterpret_cast<QRgb*>(const_cast<uchar*>(frame->constScanLine(pixels.top() + row))) +
-                          pixels.left();
+            auto* drawn =
+                reinterpret_cast<QRgb*>(const_cast<uchar*>(frame->constScanLine(pixels.top() + row))) +
+                pixels.left();
             const auto* lying = reinterpret_cast<const QRgb*>(kept.constScanLine(row));
             for (int column = 0; column < pixels.width(); ++column) {
                 const int weight = weights[std::size_t(vertical ? row : column)];
@@ -171,8 +191,11 @@ void EdgeFadeEffect::draw(QPainter* painter) {
                 }
                 const QRgb a = drawn[column];
                 const QRgb b = lying[column];
-                const auto mix = [weight](int top, int bottom) { return (top * weight + bottom * (256 - weight) + 128) >> 8; };
-                drawn[column] = qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+                const auto mix = [weight](int top, int bottom) {
+                    return (top * weight + bottom * (256 - weight) + 128) >> 8;
+                };
+                drawn[column] =
+                    qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -39,6 +40,9 @@ private:
     void drawMaskedPicture(QPainter* painter);
 
     QPointer<QWidget> viewport_;
+    // The viewport's picture, kept for the next picture of the same size: a new image of a large list
+    // each frame costs the system's zeroing of every page.
+    QImage picture_;
     int directFrames_ = 0;
 };
 

@@ -17,8 +17,11 @@
 #include "platform/AtomicFile.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -658,6 +661,46 @@ TEST(ExplorerPoolChip, showsTheWholeNameWhileTheCellHasRoom) {
         const QFontMetricsF metrics(cell->label().font());
         EXPECT_GE(cell->label().width(), std::ceil(metrics.horizontalAdvance(name))) << name.toStdString();
         EXPECT_LE(cell->pill().geometry().right(), cell->width() - 8) << name.toStdString();
+    }
+}
+
+// A reused name cell draws the row's current name cut to the title's current width: after the row's
+// name changes, after the column narrows so the name is cut and after it widens again. The title is
+// compared with the name drawn here directly, so a text remembered for another name or width shows.
+TEST(ExplorerNameCell, aReusedCellPaintsTheRowsCurrentNameAtItsCurrentWidth) {
+    NativeExplorerNameCell cell;
+    cell.show();
+    const auto expected = [](const NativeLabel& title, const QString& name) {
+        QImage image(title.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QFontMetricsF metrics(title.font());
+        const QRect content = title.contentsRect();
+        painter.setFont(title.font());
+        painter.setPen(title.textColour().resolve());
+        painter.setClipRect(content);
+        painter.drawText(QPointF(content.left(), content.top() + metrics.ascent()),
+                         metrics.elidedText(name, Qt::ElideRight, content.width()));
+        return image;
+    };
+    const struct {
+        const char* name;
+        int width;
+    } steps[] = {{"Door slam heavy wooden", 320}, {"Window creak long", 320}, {"Window creak long", 90},
+                 {"Door slam heavy wooden", 90},  {"Door slam heavy wooden", 320}};
+    for (const auto& step : steps) {
+        const QString name = QString::fromUtf8(step.name);
+        cell.update(name, QStringLiteral("name"), false);
+        cell.resize(step.width, 36);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QImage title(cell.title().size(), QImage::Format_ARGB32_Premultiplied);
+        title.fill(Qt::white);
+        cell.title().render(&title, QPoint(), QRegion(), QWidget::RenderFlags());
+        EXPECT_EQ(title, expected(cell.title(), name)) << step.name << " at " << step.width;
+        if (step.width < 100) {
+            EXPECT_NE(cell.title().displayedLines(cell.title().width()).value(0), name) << "cut at " << step.width;
+        }
     }
 }
 
