@@ -8,7 +8,11 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace zav {
 namespace {
@@ -33,6 +37,56 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, Line
         }
     }
     return lines;
+}
+
+// A label's measures and what they depend on. Layouts ask a label's size hint and heights many times in
+// one pass (size hint, minimum size, height for a width, each through the alignment helpers), and each
+// answer shapes its text anew: the answers are kept while text, font, margins, line breaking, line limit
+// and maximum width stay as they were.
+struct LabelMeasures {
+    QString text;
+    QFont font;
+    QMargins margins;
+    LineBreakMode mode = LineBreakMode::wordWrap;
+    int maximumLines = 0;
+    int maximumWidth = 0;
+    std::optional<QSize> sizeHint;
+    std::array<std::pair<int, int>, 4> heights{}; // the last widths asked, with their heights
+    std::size_t heightCount = 0;
+    std::size_t nextHeight = 0;
+    std::optional<qreal> firstGlyphInset;
+};
+
+// Each living label's measures, dropped as the label goes. Main thread only, as labels are.
+std::unordered_map<const NativeLabel*, LabelMeasures>& labelMeasures() {
+    static std::unordered_map<const NativeLabel*, LabelMeasures> measures;
+    return measures;
+}
+
+// The kept measures of `label`, emptied first when anything they depend on changed.
+LabelMeasures& measuresOf(const NativeLabel& label) {
+    auto& all = labelMeasures();
+    auto found = all.find(&label);
+    if (found == all.end()) {
+        found = all.emplace(&label, LabelMeasures{}).first;
+        // Forgotten as the label goes (QObject's own destruction, after the label's).
+        QObject::connect(&label, &QObject::destroyed, [key = &label] { labelMeasures().erase(key); });
+    }
+    LabelMeasures& kept = found->second;
+    const QMargins margins = label.contentsMargins();
+    const int maximumWidth = label.maximumWidth();
+    if (kept.text != label.text() || kept.margins != margins || kept.mode != label.lineBreakMode() ||
+        kept.maximumLines != label.maximumNumberOfLines() || kept.maximumWidth != maximumWidth ||
+        kept.font != label.font()) {
+        kept = LabelMeasures{};
+        kept.text = label.text();
+        kept.font = label.font();
+        kept.margins = margins;
+        kept.mode = label.lineBreakMode();
+        kept.maximumLines = label.maximumNumberOfLines();
+        kept.maximumWidth = maximumWidth;
+    }
+    return kept;
 }
 
 Qt::TextElideMode elideMode(LineBreakMode mode) {
@@ -104,6 +158,10 @@ QStringList NativeLabel::displayedLines(int width) const {
 }
 
 QSize NativeLabel::sizeHint() const {
+    LabelMeasures& kept = measuresOf(*this);
+    if (kept.sizeHint) {
+        return *kept.sizeHint;
+    }
     const QFontMetricsF metrics(font());
     qreal width = 0;
     const QStringList paragraphs =
@@ -115,8 +173,9 @@ QSize NativeLabel::sizeHint() const {
                           ? std::min<int>(maximumLines_, static_cast<int>(paragraphs.size()))
                           : static_cast<int>(paragraphs.size());
     const QMargins m = contentsMargins();
-    return {static_cast<int>(std::ceil(width)) + m.left() + m.right(),
-            static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom()};
+    kept.sizeHint = QSize(static_cast<int>(std::ceil(width)) + m.left() + m.right(),
+                          static_cast<int>(std::ceil(metrics.lineSpacing() * lines)) + m.top() + m.bottom());
+    return *kept.sizeHint;
 }
 
 QSize NativeLabel::minimumSizeHint() const {
@@ -138,9 +197,20 @@ int NativeLabel::heightForWidth(int width) const {
     // A box layout asks with its own width also for a label it centres at no more than its maximum
     // width: the lines are laid out at the width the label will have.
     width = std::min(width, maximumWidth());
+    LabelMeasures& kept = measuresOf(*this);
+    for (std::size_t index = 0; index < kept.heightCount; ++index) {
+        if (kept.heights[index].first == width) {
+            return kept.heights[index].second;
+        }
+    }
     const QMargins m = contentsMargins();
     const int lines = static_cast<int>(std::max<qsizetype>(1, displayedLines(width).size()));
-    return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();
+    const int height =
+        static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();
+    kept.heights[kept.nextHeight] = {width, height};
+    kept.nextHeight = (kept.nextHeight + 1) % kept.heights.size();
+    kept.heightCount = std::min(kept.heightCount + 1, kept.heights.size());
+    return height;
 }
 
 bool NativeLabel::event(QEvent* event) {
@@ -200,7 +270,11 @@ void NativeLabel::paintEvent(QPaintEvent*) {
 }
 
 QMarginsF NativeOpticalLabel::alignmentRectInsets() const {
-    return {firstGlyphInset(*this), 0, 0, 0};
+    LabelMeasures& kept = measuresOf(*this);
+    if (!kept.firstGlyphInset) {
+        kept.firstGlyphInset = firstGlyphInset(*this);
+    }
+    return {*kept.firstGlyphInset, 0, 0, 0};
 }
 
 std::unique_ptr<NativeLabel> makeWrappingLabel(const QString& text, TextStyle style, bool secondary) {

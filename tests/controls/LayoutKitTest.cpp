@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace zav {
@@ -85,6 +86,53 @@ TEST(LayoutKit, anOpticalLabelLinesUpTheInkOfItsFirstLetter) {
     EXPECT_GT(inset, 2); // the label's own 2 pixels plus the bearing of "H"
     EXPECT_EQ(optical->x(), 10 - static_cast<int>(std::lround(inset)));
     EXPECT_EQ(plain->x(), 10);
+}
+
+// A label keeps its measures between layout passes: after each change it answers as a label made with the
+// new state does, never with what it measured before.
+TEST(LayoutKit, aLabelsMeasuresFollowEveryChangeOfWhatTheyDependOn) {
+    const auto fresh = [](const NativeLabel& like) {
+        auto label = std::make_unique<NativeLabel>(like.text());
+        label->setFont(like.font());
+        label->setContentsMargins(like.contentsMargins());
+        label->setLineBreakMode(like.lineBreakMode());
+        label->setMaximumNumberOfLines(like.maximumNumberOfLines());
+        label->setMaximumWidth(like.maximumWidth());
+        return label;
+    };
+    NativeOpticalLabel label(QStringLiteral("Short"));
+    const auto expectSameAsFresh = [&](const char* step) {
+        const auto reference = fresh(label);
+        EXPECT_EQ(label.sizeHint(), reference->sizeHint()) << step;
+        EXPECT_EQ(label.minimumSizeHint(), reference->minimumSizeHint()) << step;
+        for (const int width : {60, 120, 400}) {
+            EXPECT_EQ(label.heightForWidth(width), reference->heightForWidth(width))
+                << step << " at " << width;
+        }
+        EXPECT_DOUBLE_EQ(label.alignmentRectInsets().left(), firstGlyphInset(*reference)) << step;
+    };
+    expectSameAsFresh("made");
+    const QSize shortHint = label.sizeHint();
+    const int shortHeight = label.heightForWidth(60);
+
+    label.setText(QStringLiteral("Wide words that wrap onto several lines at sixty pixels"));
+    expectSameAsFresh("new text");
+    EXPECT_GT(label.sizeHint().width(), shortHint.width());
+    EXPECT_GT(label.heightForWidth(60), shortHeight);
+
+    label.setFont(systemFont(26));
+    expectSameAsFresh("new font");
+    label.setContentsMargins(10, 4, 10, 4);
+    expectSameAsFresh("new margins");
+    label.setMaximumNumberOfLines(2);
+    expectSameAsFresh("two lines at most");
+    label.setMaximumNumberOfLines(0);
+    label.setMaximumWidth(90);
+    expectSameAsFresh("a maximum width");
+    label.setLineBreakMode(LineBreakMode::truncateTail);
+    expectSameAsFresh("truncating");
+    label.setText(QStringLiteral("Jump"));
+    expectSameAsFresh("back to a short text");
 }
 
 TEST(LayoutKit, pinnedViewsKeepTheirInsetsFromTheContainerEdges) {
