@@ -13,6 +13,9 @@ protected:
     void TearDown() override { setFormattingLocale(""); }
 };
 
+// The tooltip counts in the same fixed locale: what the default locale is depends on the tests run before.
+class ExplorerBadgeTooltip : public ExplorerStatus {};
+
 ExplorerStatusInput searched(int rows, std::optional<int> matches, bool close = true) {
     ExplorerStatusInput input;
     input.query = "door";
@@ -139,7 +142,7 @@ TEST(ExplorerOverlayState, followsThePendingSearchItsFailureAndTheRows) {
     }
 }
 
-TEST(ExplorerBadgeTooltip, namesPacksAndKindAndAddsAnalysisAndTranslationNotes) {
+TEST_F(ExplorerBadgeTooltip, namesPacksAndKindAndAddsAnalysisAndTranslationNotes) {
     ExplorerStatusInput input = searched(12, 3);
     input.packCount = 2;
     input.librarySize = 1000;
@@ -169,7 +172,7 @@ TEST(ExplorerBadgeTooltip, namesPacksAndKindAndAddsAnalysisAndTranslationNotes) 
               "or sound clearly close. Still analyzing your sounds: 9 of 10 done.");
 }
 
-TEST(ExplorerBadgeTooltip, packsComeFromTheSearchOrFromTheRowsShown) {
+TEST_F(ExplorerBadgeTooltip, packsComeFromTheSearchOrFromTheRowsShown) {
     auto item = [](const char* id, const char* pack) {
         LibrarySnapshot::Item entry;
         entry.id = id;
