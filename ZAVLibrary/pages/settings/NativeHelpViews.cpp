@@ -27,33 +27,6 @@ const DynamicColour& helpKeycapFill() {
 
 // ---- Label ----------------------------------------------------------------------------------------
 
-NativeHelpLabel::Measured NativeHelpLabel::measuring(int width) const {
-    return Measured{text(), font(), contentsMargins(), lineBreakMode(), maximumNumberOfLines(), width, QSize()};
-}
-
-QSize NativeHelpLabel::sizeHint() const {
-    Measured key = measuring(-1);
-    if (!hint_ || !hint_->sameAs(key)) {
-        key.size = NativeLabel::sizeHint();
-        hint_ = key;
-    }
-    return hint_->size;
-}
-
-int NativeHelpLabel::heightForWidth(int width) const {
-    Measured key = measuring(width);
-    for (const std::optional<Measured>& height : heights_) {
-        if (height && height->sameAs(key)) {
-            return height->size.height();
-        }
-    }
-    key.size = QSize(width, NativeLabel::heightForWidth(width));
-    const int measured = key.size.height();
-    heights_[nextHeight_] = std::move(key);
-    nextHeight_ = (nextHeight_ + 1) % heights_.size();
-    return measured;
-}
-
 std::unique_ptr<NativeHelpLabel> makeHelpLabel(const QString& text, TextStyle style, bool secondary) {
     auto label = std::make_unique<NativeHelpLabel>(text);
     label->setFont(fontForTextStyle(style));

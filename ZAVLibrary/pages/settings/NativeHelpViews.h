@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,37 +20,14 @@ namespace zav {
 
 class NativeStackView;
 
-// A wrapping label of the help pages that keeps its last measurements: a page of hundreds of rows is
-// laid out again at every keystroke of the search, and measuring text is the costly part.
+// A wrapping label of the help pages (a label keeps its own measurements while what they depend on
+// stays, so a page of hundreds of rows laid out again at every keystroke measures no text anew).
 class NativeHelpLabel final : public NativeLabel {
 public:
     using NativeLabel::NativeLabel;
-    QSize sizeHint() const override;
-    int heightForWidth(int width) const override;
-
-private:
-    struct Measured {
-        QString text;
-        QFont font;
-        QMargins margins;
-        LineBreakMode mode = LineBreakMode::wordWrap;
-        int maximumLines = 0;
-        int width = -1;
-        QSize size;
-        bool sameAs(const Measured& other) const {
-            return width == other.width && mode == other.mode && maximumLines == other.maximumLines &&
-                   margins == other.margins && text == other.text && font == other.font;
-        }
-    };
-    Measured measuring(int width) const;
-    mutable std::optional<Measured> hint_;
-    // A page's layout pass asks several widths (with and without the scroll bar, the stack's own
-    // measures), so a few are kept, the oldest replaced first.
-    mutable std::array<std::optional<Measured>, 4> heights_;
-    mutable std::size_t nextHeight_ = 0;
 };
 
-// `makeWrappingLabel`'s label, keeping its measurements.
+// `makeWrappingLabel`'s label.
 std::unique_ptr<NativeHelpLabel> makeHelpLabel(const QString& text, TextStyle style, bool secondary);
 
 // A template symbol 16 × 16 drawn in a colour resolved at every paint (so appearance changes need no work).
