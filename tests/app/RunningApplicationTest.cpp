@@ -244,10 +244,12 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
         keys->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(keys, Qt::Key_Return);
         // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to.
-        for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= 0.01; ++half) {
+        // The null sink's monitor is exact zeros until something plays; in runs of the whole program the
+        // practice sound was heard peaking at 0.0075 within those 5 s, so anything over a thousandth is it.
+        for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= 0.001; ++half) {
             ASSERT_TRUE(recording.readSamples(24'000));
         }
-        EXPECT_GT(loudestLevel(recording.samples()), 0.01) << "the practice sound was not heard";
+        EXPECT_GT(loudestLevel(recording.samples()), 0.001) << "the practice sound was not heard";
         EXPECT_TRUE(running.find(QStringLiteral("practiceStatus")) == nullptr)
             << "the practice says it could not play";
     }
