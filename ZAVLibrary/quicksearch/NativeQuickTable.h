@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/NativeTableScrollView.h"
+#include "controls/PeakBarRaster.h"
 #include "quicksearch/QuickSearchCells.h"
 #include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchResults.h"
@@ -30,6 +31,20 @@ struct NativeQuickCell {
     bool showsWave = false;
     std::optional<PeakSnapshot> peak;
     QuickCellPlayback playback;
+
+    // The waveform as last drawn, and what it was drawn from: a repaint that changes none of it shows
+    // the picture again instead of drawing every bar.
+    struct KeptWave {
+        PixelPicture picture;
+        QSizeF size;
+        std::vector<std::uint8_t> peaks;
+        double progress = 0;
+        bool lit = false;
+        bool dark = false;
+        QRgb accent = 0;
+        QRgb muted = 0;
+    };
+    mutable std::optional<KeptWave> keptWave;
 };
 
 // The table's model: its rows are the controller's content as `QuickRows` maps it.

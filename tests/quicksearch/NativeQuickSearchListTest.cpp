@@ -759,8 +759,8 @@ TEST_F(NativeQuickSearchListTest, theVoiceSymbolOpensQuickVoiceAndEachTakeEndsWi
 
 // The voices symbol searches the generated takes by name; an empty answer tells how to make one.
 TEST_F(NativeQuickSearchListTest, theVoicesSymbolSearchesTheGeneratedTakesByName) {
-    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
-             {"t1", "Thunder Low Rumble"}, {"t2", "Below"}}) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"t1", "Thunder Low Rumble"}, {"t2", "Below"}}) {
         library->items.push_back(soundInPool(id, "Voice"));
         library->items.back().name = name;
         library->items.back().rel = "Imports/Voice Designer/" + name + ".wav";
@@ -783,6 +783,51 @@ TEST_F(NativeQuickSearchListTest, theVoicesSymbolSearchesTheGeneratedTakesByName
     queue.advance(0.06);
     EXPECT_TRUE(search->content().results.empty());
     EXPECT_EQ(empty(), "No generated voice matches \u201Clowx\u201D.");
+}
+
+// A row keeps its drawn waveform: after the playback, the appearance or the row's place changed, the
+// row shows what a cell drawn for the first time shows.
+TEST(NativeQuickCellPicture, theKeptWaveFollowsPlaybackAppearanceAndPlace) {
+    NativeQuickCell cell;
+    cell.title = "Door slam";
+    cell.detail = "Doors \u00B7 1:05 \u00B7 WAV";
+    cell.showsWave = true;
+    cell.peak = PeakSnapshot{65, 48000, 1, {5, 90, 40, 100, 12, 70, 33, 81, 2, 60, 95, 20}, std::nullopt};
+    const auto paint = [](const NativeQuickCell& painted, const QRectF& bounds, bool dark) {
+        QImage image(640, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(dark ? QColor(0x24, 0x25, 0x29) : QColor(0xF4, 0xF5, 0xF7));
+        QPainter painter(&image);
+        paintQuickCell(painter, bounds, painted, false, dark);
+        return image;
+    };
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    NativePalette::setMode(NativePalette::Mode::light);
+    const QRectF top(0, 4, 640, 52);
+    const QImage idle = paint(cell, top, false);
+    ASSERT_TRUE(cell.keptWave.has_value());
+    const struct {
+        const char* step;
+        bool selected;
+        double progress;
+        bool dark;
+        QRectF bounds;
+    } steps[] = {
+        {"played half way", true, 0.5, false, top},
+        {"played further", true, 0.8, false, top},
+        {"dark", true, 0.8, true, top},
+        {"a row lower", true, 0.8, true, QRectF(0, 60, 640, 52)},
+        {"back to idle", false, 0, false, top},
+    };
+    for (const auto& step : steps) {
+        NativePalette::setMode(step.dark ? NativePalette::Mode::dark : NativePalette::Mode::light);
+        cell.playback.show(false, step.selected, step.progress);
+        const QImage kept = paint(cell, step.bounds, step.dark);
+        NativeQuickCell fresh = cell;
+        fresh.keptWave.reset();
+        EXPECT_TRUE(kept == paint(fresh, step.bounds, step.dark)) << step.step;
+        EXPECT_EQ(kept == idle, std::string(step.step) == "back to idle") << step.step;
+    }
+    NativePalette::setMode(savedMode);
 }
 
 } // namespace
