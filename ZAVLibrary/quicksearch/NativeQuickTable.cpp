@@ -223,13 +223,63 @@ void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCe
     const double width = std::max(textRight - textLeft, 0.0);
     painter.setFont(titleFont);
     painter.setPen((cell.dimTitle ? NativePalette::textSecondary() : NativePalette::textPrimary()).resolve());
-    painter.drawText(QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(QString::fromStdString(cell.title), Qt::ElideRight, width));
+    cell.titleLine.draw(painter, QRectF(textLeft, top, width, titleMetrics.height()),
+                        QString::fromStdString(cell.title), titleMetrics);
     painter.setFont(detailFont);
     painter.setPen(NativePalette::textSecondary().resolve());
-    painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     detailMetrics.elidedText(QString::fromStdString(cell.detail), Qt::ElideRight, width));
+    cell.detailLine.draw(painter,
+                         QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
+                         QString::fromStdString(cell.detail), detailMetrics);
+}
+
+void QuickKeptLine::draw(QPainter& painter, const QRectF& rect, const QString& text,
+                         const QFontMetricsF& metrics) {
+    // The painter's font is already resolved for its device, as drawText uses it.
+    const QFont& font = painter.font();
+    const int dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    const double width = rect.width();
+    if (!layout_ || text_ != text || width_ != width || dpi_ != dpi ||
+        direction_ != painter.layoutDirection() || font_ != font ||
+        font_.resolveMask() != font.resolveMask()) {
+        auto layout = std::make_shared<QTextLayout>(metrics.elidedText(text, Qt::ElideRight, width), font,
+                                                    painter.device());
+        // One line as wide as it likes, trailing spaces included, in the painter's direction.
+        QTextOption option;
+        option.setTextDirection(painter.layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        layout_ = std::move(layout);
+        text_ = text;
+        width_ = width;
+        dpi_ = dpi;
+        direction_ = painter.layoutDirection();
+        font_ = font;
+        ++layouts_;
+    }
+    if (layout_->text().isEmpty() || layout_->lineCount() == 0) {
+        return;
+    }
+    const QTextLine line = layout_->lineAt(0);
+    const double height = line.ascent() + line.descent();
+    const QPointF origin(rect.x(), rect.y() + (rect.height() - height) / 2);
+    // Text that does not fit is clipped to its rectangle.
+    const bool clip = !rect.contains(QRectF(origin, QSizeF(line.naturalTextWidth(), height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&painter, origin);
+    if (clip) {
+        painter.restore();
+    }
 }
 
 NativeQuickTableModel::NativeQuickTableModel(const QuickSearchContent& content, QObject* parent)
