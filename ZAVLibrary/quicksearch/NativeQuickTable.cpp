@@ -103,8 +103,9 @@ QColor quickWaveMuted(bool lit, bool dark) {
 }
 
 // The row's waveform through the picture its cell keeps. The picture is made in the wave's own
-// coordinates, so a row that moved by whole pixels shows it again; the bars never share a pixel, so
-// the picture blended once leaves the pixels the bars drawn one by one would.
+// coordinates, so a row that moved by whole pixels shows it again. The bars never share a pixel, so the
+// picture blended once over the row leaves what the bars drawn one by one leave, but for the rounding
+// of the blend (a few 255ths at the bars' soft edges).
 void paintKeptQuickWave(QPainter& painter, const QRectF& frame, const NativeQuickCell& cell, bool dark) {
     static const std::vector<std::uint8_t> none;
     const std::vector<std::uint8_t>& peaks = cell.peak ? cell.peak->p : none;
