@@ -198,10 +198,9 @@ void NativeQuickHalo::resizeEvent(QResizeEvent* event) {
     root_->setGeometry(cardRect().translated(0, static_cast<int>(std::lround(drop_))));
 }
 
-void NativeQuickHalo::paintEvent(QPaintEvent*) {
+void NativeQuickHalo::paintShadow(QPainter& painter, bool dark) const {
     // The card's soft shadow: 10 below the card, spread over 22, only around the card and faded out
     // before the window's edge.
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(cardRect()).translated(0, drop_);
     QPainterPath outside;
@@ -209,7 +208,6 @@ void NativeQuickHalo::paintEvent(QPaintEvent*) {
     outside.addPath(roundedPath(card, NativeQuickRoot::kRadius));
     outside.setFillRule(Qt::OddEvenFill);
     painter.setClipPath(outside);
-    const bool dark = NativePalette::currentAppearance().dark;
     const double opacity = dark ? 0.32 : 0.14;
     constexpr int kSpread = 22;
     const QRectF shadow = card.translated(0, 10);
@@ -222,6 +220,35 @@ void NativeQuickHalo::paintEvent(QPaintEvent*) {
         const double grow = step;
         painter.drawPath(
             roundedPath(shadow.adjusted(-grow, -grow, grow, grow), NativeQuickRoot::kRadius + grow));
+    }
+}
+
+void NativeQuickHalo::paintEvent(QPaintEvent* event) {
+    // The rings are drawn once into a picture of the whole window, kept while the size, the card's
+    // drop, the appearance and the pixel ratio stay; a frame copies only the bands around the card,
+    // the only place the picture holds anything. Nothing lies under the halo, so the copy is the very
+    // pixels the rings would leave.
+    const bool dark = NativePalette::currentAppearance().dark;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (shadow_.size() != pixels || shadow_.devicePixelRatio() != ratio || shadowDrop_ != drop_ ||
+        shadowDark_ != dark) {
+        shadow_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        shadow_.setDevicePixelRatio(ratio);
+        shadow_.fill(Qt::transparent);
+        QPainter rings(&shadow_);
+        paintShadow(rings, dark);
+        shadowDrop_ = drop_;
+        shadowDark_ = dark;
+    }
+    // Well inside the card's rounded corners the picture is empty.
+    const int inset = static_cast<int>(NativeQuickRoot::kRadius) + 2;
+    const QRect hollow =
+        cardRect().translated(0, static_cast<int>(std::floor(drop_))).adjusted(inset, inset, -inset, -inset);
+    QPainter painter(this);
+    for (const QRect& band : event->region() - QRegion(hollow)) {
+        const QRectF source(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio);
+        painter.drawImage(QRectF(band), shadow_, source);
     }
 }
 

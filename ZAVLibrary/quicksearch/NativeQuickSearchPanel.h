@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -95,7 +96,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void paintShadow(QPainter& painter, bool dark) const;
+
     NativeQuickRoot* root_;
+    QImage shadow_;
+    double shadowDrop_ = 0;
+    bool shadowDark_ = false;
     bool lit_ = false;
     bool active_ = false;
     double drop_ = 0;

@@ -94,6 +94,51 @@ void paintQuickGlyph(QPainter& painter, const QRectF& frame, QuickGlyphState sta
     painter.restore();
 }
 
+namespace {
+
+QColor quickWaveMuted(bool lit, bool dark) {
+    QColor muted = dark ? QColor(0x8A, 0x8A, 0x92) : QColor(0xA7, 0xA7, 0xAD);
+    muted.setAlphaF(lit ? 0.9F : 0.75F);
+    return muted;
+}
+
+// The row's waveform through the picture its cell keeps. The picture is made in the wave's own
+// coordinates, so a row that moved by whole pixels shows it again. The bars never share a pixel, so the
+// picture blended once over the row leaves what the bars drawn one by one leave, but for the rounding
+// of the blend (a few 255ths at the bars' soft edges).
+void paintKeptQuickWave(QPainter& painter, const QRectF& frame, const NativeQuickCell& cell, bool dark) {
+    static const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& peaks = cell.peak ? cell.peak->p : none;
+    const QRgb accent = NativePalette::accent().resolve().rgba();
+    const QRgb muted = quickWaveMuted(cell.playback.lit, dark).rgba();
+    painter.save();
+    painter.translate(frame.topLeft());
+    const QTransform device = painter.deviceTransform();
+    auto& kept = cell.keptWave;
+    if (!kept || !kept->picture.fits(device) || kept->size != frame.size() || kept->peaks != peaks ||
+        kept->progress != cell.playback.progress || kept->lit != cell.playback.lit || kept->dark != dark ||
+        kept->accent != accent || kept->muted != muted) {
+        const QRectF local(QPointF(0, 0), frame.size());
+        kept = NativeQuickCell::KeptWave{PixelPicture::drawn(local, device,
+                                                             [&](QPainter& picture) {
+                                                                 paintQuickWave(picture, local, cell.peak,
+                                                                                cell.playback.progress,
+                                                                                cell.playback.lit, dark);
+                                                             }),
+                                         frame.size(),
+                                         peaks,
+                                         cell.playback.progress,
+                                         cell.playback.lit,
+                                         dark,
+                                         accent,
+                                         muted};
+    }
+    kept->picture.paint(painter);
+    painter.restore();
+}
+
+} // namespace
+
 void paintQuickWave(QPainter& painter, const QRectF& frame, const std::optional<PeakSnapshot>& peak,
                     double progress, bool lit, bool dark) {
     static const std::vector<std::uint8_t> none;
@@ -102,8 +147,7 @@ void paintQuickWave(QPainter& painter, const QRectF& frame, const std::optional<
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QColor accent = NativePalette::accent().resolve();
-    QColor muted = dark ? QColor(0x8A, 0x8A, 0x92) : QColor(0xA7, 0xA7, 0xAD);
-    muted.setAlphaF(lit ? 0.9F : 0.75F);
+    const QColor muted = quickWaveMuted(lit, dark);
     const double midY = frame.center().y();
     for (const QuickWaveBar& bar : bars) {
         painter.setBrush(bar.accent ? accent : muted);
@@ -154,7 +198,8 @@ private:
     NativeQuickTable& table_;
 };
 
-void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCell& cell, bool selected, bool dark) {
+void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCell& cell, bool selected,
+                    bool dark) {
     if (selected) {
         paintQuickSelection(painter, bounds, dark);
     }
@@ -166,7 +211,7 @@ void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCe
     if (cell.showsWave) {
         const QRectF wave(bounds.right() - kInset - kWaveWidth, midY - kWaveHeight / 2, kWaveWidth,
                           kWaveHeight);
-        paintQuickWave(painter, wave, cell.peak, cell.playback.progress, cell.playback.lit, dark);
+        paintKeptQuickWave(painter, wave, cell, dark);
         textRight = wave.left() - kSpacing;
     }
     const double textLeft = glyph.right() + kSpacing;
@@ -178,17 +223,64 @@ void paintQuickCell(QPainter& painter, const QRectF& bounds, const NativeQuickCe
     const double top = midY - textHeight / 2;
     const double width = std::max(textRight - textLeft, 0.0);
     painter.setFont(titleFont);
-    painter.setPen(
-        (cell.dimTitle ? NativePalette::textSecondary() : NativePalette::textPrimary()).resolve());
-    painter.drawText(
-        QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(QString::fromStdString(cell.title), Qt::ElideRight, width));
+    painter.setPen((cell.dimTitle ? NativePalette::textSecondary() : NativePalette::textPrimary()).resolve());
+    cell.titleLine.draw(painter, QRectF(textLeft, top, width, titleMetrics.height()),
+                        QString::fromStdString(cell.title), titleMetrics);
     painter.setFont(detailFont);
     painter.setPen(NativePalette::textSecondary().resolve());
-    painter.drawText(
-        QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        detailMetrics.elidedText(QString::fromStdString(cell.detail), Qt::ElideRight, width));
+    cell.detailLine.draw(painter,
+                         QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
+                         QString::fromStdString(cell.detail), detailMetrics);
+}
+
+void QuickKeptLine::draw(QPainter& painter, const QRectF& rect, const QString& text,
+                         const QFontMetricsF& metrics) {
+    // The painter's font is already resolved for its device, as drawText uses it.
+    const QFont& font = painter.font();
+    const int dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    const double width = rect.width();
+    if (!layout_ || text_ != text || width_ != width || dpi_ != dpi ||
+        direction_ != painter.layoutDirection() || font_ != font ||
+        font_.resolveMask() != font.resolveMask()) {
+        auto layout = std::make_shared<QTextLayout>(metrics.elidedText(text, Qt::ElideRight, width), font,
+                                                    painter.device());
+        // One line as wide as it likes, trailing spaces included, in the painter's direction.
+        QTextOption option;
+        option.setTextDirection(painter.layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        layout_ = std::move(layout);
+        text_ = text;
+        width_ = width;
+        dpi_ = dpi;
+        direction_ = painter.layoutDirection();
+        font_ = font;
+        ++layouts_;
+    }
+    if (layout_->text().isEmpty() || layout_->lineCount() == 0) {
+        return;
+    }
+    const QTextLine line = layout_->lineAt(0);
+    const double height = line.ascent() + line.descent();
+    const QPointF origin(rect.x(), rect.y() + (rect.height() - height) / 2);
+    // Text that does not fit is clipped to its rectangle.
+    const bool clip = !rect.contains(QRectF(origin, QSizeF(line.naturalTextWidth(), height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&painter, origin);
+    if (clip) {
+        painter.restore();
+    }
 }
 
 NativeQuickTableModel::NativeQuickTableModel(const QuickSearchContent& content, QObject* parent)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "controls/NativeTableScrollView.h"
+#include "controls/PeakBarRaster.h"
 #include "quicksearch/QuickSearchCells.h"
 #include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchResults.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTableView>
+#include <QTextLayout>
 
 #include <functional>
 #include <map>
@@ -20,6 +24,26 @@ namespace zav {
 
 class NativeSimilarDivider;
 
+// One line of a row's text, cut to its width with an ellipsis and laid out once: drawn as
+// `QPainter::drawText` draws it left-aligned and centred in its rectangle, with the painter's font and
+// pen. The cut text and its shaped glyphs are kept until the text, the font, the width, the painter's
+// device resolution or its layout direction change.
+class QuickKeptLine {
+public:
+    void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFontMetricsF& metrics);
+    // How many times the line was cut and laid out.
+    int layouts() const { return layouts_; }
+
+private:
+    QString text_;
+    QFont font_;
+    double width_ = -1;
+    int dpi_ = 0;
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
+    std::shared_ptr<const QTextLayout> layout_;
+    int layouts_ = 0;
+};
+
 // What a painted row shows: its texts, its waveform and its playback look. A row has a cell once it was
 // drawn; the cells are dropped whenever the list reloads.
 struct NativeQuickCell {
@@ -30,6 +54,22 @@ struct NativeQuickCell {
     bool showsWave = false;
     std::optional<PeakSnapshot> peak;
     QuickCellPlayback playback;
+
+    // The waveform as last drawn, and what it was drawn from: a repaint that changes none of it shows
+    // the picture again instead of drawing every bar.
+    struct KeptWave {
+        PixelPicture picture;
+        QSizeF size;
+        std::vector<std::uint8_t> peaks;
+        double progress = 0;
+        bool lit = false;
+        bool dark = false;
+        QRgb accent = 0;
+        QRgb muted = 0;
+    };
+    mutable std::optional<KeptWave> keptWave;
+    mutable QuickKeptLine titleLine;
+    mutable QuickKeptLine detailLine;
 };
 
 // The table's model: its rows are the controller's content as `QuickRows` maps it.

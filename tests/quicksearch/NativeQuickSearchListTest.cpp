@@ -5,6 +5,7 @@
 
 #include "QtTestSupport.h"
 #include "design/NativePalette.h"
+#include "design/TypeScale.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/NumberFormat.h"
 #include "quicksearch/NativeQuickSearchCard.h"
@@ -759,8 +760,8 @@ TEST_F(NativeQuickSearchListTest, theVoiceSymbolOpensQuickVoiceAndEachTakeEndsWi
 
 // The voices symbol searches the generated takes by name; an empty answer tells how to make one.
 TEST_F(NativeQuickSearchListTest, theVoicesSymbolSearchesTheGeneratedTakesByName) {
-    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
-             {"t1", "Thunder Low Rumble"}, {"t2", "Below"}}) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"t1", "Thunder Low Rumble"}, {"t2", "Below"}}) {
         library->items.push_back(soundInPool(id, "Voice"));
         library->items.back().name = name;
         library->items.back().rel = "Imports/Voice Designer/" + name + ".wav";
@@ -783,6 +784,111 @@ TEST_F(NativeQuickSearchListTest, theVoicesSymbolSearchesTheGeneratedTakesByName
     queue.advance(0.06);
     EXPECT_TRUE(search->content().results.empty());
     EXPECT_EQ(empty(), "No generated voice matches \u201Clowx\u201D.");
+}
+
+// A row keeps its drawn waveform: after the playback, the appearance or the row's place changed, the
+// row shows what a cell drawn for the first time shows.
+TEST(NativeQuickCellPicture, theKeptWaveFollowsPlaybackAppearanceAndPlace) {
+    NativeQuickCell cell;
+    cell.title = "Door slam";
+    cell.detail = "Doors \u00B7 1:05 \u00B7 WAV";
+    cell.showsWave = true;
+    cell.peak = PeakSnapshot{65, 48000, 1, {5, 90, 40, 100, 12, 70, 33, 81, 2, 60, 95, 20}, std::nullopt};
+    const auto paint = [](const NativeQuickCell& painted, const QRectF& bounds, bool dark) {
+        QImage image(640, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(dark ? QColor(0x24, 0x25, 0x29) : QColor(0xF4, 0xF5, 0xF7));
+        QPainter painter(&image);
+        paintQuickCell(painter, bounds, painted, false, dark);
+        return image;
+    };
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    NativePalette::setMode(NativePalette::Mode::light);
+    const QRectF top(0, 4, 640, 52);
+    const QImage idle = paint(cell, top, false);
+    ASSERT_TRUE(cell.keptWave.has_value());
+    const struct {
+        const char* step;
+        bool selected;
+        double progress;
+        bool dark;
+        QRectF bounds;
+    } steps[] = {
+        {"played half way", true, 0.5, false, top},
+        {"played further", true, 0.8, false, top},
+        {"dark", true, 0.8, true, top},
+        {"a row lower", true, 0.8, true, QRectF(0, 60, 640, 52)},
+        {"back to idle", false, 0, false, top},
+    };
+    for (const auto& step : steps) {
+        NativePalette::setMode(step.dark ? NativePalette::Mode::dark : NativePalette::Mode::light);
+        cell.playback.show(false, step.selected, step.progress);
+        const QImage kept = paint(cell, step.bounds, step.dark);
+        NativeQuickCell fresh = cell;
+        fresh.keptWave.reset();
+        EXPECT_TRUE(kept == paint(fresh, step.bounds, step.dark)) << step.step;
+        EXPECT_EQ(kept == idle, std::string(step.step) == "back to idle") << step.step;
+    }
+    NativePalette::setMode(savedMode);
+}
+
+// A row's line of text laid out once draws the pixels drawText draws for the text cut to the same width,
+// and is laid out again only when the text, the width or the font changed.
+TEST(NativeQuickCellPicture, aKeptLineDrawsWhatDrawTextDraws) {
+    const QString texts[] = {
+        QStringLiteral("Door slam"),
+        QStringLiteral("Doors \u00B7 1:05 \u00B7 WAV"),
+        QStringLiteral("A very long name of a sound that cannot fit the row and is cut with an ellipsis"),
+        QStringLiteral("Trailing spaces   "),
+        QStringLiteral("Caf\u00E9 \u30C9\u30A2 \u0628\u0627\u0628 mixed scripts"),
+        QStringLiteral("\u0628\u0627\u0628 \u0645\u063A\u0644\u0642"),
+        QString(),
+    };
+    const QFont fonts[] = {systemFont(14, QFont::Medium), systemFont(12)};
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const QFont& font : fonts) {
+            const QFontMetricsF metrics(font);
+            for (const double width : {60.5, 180.0, 420.0}) {
+                for (const QString& text : texts) {
+                    const QRectF rect(10.5, 7, width, metrics.height());
+                    QImage expected(QSize(460, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    expected.setDevicePixelRatio(ratio);
+                    expected.fill(Qt::white);
+                    QImage kept = expected;
+                    QPainter direct(&expected);
+                    direct.setFont(font);
+                    direct.setPen(QColor(0x33, 0x44, 0x55));
+                    direct.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                    metrics.elidedText(text, Qt::ElideRight, width));
+                    direct.end();
+                    QuickKeptLine line;
+                    QPainter painter(&kept);
+                    painter.setFont(font);
+                    painter.setPen(QColor(0x33, 0x44, 0x55));
+                    line.draw(painter, rect, text, metrics);
+                    painter.end();
+                    EXPECT_TRUE(kept == expected) << text.toStdString() << " at " << width << ", "
+                                                  << font.pixelSize() << " px, ratio " << ratio;
+                }
+            }
+        }
+    }
+
+    QImage image(300, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(fonts[0]);
+    const QFontMetricsF metrics(fonts[0]);
+    QuickKeptLine line;
+    const QRectF rect(0, 0, 200, 20);
+    line.draw(painter, rect, QStringLiteral("Door slam"), metrics);
+    line.draw(painter, rect, QStringLiteral("Door slam"), metrics);
+    EXPECT_EQ(line.layouts(), 1);
+    line.draw(painter, rect, QStringLiteral("Door creak"), metrics);
+    EXPECT_EQ(line.layouts(), 2);
+    line.draw(painter, QRectF(0, 0, 40, 20), QStringLiteral("Door creak"), metrics);
+    EXPECT_EQ(line.layouts(), 3);
+    painter.setFont(fonts[1]);
+    line.draw(painter, QRectF(0, 0, 40, 20), QStringLiteral("Door creak"), QFontMetricsF(fonts[1]));
+    EXPECT_EQ(line.layouts(), 4);
 }
 
 } // namespace

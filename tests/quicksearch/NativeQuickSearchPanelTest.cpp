@@ -223,6 +223,53 @@ TEST(NativeQuickSearchPanel, keycapsAndTheKindControl) {
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
 }
 
+// The shadow is drawn once and kept: what a frame shows after the appearance, the card's drop or the
+// panel's height changed is what a new halo draws for the same state.
+TEST(NativeQuickSearchPanel, theKeptShadowFollowsAppearanceDropAndSize) {
+    PanelFixture fixture;
+    const auto shadowOf = [](NativeQuickHalo& halo) {
+        QImage image(halo.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        halo.render(&image, QPoint(), QRegion(), {});
+        return image;
+    };
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    NativePalette::setMode(NativePalette::Mode::light);
+    const QImage first = shadowOf(*fixture.halo);
+    const struct {
+        NativePalette::Mode mode;
+        double drop;
+        bool taller;
+    } steps[] = {
+        {NativePalette::Mode::dark, 0, false},
+        {NativePalette::Mode::dark, 12.5, false},
+        {NativePalette::Mode::dark, 12.5, true},
+        {NativePalette::Mode::light, 0, true},
+    };
+    for (const auto& step : steps) {
+        NativePalette::setMode(step.mode);
+        fixture.halo->setCardDrop(step.drop);
+        if (step.taller) {
+            fixture.card->setListHeight(300);
+            fixture.resize();
+        }
+        const QImage kept = shadowOf(*fixture.halo);
+        auto* freshRoot = new NativeQuickRoot();
+        NativeQuickHalo fresh(*freshRoot);
+        fresh.setGeometry(fixture.halo->geometry());
+        fresh.setCardDrop(step.drop);
+        const QImage expected = shadowOf(fresh);
+        EXPECT_TRUE(kept == expected)
+            << static_cast<int>(step.mode) << " " << step.drop << " " << step.taller;
+        EXPECT_FALSE(kept == first) << static_cast<int>(step.mode) << " " << step.drop << " " << step.taller;
+        // The shadow is there: dense just below the card, none in the window's corner.
+        const QRect card = fixture.halo->cardRect().translated(0, static_cast<int>(step.drop));
+        EXPECT_GT(qAlpha(kept.pixel(card.center().x(), card.bottom() + 8)), 8);
+        EXPECT_EQ(qAlpha(kept.pixel(1, 1)), 0);
+    }
+    NativePalette::setMode(savedMode);
+}
+
 // quick-search-panel.png: the empty card with its placeholder, chip, footer and shadow, and below it the
 // card with the keyboard advice; light on the left, dark on the right.
 TEST(NativeQuickSearchPanel, rendersTheCardInBothAppearances) {
