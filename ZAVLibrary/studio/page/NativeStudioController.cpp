@@ -10,6 +10,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/Executor.h"
 #include "storage/library/LibraryStore.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageAIHost.h"
 #include "studio/page/StudioPageViews.h"
@@ -110,6 +111,10 @@ NativeStudioController::~NativeStudioController() {
     if (headerHost_ && !headerHost_->parent()) {
         delete headerHost_.data();
     }
+    // A sources column built on a turn of its own before the rest of the editor page.
+    if (sourcesColumn_ && !sourcesColumn_->parent()) {
+        delete sourcesColumn_.data();
+    }
     root_.reset();
 }
 
@@ -136,13 +141,24 @@ void NativeStudioController::loadView() {
             return;
         }
         self->composeStartPage();
-        // The editor page, hidden until a sound opens, is built on the next turn: the window draws the
-        // start page's turn without waiting for it.
-        self->services_.mainQueue.post([self] {
-            if (self) {
-                self->composePages();
-            }
-        });
+        // The editor page, hidden until a sound opens, is built on the next turns: the window draws
+        // between them.
+        self->scheduleEditorPart();
+    });
+}
+
+void NativeStudioController::scheduleEditorPart() {
+    QPointer<NativeStudioController> self(this);
+    services_.mainQueue.post([self] {
+        if (!self || self->composed_) {
+            return;
+        }
+        if (!self->sourcesColumn_) {
+            self->buildEditorSources();
+            self->scheduleEditorPart();
+            return;
+        }
+        self->composePages();
     });
 }
 

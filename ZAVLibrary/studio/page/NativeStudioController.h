@@ -141,8 +141,8 @@ public:
 
     // ---- Building
 
-    // Builds whatever of the two pages is not built yet, at once. Asking for `view` schedules it in two
-    // turns of the main queue: the start page on the next, the hidden editor page on the one after.
+    // Builds whatever of the two pages is not built yet, at once. Asking for `view` schedules it over
+    // turns of the main queue: the start page on the next, the hidden editor page on the ones after.
     void composePages();
     bool composed() const { return composed_; }
     // Runs `action` now when the pages are built, else when they are.
@@ -443,11 +443,14 @@ private:
     };
 
     void loadView();
-    // The two halves of the build: the start page, shown under the placeholder; then the editor page,
-    // hidden, and what waits for both.
+    // The parts of the build: the start page, shown under the placeholder; the editor page's sources
+    // column; the rest of the editor page, hidden, and what waits for both pages.
     void composeStartPage();
     void composeEditorPage();
+    void scheduleEditorPart();
     QWidget* buildStartPage();
+    void readEditorSettings();
+    void buildEditorSources();
     QWidget* buildEditorPage();
     void buildEditorToolbar();
     void wireEditorCanvas();
