@@ -10,12 +10,14 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/Executor.h"
 #include "storage/library/LibraryStore.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageAIHost.h"
-#include "studio/page/StudioTimelineWidgets.h"
 #include "studio/page/StudioPageViews.h"
+#include "studio/page/StudioTimelineWidgets.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioTilePeaks.h"
 #include "studio/views/NativeStudioHeaderHost.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSkeleton.h"
@@ -23,7 +25,6 @@
 #include "studio/views/NativeStudioWrap.h"
 #include "studio/views/StudioFlyAnimation.h"
 #include "studio/views/StudioHaptics.h"
-#include "studio/session/StudioTilePeaks.h"
 #include "studio/views/StudioViewUtilities.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
 #include "voice/VoiceSaving.h"
@@ -71,9 +72,17 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     , pieces_(services_.pieces ? std::move(services_.pieces) : makePlainStartPieces())
     , editor_(std::make_unique<StudioEditorWidgets>())
     , timeline_(std::make_unique<StudioTimelineWidgets>()) {
-    session_ = std::make_unique<StudioPageSession>(StudioSession::Services{
-        services_.mainQueue, services_.background, services_.audio, services_.instrumentSamples, *port_,
-        model.activity(), services_.aiFrameRoot, {}, &services_.utility, [] { StudioHaptics::performGeneric(); }});
+    session_ =
+        std::make_unique<StudioPageSession>(StudioSession::Services{services_.mainQueue,
+                                                                    services_.background,
+                                                                    services_.audio,
+                                                                    services_.instrumentSamples,
+                                                                    *port_,
+                                                                    model.activity(),
+                                                                    services_.aiFrameRoot,
+                                                                    {},
+                                                                    &services_.utility,
+                                                                    [] { StudioHaptics::performGeneric(); }});
     session_->observe(life_, [this](const StudioChange& change) {
         applyCanvasEditChange(change);
         applyChange(static_cast<int>(change.kind));
@@ -85,7 +94,8 @@ NativeStudioController::NativeStudioController(NativeLibraryModel& model, Servic
     });
     aiHost_ = std::make_unique<StudioPageAIHost>(*this, *session_, model);
     makeOutput();
-    send_ = std::make_unique<StudioSessionSend>(*session_, services_.mainQueue, services_.background, sendServices());
+    send_ = std::make_unique<StudioSessionSend>(*session_, services_.mainQueue, services_.background,
+                                                sendServices());
 }
 
 NativeStudioController::~NativeStudioController() {
@@ -100,6 +110,10 @@ NativeStudioController::~NativeStudioController() {
     }
     if (headerHost_ && !headerHost_->parent()) {
         delete headerHost_.data();
+    }
+    // A sources column built on a turn of its own before the rest of the editor page.
+    if (sourcesColumn_ && !sourcesColumn_->parent()) {
+        delete sourcesColumn_.data();
     }
     root_.reset();
 }
@@ -118,11 +132,33 @@ void NativeStudioController::loadView() {
     root_->setObjectName(QStringLiteral("studioPage"));
     skeleton_ = new NativeStudioSkeleton(root_.get());
     pinToEdges(*skeleton_, *root_, 0);
+    // The catalogue the pages are built from is read on the pool meanwhile (the build waits for it if
+    // it is not done).
+    services_.background.execute([] { StudioKind::all(); });
     QPointer<NativeStudioController> self(this);
     services_.mainQueue.post([self] {
-        if (self) {
-            self->composePages();
+        if (!self) {
+            return;
         }
+        self->composeStartPage();
+        // The editor page, hidden until a sound opens, is built on the next turns: the window draws
+        // between them.
+        self->scheduleEditorPart();
+    });
+}
+
+void NativeStudioController::scheduleEditorPart() {
+    QPointer<NativeStudioController> self(this);
+    services_.mainQueue.post([self] {
+        if (!self || self->composed_) {
+            return;
+        }
+        if (!self->sourcesColumn_) {
+            self->buildEditorSources();
+            self->scheduleEditorPart();
+            return;
+        }
+        self->composePages();
     });
 }
 
@@ -196,27 +232,50 @@ void NativeStudioController::composePages() {
     if (composed_ || !root_) {
         return;
     }
-    const auto started = services_.mainQueue.now();
-    startPage_ = buildStartPage();
-    editPage_ = buildEditorPage();
-    installSendKey();
-    // The playhead follows the display's frames while the editor shows.
-    session_->setFrameClock(std::make_unique<NativeFrameTickerClock>(services_.mainQueue, editPage_.data()));
-    Q_ASSERT(startPage_ && editPage_ && startHeader_);
-    // The editor stays hidden: never shown here, it is not polished and laid out in this turn (its
-    // own turn below polishes it, before a sound can be opened into it).
-    editPage_->hide();
-    for (QWidget* page : {startPage_.data(), editPage_.data()}) {
-        page->setParent(root_.get());
-        pinToEdges(*page, *root_, 0);
+    composeStartPage();
+    composeEditorPage();
+}
+
+void NativeStudioController::composeStartPage() {
+    if (startPage_ || !root_) {
+        return;
     }
+    buildStarted_ = services_.mainQueue.now();
+    startPage_ = buildStartPage();
+    Q_ASSERT(startPage_ && startHeader_);
+    startPage_->setParent(root_.get());
+    pinToEdges(*startPage_, *root_, 0);
+    headerActions();
+    // The section is chosen before the page and its header show: their pills take their state without
+    // the fade of a change, which no one would see under the placeholder.
+    showStartSection(startSection_);
     startPage_->show();
     if (skeleton_) {
         skeleton_->raise();
     }
-    headerActions();
-    headerHost_->setContent(startHeader_);
-    showStartSection(startSection_);
+    if (startSection_ != StartSection::sounds) {
+        headerHost_->setContent(startHeader_);
+    }
+    if (QLayout* layout = root_->layout()) {
+        layout->activate();
+    }
+}
+
+void NativeStudioController::composeEditorPage() {
+    editPage_ = buildEditorPage();
+    installSendKey();
+    // The playhead follows the display's frames while the editor shows.
+    session_->setFrameClock(std::make_unique<NativeFrameTickerClock>(services_.mainQueue, editPage_.data()));
+    Q_ASSERT(editPage_);
+    // The editor stays hidden: never shown here, it is not polished and laid out in this turn (its
+    // own turn below polishes it, before a sound can be opened into it). It lies above the start page
+    // and under the placeholder.
+    editPage_->hide();
+    editPage_->setParent(root_.get());
+    pinToEdges(*editPage_, *root_, 0);
+    if (skeleton_) {
+        skeleton_->raise();
+    }
     // Whatever the tiles were previewing has ended.
     session_->transport().previewPlayer->onFinish = [] {};
     composed_ = true;
@@ -238,7 +297,7 @@ void NativeStudioController::composePages() {
         }
     });
 
-    const std::chrono::duration<double> took = services_.mainQueue.now() - started;
+    const std::chrono::duration<double> took = services_.mainQueue.now() - buildStarted_;
     const double delay = std::max(kStudioSkeletonSeconds - took.count(), 0.0);
     QPointer<NativeStudioController> self(this);
     services_.mainQueue.after(MainQueue::Seconds(delay), [self] {

@@ -2,8 +2,8 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
-#include "storage/app/ApplicationFolders.h"
 #include "shell/WorkspacePages.h"
+#include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioKind.h"
 #include "studio/model/StudioMix.h"
@@ -18,8 +18,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QUrl>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -106,13 +106,15 @@ public:
         std::function<int(const NativeAlert&)> present;
         // The movie a person picks as the reference video, in an open panel over the window that says the
         // message; none: the Video pill is not offered.
-        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& message)> chooseMovie;
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& message)>
+            chooseMovie;
         // The build's information dictionary and the caches folder: where the tiles' waveforms are kept.
         nlohmann::json bundleInfo = mainBundleInfo();
         std::filesystem::path caches = cachesFolder();
         // Where a catalogue kind's WAV file goes, asked in a save panel over the window proposing the file
         // name; none when cancelled. None: the tiles' "Export as WAV…" is not offered.
-        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)> chooseWavFile = {};
+        std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)>
+            chooseWavFile = {};
     };
 
     NativeStudioController(NativeLibraryModel& model, Services services);
@@ -139,7 +141,8 @@ public:
 
     // ---- Building
 
-    // Runs once, on the main queue after `view` was first asked for.
+    // Builds whatever of the two pages is not built yet, at once. Asking for `view` schedules it over
+    // turns of the main queue: the start page on the next, the hidden editor page on the ones after.
     void composePages();
     bool composed() const { return composed_; }
     // Runs `action` now when the pages are built, else when they are.
@@ -440,13 +443,21 @@ private:
     };
 
     void loadView();
+    // The parts of the build: the start page, shown under the placeholder; the editor page's sources
+    // column; the rest of the editor page, hidden, and what waits for both pages.
+    void composeStartPage();
+    void composeEditorPage();
+    void scheduleEditorPart();
     QWidget* buildStartPage();
+    void readEditorSettings();
+    void buildEditorSources();
     QWidget* buildEditorPage();
     void buildEditorToolbar();
     void wireEditorCanvas();
     QWidget* buildCanvasBar();
     QWidget* buildInspector();
-    QWidget* makeFoldSection(const StudioSectionSpec& spec, const std::vector<QWidget*>& views, QWidget* accessory);
+    QWidget* makeFoldSection(const StudioSectionSpec& spec, const std::vector<QWidget*>& views,
+                             QWidget* accessory);
     QWidget* makeInspectorColumn(const std::vector<QWidget*>& sections, const std::vector<QWidget*>& spaced);
     // The value text of the sliders that read the selected sound (Start at, Length); none for the others.
     std::function<QString(double)> soundSectionFormat(StudioInspectorSlider which);
@@ -524,11 +535,13 @@ private:
     std::unique_ptr<StudioPageAIHost> aiHost_;
     std::unique_ptr<StudioStartPieces> pieces_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // the session's observer lives with this
-    std::uint64_t variationRow_ = 0; // counts the variation rows built; late peaks of an older row are dropped
+    std::uint64_t variationRow_ =
+        0; // counts the variation rows built; late peaks of an older row are dropped
 
     std::unique_ptr<QWidget> root_;
     QPointer<NativeStudioSkeleton> skeleton_;
     bool composed_ = false;
+    MainQueue::Clock::time_point buildStarted_{}; // when the start page's build began
     std::vector<std::function<void()>> whenReady_;
     QPointer<QWidget> startPage_;
     QPointer<QWidget> editPage_;

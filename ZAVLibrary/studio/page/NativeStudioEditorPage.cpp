@@ -1,7 +1,7 @@
 // The editor page: its build order, the toolbar and transport, the preview area's stack and the three
 // nested splits, and the handlers of the toolbar and transport.
-#include "studio/page/NativeStudioController.h"
 #include "studio/page/NativeStudioCleanupPills.h"
+#include "studio/page/NativeStudioController.h"
 
 #include "controls/LayoutKit.h"
 #include "controls/NativeContentScrollView.h"
@@ -9,6 +9,7 @@
 #include "controls/NativeStackView.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
@@ -96,12 +97,24 @@ void holdPanes(NativeStudioSplitView& split, const std::vector<int>& priorities)
 
 } // namespace
 
-QWidget* NativeStudioController::buildEditorPage() {
+void NativeStudioController::readEditorSettings() {
     StudioEditorWidgets& e = *editor_;
     const StudioEditorSettings settings = studioEditorSettings(session_->choices());
     e.units = settings.units;
     e.foldedSections = session_->foldedSections();
     session_->setTimeUnits(e.units.rate());
+}
+
+void NativeStudioController::buildEditorSources() {
+    if (!sourcesColumn_) {
+        readEditorSettings();
+        makeSourcesColumn();
+    }
+}
+
+QWidget* NativeStudioController::buildEditorPage() {
+    StudioEditorWidgets& e = *editor_;
+    readEditorSettings();
 
     buildEditorToolbar();
 
@@ -114,7 +127,8 @@ QWidget* NativeStudioController::buildEditorPage() {
 
     QWidget* inspector = buildInspector();
 
-    QWidget* sources = makeSourcesColumn();
+    // The sources column may have been built on a turn of its own already.
+    QWidget* sources = sourcesColumn_ ? static_cast<QWidget*>(sourcesColumn_.data()) : makeSourcesColumn();
 
     auto* preview = makePreviewArea();
 
@@ -292,7 +306,8 @@ void NativeStudioController::buildEditorToolbar() {
             name->setPlaceholderText(QStringLiteral("Name"));
             name->setAccessibleName(QStringLiteral("Sound name"));
             name->setFixedWidth(kStudioNameWidth);
-            QObject::connect(name, &QLineEdit::editingFinished, name, weakly(this, &NativeStudioController::renamed));
+            QObject::connect(name, &QLineEdit::editingFinished, name,
+                             weakly(this, &NativeStudioController::renamed));
             e.nameField = name;
 
             auto* time = new StudioTimeLabel;

@@ -245,7 +245,7 @@ private:
     void drawWaveform(QPainter& painter, const QColor& tint, const QRectF& rect);
     void drawSpectrogram(QPainter& painter, const QColor& tint, const QRectF& rect);
     void drawPlayhead(QPainter& painter, const StudioCanvasGeometry& geometry) const;
-    void drawCurves(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
+    void drawCurves(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry);
     void drawKeyMarkers(QPainter& painter, const QColor& tint, const StudioCanvasGeometry& geometry) const;
 
     void drawOverlays(QPainter& painter, const StudioCanvasGeometry& geometry) const;
@@ -327,6 +327,17 @@ private:
     std::optional<Keyed<PixelPicture>> othersPicture_;
     std::optional<Keyed<PixelPicture>> unplayedPicture_;
     std::optional<Keyed<PixelPicture>> playedPicture_;
+    // The loudness line, the pitch guide and the pitch line as one picture, for the points, colours and
+    // pixel grid it was made for: an unchanged canvas blits it instead of stroking thousands of points.
+    struct CurvesPicture {
+        std::vector<StudioCanvasPoint> loudness;
+        std::vector<StudioCanvasPoint> guide;
+        std::vector<StudioCanvasPoint> pitch;
+        std::string colours;
+        QRectF area;
+        PixelPicture picture;
+    };
+    std::optional<CurvesPicture> curvesPicture_;
     double radius_ = 7;
     bool removing_ = false;
     std::optional<double> snappedValue_;

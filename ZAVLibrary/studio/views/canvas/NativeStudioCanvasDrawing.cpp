@@ -5,10 +5,10 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioCanvasColumns.h"
-#include "studio/viewcore/StudioCanvasEditing.h"
-#include "studio/viewcore/StudioTileRules.h"
 #include "studio/viewcore/StudioCanvasCurves.h"
+#include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioCanvasRuler.h"
+#include "studio/viewcore/StudioTileRules.h"
 #include "studio/views/StudioColours.h"
 
 #include <QFontMetricsF>
@@ -120,8 +120,8 @@ PeakBarLayer canvasBarLayer(const std::vector<float>& peaks, const QRectF& rect,
 }
 
 // What a picture of bars depends on beyond its columns: where it lies and in which colours.
-std::string barPictureKey(const std::string& columns, const QRectF& rect, std::initializer_list<QColor> colours,
-                          std::span<const QColor> more = {}) {
+std::string barPictureKey(const std::string& columns, const QRectF& rect,
+                          std::initializer_list<QColor> colours, std::span<const QColor> more = {}) {
     std::string key = columns;
     for (const double value : {rect.x(), rect.y(), rect.width(), rect.height()}) {
         key += '|';
@@ -141,7 +141,7 @@ std::string barPictureKey(const std::string& columns, const QRectF& rect, std::i
 // `picture` as it stands when it was made for `key` on the painter's pixel grid, else made anew.
 template <class Make>
 const PixelPicture& barPicture(std::optional<NativeStudioCanvas::Keyed<PixelPicture>>& picture,
-                                 const std::string& key, const QTransform& device, Make&& make) {
+                               const std::string& key, const QTransform& device, Make&& make) {
     if (!picture || picture->key != key || !picture->value.fits(device)) {
         picture = NativeStudioCanvas::Keyed<PixelPicture>{key, make()};
     }
@@ -450,7 +450,8 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     const bool layered = !others_.empty();
     const QColor unplayed = layered ? withAlpha(tint, 0.7) : studio_tokens::mutedFillColour().resolve();
     const QTransform device = painter.deviceTransform();
-    const auto picture = [&](std::optional<Keyed<PixelPicture>>& cached, const QColor& colour) -> const PixelPicture& {
+    const auto picture = [&](std::optional<Keyed<PixelPicture>>& cached,
+                             const QColor& colour) -> const PixelPicture& {
         return barPicture(cached, barPictureKey(columns_->key, rect, {colour}), device, [&] {
             std::vector<PeakBar> bars;
             const PeakBarLayer layer = canvasBarLayer(columns_->value, rect, colour, bars);
@@ -464,7 +465,8 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     // Bars at or left of the played position take the played colour: the two pictures meet on the
     // pixel edge nearest the middle between the last played bar and the first unplayed one.
     const double played = (*playhead_ - visible_.lower) / std::max(visible_.width(), 0.000001);
-    const double playedX = rect.left() + std::clamp(std::isfinite(played) ? played : 0.0, 0.0, 1.0) * rect.width();
+    const double playedX =
+        rect.left() + std::clamp(std::isfinite(played) ? played : 0.0, 0.0, 1.0) * rect.width();
     const StudioPeakBarLayout layout =
         studioPeakBars(columns_->value, false, StudioRect{rect.x(), rect.y(), rect.width(), rect.height()});
     const auto firstUnplayed = std::find_if(layout.bars.begin(), layout.bars.end(),
@@ -489,7 +491,8 @@ void NativeStudioCanvas::drawWaveform(QPainter& painter, const QColor& tint, con
     }
     if (edge < around.right()) {
         painter.save();
-        painter.setClipRect(QRectF(edge, around.top(), around.right() - edge, around.height()), Qt::IntersectClip);
+        painter.setClipRect(QRectF(edge, around.top(), around.right() - edge, around.height()),
+                            Qt::IntersectClip);
         picture(unplayedPicture_, unplayed).paint(painter);
         painter.restore();
     }
@@ -505,22 +508,61 @@ void NativeStudioCanvas::drawPlayhead(QPainter& painter, const StudioCanvasGeome
 }
 
 void NativeStudioCanvas::drawCurves(QPainter& painter, const QColor& tint,
-                                    const StudioCanvasGeometry& layout) const {
+                                    const StudioCanvasGeometry& layout) {
     const StudioCanvasRect plot = layout.plot();
-    const std::vector<StudioCanvasPoint> loudness = loudnessCurvePoints(sound_, plot, visible_);
-    if (!loudness.empty()) {
-        QPen pen(studioNeutralColour().resolve(), 1.5);
-        pen.setJoinStyle(Qt::RoundJoin);
-        strokeCurve(painter, loudness, paintSpan_, pen);
+    std::vector<StudioCanvasPoint> loudness = loudnessCurvePoints(sound_, plot, visible_);
+    std::vector<StudioCanvasPoint> guide = canvasShowsPitchGuide(sound_)
+                                               ? pitchCurvePoints(sound_, false, plot, visible_)
+                                               : std::vector<StudioCanvasPoint>{};
+    std::vector<StudioCanvasPoint> pitch = pitchCurvePoints(sound_, true, plot, visible_);
+    const QColor neutral = studioNeutralColour().resolve();
+    const QColor guideColour = withAlpha(tint, 0.45);
+    // The lines in their order, each over the part of it that crosses `span`.
+    const auto stroke = [&](QPainter& target, const CanvasPaintSpan& span) {
+        if (!loudness.empty()) {
+            QPen pen(neutral, 1.5);
+            pen.setJoinStyle(Qt::RoundJoin);
+            strokeCurve(target, loudness, span, pen);
+        }
+        if (!guide.empty()) {
+            double skipped = 0;
+            const QPainterPath line = polylineThrough(guide, span, &skipped);
+            target.strokePath(line, dashedCanvasPen(guideColour, 1.5, 4, 4, skipped));
+        }
+        strokeCurve(target, pitch, span, QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    // A key being dragged changes the lines every step: they are stroked straight onto the canvas.
+    if (dragging_) {
+        curvesPicture_.reset();
+        stroke(painter, paintSpan_);
+        return;
     }
-    if (canvasShowsPitchGuide(sound_)) {
-        double skipped = 0;
-        const QPainterPath guide =
-            polylineThrough(pitchCurvePoints(sound_, false, plot, visible_), paintSpan_, &skipped);
-        painter.strokePath(guide, dashedCanvasPen(withAlpha(tint, 0.45), 1.5, 4, 4, skipped));
+    const QTransform device = painter.deviceTransform();
+    const std::string colours = std::to_string(neutral.rgba64()) + '|' + std::to_string(tint.rgba64());
+    if (!curvesPicture_ || !curvesPicture_->picture.fits(device) || curvesPicture_->colours != colours ||
+        curvesPicture_->loudness != loudness || curvesPicture_->guide != guide ||
+        curvesPicture_->pitch != pitch) {
+        // Every stroke stays within a few points of its points, and only the plot's surroundings show.
+        double top = 1e300;
+        double bottom = -1e300;
+        for (const std::vector<StudioCanvasPoint>* line : {&loudness, &guide, &pitch}) {
+            for (const StudioCanvasPoint& point : *line) {
+                top = std::min(top, point.y);
+                bottom = std::max(bottom, point.y);
+            }
+        }
+        const QRectF shown = canvasQRect(plot).adjusted(-11, -16, 11, 16);
+        const QRectF area =
+            top <= bottom ? QRectF(shown.left(), top - 4, shown.width(), bottom - top + 8).intersected(shown)
+                          : QRectF();
+        PixelPicture picture =
+            area.isEmpty() ? PixelPicture() : PixelPicture::drawn(area, device, [&](QPainter& lines) {
+                stroke(lines, CanvasPaintSpan{});
+            });
+        curvesPicture_ = CurvesPicture{std::move(loudness), std::move(guide), std::move(pitch), colours, area,
+                                       std::move(picture)};
     }
-    strokeCurve(painter, pitchCurvePoints(sound_, true, plot, visible_), paintSpan_,
-                QPen(tint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    curvesPicture_->picture.paint(painter);
 }
 
 void NativeStudioCanvas::drawKeyMarkers(QPainter& painter, const QColor& tint,
@@ -602,8 +644,9 @@ void NativeStudioCanvas::drawOverlays(QPainter& painter, const StudioCanvasGeome
         QPainterPath shape;
         shape.addRoundedRect(handle, 3, 3);
         painter.fillPath(shape, withAlpha(ink, 0.7));
-        painter.fillRect(QRectF(handle.center().x() - 0.5, handle.bottom(), 1, plot.maxY() + 16 - handle.bottom()),
-                         withAlpha(ink, 0.5));
+        painter.fillRect(
+            QRectF(handle.center().x() - 0.5, handle.bottom(), 1, plot.maxY() + 16 - handle.bottom()),
+            withAlpha(ink, 0.5));
     }
     if (const std::optional<StudioCanvasRect> length = canvasLengthHandleRect(layout, clipOut_)) {
         const QRectF handle = canvasQRect(*length);
@@ -623,8 +666,8 @@ void NativeStudioCanvas::drawOverlays(QPainter& painter, const StudioCanvasGeome
     }
 }
 
-void NativeStudioCanvas::drawSelectionActions(QPainter& painter, const StudioCanvasGeometry& layout, double start,
-                                              double end) const {
+void NativeStudioCanvas::drawSelectionActions(QPainter& painter, const StudioCanvasGeometry& layout,
+                                              double start, double end) const {
     const auto buttons = selectionActionRects(start, end);
     const QColor raised = studio_tokens::raisedFillColour().resolve();
     const QColor divider = studio_tokens::dividerColour().resolve();
@@ -658,7 +701,8 @@ void NativeStudioCanvas::drawSelectionActions(QPainter& painter, const StudioCan
     }
 }
 
-void NativeStudioCanvas::drawValueBubble(QPainter& painter, const StudioCanvasGeometry& layout, KeyRef ref) const {
+void NativeStudioCanvas::drawValueBubble(QPainter& painter, const StudioCanvasGeometry& layout,
+                                         KeyRef ref) const {
     const StudioKey* key = canvasKeyAt(sound_, ref);
     if (key == nullptr) {
         return;
@@ -674,7 +718,8 @@ void NativeStudioCanvas::drawValueBubble(QPainter& painter, const StudioCanvasGe
     } else {
         const double fraction = layout.fractionAtX(centre.x);
         text = QString::fromStdString(units_.formatTime(startTime_ + fraction * layout.length(), true)) +
-               QStringLiteral(" \u00B7 ") + QString::fromStdString(canvasBubbleValue(sound_, ref.line, key->v));
+               QStringLiteral(" \u00B7 ") +
+               QString::fromStdString(canvasBubbleValue(sound_, ref.line, key->v));
     }
     const QFont font = systemFont(11, QFont::Medium);
     const QFontMetricsF metrics(font);
