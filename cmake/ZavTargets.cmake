@@ -20,7 +20,7 @@ else()
 endif()
 set(ZAV_TEST_OPTIMIZATION ${zav_test_optimization_default} CACHE STRING
     "How the test programs' own code is optimised in a release build")
-set(ZAV_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
+set(ZAV_TEST_UNITY_BATCH 32 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
 
 # The units are written here rather than by CMake's UNITY_BUILD, whose units include every file by its
 # absolute path: these include them by a path relative to the unit, so a unit reads the same in every
