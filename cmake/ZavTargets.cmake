@@ -173,7 +173,7 @@ endfunction()
 
 # Workloads (bench/<Workload>.cpp) of one program compiled together in one unit: the benchmark, model and
 # Qt headers are read once per unit instead of once per workload. 0 compiles every workload on its own.
-set(ZAV_BENCH_UNITY_BATCH 4 CACHE STRING "Benchmark workloads compiled together in one unit (0: each on its own)")
+set(ZAV_BENCH_UNITY_BATCH 8 CACHE STRING "Benchmark workloads compiled together in one unit (0: each on its own)")
 
 # zav_benchmark_program(<Program> PLAIN|PRIVATE_FOLDER|WIDGETS WORKLOADS <Workload>Bench... DEPS <targets...>)
 # One program for several workloads of the same kind of main (see BenchProgramMain.cpp), each still run
