@@ -17,8 +17,8 @@
 
 #include "PrivateFolderBenchMain.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSounds = 250'000;
+constexpr int kLoadedSounds = 250'000;
 
 // The calling thread's own processor time: on a loaded machine a piece of main-queue work can wait for a
 // processor for longer than it works.
@@ -51,8 +51,8 @@ fs::path makeFolder(const char* name) {
 zav::LibraryScanResult makeResult(const fs::path& root) {
     zav::LibraryScanResult result;
     result.library.root = root.string();
-    result.library.items.reserve(kSounds);
-    for (int i = 0; i < kSounds; ++i) {
+    result.library.items.reserve(kLoadedSounds);
+    for (int i = 0; i < kLoadedSounds; ++i) {
         const std::string pack = "Pack " + std::to_string(i / 500);
         const std::string name = "Sound effect number " + std::to_string(i);
         const std::string rel = pack + "/" + name + ".wav";
@@ -74,7 +74,7 @@ zav::LibraryScanResult makeResult(const fs::path& root) {
             result.library.packs.push_back(pack);
         }
     }
-    result.library.total = kSounds;
+    result.library.total = kLoadedSounds;
     return result;
 }
 
@@ -92,10 +92,10 @@ void BM_ApplyLibrarySnapshot(benchmark::State& benchState) {
         benchState.ResumeTiming();
         model->applyLibrarySnapshot(std::move(copy));
     }
-    if (model->items().size() != static_cast<std::size_t>(kSounds)) {
+    if (model->items().size() != static_cast<std::size_t>(kLoadedSounds)) {
         benchState.SkipWithError("the library was not taken");
     }
-    benchState.counters["sounds"] = kSounds;
+    benchState.counters["sounds"] = kLoadedSounds;
     model->shutDown();
 }
 BENCHMARK(BM_ApplyLibrarySnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -143,10 +143,10 @@ void BM_TakeLibrary(benchmark::State& benchState) {
         }
         benchState.ResumeTiming();
     }
-    if (model->items().size() != static_cast<std::size_t>(kSounds)) {
+    if (model->items().size() != static_cast<std::size_t>(kLoadedSounds)) {
         benchState.SkipWithError("the library was not taken");
     }
-    benchState.counters["sounds"] = kSounds;
+    benchState.counters["sounds"] = kLoadedSounds;
     benchState.counters["longest_main_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     benchState.counters["longest_main_cpu_ms"] =
         std::chrono::duration<double, std::milli>(longestWorking).count();

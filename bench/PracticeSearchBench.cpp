@@ -29,7 +29,7 @@ struct PracticeBench {
     }
 };
 
-std::unique_ptr<PracticeBench>& bench() {
+std::unique_ptr<PracticeBench>& practiceBench() {
     static std::unique_ptr<PracticeBench> made;
     if (!made) {
         made = std::make_unique<PracticeBench>();
@@ -39,7 +39,7 @@ std::unique_ptr<PracticeBench>& bench() {
 
 // Typing "click" letter by letter, then clearing the field: six searches per round.
 void BM_PracticeSearchPerKeystroke(benchmark::State& state) {
-    NativeSetupPractice& practice = *bench()->practice;
+    NativeSetupPractice& practice = *practiceBench()->practice;
     const QString typed = QStringLiteral("click");
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -58,4 +58,4 @@ BENCHMARK(BM_PracticeSearchPerKeystroke)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace zav
 
-ZAV_AFTER_BENCHMARKS([] { zav::bench().reset(); });
+ZAV_AFTER_BENCHMARKS([] { zav::practiceBench().reset(); });

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+// Named apart: the Explorer workload compiled in the same unit has a BM_RefreshWithNothingNew of its own.
+namespace projects_page_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -228,3 +230,4 @@ void BM_PaintProjectOf2000Cues(benchmark::State& state) {
 BENCHMARK(BM_PaintProjectOf2000Cues)->Apply(zav::bench::pagePaintSizes)->Iterations(60);
 
 } // namespace
+} // namespace projects_page_bench

@@ -27,7 +27,7 @@ double milliseconds(Clock::duration duration) {
 }
 
 // The calling thread's processor time in milliseconds.
-double threadMilliseconds() {
+double captureThreadMilliseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
@@ -50,16 +50,16 @@ void BM_CaptureSearchEntries(benchmark::State& benchState) {
         benchState.ResumeTiming();
 
         const auto startedAt = Clock::now();
-        const double startedCPU = threadMilliseconds();
+        const double startedCPU = captureThreadMilliseconds();
         const auto job = model.searchEntries();
         longestStart = std::max(longestStart, milliseconds(Clock::now() - startedAt));
-        longestStartCPU = std::max(longestStartCPU, threadMilliseconds() - startedCPU);
+        longestStartCPU = std::max(longestStartCPU, captureThreadMilliseconds() - startedCPU);
         while (!job.isDone()) {
             const auto turnStart = Clock::now();
-            const double turnCPU = threadMilliseconds();
+            const double turnCPU = captureThreadMilliseconds();
             if (library.queue.runNext()) {
                 longestTurn = std::max(longestTurn, milliseconds(Clock::now() - turnStart));
-                longestTurnCPU = std::max(longestTurnCPU, threadMilliseconds() - turnCPU);
+                longestTurnCPU = std::max(longestTurnCPU, captureThreadMilliseconds() - turnCPU);
                 ++turns;
             } else {
                 library.queue.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(0.001));
@@ -136,7 +136,8 @@ void BM_TagChangeUntilEntries(benchmark::State& benchState) {
             model.removeTag(tag, {id});
             break;
         case OneSoundEdit::placeInPool:
-            model.moveSoundsToPool({id}, pools.at(static_cast<std::size_t>(round) % pools.size()).at(0).get<std::string>());
+            model.moveSoundsToPool(
+                {id}, pools.at(static_cast<std::size_t>(round) % pools.size()).at(0).get<std::string>());
             break;
         }
         const auto postedAt = Clock::now();

@@ -27,7 +27,7 @@ namespace {
 
 using namespace zav;
 
-struct Library {
+struct RowsLibrary {
     std::vector<NativeSearchEntry> entries;
     double bytesPerEntry = 0;
 };
@@ -38,11 +38,11 @@ std::size_t heapInUse() {
 }
 
 // Built once per size and kept for every run.
-const Library& library(std::size_t count) {
-    static std::map<std::size_t, std::unique_ptr<Library>> libraries;
+const RowsLibrary& rowsLibrary(std::size_t count) {
+    static std::map<std::size_t, std::unique_ptr<RowsLibrary>> libraries;
     auto& slot = libraries[count];
     if (!slot) {
-        slot = std::make_unique<Library>();
+        slot = std::make_unique<RowsLibrary>();
         std::vector<NativeSearchInput> inputs = search_fixture::makeInputs(count, 42);
         // Exactly 50,000 tagged sounds, spread over the library, with the fixture's own tag choices.
         constexpr std::size_t kTagged = 50'000;
@@ -97,7 +97,7 @@ auto onPool(ThreadPool& pool, Work work) {
 void runSearch(benchmark::State& benchState, const std::string& query, bool withScores) {
     const std::size_t count = static_cast<std::size_t>(benchState.range(0));
     const std::size_t threads = static_cast<std::size_t>(benchState.range(1));
-    const Library& lib = library(count);
+    const RowsLibrary& lib = rowsLibrary(count);
     const nlohmann::json state = nlohmann::json::object();
 
     NativeSearchScores meaning;

@@ -10,8 +10,17 @@ endfunction()
 # A batch's files share one unit: helpers in a file's unnamed namespace must not share a name with another
 # file's of the same folder. 0 compiles every file on its own (set it to find which file a fault is in).
 set(ZAV_UNITY_BATCH 32 CACHE STRING "Sources of a library compiled together in one unit (0: each on its own)")
-set(ZAV_TEST_OPTIMIZATION -O1 CACHE STRING "How the test programs' own code is optimised in a release build")
-set(ZAV_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
+# The test programs' own code is unoptimised where the libraries' archives can be named ahead of it in the
+# link (see tests/CMakeLists.txt): the libraries' optimised copies of the templates and inline functions
+# both share are then the ones kept.
+if(ZAV_LINKER_MOLD)
+    set(zav_test_optimization_default -O0)
+else()
+    set(zav_test_optimization_default -O1)
+endif()
+set(ZAV_TEST_OPTIMIZATION ${zav_test_optimization_default} CACHE STRING
+    "How the test programs' own code is optimised in a release build")
+set(ZAV_TEST_UNITY_BATCH 32 CACHE STRING "Sources of a test program compiled together in one unit (0: each on its own)")
 
 # The units are written here rather than by CMake's UNITY_BUILD, whose units include every file by its
 # absolute path: these include them by a path relative to the unit, so a unit reads the same in every
@@ -140,8 +149,9 @@ function(zav_tests folder)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
     target_link_libraries(${target} PRIVATE ${test_main} ${ARG_DEPS} GTest::gtest GTest::gmock)
-    # The test code itself is straight-line checks: -O1 compiles it in two thirds of the time of -O2 and
-    # runs as fast, since the work under test is in the libraries, built as every other build builds them.
+    # The test code itself is straight-line checks: unoptimised it compiles in about three quarters of the
+    # CPU time of -O1, and the work under test is in the libraries, built as every other build builds them
+    # and kept in the link ahead of the test code's own unoptimised copies.
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${ZAV_TEST_OPTIMIZATION}>)
     zav_set_warnings(${target})
     zav_unity(${target} ${ZAV_TEST_UNITY_BATCH})
@@ -163,7 +173,7 @@ endfunction()
 
 # Workloads (bench/<Workload>.cpp) of one program compiled together in one unit: the benchmark, model and
 # Qt headers are read once per unit instead of once per workload. 0 compiles every workload on its own.
-set(ZAV_BENCH_UNITY_BATCH 4 CACHE STRING "Benchmark workloads compiled together in one unit (0: each on its own)")
+set(ZAV_BENCH_UNITY_BATCH 8 CACHE STRING "Benchmark workloads compiled together in one unit (0: each on its own)")
 
 # zav_benchmark_program(<Program> PLAIN|PRIVATE_FOLDER|WIDGETS WORKLOADS <Workload>Bench... DEPS <targets...>)
 # One program for several workloads of the same kind of main (see BenchProgramMain.cpp), each still run
