@@ -121,7 +121,8 @@ void BM_HalfWindowsMade(benchmark::State& state) {
         const zav::HalfPrecisionWindows halves(
             library.candidates.size(),
             [&](std::size_t i) {
-                return std::span<const float>(library.candidates[i].windows, library.candidates[i].count * kDims);
+                return std::span<const float>(library.candidates[i].windows,
+                                              library.candidates[i].count * kDims);
             },
             zav::ThreadPool::shared());
         benchmark::DoNotOptimize(halves.bytes());
@@ -374,7 +375,8 @@ private:
         }
         standing = NativeAudioSearch::assess(scored, NativeAudioSearch::kStandingLimit,
                                              NativeAudioSearch::kStandingThreshold);
-        const auto all = NativeAudioSearch::assess(scored, std::nullopt, -std::numeric_limits<double>::infinity());
+        const auto all =
+            NativeAudioSearch::assess(scored, std::nullopt, -std::numeric_limits<double>::infinity());
         for (const std::string& key : keys) {
             z.push_back(all.at(key));
         }
@@ -382,8 +384,8 @@ private:
 };
 
 // Where `assessment` differs from the exact scorer's answer: its first 100 (the same sounds in the same
-// order, their values within 1e-5: the mean and deviation of estimated scores move them a little) and the side of every decisive z-score for every sound; empty
-// when it does not.
+// order, their values within 1e-5: the mean and deviation of estimated scores move them a little) and the
+// side of every decisive z-score for every sound; empty when it does not.
 std::string differenceFromExact(const NativeAudioSearch::Assessment& assessment) {
     const ExactAnswer& exact = ExactAnswer::shared();
     const auto ordered = [](const std::unordered_map<std::string, double>& values) {
@@ -509,7 +511,7 @@ void BM_EntryPositionsMade(benchmark::State& state) {
         state.PauseTiming();
         answer.positions.reset();
         const std::shared_ptr<const std::vector<zav::NativeSearchEntry>> another(std::make_shared<int>(0),
-                                                                               entries.get());
+                                                                                 entries.get());
         state.ResumeTiming();
         answer.readFor(another, &zav::ThreadPool::shared());
         benchmark::DoNotOptimize(answer.positions.get());
@@ -593,17 +595,20 @@ BENCHMARK(BM_SearchRightAfterRecordsChange)
 
 // The first search after the set of analysed sounds changed. The model keeps one set of analysed ids,
 // which the last query shared, and assigns it a new set (outside the timing): here the sounds without
-// the reference sound, and back. `wait` milliseconds pass before the user's query (0: at once). Timed:
-// the query taking the model's shared list (made then, in segments side by side on the shared pool), and
-// the index taking the new scope's bits. With `fresh`, the set assigned is a new object with nothing
-// shared before it (the first assignment after the library loads).
+// the reference sound, and back. The assignment begins the shared list's segments on the shared pool.
+// `wait` milliseconds pass before the user's query (0: at once). Timed: the query taking the model's
+// shared list (waiting for the segments still under way, making those not begun), and the index taking
+// the new scope's bits (read beside its key table). With `fresh`, the set assigned is a new object with
+// nothing shared before it (the first assignment after the library loads). The CPU column is the whole
+// process's while timed (every thread).
 void searchAfterScopeChange(benchmark::State& state, int wait, bool fresh) {
     MappedIndex& mapped = MappedIndex::shared();
     const std::set<std::string> all = mapped.ids.ids();
     std::set<std::string> smaller = all;
     smaller.erase(mapped.reference);
     zav::SoundIDSet model = all;
-    (void)runOn(mapped.main, mapped.index->search("bright hiss", NativeAudioSearch::SharedScope(model.shared())));
+    (void)runOn(mapped.main,
+                mapped.index->search("bright hiss", NativeAudioSearch::SharedScope(model.shared())));
     bool without = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -634,6 +639,7 @@ BENCHMARK(BM_SearchMappedIndexAfterScopeChange)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(6);
 
 // The same with the new set assigned to a new object: the whole list made anew.
@@ -645,6 +651,7 @@ BENCHMARK(BM_SearchMappedIndexAfterFreshScope)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(6);
 
 // What the main thread does for the next keystroke after analysis added one sound to the model's

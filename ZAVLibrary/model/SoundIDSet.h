@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,7 +27,9 @@ using SharedSoundIDs = std::shared_ptr<const SoundIDList>;
 // A set of sound ids that the searches take as their scope: read like a `std::set`, and shared as one
 // read-only sorted list made at most once per change, so that a query neither copies nor hashes the ids.
 // The list is kept in segments by the ids' first byte: a change makes only the segments of the changed
-// ids anew, and a large set's segments are made side by side on the shared pool.
+// ids anew, and a large set's segments are made side by side on the shared pool. When a large set is
+// assigned, its segments are begun on the pool at once, so that a query a moment later finds them made
+// and one at once finds them under way (it makes those not yet begun itself).
 // Threads: the owner's (the main thread); the shared list may be read on any thread.
 class SoundIDSet {
 public:
@@ -42,38 +46,48 @@ public:
         : ids_(std::move(ids)) {}
     SoundIDSet(std::initializer_list<std::string> ids)
         : ids_(ids) {}
+    // A copy shares the segments `other` is making: they are made of the same ids.
     SoundIDSet(const SoundIDSet& other)
         : ids_(other.ids_)
         , segments_(other.segments_)
         , edits_(other.edits_)
-        , shared_(other.shared_) {}
-    SoundIDSet(SoundIDSet&& other) noexcept
-        : ids_(std::move(other.ids_))
-        , segments_(std::exchange(other.segments_, {}))
-        , edits_(std::exchange(other.edits_, {}))
-        , shared_(std::exchange(other.shared_, nullptr)) {
+        , shared_(other.shared_)
+        , making_(other.making_) {}
+    SoundIDSet(SoundIDSet&& other) noexcept {
+        other.settle();
+        ids_ = std::move(other.ids_);
+        segments_ = std::exchange(other.segments_, {});
+        edits_ = std::exchange(other.edits_, {});
+        shared_ = std::exchange(other.shared_, nullptr);
         other.ids_.clear();
     }
     SoundIDSet& operator=(const SoundIDSet& other) {
         if (this != &other) {
+            settle();
             retire(std::exchange(ids_, other.ids_));
             segments_ = other.segments_;
             edits_ = other.edits_;
             shared_ = other.shared_;
+            making_ = other.making_;
+            startMaking();
         }
         return *this;
     }
     SoundIDSet& operator=(SoundIDSet&& other) noexcept {
         if (this != &other) {
+            settle();
+            other.settle();
             retire(std::exchange(ids_, std::move(other.ids_)));
             segments_ = std::exchange(other.segments_, {});
             edits_ = std::exchange(other.edits_, {});
             shared_ = std::exchange(other.shared_, nullptr);
             other.ids_.clear();
+            startMaking();
         }
         return *this;
     }
     ~SoundIDSet() {
+        settle();
         release(std::move(ids_));
         release(std::move(retired_));
     }
@@ -86,12 +100,14 @@ public:
     const_iterator end() const { return ids_.end(); }
 
     void insert(std::string id) {
+        settle();
         const auto placed = ids_.insert(std::move(id));
         if (placed.second) {
             changed(*placed.first, true);
         }
     }
     void erase(const std::string& id) {
+        settle();
         const auto found = ids_.find(id);
         if (found != ids_.end()) {
             changed(*found, false);
@@ -99,6 +115,7 @@ public:
         }
     }
     void clear() {
+        settle();
         retire(std::exchange(ids_, {}));
         segments_ = {};
         edits_ = {};
@@ -110,6 +127,7 @@ public:
     // the ids change. Never null.
     const SharedSoundIDs& shared() const {
         if (!shared_) {
+            settle();
             makeSegments();
             std::vector<std::shared_ptr<const SoundIDList::Segment>> segments;
             for (const auto& segment : segments_) {
@@ -180,7 +198,7 @@ private:
 
     // `segment` with `edits` applied (the last change of an id decides); none when no id is left.
     static std::shared_ptr<const SoundIDList::Segment> edited(const SoundIDList::Segment& segment,
-                                                             const Edits& edits) {
+                                                              const Edits& edits) {
         std::map<std::string_view, bool> last;
         for (const auto& [id, added] : edits) {
             last[id] = added;
@@ -219,34 +237,148 @@ private:
         if (ids_.empty()) {
             return;
         }
-        const auto bound = [&](unsigned byte) {
-            return byte == 0 ? ids_.begin()
-                   : byte == 256 ? ids_.end()
-                                 : ids_.lower_bound(std::string(1, static_cast<char>(static_cast<unsigned char>(byte))));
-        };
-        std::vector<unsigned> missing;
+        std::size_t made = 0;
         for (unsigned byte = 0; byte < 256; ++byte) {
             if (segments_[byte] && !edits_[byte].empty()) {
                 segments_[byte] = edited(*segments_[byte], edits_[byte]);
                 Edits().swap(edits_[byte]);
-            } else if (!segments_[byte] && bound(byte) != bound(byte + 1)) {
-                missing.push_back(byte);
             }
+            made += segments_[byte] ? segments_[byte]->size() : 0;
         }
+        // Each segment holds exactly the ids of its byte: when they hold them all, none is missing, and
+        // the tree is not read at all.
+        if (made == ids_.size()) {
+            return;
+        }
+        const std::vector<Range> missing = missingRanges();
         const auto make = [&](std::size_t at) {
-            // The tree is walked once: its nodes lie wherever they were allocated, the ids' bytes too.
-            const unsigned byte = missing[at];
-            std::vector<std::string_view> ids;
-            for (auto id = bound(byte), end = bound(byte + 1); id != end; ++id) {
-                ids.emplace_back(*id);
-            }
-            segments_[byte] = std::make_shared<const SoundIDList::Segment>(ids.begin(), ids.end());
+            segments_[missing[at].byte] = segmentOf(missing[at].from, missing[at].to);
         };
         if (ids_.size() >= kInRanges && missing.size() > 1) {
             ThreadPool::shared().parallelFor(missing.size(), make);
         } else {
             for (std::size_t at = 0; at < missing.size(); ++at) {
                 make(at);
+            }
+        }
+    }
+
+    // The ids of one first byte.
+    struct Range {
+        unsigned byte = 0;
+        const_iterator from;
+        const_iterator to;
+    };
+
+    // The ranges of the first bytes that have ids and no segment, found by one jump per first byte that
+    // has ids, not by a walk of the ids.
+    std::vector<Range> missingRanges() const {
+        std::vector<Range> missing;
+        for (auto from = ids_.begin(); from != ids_.end();) {
+            const unsigned byte = SoundIDList::segmentByte(*from);
+            const auto to =
+                byte == 255 ? ids_.end() : ids_.lower_bound(std::string(1, static_cast<char>(byte + 1)));
+            if (!segments_[byte]) {
+                missing.push_back({byte, from, to});
+            }
+            from = to;
+        }
+        return missing;
+    }
+
+    // The segment of the ids from `from` to `to`, all of one first byte.
+    static std::shared_ptr<const SoundIDList::Segment> segmentOf(const_iterator from, const_iterator to) {
+        // The tree is walked once: its nodes lie wherever they were allocated, the ids' bytes too.
+        std::vector<std::string_view> ids;
+        for (; from != to; ++from) {
+            ids.emplace_back(*from);
+        }
+        return std::make_shared<const SoundIDList::Segment>(ids.begin(), ids.end());
+    }
+
+    // The segments of a large set just assigned, made on the shared pool from the moment of the change.
+    // The helpers and the owner take segments until none is left; the owner waits for the last of them
+    // before it changes or lets go of the tree they read (see `settle`). The ids the assignment replaced
+    // are freed once every segment is made.
+    struct Making {
+        std::vector<Range> ranges;
+        std::vector<std::shared_ptr<const SoundIDList::Segment>> made; // none where making it failed
+        std::set<std::string> retired;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+        std::mutex mutex;
+        std::condition_variable allMade;
+        bool done = false;
+
+        void work() {
+            while (true) {
+                const std::size_t at = next.fetch_add(1);
+                if (at >= ranges.size()) {
+                    return;
+                }
+                try {
+                    made[at] = segmentOf(ranges[at].from, ranges[at].to);
+                } catch (...) {
+                    // Made again on the owner's thread when the list is asked for.
+                }
+                if (finished.fetch_add(1) + 1 == ranges.size()) {
+                    try {
+                        release(std::move(retired));
+                    } catch (...) {
+                        // Freed here instead.
+                    }
+                    {
+                        const std::lock_guard lock(mutex);
+                        done = true;
+                    }
+                    allMade.notify_all();
+                }
+            }
+        }
+        // Makes what no helper has begun, then waits for the rest.
+        void finish() {
+            work();
+            std::unique_lock lock(mutex);
+            allMade.wait(lock, [this] { return done; });
+        }
+    };
+
+    // After an assignment: begins the missing segments of a large set on the shared pool. Without memory
+    // for it, they are made when the list is asked for.
+    void startMaking() noexcept {
+        if (making_ || shared_ || ids_.size() < kInRanges) {
+            return;
+        }
+        try {
+            auto making = std::make_shared<Making>();
+            making->ranges = missingRanges();
+            if (making->ranges.empty()) {
+                return;
+            }
+            making->made.resize(making->ranges.size());
+            making->retired = std::exchange(retired_, {});
+            making_ = making;
+            ThreadPool& pool = ThreadPool::shared();
+            const std::size_t helpers = std::min(making->ranges.size(), pool.threadCount());
+            for (std::size_t helper = 0; helper < helpers; ++helper) {
+                pool.post(TaskPriority::userInitiated, [making] { making->work(); });
+            }
+        } catch (...) {
+            // Whatever was posted is finished by `settle`.
+        }
+    }
+
+    // Waits for the segments being made (making what no helper has begun) and takes them, before the ids
+    // change, go or are read for the list.
+    void settle() const noexcept {
+        if (!making_) {
+            return;
+        }
+        const std::shared_ptr<Making> making = std::exchange(making_, nullptr);
+        making->finish();
+        for (std::size_t at = 0; at < making->ranges.size(); ++at) {
+            if (making->made[at] && !segments_[making->ranges[at].byte]) {
+                segments_[making->ranges[at].byte] = making->made[at];
             }
         }
     }
@@ -309,9 +441,7 @@ private:
     // Frees a large set of ids on the shared pool rather than on the owner's thread.
     // Ids replaced by an assignment are freed on the pool once the next list is made: freed while it is
     // made, their frees slow the walk of the new ids that making it is.
-    void retire(std::set<std::string> ids) {
-        release(std::exchange(retired_, std::move(ids)));
-    }
+    void retire(std::set<std::string> ids) { release(std::exchange(retired_, std::move(ids))); }
 
     static void release(std::set<std::string> ids) {
         if (ids.size() < kInRanges) {
@@ -327,7 +457,8 @@ private:
     mutable std::array<std::shared_ptr<const SoundIDList::Segment>, 256> segments_;
     mutable std::array<Edits, 256> edits_; // what changed in each made segment since
     mutable SharedSoundIDs shared_;
-    mutable std::set<std::string> retired_; // the ids before the last assignment, until the next list
+    mutable std::set<std::string> retired_;  // the ids before the last assignment, until the next list
+    mutable std::shared_ptr<Making> making_; // the segments under way since the last assignment
 };
 
 } // namespace zav

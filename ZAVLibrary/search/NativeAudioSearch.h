@@ -530,8 +530,9 @@ private:
     // The records as a flat list for scoring, in key order: made when absent, and kept in step with the
     // records by `recordStored` and `recordErasing`.
     const std::vector<std::pair<const std::string*, const Heard*>>& flatRecords();
-    // One bit per flat record: set when `within` holds its key. Kept for the last shared set, in step with
-    // the flat records.
+    // One bit per flat record: set when `within` holds its key. Read from the key table's segments beside
+    // the scope's (a segment held whole is compared, not walked). Kept for the last shared set, in step
+    // with the flat records.
     const std::vector<std::uint64_t>& scopeOf(const SharedScope& within);
     // The flat records' keys, made once and then kept in step with them.
     const std::shared_ptr<const KeyTable>& keyTable();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -352,26 +353,64 @@ const std::vector<std::uint64_t>& NativeAudioSearch::scopeOf(const SharedScope& 
     }
     std::vector<std::uint64_t> scope((flat.size() + 63) / 64, 0);
     if (ids && !ids->empty() && !flat.empty()) {
-        // Both lists are sorted the same way: each chunk finds where its first key would lie among the
-        // ids and walks on beside them.
-        const Chunks chunks(flat.size(), *pool_);
-        pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
-            const std::size_t end = chunks.end(chunk, flat.size());
-            std::size_t i = chunks.begin(chunk);
-            SoundIDList::Cursor at = ids->lowerBound(*flat[i].first);
-            while (i < end && !ids->atEnd(at)) {
-                const std::string_view key = *flat[i].first;
-                const std::string_view id = ids->at(at);
-                if (key < id) {
-                    ++i;
-                } else if (id < key) {
-                    ids->advance(at);
+        // The key table holds the flat records' keys at their positions, in segments by first byte as
+        // the scope holds its ids: each segment of keys is read beside the scope's segment of its byte,
+        // both blocks of bytes, so that no record's key is read where it lies in the records. A segment
+        // the scope holds whole, as a scope of every analysed sound does, is told by comparing the two
+        // blocks and its bits are set at once; any other is walked beside the scope's, by the ids'
+        // first eight bytes as numbers and their whole bytes only where those are equal.
+        const std::vector<std::shared_ptr<const SoundIDList::Segment>>& segments =
+            keyTable()->keys()->segments();
+        std::vector<std::size_t> starts(segments.size() + 1, 0);
+        for (std::size_t s = 0; s < segments.size(); ++s) {
+            starts[s + 1] = starts[s] + segments[s]->size();
+        }
+        // Neighbouring segments share the word at their border: bits are put in whole words, or-ed.
+        const auto put = [&scope](std::size_t word, std::uint64_t bits) {
+            if (bits != 0) {
+                std::atomic_ref<std::uint64_t>(scope[word]).fetch_or(bits, std::memory_order_relaxed);
+            }
+        };
+        pool_->parallelFor(segments.size(), [&](std::size_t s) {
+            const SoundIDList::Segment& keys = *segments[s];
+            const SoundIDList::Segment* theirs = ids->segmentOf(SoundIDList::segmentByte(keys.id(0)));
+            if (theirs == nullptr) {
+                return;
+            }
+            const std::size_t start = starts[s];
+            const std::size_t end = starts[s + 1];
+            if (keys.sameIDs(*theirs)) {
+                for (std::size_t word = start / 64; word <= (end - 1) / 64; ++word) {
+                    const std::size_t from = std::max(start, word * 64) - word * 64;
+                    const std::size_t to = std::min(end, word * 64 + 64) - word * 64;
+                    put(word, (to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1))
+                                  << from);
+                }
+                return;
+            }
+            std::size_t word = start / 64;
+            std::uint64_t bits = 0;
+            for (std::size_t k = 0, t = 0; k < keys.size() && t < theirs->size();) {
+                const std::uint64_t key = keys.prefix(k);
+                const std::uint64_t id = theirs->prefix(t);
+                const int order = key != id ? (key < id ? -1 : 1) : keys.id(k).compare(theirs->id(t));
+                if (order < 0) {
+                    ++k;
+                } else if (order > 0) {
+                    ++t;
                 } else {
-                    scope[i / 64] |= std::uint64_t{1} << (i % 64);
-                    ++i;
-                    ids->advance(at);
+                    const std::size_t i = start + k;
+                    if (i / 64 != word) {
+                        put(word, bits);
+                        word = i / 64;
+                        bits = 0;
+                    }
+                    bits |= std::uint64_t{1} << (i % 64);
+                    ++k;
+                    ++t;
                 }
             }
+            put(word, bits);
         });
     }
     scopeBits_ = ScopeBits{ids, std::move(scope)};
@@ -395,8 +434,8 @@ const std::vector<NativeAudioSearch::Candidate>& NativeAudioSearch::flatCandidat
 }
 
 std::vector<float> NativeAudioSearch::scoreScope(std::span<const float* const> queries,
-                                                 const std::vector<std::uint64_t>& scope, std::stop_token stop,
-                                                 std::vector<ChunkTotal>* totals) {
+                                                 const std::vector<std::uint64_t>& scope,
+                                                 std::stop_token stop, std::vector<ChunkTotal>* totals) {
     const auto& flat = flatRecords();
     const std::vector<Candidate>& candidates = flatCandidates();
     std::vector<float> scores(flat.size(), -1.0f);
@@ -895,8 +934,8 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
             const auto& unbounded = halves.unbounded();
             for (auto i = std::lower_bound(unbounded.begin(), unbounded.end(), begin);
                  i != unbounded.end() && *i < end; ++i) {
-                scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(), *i,
-                                *i + 1, stop);
+                scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(),
+                                scores.data(), *i, *i + 1, stop);
             }
             for (std::size_t i = begin; i < end; ++i) {
                 if (selected(scope, i)) {
@@ -911,8 +950,8 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
             }
         }
         const double floor = std::max<double>(
-            kSimilarThreshold,
-            all.values().size() < kSimilarLimit ? -std::numeric_limits<double>::infinity() : all.values().front());
+            kSimilarThreshold, all.values().size() < kSimilarLimit ? -std::numeric_limits<double>::infinity()
+                                                                   : all.values().front());
         exact.assign(scope.size(), 0);
         pool_->parallelFor(chunks.count, [&](std::size_t chunk) {
             const std::size_t end = chunks.end(chunk, flat.size());
@@ -921,8 +960,8 @@ Task<std::vector<NativeAudioSearch::ScoredKey>> NativeAudioSearch::similarSounds
                     continue;
                 }
                 if (halves.isBounded(i)) {
-                    scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(), scores.data(),
-                                    i, i + 1, stop);
+                    scorePairsRange(queries.data(), queries.size(), candidates.data(), scope.data(),
+                                    scores.data(), i, i + 1, stop);
                 }
                 exact[i / 64] |= std::uint64_t{1} << (i % 64);
             }

@@ -45,6 +45,14 @@ public:
         std::string_view id(std::size_t index) const {
             return std::string_view(bytes_).substr(starts_[index], starts_[index + 1] - starts_[index]);
         }
+        // The first eight bytes of id `index` (see `prefixOf`): ids of different prefixes are ordered by
+        // them alone.
+        std::uint64_t prefix(std::size_t index) const { return prefixes_[index]; }
+        // Both hold the same ids: compared as a few blocks of bytes, never id by id.
+        bool sameIDs(const Segment& other) const {
+            return this == &other ||
+                   (prefixes_ == other.prefixes_ && starts_ == other.starts_ && bytes_ == other.bytes_);
+        }
         // The index of the first id not ordered before `id` (`size()` when none).
         std::size_t lowerBound(std::string_view id) const;
 
@@ -113,6 +121,11 @@ public:
     bool contains(std::string_view id) const;
     // Where `id` lies; none when the list does not hold it.
     std::optional<Cursor> find(std::string_view id) const;
+    // The segment of the ids of first byte `byte`; null when the list has none.
+    const Segment* segmentOf(unsigned byte) const {
+        const std::int16_t at = segmentOf_[byte & 0xFFu];
+        return at < 0 ? nullptr : segments_[static_cast<std::size_t>(at)].get();
+    }
 
     const std::vector<std::shared_ptr<const Segment>>& segments() const { return segments_; }
     // The place of the first id not ordered before `id`.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,7 +36,8 @@ LibraryScanResult scanOf(const std::filesystem::path& root, int count) {
     result.library.root = root.string();
     for (int index = 0; index < count; ++index) {
         result.library.items.push_back(item("Pack/sound" + std::to_string(index) + ".wav"));
-        result.peaks[result.library.items.back().id] = PeakSnapshot{1.5, 48000, 1, {1, 50, 100}, std::nullopt};
+        result.peaks[result.library.items.back().id] =
+            PeakSnapshot{1.5, 48000, 1, {1, 50, 100}, std::nullopt};
     }
     result.library.total = count;
     return result;
@@ -47,8 +50,8 @@ struct Counters {
                 model.searchMetadataRevision(), model.content().audioIndexGeneration()};
     }
     Counters minus(const Counters& before) const {
-        return {library - before.library, list - before.list, peaks - before.peaks, metadata - before.metadata,
-                generation - before.generation};
+        return {library - before.library, list - before.list, peaks - before.peaks,
+                metadata - before.metadata, generation - before.generation};
     }
     friend bool operator==(const Counters&, const Counters&) = default;
 };
@@ -310,6 +313,116 @@ TEST(SoundIDSetTest, TheSharedListIsTheIdsAsTheyAreNowAndRemakesOnlyChangedSegme
         EXPECT_EQ(ids.shared(), now) << c.what << ": made again without a change";
         EXPECT_EQ(listed(*held), base) << c.what << ": an earlier holder's list changed";
     }
+}
+
+// A large set assigned has its segments begun on the shared pool at once. Whatever the owner does right
+// after (before the list is asked for, while the segments may still be under way), the list then holds
+// the ids as they are, and a copy taken meanwhile shares the very segments the assignment began rather
+// than making its own.
+TEST(SoundIDSetTest, ALargeSetAssignedIsMadeAheadAndEveryChangeRightAfterItIsHeld) {
+    std::set<std::string> base{""};
+    for (std::size_t i = 0; i < SoundIDSet::kInRanges * 3; ++i) {
+        base.insert(std::to_string(i * 7919 % 100'003) + std::string(56, 'f'));
+    }
+    std::set<std::string> withNew = base;
+    withNew.insert("5new");
+    std::set<std::string> withoutFirst = base;
+    withoutFirst.erase(*std::next(base.begin()));
+    struct Case {
+        const char* what;
+        std::function<void(SoundIDSet&)> change;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](SoundIDSet&) {}, base},
+        {"an id added", [](SoundIDSet& s) { s.insert("5new"); }, withNew},
+        {"an id removed", [&](SoundIDSet& s) { s.erase(*std::next(base.begin())); }, withoutFirst},
+        {"cleared", [](SoundIDSet& s) { s.clear(); }, {}},
+        {"assigned again", [&](SoundIDSet& s) { s = withNew; }, withNew},
+        {"assigned a small set", [](SoundIDSet& s) { s = {"x"}; }, {"x"}},
+        {"moved out and back",
+         [](SoundIDSet& s) {
+             SoundIDSet moved(std::move(s));
+             s = std::move(moved);
+         },
+         base},
+        {"copied, the copy changed and gone",
+         [](SoundIDSet& s) {
+             SoundIDSet copy = s;
+             copy.insert("5new");
+         },
+         base},
+        {"copied into, the source gone",
+         [&](SoundIDSet& s) {
+             auto source = std::make_unique<SoundIDSet>();
+             *source = withNew;
+             s = *source;
+             source.reset();
+         },
+         withNew},
+    };
+    for (const Case& c : cases) {
+        SoundIDSet ids;
+        const SharedSoundIDs before = ids.shared();
+        ids = base;
+        c.change(ids);
+        EXPECT_EQ(ids, c.expected) << c.what;
+        EXPECT_EQ(listed(*ids.shared()), c.expected) << c.what;
+        EXPECT_EQ(ids.shared()->size(), c.expected.size()) << c.what;
+        EXPECT_TRUE(before->empty()) << c.what << ": an earlier holder's list changed";
+    }
+
+    SoundIDSet ids;
+    ids = base;
+    const SoundIDSet copy = ids;
+    EXPECT_EQ(listed(*copy.shared()), base);
+    EXPECT_EQ(copy.shared()->segments(), ids.shared()->segments())
+        << "the copy made segments of its own instead of sharing those under way";
+}
+
+// Segments begun at an assignment while every thread of the pool is busy are made by the owner when it
+// asks for the list; the helpers that start later find nothing left and never read the ids, which by
+// then have changed and are gone.
+TEST(SoundIDSetTest, SegmentsNoHelperBeganAreMadeByTheOwnerAndLateHelpersReadNothing) {
+    std::set<std::string> base;
+    for (std::size_t i = 0; i < SoundIDSet::kInRanges * 2; ++i) {
+        base.insert(std::to_string(i * 7919 % 100'003) + std::string(56, 'e'));
+    }
+    ThreadPool& pool = ThreadPool::shared();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t waiting = 0;
+    bool open = false;
+    for (std::size_t thread = 0; thread < pool.threadCount(); ++thread) {
+        pool.post(TaskPriority::userInitiated, [&] {
+            std::unique_lock lock(mutex);
+            ++waiting;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting == pool.threadCount(); });
+    }
+    auto ids = std::make_unique<SoundIDSet>();
+    *ids = base;
+    EXPECT_EQ(listed(*ids->shared()), base);
+    ids->insert("9new");
+    ids->erase(*base.begin());
+    std::set<std::string> expected = base;
+    expected.insert("9new");
+    expected.erase(*base.begin());
+    EXPECT_EQ(listed(*ids->shared()), expected);
+    // Assigned once more, then gone with its segments under way for the helpers still queued.
+    *ids = base;
+    ids.reset();
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    pool.waitUntilIdle();
 }
 
 // Adding an id to a shared list (a sound analysed for a similar-sounds search) makes a list with it in

@@ -282,9 +282,10 @@ TEST(NativeAudioSearchQueriesTest, AScopedBatchIsStandardisedOverItsOwnSoundsAlo
     EXPECT_TRUE(beside.run(beside.index->searchBatch({"bright"}, none)).empty());
 }
 
-// A scope is walked beside the index's sorted keys in chunks of at least 1,024 records. Whatever the keys'
-// first bytes, and wherever the scope's ids fall (before the first key, between keys, after the last,
-// on a chunk's first key), exactly the records the scope names are scored, by every query.
+// A scope is read beside the index's sorted keys, a first byte at a time. Whatever the keys' first bytes,
+// and wherever the scope's ids fall (before the first key, between keys, after the last, on a chunk's
+// first key), and whether it holds every key of a first byte (and nothing else of it), all but one, or
+// as many other ids, exactly the records the scope names are scored, by every query.
 TEST(NativeAudioSearchQueriesTest, AScopeSelectsExactlyTheRecordsItNamesAcrossChunksAndFirstBytes) {
     std::vector<std::pair<std::string, std::vector<std::vector<float>>>> sounds;
     std::set<std::string> keys;
@@ -296,15 +297,6 @@ TEST(NativeAudioSearchQueriesTest, AScopeSelectsExactlyTheRecordsItNamesAcrossCh
     }
     Scored index("scope-walk", sounds);
     const std::vector<std::string> ordered(keys.begin(), keys.end());
-    std::unordered_set<std::string> within{"", "00", "f99999", "~", "3", "a00000x"};
-    std::set<std::string> expected;
-    for (std::size_t at = 0; at < ordered.size(); ++at) {
-        if (at % 3 == 0 || at == 1024 || at == 2047 || at + 1 == ordered.size()) {
-            within.insert(ordered[at]);
-            expected.insert(ordered[at]);
-        }
-    }
-    const auto scope = NativeAudioSearch::SharedScope::of(within);
     const auto keysOf = [](const auto& map) {
         std::set<std::string> found;
         for (const auto& entry : map) {
@@ -312,13 +304,61 @@ TEST(NativeAudioSearchQueriesTest, AScopeSelectsExactlyTheRecordsItNamesAcrossCh
         }
         return found;
     };
-    EXPECT_EQ(keysOf(index.run(index.index->search("bright", scope)).z.toMap()), expected);
-    EXPECT_EQ(keysOf(index.run(index.index->searchBatch({"bright"}, scope))), expected);
-    const auto similar = index.run(index.index->similarSounds(ordered[0], scope));
-    for (const auto& [key, score] : similar) {
-        EXPECT_TRUE(expected.contains(key)) << key;
+    struct Case {
+        const char* what;
+        std::unordered_set<std::string> within;
+        std::set<std::string> expected;
+    };
+    std::vector<Case> cases;
+    {
+        Case scattered{"every third key, chunk borders and ids of no record",
+                       {"", "00", "f99999", "~", "3", "a00000x"},
+                       {}};
+        for (std::size_t at = 0; at < ordered.size(); ++at) {
+            if (at % 3 == 0 || at == 1024 || at == 2047 || at + 1 == ordered.size()) {
+                scattered.within.insert(ordered[at]);
+                scattered.expected.insert(ordered[at]);
+            }
+        }
+        cases.push_back(std::move(scattered));
     }
-    EXPECT_EQ(similar.size(), NativeAudioSearch::kSimilarLimit);
+    cases.push_back({"every key", {keys.begin(), keys.end()}, keys});
+    {
+        // Keys of the first bytes 0 to 7 whole, of 8 to f with one key swapped for an id of no record
+        // (the same number of ids, of the same lengths), one key left out or one id put in.
+        Case mixed{"some first bytes whole, others all but one or with one more", {}, {}};
+        for (const std::string& key : keys) {
+            const char byte = key[0];
+            const bool firstOfByte = key == *keys.lower_bound(std::string(1, byte));
+            if (byte >= '8' && firstOfByte && byte % 3 == 0) {
+                mixed.within.insert(key.substr(0, key.size() - 1) + "x");
+                continue;
+            }
+            if (byte >= '8' && firstOfByte && byte % 3 == 1) {
+                continue;
+            }
+            if (byte >= '8' && firstOfByte) {
+                mixed.within.insert(key + "0");
+            }
+            mixed.within.insert(key);
+            mixed.expected.insert(key);
+        }
+        cases.push_back(std::move(mixed));
+    }
+    cases.push_back({"none of the keys", {"0", "z", "500000"}, {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto scope = NativeAudioSearch::SharedScope::of(c.within);
+        EXPECT_EQ(keysOf(index.run(index.index->search("bright", scope)).z.toMap()), c.expected);
+        EXPECT_EQ(keysOf(index.run(index.index->searchBatch({"bright"}, scope))), c.expected);
+        const auto similar = index.run(index.index->similarSounds(ordered[0], scope));
+        for (const auto& [key, score] : similar) {
+            EXPECT_TRUE(c.expected.contains(key)) << key;
+        }
+        EXPECT_EQ(similar.size(),
+                  std::min<std::size_t>(NativeAudioSearch::kSimilarLimit,
+                                        c.expected.size() - (c.expected.contains(ordered[0]) ? 1 : 0)));
+    }
 }
 
 TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostSixty) {
@@ -362,8 +402,8 @@ TEST(NativeAudioSearchQueriesTest, SimilarSoundsAreAtLeastTheThresholdAndAtMostS
 }
 
 // Three thousand sounds of up to three windows (some alike, some without any, which the cache does not
-// keep), scored in several parallel chunks, exactly or estimated first, against the plain reading: every scoped sound's best window
-// scored one by one and assessed, or sorted and cut, as one list in key order.
+// keep), scored in several parallel chunks, exactly or estimated first, against the plain reading: every
+// scoped sound's best window scored one by one and assessed, or sorted and cut, as one list in key order.
 TEST(NativeAudioSearchQueriesTest, ScopedQueriesOverManySoundsMatchScoringEachSoundAlone) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> spread(-1.0, 1.0);
@@ -553,9 +593,8 @@ TEST(NativeAudioSearchQueriesTest, AnEstimatedSearchGivesTheExactScorersAnswer) 
                 for (const auto& window : windows) {
                     flat.insert(flat.end(), window.begin(), window.end());
                 }
-                scores.emplace_back(key, NativeAudioSearch::bestScore(embedding,
-                                                                      NativeAudioSearch::Vectors::memory(flat),
-                                                                      nullptr));
+                scores.emplace_back(key, NativeAudioSearch::bestScore(
+                                             embedding, NativeAudioSearch::Vectors::memory(flat), nullptr));
             }
         }
         Scores expected;
@@ -563,7 +602,8 @@ TEST(NativeAudioSearchQueriesTest, AnEstimatedSearchGivesTheExactScorersAnswer) 
             expected.emplace_back(entry);
         }
         NativeAudioSearch::sortByScoreThenKey(expected);
-        const Values z = NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
+        const Values z =
+            NativeAudioSearch::assess(scores, std::nullopt, -std::numeric_limits<double>::infinity());
 
         const auto assessment = index.run(index.index->search(query, scope));
         Scores found(assessment.standing.begin(), assessment.standing.end());
