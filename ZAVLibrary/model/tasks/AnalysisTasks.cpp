@@ -107,6 +107,21 @@ std::function<void(std::size_t, std::size_t)> activityProgress(std::weak_ptr<Lib
     };
 }
 
+// The documents of `items` (the folder joined with each relative path), on any thread; cancellation
+// checked before every item.
+std::vector<Document> documentsFor(const std::vector<Item>& items, const std::filesystem::path& folder,
+                                   const std::stop_token& stop) {
+    std::vector<Document> documents;
+    documents.reserve(items.size());
+    for (const Item& item : items) {
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+        documents.push_back(Document{item.id, folder / item.rel});
+    }
+    return documents;
+}
+
 // The items behind a document list being built, as they are now: none when they are gone.
 struct ItemsNow {
     const std::vector<Item>* items = nullptr;
@@ -398,18 +413,7 @@ Task<std::set<std::string>> AnalysisTasks::runAudioRestore(std::weak_ptr<Library
         }
         const std::stop_token stop = co_await currentStopToken();
         auto build = [items = std::move(items), folder, stop] {
-            std::vector<Document> built;
-            if (items == nullptr) {
-                return built;
-            }
-            built.reserve(items->items().size());
-            for (const Item& item : items->items()) {
-                if (stop.stop_requested()) {
-                    throw CancellationError();
-                }
-                built.push_back(Document{item.id, folder / item.rel});
-            }
-            return built;
+            return items != nullptr ? documentsFor(items->items(), folder, stop) : std::vector<Document>();
         };
         documents = co_await runOn(background != nullptr ? *background : utilityPool(), std::move(build));
         const auto model = weakModel.lock();
@@ -449,8 +453,12 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     std::string failure;
     std::int64_t documentCount = 0;
     try {
-        Task<std::vector<Document>> building = audioDocuments(items, folder);
-        std::vector<Document> documents = co_await std::move(building);
+        // Built in the background, as the restore builds them: not a quarter of a million paths made on
+        // the main thread.
+        const std::stop_token stop = co_await currentStopToken();
+        auto build = [items, folder, stop] { return documentsFor(*items, folder, stop); };
+        std::vector<Document> documents =
+            co_await runOn(background != nullptr ? *background : utilityPool(), std::move(build));
         documentCount = static_cast<std::int64_t>(documents.size());
         Task<void> indexing = index->indexDocuments(std::move(documents),
                                                     reportAnalysisProgress(weakModel, generation, *queue));
