@@ -127,6 +127,16 @@ QAccessibleInterface* surfaceAccessibleFactory(const QString& className, QObject
     return surface != nullptr ? new SurfaceAccessible(*surface) : nullptr;
 }
 
+// The rectangle a surface's outline is drawn in now: its bounds, or the presented size from the top-left
+// corner while a layout morph changes the drawn size.
+QRectF drawnRect(const QWidget& surface) {
+    QRectF drawn(surface.rect());
+    const QVariant presented = surface.property(kSurfacePresentedSizeProperty);
+    if (presented.isValid())
+        drawn.setSize(presented.toSizeF().boundedTo(drawn.size()));
+    return drawn;
+}
+
 } // namespace
 
 qreal surfaceBorderWidth(bool hasBorder, bool castsShadow) {
@@ -212,7 +222,8 @@ void NativeSurface::applyPaletteRole() {
         auto* effect = qobject_cast<SurfaceShadowEffect*>(graphicsEffect());
         if (effect == nullptr) {
             effect = new SurfaceShadowEffect(*this, [this] {
-                return SurfaceShadowEffect::Caster{drawnOutline(), fill_.resolve(NativePalette::currentAppearance())};
+                return SurfaceShadowEffect::Caster{drawnOutline(),
+                                                   fill_.resolve(NativePalette::currentAppearance())};
             }); // owned by the widget once set
             setGraphicsEffect(effect);
         }
@@ -230,12 +241,7 @@ QPainterPath NativeSurface::outline() const {
 }
 
 QPainterPath NativeSurface::drawnOutline() const {
-    const QVariant presented = property(kSurfacePresentedSizeProperty);
-    if (!presented.isValid())
-        return outline();
-    QRectF drawn(rect());
-    drawn.setSize(presented.toSizeF().boundedTo(drawn.size()));
-    return surfaceOutline(drawn, radius_, roundedCorners_.value_or(allSurfaceCorners));
+    return surfaceOutline(drawnRect(*this), radius_, roundedCorners_.value_or(allSurfaceCorners));
 }
 
 std::vector<QWidget*> NativeSurface::accessibilityOverlayChildren() const {
@@ -300,10 +306,20 @@ void NativeSurface::paintEvent(QPaintEvent*) {
     }
     const Appearance appearance = NativePalette::currentAppearance();
     QPainter painter(this);
+    const qreal border = borderWidth();
+    if (radius_ <= 0 && border <= 0) {
+        // A square surface without a border (a window's veil, a band): its outline is its drawn
+        // rectangle, filled as one. On whole pixels this is the antialiased outline's fill exactly,
+        // without building a path on every paint of what may be the whole window.
+        const QRectF drawn = drawnRect(*this);
+        if (drawn == QRectF(drawn.toRect())) {
+            painter.fillRect(drawn.toRect(), fill_.resolve(appearance));
+            return;
+        }
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = drawnOutline();
     painter.fillPath(shape, fill_.resolve(appearance));
-    const qreal border = borderWidth();
     if (border > 0) {
         // The border lies inside the outline, as a layer border does.
         painter.setClipPath(shape);

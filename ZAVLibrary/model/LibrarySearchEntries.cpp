@@ -53,11 +53,46 @@ struct LibrarySearch::CaptureStart {
     bool all = true;
     std::vector<std::size_t> positions;
     std::int64_t baseRevision = -1;
-    std::weak_ptr<const LibraryItems> items; // the list walked, to know it again (not kept alive)
+    std::weak_ptr<const LibraryItems> items; // the list walked, to know it again
+    // The same list, held from the start to the build: the sounds' items are copied from it off the
+    // main thread (a capture stops as soon as the model's list is another, and lets go of it then).
+    SharedLibraryItems listed;
     std::map<std::string, std::vector<std::string>> tags; // of the sounds read
     NativeSearchCatalog catalog;
     std::vector<SoundClassPool> soundClassPools; // the catalogue's inference pools
 };
+
+namespace {
+
+// Copies each captured sound's item into its input, from the list the capture walked, in chunks on the
+// pool: the main thread reads only what lives in the model.
+// `positions` names the item of each input, unless every item was captured (`all`).
+void copyCapturedItems(std::vector<NativeSearchInput>& inputs, const SharedLibraryItems& listed, bool all,
+                       const std::vector<std::size_t>& positions, ThreadPool& pool,
+                       const std::stop_token& stop) {
+    if (listed == nullptr || inputs.empty()) {
+        return;
+    }
+    const std::vector<LibrarySnapshot::Item>& items = listed->items();
+    const SearchChunking chunking = searchChunking(inputs.size(), pool.threadCount());
+    const auto copyChunk = [&](std::size_t chunk) {
+        const std::size_t begin = chunk * chunking.size;
+        const std::size_t end = std::min(begin + chunking.size, inputs.size());
+        for (std::size_t index = begin; index < end; ++index) {
+            if (stop.stop_requested()) {
+                throw CancellationError();
+            }
+            inputs[index].item = items[all ? index : positions[index]];
+        }
+    };
+    if (chunking.count == 1) {
+        copyChunk(0);
+    } else {
+        pool.parallelFor(chunking.count, copyChunk);
+    }
+}
+
+} // namespace
 
 ThreadPool& LibrarySearch::Workers::threadPool() const {
     return pool != nullptr ? *pool : ThreadPool::shared();
@@ -82,8 +117,8 @@ void LibrarySearch::noteSearchInputsChanged(const std::set<std::string>& soundID
     }
 }
 
-void LibrarySearch::completeEntries(std::shared_ptr<Entries> entries, const std::weak_ptr<const LibraryItems>& items,
-                                    EntriesChange change) {
+void LibrarySearch::completeEntries(std::shared_ptr<Entries> entries,
+                                    const std::weak_ptr<const LibraryItems>& items, EntriesChange change) {
     completedEntries_ = std::move(entries);
     completedLibraryRevision_ = model_.content().libraryRevision();
     completedItems_ = items;
@@ -113,6 +148,7 @@ Job<LibrarySearch::SharedEntries> LibrarySearch::searchEntries() {
     const LibraryContent& content = model_.content();
     const std::vector<LibrarySnapshot::Item>& items = content.items();
     start->items = content.sharedItems();
+    start->listed = content.sharedItems();
     if (!inputsChangedAll_ && completedEntries_ && completedLibraryRevision_ == content.libraryRevision() &&
         completedItems_.lock() == content.sharedItems() && completedEntries_->size() == items.size() &&
         content.byID().size() == items.size()) {
@@ -180,12 +216,13 @@ bool LibrarySearch::captureSlice(LibraryModelContext& model, const CaptureStart&
     const std::size_t count = start.all ? items.size() : start.positions.size();
     while (next < count) {
         if (stop.stop_requested() || model.searchMetadataRevision() != start.stamp ||
-            model.isShuttingDown() || content.libraryRevision() != start.libraryRevision) {
+            model.isShuttingDown() || content.libraryRevision() != start.libraryRevision ||
+            content.sharedItems() != start.listed) {
             throw CancellationError();
         }
         const LibrarySnapshot::Item& item = items[start.all ? next : start.positions[next]];
+        // Everything but the item itself, which the build copies from the held list.
         NativeSearchInput input;
-        input.item = item;
         input.title = model.displayName(item);
         if (const auto tags = start.tags.find(item.id); tags != start.tags.end()) {
             input.savedTags = tags->second;
@@ -245,7 +282,8 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::captureEntries(std::weak_ptr<L
         co_await yieldNow();
     }
     co_await checkCancellation();
-    Task<SharedEntries> building = buildEntries(std::move(weakModel), std::move(start), std::move(inputs), workers);
+    Task<SharedEntries> building =
+        buildEntries(std::move(weakModel), std::move(start), std::move(inputs), workers);
     co_return co_await std::move(building);
 }
 
@@ -269,7 +307,9 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
         auto build = [inputs = std::move(inputs), start, stop,
                       pool = &workers.threadPool()]() mutable -> std::shared_ptr<Entries> {
             // The inputs go with this function's end, on the worker, whether the build ends or throws.
-            const std::vector<NativeSearchInput> captured = std::move(inputs);
+            std::vector<NativeSearchInput> filled = std::move(inputs);
+            copyCapturedItems(filled, start->listed, start->all, start->positions, *pool, stop);
+            const std::vector<NativeSearchInput> captured = std::move(filled);
             NativeSearchEntryBuild options;
             options.stop = stop;
             options.pool = pool;
@@ -298,7 +338,9 @@ Task<LibrarySearch::SharedEntries> LibrarySearch::buildEntries(std::weak_ptr<Lib
 
     auto rebuild = [inputs = std::move(inputs), start, stop,
                     pool = &workers.threadPool()]() mutable -> std::vector<NativeSearchEntry> {
-        const std::vector<NativeSearchInput> captured = std::move(inputs);
+        std::vector<NativeSearchInput> filled = std::move(inputs);
+        copyCapturedItems(filled, start->listed, start->all, start->positions, *pool, stop);
+        const std::vector<NativeSearchInput> captured = std::move(filled);
         const NativeSearchCatalog& catalog = start->catalog;
         std::vector<NativeSearchEntry> rebuilt(captured.size());
         const SearchChunking chunking = searchChunking(captured.size(), pool->threadCount());

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -150,6 +151,40 @@ TEST(NativeSurface, paintsItsFillInsideTheOutline) {
     const QImage image = surface.grab().toImage();
     EXPECT_EQ(image.pixelColor(40, 30), QColor(200, 10, 10));
     EXPECT_LT(image.pixelColor(0, 0).alpha(), 40); // the corner is cut away
+}
+
+// A square surface (a window's veil) over an opaque backdrop draws exactly what the antialiased fill of
+// its outline draws, at its whole size and at presented sizes on and between whole pixels.
+TEST(NativeSurface, squareSurfaceDrawsItsOutlineFillExactly) {
+    const QColor backdrop(30, 120, 200);
+    const QColor tint = withAlpha(QColor(227, 227, 231), 0.86);
+    const std::optional<QSizeF> presentedSizes[] = {std::nullopt, QSizeF(50, 40), QSizeF(50.5, 40.25)};
+    for (const std::optional<QSizeF>& presented : presentedSizes) {
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        QPalette palette = holder.palette();
+        palette.setColor(QPalette::Window, backdrop);
+        holder.setPalette(palette);
+        holder.resize(100, 80);
+        auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(tint), 0, false,
+                                          false, &holder); // owned by the holder
+        surface->setGeometry(10, 10, 80, 60);
+        if (presented)
+            surface->setProperty(kSurfacePresentedSizeProperty, *presented);
+        const QImage drawn = holder.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(backdrop);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(10, 10);
+            const QRectF rect(QPointF(0, 0), presented ? *presented : QSizeF(80, 60));
+            painter.fillPath(surfaceOutline(rect, 0, allSurfaceCorners), tint);
+        }
+        EXPECT_EQ(drawn, expected) << (presented ? presented->width() : 0);
+        EXPECT_NE(drawn.pixelColor(20, 20), backdrop); // the veil was drawn at all
+    }
 }
 
 TEST(NativeSurface, cardHasRadius16BorderShadowAndOpticalTopInset) {

@@ -107,6 +107,21 @@ std::function<void(std::size_t, std::size_t)> activityProgress(std::weak_ptr<Lib
     };
 }
 
+// The documents of `items` (the folder joined with each relative path), on any thread; cancellation
+// checked before every item.
+std::vector<Document> documentsFor(const std::vector<Item>& items, const std::filesystem::path& folder,
+                                   const std::stop_token& stop) {
+    std::vector<Document> documents;
+    documents.reserve(items.size());
+    for (const Item& item : items) {
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+        documents.push_back(Document{item.id, folder / item.rel});
+    }
+    return documents;
+}
+
 // The items behind a document list being built, as they are now: none when they are gone.
 struct ItemsNow {
     const std::vector<Item>* items = nullptr;
@@ -297,7 +312,8 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         content.soundClasses = std::move(classes);
         content.resetAutomaticPools();
         model->notifyChange();
-        ::malloc_trim(0);
+        // Trimming walks every free block of the heap: not on the main thread.
+        utilityPool().execute([] { ::malloc_trim(0); });
         co_return;
     } catch (const CancellationError&) {
         cancelled = true;
@@ -368,7 +384,8 @@ AnalysisTasks::reportAnalysisProgress(std::weak_ptr<LibraryModelContext> weakMod
 }
 
 Task<std::set<std::string>> AnalysisTasks::runAudioRestore(std::weak_ptr<LibraryModelContext> weakModel,
-                                                           std::filesystem::path folder) {
+                                                           std::filesystem::path folder,
+                                                           Executor* background) {
     std::shared_ptr<NativeAudioSearch> index;
     std::optional<FolderAccessScope> access;
     {
@@ -379,16 +396,34 @@ Task<std::set<std::string>> AnalysisTasks::runAudioRestore(std::weak_ptr<Library
         access = accessFolder(*model);
         index = model->audioSearch();
     }
-    auto source = [weakModel]() -> std::optional<ItemsNow> {
+    // The documents of the library's item list, built in the background from the list itself (which
+    // never changes once made) rather than on the main thread: a quarter of a million paths made and
+    // freed there held up the window. Built again when the library changed meanwhile.
+    std::vector<Document> documents;
+    for (;;) {
+        SharedLibraryItems items;
+        std::int64_t revision = 0;
+        {
+            const auto model = weakModel.lock();
+            if (!model || model->isShuttingDown()) {
+                throw CancellationError();
+            }
+            items = model->content().sharedItems();
+            revision = model->content().libraryRevision();
+        }
+        const std::stop_token stop = co_await currentStopToken();
+        auto build = [items = std::move(items), folder, stop] {
+            return items != nullptr ? documentsFor(items->items(), folder, stop) : std::vector<Document>();
+        };
+        documents = co_await runOn(background != nullptr ? *background : utilityPool(), std::move(build));
         const auto model = weakModel.lock();
         if (!model || model->isShuttingDown()) {
-            return std::nullopt;
+            throw CancellationError();
         }
-        const LibraryContent& content = model->content();
-        return ItemsNow{&content.items(), content.libraryRevision()};
-    };
-    Task<std::vector<Document>> building = documentsOf(std::move(source), folder);
-    std::vector<Document> documents = co_await std::move(building);
+        if (model->content().libraryRevision() == revision) {
+            break;
+        }
+    }
     Task<void> restoring = index->restoreCache();
     co_await std::move(restoring);
     Task<std::set<std::string>> checking = index->currentDocumentIDs(std::move(documents));
@@ -418,8 +453,12 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     std::string failure;
     std::int64_t documentCount = 0;
     try {
-        Task<std::vector<Document>> building = audioDocuments(items, folder);
-        std::vector<Document> documents = co_await std::move(building);
+        // Built in the background, as the restore builds them: not a quarter of a million paths made on
+        // the main thread.
+        const std::stop_token stop = co_await currentStopToken();
+        auto build = [items, folder, stop] { return documentsFor(*items, folder, stop); };
+        std::vector<Document> documents =
+            co_await runOn(background != nullptr ? *background : utilityPool(), std::move(build));
         documentCount = static_cast<std::int64_t>(documents.size());
         Task<void> indexing = index->indexDocuments(std::move(documents),
                                                     reportAnalysisProgress(weakModel, generation, *queue));

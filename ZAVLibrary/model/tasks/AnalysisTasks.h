@@ -70,10 +70,12 @@ public:
     static Task<void> runSoundAnalysis(std::weak_ptr<LibraryModelContext> model, std::filesystem::path folder,
                                        AnalysisWorkers workers);
 
-    // The ids of the library's sounds whose saved audio record is current (the index restored first).
-    // Throws `CancellationError`.
+    // The ids of the library's sounds whose saved audio record is current (the index restored first),
+    // the documents built on `background` (none: the shared pool at utility priority). Throws
+    // `CancellationError`.
     static Task<std::set<std::string>> runAudioRestore(std::weak_ptr<LibraryModelContext> model,
-                                                       std::filesystem::path folder);
+                                                       std::filesystem::path folder,
+                                                       Executor* background = nullptr);
 
     // One audio analysis run of generation `generation` over `items`: indexes what has no current
     // record, shows progress, ends completed, paused (cancelled) or failed, and leaves the analysed set

@@ -164,7 +164,7 @@ Task<void> NativeModelTasks::runAudioAnalysis(std::filesystem::path folder, std:
 }
 
 Task<std::set<std::string>> NativeModelTasks::runAudioRestore(std::filesystem::path folder) {
-    return AnalysisTasks::runAudioRestore(model_.weakContext(), std::move(folder));
+    return AnalysisTasks::runAudioRestore(model_.weakContext(), std::move(folder), workers_.background);
 }
 
 Task<std::optional<std::vector<std::string>>>
