@@ -2,6 +2,7 @@
 // card menu) and its detail pane (summary, review, history, references, status and the working project).
 #include "ProjectsPageFixture.h"
 
+#include "controls/LayoutMorph.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
@@ -299,6 +300,38 @@ TEST_F(ProjectsPageTest, theCueTableFitsItsWidth) {
     test::runPostedEvents();
     page->fitToWidth();
     EXPECT_EQ(page->referenceButton()->title(), "");
+}
+
+TEST_F(ProjectsPageTest, openingAProjectLeavesTheActionBarStill) {
+    // The workspace was fitted while hidden, to a width it had never been laid out at: the References
+    // button lost its title there and took it back when the project opened, and the whole cluster slid.
+    fill();
+    makePage();
+    show(1300, 760);
+    page->statusFilter()->segmentPressed(4);
+    ASSERT_FALSE(page->cards().empty());
+    QTest::mouseClick(page->cards()[0], Qt::LeftButton, {}, QPoint(30, 30));
+    test::runPostedEvents();
+    ASSERT_TRUE(page->workspace()->isVisible());
+    EXPECT_EQ(page->referenceButton()->title(), "References");
+    auto* details = page->view().findChild<NativeButton*>(QStringLiteral("projectDetails"));
+    ASSERT_NE(details, nullptr);
+    for (QWidget* view : {static_cast<QWidget*>(page->referenceButton()), static_cast<QWidget*>(details)}) {
+        EXPECT_FALSE(hasLayoutMorph(*view)) << view->objectName().toStdString();
+        EXPECT_EQ(view->graphicsEffect(), nullptr) << view->objectName().toStdString();
+    }
+
+    // Narrowed while the overview shows, the table is fitted as the project opens, without a slide from
+    // a look that was never on screen.
+    page->backButton()->click();
+    page->view().resize(380, 760);
+    test::runPostedEvents();
+    QTest::mouseClick(page->cards()[0], Qt::LeftButton, {}, QPoint(30, 30));
+    test::runPostedEvents();
+    ASSERT_TRUE(page->workspace()->isVisible());
+    EXPECT_LT(page->cuesTable()->viewport()->width(), 368);
+    EXPECT_EQ(page->referenceButton()->title(), "");
+    EXPECT_FALSE(hasLayoutMorph(*details));
 }
 
 TEST_F(ProjectsPageTest, recordsOfTheWrongShapeNeverFail) {
