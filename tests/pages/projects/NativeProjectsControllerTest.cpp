@@ -11,8 +11,11 @@
 #include "controls/NativeTableView.h"
 #include "pages/projects/NativeCardGrid.h"
 #include "pages/projects/NativeProjectCard.h"
+#include "pages/projects/NativeProjectCueCells.h"
 
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -332,6 +335,49 @@ TEST_F(ProjectsPageTest, openingAProjectLeavesTheActionBarStill) {
     EXPECT_LT(page->cuesTable()->viewport()->width(), 368);
     EXPECT_EQ(page->referenceButton()->title(), "");
     EXPECT_FALSE(hasLayoutMorph(*details));
+}
+
+TEST_F(ProjectsPageTest, cueTextsAreTruncatedOncePerWidth) {
+    fill();
+    makePage();
+    show(1300, 760);
+    page->selectProject(QStringLiteral("A"));
+    test::runPostedEvents();
+    auto* delegate = dynamic_cast<NativeProjectCueTextDelegate*>(page->cuesTable()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QWidget& viewport = *page->cuesTable()->viewport();
+    const QImage first = viewport.grab().toImage();
+    const int truncated = delegate->elisions();
+    EXPECT_GT(truncated, 0);
+    // Painted again unchanged, every text is found kept and drawn the same.
+    const QImage again = viewport.grab().toImage();
+    EXPECT_EQ(delegate->elisions(), truncated);
+    EXPECT_EQ(again, first);
+
+    // A narrower path column truncates its texts anew, to the new width: each cell draws what a
+    // delegate that keeps nothing draws.
+    const int path = 4;
+    ASSERT_FALSE(page->cuesTable()->isColumnHidden(path));
+    const QModelIndex cell = page->cuesTable()->model()->index(0, path);
+    const auto paintCell = [&](const NativeProjectCueTextDelegate& drawer, int width) {
+        QImage image(width, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(page->cuesTable());
+        option.font = page->cuesTable()->font();
+        option.rect = QRect(0, 0, width, 50);
+        drawer.paint(&painter, option, cell);
+        return image;
+    };
+    const NativeProjectCueTextDelegate fresh;
+    for (const int width : {200, 90, 200, 60}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(paintCell(*delegate, width), paintCell(fresh, width));
+    }
+    page->cuesTable()->setColumnWidth(path, 90);
+    (void)viewport.grab();
+    EXPECT_GT(delegate->elisions(), truncated);
 }
 
 TEST_F(ProjectsPageTest, recordsOfTheWrongShapeNeverFail) {
