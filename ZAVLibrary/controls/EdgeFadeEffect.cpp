@@ -179,7 +179,20 @@ void EdgeFadeEffect::draw(QPainter* painter) {
             weights[std::size_t(index)] =
                 static_cast<int>(std::lround(maskAlphaAt(stops, from, to, centre) * 256));
         }
+        // Each channel is (drawn × weight + under × (256 − weight) + 128) / 256, worked out for red and
+        // blue together and for green: no sum passes 16 bits, so the channels never carry into each other.
+        const auto mix = [](QRgb top, QRgb bottom, quint32 weight) {
+            const quint32 rest = 256 - weight;
+            const quint32 redBlue =
+                (((top & 0xff00ffu) * weight + (bottom & 0xff00ffu) * rest + 0x800080u) >> 8) & 0xff00ffu;
+            const quint32 green =
+                (((top & 0xff00u) * weight + (bottom & 0xff00u) * rest + 0x8000u) >> 8) & 0xff00u;
+            return QRgb(0xff000000u | redBlue | green);
+        };
         for (int row = 0; row < pixels.height(); ++row) {
+            if (vertical && weights[std::size_t(row)] >= 256) {
+                continue; // an opaque row of the mask keeps what was drawn
+            }
             auto* drawn =
                 reinterpret_cast<QRgb*>(const_cast<uchar*>(frame->constScanLine(pixels.top() + row))) +
                 pixels.left();
@@ -189,13 +202,7 @@ void EdgeFadeEffect::draw(QPainter* painter) {
                 if (weight >= 256) {
                     continue;
                 }
-                const QRgb a = drawn[column];
-                const QRgb b = lying[column];
-                const auto mix = [weight](int top, int bottom) {
-                    return (top * weight + bottom * (256 - weight) + 128) >> 8;
-                };
-                drawn[column] =
-                    qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+                drawn[column] = mix(drawn[column], lying[column], quint32(weight));
             }
         }
     }

@@ -59,6 +59,57 @@ void SurfaceShadowEffect::drawFromPicture(QPainter* painter) {
     painter->drawImage(padded.topLeft(), picture);
 }
 
+namespace {
+
+// The band of rows of `outline` (drawn through `world`, then moved by -`origin`, into `size` pixels at
+// 1×) that its fill covers wholly from its left edge to its right, one pixel in from every side: the
+// longest such run of rows. Empty when there is none.
+QRect fullyCoveredRows(const QPainterPath& outline, const QTransform& world, QPoint origin, QSize size) {
+    QImage coverage(size, QImage::Format_Alpha8);
+    coverage.fill(0);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-origin);
+        painter.setTransform(world, true);
+        painter.fillPath(outline, Qt::black);
+    }
+    const QRect bounds =
+        (world.map(outline).boundingRect().translated(-origin)).toAlignedRect() & coverage.rect();
+    if (bounds.width() < 3 || bounds.height() < 3) {
+        return {};
+    }
+    const int left = bounds.left() + 1;
+    const int right = bounds.right() - 1;
+    int bestTop = 0;
+    int bestRows = 0;
+    int runTop = -1;
+    for (int y = bounds.top(); y <= bounds.bottom() + 1; ++y) {
+        bool full = y <= bounds.bottom();
+        if (full) {
+            const uchar* line = coverage.constScanLine(y);
+            for (int x = left; x <= right && full; ++x) {
+                full = line[x] == 255;
+            }
+        }
+        if (full && runTop < 0) {
+            runTop = y;
+        } else if (!full && runTop >= 0) {
+            if (y - runTop > bestRows) {
+                bestRows = y - runTop;
+                bestTop = runTop;
+            }
+            runTop = -1;
+        }
+    }
+    if (bestRows < 3) {
+        return {};
+    }
+    return QRect(left, bestTop + 1, right - left + 1, bestRows - 2);
+}
+
+} // namespace
+
 void SurfaceShadowEffect::draw(QPainter* painter) {
     if (blurRadius() <= 0 && offset().isNull()) {
         drawSource(painter);
@@ -116,11 +167,32 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
             tint.fillRect(blurred.rect(), color());
         }
         shadow_ = std::move(blurred);
+        // An opaque fill hides the shadow under it: those rows are not drawn again each frame (at 1×,
+        // where the picture's pixels are the frame's).
+        covered_ = caster.fill.alpha() == 255 && devicePixelRatio == 1
+                       ? fullyCoveredRows(caster.outline, world, padded.topLeft(), pixels)
+                       : QRect();
         key_ = std::move(key);
         ++builds_;
     }
     painter->setWorldTransform(QTransform());
-    painter->drawImage(padded.topLeft(), shadow_);
+    if (covered_.isEmpty()) {
+        painter->drawImage(padded.topLeft(), shadow_);
+    } else {
+        // Around the covered band: above it, below it, and to its left and right.
+        const QRect whole = shadow_.rect();
+        const QRect parts[] = {
+            QRect(0, 0, whole.width(), covered_.top()),
+            QRect(0, covered_.bottom() + 1, whole.width(), whole.height() - covered_.bottom() - 1),
+            QRect(0, covered_.top(), covered_.left(), covered_.height()),
+            QRect(covered_.right() + 1, covered_.top(), whole.width() - covered_.right() - 1,
+                  covered_.height())};
+        for (const QRect& part : parts) {
+            if (!part.isEmpty()) {
+                painter->drawImage(padded.topLeft() + part.topLeft(), shadow_, part);
+            }
+        }
+    }
     // The source paints into the frame with painters of its own (an effect inside it opens one on the
     // frame too), so this one ends first: a device takes one painter at a time.
     painter->end();

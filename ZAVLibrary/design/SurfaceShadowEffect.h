@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QTransform>
 #include <QWidget>
@@ -36,6 +37,9 @@ public:
 
     // How many times the blurred outline was made (tests and benchmarks look at it).
     int shadowBuilds() const { return builds_; }
+    // The rows of the kept shadow, in its pixels, that an opaque fill covers edge to edge and under
+    // which the shadow is not drawn (empty when the fill lets it show through).
+    QRect coveredByFill() const { return covered_; }
 
 protected:
     void draw(QPainter* painter) override;
@@ -59,6 +63,7 @@ private:
     std::function<Caster()> caster_;
     Key key_;
     QImage shadow_;
+    QRect covered_;
     int builds_ = 0;
 };
 

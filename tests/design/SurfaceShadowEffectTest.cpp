@@ -104,6 +104,63 @@ TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
     }
 }
 
+TEST(SurfaceShadowEffect, leavesOutOnlyTheShadowAnOpaqueFillHides) {
+    struct Case {
+        const char* name;
+        QColor fill;
+        qreal radius;
+        std::optional<int> corners;
+        QSize size;
+        bool leavesOut;
+    };
+    const Case cases[] = {
+        {"card", QColor(255, 255, 255), 16, std::nullopt, QSize(260, 140), true},
+        {"dark card, tall", QColor(0x27, 0x27, 0x2A), 16, std::nullopt, QSize(90, 400), true},
+        {"square top corners", QColor(250, 250, 250), 12, int(SurfaceCorner::bottomLeft), QSize(200, 80),
+         true},
+        {"no radius", QColor(240, 240, 244), 0, std::nullopt, QSize(120, 60), true},
+        {"translucent fill", QColor(255, 255, 255, 200), 16, std::nullopt, QSize(260, 140), false},
+        {"too flat to cover", QColor(255, 255, 255), 16, std::nullopt, QSize(200, 3), false},
+    };
+    for (const Case& shadowCase : cases) {
+        SCOPED_TRACE(shadowCase.name);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(210, 60, 60)); // far from every fill
+        window.setPalette(palette);
+        window.resize(shadowCase.size + QSize(80, 80));
+        auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(shadowCase.fill),
+                                          shadowCase.radius, true, false, &window);
+        surface->setRoundedCorners(shadowCase.corners);
+        surface->setGeometry(QRect(QPoint(40, 36), shadowCase.size));
+        test::showActive(window);
+        const QImage frame = framePainted(window);
+        auto* effect = qobject_cast<SurfaceShadowEffect*>(surface->graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        const QRect covered = effect->coveredByFill();
+        EXPECT_EQ(!covered.isEmpty(), shadowCase.leavesOut);
+        if (covered.isEmpty()) {
+            continue;
+        }
+        // Where the shadow was left out the frame shows the fill itself: no pixel there lets the
+        // window's red through, nor a shadow.
+        const QRect shadowBounds =
+            effect->boundingRectFor(QRectF(surface->rect())).toAlignedRect().translated(surface->pos());
+        const QRect onFrame = covered.translated(shadowBounds.topLeft());
+        EXPECT_TRUE(QRect(surface->pos(), surface->size()).contains(onFrame));
+        int wrong = 0;
+        for (int y = onFrame.top(); y <= onFrame.bottom(); ++y) {
+            for (int x = onFrame.left(); x <= onFrame.right(); ++x) {
+                wrong += frame.pixel(x, y) != shadowCase.fill.rgb();
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // It covers the card but for its rounded top and bottom.
+        EXPECT_GE(onFrame.height(), shadowCase.size.height() - 2 * int(shadowCase.radius * 1.6) - 2);
+    }
+}
+
 TEST(SurfaceShadowEffect, blursTheOutlineOnceUntilItsShapeChanges) {
     QWidget window;
     window.resize(400, 300);

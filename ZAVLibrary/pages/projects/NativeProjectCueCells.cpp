@@ -4,7 +4,10 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPaintDevice>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace zav {
 
@@ -43,9 +46,36 @@ void NativeProjectCueTextDelegate::paint(QPainter* painter, const QStyleOptionVi
     painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
     painter->setPen(ink.isValid() ? ink.value<QColor>() : option.palette.color(QPalette::Text));
     const QRect area = option.rect.adjusted(12, 0, -6, 0);
-    const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width());
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      shownText(*painter, text, area.width()));
     painter->restore();
+}
+
+const QString& NativeProjectCueTextDelegate::shownText(QPainter& painter, const QString& text,
+                                                       int width) const {
+    const QFont& font = painter.font();
+    const int dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    auto texts = std::find_if(shown_.begin(), shown_.end(),
+                              [&](const ShownTexts& kept) { return kept.dpi == dpi && kept.font == font; });
+    if (texts == shown_.end()) {
+        if (shown_.size() >= 8) {
+            shown_.clear();
+        }
+        shown_.push_back({font, dpi, {}});
+        texts = shown_.end() - 1;
+    }
+    // A bound on what is kept: the rows in view at the widths in use, many times over.
+    if (texts->byTextAndWidth.size() > 8192) {
+        texts->byTextAndWidth.clear();
+    }
+    const QPair<QString, int> key(text, width);
+    auto found = texts->byTextAndWidth.find(key);
+    if (found == texts->byTextAndWidth.end()) {
+        ++elisions_;
+        found =
+            texts->byTextAndWidth.insert(key, painter.fontMetrics().elidedText(text, Qt::ElideRight, width));
+    }
+    return *found;
 }
 
 void NativeProjectCuesTable::startDrag(Qt::DropActions) {

@@ -3,10 +3,15 @@
 #include "controls/NativeButton.h"
 #include "controls/NativeTableView.h"
 
+#include <QFont>
+#include <QHash>
+#include <QPair>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMimeData;
 
@@ -53,11 +58,27 @@ private:
 };
 
 // The text cells: the title in the row's font and colour, 12 in from the leading side and 6 from the
-// trailing one, centred on the row's height and truncated at its tail. Drawn anew each time a row shows.
+// trailing one, centred on the row's height and truncated at its tail. Drawn anew each time a row shows;
+// the truncated texts are kept per font and width (truncating shapes the text over again, for every
+// visible cell of every frame).
 class NativeProjectCueTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // How many texts were truncated anew rather than found kept (tests look at it).
+    int elisions() const { return elisions_; }
+
+private:
+    struct ShownTexts {
+        QFont font;
+        int dpi = 0;
+        QHash<QPair<QString, int>, QString> byTextAndWidth;
+    };
+    const QString& shownText(QPainter& painter, const QString& text, int width) const;
+
+    mutable std::vector<ShownTexts> shown_;
+    mutable int elisions_ = 0;
 };
 
 // The cue table: drags start at the page (`onStartDrag` with the pressed row), drops anywhere on the

@@ -356,10 +356,15 @@ void NativeProjectsController::refresh(const QString& filter) {
     if (selectedID_ && !store.project(*selectedID_)) {
         selectedID_.reset();
     }
+    const bool opening = selectedID_ && workspace_->isHidden();
     overview_->setVisible(!selectedID_);
     workspace_->setVisible(selectedID_.has_value());
     renderDetail(false);
+    // The workspace coming into view is fitted before it is first drawn: its look while hidden was never
+    // on screen, so the References title changes without the slide of the bar.
+    referenceButton_->setAnimatesTitleChanges(!opening);
     fitToWidth();
+    referenceButton_->setAnimatesTitleChanges(true);
 }
 
 const std::vector<std::string>& NativeProjectsController::recordTexts(const nlohmann::json& projects) {
@@ -564,6 +569,12 @@ void NativeProjectsController::selectProject(const QString& projectID) {
 
 void NativeProjectsController::fitToWidth() {
     if (layoutInProgress_ || !isViewLoaded()) {
+        return;
+    }
+    // A table that is not shown has no laid-out width: fitted to the width it was last given (or Qt's
+    // default), the References button lost its title, and took it back with a slide of the whole action
+    // bar as soon as the project opened. The table's next layout in view fits it.
+    if (!cuesTable_->isVisible()) {
         return;
     }
     layoutInProgress_ = true;

@@ -167,7 +167,7 @@ public:
     void sortChanged();
     // The command menu of one project's card.
     std::unique_ptr<QMenu> cardMenu(const std::string& projectID);
-    // The cue table's columns and the references button for the table's width.
+    // The cue table's columns and the references button for the table's width, while the table shows.
     void fitToWidth();
 
     ProjectOverviewLayout overviewLayout() const { return overviewLayout_; }

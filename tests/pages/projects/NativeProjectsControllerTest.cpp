@@ -2,6 +2,7 @@
 // card menu) and its detail pane (summary, review, history, references, status and the working project).
 #include "ProjectsPageFixture.h"
 
+#include "controls/LayoutMorph.h"
 #include "controls/NativeButton.h"
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
@@ -10,8 +11,11 @@
 #include "controls/NativeTableView.h"
 #include "pages/projects/NativeCardGrid.h"
 #include "pages/projects/NativeProjectCard.h"
+#include "pages/projects/NativeProjectCueCells.h"
 
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -299,6 +303,81 @@ TEST_F(ProjectsPageTest, theCueTableFitsItsWidth) {
     test::runPostedEvents();
     page->fitToWidth();
     EXPECT_EQ(page->referenceButton()->title(), "");
+}
+
+TEST_F(ProjectsPageTest, openingAProjectLeavesTheActionBarStill) {
+    // The workspace was fitted while hidden, to a width it had never been laid out at: the References
+    // button lost its title there and took it back when the project opened, and the whole cluster slid.
+    fill();
+    makePage();
+    show(1300, 760);
+    page->statusFilter()->segmentPressed(4);
+    ASSERT_FALSE(page->cards().empty());
+    QTest::mouseClick(page->cards()[0], Qt::LeftButton, {}, QPoint(30, 30));
+    test::runPostedEvents();
+    ASSERT_TRUE(page->workspace()->isVisible());
+    EXPECT_EQ(page->referenceButton()->title(), "References");
+    auto* details = page->view().findChild<NativeButton*>(QStringLiteral("projectDetails"));
+    ASSERT_NE(details, nullptr);
+    for (QWidget* view : {static_cast<QWidget*>(page->referenceButton()), static_cast<QWidget*>(details)}) {
+        EXPECT_FALSE(hasLayoutMorph(*view)) << view->objectName().toStdString();
+        EXPECT_EQ(view->graphicsEffect(), nullptr) << view->objectName().toStdString();
+    }
+
+    // Narrowed while the overview shows, the table is fitted as the project opens, without a slide from
+    // a look that was never on screen.
+    page->backButton()->click();
+    page->view().resize(380, 760);
+    test::runPostedEvents();
+    QTest::mouseClick(page->cards()[0], Qt::LeftButton, {}, QPoint(30, 30));
+    test::runPostedEvents();
+    ASSERT_TRUE(page->workspace()->isVisible());
+    EXPECT_LT(page->cuesTable()->viewport()->width(), 368);
+    EXPECT_EQ(page->referenceButton()->title(), "");
+    EXPECT_FALSE(hasLayoutMorph(*details));
+}
+
+TEST_F(ProjectsPageTest, cueTextsAreTruncatedOncePerWidth) {
+    fill();
+    makePage();
+    show(1300, 760);
+    page->selectProject(QStringLiteral("A"));
+    test::runPostedEvents();
+    auto* delegate = dynamic_cast<NativeProjectCueTextDelegate*>(page->cuesTable()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QWidget& viewport = *page->cuesTable()->viewport();
+    const QImage first = viewport.grab().toImage();
+    const int truncated = delegate->elisions();
+    EXPECT_GT(truncated, 0);
+    // Painted again unchanged, every text is found kept and drawn the same.
+    const QImage again = viewport.grab().toImage();
+    EXPECT_EQ(delegate->elisions(), truncated);
+    EXPECT_EQ(again, first);
+
+    // A narrower path column truncates its texts anew, to the new width: each cell draws what a
+    // delegate that keeps nothing draws.
+    const int path = 4;
+    ASSERT_FALSE(page->cuesTable()->isColumnHidden(path));
+    const QModelIndex cell = page->cuesTable()->model()->index(0, path);
+    const auto paintCell = [&](const NativeProjectCueTextDelegate& drawer, int width) {
+        QImage image(width, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(page->cuesTable());
+        option.font = page->cuesTable()->font();
+        option.rect = QRect(0, 0, width, 50);
+        drawer.paint(&painter, option, cell);
+        return image;
+    };
+    const NativeProjectCueTextDelegate fresh;
+    for (const int width : {200, 90, 200, 60}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(paintCell(*delegate, width), paintCell(fresh, width));
+    }
+    page->cuesTable()->setColumnWidth(path, 90);
+    (void)viewport.grab();
+    EXPECT_GT(delegate->elisions(), truncated);
 }
 
 TEST_F(ProjectsPageTest, recordsOfTheWrongShapeNeverFail) {
