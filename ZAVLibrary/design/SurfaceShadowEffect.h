@@ -36,12 +36,26 @@ public:
 
     // How many times the blurred outline was made (tests and benchmarks look at it).
     int shadowBuilds() const { return builds_; }
+    // How many times a picture of the surface was blurred for a grab or a render into an image.
+    int pictureShadowBuilds() const { return pictureBuilds_; }
 
 protected:
     void draw(QPainter* painter) override;
 
 private:
     void drawFromPicture(QPainter* painter);
+
+    // The last picture of the surface drawn through drawFromPicture and its shadow, blurred and tinted,
+    // with what else the shadow was made from: a picture equal to the last one takes the same shadow.
+    struct PictureShadow {
+        QImage picture;
+        QColor colour;
+        qreal blurRadius = 0;
+        QPointF offset;
+        QImage shadow;
+    };
+    PictureShadow pictureShadow_;
+    int pictureBuilds_ = 0;
 
     struct Key {
         QPainterPath outline;
