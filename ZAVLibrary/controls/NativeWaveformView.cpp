@@ -204,7 +204,8 @@ QPainterPath NativeWaveformView::barsPath(const QRectF& rect) {
     return bars.path;
 }
 
-const PixelPicture& NativeWaveformView::barsPicture(const QRectF& rect, const QColor& ink, const QTransform& device) {
+const PixelPicture& NativeWaveformView::barsPicture(const QRectF& rect, const QColor& ink,
+                                                    const QTransform& device) {
     const QPainterPath path = barsPath(rect);
     const QSizeF shown = size();
     for (const BarsPicture& kept : barsPictures_) {
@@ -293,8 +294,19 @@ void NativeWaveformView::paintEvent(QPaintEvent*) {
     if (peak_ == nullptr) {
         // The middle row's pixel centre, so the one-point line stays crisp.
         const double middle = std::floor(r.center().y()) + 0.5;
-        painter.setPen(QPen(NativePalette::separator().resolve(appearance), 1));
-        painter.drawLine(QPointF(r.left(), middle), QPointF(r.right(), middle));
+        const QColor lineInk = NativePalette::separator().resolve(appearance);
+        const QTransform device = painter.deviceTransform();
+        if (!flatLine_ || flatLine_->ink != lineInk.rgba64() || flatLine_->rect != r ||
+            !flatLine_->picture.fits(device)) {
+            // Two points around the line take its square caps and antialiased edges.
+            const QRectF area(r.left() - 2, middle - 2, r.width() + 4, 4);
+            flatLine_ =
+                FlatLinePicture{lineInk.rgba64(), r, PixelPicture::drawn(area, device, [&](QPainter& line) {
+                                    line.setPen(QPen(lineInk, 1));
+                                    line.drawLine(QPointF(r.left(), middle), QPointF(r.right(), middle));
+                                })};
+        }
+        flatLine_->picture.paint(painter);
         if (compact_ || !emptyMessage_.has_value())
             return;
         const QFont font = systemFont(11);

@@ -199,6 +199,14 @@ private:
         PixelPicture picture;
     };
     std::vector<BarsPicture> barsPictures_;
+    // The flat line of a sound without peaks, kept per drawing rectangle and ink: an antialiased line
+    // through the whole width cost more than a row's other cells together.
+    struct FlatLinePicture {
+        QRgba64 ink;
+        QRectF rect;
+        PixelPicture picture;
+    };
+    std::optional<FlatLinePicture> flatLine_;
     QSizeF cachedSize_;
     double cachedLineWidth_ = 0;
     int barsBuilt_ = 0;

@@ -8,8 +8,8 @@
 
 // Qt's own blur, the one its drop-shadow filter runs (exported by QtWidgets for its other modules, with
 // no public header): the same blur keeps the shadow exactly as the drop-shadow effect drew it.
-Q_DECL_IMPORT void qt_blurImage(QPainter* painter, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
-                                int transposed);
+Q_DECL_IMPORT void qt_blurImage(QPainter* painter, QImage& blurImage, qreal radius, bool quality,
+                                bool alphaOnly, int transposed);
 
 namespace zav {
 
@@ -35,6 +35,14 @@ void SurfaceShadowEffect::drawFromPicture(QPainter* painter) {
     picture.fill(0);
     // Inside the effect's draw the surface renders without its effect, as the source's picture does.
     surface_->render(&picture, -padded.topLeft(), QRegion(), QWidget::DrawChildren);
+    PictureShadow& kept = pictureShadow_;
+    if (!kept.shadow.isNull() && kept.colour == color() && kept.blurRadius == blurRadius() &&
+        kept.offset == offset() && kept.picture.devicePixelRatio() == ratio && kept.picture == picture) {
+        // The same picture casts the same shadow: blurring it again was most of a grab's cost.
+        painter->drawImage(padded.topLeft(), kept.shadow);
+        painter->drawImage(padded.topLeft(), picture);
+        return;
+    }
     QImage cast(pixels, QImage::Format_ARGB32_Premultiplied);
     cast.setDevicePixelRatio(ratio);
     cast.fill(0);
@@ -57,6 +65,8 @@ void SurfaceShadowEffect::drawFromPicture(QPainter* painter) {
     }
     painter->drawImage(padded.topLeft(), blurred);
     painter->drawImage(padded.topLeft(), picture);
+    kept = PictureShadow{picture, color(), blurRadius(), offset(), blurred};
+    ++pictureBuilds_;
 }
 
 namespace {
@@ -132,7 +142,8 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
     if (padded.isEmpty()) {
         return;
     }
-    const qreal devicePixelRatio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal devicePixelRatio =
+        painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
     const QPointF within = source.topLeft() - QPointF(padded.topLeft());
     Key key{caster.outline,
             caster.fill,

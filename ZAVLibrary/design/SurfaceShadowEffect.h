@@ -40,12 +40,26 @@ public:
     // The rows of the kept shadow, in its pixels, that an opaque fill covers edge to edge and under
     // which the shadow is not drawn (empty when the fill lets it show through).
     QRect coveredByFill() const { return covered_; }
+    // How many times a picture of the surface was blurred for a grab or a render into an image.
+    int pictureShadowBuilds() const { return pictureBuilds_; }
 
 protected:
     void draw(QPainter* painter) override;
 
 private:
     void drawFromPicture(QPainter* painter);
+
+    // The last picture of the surface drawn through drawFromPicture and its shadow, blurred and tinted,
+    // with what else the shadow was made from: a picture equal to the last one takes the same shadow.
+    struct PictureShadow {
+        QImage picture;
+        QColor colour;
+        qreal blurRadius = 0;
+        QPointF offset;
+        QImage shadow;
+    };
+    PictureShadow pictureShadow_;
+    int pictureBuilds_ = 0;
 
     struct Key {
         QPainterPath outline;

@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,49 @@ TEST_F(NativeWaveformViewTest, withoutPeaksAHairlineAndInRegularFormTheMessageOn
     const QImage compact = test::renderOver(*view, kBackground);
     EXPECT_EQ(QColor(compact.pixel(static_cast<int>(textLeft - 5), 27)), kBackground);
     EXPECT_NE(QColor(compact.pixel(20, 30)), kBackground);
+}
+
+// The line of a sound without peaks is kept as a picture between paints: wherever the view stands, at
+// any width and scale, it is the line drawn straight onto the frame, pixel for pixel, on the first paint
+// and on those that reuse the picture.
+TEST_F(NativeWaveformViewTest, withoutPeaksTheKeptLineEqualsTheLineDrawnStraight) {
+    const QColor line = NativePalette::separator().resolve(Appearance{});
+    for (const bool compact : {true, false}) {
+        view->setCompact(compact);
+        for (const QSize size : {QSize(520, 60), QSize(133, 38), QSize(77, 21)}) {
+            view->resize(size);
+            for (const double scale : {1.0, 2.0}) {
+                for (const QPoint at : {QPoint(0, 0), QPoint(3, 7), QPoint(3, 9)}) {
+                    for (int pass = 0; pass < 2; ++pass) {
+                        // A coloured frame shows any difference in how the line's edges are mixed.
+                        QImage drawn((QSizeF(size + QSize(12, 12)) * scale).toSize(),
+                                     QImage::Format_ARGB32_Premultiplied);
+                        drawn.fill(QColor(90, 140, 200));
+                        QImage straight = drawn.copy();
+                        {
+                            QPainter painter(&drawn);
+                            painter.scale(scale, scale);
+                            view->render(&painter, at, QRegion(), QWidget::DrawChildren);
+                        }
+                        {
+                            QPainter painter(&straight);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            painter.scale(scale, scale);
+                            painter.translate(at);
+                            const QRectF r = view->drawingRect();
+                            const double middle = std::floor(r.center().y()) + 0.5;
+                            painter.setPen(QPen(line, 1));
+                            painter.drawLine(QPointF(r.left(), middle), QPointF(r.right(), middle));
+                        }
+                        EXPECT_TRUE(drawn == straight)
+                            << "compact " << compact << ", " << size.width() << " × " << size.height()
+                            << " at (" << at.x() << ", " << at.y() << "), scale " << scale << ", paint "
+                            << pass + 1;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(NativeWaveformViewTest, regionFillAndHandlesNeedAPositiveDuration) {

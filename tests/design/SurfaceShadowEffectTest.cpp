@@ -41,7 +41,8 @@ QImage paintCase(const ShadowCase& shadowCase, QSize surfaceSize, bool plainEffe
     QWidget window;
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, NativePalette::windowBackground().resolve(NativePalette::currentAppearance()));
+    palette.setColor(QPalette::Window,
+                     NativePalette::windowBackground().resolve(NativePalette::currentAppearance()));
     window.setPalette(palette);
     window.resize(surfaceSize + QSize(80, 80));
     auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, shadowCase.fill, shadowCase.radius,
@@ -90,7 +91,8 @@ TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
     };
     for (const ShadowCase& shadowCase : cases) {
         for (const QSize size : {QSize(220, 120), QSize(37, 301)}) {
-            SCOPED_TRACE(testing::Message() << shadowCase.name << " " << size.width() << "x" << size.height());
+            SCOPED_TRACE(testing::Message()
+                         << shadowCase.name << " " << size.width() << "x" << size.height());
             const QImage drawn = paintCase(shadowCase, size, false);
             const QImage before = paintCase(shadowCase, size, true);
             ASSERT_FALSE(drawn.isNull());
@@ -164,8 +166,8 @@ TEST(SurfaceShadowEffect, leavesOutOnlyTheShadowAnOpaqueFillHides) {
 TEST(SurfaceShadowEffect, blursTheOutlineOnceUntilItsShapeChanges) {
     QWidget window;
     window.resize(400, 300);
-    auto* surface =
-        new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, true, false, &window);
+    auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16,
+                                      true, false, &window);
     surface->setGeometry(20, 20, 200, 100);
     test::showActive(window);
     auto* effect = qobject_cast<SurfaceShadowEffect*>(surface->graphicsEffect());
@@ -186,6 +188,51 @@ TEST(SurfaceShadowEffect, blursTheOutlineOnceUntilItsShapeChanges) {
     // A grab is drawn by the plain effect and leaves the kept shadow alone.
     (void)window.grab();
     EXPECT_EQ(effect->shadowBuilds(), 3);
+}
+
+// Renders into an image blur a picture of the surface; an equal picture takes the shadow already made,
+// and the image is the one a fresh blur gives. A change of what the surface shows is blurred anew.
+TEST(SurfaceShadowEffect, aRenderIntoAnImageBlursAPictureOnlyWhenItChanges) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16,
+                                      true, false, &window);
+    surface->setGeometry(20, 20, 200, 100);
+    auto* text = new QLabel(QStringLiteral("Heavy Door Slam 12"), surface);
+    text->move(16, 16);
+    test::showActive(window);
+    auto* effect = qobject_cast<SurfaceShadowEffect*>(surface->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    const auto rendered = [&window] {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 210, 220));
+        window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const int before = effect->pictureShadowBuilds();
+    const QImage first = rendered();
+    EXPECT_EQ(effect->pictureShadowBuilds(), before + 1);
+    EXPECT_EQ(rendered(), first);
+    EXPECT_EQ(rendered(), first);
+    EXPECT_EQ(effect->pictureShadowBuilds(), before + 1);
+
+    // Other content: blurred again, and the image is that of a surface that never kept a shadow.
+    text->setText(QStringLiteral("Glass Break 3"));
+    const QImage changed = rendered();
+    EXPECT_EQ(effect->pictureShadowBuilds(), before + 2);
+    EXPECT_NE(changed, first);
+    QWidget freshWindow;
+    freshWindow.resize(400, 300);
+    auto* freshSurface = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(),
+                                           16, true, false, &freshWindow);
+    freshSurface->setGeometry(20, 20, 200, 100);
+    auto* freshText = new QLabel(QStringLiteral("Glass Break 3"), freshSurface);
+    freshText->move(16, 16);
+    test::showActive(freshWindow);
+    QImage fresh(freshWindow.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(QColor(200, 210, 220));
+    freshWindow.render(&fresh, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(changed, fresh);
 }
 
 } // namespace
