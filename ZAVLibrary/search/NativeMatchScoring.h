@@ -4,8 +4,8 @@
 #include "search/NativeSearchTable.h"
 #include "storage/library/LibrarySnapshot.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -87,6 +87,13 @@ public:
 
     const NativeSearchPlan& plan() const { return plan_; }
 
+    // False when scoreBits with text required (and no meaning score) gives no score above 0 to any plain
+    // sound none of whose word answers (`answers` given, `plain` set) is set and whose measurement is
+    // `measurement`. True when that cannot be told.
+    bool mayScoreWithoutWords(const NativeSearchMeasurement* measurement) const;
+    // True when mayScoreWithoutWords is false whatever the measurement.
+    bool scoresByWordsAlone() const;
+
     // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
     // distinct query and source words that may match by typo (`close`), and those of lower-case ASCII
     // letters alone (`words`), at most 32 of each (the rest are looked for sound by sound).
@@ -119,8 +126,8 @@ private:
     // Counts one query word found at `level` (1 typo, 2 part or beginning, 3 whole word) in `column`.
     void countWord(const Word& word, int level, std::size_t column, Tally& tally) const;
     // The coverage and subject gates, the traits and the meaning score after the words are counted.
-    SearchMatchBits finish(const Tally& tally, const NativeSearchMeasurement* measurement, double semanticScore,
-                           bool requireText) const;
+    SearchMatchBits finish(const Tally& tally, const NativeSearchMeasurement* measurement,
+                           double semanticScore, bool requireText) const;
     // scoreBits for a plain sound when every word's answer stands in `answers` (answeredByWords_): the
     // texts are not read at all.
     SearchMatchBits scoreFromAnswers(const NativeSearchWordAnswers& answers,

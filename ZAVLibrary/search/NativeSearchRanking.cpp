@@ -567,6 +567,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         wordQuery.shareFactsOf(*table);
     }
     const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
+    const bool scoresByWordsAlone = scorer.scoresByWordsAlone();
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
@@ -618,7 +619,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 const NativeSearchEntry& entry = entries[index];
                 bool candidate = false;
                 if (slice != nullptr) {
-                    candidate = prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
+                    const std::size_t sound = index % NativeSearchTable::kSliceSize;
+                    // A plain sound none of whose words answers anything scores by its words alone
+                    // (when the scorer reads it from the answers), so it gets no score above 0.
+                    if (wordIndex && slice->plain[sound] != 0 && !wordIndex->answersSomething(index) &&
+                        (scoresByWordsAlone || !scorer.mayScoreWithoutWords(measurementOf(entry)))) {
+                        candidate = false;
+                    } else {
+                        candidate = prefilter.mayMatch(slice->pairs[sound]);
+                    }
                     if (!candidate && wordIndex && prefilter.looksUpTypos()) {
                         candidate = prefilter.typoMayMatch(wordIndex->closeAnswersOf(*table, index));
                     }
