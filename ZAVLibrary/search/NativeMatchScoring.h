@@ -93,6 +93,9 @@ public:
     bool mayScoreWithoutWords(const NativeSearchMeasurement* measurement) const;
     // True when mayScoreWithoutWords is false whatever the measurement.
     bool scoresByWordsAlone() const;
+    // False when a sound's measurement changes none of its scores (the plan asks for no trait it may
+    // score), so that it may be passed as none.
+    bool readsMeasurements() const { return traitsAllowed_ && !plan_.traits.empty(); }
 
     // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
     // distinct query and source words that may match by typo (`close`), and those of lower-case ASCII

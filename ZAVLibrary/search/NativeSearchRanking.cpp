@@ -568,6 +568,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
     const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
     const bool scoresByWordsAlone = scorer.scoresByWordsAlone();
+    const bool readsMeasurements = scorer.readsMeasurements();
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
@@ -642,10 +643,13 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     if (wordIndex) {
                         answersOfCandidates.push_back(wordIndex->answersOf(*table, index));
                     }
-                    // The fields' own records, so that asking for their texts below waits for nothing.
-                    const char* record = reinterpret_cast<const char*>(&entry.fields);
-                    for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
-                        __builtin_prefetch(record + line);
+                    // The fields' own records, so that asking for their texts below waits for nothing
+                    // (a plain sound's word answers stand for its texts).
+                    if (!wordIndex || !answersOfCandidates.back().plain) {
+                        const char* record = reinterpret_cast<const char*>(&entry.fields);
+                        for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
+                            __builtin_prefetch(record + line);
+                        }
                     }
                 }
             }
@@ -666,8 +670,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
                 const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
-                const SearchMatchBits scored =
-                    scorer.scoreBits(entry.fields, measurementOf(entry), 0, true, &hits, answers);
+                const SearchMatchBits scored = scorer.scoreBits(
+                    entry.fields, readsMeasurements ? measurementOf(entry) : nullptr, 0, true, &hits, answers);
                 judge(index, {scored.score, scored.reasons, nullptr}, &hits, answers, kept, memo);
             }
         }

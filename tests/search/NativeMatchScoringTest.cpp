@@ -540,6 +540,11 @@ TEST(NativeMatchScoring, aPlainSoundWithoutWordAnswersScoresOnlyByItsTraits) {
             const int scored = scorer.scoreBits(wood, measurement, 0, true).score;
             EXPECT_EQ(scorer.mayScoreWithoutWords(measurement), scored > 0) << c.what << " " << scored;
         }
+        // A scorer that reads no measurement scores a sound the same with and without one.
+        const NativeSearchFields door = fields("door slam", "dark", "doors", "");
+        const bool differs = scorer.scoreBits(door, &darkShort, 0, true).score !=
+                             scorer.scoreBits(door, nullptr, 0, true).score;
+        EXPECT_EQ(scorer.readsMeasurements(), differs) << c.what;
     }
     EXPECT_TRUE(NativeSearchScorer(phrase).mayScoreWithoutWords(nullptr)) << "a phrase is not a word answer";
 }
