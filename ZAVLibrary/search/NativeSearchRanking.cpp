@@ -670,8 +670,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 // Judged at once, while the texts the scorer read are still in the cache.
                 SearchWordHits hits;
                 const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
-                const SearchMatchBits scored = scorer.scoreBits(
-                    entry.fields, readsMeasurements ? measurementOf(entry) : nullptr, 0, true, &hits, answers);
+                const SearchMatchBits scored =
+                    scorer.scoreBits(entry.fields, readsMeasurements ? measurementOf(entry) : nullptr, 0,
+                                     true, &hits, answers);
                 judge(index, {scored.score, scored.reasons, nullptr}, &hits, answers, kept, memo);
             }
         }
@@ -847,10 +848,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
         });
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
+        // The blended ranking shows no more than the close matches and kSimilarRows of the rest, which
+        // come first: the order of the others is never asked for.
+        const std::size_t shown =
+            blended ? static_cast<std::size_t>(closeMatches) + kSimilarRows : static_cast<std::size_t>(-1);
         const std::vector<std::size_t> order =
-            searchRowPermutation(rows, selection, recentPositions, &pool, titles);
-        std::vector<Candidate> sorted(candidates.size());
-        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            searchRowPermutation(rows, selection, recentPositions, &pool, titles, shown);
+        std::vector<Candidate> sorted(order.size());
+        inRowChunks(order.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
                 sorted[at] = candidates[order[at]];
             }
