@@ -160,6 +160,9 @@ NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
     auto answered = [](const Word& word) {
         return word.answerBit >= 0 && (!word.typoAllowed || word.typoBit >= 0);
     };
+    for (const std::string& trait : plan.traits) {
+        traitBits_ |= searchTraitBit(trait);
+    }
     answeredByWords_ = plan.exclude.empty() && plan.exact.empty() &&
                        std::all_of(words_.begin(), words_.end(), answered) &&
                        std::all_of(sourceWords_.begin(), sourceWords_.end(), answered);
@@ -328,16 +331,12 @@ bool NativeSearchScorer::scoresByWordsAlone() const {
            ((!keyword_ && !sourceWords_.empty()) || !traitsAllowed_ || plan_.traits.empty());
 }
 
-bool NativeSearchScorer::mayScoreWithoutWords(const NativeSearchMeasurement* measurement) const {
+bool NativeSearchScorer::mayScoreWithoutWords(std::uint16_t traits) const {
     if (!answeredByWords_) {
         return true;
     }
-    if (scoresByWordsAlone() || measurement == nullptr) {
-        return false;
-    }
-    return std::any_of(plan_.traits.begin(), plan_.traits.end(), [measurement](const std::string& trait) {
-        return measurementHasTrait(trait, *measurement);
-    });
+    // A trait the sound has adds 3 and its misses at most 2 less: some trait held gives a score above 0.
+    return !scoresByWordsAlone() && (traits & traitBits_) != 0;
 }
 
 SearchMatchBits NativeSearchScorer::scoreFromAnswers(const NativeSearchWordAnswers& answers,

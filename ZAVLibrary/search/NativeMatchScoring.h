@@ -88,10 +88,10 @@ public:
     const NativeSearchPlan& plan() const { return plan_; }
 
     // False when scoreBits with text required (and no meaning score) gives no score above 0 to any plain
-    // sound none of whose word answers (`answers` given, `plain` set) is set and whose measurement is
-    // `measurement`. True when that cannot be told.
-    bool mayScoreWithoutWords(const NativeSearchMeasurement* measurement) const;
-    // True when mayScoreWithoutWords is false whatever the measurement.
+    // sound none of whose word answers (`answers` given, `plain` set) is set and whose measurement has
+    // the traits `traits` (searchTraitBits). True when that cannot be told.
+    bool mayScoreWithoutWords(std::uint16_t traits) const;
+    // True when mayScoreWithoutWords is false whatever the traits.
     bool scoresByWordsAlone() const;
     // False when a sound's measurement changes none of its scores (the plan asks for no trait it may
     // score), so that it may be passed as none.
@@ -157,6 +157,7 @@ private:
     // No exclusions or phrases, and every query and source word has its word answer (and its close
     // answer when it may match by typo): a plain sound's answers then say all the scorer asks.
     bool answeredByWords_ = false;
+    std::uint16_t traitBits_ = 0; // the plan's traits (searchTraitBit)
     std::vector<Word> words_;
     std::vector<Word> sourceWords_;
     NativeSearchWordQuestions questions_;

@@ -5,6 +5,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchIDIndex.h"
 #include "search/NativeSearchTitleOrder.h"
+#include "search/NativeSearchTraits.h"
 #include "search/SearchRegex.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
@@ -94,6 +95,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     std::vector<std::uint8_t> columnsOfFound;
     slice->starts.reserve(entries.size() * kColumns + 1);
     slice->folderListOf.reserve(entries.size());
+    slice->traits.reserve(entries.size());
     slice->poolOf.reserve(entries.size());
     slice->packOf.reserve(entries.size());
     std::unordered_map<std::string_view, std::uint16_t> poolNumbers;
@@ -131,6 +133,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
                                               searchColumnWords(fields, column));
         }
         slice->plain.push_back(plain ? 1 : 0);
+        slice->traits.push_back(searchTraitBits(entry.measurement ? &*entry.measurement : nullptr));
         slice->allPlain = slice->allPlain && plain;
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
@@ -258,6 +261,7 @@ std::size_t NativeSearchTable::bytes() const {
                  slice->starts.capacity() * sizeof(std::uint32_t) + slice->plain.capacity() +
                  slice->soundStarts.capacity() * sizeof(std::uint32_t) +
                  slice->soundsOfWord.capacity() * sizeof(std::uint16_t) +
+                 slice->traits.capacity() * sizeof(std::uint16_t) +
                  slice->words.capacity() * sizeof(std::string);
         auto heap = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
         for (const std::string& word : slice->words) {

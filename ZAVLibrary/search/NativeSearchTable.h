@@ -56,6 +56,8 @@ public:
         // so what the scorer looks for in the texts can be answered from the words.
         std::vector<std::uint8_t> plain;
         bool allPlain = true; // every sound of the slice is plain
+        // Per sound: the traits its measurement has (searchTraitBits; none when it was never measured).
+        std::vector<std::uint16_t> traits;
         // The slice's distinct folder lists (NativeSearchEntry::folders), pool ids and packs, by first
         // appearance, and per sound the number of its own in each.
         std::vector<SearchWordList> folderLists;

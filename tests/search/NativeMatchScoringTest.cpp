@@ -476,7 +476,7 @@ TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsText
                        answers.part[column] | answers.covers[column];
             }
             EXPECT_EQ(index.answersSomething(at), any != 0) << c.what << ", sound " << at;
-            if (answers.plain && any == 0 && !scorer.mayScoreWithoutWords(nullptr)) {
+            if (answers.plain && any == 0 && !scorer.mayScoreWithoutWords(0)) {
                 ++unanswered;
                 EXPECT_LE(scorer.scoreBits(sounds[at], nullptr, 0, true).score, 0)
                     << c.what << ", sound " << at << " scores without any word answer";
@@ -538,7 +538,8 @@ TEST(NativeMatchScoring, aPlainSoundWithoutWordAnswersScoresOnlyByItsTraits) {
         for (const NativeSearchMeasurement* measurement :
              std::initializer_list<const NativeSearchMeasurement*>{&darkShort, &neither, nullptr}) {
             const int scored = scorer.scoreBits(wood, measurement, 0, true).score;
-            EXPECT_EQ(scorer.mayScoreWithoutWords(measurement), scored > 0) << c.what << " " << scored;
+            EXPECT_EQ(scorer.mayScoreWithoutWords(searchTraitBits(measurement)), scored > 0)
+                << c.what << " " << scored;
         }
         // A scorer that reads no measurement scores a sound the same with and without one.
         const NativeSearchFields door = fields("door slam", "dark", "doors", "");
@@ -546,7 +547,7 @@ TEST(NativeMatchScoring, aPlainSoundWithoutWordAnswersScoresOnlyByItsTraits) {
                              scorer.scoreBits(door, nullptr, 0, true).score;
         EXPECT_EQ(scorer.readsMeasurements(), differs) << c.what;
     }
-    EXPECT_TRUE(NativeSearchScorer(phrase).mayScoreWithoutWords(nullptr)) << "a phrase is not a word answer";
+    EXPECT_TRUE(NativeSearchScorer(phrase).mayScoreWithoutWords(0)) << "a phrase is not a word answer";
 }
 } // namespace
 } // namespace zav

@@ -6,6 +6,7 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 #include "search/NativeSearchRanking.h"
+#include "search/NativeSearchTraits.h"
 #include "search/RankingWordTests.h"
 #include "search/SearchTokenizer.h"
 
@@ -222,6 +223,24 @@ TEST(NativeSearchTable, emptyAndOneSoundLibraries) {
     EXPECT_EQ(computeSearchRows(one, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment)
                   .rows.size(),
               1u);
+}
+
+TEST(NativeSearchTable, eachSoundKeepsTheTraitsOfItsMeasurement) {
+    const std::vector<NativeSearchEntry> entries = t::library();
+    const auto table = NativeSearchTable::make(entries);
+    std::size_t measured = 0;
+    std::size_t withTraits = 0;
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const NativeSearchEntry& entry = entries[at];
+        const std::uint16_t traits =
+            table->slice(at / NativeSearchTable::kSliceSize).traits[at % NativeSearchTable::kSliceSize];
+        ASSERT_EQ(traits, searchTraitBits(entry.measurement ? &*entry.measurement : nullptr)) << at;
+        measured += entry.measurement ? 1 : 0;
+        withTraits += traits != 0 ? 1 : 0;
+    }
+    EXPECT_GT(measured, entries.size() / 4) << "many sounds are measured";
+    EXPECT_LT(measured, entries.size()) << "some are not";
+    EXPECT_GT(withTraits, measured / 4);
 }
 
 TEST(NativeSearchTable, eachWordListsTheSoundsHoldingItOnceInOrder) {
