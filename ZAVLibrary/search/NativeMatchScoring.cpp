@@ -117,8 +117,7 @@ bool closeSpellingOfLength(std::string_view word, std::size_t characters, std::s
 namespace {
 
 // closeToSomeWord with the word's character count known.
-bool closeToSomeWordOfLength(std::string_view word, std::size_t characters,
-                             const SearchWordList& list) {
+bool closeToSomeWordOfLength(std::string_view word, std::size_t characters, const SearchWordList& list) {
     for (const std::string_view candidate : list) {
         if (closeSpellingOfLength(word, characters, candidate)) {
             return true;
@@ -158,7 +157,12 @@ NativeSearchScorer::NativeSearchScorer(const NativeSearchPlan& plan)
     for (const std::string& word : plan.sourceWords) {
         sourceWords_.push_back(prepare(word));
     }
-    auto answered = [](const Word& word) { return word.answerBit >= 0 && (!word.typoAllowed || word.typoBit >= 0); };
+    auto answered = [](const Word& word) {
+        return word.answerBit >= 0 && (!word.typoAllowed || word.typoBit >= 0);
+    };
+    for (const std::string& trait : plan.traits) {
+        traitBits_ |= searchTraitBit(trait);
+    }
     answeredByWords_ = plan.exclude.empty() && plan.exact.empty() &&
                        std::all_of(words_.begin(), words_.end(), answered) &&
                        std::all_of(sourceWords_.begin(), sourceWords_.end(), answered);
@@ -182,7 +186,8 @@ int questionBit(std::vector<std::string>& words, std::string_view word) {
 // Whether a word is answered from a plain sound's words: lower-case ASCII letters alone, so that where it
 // stands in a text it stands inside one word.
 bool answerableFromWords(std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 } // namespace
@@ -204,8 +209,9 @@ NativeSearchScorer::Word NativeSearchScorer::prepare(const std::string& word) {
     if (answerableFromWords(word)) {
         questions_.keyword = keyword_;
         questions_.parts = nameMode_;
-        const auto known = std::find_if(questions_.words.begin(), questions_.words.end(),
-                                        [&](const NativeSearchWordQuestion& question) { return question.text == word; });
+        const auto known =
+            std::find_if(questions_.words.begin(), questions_.words.end(),
+                         [&](const NativeSearchWordQuestion& question) { return question.text == word; });
         if (known != questions_.words.end()) {
             prepared.answerBit = static_cast<int>(known - questions_.words.begin());
         } else if (questions_.words.size() < 32) {
@@ -318,6 +324,21 @@ bool hasBit(std::uint32_t set, int bit) {
 
 } // namespace
 
+bool NativeSearchScorer::scoresByWordsAlone() const {
+    // Without a source word answered, the source gate turns the sound away; with no word counted, only
+    // the traits add to the score (finish).
+    return answeredByWords_ &&
+           ((!keyword_ && !sourceWords_.empty()) || !traitsAllowed_ || plan_.traits.empty());
+}
+
+bool NativeSearchScorer::mayScoreWithoutWords(std::uint16_t traits) const {
+    if (!answeredByWords_) {
+        return true;
+    }
+    // A trait the sound has adds 3 and its misses at most 2 less: some trait held gives a score above 0.
+    return !scoresByWordsAlone() && (traits & traitBits_) != 0;
+}
+
 SearchMatchBits NativeSearchScorer::scoreFromAnswers(const NativeSearchWordAnswers& answers,
                                                      const NativeSearchMeasurement* measurement,
                                                      double semanticScore, bool requireText,
@@ -401,8 +422,8 @@ SearchMatchBits NativeSearchScorer::scoreFromAnswers(const NativeSearchWordAnswe
 }
 
 SearchMatchBits NativeSearchScorer::scoreBits(const NativeSearchFields& fields,
-                                              const NativeSearchMeasurement* measurement, double semanticScore,
-                                              bool requireText, SearchWordHits* hits,
+                                              const NativeSearchMeasurement* measurement,
+                                              double semanticScore, bool requireText, SearchWordHits* hits,
                                               const NativeSearchWordAnswers* answers) const {
     const NativeSearchPlan& plan = plan_;
     if (hits != nullptr) {

@@ -4,8 +4,8 @@
 #include "search/NativeSearchTable.h"
 #include "storage/library/LibrarySnapshot.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -87,6 +87,16 @@ public:
 
     const NativeSearchPlan& plan() const { return plan_; }
 
+    // False when scoreBits with text required (and no meaning score) gives no score above 0 to any plain
+    // sound none of whose word answers (`answers` given, `plain` set) is set and whose measurement has
+    // the traits `traits` (searchTraitBits). True when that cannot be told.
+    bool mayScoreWithoutWords(std::uint16_t traits) const;
+    // True when mayScoreWithoutWords is false whatever the traits.
+    bool scoresByWordsAlone() const;
+    // False when a sound's measurement changes none of its scores (the plan asks for no trait it may
+    // score), so that it may be passed as none.
+    bool readsMeasurements() const { return traitsAllowed_ && !plan_.traits.empty(); }
+
     // What the scorer asks of a sound's words, for answers worked out for many sounds at once: the
     // distinct query and source words that may match by typo (`close`), and those of lower-case ASCII
     // letters alone (`words`), at most 32 of each (the rest are looked for sound by sound).
@@ -119,8 +129,8 @@ private:
     // Counts one query word found at `level` (1 typo, 2 part or beginning, 3 whole word) in `column`.
     void countWord(const Word& word, int level, std::size_t column, Tally& tally) const;
     // The coverage and subject gates, the traits and the meaning score after the words are counted.
-    SearchMatchBits finish(const Tally& tally, const NativeSearchMeasurement* measurement, double semanticScore,
-                           bool requireText) const;
+    SearchMatchBits finish(const Tally& tally, const NativeSearchMeasurement* measurement,
+                           double semanticScore, bool requireText) const;
     // scoreBits for a plain sound when every word's answer stands in `answers` (answeredByWords_): the
     // texts are not read at all.
     SearchMatchBits scoreFromAnswers(const NativeSearchWordAnswers& answers,
@@ -147,6 +157,7 @@ private:
     // No exclusions or phrases, and every query and source word has its word answer (and its close
     // answer when it may match by typo): a plain sound's answers then say all the scorer asks.
     bool answeredByWords_ = false;
+    std::uint16_t traitBits_ = 0; // the plan's traits (searchTraitBit)
     std::vector<Word> words_;
     std::vector<Word> sourceWords_;
     NativeSearchWordQuestions questions_;

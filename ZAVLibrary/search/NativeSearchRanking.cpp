@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -567,6 +568,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         wordQuery.shareFactsOf(*table);
     }
     const SearchPrefilter prefilter(prepared, wordIndex ? &scorer.wordQuestions().close : nullptr);
+    const bool scoresByWordsAlone = scorer.scoresByWordsAlone();
+    const bool readsMeasurements = scorer.readsMeasurements();
     constexpr std::size_t kBlockSize = 256; // entries matched and judged together
     constexpr std::size_t kPairsAhead = 8;
     constexpr std::size_t kFieldsAhead = 6;
@@ -596,6 +599,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         candidates.reserve(judgeWhileMatching ? kBlock : 0);
         std::vector<NativeSearchWordAnswers> answersOfCandidates;
         answersOfCandidates.reserve(judgeWhileMatching ? kBlock : 0);
+        std::vector<std::size_t> inQuestion;
+        inQuestion.reserve(judgeWhileMatching ? kBlock : 0);
         for (std::size_t block = begin; block < end; block += kBlock) {
             const std::size_t blockEnd = std::min(block + kBlock, end);
             if (stop.stop_requested()) {
@@ -614,29 +619,57 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             answersOfCandidates.clear();
             const NativeSearchTable::Slice* slice =
                 table != nullptr ? &table->slice(block / NativeSearchTable::kSliceSize) : nullptr;
+            // A plain sound none of whose words answers anything scores by its words alone (when the
+            // scorer reads it from the answers) and its traits, so it may get no score above 0.
+            auto unanswered = [&](std::size_t index) {
+                const std::size_t sound = index % NativeSearchTable::kSliceSize;
+                return wordIndex && slice->plain[sound] != 0 && !wordIndex->answersSomething(index) &&
+                       (scoresByWordsAlone || !scorer.mayScoreWithoutWords(slice->traits[sound]));
+            };
+            auto hasMeaning = [&](std::size_t index) {
+                return !meaningScores.empty() && meaningScores.contains(entries[index].id());
+            };
+            // First the block's sounds still in question after their word answers, so that the pair sets
+            // of those alone are read, each asked for ahead.
+            inQuestion.clear();
             for (std::size_t index = block; index < blockEnd; ++index) {
+                if (slice == nullptr || !unanswered(index) || hasMeaning(index)) {
+                    inQuestion.push_back(index);
+                }
+            }
+            for (std::size_t at = 0; at < inQuestion.size(); ++at) {
+                if (at + kPairsAhead < inQuestion.size()) {
+                    const std::size_t ahead = inQuestion[at + kPairsAhead];
+                    __builtin_prefetch(slice != nullptr ? &slice->pairs[ahead % NativeSearchTable::kSliceSize]
+                                                        : &entries[ahead].fields.pairs);
+                }
+                const std::size_t index = inQuestion[at];
                 const NativeSearchEntry& entry = entries[index];
                 bool candidate = false;
                 if (slice != nullptr) {
-                    candidate = prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
+                    candidate = !unanswered(index) &&
+                                prefilter.mayMatch(slice->pairs[index % NativeSearchTable::kSliceSize]);
                     if (!candidate && wordIndex && prefilter.looksUpTypos()) {
                         candidate = prefilter.typoMayMatch(wordIndex->closeAnswersOf(*table, index));
                     }
                 } else {
-                    if (index + kPairsAhead < blockEnd) {
-                        __builtin_prefetch(&entries[index + kPairsAhead].fields.pairs);
-                    }
                     candidate = prefilter.mayMatch(entry.fields.pairs);
                 }
-                if (candidate || (!meaningScores.empty() && meaningScores.contains(entry.id()))) {
+                if (candidate || hasMeaning(index)) {
                     candidates.push_back(index);
                     if (wordIndex) {
                         answersOfCandidates.push_back(wordIndex->answersOf(*table, index));
                     }
-                    // The fields' own records, so that asking for their texts below waits for nothing.
-                    const char* record = reinterpret_cast<const char*>(&entry.fields);
-                    for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
-                        __builtin_prefetch(record + line);
+                    // The fields' own records, so that asking for their texts below waits for nothing
+                    // (a plain sound's word answers stand for its texts).
+                    if (readsMeasurements) {
+                        __builtin_prefetch(&entry.measurement);
+                    }
+                    if (!wordIndex || !answersOfCandidates.back().plain) {
+                        const char* record = reinterpret_cast<const char*>(&entry.fields);
+                        for (std::size_t line = 0; line < sizeof(NativeSearchFields); line += 64) {
+                            __builtin_prefetch(record + line);
+                        }
                     }
                 }
             }
@@ -658,7 +691,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 SearchWordHits hits;
                 const NativeSearchWordAnswers* answers = wordIndex ? &answersOfCandidates[at] : nullptr;
                 const SearchMatchBits scored =
-                    scorer.scoreBits(entry.fields, measurementOf(entry), 0, true, &hits, answers);
+                    scorer.scoreBits(entry.fields, readsMeasurements ? measurementOf(entry) : nullptr, 0,
+                                     true, &hits, answers);
                 judge(index, {scored.score, scored.reasons, nullptr}, &hits, answers, kept, memo);
             }
         }
@@ -834,10 +868,14 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
         });
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
+        // The blended ranking shows no more than the close matches and kSimilarRows of the rest, which
+        // come first: the order of the others is never asked for.
+        const std::size_t shown =
+            blended ? static_cast<std::size_t>(closeMatches) + kSimilarRows : static_cast<std::size_t>(-1);
         const std::vector<std::size_t> order =
-            searchRowPermutation(rows, selection, recentPositions, &pool, titles);
-        std::vector<Candidate> sorted(candidates.size());
-        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            searchRowPermutation(rows, selection, recentPositions, &pool, titles, shown);
+        std::vector<Candidate> sorted(order.size());
+        inRowChunks(order.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
                 sorted[at] = candidates[order[at]];
             }
@@ -891,11 +929,23 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
     // is looked at once per slice and number.
     const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
-    std::vector<std::vector<std::uint64_t>> packNumbers(table != nullptr ? rowChunks
-                                                                         : 0); // slice << 16 | pack
+    // With the table, (slice, pack number) pairs are numbered one after the other, slice after slice, and
+    // each chunk marks the numbers of its rows' packs in a bit set of its own.
+    std::vector<std::size_t> firstPackOfSlice;
+    if (table != nullptr) {
+        firstPackOfSlice.resize(table->sliceCount() + 1, 0);
+        for (std::size_t index = 0; index < table->sliceCount(); ++index) {
+            firstPackOfSlice[index + 1] = firstPackOfSlice[index] + table->slice(index).packs.size();
+        }
+    }
+    const std::size_t packWords = table != nullptr ? (firstPackOfSlice.back() + 63) / 64 : 0;
+    std::vector<std::vector<std::uint64_t>> packBits(table != nullptr ? rowChunks : 0);
     std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
     pool.parallelFor(rowChunks, [&](std::size_t chunk) {
         const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
+        if (table != nullptr) {
+            packBits[chunk].assign(packWords, 0);
+        }
         for (std::size_t row = chunk * kRowChunk; row < end; ++row) {
             const Candidate& candidate = candidates[row];
             if (positions) {
@@ -903,29 +953,32 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             }
             if (table != nullptr) {
                 const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
-                const std::uint16_t pack =
+                const std::size_t number =
+                    firstPackOfSlice[sliceIndex] +
                     table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
-                packNumbers[chunk].push_back((static_cast<std::uint64_t>(sliceIndex) << 16) | pack);
+                packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
             } else {
                 packNames[chunk].insert(candidate.row.entry->item.pack);
             }
         }
-        if (table != nullptr) {
-            std::vector<std::uint64_t>& numbers = packNumbers[chunk];
-            std::sort(numbers.begin(), numbers.end());
-            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-        }
     });
     std::unordered_set<std::string_view> packs;
     if (table != nullptr) {
-        std::vector<std::uint64_t> numbers;
-        for (const std::vector<std::uint64_t>& chunk : packNumbers) {
-            numbers.insert(numbers.end(), chunk.begin(), chunk.end());
+        std::vector<std::uint64_t> bits(packWords, 0);
+        for (const std::vector<std::uint64_t>& chunk : packBits) {
+            for (std::size_t word = 0; word < packWords; ++word) {
+                bits[word] |= chunk[word];
+            }
         }
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-        for (const std::uint64_t number : numbers) {
-            packs.insert(table->slice(number >> 16).packs[number & 0xFFFFu]);
+        std::size_t sliceIndex = 0;
+        for (std::size_t word = 0; word < packWords; ++word) {
+            for (std::uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) {
+                const std::size_t number = word * 64 + static_cast<std::size_t>(std::countr_zero(rest));
+                while (firstPackOfSlice[sliceIndex + 1] <= number) {
+                    ++sliceIndex;
+                }
+                packs.insert(table->slice(sliceIndex).packs[number - firstPackOfSlice[sliceIndex]]);
+            }
         }
     } else {
         for (const auto& names : packNames) {

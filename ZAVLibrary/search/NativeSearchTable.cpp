@@ -5,11 +5,14 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchIDIndex.h"
 #include "search/NativeSearchTitleOrder.h"
+#include "search/NativeSearchTraits.h"
 #include "search/SearchRegex.h"
 #include "search/SearchSubstring.h"
 #include "search/SearchText.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 #include <unordered_map>
 
 namespace zav {
@@ -19,7 +22,8 @@ std::size_t sliceCountFor(std::size_t size) {
     return (size + NativeSearchTable::kSliceSize - 1) / NativeSearchTable::kSliceSize;
 }
 
-std::span<const NativeSearchEntry> sliceEntries(std::span<const NativeSearchEntry> entries, std::size_t slice) {
+std::span<const NativeSearchEntry> sliceEntries(std::span<const NativeSearchEntry> entries,
+                                                std::size_t slice) {
     const std::size_t begin = slice * NativeSearchTable::kSliceSize;
     return entries.subspan(begin, std::min(NativeSearchTable::kSliceSize, entries.size() - begin));
 }
@@ -91,6 +95,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     std::vector<std::uint8_t> columnsOfFound;
     slice->starts.reserve(entries.size() * kColumns + 1);
     slice->folderListOf.reserve(entries.size());
+    slice->traits.reserve(entries.size());
     slice->poolOf.reserve(entries.size());
     slice->packOf.reserve(entries.size());
     std::unordered_map<std::string_view, std::uint16_t> poolNumbers;
@@ -109,7 +114,8 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
             }
             slice->folderListOf.push_back(list->second);
         }
-        const auto [pool, newPool] = poolNumbers.try_emplace(entry.pool, static_cast<std::uint16_t>(slice->pools.size()));
+        const auto [pool, newPool] =
+            poolNumbers.try_emplace(entry.pool, static_cast<std::uint16_t>(slice->pools.size()));
         if (newPool) {
             slice->pools.push_back(entry.pool);
         }
@@ -123,9 +129,11 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
         slice->pairs.push_back(fields.pairs.computed ? fields.pairs : searchPairsOf(fields));
         bool plain = true;
         for (std::size_t column = 0; column < kColumns && plain; ++column) {
-            plain = searchWordsArePlainPieces(searchColumnText(fields, column), searchColumnWords(fields, column));
+            plain = searchWordsArePlainPieces(searchColumnText(fields, column),
+                                              searchColumnWords(fields, column));
         }
         slice->plain.push_back(plain ? 1 : 0);
+        slice->traits.push_back(searchTraitBits(entry.measurement ? &*entry.measurement : nullptr));
         slice->allPlain = slice->allPlain && plain;
         for (std::size_t column = 0; column < kColumns; ++column) {
             slice->starts.push_back(static_cast<std::uint32_t>(slice->wordIDs.size()));
@@ -146,7 +154,8 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     for (std::uint32_t index = 0; index < order.size(); ++index) {
         order[index] = index;
     }
-    std::sort(order.begin(), order.end(), [&found](std::uint32_t a, std::uint32_t b) { return found[a] < found[b]; });
+    std::sort(order.begin(), order.end(),
+              [&found](std::uint32_t a, std::uint32_t b) { return found[a] < found[b]; });
     std::vector<std::uint32_t> renumbered(found.size());
     slice->words.reserve(found.size());
     slice->wordColumns.reserve(found.size());
@@ -158,6 +167,38 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
     for (std::uint32_t& id : slice->wordIDs) {
         id = renumbered[id];
     }
+    // Each word's sounds: counted, then placed, sound after sound so that each list ascends. A word a
+    // sound holds more than once (in two columns, or twice in one) is listed once for it.
+    {
+        constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> lastSound(found.size(), kNone);
+        slice->soundStarts.assign(found.size() + 1, 0);
+        const std::size_t sounds = entries.size();
+        for (std::size_t sound = 0; sound < sounds; ++sound) {
+            for (std::size_t at = slice->starts[sound * kColumns]; at < slice->starts[(sound + 1) * kColumns];
+                 ++at) {
+                const std::uint32_t id = slice->wordIDs[at];
+                if (lastSound[id] != sound) {
+                    lastSound[id] = static_cast<std::uint32_t>(sound);
+                    ++slice->soundStarts[id + 1];
+                }
+            }
+        }
+        std::partial_sum(slice->soundStarts.begin(), slice->soundStarts.end(), slice->soundStarts.begin());
+        slice->soundsOfWord.resize(slice->soundStarts.back());
+        std::vector<std::uint32_t> next(slice->soundStarts.begin(), slice->soundStarts.end() - 1);
+        std::fill(lastSound.begin(), lastSound.end(), kNone);
+        for (std::size_t sound = 0; sound < sounds; ++sound) {
+            for (std::size_t at = slice->starts[sound * kColumns]; at < slice->starts[(sound + 1) * kColumns];
+                 ++at) {
+                const std::uint32_t id = slice->wordIDs[at];
+                if (lastSound[id] != sound) {
+                    lastSound[id] = static_cast<std::uint32_t>(sound);
+                    slice->soundsOfWord[next[id]++] = static_cast<std::uint16_t>(sound);
+                }
+            }
+        }
+    }
     if (slice->words.size() <= std::size_t{1} << 16) {
         slice->narrowWordIDs.assign(slice->wordIDs.begin(), slice->wordIDs.end());
         std::vector<std::uint32_t>().swap(slice->wordIDs);
@@ -168,7 +209,7 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
 }
 
 std::shared_ptr<const NativeSearchTable> NativeSearchTable::make(std::span<const NativeSearchEntry> entries,
-                                                                ThreadPool* pool) {
+                                                                 ThreadPool* pool) {
     auto table = std::make_shared<NativeSearchTable>();
     table->size_ = entries.size();
     table->slices_.resize(sliceCountFor(entries.size()));
@@ -218,10 +259,11 @@ std::size_t NativeSearchTable::bytes() const {
                  slice->wordColumns.capacity() + slice->wordIDs.capacity() * sizeof(std::uint32_t) +
                  slice->narrowWordIDs.capacity() * sizeof(std::uint16_t) +
                  slice->starts.capacity() * sizeof(std::uint32_t) + slice->plain.capacity() +
+                 slice->soundStarts.capacity() * sizeof(std::uint32_t) +
+                 slice->soundsOfWord.capacity() * sizeof(std::uint16_t) +
+                 slice->traits.capacity() * sizeof(std::uint16_t) +
                  slice->words.capacity() * sizeof(std::string);
-        auto heap = [](const std::string& text) {
-            return text.capacity() > 15 ? text.capacity() + 1 : 0;
-        };
+        auto heap = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
         for (const std::string& word : slice->words) {
             total += heap(word);
         }
@@ -274,10 +316,10 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
                 if (holds && questions.parts) {
                     answer.part |= bit;
                 }
-                if (questions.keyword ? holds
-                                      : question.pattern != nullptr &&
-                                            searchTextContains(candidate, question.stem) &&
-                                            question.pattern->matches(candidate)) {
+                if (questions.keyword
+                        ? holds
+                        : question.pattern != nullptr && searchTextContains(candidate, question.stem) &&
+                              question.pattern->matches(candidate)) {
                     answer.pattern |= bit;
                 }
             }
@@ -309,11 +351,27 @@ NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
         }
         std::vector<std::uint8_t>& any = bySlice_[index].any;
         any.resize(answers.size());
+        std::vector<std::uint64_t>& answering = bySlice_[index].answering;
+        std::vector<std::uint64_t>& closeAnswering = bySlice_[index].closeAnswering;
+        answering.assign((slice.count() + 63) / 64, 0);
+        closeAnswering.assign(answering.size(), 0);
         for (std::size_t at = 0; at < answers.size(); ++at) {
             const WordAnswer& answer = answers[at];
             any[at] = static_cast<std::uint8_t>(
                 (answer.close != 0 ? kAnyClose : 0) |
                 ((answer.pattern | answer.begins | answer.part | answer.covers) != 0 ? kAnyOther : 0));
+            if (any[at] == 0) {
+                continue;
+            }
+            for (std::uint32_t posting = slice.soundStarts[at]; posting < slice.soundStarts[at + 1];
+                 ++posting) {
+                const std::uint16_t sound = slice.soundsOfWord[posting];
+                const std::uint64_t bit = std::uint64_t{1} << (sound % 64);
+                answering[sound / 64] |= bit;
+                if ((any[at] & kAnyClose) != 0) {
+                    closeAnswering[sound / 64] |= bit;
+                }
+            }
         }
     });
 }
@@ -326,6 +384,9 @@ NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable
     const SliceAnswers& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
     result.plain = slice.plain[sound] != 0;
+    if (!hasBit(answers.answering, sound)) {
+        return result;
+    }
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
         WordAnswer any;
         slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
@@ -355,6 +416,9 @@ std::array<std::uint32_t, 4> NativeSearchWordIndex::closeAnswersOf(const NativeS
     const NativeSearchTable::Slice& slice = table.slice(sliceIndex);
     const SliceAnswers& answers = bySlice_[sliceIndex];
     const std::size_t sound = position % NativeSearchTable::kSliceSize;
+    if (!hasBit(answers.closeAnswering, sound)) {
+        return close;
+    }
     for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
         slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
             if ((answers.any[id] & kAnyClose) != 0) {

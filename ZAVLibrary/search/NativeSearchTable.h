@@ -45,12 +45,19 @@ public:
         std::vector<std::uint16_t> narrowWordIDs;
         std::vector<std::uint32_t> wordIDs;
         std::vector<std::uint32_t> starts;
+        // Per word of `words`, the sounds holding it in some column, each once and in ascending order:
+        // [soundStarts[w] .. soundStarts[w + 1]) of `soundsOfWord`. A query whose answering words are few
+        // finds the sounds they reach without reading every sound's lists.
+        std::vector<std::uint32_t> soundStarts;
+        std::vector<std::uint16_t> soundsOfWord; // a slice holds at most kSliceSize sounds
         // Per sound: 1 when its four texts are lower-case ASCII and each column's words are exactly the
         // pieces of its text (runs of letters and digits, trailing digits cut, empty pieces dropped). A
         // word of letters alone then stands in such a text exactly where it stands in one of its words,
         // so what the scorer looks for in the texts can be answered from the words.
         std::vector<std::uint8_t> plain;
         bool allPlain = true; // every sound of the slice is plain
+        // Per sound: the traits its measurement has (searchTraitBits; none when it was never measured).
+        std::vector<std::uint16_t> traits;
         // The slice's distinct folder lists (NativeSearchEntry::folders), pool ids and packs, by first
         // appearance, and per sound the number of its own in each.
         std::vector<SearchWordList> folderLists;
@@ -81,15 +88,15 @@ public:
 
     // The table of `entries`, slices built in parallel on `pool` (none: on the calling thread).
     static std::shared_ptr<const NativeSearchTable> make(std::span<const NativeSearchEntry> entries,
-                                                        ThreadPool* pool = nullptr);
+                                                         ThreadPool* pool = nullptr);
 
     // The table of `entries` when only the sounds at `changed` differ from those `previous` was made
     // from (same count): the slices holding none of them are shared with `previous`. Any other
     // difference (another count) makes a new table.
-    static std::shared_ptr<const NativeSearchTable> update(const std::shared_ptr<const NativeSearchTable>& previous,
-                                                          std::span<const NativeSearchEntry> entries,
-                                                          std::span<const std::uint32_t> changed,
-                                                          ThreadPool* pool = nullptr);
+    static std::shared_ptr<const NativeSearchTable>
+    update(const std::shared_ptr<const NativeSearchTable>& previous,
+           std::span<const NativeSearchEntry> entries, std::span<const std::uint32_t> changed,
+           ThreadPool* pool = nullptr);
 
     std::size_t size() const { return size_; }
     std::size_t sliceCount() const { return slices_.size(); }
@@ -169,6 +176,11 @@ public:
     NativeSearchWordAnswers answersOf(const NativeSearchTable& table, std::size_t position) const;
     // The `close` answers of answersOf alone.
     std::array<std::uint32_t, 4> closeAnswersOf(const NativeSearchTable& table, std::size_t position) const;
+    // Whether some answer of answersOf is set for the sound (whatever `plain` says), read from one bit.
+    bool answersSomething(std::size_t position) const {
+        return hasBit(bySlice_[position / NativeSearchTable::kSliceSize].answering,
+                      position % NativeSearchTable::kSliceSize);
+    }
 
 private:
     // Per distinct word of a slice: its answers.
@@ -186,7 +198,15 @@ private:
     struct SliceAnswers {
         std::vector<WordAnswer> words;
         std::vector<std::uint8_t> any;
+        // Per sound of the slice, one bit: some word of it answers something (`answering`), some word
+        // is a close spelling (`closeAnswering`). A sound without either bit has none of those answers,
+        // and its lists are not read.
+        std::vector<std::uint64_t> answering;
+        std::vector<std::uint64_t> closeAnswering;
     };
+    static bool hasBit(const std::vector<std::uint64_t>& bits, std::size_t at) {
+        return ((bits[at / 64] >> (at % 64)) & 1u) != 0;
+    }
     std::vector<SliceAnswers> bySlice_;
 };
 

@@ -1,5 +1,7 @@
 #include "search/NativeSearchTraits.h"
 
+#include <algorithm>
+
 namespace zav {
 
 NativeSearchMeasurement NativeSearchMeasurement::fromProfile(const AcousticProfile& profile) {
@@ -29,6 +31,24 @@ const std::vector<std::string>& searchTraitNames() {
                                                 "long",  "instant", "swelling", "reversed", "noisy",
                                                 "tonal", "quiet",   "loud",     "sustained"};
     return names;
+}
+
+std::uint16_t searchTraitBits(const NativeSearchMeasurement* measurement) {
+    std::uint16_t bits = 0;
+    if (measurement == nullptr) {
+        return bits;
+    }
+    const std::vector<std::string>& names = searchTraitNames();
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        bits |= measurementHasTrait(names[at], *measurement) ? static_cast<std::uint16_t>(1u << at) : 0;
+    }
+    return bits;
+}
+
+std::uint16_t searchTraitBit(std::string_view trait) {
+    const std::vector<std::string>& names = searchTraitNames();
+    const auto found = std::find(names.begin(), names.end(), trait);
+    return found == names.end() ? 0 : static_cast<std::uint16_t>(1u << (found - names.begin()));
 }
 
 bool measurementHasTrait(std::string_view trait, const NativeSearchMeasurement& m) {

@@ -2,6 +2,7 @@
 
 #include "storage/analysis/AcousticProfile.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -47,6 +48,11 @@ const std::vector<std::string>& searchTraitNames();
 // True when the measurement has the named trait (all thresholds strict). A name without a rule (also
 // one written with capitals, such as "Dark") is never true. `isProfiled` is not consulted.
 bool measurementHasTrait(std::string_view trait, const NativeSearchMeasurement& measurement);
+
+// The traits the measurement has, bit i for the i-th name of searchTraitNames(); none for no measurement.
+std::uint16_t searchTraitBits(const NativeSearchMeasurement* measurement);
+// The bit of a trait name in searchTraitBits; 0 for a name without a rule.
+std::uint16_t searchTraitBit(std::string_view trait);
 
 // One value of a compact record as a number: present only when the key holds a number (a JSON boolean
 // counts as the number 1 or 0, as number objects do in stored records); none for a missing key or a

@@ -13,18 +13,56 @@ namespace zav {
 // the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
 // parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
 // from its pieces of every run, the parts in parallel too.
+//
+// With `limit` below the size, only the first `limit` indices of that order are wanted: `order` is cut to
+// them. Each run then keeps only its own first `limit`, which are all that can be among them.
 template <typename Less>
-void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool) {
+void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool,
+                 std::size_t limit = static_cast<std::size_t>(-1)) {
     constexpr std::size_t kSortRun = 512;
     const std::size_t size = order.size();
     const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
-    if (runs < 2) {
-        std::sort(order.begin(), order.end(), less);
-        return;
-    }
     const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
         return values.begin() + static_cast<std::ptrdiff_t>(index);
     };
+    // The first `count` of [begin, end) in order, the rest left in any order.
+    const auto sortFirst = [&less](auto begin, auto end, std::size_t count) {
+        if (static_cast<std::size_t>(end - begin) > count) {
+            std::nth_element(begin, begin + static_cast<std::ptrdiff_t>(count), end, less);
+            end = begin + static_cast<std::ptrdiff_t>(count);
+        }
+        std::sort(begin, end, less);
+    };
+    if (limit < size && (runs < 2 || runs * limit < size / 2)) {
+        if (runs < 2) {
+            sortFirst(order.begin(), order.end(), limit);
+            order.resize(limit);
+            return;
+        }
+        // Each run's first `limit` in parallel; the first `limit` of all are among them.
+        std::vector<std::size_t> runStart(runs + 1);
+        for (std::size_t run = 0; run <= runs; ++run) {
+            runStart[run] = size * run / runs;
+        }
+        pool->parallelFor(runs, [&](std::size_t run) {
+            sortFirst(at(order, runStart[run]), at(order, runStart[run + 1]), limit);
+        });
+        std::vector<std::size_t> kept;
+        kept.reserve(runs * limit);
+        for (std::size_t run = 0; run < runs; ++run) {
+            kept.insert(kept.end(), at(order, runStart[run]),
+                        at(order, std::min(runStart[run + 1], runStart[run] + limit)));
+        }
+        sortFirst(kept.begin(), kept.end(), limit);
+        kept.resize(limit);
+        order = std::move(kept);
+        return;
+    }
+    if (runs < 2) {
+        std::sort(order.begin(), order.end(), less);
+        order.resize(std::min(size, limit));
+        return;
+    }
     std::vector<std::size_t> runStart(runs + 1);
     for (std::size_t run = 0; run <= runs; ++run) {
         runStart[run] = size * run / runs;
@@ -86,6 +124,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
         std::copy(merged.begin(), merged.end(), at(sorted, partStart[part]));
     });
     order = std::move(sorted);
+    order.resize(std::min(size, limit));
 }
 
 } // namespace zav

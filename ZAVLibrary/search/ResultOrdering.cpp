@@ -1,7 +1,7 @@
 #include "search/ResultOrdering.h"
 
-#include "platform/ThreadPool.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/ThreadPool.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchTitleOrder.h"
 #include "search/ParallelSort.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -17,7 +18,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-#include <iterator>
 
 namespace zav {
 namespace {
@@ -81,10 +81,12 @@ bool searchRowOrder(const SearchRankedRow& a, const SearchRankedRow& b,
 std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> rows,
                                               const NativeSearchSelection& selection,
                                               const NativeSearchRecentPositions& recentPositions,
-                                              ThreadPool* pool, const SearchRowTitles& titles) {
+                                              ThreadPool* pool, const SearchRowTitles& titles,
+                                              std::size_t limit) {
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (rows.size() < 2) {
+        order.resize(std::min(order.size(), limit));
         return order;
     }
 
@@ -93,6 +95,7 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     const bool recent = !selection.tableSort && !similar && selection.filter == "recent";
     if (similar || recent) {
         if (similar ? selection.similarRanks.empty() : recentPositions.empty()) {
+            order.resize(std::min(order.size(), limit));
             return order;
         }
         std::vector<int> ranks(rows.size());
@@ -110,7 +113,7 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         const auto byRank = [&](std::size_t a, std::size_t b) {
             return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b;
         };
-        sortIndices(order, byRank, pool);
+        sortIndices(order, byRank, pool, limit);
         return order;
     }
 
@@ -159,8 +162,10 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         });
         sortIndices(
             order,
-            [&](std::size_t a, std::size_t b) { return sortKeys[a] != sortKeys[b] ? sortKeys[a] < sortKeys[b] : a < b; },
-            pool);
+            [&](std::size_t a, std::size_t b) {
+                return sortKeys[a] != sortKeys[b] ? sortKeys[a] < sortKeys[b] : a < b;
+            },
+            pool, limit);
         return order;
     }
 
@@ -181,7 +186,8 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
         if (!byScore) {
             return true;
         }
-        const auto [first, last] = std::equal_range(sortedScores.begin(), sortedScores.end(), rows[i].sortScore);
+        const auto [first, last] =
+            std::equal_range(sortedScores.begin(), sortedScores.end(), rows[i].sortScore);
         return last - first > 1;
     };
     // Each row's key: the entry's stored title key where it has one, else a key made here (a table
@@ -268,7 +274,7 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
             }
             return a < b;
         },
-        pool);
+        pool, limit);
     return order;
 }
 

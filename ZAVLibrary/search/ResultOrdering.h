@@ -36,10 +36,12 @@ struct SearchRowTitles {
 // The order of `rows` that a stable sort with searchRowOrder gives, as indices into `rows`. Ordered by
 // title, the rows read their places in `titles` when given; otherwise each row's ordering text is made
 // once (as a collation key) instead of at every comparison. In parallel on `pool` when one is given.
+// Only the first `limit` indices of that order when fewer are asked for than there are rows.
 std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> rows,
                                               const NativeSearchSelection& selection,
                                               const NativeSearchRecentPositions& recentPositions,
-                                              ThreadPool* pool = nullptr, const SearchRowTitles& titles = {});
+                                              ThreadPool* pool = nullptr, const SearchRowTitles& titles = {},
+                                              std::size_t limit = static_cast<std::size_t>(-1));
 
 // The first `limit` rows (none for 0 or less) with positions and pack count recomputed, the pools,
 // reasons and close-match flag kept, and the counts clamped to the rows kept.

@@ -408,7 +408,6 @@ TEST(NativeMatchScoring, matchReasonsUseTheStoredMeaningScoreOfTheCurrentQuery) 
     EXPECT_EQ(matchReason(fixture.search("door"), fixture.item), SearchMatchSlot{}) << "no stored score";
 }
 
-
 TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsTexts) {
     // Scored from the word table's answers alone, a plain sound gets the score, reasons and word hits its
     // texts give, in every mode and column choice, through the source, subject and coverage gates, by
@@ -452,7 +451,8 @@ TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsText
         fields("Steel Door Slam", "steel", "doors", "thunder"),
         fields("crate", "wood", "wood pack", "door"),
         fields("Rain on a tin roof", "", "", ""),
-        fields("\xd0\x9c\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb metal hit", "door"), // not plain: read from the texts
+        fields("\xd0\x9c\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb metal hit",
+               "door"), // not plain: read from the texts
         fields("", "", "", ""),
     };
     std::vector<NativeSearchEntry> entries;
@@ -463,16 +463,29 @@ TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsText
     }
     const auto table = NativeSearchTable::make(entries);
     std::size_t fromAnswers = 0;
+    std::size_t unanswered = 0;
     for (const Case& c : cases) {
         const NativeSearchScorer scorer(c.plan);
         const NativeSearchWordIndex index(*table, scorer.wordQuestions());
         for (std::size_t at = 0; at < sounds.size(); ++at) {
             const NativeSearchWordAnswers answers = index.answersOf(*table, at);
             fromAnswers += answers.plain ? 1 : 0;
+            std::uint32_t any = 0;
+            for (std::size_t column = 0; column < 4; ++column) {
+                any |= answers.close[column] | answers.pattern[column] | answers.begins[column] |
+                       answers.part[column] | answers.covers[column];
+            }
+            EXPECT_EQ(index.answersSomething(at), any != 0) << c.what << ", sound " << at;
+            if (answers.plain && any == 0 && !scorer.mayScoreWithoutWords(0)) {
+                ++unanswered;
+                EXPECT_LE(scorer.scoreBits(sounds[at], nullptr, 0, true).score, 0)
+                    << c.what << ", sound " << at << " scores without any word answer";
+            }
             for (const bool requireText : {true, false}) {
                 SearchWordHits textHits;
                 SearchWordHits answerHits;
-                const SearchMatchBits fromTexts = scorer.scoreBits(sounds[at], nullptr, 0.4, requireText, &textHits);
+                const SearchMatchBits fromTexts =
+                    scorer.scoreBits(sounds[at], nullptr, 0.4, requireText, &textHits);
                 const SearchMatchBits answered =
                     scorer.scoreBits(sounds[at], nullptr, 0.4, requireText, &answerHits, &answers);
                 EXPECT_EQ(answered.score, fromTexts.score) << c.what << ", sound " << at;
@@ -483,6 +496,58 @@ TEST(NativeMatchScoring, aPlainSoundScoresTheSameFromItsWordAnswersAsFromItsText
         EXPECT_EQ(index.closeAnswersOf(*table, 2), index.answersOf(*table, 2).close) << c.what;
     }
     EXPECT_EQ(fromAnswers, cases.size() * (sounds.size() - 1)) << "every sound but one is plain";
+    EXPECT_GT(unanswered, cases.size()) << "sounds without word answers are told apart";
+}
+
+TEST(NativeMatchScoring, aPlainSoundWithoutWordAnswersScoresOnlyByItsTraits) {
+    // A plain sound none of whose words answers the query scores nothing above 0, unless a trait of the
+    // query stands in its measurement (outside name and keyword mode, without a source word to find).
+    const NativeSearchMeasurement darkShort = NativeSearchMeasurement::fromLiteral({{"c", 500}, {"s", 0.3}});
+    const NativeSearchMeasurement neither = NativeSearchMeasurement::fromLiteral({{"c", 1500}, {"s", 2}});
+    const NativeSearchFields wood = fields("wood crate", "creak", "foley", "");
+    struct Case {
+        const char* what;
+        NativeSearchPlan plan;
+        bool byWordsAlone;
+    };
+    NativeSearchPlan traits = plan({"door"});
+    traits.traits = {"dark", "short"};
+    NativeSearchPlan named = plan({"door"}, "name");
+    named.traits = {"dark"};
+    NativeSearchPlan sourced = traits;
+    sourced.sourceWords = {"door"};
+    NativeSearchPlan phrase = plan({"door"});
+    phrase.exact = {"door"};
+    const std::vector<Case> cases = {
+        {"words", plan({"door", "slam"}), true},
+        {"traits", traits, false},
+        {"name mode", named, true},
+        {"a source word", sourced, true},
+    };
+    const std::vector<NativeSearchEntry> entries = {[&] {
+        NativeSearchEntry entry = ranking_test::entry("Pack/Wood.wav");
+        entry.fields = wood;
+        return entry;
+    }()};
+    const auto table = NativeSearchTable::make(entries);
+    for (const Case& c : cases) {
+        const NativeSearchScorer scorer(c.plan);
+        const NativeSearchWordIndex index(*table, scorer.wordQuestions());
+        ASSERT_FALSE(index.answersSomething(0)) << c.what;
+        EXPECT_EQ(scorer.scoresByWordsAlone(), c.byWordsAlone) << c.what;
+        for (const NativeSearchMeasurement* measurement :
+             std::initializer_list<const NativeSearchMeasurement*>{&darkShort, &neither, nullptr}) {
+            const int scored = scorer.scoreBits(wood, measurement, 0, true).score;
+            EXPECT_EQ(scorer.mayScoreWithoutWords(searchTraitBits(measurement)), scored > 0)
+                << c.what << " " << scored;
+        }
+        // A scorer that reads no measurement scores a sound the same with and without one.
+        const NativeSearchFields door = fields("door slam", "dark", "doors", "");
+        const bool differs = scorer.scoreBits(door, &darkShort, 0, true).score !=
+                             scorer.scoreBits(door, nullptr, 0, true).score;
+        EXPECT_EQ(scorer.readsMeasurements(), differs) << c.what;
+    }
+    EXPECT_TRUE(NativeSearchScorer(phrase).mayScoreWithoutWords(0)) << "a phrase is not a word answer";
 }
 } // namespace
 } // namespace zav

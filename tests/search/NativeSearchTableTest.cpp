@@ -6,13 +6,14 @@
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
 #include "search/NativeSearchRanking.h"
+#include "search/NativeSearchTraits.h"
 #include "search/RankingWordTests.h"
 #include "search/SearchTokenizer.h"
 
 #include "SearchLibraryFixture.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,9 @@ namespace {
 namespace t = search_table_test;
 
 TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
-    // Over the fixture library with odd sounds in it, 200 generated queries (and a few odd ones) in every mode and column
-    // choice, some sounds with meaning scores: the rows, their order, reasons, counts and every matched
-    // sound's reasons are the same whether the ranking reads the table or the entries.
+    // Over the fixture library with odd sounds in it, 200 generated queries (and a few odd ones) in every
+    // mode and column choice, some sounds with meaning scores: the rows, their order, reasons, counts and
+    // every matched sound's reasons are the same whether the ranking reads the table or the entries.
     const std::vector<NativeSearchEntry> entries = t::library();
     ThreadPool pool(8);
     const auto table = NativeSearchTable::make(entries, &pool);
@@ -110,7 +111,8 @@ TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
         static const NativeSearchScores none;
         const NativeSearchScores& given = index % 5 == 0 ? meaning : none;
         ++index;
-        const NativeSearchRows reference = computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, plain);
+        const NativeSearchRows reference =
+            computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, plain);
         const NativeSearchRows fromTable =
             computeSearchRows(entries, p, given, {}, nullptr, {}, true, {}, withTable);
         ASSERT_EQ(fromTable, reference) << query << " " << mode << " " << p.columns;
@@ -204,19 +206,76 @@ TEST(NativeSearchTable, emptyAndOneSoundLibraries) {
     EXPECT_EQ(empty->size(), 0u);
     EXPECT_EQ(empty->sliceCount(), 0u);
     NativeSearchRankingEnvironment environment{.table = empty.get()};
-    EXPECT_TRUE(computeSearchRows(none, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment).rows.empty());
+    EXPECT_TRUE(computeSearchRows(none, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment)
+                    .rows.empty());
 
-    const std::vector<NativeSearchEntry> one =
-        makeSearchEntries({search_fixture::makeInput("Pack/Impacts/Metal Hit.wav")}, search_fixture::catalog());
+    const std::vector<NativeSearchEntry> one = makeSearchEntries(
+        {search_fixture::makeInput("Pack/Impacts/Metal Hit.wav")}, search_fixture::catalog());
     const auto table = NativeSearchTable::make(one);
     environment.table = table.get();
     for (const char* query : {"metal", "metl", "hiit", "zzqx", "met"}) {
         const NativeSearchRows reference =
             computeSearchRows(one, t::interpreted(query), {}, {}, nullptr, {}, true, {}, {});
-        EXPECT_EQ(computeSearchRows(one, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment), reference)
+        EXPECT_EQ(computeSearchRows(one, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment),
+                  reference)
             << query;
     }
-    EXPECT_EQ(computeSearchRows(one, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment).rows.size(), 1u);
+    EXPECT_EQ(computeSearchRows(one, t::interpreted("metl"), {}, {}, nullptr, {}, true, {}, environment)
+                  .rows.size(),
+              1u);
+}
+
+TEST(NativeSearchTable, eachSoundKeepsTheTraitsOfItsMeasurement) {
+    const std::vector<NativeSearchEntry> entries = t::library();
+    const auto table = NativeSearchTable::make(entries);
+    std::size_t measured = 0;
+    std::size_t withTraits = 0;
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const NativeSearchEntry& entry = entries[at];
+        const std::uint16_t traits =
+            table->slice(at / NativeSearchTable::kSliceSize).traits[at % NativeSearchTable::kSliceSize];
+        ASSERT_EQ(traits, searchTraitBits(entry.measurement ? &*entry.measurement : nullptr)) << at;
+        measured += entry.measurement ? 1 : 0;
+        withTraits += traits != 0 ? 1 : 0;
+    }
+    EXPECT_GT(measured, entries.size() / 4) << "many sounds are measured";
+    EXPECT_LT(measured, entries.size()) << "some are not";
+    EXPECT_GT(withTraits, measured / 4);
+}
+
+TEST(NativeSearchTable, eachWordListsTheSoundsHoldingItOnceInOrder) {
+    // Over the fixture library with its odd sounds (a word in two columns of one sound, a word repeated
+    // among 10,000 tags): each word's sounds are exactly those whose lists hold it, ascending, each once.
+    const std::vector<NativeSearchEntry> entries = t::library();
+    const auto table = NativeSearchTable::make(entries);
+    std::size_t repeated = 0;
+    for (std::size_t index = 0; index < table->sliceCount(); ++index) {
+        const NativeSearchTable::Slice& slice = table->slice(index);
+        ASSERT_EQ(slice.soundStarts.size(), slice.words.size() + 1);
+        std::vector<std::vector<std::uint16_t>> expected(slice.words.size());
+        for (std::size_t sound = 0; sound < slice.count(); ++sound) {
+            std::size_t mentions = 0;
+            for (std::size_t column = 0; column < NativeSearchTable::kColumns; ++column) {
+                slice.forEachWordOf(sound, column, [&](std::uint32_t id) {
+                    ++mentions;
+                    if (expected[id].empty() || expected[id].back() != sound) {
+                        expected[id].push_back(static_cast<std::uint16_t>(sound));
+                    }
+                });
+            }
+            std::size_t listed = 0;
+            for (const auto& sounds : expected) {
+                listed += !sounds.empty() && sounds.back() == sound ? 1 : 0;
+            }
+            repeated += mentions > listed ? 1 : 0;
+        }
+        for (std::size_t word = 0; word < slice.words.size(); ++word) {
+            const std::vector<std::uint16_t> listed(slice.soundsOfWord.begin() + slice.soundStarts[word],
+                                                    slice.soundsOfWord.begin() + slice.soundStarts[word + 1]);
+            ASSERT_EQ(listed, expected[word]) << "slice " << index << ", word " << slice.words[word];
+        }
+    }
+    EXPECT_GT(repeated, 100u) << "many sounds hold a word more than once";
 }
 
 TEST(NativeSearchTable, aSliceOfMoreThan65536DistinctWordsNumbersThemWide) {
@@ -240,8 +299,9 @@ TEST(NativeSearchTable, aSliceOfMoreThan65536DistinctWordsNumbersThemWide) {
     for (const char* query : {"door", "clank", "wbcdclank", "wbcdclnk", "metal hit"}) {
         const NativeSearchRows reference =
             computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, {});
-        EXPECT_EQ(computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment),
-                  reference)
+        EXPECT_EQ(
+            computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment),
+            reference)
             << query;
     }
 }

@@ -161,6 +161,34 @@ TEST(SearchTraits, onlyTheFourteenLowerCaseNamesHaveRules) {
     }
 }
 
+TEST(SearchTraits, traitBitsSayWhatTheRuleSaysOfEachName) {
+    // A few measurements each holding other traits: bit i is set exactly when the i-th name's rule holds,
+    // and a name's own bit is that bit; no measurement holds none, a name without a rule has no bit.
+    NativeSearchMeasurement swelling = neutral();
+    swelling.rising = true;
+    swelling.attack = 300;
+    NativeSearchMeasurement loudLong = neutral();
+    loudLong.level = 0.5;
+    loudLong.seconds = 4;
+    loudLong.flatness = 0.7;
+    for (const NativeSearchMeasurement& m : {neutral(), NativeSearchMeasurement{}, swelling, loudLong}) {
+        const std::uint16_t bits = searchTraitBits(&m);
+        TraitSet named;
+        for (const std::string& name : searchTraitNames()) {
+            if ((bits & searchTraitBit(name)) != 0) {
+                named.insert(name);
+            }
+        }
+        EXPECT_EQ(named, traitsOf(m));
+        EXPECT_LT(bits, 1u << searchTraitNames().size());
+    }
+    EXPECT_EQ(traitsOf(swelling), (TraitSet{"swelling", "reversed"}));
+    EXPECT_EQ(searchTraitBits(nullptr), 0);
+    EXPECT_EQ(searchTraitBit("Dark"), 0);
+    EXPECT_EQ(searchTraitBit("dark"), 1);
+    EXPECT_EQ(searchTraitBit("sustained"), 1 << 13);
+}
+
 TEST(SearchTraits, isProfiledIsNotConsulted) {
     NativeSearchMeasurement profiled = neutral();
     profiled.centroid = 500;

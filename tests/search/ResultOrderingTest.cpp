@@ -176,11 +176,12 @@ TEST(ResultOrdering, thePermutationIsWhatASortWithTheRowOrderGives) {
 }
 
 TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
-    // Row sets of 0, 1, 2, 257 and 5,000 rows (one sorting run, just over one, many) with all scores
-    // equal, all different, few, or each shared by exactly two rows; all titles equal (equal keys) or a few shared ones; ids all different
-    // or repeated (where only the incoming order can decide).
-    const std::vector<std::string> titles = {"Hit 2", "Hit 10", "hit 2", "H\xc3\xadt 3", "Boom", "boom 01",
-                                             "Crash", "Zap 9", "zap 10"};
+    // The whole order, or its first rows alone, of row sets of 0, 1, 2, 257 and 5,000 rows (one sorting
+    // run, just over one, many) with all scores
+    // equal, all different, few, or each shared by exactly two rows; all titles equal (equal keys) or a few
+    // shared ones; ids all different or repeated (where only the incoming order can decide).
+    const std::vector<std::string> titles = {"Hit 2",   "Hit 10", "hit 2", "H\xc3\xadt 3", "Boom",
+                                             "boom 01", "Crash",  "Zap 9", "zap 10"};
     enum class Scores { equal, distinct, few, paired };
     enum class Titles { equal, shared };
     enum class IDs { distinct, repeated };
@@ -197,8 +198,8 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
     selections[7].recent = {"id3", "id1", "id400", "id9"};
 
     ThreadPool pool(3);
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{257},
-                                   std::size_t{5000}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{257}, std::size_t{5000}}) {
         for (const Scores scoring : {Scores::equal, Scores::distinct, Scores::few, Scores::paired}) {
             for (const Titles titling : {Titles::equal, Titles::shared}) {
                 for (const IDs naming : {IDs::distinct, IDs::repeated}) {
@@ -240,11 +241,25 @@ TEST(ResultOrdering, thePermutationEqualsTheStableSortForEveryRowSet) {
                                                                withTitles ? titles : SearchRowTitles{}),
                                           expected)
                                     << size << " rows, scores " << static_cast<int>(scoring) << ", titles "
-                                    << static_cast<int>(titling) << ", ids " << static_cast<int>(naming) << ", "
-                                    << selection.filter << " " << selection.ordering << " "
+                                    << static_cast<int>(titling) << ", ids " << static_cast<int>(naming)
+                                    << ", " << selection.filter << " " << selection.ordering << " "
                                     << (selection.tableSort ? selection.tableSort->key : std::string())
                                     << (sortPool != nullptr ? " on the pool" : "")
                                     << (withTitles ? " with the title order" : "");
+                            }
+                            // Only the first rows asked for: a few (each run keeps its own first ones) or
+                            // a third (the whole order, cut).
+                            for (const std::size_t limit :
+                                 {std::size_t{0}, std::size_t{1}, std::size_t{30}, size / 3}) {
+                                const std::vector<std::size_t> first(
+                                    expected.begin(),
+                                    expected.begin() + static_cast<std::ptrdiff_t>(std::min(limit, size)));
+                                EXPECT_EQ(
+                                    searchRowPermutation(rows, selection, recent, sortPool, titles, limit),
+                                    first)
+                                    << size << " rows, the first " << limit << ", scores "
+                                    << static_cast<int>(scoring) << ", " << selection.filter << " "
+                                    << selection.ordering << (sortPool != nullptr ? " on the pool" : "");
                             }
                         }
                     }
@@ -286,18 +301,23 @@ TEST(ResultOrdering, storedTitleKeysOrderAsKeysMadePerRow) {
         const auto unkeyedOrder = NativeSearchTitleOrder::make(unkeyed);
         std::vector<SearchRankedRow> reversed(keyedRows.rbegin(), keyedRows.rend());
         for (ThreadPool* sortPool : {static_cast<ThreadPool*>(nullptr), &pool}) {
-            const std::vector<std::size_t> expected = searchRowPermutation(unkeyedRows, selection, recent, sortPool);
-            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool), expected) << selection.ordering;
-            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool, {keyedOrder.get(), built.data()}),
+            const std::vector<std::size_t> expected =
+                searchRowPermutation(unkeyedRows, selection, recent, sortPool);
+            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool), expected)
+                << selection.ordering;
+            EXPECT_EQ(searchRowPermutation(keyedRows, selection, recent, sortPool,
+                                           {keyedOrder.get(), built.data()}),
                       expected)
                 << selection.ordering;
-            EXPECT_EQ(
-                searchRowPermutation(unkeyedRows, selection, recent, sortPool, {unkeyedOrder.get(), unkeyed.data()}),
-                expected)
+            EXPECT_EQ(searchRowPermutation(unkeyedRows, selection, recent, sortPool,
+                                           {unkeyedOrder.get(), unkeyed.data()}),
+                      expected)
                 << selection.ordering;
-            const std::vector<std::size_t> reversedExpected = searchRowPermutation(reversed, selection, recent, sortPool);
-            EXPECT_EQ(searchRowPermutation(reversed, selection, recent, sortPool, {keyedOrder.get(), built.data()}),
-                      reversedExpected)
+            const std::vector<std::size_t> reversedExpected =
+                searchRowPermutation(reversed, selection, recent, sortPool);
+            EXPECT_EQ(
+                searchRowPermutation(reversed, selection, recent, sortPool, {keyedOrder.get(), built.data()}),
+                reversedExpected)
                 << selection.ordering;
         }
     }
