@@ -5,6 +5,11 @@ function(zav_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# moc reads only the project's own sources, and no target generates a header another one reads: a
+# target's moc step need not wait until every library it links is built, so the libraries compile side by
+# side instead of one layer after another (the program's clean build was bound by that chain).
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Unity builds: a target's sources are compiled a few at a time as one unit, so the standard library, JSON,
 # Qt and GoogleTest headers are read and their templates made once per batch instead of once per file.
 # A batch's files share one unit: helpers in a file's unnamed namespace must not share a name with another

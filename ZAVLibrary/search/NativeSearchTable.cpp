@@ -174,30 +174,27 @@ NativeSearchTable::makeSlice(std::span<const NativeSearchEntry> entries) {
         std::vector<std::uint32_t> lastSound(found.size(), kNone);
         slice->soundStarts.assign(found.size() + 1, 0);
         const std::size_t sounds = entries.size();
-        for (std::size_t sound = 0; sound < sounds; ++sound) {
-            for (std::size_t at = slice->starts[sound * kColumns]; at < slice->starts[(sound + 1) * kColumns];
-                 ++at) {
-                const std::uint32_t id = slice->wordIDs[at];
-                if (lastSound[id] != sound) {
-                    lastSound[id] = static_cast<std::uint32_t>(sound);
-                    ++slice->soundStarts[id + 1];
+        // Every distinct word of every sound, sound after sound.
+        const auto eachWordOnce = [&](const auto& visit) {
+            std::fill(lastSound.begin(), lastSound.end(), kNone);
+            for (std::size_t sound = 0; sound < sounds; ++sound) {
+                for (std::size_t at = slice->starts[sound * kColumns];
+                     at < slice->starts[(sound + 1) * kColumns]; ++at) {
+                    const std::uint32_t id = slice->wordIDs[at];
+                    if (lastSound[id] != sound) {
+                        lastSound[id] = static_cast<std::uint32_t>(sound);
+                        visit(id, sound);
+                    }
                 }
             }
-        }
+        };
+        eachWordOnce([&](std::uint32_t id, std::size_t) { ++slice->soundStarts[id + 1]; });
         std::partial_sum(slice->soundStarts.begin(), slice->soundStarts.end(), slice->soundStarts.begin());
         slice->soundsOfWord.resize(slice->soundStarts.back());
         std::vector<std::uint32_t> next(slice->soundStarts.begin(), slice->soundStarts.end() - 1);
-        std::fill(lastSound.begin(), lastSound.end(), kNone);
-        for (std::size_t sound = 0; sound < sounds; ++sound) {
-            for (std::size_t at = slice->starts[sound * kColumns]; at < slice->starts[(sound + 1) * kColumns];
-                 ++at) {
-                const std::uint32_t id = slice->wordIDs[at];
-                if (lastSound[id] != sound) {
-                    lastSound[id] = static_cast<std::uint32_t>(sound);
-                    slice->soundsOfWord[next[id]++] = static_cast<std::uint16_t>(sound);
-                }
-            }
-        }
+        eachWordOnce([&](std::uint32_t id, std::size_t sound) {
+            slice->soundsOfWord[next[id]++] = static_cast<std::uint16_t>(sound);
+        });
     }
     if (slice->words.size() <= std::size_t{1} << 16) {
         slice->narrowWordIDs.assign(slice->wordIDs.begin(), slice->wordIDs.end());
