@@ -3,6 +3,7 @@
 #include "model/AnalysisSignature.h"
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
+#include "platform/HeapTrim.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
@@ -10,7 +11,6 @@
 #include "storage/library/LibraryStore.h"
 
 #include <exception>
-#include <malloc.h>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -41,8 +41,8 @@ void dropInBackground(LibraryLoading::PreparedLibrary&& prepared) {
 } // namespace
 
 void trimMemoryInBackground() {
-    // After the old library's release, which went to the same queue first.
-    ThreadPool::shared().post(TaskPriority::utility, [] { ::malloc_trim(0); });
+    // Asked after the old library's release, which went to the same queue first.
+    ThreadPool::shared().post(TaskPriority::utility, [] { requestHeapTrim(); });
 }
 
 LibraryLoading::LibraryLoading(LibraryModelContext& model, std::shared_ptr<LibraryStore> store)

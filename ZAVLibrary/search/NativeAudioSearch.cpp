@@ -1,11 +1,10 @@
 #include "search/NativeAudioSearch.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/HeapTrim.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
 #include "search/HalfPrecisionWindows.h"
-
-#include <malloc.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -290,7 +289,7 @@ void NativeAudioSearch::releaseIdleModels(std::int64_t value) {
     dropHalfWindows();
     queryCache_.clear();
     queryCache_.shrink_to_fit();
-    ::malloc_trim(0);
+    requestHeapTrim();
 }
 
 // ---- Inspection -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/HeapTrim.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
 #include "search/SearchText.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <malloc.h>
 #include <string_view>
 #include <system_error>
 #include <unicode/locid.h>
@@ -281,7 +281,7 @@ NativeSemanticIndex::NativeSemanticIndex(MainQueue& clock, std::optional<std::fi
         environment_.loadModels = [] { return Models{englishSentenceEmbedding(), englishWordEmbedding()}; };
     }
     if (!environment_.relieveMemoryPressure) {
-        environment_.relieveMemoryPressure = [] { ::malloc_trim(0); };
+        environment_.relieveMemoryPressure = [] { requestHeapTrim(); };
     }
     if (!environment_.logFootprint) {
         environment_.logFootprint = [](std::string_view message) { logMemoryFootprint(message); };

@@ -75,7 +75,7 @@ public:
         Executor* executor = nullptr;
         // Runs the idle-release tasks. Default: the shared thread pool at utility priority.
         Executor* releaseExecutor = nullptr;
-        // Returns free memory to the system after a release. Default: malloc_trim(0).
+        // Returns free memory to the system after a release. Default: requestHeapTrim().
         std::function<void()> relieveMemoryPressure;
         // Logs the memory footprint with a message. Default: logMemoryFootprint.
         std::function<void(std::string_view)> logFootprint;

@@ -3,6 +3,7 @@
 #include "ai/StudioMCPServer.h"
 
 #include "model/NativeLibraryModel.h"
+#include "platform/HeapTrim.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellLaunch.h"
 
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <malloc.h>
 
 namespace zav {
 namespace {
@@ -222,7 +222,7 @@ void AIToolBridge::recycleStudioPage() {
     }
     memoryReturn_.cancel();
     memoryReturn_ = window_->mainQueue().after(MainQueue::Seconds(0.6), [this] {
-        malloc_trim(0);
+        requestHeapTrim();
         ++memoryReturns_;
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/Places.h"
 #include "platform/UserDefaults.h"
 #include "shell/Diagnostics.h"
+#include "shell/HeapTrimActivity.h"
 #include "shell/ShellPrompts.h"
 #include "shell/NativeMainMenu.h"
 #include "shell/NativeSystemNotifications.h"
@@ -47,6 +48,7 @@ void pruneOldEntries(const std::filesystem::path& folder, double ageSeconds) {
 AppDelegate::AppDelegate(MainQueue& mainQueue, ApplicationServices services, Options options)
     : turnWatch_(MainThreadTurnWatch::requested() ? std::make_unique<MainThreadTurnWatch>() : nullptr)
     , mainQueue_(mainQueue)
+    , heapTrim_(std::make_unique<HeapTrimActivity>(mainQueue))
     , services_(std::move(services))
     , options_(std::move(options))
     , environment_(options_.environment ? *options_.environment : makeDesktopShellEnvironment()) {

@@ -24,6 +24,7 @@ class QMenuBar;
 // window, shuts the workspace down at exit and carries the commands of the main menu. Main thread only.
 namespace zav {
 
+class HeapTrimActivity;
 class MainThreadTurnWatch;
 class NativeMainMenu;
 class StudioPage;
@@ -153,6 +154,8 @@ private:
     // First made and last gone: it times everything the delegate and its window do.
     std::unique_ptr<MainThreadTurnWatch> turnWatch_;
     MainQueue& mainQueue_;
+    // Gives freed memory back while the window is idle or hidden; the process's trims go through it.
+    std::unique_ptr<HeapTrimActivity> heapTrim_;
     ApplicationServices services_;
     Options options_;
     std::unique_ptr<NativeWindowController> native_;

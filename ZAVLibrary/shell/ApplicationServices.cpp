@@ -23,6 +23,7 @@
 #include "pages/settings/NativeSettingsServices.h"
 #include "pages/setup/NativeSetupView.h"
 #include "platform/AudioDevice.h"
+#include "platform/HeapTrim.h"
 #include "platform/LoginItem.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
@@ -48,8 +49,6 @@
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPackageSounds.h"
 #include "voice/views/NativeVoiceController.h"
-
-#include <malloc.h>
 
 namespace zav {
 
@@ -180,7 +179,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             ThreadPool::shared().executor(TaskPriority::utility),
             systemAudioDevice(),
             bankSamples,
-            [] { ::malloc_trim(0); },
+            [] { requestHeapTrim(); },
             [] { return SystemAccessibility::shared().reduceMotion(); },
             studioAIFrameRoot(),
             {},

@@ -4,13 +4,12 @@
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeInlineDialog.h"
 #include "model/NativeLibraryModel.h"
+#include "platform/HeapTrim.h"
 #include "shell/NativeWindowController.h"
 #include "shell/ShellPrompts.h"
 
 #include <QApplication>
 #include <QWidget>
-
-#include <malloc.h>
 
 namespace zav {
 
@@ -144,7 +143,7 @@ bool BackgroundMode::continueInBackground() {
     NativeCommandMenu::dismissCurrent(false);
     statusItem().setVisible(true);
     hideApplication();
-    malloc_trim(0);
+    requestHeapTrim();
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <set>
 #include <string>
 
@@ -118,7 +119,11 @@ private:
 TEST_F(LargeLibraryJourneys, takesTheGeneratedLibraryAsAFinishedScan) {
     RunningApplication& running = app();
     const std::size_t count = generatedSounds();
-    LibraryScanResult library = generatedLibrary(running.soundFolder(), count);
+    // Made on a thread of its own, as a scan makes its result: made and partly freed on the main thread,
+    // the fixture's blocks would sit in the main thread's heap for its next allocations to sort.
+    std::future<LibraryScanResult> generating =
+        std::async(std::launch::async, generatedLibrary, running.soundFolder(), count);
+    LibraryScanResult library = generating.get();
     running.reportTurns("(the library generated)");
     NativeLibraryModel& model = running.window().model();
     const auto taken = model.takeLibrary(std::move(library));

@@ -7,6 +7,7 @@
 #include "model/tasks/CachedAnalysis.h"
 #include "platform/Diagnostics.h"
 #include "platform/FolderBookmark.h"
+#include "platform/HeapTrim.h"
 #include "platform/MainQueue.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"
@@ -16,7 +17,6 @@
 #include "storage/library/LibraryStore.h"
 
 #include <exception>
-#include <malloc.h>
 #include <unordered_set>
 #include <utility>
 
@@ -312,8 +312,8 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         content.soundClasses = std::move(classes);
         content.resetAutomaticPools();
         model->notifyChange();
-        // Trimming walks every free block of the heap: not on the main thread.
-        utilityPool().execute([] { ::malloc_trim(0); });
+        // The previous classes are gone: their memory goes back once the window is quiet.
+        requestHeapTrim();
         co_return;
     } catch (const CancellationError&) {
         cancelled = true;

@@ -79,7 +79,7 @@ public:
         StudioLibraryPort& library;        // the state dictionary
         NativeActivityCenter& activity;    // workspace notices
         std::filesystem::path aiFrameRoot; // the AI connection's frame folders, one per sound id
-        // Gives freed memory back to the system after Studio hides; none: malloc_trim(0).
+        // Gives freed memory back to the system after Studio hides; none: requestHeapTrim().
         std::function<void()> relieveMemory = {};
         // Low-priority work (versions rendered ahead); none: `background`.
         Executor* utility = nullptr;

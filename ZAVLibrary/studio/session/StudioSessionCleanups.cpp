@@ -1,9 +1,8 @@
+#include "platform/HeapTrim.h"
 #include "studio/model/StudioCoding.h"
 #include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 #include "studio/store/StudioFolders.h"
-
-#include <malloc.h>
 
 #include <filesystem>
 #include <string_view>
@@ -138,7 +137,7 @@ void StudioSession::scheduleMemoryRelief() {
     // Not tied to the session: the memory is given back even when Studio is gone by then.
     std::function<void()> relieve = services_.relieveMemory;
     if (!relieve) {
-        relieve = [] { ::malloc_trim(0); };
+        relieve = [] { requestHeapTrim(); };
     }
     services_.mainQueue.after(MainQueue::Seconds(0.8), std::move(relieve));
 }

@@ -1,3 +1,4 @@
+#include "platform/HeapTrim.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/engine/StudioSeparator.h"
 #include "studio/session/StudioSession.h"
@@ -7,8 +8,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-
-#include <malloc.h>
 
 // Commands at the playhead and on the timeline (markers, moments, clip edges), the whole sound's hit and
 // the voice isolation that follows the mixed sound.
@@ -29,10 +28,12 @@ std::optional<double> placingFrameRate(std::optional<double> rate) {
     return rate && std::isfinite(*rate) && *rate > 0 ? rate : std::nullopt;
 }
 
-// Hands freed memory back to the system on the utility executor.
+// Hands freed memory back to the system: the session's own relief on the utility executor, or a trim asked
+// of the process's schedule.
 void relieveMemoryAfterIsolation(std::function<void()> relieve, Executor* utility) {
     if (!relieve) {
-        relieve = [] { ::malloc_trim(0); };
+        requestHeapTrim();
+        return;
     }
     utility->execute(std::move(relieve));
 }
