@@ -15,6 +15,7 @@
 #include "search/NearSynonymMeaning.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace zav {
@@ -181,22 +182,35 @@ NativeSearchResultSets LibrarySearch::computeResultSets(const InteractiveRun& ru
         bound = *run.assessment;
         bound->readFor(entries, &run.workers.threadPool());
     }
-    NativeSearchRows byMeaning =
-        computeSearchRows(*entries, meaning.plan, meaningScores ? *meaningScores : noScores, run.selection,
-                          bound ? &*bound : run.assessment.get(), audioScope, true, stop, environment);
+    std::optional<NativeQueryInterpretation> name;
+    if (run.key.byName) {
+        NativeSearchConfiguration byNameOnly = *run.configuration;
+        byNameOnly.mode = "name";
+        byNameOnly.columns = "name";
+        name = interpretSearchQuery(run.query, byNameOnly, *run.rules);
+    }
+    // The two rankings share nothing they write, so they run side by side: the serial steps of each
+    // overlap the other's parallel loops. The calling thread ranks the second itself when no other
+    // thread is free.
+    std::optional<NativeSearchRows> byMeaning;
+    std::optional<NativeSearchRows> byName;
+    run.workers.threadPool().parallelFor(name ? 2 : 1, [&](std::size_t ranking) {
+        if (ranking == 0) {
+            byMeaning = computeSearchRows(*entries, meaning.plan, meaningScores ? *meaningScores : noScores,
+                                          run.selection, bound ? &*bound : run.assessment.get(), audioScope,
+                                          true, stop, environment);
+        } else {
+            byName = computeSearchRows(*entries, name->plan, noScores, run.selection, nullptr, {}, false,
+                                       stop, environment);
+        }
+    });
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-    if (!run.key.byName) {
-        return {std::move(byMeaning), {}};
+    if (!byName) {
+        return {std::move(*byMeaning), {}};
     }
-    NativeSearchConfiguration byNameOnly = *run.configuration;
-    byNameOnly.mode = "name";
-    byNameOnly.columns = "name";
-    const NativeQueryInterpretation name = interpretSearchQuery(run.query, byNameOnly, *run.rules);
-    NativeSearchRows byName = computeSearchRows(*entries, name.plan, noScores, run.selection, nullptr, {},
-                                                false, stop, environment);
-    return {std::move(byMeaning), std::move(byName)};
+    return {std::move(*byMeaning), std::move(*byName)};
 }
 
 bool LibrarySearch::runIsCurrent(const InteractiveSearchKey& key) {

@@ -14,6 +14,40 @@ namespace {
 thread_local std::uint64_t parallelNanoseconds = 0;
 thread_local int parallelDepth = 0;
 
+// How long a thread that ran out of work, or waits for a loop's last indices, watches before it sleeps.
+// One computation runs its parallel loops one after another with a little serial work between them;
+// a sleeping thread takes tens of microseconds to wake (more on a virtual machine), which a short watch
+// saves at a small cost in processor time.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Calls done() until it is true or kSpinTime has passed; returns its last answer. The processor is
+// offered to other threads now and then, so that on a busy machine the watch takes no turn from work.
+template <typename Done>
+bool spinUntil(const Done& done) {
+    constexpr int kChecksPerYield = 64;
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    while (true) {
+        for (int check = 0; check < kChecksPerYield; ++check) {
+            if (done()) {
+                return true;
+            }
+            spinPause();
+        }
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() >= until) {
+            return done();
+        }
+    }
+}
+
 } // namespace
 
 ThreadPool::ThreadPool(std::size_t threadCount) {
@@ -30,6 +64,7 @@ ThreadPool::~ThreadPool() {
         stopping_ = true;
         urgent_.clear();
         utilityWork_.clear();
+        queued_.store(0, std::memory_order_relaxed);
     }
     wake_.notify_all();
     idle_.notify_all();
@@ -60,6 +95,7 @@ void ThreadPool::post(TaskPriority priority, Work work) {
             return;
         }
         (priority == TaskPriority::utility ? utilityWork_ : urgent_).push_back(std::move(work));
+        queued_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_one();
 }
@@ -77,6 +113,7 @@ void ThreadPool::postCopies(TaskPriority priority, const Work& work, std::size_t
         for (std::size_t copy = 0; copy < copies; ++copy) {
             queue.push_back(work);
         }
+        queued_.fetch_add(copies, std::memory_order_release);
     }
     if (copies >= threads_.size()) {
         wake_.notify_all();
@@ -91,8 +128,13 @@ std::uint64_t ThreadPool::parallelForThreadNanoseconds() {
     return parallelNanoseconds;
 }
 
+void ThreadPool::spinForWork() const {
+    spinUntil([this] { return queued_.load(std::memory_order_acquire) != 0; });
+}
+
 void ThreadPool::run() {
     while (true) {
+        spinForWork();
         Work next;
         {
             std::unique_lock lock(mutex_);
@@ -103,6 +145,7 @@ void ThreadPool::run() {
             auto& source = urgent_.empty() ? utilityWork_ : urgent_;
             next = std::move(source.front());
             source.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
             ++running_;
         }
         next();
@@ -140,8 +183,10 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
         }
     } counted{startedAt};
     struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> finished{0};
+        // Taken and finished indices on lines of their own: every participant takes from the first, and
+        // adds to the second once, when no index is left.
+        alignas(64) std::atomic<std::size_t> next{0};
+        alignas(64) std::atomic<std::size_t> finished{0};
         std::mutex mutex;
         std::condition_variable allDone;
         std::exception_ptr error;
@@ -149,10 +194,11 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
     auto shared = std::make_shared<Shared>();
     // Every participant takes indices until none are left; the body is only touched while the caller waits.
     auto work = [shared, count, &body] {
+        std::size_t done = 0;
         while (true) {
-            const std::size_t index = shared->next.fetch_add(1);
+            const std::size_t index = shared->next.fetch_add(1, std::memory_order_relaxed);
             if (index >= count) {
-                return;
+                break;
             }
             try {
                 body(index);
@@ -162,17 +208,23 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
                     shared->error = std::current_exception();
                 }
             }
-            if (shared->finished.fetch_add(1) + 1 == count) {
-                std::lock_guard lock(shared->mutex);
-                shared->allDone.notify_all();
-            }
+            ++done;
+        }
+        if (done != 0 && shared->finished.fetch_add(done, std::memory_order_acq_rel) + done == count) {
+            std::lock_guard lock(shared->mutex);
+            shared->allDone.notify_all();
         }
     };
     // The helpers are queued together and their threads woken at once, not one lock and wake-up each.
     postCopies(priority, work, std::min(count - 1, threads_.size()));
     work();
-    std::unique_lock lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->finished.load() == count; });
+    // The helpers' last indices are usually a moment away: watched for before sleeping.
+    const auto allFinished = [&] { return shared->finished.load(std::memory_order_acquire) == count; };
+    if (!spinUntil(allFinished)) {
+        std::unique_lock lock(shared->mutex);
+        shared->allDone.wait(lock, allFinished);
+    }
+    std::lock_guard lock(shared->mutex); // the error is written under it
     if (shared->error) {
         std::rethrow_exception(shared->error);
     }

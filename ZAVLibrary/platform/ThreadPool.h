@@ -2,6 +2,7 @@
 
 #include "platform/Executor.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +74,13 @@ private:
     void run();
     // Queues `copies` copies of `work` under one lock and wakes as many threads.
     void postCopies(TaskPriority priority, const Work& work, std::size_t copies);
+    // Watches for queued work a short while without sleeping; returns when some is queued or the while
+    // is over.
+    void spinForWork() const;
 
     std::mutex mutex_;
+    // The work waiting in both queues, changed under `mutex_` and read without it by spinning threads.
+    std::atomic<std::size_t> queued_{0};
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::size_t running_ = 0;

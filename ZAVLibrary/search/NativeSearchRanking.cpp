@@ -587,8 +587,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
     std::vector<std::size_t> restCountByChunk(blended ? chunking.count : 0, 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
-    // joined in chunk order, which keeps every pool's list in entry order.
-    std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(chunking.count);
+    // joined in chunk order, which keeps every pool's list in entry order. With the table, a chunk only
+    // counts its kept entries of each of the table's pool numbers, and writes them into the joined lists
+    // at their places later.
+    std::vector<std::map<std::string_view, std::vector<std::uint32_t>>> poolsByChunk(
+        table != nullptr ? 0 : chunking.count);
+    const std::size_t poolCount = table != nullptr ? table->poolIDs().size() : 0;
+    // poolCounts[chunk x poolCount + pool]: counted by the chunk, then where its entries of the pool go.
+    std::vector<std::uint32_t> poolCounts(chunking.count * poolCount, 0);
+    // The table's pool number of the sound at `index`.
+    const auto poolNumberOf = [table](std::size_t index) {
+        const std::size_t sliceIndex = index / NativeSearchTable::kSliceSize;
+        return table->poolNumber(sliceIndex,
+                                 table->slice(sliceIndex).poolOf[index % NativeSearchTable::kSliceSize]);
+    };
     pool.parallelFor(chunking.count, [&](std::size_t chunk) {
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
@@ -698,29 +710,19 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         }
         std::string_view lastPool;
         std::vector<std::uint32_t>* lastList = nullptr;
-        // With the table, pools are told apart by their numbers in the slice, without reading the entry:
-        // each number's list is looked up once per slice.
-        const NativeSearchTable::Slice* lastSlice = nullptr;
-        std::vector<std::vector<std::uint32_t>*> listOfNumber;
+        // With the table, pools are told apart by their numbers, without reading the entry.
+        std::uint32_t* counts = poolCounts.data() + chunk * poolCount;
         for (const Kept& one : kept) {
             if (table != nullptr) {
-                const NativeSearchTable::Slice& slice =
-                    table->slice(one.index / NativeSearchTable::kSliceSize);
-                if (lastSlice != &slice) {
-                    lastSlice = &slice;
-                    listOfNumber.assign(slice.pools.size(), nullptr);
+                ++counts[poolNumberOf(one.index)];
+            } else {
+                if (const std::string& poolID = entries[one.index].pool;
+                    lastList == nullptr || lastPool != poolID) {
+                    lastPool = poolID;
+                    lastList = &poolsByChunk[chunk][poolID];
                 }
-                const std::uint16_t number = slice.poolOf[one.index % NativeSearchTable::kSliceSize];
-                if (listOfNumber[number] == nullptr) {
-                    listOfNumber[number] = &poolsByChunk[chunk][slice.pools[number]];
-                }
-                lastList = listOfNumber[number];
-            } else if (const std::string& poolID = entries[one.index].pool;
-                       lastList == nullptr || lastPool != poolID) {
-                lastPool = poolID;
-                lastList = &poolsByChunk[chunk][poolID];
+                lastList->push_back(static_cast<std::uint32_t>(one.index));
             }
-            lastList->push_back(static_cast<std::uint32_t>(one.index));
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
                 restByChunk[chunk].push_back(one.sortScore);
@@ -788,10 +790,36 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     });
     std::partial_sum(candidateStart.begin(), candidateStart.end(), candidateStart.begin());
     std::vector<Candidate> candidates(candidateStart.back());
+    // With the table, every pool's list is made at its full size, and each chunk's counts become where
+    // its entries of the pool begin: the chunks then write their entries side by side, in entry order.
+    std::vector<std::uint32_t*> poolLists(poolCount, nullptr);
+    for (std::size_t number = 0; number < poolCount; ++number) {
+        std::uint32_t total = 0;
+        for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+            std::uint32_t& count = poolCounts[chunk * poolCount + number];
+            const std::uint32_t start = total;
+            total += count;
+            count = start;
+        }
+        if (total != 0) {
+            std::vector<std::uint32_t>& list =
+                matches->pools
+                    .emplace_hint(matches->pools.end(), std::string(table->poolIDs()[number]),
+                                  std::vector<std::uint32_t>())
+                    ->second;
+            list.resize(total);
+            poolLists[number] = list.data();
+        }
+    }
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
+        std::uint32_t* poolAt = poolCounts.data() + chunk * poolCount;
         for (Kept& one : keptByChunk[chunk]) {
+            if (table != nullptr) {
+                const std::uint32_t number = poolNumberOf(one.index);
+                poolLists[number][poolAt[number]++] = static_cast<std::uint32_t>(one.index);
+            }
             if (taken(one)) {
                 candidates[candidate++] = {{&entries[one.index], one.sortScore},
                                            one.index,
@@ -817,7 +845,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             matches->otherReasons.emplace(matched, std::move(reasons));
         }
     }
-    {
+    if (table == nullptr) {
         // Every pool's lists in chunk order (which is entry order), by pool id in the map's order; each
         // pool's id is made once, and the pools' lists are joined in parallel.
         using Lists = std::vector<const std::vector<std::uint32_t>*>;

@@ -214,7 +214,27 @@ std::shared_ptr<const NativeSearchTable> NativeSearchTable::make(std::span<const
                  [&](std::size_t slice) { table->slices_[slice] = makeSlice(sliceEntries(entries, slice)); });
     table->ids_ = NativeSearchIDIndex::make(entries);
     table->titles_ = NativeSearchTitleOrder::make(entries, pool);
+    table->numberPools();
     return table;
+}
+
+void NativeSearchTable::numberPools() {
+    poolIDs_.clear();
+    for (const auto& slice : slices_) {
+        poolIDs_.insert(poolIDs_.end(), slice->pools.begin(), slice->pools.end());
+    }
+    std::sort(poolIDs_.begin(), poolIDs_.end());
+    poolIDs_.erase(std::unique(poolIDs_.begin(), poolIDs_.end()), poolIDs_.end());
+    poolNumbers_.resize(slices_.size());
+    for (std::size_t index = 0; index < slices_.size(); ++index) {
+        const std::vector<std::string>& pools = slices_[index]->pools;
+        poolNumbers_[index].resize(pools.size());
+        for (std::size_t local = 0; local < pools.size(); ++local) {
+            poolNumbers_[index][local] = static_cast<std::uint32_t>(
+                std::lower_bound(poolIDs_.begin(), poolIDs_.end(), std::string_view(pools[local])) -
+                poolIDs_.begin());
+        }
+    }
 }
 
 std::shared_ptr<const NativeSearchTable>
@@ -246,6 +266,7 @@ NativeSearchTable::update(const std::shared_ptr<const NativeSearchTable>& previo
         table->ids_ = NativeSearchIDIndex::make(entries);
     }
     table->titles_ = NativeSearchTitleOrder::update(table->titles_, entries, changed, pool);
+    table->numberPools();
     return table;
 }
 
@@ -277,6 +298,11 @@ std::size_t NativeSearchTable::bytes() const {
         for (const std::string& pack : slice->packs) {
             total += heap(pack);
         }
+    }
+    total += poolIDs_.capacity() * sizeof(std::string_view) +
+             poolNumbers_.capacity() * sizeof(std::vector<std::uint32_t>);
+    for (const std::vector<std::uint32_t>& numbers : poolNumbers_) {
+        total += numbers.capacity() * sizeof(std::uint32_t);
     }
     return total + (titles_ ? titles_->bytes() : 0);
 }

@@ -113,13 +113,24 @@ public:
     // Every sound's place in title order, for ordering rows by title.
     const std::shared_ptr<const NativeSearchTitleOrder>& titleOrder() const { return titles_; }
 
+    // The distinct pool ids of all slices, in byte order; a slice's pool number `local` (Slice::poolOf)
+    // is the one at poolNumber(slice, local), so that sounds are grouped by pool by numbers alone.
+    const std::vector<std::string_view>& poolIDs() const { return poolIDs_; }
+    std::uint32_t poolNumber(std::size_t slice, std::uint16_t local) const {
+        return poolNumbers_[slice][local];
+    }
+
 private:
     static std::shared_ptr<const Slice> makeSlice(std::span<const NativeSearchEntry> entries);
+    // Numbers the slices' pools anew (poolIDs_, poolNumbers_).
+    void numberPools();
 
     std::vector<std::shared_ptr<const Slice>> slices_;
     std::size_t size_ = 0;
     std::shared_ptr<const NativeSearchIDIndex> ids_;
     std::shared_ptr<const NativeSearchTitleOrder> titles_;
+    std::vector<std::string_view> poolIDs_;               // views of the slices' own pool ids
+    std::vector<std::vector<std::uint32_t>> poolNumbers_; // per slice, per local number
 };
 
 class SearchRegex;

@@ -12,6 +12,7 @@
 
 #include "SearchLibraryFixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -198,6 +199,47 @@ TEST(NativeSearchTable, anUpdateRebuildsOnlyTheSlicesOfTheChangedSounds) {
     const auto shorter = NativeSearchTable::update(after, entries, positions);
     EXPECT_EQ(shorter->size(), entries.size());
     EXPECT_NE(&shorter->slice(0), &after->slice(0));
+}
+
+// Rankings group their matches by the table's pool numbers: every number must name its sound's own pool,
+// in every slice, and an update that brings a pool no sound had before must number it too.
+TEST(NativeSearchTable, poolNumbersNameEachSoundsPoolAcrossSlicesAndUpdates) {
+    std::vector<NativeSearchEntry> entries = t::library();
+    ASSERT_GT(entries.size(), 2 * NativeSearchTable::kSliceSize);
+    const auto before = NativeSearchTable::make(entries);
+    const std::size_t changed = 2 * NativeSearchTable::kSliceSize + 3;
+    const std::string oldPool = entries[changed].pool;
+    entries[changed].pool = "aaa new pool"; // first in byte order: every other number moves up
+    const std::uint32_t positions[] = {static_cast<std::uint32_t>(changed)};
+    const auto after = NativeSearchTable::update(before, entries, positions);
+    for (const auto* table : {before.get(), after.get()}) {
+        const std::vector<std::string_view>& ids = table->poolIDs();
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "each pool once";
+    }
+    auto poolAt = [](const NativeSearchTable& table, std::size_t position) {
+        const std::size_t slice = position / NativeSearchTable::kSliceSize;
+        return table.poolIDs()[table.poolNumber(
+            slice, table.slice(slice).poolOf[position % NativeSearchTable::kSliceSize])];
+    };
+    EXPECT_EQ(poolAt(*before, changed), oldPool);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        ASSERT_EQ(poolAt(*after, position), entries[position].pool) << position;
+    }
+    // The ranking's pool lists from the updated table, as from the entries alone.
+    NativeSearchRankingEnvironment environment{.table = after.get()};
+    const std::string ownWord(entries[changed].fields.nameWords[0]);
+    for (const std::string& query : {std::string("metal"), std::string("m"), std::string("dor"), ownWord}) {
+        const NativeSearchRows fromTable =
+            computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, environment);
+        const NativeSearchRows reference =
+            computeSearchRows(entries, t::interpreted(query), {}, {}, nullptr, {}, true, {}, {});
+        ASSERT_TRUE(fromTable.matches && reference.matches) << query;
+        EXPECT_EQ(fromTable.matches->pools, reference.matches->pools) << query;
+    }
+    const NativeSearchRows own =
+        computeSearchRows(entries, t::interpreted(ownWord), {}, {}, nullptr, {}, true, {}, environment);
+    EXPECT_TRUE(own.matches->pools.contains("aaa new pool")) << ownWord;
 }
 
 TEST(NativeSearchTable, emptyAndOneSoundLibraries) {
