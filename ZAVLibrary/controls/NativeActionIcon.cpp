@@ -134,6 +134,23 @@ void NativeActionIcon::paintEvent(QPaintEvent*) {
     const qreal deviceRatio = std::hypot(device.m11(), device.m12());
     if (deviceRatio > 0 && std::max<qreal>(deviceRatio, 2) != artworkScale_)
         renderArtwork(false, deviceRatio);
+    if (outgoing_.isNull() && scale_ == 1 && device.type() <= QTransform::TxTranslate &&
+        device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy())) {
+        // At rest on whole pixels the smooth scaling samples the artwork the same way on every frame:
+        // its result is kept, and laid over the frame at the same opacity (the same blend of the same
+        // pixels as scaling it there).
+        if (shownArtwork_ != artwork_.cacheKey() || shown_.size() != size()) {
+            shown_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            shown_.fill(Qt::transparent);
+            QPainter picture(&shown_);
+            picture.setRenderHint(QPainter::SmoothPixmapTransform);
+            picture.drawPixmap(QRectF(rect()), artwork_, QRectF(artwork_.rect()));
+            shownArtwork_ = artwork_.cacheKey();
+        }
+        painter.setOpacity(opacity_ * fadeProgress_);
+        painter.drawImage(QPoint(0, 0), shown_);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);

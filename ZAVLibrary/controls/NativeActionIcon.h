@@ -71,6 +71,11 @@ private:
     qreal artworkScale_ = 0;
     QPixmap artwork_;
     QPixmap outgoing_;
+    // The artwork as drawn at rest into the widget's own pixels (scaled down smoothly from its denser
+    // rendition): a frame on a device of the window's density lays this picture over the frame instead
+    // of scaling the artwork again. Kept for the artwork it was made from.
+    QImage shown_;
+    qint64 shownArtwork_ = 0;
     qreal fadeProgress_ = 1;
     int renderCount_ = 0;
     qreal scale_ = 1;

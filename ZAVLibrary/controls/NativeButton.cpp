@@ -930,23 +930,26 @@ void NativeButton::drawBackground(QPainter& painter) {
         return;
     }
     const qreal radius = buttonDrawingRadius(state, height());
-    const QPainterPath shape = continuousCornerPath(bounds, radius);
     const ButtonBackground background =
         buttonBackground(state, appearance, NativePalette::accent().resolve(appearance));
-    painter.save();
-    painter.setOpacity(background.alpha);
-    if (background.fill)
-        painter.fillPath(shape, *background.fill);
-    if (!background.gradient.empty())
-        painter.fillPath(shape, angledGradient(bounds, background.gradient, background.gradientAngle));
-    if (background.stroke) {
-        painter.setPen(QPen(*background.stroke, 1));
-        painter.setBrush(Qt::NoBrush);
-        const qreal inset = background.strokeInset;
-        painter.drawPath(continuousCornerPath(bounds.adjusted(inset, inset, -inset, -inset),
-                                              std::max<qreal>(0, radius + background.strokeRadiusDelta)));
+    if (background.fill || !background.gradient.empty() || background.stroke) {
+        // (A quiet button at rest draws no shape: a list's row buttons skip building its outline.)
+        const QPainterPath shape = continuousCornerPath(bounds, radius);
+        painter.save();
+        painter.setOpacity(background.alpha);
+        if (background.fill)
+            painter.fillPath(shape, *background.fill);
+        if (!background.gradient.empty())
+            painter.fillPath(shape, angledGradient(bounds, background.gradient, background.gradientAngle));
+        if (background.stroke) {
+            painter.setPen(QPen(*background.stroke, 1));
+            painter.setBrush(Qt::NoBrush);
+            const qreal inset = background.strokeInset;
+            painter.drawPath(continuousCornerPath(bounds.adjusted(inset, inset, -inset, -inset),
+                                                  std::max<qreal>(0, radius + background.strokeRadiusDelta)));
+        }
+        painter.restore();
     }
-    painter.restore();
 
     const QColor titleColour = buttonTitleColour(state, appearance);
     placeContent(titleColour, font());

@@ -236,6 +236,7 @@ const NativeLabel::PlacedLines& NativeLabel::placedLines() const {
     placed_.mode = lineBreakMode_;
     placed_.maximumLines = maximumLines_;
     placed_.lines.clear();
+    placed_.shaped.clear();
     const QFontMetricsF metrics(shownFont);
     qreal baseline = content.top() + metrics.ascent();
     for (const QString& line : displayedLines(width())) {
@@ -264,8 +265,39 @@ void NativeLabel::paintEvent(QPaintEvent*) {
     if (lineBreakMode_ == LineBreakMode::clip || !wraps()) {
         painter.setClipRect(placed.content);
     }
-    for (const auto& [origin, line] : placed.lines) {
-        painter.drawText(origin, line);
+    const int dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    if (placed.shaped.size() != placed.lines.size() || placed.shapedDpi != dpi ||
+        placed.shapedDirection != painter.layoutDirection()) {
+        // Shaped once for this font, device resolution and direction: one line as wide as it likes,
+        // trailing spaces included, which is what drawing the text at its baseline does.
+        placed_.shaped.clear();
+        QTextOption option;
+        option.setTextDirection(painter.layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        for (const auto& placedLine : placed.lines) {
+            auto layout = std::make_shared<QTextLayout>(placedLine.second, painter.font(), painter.device());
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            if (line.isValid()) {
+                line.setLineWidth(0x01000000);
+                line.setPosition(QPointF(0, 0));
+            }
+            layout->endLayout();
+            placed_.shaped.push_back(std::move(layout));
+        }
+        placed_.shapedDpi = dpi;
+        placed_.shapedDirection = painter.layoutDirection();
+    }
+    for (std::size_t index = 0; index < placed.lines.size(); ++index) {
+        const QTextLayout& layout = *placed.shaped[index];
+        if (layout.text().isEmpty() || layout.lineCount() == 0) {
+            continue;
+        }
+        const QTextLine line = layout.lineAt(0);
+        const QPointF& baseline = placed.lines[index].first;
+        line.draw(&painter, QPointF(baseline.x(), baseline.y() - line.ascent()));
     }
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class QTextLayout;
+
 namespace zav {
 
 // How a label's text breaks when it does not fit.
@@ -72,6 +74,11 @@ private:
         LineBreakMode mode = LineBreakMode::wordWrap;
         int maximumLines = -1;
         std::vector<std::pair<QPointF, QString>> lines; // each line's baseline origin and text
+        // The lines shaped for the painter's font and device, as `QPainter::drawText` shapes them on
+        // every call: made at the first paint and kept with the lines, for that resolution and direction.
+        std::vector<std::shared_ptr<const QTextLayout>> shaped;
+        int shapedDpi = 0;
+        Qt::LayoutDirection shapedDirection = Qt::LeftToRight;
     };
     const PlacedLines& placedLines() const;
 

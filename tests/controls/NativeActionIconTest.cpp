@@ -6,6 +6,8 @@
 #include "QtTestSupport.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -46,6 +48,39 @@ TEST_F(NativeActionIconTest, redrawsOnlyForANewImageOrSize) {
     icon.setImage(dot(Qt::red)); // another image at the same size
     EXPECT_EQ(icon.renderCount(), drawn + 1);
     EXPECT_TRUE(icon.testAttribute(Qt::WA_TransparentForMouseEvents)); // clicks reach the button
+}
+
+// The icon painted into an image at `offset`, over white.
+QImage paintedIcon(NativeActionIcon& icon, QPointF offset) {
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(offset);
+    icon.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(NativeActionIconTest, anIconAtRestShowsItsCurrentImageAndSize) {
+    NativeActionIcon icon(&window);
+    icon.resize(16, 16);
+    icon.setImage(dot(Qt::red));
+    icon.renderArtwork(false);
+    const QImage red = paintedIcon(icon, QPointF(4, 4));
+    EXPECT_EQ(red.pixel(12, 12), qRgb(255, 0, 0));
+    EXPECT_EQ(paintedIcon(icon, QPointF(4, 4)), red); // drawn again from what was kept, the same
+    // Moved by a whole pixel it lands the same.
+    const QImage moved = paintedIcon(icon, QPointF(5, 4));
+    EXPECT_EQ(moved.copy(5, 4, 16, 16), red.copy(4, 4, 16, 16));
+    icon.setImage(dot(Qt::blue));
+    EXPECT_EQ(paintedIcon(icon, QPointF(4, 4)).pixel(12, 12), qRgb(0, 0, 255));
+    icon.resize(24, 24);
+    icon.renderArtwork(false);
+    const QImage larger = paintedIcon(icon, QPointF(4, 4));
+    EXPECT_EQ(larger.pixel(26, 26), qRgb(0, 0, 255)); // past the old size
+    icon.setIconOpacity(0.5);
+    const QRgb half = paintedIcon(icon, QPointF(4, 4)).pixel(12, 12);
+    EXPECT_NEAR(qRed(half), 128, 2);
+    EXPECT_NEAR(qBlue(half), 255, 1);
 }
 
 TEST_F(NativeActionIconTest, reduceMotionOrHidingPutsTheIconAtRest) {

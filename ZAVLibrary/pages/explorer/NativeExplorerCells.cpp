@@ -11,7 +11,9 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,6 +41,51 @@ protected:
             painter, QRectF(0, 0, 14, 14),
             drawTintedImage(symbol, NativePalette::accent().resolve(NativePalette::currentAppearance())));
     }
+};
+
+// The pill behind a cell's text: a borderless rounded fill, drawn on every frame of the list. On whole
+// pixels at the window's density its antialiased fill is kept as a picture while its size, colour and
+// corners stay, and laid over the row (the edge pixels may round one level differently from filling the
+// outline over the row itself).
+class PillSurface final : public NativeSurface {
+public:
+    using NativeSurface::NativeSurface;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QTransform device = painter.deviceTransform();
+        if (borderColour() || castsShadow() || property(kSurfacePresentedSizeProperty).isValid() ||
+            device.type() > QTransform::TxTranslate || device.dx() != std::round(device.dx()) ||
+            device.dy() != std::round(device.dy())) {
+            painter.end();
+            NativeSurface::paintEvent(event);
+            return;
+        }
+        const QColor fill = fillColour().resolve(NativePalette::currentAppearance());
+        if (fill.alpha() == 0) {
+            return;
+        }
+        const int corners = roundedCorners().value_or(allSurfaceCorners);
+        if (picture_.size() != size() || pictureFill_ != fill.rgba() || pictureRadius_ != radius() ||
+            pictureCorners_ != corners) {
+            picture_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            picture_.fill(Qt::transparent);
+            QPainter picture(&picture_);
+            picture.setRenderHint(QPainter::Antialiasing);
+            picture.fillPath(outline(), fill);
+            pictureFill_ = fill.rgba();
+            pictureRadius_ = radius();
+            pictureCorners_ = corners;
+        }
+        painter.drawImage(QPoint(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+    QRgb pictureFill_ = 0;
+    qreal pictureRadius_ = -1;
+    int pictureCorners_ = 0;
 };
 
 } // namespace
@@ -141,8 +188,8 @@ void NativeExplorerNameCell::update(const QString& title, const QString& detail,
 
 NativeExplorerPillCell::NativeExplorerPillCell(QWidget* parent)
     : QWidget(parent)
-    , pill_(new NativeSurface(NativeSurface::PaletteRole::fixed, adaptiveHexColour("#F1F1F3", "#36363A"), 8,
-                              false, false, this))
+    , pill_(new PillSurface(NativeSurface::PaletteRole::fixed, adaptiveHexColour("#F1F1F3", "#36363A"), 8,
+                            false, false, this))
     , label_(new NativeLabel(QString(), pill_)) {
     label_->setFont(systemFont(11, QFont::Medium));
     label_->setTextColour(NativePalette::textPrimary());

@@ -7,13 +7,13 @@
 #include "controls/NativeInformationBadge.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativePanelSplitView.h"
+#include "controls/NativeSimilarDivider.h"
 #include "controls/NativeTableView.h"
 #include "controls/NativeWaveformView.h"
 #include "model/SearchResultKind.h"
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerEmptyView.h"
 #include "pages/explorer/NativeSearchKindSwitch.h"
-#include "controls/NativeSimilarDivider.h"
 #include "platform/AtomicFile.h"
 
 #include <QAccessible>
@@ -113,8 +113,8 @@ TEST_F(Explorer, columnsFollowTheWidthWithoutReloadingTheTable) {
     const int reloads = page->tableReloads();
     double poolChip = 0;
     for (const nlohmann::json& entry : model->poolList()) {
-        poolChip = std::max(poolChip, NativeExplorerPillCell::widthShowingWhole(
-                                          QString::fromStdString(model->poolName(entry[0].get<std::string>()))));
+        poolChip = std::max(poolChip, NativeExplorerPillCell::widthShowingWhole(QString::fromStdString(
+                                          model->poolName(entry[0].get<std::string>()))));
     }
     ASSERT_GT(poolChip, explorerColumns()[kPoolColumn].width) << "some pool name is longer than the column";
     for (const int width : {1500, 1100, 800, 600, 420, 1400}) {
@@ -366,8 +366,8 @@ TEST_F(Explorer, theSelectionAndTheScrollPositionStayWhileRowsComeGoAndMove) {
     std::reverse(reversed.begin(), reversed.end());
     std::vector<LibrarySnapshot::Item> added(items.begin() + 300, items.end());
     added.insert(added.end(), shown.begin(), shown.end());
-    const std::vector<LibrarySnapshot::Item> fewer = without(
-        std::vector<LibrarySnapshot::Item>(shown.begin() + 50, shown.end()), {selected[1]});
+    const std::vector<LibrarySnapshot::Item> fewer =
+        without(std::vector<LibrarySnapshot::Item>(shown.begin() + 50, shown.end()), {selected[1]});
     struct Case {
         const char* what;
         std::vector<LibrarySnapshot::Item> rows; // empty: a search runs and nothing is published yet
@@ -664,6 +664,41 @@ TEST(ExplorerPoolChip, showsTheWholeNameWhileTheCellHasRoom) {
     }
 }
 
+// A reused pill cell draws the pill of its current colour and width: a recycled cell painted with one
+// pool's colour and then another's looks as a fresh cell of the second, also after it widens.
+TEST(ExplorerPoolChip, aReusedPillPaintsItsCurrentColourAndWidth) {
+    const auto painted = [](NativeExplorerPillCell& cell) {
+        QImage image(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto settled = [](NativeExplorerPillCell& cell, const QString& name, const QString& colour) {
+        cell.update(name, colour);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    QWidget host;
+    host.resize(240, 80);
+    auto* reused = new NativeExplorerPillCell(&host);
+    reused->setGeometry(0, 0, 200, 36);
+    auto* fresh = new NativeExplorerPillCell(&host);
+    fresh->setGeometry(0, 40, 200, 36);
+    host.show();
+    settled(*reused, QStringLiteral("Doors"), QStringLiteral("#FF6B6B"));
+    const QImage first = painted(*reused);
+    settled(*reused, QStringLiteral("Doors"), QStringLiteral("#3D66E0"));
+    settled(*fresh, QStringLiteral("Doors"), QStringLiteral("#3D66E0"));
+    const QImage second = painted(*reused);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, painted(*fresh));
+    settled(*reused, QStringLiteral("Music & Stingers"), QStringLiteral("#3D66E0"));
+    settled(*fresh, QStringLiteral("Music & Stingers"), QStringLiteral("#3D66E0"));
+    EXPECT_GT(reused->pill().width(), 60);
+    EXPECT_EQ(painted(*reused), painted(*fresh));
+}
+
 // A reused name cell draws the row's current name cut to the title's current width: after the row's
 // name changes, after the column narrows so the name is cut and after it widens again. The title is
 // compared with the name drawn here directly, so a text remembered for another name or width shows.
@@ -686,8 +721,11 @@ TEST(ExplorerNameCell, aReusedCellPaintsTheRowsCurrentNameAtItsCurrentWidth) {
     const struct {
         const char* name;
         int width;
-    } steps[] = {{"Door slam heavy wooden", 320}, {"Window creak long", 320}, {"Window creak long", 90},
-                 {"Door slam heavy wooden", 90},  {"Door slam heavy wooden", 320}};
+    } steps[] = {{"Door slam heavy wooden", 320},
+                 {"Window creak long", 320},
+                 {"Window creak long", 90},
+                 {"Door slam heavy wooden", 90},
+                 {"Door slam heavy wooden", 320}};
     for (const auto& step : steps) {
         const QString name = QString::fromUtf8(step.name);
         cell.update(name, QStringLiteral("name"), false);
@@ -699,7 +737,8 @@ TEST(ExplorerNameCell, aReusedCellPaintsTheRowsCurrentNameAtItsCurrentWidth) {
         cell.title().render(&title, QPoint(), QRegion(), QWidget::RenderFlags());
         EXPECT_EQ(title, expected(cell.title(), name)) << step.name << " at " << step.width;
         if (step.width < 100) {
-            EXPECT_NE(cell.title().displayedLines(cell.title().width()).value(0), name) << "cut at " << step.width;
+            EXPECT_NE(cell.title().displayedLines(cell.title().width()).value(0), name)
+                << "cut at " << step.width;
         }
     }
 }
