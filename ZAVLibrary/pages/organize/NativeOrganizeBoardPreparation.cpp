@@ -88,6 +88,24 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
     if (board->scroll->isHidden() && weak->boardHost_) {
         board->scroll->setGeometry(weak->boardHost_->rect());
     }
+    // A folders board waits for the folder tree, which a large library builds on the thread pool.
+    if (other == PoolBrowsingMode::folders && model.builtFolderPoolIndex() == nullptr) {
+        const Job<void> task = model.folderPoolIndexTask();
+        if (task.isValid() && !task.isDone()) {
+            try {
+                co_await task;
+            } catch (...) {
+                // A build stopped because the library changed: the new signature prepares again.
+            }
+        }
+        if (!weak || !weak->preparationChecksPass(stop, signature, other)) {
+            co_return;
+        }
+        if (model.builtFolderPoolIndex() == nullptr) {
+            weak->preparationSignature_.clear();
+            co_return;
+        }
+    }
     const std::vector<std::string> ids = weak->columnIDs(other);
     {
         const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
