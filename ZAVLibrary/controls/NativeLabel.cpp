@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -55,6 +57,12 @@ struct LabelMeasures {
     std::size_t heightCount = 0;
     std::size_t nextHeight = 0;
     std::optional<qreal> firstGlyphInset;
+    // The painted lines, shaped once: what they were shaped from, and one layout of one line each.
+    std::vector<QString> shapedTexts;
+    QFont shapedFont;
+    int shapedDpi = 0;
+    Qt::LayoutDirection shapedDirection = Qt::LeftToRight;
+    std::vector<std::unique_ptr<QTextLayout>> shapedLines;
 };
 
 // Each living label's measures, dropped as the label goes. Main thread only, as labels are.
@@ -264,8 +272,50 @@ void NativeLabel::paintEvent(QPaintEvent*) {
     if (lineBreakMode_ == LineBreakMode::clip || !wraps()) {
         painter.setClipRect(placed.content);
     }
-    for (const auto& [origin, line] : placed.lines) {
-        painter.drawText(origin, line);
+    // Each line is shaped once and drawn from its layout as drawText would draw it (one line, in the
+    // painter's direction, its baseline at the placed origin): shaping every label's text on every
+    // frame was a large part of a page of many labels.
+    LabelMeasures& kept = measuresOf(*this);
+    const QFont& shownFont = painter.font(); // resolved for the device, as drawText uses it
+    const int dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    bool same = kept.shapedLines.size() == placed.lines.size() && kept.shapedDpi == dpi &&
+                kept.shapedDirection == painter.layoutDirection() && kept.shapedFont == shownFont &&
+                kept.shapedFont.resolveMask() == shownFont.resolveMask();
+    for (std::size_t index = 0; same && index < placed.lines.size(); ++index) {
+        same = kept.shapedTexts[index] == placed.lines[index].second;
+    }
+    if (!same) {
+        kept.shapedTexts.clear();
+        kept.shapedLines.clear();
+        for (const auto& [origin, text] : placed.lines) {
+            auto layout = std::make_unique<QTextLayout>(text, shownFont, painter.device());
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            if (line.isValid()) {
+                line.setLineWidth(0x01000000);
+                line.setPosition(QPointF(0, 0));
+            }
+            layout->endLayout();
+            kept.shapedTexts.push_back(text);
+            kept.shapedLines.push_back(std::move(layout));
+        }
+        kept.shapedFont = shownFont;
+        kept.shapedDpi = dpi;
+        kept.shapedDirection = painter.layoutDirection();
+    }
+    for (std::size_t index = 0; index < placed.lines.size(); ++index) {
+        const QTextLayout& layout = *kept.shapedLines[index];
+        if (layout.text().isEmpty() || layout.lineCount() == 0) {
+            continue;
+        }
+        const QTextLine line = layout.lineAt(0);
+        const QPointF& origin = placed.lines[index].first;
+        line.draw(&painter, QPointF(origin.x(), origin.y() - line.ascent()));
     }
 }
 
