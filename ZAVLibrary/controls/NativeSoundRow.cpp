@@ -4,11 +4,14 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zav {
 
@@ -105,6 +108,60 @@ void fillAndStroke(QPainter& painter, const QPainterPath& path, const QColor& fi
     painter.strokePath(path, QPen(stroke, 1));
 }
 
+// A tile card drawn once for its size, colours and place on the pixel grid. A board shows dozens of
+// cards of one size, and filling and stroking each one's antialiased outline was most of its frame.
+struct TilePicture {
+    QSizeF size;
+    QPointF offset; // where the bounds' top-left corner falls inside its device pixel
+    QRgb fill = 0;
+    QRgb stroke = 0;
+    QImage image;
+};
+
+const QImage& tilePicture(const QSizeF& size, const QPointF& offset, const QColor& fill,
+                          const QColor& stroke) {
+    static std::vector<TilePicture> pictures; // the most recently used last
+    constexpr std::size_t kKept = 8;
+    const QRgb fillRgba = fill.rgba();
+    const QRgb strokeRgba = stroke.rgba();
+    for (auto picture = pictures.begin(); picture != pictures.end(); ++picture) {
+        if (picture->size == size && picture->offset == offset && picture->fill == fillRgba &&
+            picture->stroke == strokeRgba) {
+            std::rotate(picture, picture + 1, pictures.end());
+            return pictures.back().image;
+        }
+    }
+    if (pictures.size() >= kKept) {
+        pictures.erase(pictures.begin());
+    }
+    // The outline's stroke reaches half a pixel past the card, which lies half a pixel inside the bounds.
+    QImage image(int(std::ceil(offset.x() + size.width())) + 1,
+                 int(std::ceil(offset.y() + size.height())) + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillAndStroke(painter, continuousCornerPath(tileCardRect(QRectF(offset, size)), 22), fill, stroke);
+    }
+    pictures.push_back({size, offset, fillRgba, strokeRgba, std::move(image)});
+    return pictures.back().image;
+}
+
+// The tile card of `bounds`: its picture when the painter only moves by device pixels, else drawn.
+void paintTileCard(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& stroke) {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || bounds.width() <= 0 || bounds.height() <= 0 ||
+        bounds.width() > 4096 || bounds.height() > 4096) {
+        fillAndStroke(painter, continuousCornerPath(tileCardRect(bounds), 22), fill, stroke);
+        return;
+    }
+    const QPointF corner = device.map(bounds.topLeft());
+    const QPointF pixel(std::floor(corner.x()), std::floor(corner.y()));
+    const QPointF offset = corner - pixel;
+    const QImage& picture = tilePicture(bounds.size(), offset, fill, stroke);
+    painter.drawImage(bounds.topLeft() - offset, picture);
+}
+
 } // namespace
 
 void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
@@ -116,8 +173,7 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
     painter.setRenderHint(QPainter::Antialiasing);
     // Background: the tile card comes before the sidebar's nothing.
     if (style_.tile) {
-        fillAndStroke(painter, continuousCornerPath(tileCardRect(bounds), 22),
-                      NativePalette::surfaceFill().resolve(appearance),
+        paintTileCard(painter, bounds, NativePalette::surfaceFill().resolve(appearance),
                       NativePalette::separator().resolve(appearance));
     } else if (!style_.sidebar && !style_.noRule) {
         drawHairline(painter, bounds, appearance);
@@ -128,8 +184,7 @@ void NativeSoundRow::paint(QPainter& painter, const QRectF& bounds) const {
             painter.fillPath(continuousCornerPath(bounds.adjusted(1, 1, -1, -1), 10),
                              NativePalette::accent().resolve(appearance));
         } else if (style_.tile) {
-            fillAndStroke(painter, continuousCornerPath(tileCardRect(bounds), 22),
-                          NativePalette::selectionFill().resolve(appearance),
+            paintTileCard(painter, bounds, NativePalette::selectionFill().resolve(appearance),
                           NativePalette::borderEmphasis().resolve(appearance));
         } else {
             painter.fillRect(bounds, NativePalette::selectionFill().resolve(appearance));

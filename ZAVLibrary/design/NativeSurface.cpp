@@ -12,14 +12,18 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zav {
 
@@ -27,6 +31,63 @@ namespace {
 
 constexpr qreal maximumGap = 32;
 constexpr int deepestLevel = 5;
+
+// Fills `shape` and draws its border (of `border` width, none at 0) inside it, as a layer does.
+void paintSurfaceShape(QPainter& painter, const QPainterPath& shape, const QColor& fill, qreal border,
+                       const QColor& edge) {
+    painter.fillPath(shape, fill);
+    if (border > 0) {
+        // The border lies inside the outline, as a layer border does.
+        painter.setClipPath(shape);
+        painter.setPen(QPen(edge, border * 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+}
+
+// Surfaces up to this many pixels are drawn from kept pictures of their shape.
+constexpr qreal kSurfacePictureArea = 256 * 256;
+
+// What a surface's picture shows: its size, where its corner falls inside its device pixel, its corners
+// and colours.
+struct SurfacePictureKey {
+    QSizeF size;
+    QPointF offset;
+    qreal radius = 0;
+    int corners = 0;
+    QRgb fill = 0;
+    QRgb edge = 0;
+    qreal border = 0;
+    friend bool operator==(const SurfacePictureKey&, const SurfacePictureKey&) = default;
+};
+
+// The picture of a surface's fill and border, drawn once and kept with the few last used: a board shows
+// dozens of cards with a rounded well of one size, and filling each antialiased outline on every frame
+// cost more than the rest of the card.
+const QImage& surfacePicture(const SurfacePictureKey& key) {
+    static std::vector<std::pair<SurfacePictureKey, QImage>> pictures; // the most recently used last
+    constexpr std::size_t kKept = 16;
+    for (auto picture = pictures.begin(); picture != pictures.end(); ++picture) {
+        if (picture->first == key) {
+            std::rotate(picture, picture + 1, pictures.end());
+            return pictures.back().second;
+        }
+    }
+    if (pictures.size() >= kKept) {
+        pictures.erase(pictures.begin());
+    }
+    QImage image(int(std::ceil(key.offset.x() + key.size.width())),
+                 int(std::ceil(key.offset.y() + key.size.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSurfaceShape(painter, surfaceOutline(QRectF(key.offset, key.size), key.radius, key.corners),
+                          QColor::fromRgba(key.fill), key.border, QColor::fromRgba(key.edge));
+    }
+    pictures.emplace_back(key, std::move(image));
+    return pictures.back().second;
+}
 
 // The one-line text of a badge: as wide as its text; squeezed, it truncates at the tail but keeps its
 // first three characters, so a short count or word never turns into a lone ellipsis.
@@ -318,15 +379,22 @@ void NativeSurface::paintEvent(QPaintEvent*) {
         }
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = drawnOutline();
-    painter.fillPath(shape, fill_.resolve(appearance));
-    if (border > 0) {
-        // The border lies inside the outline, as a layer border does.
-        painter.setClipPath(shape);
-        painter.setPen(QPen(border_->resolve(appearance), border * 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+    const QColor fill = fill_.resolve(appearance);
+    const QColor edge = border > 0 ? border_->resolve(appearance) : QColor();
+    const int corners = roundedCorners_.value_or(allSurfaceCorners);
+    const QRectF drawn = drawnRect(*this);
+    if (drawn == QRectF(rect()) && drawn.width() * drawn.height() <= kSurfacePictureArea) {
+        // A small surface at rest (many cards show a well of one size) is drawn from a kept picture.
+        const QTransform device = painter.deviceTransform();
+        if (device.type() <= QTransform::TxTranslate) {
+            const QPointF corner = device.map(QPointF(0, 0));
+            const QPointF offset = corner - QPointF(std::floor(corner.x()), std::floor(corner.y()));
+            painter.drawImage(-offset, surfacePicture({drawn.size(), offset, radius_, corners, fill.rgba(),
+                                                       edge.rgba(), border}));
+            return;
+        }
     }
+    paintSurfaceShape(painter, surfaceOutline(drawn, radius_, corners), fill, border, edge);
 }
 
 void NativeSurface::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include "model/NativeStateValues.h"
 #include "model/PoolStateValues.h"
 #include "platform/TextCase.h"
+#include "platform/ThreadPool.h"
 #include "platform/Utf8.h"
 #include "search/PoolInference.h"
 
@@ -48,16 +49,17 @@ std::optional<LibraryPools::BrowsingMode> LibraryPools::browsingModeFromString(s
 }
 
 LibraryPools::LibraryPools(LibraryModelContext& model, const nlohmann::json& catalog, DesktopHost& desktop,
-                           LibraryModelTasks& tasks, PromptScorer scorer)
+                           std::shared_ptr<LibraryModelTasks> tasks, PromptScorer scorer)
     : model_(model)
     , catalog_(catalog)
     , desktop_(desktop)
-    , tasks_(tasks)
+    , tasks_(std::move(tasks))
     , scorer_(std::move(scorer)) {}
 
 LibraryPools::~LibraryPools() {
     poolGroupingTask_.cancel();
     poolAffinityTask_.cancel();
+    folderIndexTask_.cancel();
 }
 
 // ---- The pool list --------------------------------------------------------------------------------------
@@ -305,16 +307,66 @@ void LibraryPools::setPoolBrowsingMode(BrowsingMode mode) {
     model_.notifyChange();
 }
 
+std::string LibraryPools::folderRootName() const {
+    const auto folder = model_.libraryFolder();
+    std::string rootName = folder ? folderPathName(*folder) : std::string();
+    return rootName.empty() ? std::string("Library") : rootName;
+}
+
 const NativeFolderPoolIndex& LibraryPools::folderPoolIndex() {
     if (!folderPoolCache_) {
-        const auto folder = model_.libraryFolder();
-        std::string rootName = folder ? folderPathName(*folder) : std::string();
-        if (rootName.empty()) {
-            rootName = "Library";
-        }
-        folderPoolCache_ = tasks_.buildFolderPoolIndex(std::move(rootName), model_.content().items());
+        folderPoolCache_ = tasks_->buildFolderPoolIndex(folderRootName(), model_.content().items());
     }
     return *folderPoolCache_;
+}
+
+const NativeFolderPoolIndex* LibraryPools::builtFolderPoolIndex() {
+    if (folderPoolCache_) {
+        return &*folderPoolCache_;
+    }
+    if (model_.content().items().size() <= kImmediateGroupingLimit) {
+        return &folderPoolIndex();
+    }
+    if (!folderIndexTask_.isValid() || folderIndexTask_.isDone()) {
+        // The list is shared, not copied: the index reads it on the pool while the model may move on to
+        // another list (which drops this build's answer).
+        folderIndexTask_ = spawn(model_.mainQueue(),
+                                 runFolderIndex(model_.weakContext(), this, tasks_, folderIndexGeneration_,
+                                                folderRootName(), model_.content().sharedItems()));
+    }
+    return nullptr;
+}
+
+void LibraryPools::clearFolderPoolCache() {
+    folderPoolCache_.reset();
+    ++folderIndexGeneration_;
+    folderIndexTask_.cancel();
+    folderIndexTask_ = Job<void>();
+}
+
+Task<void> LibraryPools::runFolderIndex(std::weak_ptr<LibraryModelContext> weakModel, LibraryPools* pools,
+                                        std::shared_ptr<LibraryModelTasks> tasks, std::uint64_t generation,
+                                        std::string rootName, std::shared_ptr<const LibraryItems> items) {
+    const std::stop_token stop = co_await currentStopToken();
+    auto work = [tasks = std::move(tasks), rootName = std::move(rootName),
+                 items = std::move(items)]() mutable {
+        return tasks->buildFolderPoolIndex(std::move(rootName), items->items());
+    };
+    std::optional<NativeFolderPoolIndex> index;
+    try {
+        index = co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(work));
+    } catch (const std::exception&) {
+        // Cancelled, or out of memory: the tree is built where it is next asked for.
+    }
+    const auto model = weakModel.lock();
+    if (!index || !model || stop.stop_requested() || model->isShuttingDown() ||
+        pools->folderIndexGeneration_ != generation) {
+        co_return;
+    }
+    if (!pools->folderPoolCache_) {
+        pools->folderPoolCache_ = std::move(*index);
+        model->notifyChange();
+    }
 }
 
 void LibraryPools::poolsDidChange() {

@@ -23,6 +23,7 @@
 namespace zav {
 
 class DesktopHost;
+class LibraryItems;
 class LibraryModelContext;
 class LibraryModelTasks;
 
@@ -66,7 +67,7 @@ public:
     static constexpr std::size_t kImmediateGroupingLimit = 512;
 
     LibraryPools(LibraryModelContext& model, const nlohmann::json& catalog, DesktopHost& desktop,
-                 LibraryModelTasks& tasks, PromptScorer scorer);
+                 std::shared_ptr<LibraryModelTasks> tasks, PromptScorer scorer);
     ~LibraryPools();
     LibraryPools(const LibraryPools&) = delete;
     LibraryPools& operator=(const LibraryPools&) = delete;
@@ -105,9 +106,16 @@ public:
     void setPoolBrowsingMode(BrowsingMode mode);
 
     // The folder tree of the library, named after the library folder ("Library" without one). Cached
-    // until the items change.
+    // until the items change; built here when it is not (or not yet) cached.
     const NativeFolderPoolIndex& folderPoolIndex();
-    void clearFolderPoolCache() { folderPoolCache_.reset(); }
+    // The folder tree when it is cached, else none. A library of more than `kImmediateGroupingLimit`
+    // sounds is then indexed on the thread pool (`folderPoolIndexTask`), which caches the tree and tells
+    // the pages; a smaller one is indexed here and now.
+    const NativeFolderPoolIndex* builtFolderPoolIndex();
+    // The running background index; an invalid or finished job when none runs.
+    const Job<void>& folderPoolIndexTask() const { return folderIndexTask_; }
+    // Drops the tree and stops its background index.
+    void clearFolderPoolCache();
 
     // Drops the placements and pool caches, raises the list and search metadata revisions, restarts the
     // audio scoring of pools and tells the pages.
@@ -176,6 +184,10 @@ private:
     std::string newCustomPoolID(const nlohmann::json& customPools);
     // (library revision, list revision without waveform arrivals): the grouping's stamp as numbers.
     std::pair<std::int64_t, std::int64_t> groupingKey() const;
+    std::string folderRootName() const;
+    static Task<void> runFolderIndex(std::weak_ptr<LibraryModelContext> weakModel, LibraryPools* pools,
+                                     std::shared_ptr<LibraryModelTasks> tasks, std::uint64_t generation,
+                                     std::string rootName, std::shared_ptr<const LibraryItems> items);
     static Task<void> runGrouping(std::weak_ptr<LibraryModelContext> weakModel, LibraryPools* pools,
                                   std::pair<std::int64_t, std::int64_t> key);
     static Task<void> runAffinity(std::weak_ptr<LibraryModelContext> weakModel, LibraryPools* pools,
@@ -187,7 +199,7 @@ private:
     LibraryModelContext& model_;
     const nlohmann::json& catalog_;
     DesktopHost& desktop_;
-    LibraryModelTasks& tasks_;
+    std::shared_ptr<LibraryModelTasks> tasks_; // shared with the background index
     PromptScorer scorer_;
 
     std::optional<nlohmann::json> builtInPools_;
@@ -198,6 +210,8 @@ private:
     std::optional<NativeSearchCatalog> poolCatalogCache_;
     std::optional<std::vector<SoundClassPool>> classifierPoolsCache_;
     std::optional<NativeFolderPoolIndex> folderPoolCache_;
+    Job<void> folderIndexTask_;
+    std::uint64_t folderIndexGeneration_ = 0; // raised whenever the cached tree is dropped
 
     std::unordered_map<std::string, std::vector<float>> poolAffinity_;
     std::vector<std::string> poolAffinityOrder_;

@@ -111,8 +111,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
             return scoreWithAudioSearch(weak, std::move(prompts));
         };
     }
-    pools_ =
-        std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, *tasks_, std::move(scorer));
+    pools_ = std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, tasks_, std::move(scorer));
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {

@@ -396,6 +396,8 @@ public:
     PoolBrowsingMode poolBrowsingMode() const { return pools_->poolBrowsingMode(); }
     void setPoolBrowsingMode(PoolBrowsingMode mode) { pools_->setPoolBrowsingMode(mode); }
     const NativeFolderPoolIndex& folderPoolIndex() { return pools_->folderPoolIndex(); }
+    const NativeFolderPoolIndex* builtFolderPoolIndex() { return pools_->builtFolderPoolIndex(); }
+    const Job<void>& folderPoolIndexTask() const { return pools_->folderPoolIndexTask(); }
 
     std::string poolID(const LibrarySnapshot::Item& item) const override { return pools_->poolID(item); }
     std::optional<std::string> soundClassPool(const LibrarySnapshot::Item& item) {

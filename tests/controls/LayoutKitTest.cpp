@@ -298,5 +298,51 @@ TEST(LayoutKit, aLinkedLabelTitlesItsControlForAssistiveTechnology) {
     EXPECT_EQ(other->accessibleName(), "Mute");
 }
 
+// A label keeps its painted lines shaped between paints; whatever changes what the lines show (the
+// text, even at the same length, the font, the width that cuts it, the colour) shows at the next
+// paint exactly as on a label made with it, and an unchanged label paints the same again.
+TEST(NativeLabelPaint, keptShapedLinesFollowEveryChangeOfTextFontWidthAndColour) {
+    const auto picture = [](NativeLabel& label) {
+        return label.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto fresh = [&picture](const QString& text, const QFont& font, int width, LineBreakMode mode) {
+        NativeLabel label(text);
+        label.setFont(font);
+        label.setLineBreakMode(mode);
+        label.setMaximumNumberOfLines(mode == LineBreakMode::wordWrap ? 0 : 1);
+        label.resize(width, 60);
+        return picture(label);
+    };
+    const QFont body = systemFont(13);
+    const QFont heading = systemFont(15, QFont::DemiBold);
+    for (const LineBreakMode mode : {LineBreakMode::truncateMiddle, LineBreakMode::wordWrap}) {
+        NativeLabel label(QStringLiteral("Heavy Door Slam 12"));
+        label.setFont(body);
+        label.setLineBreakMode(mode);
+        label.setMaximumNumberOfLines(mode == LineBreakMode::wordWrap ? 0 : 1);
+        label.resize(220, 60);
+        const QImage first = picture(label);
+        EXPECT_EQ(picture(label), first); // painted again from the kept lines
+        EXPECT_EQ(first, fresh(QStringLiteral("Heavy Door Slam 12"), body, 220, mode));
+
+        label.setText(QStringLiteral("Heavy Door Slam 13")); // as long, one letter other
+        EXPECT_NE(picture(label), first);
+        EXPECT_EQ(picture(label), fresh(QStringLiteral("Heavy Door Slam 13"), body, 220, mode));
+
+        label.setText(QStringLiteral("مطر على سطح Rain on a roof 雨"));
+        EXPECT_EQ(picture(label), fresh(QStringLiteral("مطر على سطح Rain on a roof 雨"), body, 220, mode));
+
+        label.setFont(heading);
+        EXPECT_EQ(picture(label), fresh(QStringLiteral("مطر على سطح Rain on a roof 雨"), heading, 220, mode));
+
+        label.resize(90, 60); // cut (or wrapped) anew
+        EXPECT_EQ(picture(label), fresh(QStringLiteral("مطر على سطح Rain on a roof 雨"), heading, 90, mode));
+
+        const QImage before = picture(label);
+        label.setTextColour(DynamicColour(QColor(200, 30, 30)));
+        EXPECT_NE(picture(label), before);
+    }
+}
+
 } // namespace
 } // namespace zav

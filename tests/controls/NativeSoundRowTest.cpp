@@ -1,5 +1,6 @@
 #include "controls/NativeSoundRow.h"
 #include "design/NativePalette.h"
+#include "design/ShapeGeometry.h"
 #include "design/SystemAccessibility.h"
 
 #include "QtTestSupport.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -166,6 +170,75 @@ TEST_F(NativeSoundRowTest, eachStyleDrawsItsBackgroundAndSelection) {
     image = render(tile);
     EXPECT_TRUE(near(image.pixelColor(100, 19), NativePalette::selectionFill().resolve(appearance)));
     EXPECT_TRUE(near(image.pixelColor(100, 2), Qt::white));
+    NativePalette::setMode(savedMode);
+}
+
+// A tile card is drawn from a kept picture of its outline: wherever the row lies (whole or fractional
+// pixels, moved by the painter or not), selected or not, in light and dark, the card is where and what
+// filling and stroking its outline over the row would give, to two levels of a colour channel (the
+// picture's edge pixels are blended once, over the row, instead of layer by layer).
+TEST_F(NativeSoundRowTest, tileCardsDrawnFromAKeptPictureMatchTheOutlineDrawnInPlace) {
+    const NativePalette::Mode savedMode = NativePalette::mode();
+    struct Place {
+        QPointF translation;
+        QRectF bounds;
+    };
+    const std::vector<Place> places{
+        {{0, 0}, QRectF(0, 0, 200, 60)},      {{13, 7}, QRectF(0, 0, 200, 60)},
+        {{0, 0}, QRectF(21, 33, 200, 60)},    {{0, 0}, QRectF(10.25, 4.5, 200, 60)},
+        {{0.5, 0.75}, QRectF(3, 2, 180, 44)}, {{0, 0}, QRectF(5, 5, 260, 90)},
+    };
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        NativePalette::setMode(mode);
+        const Appearance appearance = NativePalette::currentAppearance();
+        for (const bool selected : {false, true}) {
+            NativeSoundRow tile(window, {.tile = true}, {});
+            tile.setSelected(selected);
+            // The card, and the selection's card over it.
+            std::vector<std::pair<QColor, QColor>> layers{{NativePalette::surfaceFill().resolve(appearance),
+                                                           NativePalette::separator().resolve(appearance)}};
+            if (selected) {
+                layers.emplace_back(NativePalette::selectionFill().resolve(appearance),
+                                    NativePalette::borderEmphasis().resolve(appearance));
+            }
+            for (const Place& place : places) {
+                // Twice: the second paint takes the kept picture.
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage drawn(300, 120, QImage::Format_ARGB32_Premultiplied);
+                    drawn.fill(QColor(40, 120, 200));
+                    QImage expected = drawn;
+                    {
+                        QPainter painter(&drawn);
+                        painter.translate(place.translation);
+                        tile.paint(painter, place.bounds);
+                    }
+                    {
+                        QPainter painter(&expected);
+                        painter.translate(place.translation);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        const QPainterPath outline = continuousCornerPath(tileCardRect(place.bounds), 22);
+                        for (const auto& [fill, stroke] : layers) {
+                            painter.fillPath(outline, fill);
+                            painter.strokePath(outline, QPen(stroke, 1));
+                        }
+                    }
+                    int worst = 0;
+                    for (int y = 0; y < drawn.height(); ++y) {
+                        for (int x = 0; x < drawn.width(); ++x) {
+                            const QRgb a = drawn.pixel(x, y);
+                            const QRgb b = expected.pixel(x, y);
+                            worst =
+                                std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                        }
+                    }
+                    EXPECT_LE(worst, 2) << "mode " << int(mode) << " selected " << selected << " at "
+                                        << place.bounds.x() << "," << place.bounds.y() << " moved "
+                                        << place.translation.x() << "," << place.translation.y();
+                }
+            }
+        }
+    }
     NativePalette::setMode(savedMode);
 }
 

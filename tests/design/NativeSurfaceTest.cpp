@@ -11,8 +11,11 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -184,6 +187,77 @@ TEST(NativeSurface, squareSurfaceDrawsItsOutlineFillExactly) {
         }
         EXPECT_EQ(drawn, expected) << (presented ? presented->width() : 0);
         EXPECT_NE(drawn.pixelColor(20, 20), backdrop); // the veil was drawn at all
+    }
+}
+
+// A small rounded surface at rest is drawn from a kept picture of its shape: with and without a border,
+// opaque and translucent, rounded all round or on some corners, at several places, drawn twice (the
+// second from the kept picture), it shows what filling and bordering its outline over the backdrop
+// gives, to two levels of a colour channel (the picture's edge pixels are blended once).
+TEST(NativeSurface, smallRoundedSurfacesDrawnFromKeptPicturesMatchTheirOutline) {
+    const QColor backdrop(30, 120, 200);
+    struct Look {
+        QColor fill;
+        std::optional<QColor> border;
+        qreal radius;
+        std::optional<int> corners;
+        QRect geometry;
+    };
+    const std::vector<Look> looks{
+        {QColor(239, 239, 243), std::nullopt, 10, std::nullopt, QRect(10, 10, 120, 36)},
+        {QColor(21, 21, 23), std::nullopt, 10, std::nullopt, QRect(7, 13, 120, 36)},
+        {withAlpha(QColor(227, 227, 231), 0.86), QColor(0, 0, 0, 40), 16, std::nullopt, QRect(3, 5, 150, 90)},
+        {QColor(250, 250, 250), QColor(200, 200, 205), 8,
+         int(SurfaceCorner::topLeft) | int(SurfaceCorner::bottomRight), QRect(21, 4, 60, 60)},
+    };
+    for (const Look& look : looks) {
+        for (int pass = 0; pass < 2; ++pass) {
+            QWidget holder;
+            holder.setAutoFillBackground(true);
+            QPalette palette = holder.palette();
+            palette.setColor(QPalette::Window, backdrop);
+            holder.setPalette(palette);
+            holder.resize(180, 110);
+            auto* surface = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(look.fill),
+                                              look.radius, false, false, &holder); // owned by the holder
+            if (look.border)
+                surface->setBorderColour(DynamicColour(*look.border));
+            surface->setRoundedCorners(look.corners);
+            surface->setGeometry(look.geometry);
+            const QImage drawn = holder.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+            QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(backdrop);
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(look.geometry.topLeft());
+                const QPainterPath shape =
+                    surfaceOutline(QRectF(QPointF(0, 0), QSizeF(look.geometry.size())), look.radius,
+                                   look.corners.value_or(allSurfaceCorners));
+                painter.fillPath(shape, look.fill);
+                if (look.border) {
+                    painter.setClipPath(shape);
+                    painter.setPen(QPen(*look.border, surface->borderWidth() * 2));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPath(shape);
+                }
+            }
+            int worst = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            EXPECT_LE(worst, 2) << look.geometry.x() << "," << look.geometry.y() << " radius " << look.radius;
+            if (look.fill.alpha() == 255) { // an opaque fill's inside is the fill, exactly
+                const QPoint inside = look.geometry.center();
+                EXPECT_EQ(drawn.pixel(inside), expected.pixel(inside));
+            }
+        }
     }
 }
 

@@ -1,9 +1,13 @@
 #include "PoolsFixture.h"
 #include "model/PoolStateValues.h"
 
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,63 @@ TEST_F(LibraryPoolsTest, theLibraryFolderNamesTheFolderRootAndTheIndexIsKeptUnti
     setItems(sounds("Door Creak", 5));
     EXPECT_EQ(model->folderPoolIndex().rootName, "My Sounds");
     EXPECT_EQ(fakes.tasks[0]->folderIndexBuilds, (std::vector<std::size_t>{3, 5}));
+}
+
+TEST_F(LibraryPoolsTest, aLargeLibrarysFolderTreeIsBuiltOnThePoolAndATreeOfAReplacedListIsDropped) {
+    openPools();
+    model->library().rootURLOverride = folder / "My Sounds";
+    // The first build waits until the test lets it go; every build counts the sounds it was given.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    std::atomic<int> builds = 0;
+    fakes.tasks[0]->folderIndex = [opened, &builds](std::string rootName,
+                                                    std::span<const LibrarySnapshot::Item> items) {
+        if (builds++ == 0) {
+            opened.wait();
+        }
+        NativeFolderPoolIndex index;
+        index.rootName = std::move(rootName);
+        index.counts["Pack"] = static_cast<std::int64_t>(items.size());
+        return index;
+    };
+    const std::size_t large = LibraryPools::kImmediateGroupingLimit + 100;
+    setItems(sounds("Door Creak", large));
+
+    // Asked for, the tree is not there yet: it is being built off the main thread.
+    EXPECT_EQ(model->builtFolderPoolIndex(), nullptr);
+    const Job<void> first = model->folderPoolIndexTask();
+    ASSERT_TRUE(first.isValid());
+    EXPECT_FALSE(first.isDone());
+    EXPECT_EQ(model->builtFolderPoolIndex(), nullptr); // asking again starts no second build
+
+    // The list is replaced while the first build runs: its tree is of the old list and never shown.
+    setItems(sounds("Door Creak", large + 1));
+    gate->set_value();
+    ASSERT_TRUE(queue.runUntil([&] { return first.isDone(); }));
+    queue.runPending();
+    EXPECT_EQ(model->builtFolderPoolIndex(), nullptr);
+    const Job<void> second = model->folderPoolIndexTask();
+    ASSERT_TRUE(second.isValid());
+    changes = 0;
+    ASSERT_TRUE(queue.runUntil([&] { return second.isDone(); }));
+    queue.runPending();
+    EXPECT_GT(changes, 0); // the pages were told
+    const NativeFolderPoolIndex* built = model->builtFolderPoolIndex();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->rootName, "My Sounds");
+    EXPECT_EQ(built->counts.at("Pack"), static_cast<std::int64_t>(large + 1));
+    // The kept tree answers the synchronous question too, without building again.
+    EXPECT_EQ(&model->folderPoolIndex(), built);
+    EXPECT_EQ(builds.load(), 2);
+}
+
+TEST_F(LibraryPoolsTest, aSmallLibrarysFolderTreeIsBuiltAtOnce) {
+    openPools();
+    setItems(sounds("Door Creak", 3));
+    const NativeFolderPoolIndex* built = model->builtFolderPoolIndex();
+    ASSERT_NE(built, nullptr);
+    EXPECT_FALSE(model->folderPoolIndexTask().isValid());
+    EXPECT_EQ(fakes.tasks[0]->folderIndexBuilds, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(LibraryPoolsTest, coloursAreStoredAsGivenElseTheCatalogueElseByPositionOrHash) {

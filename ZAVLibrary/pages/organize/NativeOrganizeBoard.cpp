@@ -300,12 +300,16 @@ const NativeOrganizeController::Grouping* NativeOrganizeController::groupedItems
     }
     // 3.
     if (mode == PoolBrowsingMode::automatic && results == nullptr) {
+        // The model's grouping itself, not a copy: it holds as long as the board's signature does.
         const Grouping* pools = model_.soundIDsByPool();
         if (pools == nullptr) {
             return nullptr;
         }
-        ++groupingPasses_;
-        return &groupedCache_.emplace(mode, *pools).first->second;
+        if (!groupedFromModel_) {
+            groupedFromModel_ = true;
+            ++groupingPasses_;
+        }
+        return pools;
     }
     // 4.–7.
     ++groupingPasses_;

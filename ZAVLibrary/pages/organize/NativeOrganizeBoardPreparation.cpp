@@ -79,6 +79,7 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
     if (weak->groupedSignature_ != signature) {
         weak->groupedSignature_ = signature;
         weak->groupedCache_.clear();
+        weak->groupedFromModel_ = false;
     }
 
     // 2. The other mode's board keeps only the columns still wanted, in their order.
@@ -87,6 +88,24 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
     // The hidden board stands where the shown one does, so its columns know what would be in view.
     if (board->scroll->isHidden() && weak->boardHost_) {
         board->scroll->setGeometry(weak->boardHost_->rect());
+    }
+    // A folders board waits for the folder tree, which a large library builds on the thread pool.
+    if (other == PoolBrowsingMode::folders && model.builtFolderPoolIndex() == nullptr) {
+        const Job<void> task = model.folderPoolIndexTask();
+        if (task.isValid() && !task.isDone()) {
+            try {
+                co_await task;
+            } catch (...) {
+                // A build stopped because the library changed: the new signature prepares again.
+            }
+        }
+        if (!weak || !weak->preparationChecksPass(stop, signature, other)) {
+            co_return;
+        }
+        if (model.builtFolderPoolIndex() == nullptr) {
+            weak->preparationSignature_.clear();
+            co_return;
+        }
     }
     const std::vector<std::string> ids = weak->columnIDs(other);
     {
@@ -139,7 +158,9 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
         co_return;
     }
 
-    // 6. Grouping.
+    // 6. Grouping. The worked-out pools of the whole library are the model's grouping itself, read in
+    // place (it holds while the board's signature does), never copied in one turn.
+    const Grouping* modelGrouping = nullptr;
     if (!weak->groupedCache_.contains(other)) {
         Grouping grouping;
         ++weak->groupingPasses_;
@@ -176,20 +197,24 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
                 weak->currentMode_ == PoolBrowsingMode::automatic) {
                 co_return;
             }
-            const Grouping* pools = model.soundIDsByPool();
-            if (pools == nullptr) {
+            modelGrouping = model.soundIDsByPool();
+            if (modelGrouping == nullptr) {
                 co_return;
             }
-            grouping = *pools;
         }
-        weak->groupedCache_[other] = std::move(grouping);
+        if (modelGrouping == nullptr) {
+            weak->groupedCache_[other] = std::move(grouping);
+        }
     }
 
-    // 7. Rows. The columns take their lists over (a library of 100,000 sounds is not copied again);
-    // the cache lets go of this mode's grouping, since the board now holds it. Handing out a large
-    // library pauses after every 4,096 sounds.
-    Grouping grouped = std::move(weak->groupedCache_[other]);
-    weak->groupedCache_.erase(other);
+    // 7. Rows. The columns take their lists over (a library of 100,000 sounds is not copied again) or
+    // copy them from the model's grouping; the cache lets go of this mode's grouping, since the board
+    // now holds it. Handing out a large library pauses after every 4,096 sounds.
+    Grouping grouped;
+    if (modelGrouping == nullptr) {
+        grouped = std::move(weak->groupedCache_[other]);
+        weak->groupedCache_.erase(other);
+    }
     static const std::vector<LibrarySnapshot::Item> kNoRows;
     std::size_t handedOut = 0;
     const std::vector<NativePoolColumn*> columns = board->boards;
@@ -200,13 +225,23 @@ Task<void> NativeOrganizeController::runPreparation(QPointer<NativeOrganizeContr
                 column->refreshRows(column->rows());
             }
         }
-        const auto found = grouped.find(column->pool());
-        if (found == grouped.end()) {
-            column->refreshRows(kNoRows);
-            continue;
+        if (modelGrouping != nullptr) {
+            const auto found = modelGrouping->find(column->pool());
+            if (found == modelGrouping->end()) {
+                column->refreshRows(kNoRows);
+                continue;
+            }
+            handedOut += found->second.size();
+            column->refreshRows(found->second);
+        } else {
+            const auto found = grouped.find(column->pool());
+            if (found == grouped.end()) {
+                column->refreshRows(kNoRows);
+                continue;
+            }
+            handedOut += found->second.size();
+            column->takeRows(std::move(found->second));
         }
-        handedOut += found->second.size();
-        column->takeRows(std::move(found->second));
         if (handedOut >= kRowsPerPause) {
             handedOut = 0;
             co_await pause(queue);

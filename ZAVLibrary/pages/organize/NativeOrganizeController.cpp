@@ -403,6 +403,7 @@ void NativeOrganizeController::refresh(std::optional<NativeMotionPolicy> motion)
     if (signature != groupedSignature_) {
         groupedSignature_ = signature;
         groupedCache_.clear();
+        groupedFromModel_ = false;
     }
 
     // 5., 6.

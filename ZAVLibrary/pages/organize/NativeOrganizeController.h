@@ -201,6 +201,7 @@ private:
     std::size_t viewportUpdatesRun_ = 0;
     std::string groupedSignature_;
     std::map<PoolBrowsingMode, Grouping> groupedCache_;
+    bool groupedFromModel_ = false; // the automatic board read the model's grouping for this signature
     std::string preparationSignature_;
     Job<void> preparationTask_;
     std::size_t preparationsStarted_ = 0;
