@@ -35,6 +35,8 @@ public:
     // (drawn × weight + under × (256 − weight) + 128) / 256 with the pixel's weight of 256 from `weights`;
     // a weight of 256 or more keeps the drawn pixel as it is.
     static void mixPixels(QRgb* drawn, const QRgb* under, const int* weights, int count);
+    // The same with one weight for every pixel.
+    static void mixPixels(QRgb* drawn, const QRgb* under, int weight, int count);
 
     // Frames drawn without a picture of the viewport (tests look at it).
     int directFrames() const { return directFrames_; }

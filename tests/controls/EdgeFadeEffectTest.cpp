@@ -157,6 +157,16 @@ TEST(EdgeFadeEffect, bandPixelsMixEveryChannelExactly) {
                 qRgb(channel(qRed(top), qRed(bottom)), channel(qGreen(top), qGreen(bottom)),
                      channel(qBlue(top), qBlue(bottom)));
         }
+        // The same pixels with one weight for the whole run, as a row of a band across the mask.
+        for (const int weight : weightChoices) {
+            SCOPED_TRACE(weight);
+            std::vector<QRgb> row = drawn;
+            std::vector<QRgb> expectedRow = drawn;
+            const std::vector<int> same(std::size_t(count), weight);
+            EdgeFadeEffect::mixPixels(expectedRow.data(), under.data(), same.data(), count);
+            EdgeFadeEffect::mixPixels(row.data(), under.data(), weight, count);
+            EXPECT_EQ(row, expectedRow);
+        }
         EdgeFadeEffect::mixPixels(drawn.data(), under.data(), weights.data(), count);
         EXPECT_EQ(drawn, expected);
     }
