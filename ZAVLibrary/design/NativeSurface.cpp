@@ -1,5 +1,6 @@
 #include "design/NativeSurface.h"
 
+#include "design/KeptOutline.h"
 #include "design/NativeAccessibleMaterial.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
@@ -26,6 +27,9 @@ namespace zav {
 namespace {
 
 constexpr qreal maximumGap = 32;
+// Surfaces at least this wide and high keep their outline's edges as pictures (a page's card, not the
+// cards and controls on it).
+constexpr qreal kKeptOutlineSide = 360;
 constexpr int deepestLevel = 5;
 
 // The one-line text of a badge: as wide as its text; squeezed, it truncates at the tail but keeps its
@@ -317,16 +321,27 @@ void NativeSurface::paintEvent(QPaintEvent*) {
             return;
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = drawnOutline();
-    painter.fillPath(shape, fill_.resolve(appearance));
-    if (border > 0) {
-        // The border lies inside the outline, as a layer border does.
-        painter.setClipPath(shape);
-        painter.setPen(QPen(border_->resolve(appearance), border * 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+    // The border lies inside the outline, as a layer border does.
+    const KeptOutline::Look look{drawnOutline(),
+                                 fill_.resolve(appearance),
+                                 border > 0 ? border_->resolve(appearance) : QColor(Qt::transparent),
+                                 border,
+                                 true,
+                                 radius_};
+    // A large surface (a page's card) paints its edges from kept pictures: rasterising its outline
+    // three times over every row of its height was most of a page's frame.
+    const QRectF bounds = look.outline.controlPointRect();
+    if (bounds.width() >= kKeptOutlineSide && bounds.height() >= kKeptOutlineSide) {
+        if (!keptOutline_) {
+            keptOutline_ = std::make_shared<KeptOutline>();
+        }
+        if (keptOutline_->paint(painter, look)) {
+            return;
+        }
+    } else {
+        keptOutline_.reset();
     }
+    KeptOutline::paintDirectly(painter, look);
 }
 
 void NativeSurface::resizeEvent(QResizeEvent* event) {
