@@ -121,6 +121,12 @@ bool KeptOutline::paint(QPainter& painter, const Look& look) {
         return false;
     }
     if (!built_ || !(look == look_)) {
+        // A look that holds for a second paint is kept; one that changes every frame (a resize) is not
+        // worth the pictures.
+        if (!(look == pending_)) {
+            pending_ = look;
+            return false;
+        }
         build(look);
     }
     if (!usable_) {

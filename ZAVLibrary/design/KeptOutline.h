@@ -38,7 +38,8 @@ public:
     // Paints `look` as `paintDirectly` does: false, having painted nothing, where the pictures cannot
     // stand in for it (a painter that scales, moves by part of a pixel, clips, blends otherwise or is
     // translucent; a fill that is not opaque; an outline too small to gain or whose inside the fill
-    // does not cover). The painter's state is kept.
+    // does not cover; a look painted for the first time, until it is painted again unchanged). The
+    // painter's state is kept.
     bool paint(QPainter& painter, const Look& look);
 
     // The steps drawn straight into the painter (antialiased).
@@ -55,6 +56,7 @@ private:
     void build(const Look& look);
 
     Look look_;
+    Look pending_;
     bool built_ = false;
     bool usable_ = false;
     // Each step's pictures (none for a step that draws nothing): the fill's, then the border's.

@@ -86,11 +86,15 @@ TEST(KeptOutline, paintsWhatTheOutlineDrawnDirectlyPaints) {
             KeptOutline::paintDirectly(painter, lookCase.look);
         }
         KeptOutline kept;
-        for (int paint = 0; paint < 2; ++paint) {
+        for (int paint = 0; paint < 3; ++paint) {
             QImage frame = background(QSize(960, 680));
             QPainter painter(&frame);
             painter.translate(lookCase.offset);
-            ASSERT_TRUE(kept.paint(painter, lookCase.look));
+            // A new look is left to the caller once, then kept.
+            ASSERT_EQ(kept.paint(painter, lookCase.look), paint > 0);
+            if (paint == 0) {
+                continue;
+            }
             painter.end();
             if (lookCase.tolerance == 0) {
                 EXPECT_EQ(frame, direct) << "paint " << paint;
@@ -132,14 +136,24 @@ TEST(KeptOutline, leavesToTheCallerWhatPicturesCannotPaint) {
     KeptOutline::Look translucent = card;
     translucent.fill = QColor(250, 250, 252, 200);
     EXPECT_FALSE(paints(translucent, [](QPainter&) {}));
+    EXPECT_FALSE(paints(translucent, [](QPainter&) {})); // not on a second paint either
     KeptOutline::Look small = card;
     small.outline = continuousCornerPath(QRectF(0, 0, 80, 36), 12);
     EXPECT_FALSE(paints(small, [](QPainter&) {}));
+    EXPECT_FALSE(paints(small, [](QPainter&) {}));
     const int builds = kept.builds();
+    EXPECT_FALSE(paints(card, [](QPainter&) {}));
     EXPECT_TRUE(paints(card, [](QPainter&) {}));
     EXPECT_TRUE(paints(card, [](QPainter&) {}));
+    // A look that changes on every paint (a resize) is never kept.
+    for (int width = 700; width < 760; width += 20) {
+        KeptOutline::Look resized = card;
+        resized.outline = continuousCornerPath(QRectF(0, 0, width, 600), 16);
+        EXPECT_FALSE(paints(resized, [](QPainter&) {}));
+    }
     KeptOutline::Look darker = card;
     darker.fill = QColor(40, 40, 44);
+    EXPECT_FALSE(paints(darker, [](QPainter&) {}));
     EXPECT_TRUE(paints(darker, [](QPainter&) {}));
     EXPECT_EQ(kept.builds(), builds + 2);
 }
