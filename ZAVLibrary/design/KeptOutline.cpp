@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zav {
@@ -51,7 +52,7 @@ void KeptOutline::build(const Look& look) {
     usable_ = false;
     pictures_[0].clear();
     pictures_[1].clear();
-    inside_ = QRect();
+    inside_.clear();
     ++builds_;
     if (look.fill.alpha() != 255 && look.fill.alpha() != 0) {
         return;
@@ -62,17 +63,34 @@ void KeptOutline::build(const Look& look) {
     const QRect bounds = look.outline.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     const int ends = static_cast<int>(std::ceil(2 * look.reach + borderReach)) + 2;
     const int sides = static_cast<int>(std::ceil(borderReach)) + 3;
-    if (bounds.height() < 2 * ends + 64 || bounds.width() < 2 * sides + 64) {
+    if (bounds.height() < 2 * ends + 64 || bounds.width() < 2 * ends + 64) {
         return;
     }
+    // The corners, the ends between them (only as deep as the border reaches in) and the sides; the
+    // inside is what they leave: the middle, and the rows below and above the ends' middles.
+    const int left = bounds.left();
+    const int top = bounds.top();
+    const int right = bounds.right();
+    const int bottom = bounds.bottom();
+    const int width = bounds.width();
+    const int height = bounds.height();
     const QRect parts[] = {
-        QRect(bounds.left(), bounds.top(), bounds.width(), ends),
-        QRect(bounds.left(), bounds.bottom() - ends + 1, bounds.width(), ends),
-        QRect(bounds.left(), bounds.top() + ends, sides, bounds.height() - 2 * ends),
-        QRect(bounds.right() - sides + 1, bounds.top() + ends, sides, bounds.height() - 2 * ends),
+        QRect(left, top, ends, ends),
+        QRect(right - ends + 1, top, ends, ends),
+        QRect(left + ends, top, width - 2 * ends, sides),
+        QRect(left, bottom - ends + 1, ends, ends),
+        QRect(right - ends + 1, bottom - ends + 1, ends, ends),
+        QRect(left + ends, bottom - sides + 1, width - 2 * ends, sides),
+        QRect(left, top + ends, sides, height - 2 * ends),
+        QRect(right - sides + 1, top + ends, sides, height - 2 * ends),
     };
-    inside_ = QRect(QPoint(parts[2].right() + 1, parts[0].bottom() + 1),
-                    QPoint(parts[3].left() - 1, parts[1].top() - 1));
+    inside_ = {QRect(left + sides, top + ends, width - 2 * sides, height - 2 * ends),
+               QRect(left + ends, top + sides, width - 2 * ends, ends - sides),
+               QRect(left + ends, bottom - ends + 1, width - 2 * ends, ends - sides)};
+    const auto isInside = [this](QPoint point) {
+        return std::any_of(inside_.begin(), inside_.end(),
+                           [point](const QRect& rect) { return rect.contains(point); });
+    };
     const bool draws[] = {look.fill.alpha() > 0, look.width > 0 && look.border.alpha() > 0};
     for (int step = 0; step < 2; ++step) {
         if (!draws[step]) {
@@ -93,14 +111,19 @@ void KeptOutline::build(const Look& look) {
             QImage image = whole.copy(part.translated(-bounds.topLeft()));
             // The pixels next to the inside must be what the inside is, or the outline is not one
             // this can paint (the fill leaves a gap, the border reaches further in).
-            const QRect edge = part == parts[0]   ? QRect(inside_.left(), part.bottom(), inside_.width(), 1)
-                               : part == parts[1] ? QRect(inside_.left(), part.top(), inside_.width(), 1)
-                               : part == parts[2] ? QRect(part.right(), part.top(), 1, part.height())
-                                                  : QRect(part.left(), part.top(), 1, part.height());
-            for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y - part.top()));
-                for (int x = edge.left(); x <= edge.right(); ++x) {
-                    if (line[x - part.left()] != inside) {
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const bool onEdge =
+                        y == part.top() || y == part.bottom() || x == part.left() || x == part.right();
+                    if (!onEdge) {
+                        continue;
+                    }
+                    const QPoint point(x, y);
+                    const bool nextToInside =
+                        isInside(point + QPoint(1, 0)) || isInside(point - QPoint(1, 0)) ||
+                        isInside(point + QPoint(0, 1)) || isInside(point - QPoint(0, 1));
+                    if (nextToInside && line[x - part.left()] != inside) {
                         pictures_[0].clear();
                         pictures_[1].clear();
                         return;
@@ -139,7 +162,9 @@ bool KeptOutline::paint(QPainter& painter, const Look& look) {
     if (look.fill.alpha() == 255) {
         // The inside, which the border's pictures leave alone.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(inside_, look.fill);
+        for (const QRect& inside : inside_) {
+            painter.fillRect(inside, look.fill);
+        }
     }
     for (const Picture& picture : pictures_[1]) {
         painter.drawImage(picture.at, picture.image);

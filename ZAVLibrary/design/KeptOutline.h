@@ -61,7 +61,8 @@ private:
     bool usable_ = false;
     // Each step's pictures (none for a step that draws nothing): the fill's, then the border's.
     std::vector<Picture> pictures_[2];
-    QRect inside_;
+    // The inside, filled plainly: the middle, and the rows under and over the ends between the corners.
+    std::vector<QRect> inside_;
     int builds_ = 0;
 };
 
