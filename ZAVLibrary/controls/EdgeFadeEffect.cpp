@@ -9,6 +9,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zav {
 
 EdgeFadeEffect::EdgeFadeEffect(QWidget& viewport)
@@ -88,7 +92,88 @@ double maskAlphaAt(const QGradientStops& stops, double from, double to, double p
     return stops.back().second.alphaF();
 }
 
+// Each channel is (drawn × weight + under × (256 − weight) + 128) / 256, worked out for red and blue
+// together and for green: no sum passes 16 bits, so the channels never carry into each other.
+inline QRgb mixPixel(QRgb top, QRgb bottom, quint32 weight) {
+    const quint32 rest = 256 - weight;
+    const quint32 redBlue =
+        (((top & 0xff00ffu) * weight + (bottom & 0xff00ffu) * rest + 0x800080u) >> 8) & 0xff00ffu;
+    const quint32 green = (((top & 0xff00u) * weight + (bottom & 0xff00u) * rest + 0x8000u) >> 8) & 0xff00u;
+    return QRgb(0xff000000u | redBlue | green);
+}
+
 } // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// Four pixels mixed with the vector unit, `lowWeight` holding the first two pixels' weights (each four
+// times, one per channel) and `highWeight` the last two's: each channel widened to 16 bits, where the
+// same sums fit (at most 255 × 256 + 128).
+inline __m128i mixFour(__m128i top, __m128i bottom, __m128i lowWeight, __m128i highWeight) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i full = _mm_set1_epi16(256);
+    const auto mixHalf = [&](__m128i topHalf, __m128i bottomHalf, __m128i weight) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(topHalf, weight),
+                                        _mm_mullo_epi16(bottomHalf, _mm_sub_epi16(full, weight))),
+                          half);
+        return _mm_srli_epi16(sum, 8);
+    };
+    const __m128i low = mixHalf(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), lowWeight);
+    const __m128i high = mixHalf(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), highWeight);
+    return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int>(0xff000000u)));
+}
+
+} // namespace
+#endif
+
+void EdgeFadeEffect::mixPixels(QRgb* drawn, const QRgb* under, const int* weights, int count) {
+    int index = 0;
+#if defined(__SSE2__)
+    const __m128i opaqueWeight = _mm_set1_epi32(255);
+    for (; index + 4 <= count; index += 4) {
+        const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + index));
+        const __m128i keep = _mm_cmpgt_epi32(weight, opaqueWeight); // a weight of 256 keeps the pixel
+        if (_mm_movemask_epi8(keep) == 0xffff) {
+            continue;
+        }
+        // Each weight (at most 256) for the four channels of its pixel.
+        const __m128i narrow = _mm_min_epi16(_mm_packs_epi32(weight, weight), _mm_set1_epi16(256));
+        const __m128i pairs = _mm_unpacklo_epi16(narrow, narrow);
+        auto* target = reinterpret_cast<__m128i*>(drawn + index);
+        const __m128i top = _mm_loadu_si128(target);
+        const __m128i mixed = mixFour(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + index)),
+                                      _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs));
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(keep, top), _mm_andnot_si128(keep, mixed)));
+    }
+#endif
+    for (; index < count; ++index) {
+        if (weights[index] < 256) {
+            drawn[index] = mixPixel(drawn[index], under[index], quint32(weights[index]));
+        }
+    }
+}
+
+void EdgeFadeEffect::mixPixels(QRgb* drawn, const QRgb* under, int weight, int count) {
+    if (weight >= 256) {
+        return;
+    }
+    int index = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    for (; index + 4 <= count; index += 4) {
+        auto* target = reinterpret_cast<__m128i*>(drawn + index);
+        _mm_storeu_si128(target, mixFour(_mm_loadu_si128(target),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + index)),
+                                         weights, weights));
+    }
+#endif
+    for (; index < count; ++index) {
+        drawn[index] = mixPixel(drawn[index], under[index], quint32(weight));
+    }
+}
 
 void EdgeFadeEffect::drawMaskedPicture(QPainter* painter) {
     if (!viewport_ || opacity() <= 0) {
@@ -179,30 +264,16 @@ void EdgeFadeEffect::draw(QPainter* painter) {
             weights[std::size_t(index)] =
                 static_cast<int>(std::lround(maskAlphaAt(stops, from, to, centre) * 256));
         }
-        // Each channel is (drawn × weight + under × (256 − weight) + 128) / 256, worked out for red and
-        // blue together and for green: no sum passes 16 bits, so the channels never carry into each other.
-        const auto mix = [](QRgb top, QRgb bottom, quint32 weight) {
-            const quint32 rest = 256 - weight;
-            const quint32 redBlue =
-                (((top & 0xff00ffu) * weight + (bottom & 0xff00ffu) * rest + 0x800080u) >> 8) & 0xff00ffu;
-            const quint32 green =
-                (((top & 0xff00u) * weight + (bottom & 0xff00u) * rest + 0x8000u) >> 8) & 0xff00u;
-            return QRgb(0xff000000u | redBlue | green);
-        };
         for (int row = 0; row < pixels.height(); ++row) {
-            if (vertical && weights[std::size_t(row)] >= 256) {
-                continue; // an opaque row of the mask keeps what was drawn
-            }
             auto* drawn =
                 reinterpret_cast<QRgb*>(const_cast<uchar*>(frame->constScanLine(pixels.top() + row))) +
                 pixels.left();
             const auto* lying = reinterpret_cast<const QRgb*>(kept.constScanLine(row));
-            for (int column = 0; column < pixels.width(); ++column) {
-                const int weight = weights[std::size_t(vertical ? row : column)];
-                if (weight >= 256) {
-                    continue;
-                }
-                drawn[column] = mix(drawn[column], lying[column], quint32(weight));
+            if (vertical) {
+                // An opaque row of the mask keeps what was drawn.
+                mixPixels(drawn, lying, weights[std::size_t(row)], pixels.width());
+            } else {
+                mixPixels(drawn, lying, weights.data(), pixels.width());
             }
         }
     }

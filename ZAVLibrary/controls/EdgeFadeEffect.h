@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <QRgb>
 #include <QWidget>
 
 #include <optional>
@@ -29,6 +30,13 @@ public:
     // The bands of `size` (the viewport's) where `mask` is not opaque, whole pixels, merged; none
     // when the mask cannot be read that way.
     static std::optional<std::vector<QRect>> translucentBands(const QBrush& mask, QSize size);
+
+    // Mixes `count` opaque pixels of `drawn` with those `under` them in place, each channel
+    // (drawn × weight + under × (256 − weight) + 128) / 256 with the pixel's weight of 256 from `weights`;
+    // a weight of 256 or more keeps the drawn pixel as it is.
+    static void mixPixels(QRgb* drawn, const QRgb* under, const int* weights, int count);
+    // The same with one weight for every pixel.
+    static void mixPixels(QRgb* drawn, const QRgb* under, int weight, int count);
 
     // Frames drawn without a picture of the viewport (tests look at it).
     int directFrames() const { return directFrames_; }

@@ -5,6 +5,7 @@
 #include "controls/NativeButton.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeStackView.h"
+#include "design/KeptOutline.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
@@ -129,6 +130,23 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    // The rounded fill under the table's rows, painted into the scroll view's viewport. A tall table's
+    // outline costs the rasteriser every row of its height: its edges are kept as pictures once the
+    // table's size holds.
+    void paintViewportFill(QWidget& viewport) {
+        QPainter painter(&viewport);
+        const KeptOutline::Look look{
+            continuousCornerPath(QRectF(viewport.rect()), kCornerRadius),
+            NativePalette::tableBackground().resolve(NativePalette::currentAppearance()),
+            QColor(Qt::transparent),
+            0,
+            true,
+            kCornerRadius};
+        if (!keptFill_.paint(painter, look)) {
+            KeptOutline::paintDirectly(painter, look);
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -137,6 +155,9 @@ protected:
             continuousCornerPath(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kCornerRadius),
             QPen(NativePalette::separator().resolve(NativePalette::currentAppearance()), 0.5));
     }
+
+private:
+    KeptOutline keptFill_;
 };
 
 } // namespace
@@ -342,10 +363,7 @@ bool NativeTableScrollView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == viewport() && event->type() == QEvent::Paint && !transparent_) {
-        QPainter painter(viewport());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousCornerPath(QRectF(viewport()->rect()), kCornerRadius),
-                         NativePalette::tableBackground().resolve(NativePalette::currentAppearance()));
+        static_cast<TableBorder*>(border_)->paintViewportFill(*viewport());
     }
     return NativeContentScrollView::eventFilter(watched, event);
 }

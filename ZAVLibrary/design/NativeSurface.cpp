@@ -1,5 +1,6 @@
 #include "design/NativeSurface.h"
 
+#include "design/KeptOutline.h"
 #include "design/NativeAccessibleMaterial.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
@@ -30,20 +31,10 @@ namespace zav {
 namespace {
 
 constexpr qreal maximumGap = 32;
+// Surfaces at least this wide and high keep their outline's edges as pictures (a page's card, not the
+// cards and controls on it).
+constexpr qreal kKeptOutlineSide = 360;
 constexpr int deepestLevel = 5;
-
-// Fills `shape` and draws its border (of `border` width, none at 0) inside it, as a layer does.
-void paintSurfaceShape(QPainter& painter, const QPainterPath& shape, const QColor& fill, qreal border,
-                       const QColor& edge) {
-    painter.fillPath(shape, fill);
-    if (border > 0) {
-        // The border lies inside the outline, as a layer border does.
-        painter.setClipPath(shape);
-        painter.setPen(QPen(edge, border * 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
-    }
-}
 
 // Surfaces up to this many pixels are drawn from kept pictures of their shape.
 constexpr qreal kSurfacePictureArea = 256 * 256;
@@ -81,9 +72,9 @@ const QImage& surfacePicture(const SurfacePictureKey& key) {
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSurfaceShape(painter, surfaceOutline(QRectF(key.offset, key.size), key.radius, key.corners),
-                          QColor::fromRgba(key.fill), key.border, QColor::fromRgba(key.edge));
+        KeptOutline::paintDirectly(
+            painter, {surfaceOutline(QRectF(key.offset, key.size), key.radius, key.corners),
+                      QColor::fromRgba(key.fill), QColor::fromRgba(key.edge), key.border, true, key.radius});
     }
     pictures.emplace_back(key, std::move(image));
     return pictures.back().second;
@@ -378,10 +369,8 @@ void NativeSurface::paintEvent(QPaintEvent*) {
             return;
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = fill_.resolve(appearance);
-    const QColor edge = border > 0 ? border_->resolve(appearance) : QColor();
-    const int corners = roundedCorners_.value_or(allSurfaceCorners);
+    const QColor edge = border > 0 ? border_->resolve(appearance) : QColor(Qt::transparent);
     const QRectF drawn = drawnRect(*this);
     if (drawn == QRectF(rect()) && drawn.width() * drawn.height() <= kSurfacePictureArea) {
         // A small surface at rest (many cards show a well of one size) is drawn from a kept picture.
@@ -389,12 +378,28 @@ void NativeSurface::paintEvent(QPaintEvent*) {
         if (device.type() <= QTransform::TxTranslate) {
             const QPointF corner = device.map(QPointF(0, 0));
             const QPointF offset = corner - QPointF(std::floor(corner.x()), std::floor(corner.y()));
+            const int corners = roundedCorners_.value_or(allSurfaceCorners);
             painter.drawImage(-offset, surfacePicture({drawn.size(), offset, radius_, corners, fill.rgba(),
                                                        edge.rgba(), border}));
             return;
         }
     }
-    paintSurfaceShape(painter, surfaceOutline(drawn, radius_, corners), fill, border, edge);
+    // The border lies inside the outline, as a layer border does.
+    const KeptOutline::Look look{drawnOutline(), fill, edge, border, true, radius_};
+    // A large surface (a page's card) paints its edges from kept pictures: rasterising its outline
+    // three times over every row of its height was most of a page's frame.
+    const QRectF bounds = look.outline.controlPointRect();
+    if (bounds.width() >= kKeptOutlineSide && bounds.height() >= kKeptOutlineSide) {
+        if (!keptOutline_) {
+            keptOutline_ = std::make_shared<KeptOutline>();
+        }
+        if (keptOutline_->paint(painter, look)) {
+            return;
+        }
+    } else {
+        keptOutline_.reset();
+    }
+    KeptOutline::paintDirectly(painter, look);
 }
 
 void NativeSurface::resizeEvent(QResizeEvent* event) {

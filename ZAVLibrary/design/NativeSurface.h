@@ -66,6 +66,8 @@ struct ConcentricCandidate {
 // 4 never count. None without a candidate.
 std::optional<qreal> concentricRadius(qreal surfaceWidth, const std::vector<ConcentricCandidate>& elements);
 
+class KeptOutline;
+
 class NativeSurface : public QWidget, public RoundedElement {
     Q_OBJECT
 
@@ -147,6 +149,8 @@ private:
     std::optional<int> roundedCorners_;
     bool requestedSpotlight_ = false;
     bool concentric_;
+    // The outline's edges kept as pictures while the surface is large (made on its first paint).
+    std::shared_ptr<KeptOutline> keptOutline_;
 };
 
 // The rounded elements inside `surface`, depth first in child order, as the concentric search sees

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -120,6 +122,53 @@ TEST(EdgeFadeEffect, paintsTheMaskTheOpacityEffectPainted) {
         // Qt reads its mask from a table of 1,024 steps and mixes in whole levels; the bands are mixed
         // from the exact mask, so the steepest part of a band may differ by a few levels, never more.
         EXPECT_LE(largestDifference(drawn, before), 8);
+    }
+}
+
+// The bands mix each channel exactly as (drawn × weight + under × (256 − weight) + 128) / 256, with
+// extreme channels and weights, runs that are not whole groups of four, and weights of 256 or more that
+// keep the drawn pixel untouched.
+TEST(EdgeFadeEffect, bandPixelsMixEveryChannelExactly) {
+    const QRgb samples[] = {0xff000000u, 0xffffffffu, 0xff00ff00u, 0xffff00ffu, 0xff123456u,
+                            0xfffedcbau, 0xff808080u, 0xff7f7f7fu, 0xff010203u};
+    const int weightChoices[] = {0, 1, 2, 127, 128, 129, 254, 255, 256, 300};
+    for (const int count : {1, 3, 4, 5, 8, 13, 64}) {
+        SCOPED_TRACE(count);
+        std::vector<QRgb> drawn;
+        std::vector<QRgb> under;
+        std::vector<int> weights;
+        for (int index = 0; index < count; ++index) {
+            drawn.push_back(samples[std::size_t(index * 7 + count) % std::size(samples)]);
+            under.push_back(samples[std::size_t(index * 5 + 3) % std::size(samples)]);
+            weights.push_back(weightChoices[std::size_t(index * 3 + count) % std::size(weightChoices)]);
+        }
+        std::vector<QRgb> expected = drawn;
+        for (int index = 0; index < count; ++index) {
+            const int weight = weights[std::size_t(index)];
+            if (weight >= 256) {
+                continue;
+            }
+            const auto channel = [&](int top, int bottom) {
+                return (top * weight + bottom * (256 - weight) + 128) / 256;
+            };
+            const QRgb top = drawn[std::size_t(index)];
+            const QRgb bottom = under[std::size_t(index)];
+            expected[std::size_t(index)] =
+                qRgb(channel(qRed(top), qRed(bottom)), channel(qGreen(top), qGreen(bottom)),
+                     channel(qBlue(top), qBlue(bottom)));
+        }
+        // The same pixels with one weight for the whole run, as a row of a band across the mask.
+        for (const int weight : weightChoices) {
+            SCOPED_TRACE(weight);
+            std::vector<QRgb> row = drawn;
+            std::vector<QRgb> expectedRow = drawn;
+            const std::vector<int> same(std::size_t(count), weight);
+            EdgeFadeEffect::mixPixels(expectedRow.data(), under.data(), same.data(), count);
+            EdgeFadeEffect::mixPixels(row.data(), under.data(), weight, count);
+            EXPECT_EQ(row, expectedRow);
+        }
+        EdgeFadeEffect::mixPixels(drawn.data(), under.data(), weights.data(), count);
+        EXPECT_EQ(drawn, expected);
     }
 }
 

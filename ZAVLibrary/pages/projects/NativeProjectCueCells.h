@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMimeData;
+class QTextLayout;
 
 // The cells of a project's cue table that are views of their own, and the table that hands its drags
 // and drops to the page. The page places one wave and one preview cell over each visible row and reuses
@@ -59,23 +61,33 @@ private:
 
 // The text cells: the title in the row's font and colour, 12 in from the leading side and 6 from the
 // trailing one, centred on the row's height and truncated at its tail. Drawn anew each time a row shows;
-// the truncated texts are kept per font and width (truncating shapes the text over again, for every
-// visible cell of every frame).
+// what a text draws is kept per font and width: the truncated text, and that text shaped and laid out
+// on its line (truncating and laying out shape the text over again, for every visible cell of every
+// frame). The kept line is drawn where the painter's own text drawing puts it, to the same pixels.
 class NativeProjectCueTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    ~NativeProjectCueTextDelegate() override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     // How many texts were truncated anew rather than found kept (tests look at it).
     int elisions() const { return elisions_; }
 
 private:
+    struct Shown {
+        QString text;
+        // The text laid out on one line, left to right; none where the painter's drawing is kept to.
+        std::shared_ptr<QTextLayout> layout;
+        qreal width = 0;
+        qreal height = 0;
+    };
     struct ShownTexts {
         QFont font;
         int dpi = 0;
-        QHash<QPair<QString, int>, QString> byTextAndWidth;
+        QHash<QPair<QString, int>, Shown> byTextAndWidth;
     };
-    const QString& shownText(QPainter& painter, const QString& text, int width) const;
+    const Shown& shown(QPainter& painter, const QString& text, int width) const;
 
     mutable std::vector<ShownTexts> shown_;
     mutable int elisions_ = 0;

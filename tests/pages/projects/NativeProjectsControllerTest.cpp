@@ -13,12 +13,16 @@
 #include "pages/projects/NativeProjectCard.h"
 #include "pages/projects/NativeProjectCueCells.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zav::testing {
 namespace {
@@ -378,6 +382,79 @@ TEST_F(ProjectsPageTest, cueTextsAreTruncatedOncePerWidth) {
     page->cuesTable()->setColumnWidth(path, 90);
     (void)viewport.grab();
     EXPECT_GT(delegate->elisions(), truncated);
+}
+
+// The cells draw their kept, laid-out lines where the painter's own text drawing puts the truncated
+// text, pixel for pixel: plain, truncated and control-character texts, other scripts, a font of the
+// row's own, areas narrower than an ellipsis and rows lower than the text (then clipped to the area).
+TEST(ProjectCueTextCells, keptLinesDrawWhatThePainterDraws) {
+    QFont bold = QApplication::font();
+    bold.setPixelSize(17);
+    bold.setBold(true);
+    QStandardItemModel texts;
+    const QStringList samples = {
+        QStringLiteral("Heavy Door Slam 12"),
+        QStringLiteral("Pack 31/Heavy Door Slam 12345 – Trailer Mix Alternate Take.wav"),
+        QStringLiteral("tab\tand\nline\rreturn"),
+        QStringLiteral("Émigré naïve façade ÄÖÜ"),
+        QStringLiteral("صوت الباب الثقيل"),
+        QStringLiteral("W"),
+    };
+    for (const QString& sample : samples) {
+        texts.appendRow(new QStandardItem(sample));
+        auto* own = new QStandardItem(sample);
+        own->setData(bold, Qt::FontRole);
+        own->setData(QColor(200, 40, 90), Qt::ForegroundRole);
+        texts.appendRow(own);
+    }
+    const auto paint = [](const std::function<void(QPainter&, const QStyleOptionViewItem&)>& draw,
+                          QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(236, 238, 241));
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), QColor(30, 34, 40));
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), size);
+        option.font = QApplication::font();
+        option.palette.setColor(QPalette::Text, QColor(20, 20, 24));
+        draw(painter, option);
+        return image;
+    };
+    NativeProjectCueTextDelegate delegate;
+    for (int row = 0; row < texts.rowCount(); ++row) {
+        const QModelIndex index = texts.index(row, 0);
+        for (const QSize size :
+             {QSize(420, 50), QSize(140, 50), QSize(40, 50), QSize(20, 50), QSize(260, 9)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 × %3")
+                             .arg(texts.data(index).toString())
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toStdString());
+            const QImage expected = paint(
+                [&](QPainter& painter, const QStyleOptionViewItem& option) {
+                    const QVariant font = index.data(Qt::FontRole);
+                    const QVariant ink = index.data(Qt::ForegroundRole);
+                    painter.setFont(font.isValid() ? font.value<QFont>() : option.font);
+                    painter.setPen(ink.isValid() ? ink.value<QColor>()
+                                                 : option.palette.color(QPalette::Text));
+                    const QRect area = option.rect.adjusted(12, 0, -6, 0);
+                    const QString shown = painter.fontMetrics().elidedText(index.data().toString(),
+                                                                           Qt::ElideRight, area.width());
+                    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                },
+                size);
+            // Made and kept on the first paint, found kept on the second.
+            for (int pass = 0; pass < 2; ++pass) {
+                const QImage drawn = paint(
+                    [&](QPainter& painter, const QStyleOptionViewItem& option) {
+                        delegate.paint(&painter, option, index);
+                    },
+                    size);
+                EXPECT_EQ(drawn, expected) << "pass " << pass;
+            }
+        }
+    }
+    EXPECT_EQ(delegate.elisions(), texts.rowCount() * 5);
 }
 
 TEST_F(ProjectsPageTest, recordsOfTheWrongShapeNeverFail) {
