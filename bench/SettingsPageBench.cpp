@@ -90,6 +90,7 @@ void BM_BuildSettingsPage(benchmark::State& state) {
     SettingsModel fixture;
     double longestWall = 0;
     double longestCPU = 0;
+    double clickCPU = 0;
     std::int64_t turns = 0;
     for (auto _ : state) {
         // The click: the page made, shown and laid out, and the events that asks for handled.
@@ -102,6 +103,7 @@ void BM_BuildSettingsPage(benchmark::State& state) {
         QApplication::processEvents();
         double wall = wallMilliseconds() - wallStart;
         double cpu = threadMilliseconds() - cpuStart;
+        clickCPU += cpu;
         ++turns;
         // Then one turn of the main queue after another, each with the window's events it leaves.
         for (;;) {
@@ -128,6 +130,7 @@ void BM_BuildSettingsPage(benchmark::State& state) {
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["longest_turn_ms"] = longestWall / iterations;
     state.counters["longest_turn_cpu_ms"] = longestCPU / iterations;
+    state.counters["click_turn_cpu_ms"] = clickCPU / iterations;
     state.counters["turns"] = static_cast<double>(turns) / iterations;
 }
 BENCHMARK(BM_BuildSettingsPage)->Unit(benchmark::kMillisecond);
