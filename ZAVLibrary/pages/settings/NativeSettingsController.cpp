@@ -43,30 +43,6 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model,
     presentFailure = [](const Failure& failure) { presentError(failure); };
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
     revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
-    storage_ = std::make_unique<NativeStoragePage>(
-        model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache,
-        services_.background);
-    // The page's own hooks reach the Storage section through these, so tests that replace them see both.
-    storage_->playFeedback = [this](NativeFeedback::Sound sound) {
-        if (playFeedback) {
-            playFeedback(sound);
-        }
-    };
-    storage_->presentFailure = [this](const Failure& failure) {
-        if (presentFailure) {
-            presentFailure(failure);
-        }
-    };
-    storage_->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
-        if (revealFiles) {
-            revealFiles(files);
-        }
-    };
-    storage_->onShowSound = [this](const std::string& soundID) {
-        if (onShowSound) {
-            onShowSound(QString::fromStdString(soundID));
-        }
-    };
     buildPage();
 }
 
@@ -98,6 +74,34 @@ void NativeSettingsController::buildPage() {
     ensureSection(first);
     showSection(first);
     buildNextSectionLater();
+}
+
+void NativeSettingsController::makeStoragePage() {
+    storage_ = std::make_unique<NativeStoragePage>(
+        model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache,
+        services_.background);
+    // Made with the Storage section (its list is a whole table view). The page's own hooks reach the Storage
+    // section through these, so tests that replace them see both.
+    storage_->playFeedback = [this](NativeFeedback::Sound sound) {
+        if (playFeedback) {
+            playFeedback(sound);
+        }
+    };
+    storage_->presentFailure = [this](const Failure& failure) {
+        if (presentFailure) {
+            presentFailure(failure);
+        }
+    };
+    storage_->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
+        if (revealFiles) {
+            revealFiles(files);
+        }
+    };
+    storage_->onShowSound = [this](const std::string& soundID) {
+        if (onShowSound) {
+            onShowSound(QString::fromStdString(soundID));
+        }
+    };
 }
 
 void NativeSettingsController::ensureSection(std::string_view id) const {

@@ -201,6 +201,7 @@ private:
     std::vector<std::unique_ptr<QWidget>> sendGroups();
     std::vector<std::unique_ptr<QWidget>> aiGroups();
     std::vector<std::unique_ptr<QWidget>> storageGroups();
+    void makeStoragePage();
     std::vector<std::unique_ptr<QWidget>> outputGroups();
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
