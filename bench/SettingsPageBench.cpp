@@ -1,5 +1,8 @@
 // The settings page over a model with the tests' fake services, headless:
-// - building the whole page (ten sections, every control) and laying it out once;
+// - building the whole page (ten sections, every control) and laying it out once: the frame, the sidebar
+//   and the section shown first on the click, the other sections on the following turns of the main
+//   queue; the longest turn (goal 16 ms, one frame) is kept as counters, in wall and main-thread
+//   processor time;
 // - switching to another section of the shown page and laying it out;
 // - the Storage summary over 10,000 sent files of the real sent-audio store;
 // - the troubleshooting refresh over a quick search log of 100 MB;
@@ -25,7 +28,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,15 +75,63 @@ struct SettingsModel {
     }
 };
 
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double wallMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void BM_BuildSettingsPage(benchmark::State& state) {
     SettingsModel fixture;
+    double longestWall = 0;
+    double longestCPU = 0;
+    double clickCPU = 0;
+    std::int64_t turns = 0;
     for (auto _ : state) {
-        zav::NativeSettingsController page(*fixture.model, fixture.login, fixture.queue);
-        page.view().resize(1100, 760);
-        page.view().show();
+        // The click: the page made, shown and laid out, and the events that asks for handled.
+        double wallStart = wallMilliseconds();
+        double cpuStart = threadMilliseconds();
+        auto page =
+            std::make_unique<zav::NativeSettingsController>(*fixture.model, fixture.login, fixture.queue);
+        page->view().resize(1100, 760);
+        page->view().show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(page.section());
+        double wall = wallMilliseconds() - wallStart;
+        double cpu = threadMilliseconds() - cpuStart;
+        clickCPU += cpu;
+        ++turns;
+        // Then one turn of the main queue after another, each with the window's events it leaves.
+        for (;;) {
+            wallStart = wallMilliseconds();
+            cpuStart = threadMilliseconds();
+            if (!fixture.queue.runNext()) {
+                break;
+            }
+            QApplication::processEvents();
+            wall = std::max(wall, wallMilliseconds() - wallStart);
+            cpu = std::max(cpu, threadMilliseconds() - cpuStart);
+            ++turns;
+        }
+        longestWall += wall;
+        longestCPU += cpu;
+        if (!page->isFullyBuilt()) {
+            state.SkipWithError("the page was not built");
+        }
+        benchmark::DoNotOptimize(page->section());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longestWall / iterations;
+    state.counters["longest_turn_cpu_ms"] = longestCPU / iterations;
+    state.counters["click_turn_cpu_ms"] = clickCPU / iterations;
+    state.counters["turns"] = static_cast<double>(turns) / iterations;
 }
 BENCHMARK(BM_BuildSettingsPage)->Unit(benchmark::kMillisecond);
 

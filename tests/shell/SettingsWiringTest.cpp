@@ -27,6 +27,8 @@ protected:
         controller->showSettings();
         auto* page = dynamic_cast<NativeSettingsController*>(controller->page(QStringLiteral("settings")));
         EXPECT_NE(page, nullptr);
+        // The whole page, as it is once the sections not shown first had their turns.
+        page->ensureBuilt();
         return *page;
     }
 

@@ -7,11 +7,11 @@
 #include "controls/NativeLabel.h"
 #include "controls/NativePopup.h"
 #include "controls/NativeStackView.h"
+#include "delivery/RenderedFXCache.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
-#include "delivery/RenderedFXCache.h"
 #include "model/PreviewTransport.h"
 #include "pages/settings/NativeSetupAutomationControl.h"
 #include "pages/settings/NativeStoragePage.h"
@@ -27,12 +27,14 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zav {
 
-NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem,
-                                                   MainQueue& mainQueue, SettingsPageServices services)
+NativeSettingsController::NativeSettingsController(NativeLibraryModel& model,
+                                                   std::shared_ptr<LoginItem> loginItem, MainQueue& mainQueue,
+                                                   SettingsPageServices services)
     : model_(model)
     , loginItem_(std::move(loginItem))
     , mainQueue_(mainQueue)
@@ -41,10 +43,45 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, st
     presentFailure = [](const Failure& failure) { presentError(failure); };
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
     revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
+    buildPage();
+}
+
+NativeSettingsController::~NativeSettingsController() {
+    // The page's views go first: the Storage list lies inside them.
+    root_.reset();
+}
+
+QWidget& NativeSettingsController::view() {
+    return *root_;
+}
+
+// ---- Construction -----------------------------------------------------------------------------------
+
+void NativeSettingsController::buildPage() {
+    built_.assign(settingsSections().size(), false);
+    root_ = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0,
+                                            false, false);
+    root_->setObjectName(QStringLiteral("settingsRoot"));
+    auto pageArea = buildPageArea();
+    auto sidebar = buildSidebar();
+    auto* layout = new QHBoxLayout(root_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar.release());
+    layout->addWidget(pageArea.release(), 1);
+    // The section shown first is built (and refreshed) now, the others on the next turns.
+    const std::string first = restoredSettingsSection(model_.stateValue(kSettingsSectionKey));
+    ensureSection(first);
+    showSection(first);
+    buildNextSectionLater();
+}
+
+void NativeSettingsController::makeStoragePage() {
     storage_ = std::make_unique<NativeStoragePage>(
         model_, mainQueue_, services_.previewCache.empty() ? nativeFXCacheFolder() : services_.previewCache,
         services_.background);
-    // The page's own hooks reach the Storage section through these, so tests that replace them see both.
+    // Made with the Storage section (its list is a whole table view). The page's own hooks reach the Storage
+    // section through these, so tests that replace them see both.
     storage_->playFeedback = [this](NativeFeedback::Sound sound) {
         if (playFeedback) {
             playFeedback(sound);
@@ -65,31 +102,57 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model, st
             onShowSound(QString::fromStdString(soundID));
         }
     };
-    buildPage();
 }
 
-NativeSettingsController::~NativeSettingsController() {
-    // The page's views go first: the Storage list lies inside them.
-    root_.reset();
+void NativeSettingsController::ensureSection(std::string_view id) const {
+    const auto index = settingsSectionIndex(id);
+    if (index && !built_[*index]) {
+        // The page is never const itself; only its accessors are.
+        const_cast<NativeSettingsController*>(this)->buildSectionPage(*index);
+    }
 }
 
-QWidget& NativeSettingsController::view() { return *root_; }
+void NativeSettingsController::ensureBuilt() const {
+    for (const SettingsSection& entry : settingsSections()) {
+        ensureSection(entry.id);
+    }
+}
 
-// ---- Construction -----------------------------------------------------------------------------------
+bool NativeSettingsController::isFullyBuilt() const {
+    return std::find(built_.begin(), built_.end(), false) == built_.end();
+}
 
-void NativeSettingsController::buildPage() {
-    root_ = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false,
-                                            false);
-    root_->setObjectName(QStringLiteral("settingsRoot"));
-    auto pageArea = buildPageArea();
-    auto sidebar = buildSidebar();
-    auto* layout = new QHBoxLayout(root_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(sidebar.release());
-    layout->addWidget(pageArea.release(), 1);
-    refresh();
-    showSection(restoredSettingsSection(model_.stateValue(kSettingsSectionKey)));
+bool NativeSettingsController::isBuilt(std::string_view id) const {
+    const auto index = settingsSectionIndex(id);
+    return index && built_[*index];
+}
+
+void NativeSettingsController::buildSectionPage(std::size_t index) {
+    // Marked first: building a section may reach its own accessors.
+    built_[index] = true;
+    const std::string id(settingsSections()[index].id);
+    std::unique_ptr<NativeContentScrollView> page = makePage(buildSection(id));
+    page->setObjectName(QStringLiteral("settingsSectionPage-") + QString::fromStdString(id));
+    page->hide();
+    pages_[id] = page.get();
+    pageGrid_->addWidget(page.release(), 0, 0);
+    refreshSection(index);
+}
+
+void NativeSettingsController::buildNextSectionLater() {
+    if (isFullyBuilt()) {
+        return;
+    }
+    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) {
+            return;
+        }
+        const auto next = std::find(built_.begin(), built_.end(), false);
+        if (next != built_.end()) {
+            buildSectionPage(static_cast<std::size_t>(next - built_.begin()));
+        }
+        buildNextSectionLater();
+    });
 }
 
 std::unique_ptr<QWidget> NativeSettingsController::buildSidebar() {
@@ -101,9 +164,10 @@ std::unique_ptr<QWidget> NativeSettingsController::buildSidebar() {
     sidebar->setFixedWidth(kSidebarWidth);
     for (const SettingsSection& entry : settingsSections()) {
         const std::string id(entry.id);
-        auto* button = new NativeButton(QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())),
-                                        QString::fromUtf8(entry.symbol.data(), static_cast<int>(entry.symbol.size())),
-                                        [this, id] { showSection(id); });
+        auto* button =
+            new NativeButton(QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())),
+                             QString::fromUtf8(entry.symbol.data(), static_cast<int>(entry.symbol.size())),
+                             [this, id] { showSection(id); });
         button->setTreatment(ButtonTreatment::navigation);
         button->setSecondaryNavigation(true);
         button->setCheckable(true);
@@ -121,8 +185,8 @@ std::unique_ptr<QWidget> NativeSettingsController::buildSidebar() {
 }
 
 std::unique_ptr<QWidget> NativeSettingsController::buildPageArea() {
-    auto area = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0, false,
-                                                false);
+    auto area = std::make_unique<NativeSurface>(NativeSurface::PaletteRole::fixed, NativePalette::clear(), 0,
+                                                false, false);
     area->setObjectName(QStringLiteral("settingsPage"));
     auto title = std::make_unique<NativeLabel>();
     title->setFont(fontForTextStyle(TextStyle::title2));
@@ -134,16 +198,8 @@ std::unique_ptr<QWidget> NativeSettingsController::buildPageArea() {
     auto container = std::make_unique<QWidget>();
     container->setObjectName(QStringLiteral("settingsPageContainer"));
     container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* pages = new QGridLayout(container.get());
-    pages->setContentsMargins(0, 0, 0, 0);
-    for (const SettingsSection& entry : settingsSections()) {
-        const std::string id(entry.id);
-        std::unique_ptr<NativeContentScrollView> page = makePage(buildSection(id));
-        page->setObjectName(QStringLiteral("settingsSectionPage-") + QString::fromStdString(id));
-        page->hide();
-        pages_[id] = page.get();
-        pages->addWidget(page.release(), 0, 0);
-    }
+    pageGrid_ = new QGridLayout(container.get());
+    pageGrid_->setContentsMargins(0, 0, 0, 0);
 
     auto stack = std::make_unique<NativeStackView>(Qt::Vertical);
     stack->setStackAlignment(StackAlignment::leading);
@@ -164,10 +220,10 @@ std::unique_ptr<QWidget> NativeSettingsController::buildPageArea() {
 
 void NativeSettingsController::showSection(const std::string& id) {
     const auto index = settingsSectionIndex(id);
-    const auto page = pages_.find(id);
-    if (!index || page == pages_.end()) {
+    if (!index) {
         return;
     }
+    ensureSection(id);
     section_ = id;
     if (id == "storage") {
         storage_->refreshSummary();
@@ -216,7 +272,8 @@ bool NativeSettingsController::handleSectionKey(QKeyEvent& event) {
     if (!start) {
         // Focus on the window, its content or the page itself counts as none; anywhere else it keeps
         // the arrows for that control.
-        const bool onContent = !focus || focus == window || focus == root_.get() || focus->isAncestorOf(root_.get());
+        const bool onContent =
+            !focus || focus == window || focus == root_.get() || focus->isAncestorOf(root_.get());
         if (!onContent) {
             return false;
         }
@@ -244,31 +301,49 @@ void NativeSettingsController::highlightSection() {
 }
 
 void NativeSettingsController::refresh() {
-    refreshTroubleshooting();
     if (section_ == "storage") {
         storage_->refreshSummary();
     }
-    const SourceSummary summary =
-        sourceSummary(model_.library().sourceRootURL(), static_cast<std::int64_t>(model_.items().size()));
-    sourcePath_->setText(QString::fromStdString(summary.path));
-    sourcePath_->setToolTip(summary.pathToolTip ? QString::fromStdString(*summary.pathToolTip) : QString());
-    sourceName_->setText(QString::fromStdString(summary.name));
-    sourceCount_->setText(QString::fromStdString(summary.count));
-    revealSource_->setEnabled(summary.revealEnabled);
-    revealSource_->setToolTip(summary.revealEnabled ? QString() : QStringLiteral("Choose a source folder first."));
-    backgroundStatus_->refresh();
     // The dock's Loop, the keyboard and the guide change some of these values while the page is built:
     // each box shows what is stored now.
     for (const auto& [key, check] : checks_) {
-        const CheckState stored = shownCheckValue(checkPreference(key), model_) ? CheckState::on : CheckState::off;
+        const CheckState stored =
+            shownCheckValue(checkPreference(key), model_) ? CheckState::on : CheckState::off;
         if (check->state() != stored) {
             check->setState(stored);
         }
     }
-    if (automationControl_) {
-        automationControl_->refreshStatus();
+    // Sections still to be built are refreshed as they are built.
+    for (std::size_t index = 0; index < built_.size(); ++index) {
+        if (built_[index]) {
+            refreshSection(index);
+        }
     }
-    updateCallbackButtons();
+}
+
+void NativeSettingsController::refreshSection(std::size_t index) {
+    const std::string_view id = settingsSections()[index].id;
+    if (id == "permissions") {
+        refreshTroubleshooting();
+        backgroundStatus_->refresh();
+        if (automationControl_) {
+            automationControl_->refreshStatus();
+        }
+    } else if (id == "library") {
+        const SourceSummary summary =
+            sourceSummary(model_.library().sourceRootURL(), static_cast<std::int64_t>(model_.items().size()));
+        sourcePath_->setText(QString::fromStdString(summary.path));
+        sourcePath_->setToolTip(summary.pathToolTip ? QString::fromStdString(*summary.pathToolTip)
+                                                    : QString());
+        sourceName_->setText(QString::fromStdString(summary.name));
+        sourceCount_->setText(QString::fromStdString(summary.count));
+        revealSource_->setEnabled(summary.revealEnabled);
+        revealSource_->setToolTip(summary.revealEnabled ? QString()
+                                                        : QStringLiteral("Choose a source folder first."));
+    }
+    if (id == "general" || id == "library") {
+        updateCallbackButtons();
+    }
 }
 
 void NativeSettingsController::updateCallbackButtons() {
@@ -276,14 +351,18 @@ void NativeSettingsController::updateCallbackButtons() {
         button.setEnabled(available);
         button.setToolTip(available ? QString() : missing);
     };
-    offUnless(*gatherButton_, static_cast<bool>(onGatherSounds),
-              QStringLiteral("Gathering sounds from folders and drives is not part of this build yet."));
-    offUnless(*duplicatesButton_, static_cast<bool>(onFindDuplicates),
-              QStringLiteral("Finding duplicates is not part of this build yet."));
-    offUnless(*startOverButton_, static_cast<bool>(onStartOver),
-              QStringLiteral("Starting over needs the workspace window."));
-    offUnless(*chooseSourceButton_, static_cast<bool>(onChooseSourceFolder),
-              QStringLiteral("Choosing the source folder needs the workspace window."));
+    if (isBuilt("library")) {
+        offUnless(*gatherButton_, static_cast<bool>(onGatherSounds),
+                  QStringLiteral("Gathering sounds from folders and drives is not part of this build yet."));
+        offUnless(*duplicatesButton_, static_cast<bool>(onFindDuplicates),
+                  QStringLiteral("Finding duplicates is not part of this build yet."));
+        offUnless(*chooseSourceButton_, static_cast<bool>(onChooseSourceFolder),
+                  QStringLiteral("Choosing the source folder needs the workspace window."));
+    }
+    if (isBuilt("general")) {
+        offUnless(*startOverButton_, static_cast<bool>(onStartOver),
+                  QStringLiteral("Starting over needs the workspace window."));
+    }
 }
 
 void NativeSettingsController::close() {
@@ -298,11 +377,13 @@ NativeButton* NativeSettingsController::sectionButton(const std::string& id) con
 }
 
 QWidget* NativeSettingsController::sectionPage(const std::string& id) const {
+    ensureSection(id);
     const auto found = pages_.find(id);
     return found == pages_.end() ? nullptr : found->second;
 }
 
 NativeCheck* NativeSettingsController::check(const std::string& key) const {
+    ensureBuilt();
     const auto found = checks_.find(key);
     return found == checks_.end() ? nullptr : found->second;
 }
@@ -380,6 +461,7 @@ void NativeSettingsController::rowHeightChosen(int index) {
 }
 
 void NativeSettingsController::keepRunningChanged(bool on) {
+    ensureSection("permissions");
     if (auto failure = NativeBackgroundPolicy::setKeepRunning(on, model_, *loginItem_)) {
         if (presentFailure) {
             presentFailure(*failure);

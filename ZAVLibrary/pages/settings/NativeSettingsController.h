@@ -16,15 +16,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class QGridLayout;
 class QKeyEvent;
 
 // The settings page: a sidebar of ten sections and, beside it, the chosen section's title above its
-// page of cards. The whole page is built once; afterwards only the visible section changes. Every
-// control acts at once: it stores its value in the library model's state, then tells whoever must
-// react (the window through the page's callbacks, or the model's hooks), then plays the confirmation
-// sound where the setting has one. There is no Apply. Main thread only.
+// page of cards. The page is built once: its frame, the sidebar and the section shown first at once,
+// the other sections one per turn of the main queue in the order of the sidebar, so that opening the
+// page never holds the window for long. Whatever reaches a section not built yet (showing it, one of
+// the accessors below, an action on its controls) builds it first; afterwards only the visible
+// section changes. Every control acts at once: it stores its value in the library model's state, then
+// tells whoever must react (the window through the page's callbacks, or the model's hooks), then
+// plays the confirmation sound where the setting has one. There is no Apply. Main thread only.
 namespace zav {
 
 class LoginItem;
@@ -48,8 +53,8 @@ public:
     static constexpr int kSidebarWidth = 166;
     static constexpr int kSectionButtonHeight = 32;
 
-    // Builds the whole page over `model`; background mode registers the application at login through
-    // `loginItem`.
+    // Builds the page over `model` (the sections not shown follow on the next turns of `mainQueue`);
+    // background mode registers the application at login through `loginItem`.
     NativeSettingsController(NativeLibraryModel& model, std::shared_ptr<LoginItem> loginItem,
                              MainQueue& mainQueue, SettingsPageServices services = {});
     ~NativeSettingsController() override;
@@ -64,8 +69,13 @@ public:
     bool handleSectionKey(QKeyEvent& event) override;
     void close() override;
 
-    // Shows the section `id`; ids outside the section table are ignored.
+    // Shows the section `id`, built first if its turn has not come; ids outside the section table are
+    // ignored.
     void showSection(const std::string& id);
+    // Builds every section whose turn has not come yet.
+    void ensureBuilt() const;
+    // True when every section is built.
+    bool isFullyBuilt() const;
     const std::string& section() const { return section_; }
 
     // The parts tests and the window look at.
@@ -73,15 +83,17 @@ public:
     QWidget* sectionPage(const std::string& id) const;
     NativeLabel& pageTitle() const { return *pageTitle_; }
     NativeCheck* check(const std::string& key) const;
-    NativePopup& appearancePopup() const { return *appearance_; }
-    NativePopup& coloursPopup() const { return *colours_; }
-    NativePopup& rowsPopup() const { return *rows_; }
-    NativeCheck& keepRunningCheck() const { return *keepRunning_; }
-    NativeBackgroundStatusView& backgroundStatus() const { return *backgroundStatus_; }
-    NativeOpticalLabel& sourcePath() const { return *sourcePath_; }
-    NativeOpticalLabel& sourceName() const { return *sourceName_; }
-    NativeOpticalLabel& sourceCount() const { return *sourceCount_; }
-    NativeButton& revealSource() const { return *revealSource_; }
+    NativePopup& appearancePopup() const { return inSection("general", appearance_); }
+    NativePopup& coloursPopup() const { return inSection("general", colours_); }
+    NativePopup& rowsPopup() const { return inSection("general", rows_); }
+    NativeCheck& keepRunningCheck() const { return inSection("permissions", keepRunning_); }
+    NativeBackgroundStatusView& backgroundStatus() const {
+        return inSection("permissions", backgroundStatus_);
+    }
+    NativeOpticalLabel& sourcePath() const { return inSection("library", sourcePath_); }
+    NativeOpticalLabel& sourceName() const { return inSection("library", sourceName_); }
+    NativeOpticalLabel& sourceCount() const { return inSection("library", sourceCount_); }
+    NativeButton& revealSource() const { return inSection("library", revealSource_); }
 
     // What a control does when the person changes it.
     void checkChanged(const std::string& key, bool on);
@@ -101,12 +113,18 @@ public:
     void applyShortcutPreset(int index);
     void savePanelSymbols();
     void resetPanelSymbols();
-    NativeShortcutRecorder& shortcutRecorder() const { return *recorder_; }
-    NativePopup& shortcutPresets() const { return *presets_; }
-    NativeLabel& shortcutNote() const { return *shortcutNote_; }
-    const std::vector<NativeSymbolField*>& symbolFields() const { return symbolFields_; }
-    NativeLabel& symbolNote() const { return *symbolNote_; }
-    int keycapRowCount() const { return keycapRows_; }
+    NativeShortcutRecorder& shortcutRecorder() const { return inSection("panel", recorder_); }
+    NativePopup& shortcutPresets() const { return inSection("panel", presets_); }
+    NativeLabel& shortcutNote() const { return inSection("panel", shortcutNote_); }
+    const std::vector<NativeSymbolField*>& symbolFields() const {
+        ensureSection("panel");
+        return symbolFields_;
+    }
+    NativeLabel& symbolNote() const { return inSection("panel", symbolNote_); }
+    int keycapRowCount() const {
+        ensureSection("shortcuts");
+        return keycapRows_;
+    }
 
     // Playback, Direct Drop, the audio output and notifications.
     void setPreviewVolume(double value);
@@ -116,13 +134,16 @@ public:
     void requestNotifications();
     void refreshNotificationsButton();
     void showNotificationStatus(NotificationAccess access);
-    NativeSlider& volumeSlider() const { return *volume_; }
-    NativePopup& editorPopup() const { return *editors_; }
-    NativePopup& outputPopup() const { return *outputs_; }
-    NativeButton& notificationsButton() const { return *notificationsButton_; }
+    NativeSlider& volumeSlider() const { return inSection("playback", volume_); }
+    NativePopup& editorPopup() const { return inSection("send", editors_); }
+    NativePopup& outputPopup() const { return inSection("output", outputs_); }
+    NativeButton& notificationsButton() const { return inSection("permissions", notificationsButton_); }
 
     // The Storage section.
-    NativeStoragePage& storage() const { return *storage_; }
+    NativeStoragePage& storage() const {
+        ensureSection("storage");
+        return *storage_;
+    }
 
     // Quick search troubleshooting and the Your AI section.
     void refreshTroubleshooting();
@@ -132,17 +153,17 @@ public:
     void refreshAIStatus();
     void setAIFrameDetail(int index);
     void setAIPanelStyle(int index);
-    NativeOpticalLabel& troubleShortcut() const { return *troubleShortcut_; }
-    NativeOpticalLabel& troubleSummary() const { return *troubleSummary_; }
-    NativeLabel& troubleApps() const { return *troubleApps_; }
-    NativeButton& troubleFix() const { return *troubleFix_; }
-    QWidget& troubleIcon() const { return *troubleIcon_; }
-    NativeButton& recentToggle() const { return *recentToggle_; }
-    QWidget& recentList() const { return *recentList_; }
-    NativeLabel& aiStatus() const { return *aiStatus_; }
-    NativeButton& aiButton() const { return *aiButton_; }
-    NativePopup& aiStylePopup() const { return *aiStyle_; }
-    NativePopup& aiDetailPopup() const { return *aiDetail_; }
+    NativeOpticalLabel& troubleShortcut() const { return inSection("permissions", troubleShortcut_); }
+    NativeOpticalLabel& troubleSummary() const { return inSection("permissions", troubleSummary_); }
+    NativeLabel& troubleApps() const { return inSection("permissions", troubleApps_); }
+    NativeButton& troubleFix() const { return inSection("permissions", troubleFix_); }
+    QWidget& troubleIcon() const { return inSection("permissions", troubleIcon_); }
+    NativeButton& recentToggle() const { return inSection("permissions", recentToggle_); }
+    QWidget& recentList() const { return inSection("permissions", recentList_); }
+    NativeLabel& aiStatus() const { return inSection("ai", aiStatus_); }
+    NativeButton& aiButton() const { return inSection("ai", aiButton_); }
+    NativePopup& aiStylePopup() const { return inSection("ai", aiStyle_); }
+    NativePopup& aiDetailPopup() const { return inSection("ai", aiDetail_); }
 
     // Plays a feedback sound (tests record them instead).
     std::function<void(NativeFeedback::Sound)> playFeedback;
@@ -157,6 +178,21 @@ private:
     void buildPage();
     std::unique_ptr<QWidget> buildSidebar();
     std::unique_ptr<QWidget> buildPageArea();
+    // Builds the section `id` now unless it is built (the accessors are const: building what they
+    // reach does not change what the page is).
+    void ensureSection(std::string_view id) const;
+    // `view`, a control of the section `id`, once that section is built.
+    template <class View>
+    View& inSection(std::string_view id, View* const& view) const {
+        ensureSection(id);
+        return *view;
+    }
+    void buildSectionPage(std::size_t index);
+    // Builds the next section not built yet, then asks for another turn while one is left.
+    void buildNextSectionLater();
+    // What `refresh` does for the controls of the section at `index`.
+    void refreshSection(std::size_t index);
+    bool isBuilt(std::string_view id) const;
     std::vector<std::unique_ptr<QWidget>> buildSection(const std::string& id);
     std::vector<std::unique_ptr<QWidget>> generalGroups();
     std::vector<std::unique_ptr<QWidget>> panelGroups();
@@ -165,6 +201,7 @@ private:
     std::vector<std::unique_ptr<QWidget>> sendGroups();
     std::vector<std::unique_ptr<QWidget>> aiGroups();
     std::vector<std::unique_ptr<QWidget>> storageGroups();
+    void makeStoragePage();
     std::vector<std::unique_ptr<QWidget>> outputGroups();
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
@@ -209,6 +246,10 @@ private:
     NativeOpticalLabel* sourceCount_ = nullptr;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
+    // The sections' pages lie on one another in this grid, one shown at a time.
+    QGridLayout* pageGrid_ = nullptr;
+    // Which sections are built, in the order of the sidebar.
+    std::vector<bool> built_;
     std::map<std::string, NativeButton*> sectionButtons_;
     NativeLabel* pageTitle_ = nullptr;
     NativeOpticalLabel* troubleShortcut_ = nullptr;

@@ -78,11 +78,13 @@ void NativeSettingsController::showNote(const std::optional<QString>& problem, N
 }
 
 void NativeSettingsController::showShortcutProblem(std::optional<NativeHotKey::Problem> problem) {
+    ensureSection("panel");
     showNote(problem ? std::optional(QString::fromStdString(NativeHotKey::sentence(*problem))) : std::nullopt,
              *shortcutNote_, defaultShortcutNote());
 }
 
 void NativeSettingsController::saveShortcut(const NativeHotKey& hotKey) {
+    ensureSection("panel");
     model_.setStateValue("native:quick-search-shortcut", hotKey.stateValue());
     if (onQuickSearchChange) {
         onQuickSearchChange();
@@ -92,6 +94,7 @@ void NativeSettingsController::saveShortcut(const NativeHotKey& hotKey) {
 }
 
 void NativeSettingsController::applyShortcutPreset(int index) {
+    ensureSection("panel");
     presets_->selectItem(0);
     presets_->update();
     if (index != 1 && index != 2) {
@@ -104,6 +107,7 @@ void NativeSettingsController::applyShortcutPreset(int index) {
 }
 
 void NativeSettingsController::savePanelSymbols() {
+    ensureSection("panel");
     const nlohmann::json* stored = model_.stateValue(NativePanelSymbols::kStateKey);
     std::map<std::string, std::string> proposal = NativePanelSymbols::fromState(stored).dictionary();
     for (const NativeSymbolField* field : symbolFields_) {
@@ -127,6 +131,7 @@ void NativeSettingsController::savePanelSymbols() {
 }
 
 void NativeSettingsController::resetPanelSymbols() {
+    ensureSection("panel");
     const NativePanelSymbols usual;
     const auto symbols = usual.dictionary();
     model_.setStateValue(NativePanelSymbols::kStateKey, nlohmann::json(symbols));
@@ -161,6 +166,7 @@ void NativeSettingsController::setDefaultEditor(int index) {
 }
 
 void NativeSettingsController::switchOutputDevice(int index) {
+    ensureSection("output");
     if (!services_.outputDevices || index < 0 || index >= static_cast<int>(outputUIDs_.size())) {
         return;
     }
@@ -176,6 +182,7 @@ void NativeSettingsController::switchOutputDevice(int index) {
 }
 
 void NativeSettingsController::refreshNotificationsButton() {
+    ensureSection("permissions");
     if (!services_.notificationAccess) {
         showNotificationStatus(NotificationAccess::unavailable);
         return;
@@ -188,6 +195,7 @@ void NativeSettingsController::refreshNotificationsButton() {
 }
 
 void NativeSettingsController::requestNotifications() {
+    ensureSection("permissions");
     if (!services_.notificationAccess || !services_.requestNotifications) {
         refreshNotificationsButton();
         return;
@@ -210,6 +218,7 @@ void NativeSettingsController::requestNotifications() {
 }
 
 void NativeSettingsController::showNotificationStatus(NotificationAccess access) {
+    ensureSection("permissions");
     switch (access) {
     case NotificationAccess::unavailable:
         notificationsButton_->setTitle(QStringLiteral("Not in This Copy"));
@@ -242,6 +251,7 @@ std::filesystem::path NativeSettingsController::quickSearchLog() const {
 }
 
 void NativeSettingsController::refreshTroubleshooting() {
+    ensureSection("permissions");
     refreshNotificationsButton();
 
     const NativeHotKey hotKey = NativeHotKey::fromState(model_.state());
@@ -329,6 +339,7 @@ void NativeSettingsController::refreshTroubleshooting() {
 }
 
 void NativeSettingsController::toggleInterferenceAdvice() {
+    ensureSection("permissions");
     troubleAdviceShown_ = !troubleApps_->isVisibleTo(troubleApps_->parentWidget());
     troubleApps_->setVisible(troubleAdviceShown_);
     troubleFix_->setTitle(troubleAdviceShown_ ? QStringLiteral("Hide") : QStringLiteral("How to fix"));
@@ -336,6 +347,7 @@ void NativeSettingsController::toggleInterferenceAdvice() {
 }
 
 void NativeSettingsController::toggleRecentActivity() {
+    ensureSection("permissions");
     const bool show = !recentList_->isVisibleTo(recentList_->parentWidget());
     recentList_->setVisible(show);
     recentToggle_->setTitle(show ? QStringLiteral("Hide recent activity")
@@ -362,6 +374,7 @@ void NativeSettingsController::connectAI() {
 }
 
 void NativeSettingsController::refreshAIStatus() {
+    ensureSection("ai");
     const bool connected = isStudioAIEnabled(model_.state());
     aiStatus_->setText(connected ? QStringLiteral("Your AI can work in Studio.")
                                  : QStringLiteral("Your AI isn't connected."));

@@ -373,6 +373,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::aiGroups() {
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::storageGroups() {
+    makeStoragePage();
     return storage_->makeGroups();
 }
 

@@ -5,14 +5,16 @@
 #include "controls/NativePopup.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
-#include "platform/NumberFormat.h"
 #include "platform/LoginItem.h"
+#include "platform/NumberFormat.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
 
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace zav {
 namespace {
@@ -21,7 +23,8 @@ using testing::itemAt;
 using testing::SettingsPageFixture;
 using Events = std::vector<std::string>;
 
-bool pressSectionKey(NativeSettingsController& page, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+bool pressSectionKey(NativeSettingsController& page, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
     return page.handleSectionKey(event);
 }
@@ -47,6 +50,86 @@ TEST_F(SettingsPageFixture, theSidebarListsTheTenSectionsAndGeneralOpensFirst) {
     EXPECT_FALSE(settings.sectionPage("general")->isHidden());
     EXPECT_TRUE(settings.sectionPage("library")->isHidden());
     EXPECT_NE(settings.view().findChild<QWidget*>(QStringLiteral("settingsPage")), nullptr);
+}
+
+// The sections built so far, by the names of their pages under the view.
+std::vector<std::string> builtSections(NativeSettingsController& page) {
+    std::vector<std::string> built;
+    for (const SettingsSection& section : settingsSections()) {
+        const QString name = QStringLiteral("settingsSectionPage-") + QString::fromUtf8(section.id.data());
+        const auto pages = page.view().findChildren<QWidget*>(name);
+        EXPECT_LE(pages.size(), 1) << section.id;
+        if (!pages.isEmpty()) {
+            built.emplace_back(section.id);
+        }
+    }
+    return built;
+}
+
+TEST_F(SettingsPageFixture, theShownSectionIsBuiltAtOnceAndTheOthersOnePerTurnInTheSidebarsOrder) {
+    model->setStateValue(kSettingsSectionKey, "storage");
+    NativeSettingsController& settings = page();
+    EXPECT_EQ(builtSections(settings), (std::vector<std::string>{"storage"}));
+    EXPECT_FALSE(settings.isFullyBuilt());
+    std::vector<std::string> order;
+    std::vector<std::string> before = builtSections(settings);
+    while (queue.runNext()) {
+        const std::vector<std::string> after = builtSections(settings);
+        ASSERT_LE(after.size(), before.size() + 1) << "more than one section in a turn";
+        for (const std::string& id : after) {
+            if (std::find(before.begin(), before.end(), id) == before.end()) {
+                order.push_back(id);
+            }
+        }
+        before = after;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"general", "panel", "shortcuts", "playback", "send", "ai",
+                                               "output", "permissions", "library"}));
+    EXPECT_TRUE(settings.isFullyBuilt());
+    EXPECT_EQ(settings.section(), "storage");
+    EXPECT_FALSE(settings.sectionPage("storage")->isHidden());
+    EXPECT_TRUE(settings.sectionPage("general")->isHidden());
+}
+
+TEST_F(SettingsPageFixture, whatReachesASectionBeforeItsTurnBuildsItOnceAndNothingMore) {
+    NativeSettingsController& settings = page();
+    EXPECT_EQ(builtSections(settings), (std::vector<std::string>{"general"}));
+    // A click on a section whose turn has not come shows it built.
+    settings.sectionButton("library")->click();
+    EXPECT_EQ(builtSections(settings), (std::vector<std::string>{"general", "library"}));
+    EXPECT_FALSE(settings.sectionPage("library")->isHidden());
+    EXPECT_EQ(settings.pageTitle().text(), QStringLiteral("Library"));
+    // An accessor builds its own section only; a check box may lie in any, so it builds them all.
+    settings.aiStatus();
+    EXPECT_EQ(builtSections(settings), (std::vector<std::string>{"general", "ai", "library"}));
+    ASSERT_NE(settings.check("native:quick-search"), nullptr);
+    EXPECT_TRUE(settings.isFullyBuilt());
+    queue.runPending();
+    EXPECT_EQ(builtSections(settings).size(), settingsSections().size());
+    EXPECT_EQ(settings.section(), "library");
+}
+
+TEST_F(SettingsPageFixture, sectionsBuiltLaterShowWhatTheLastRefreshWouldHaveShown) {
+    NativeSettingsController& settings = page();
+    // The window connects its callbacks and refreshes before the Library section's turn.
+    settings.onGatherSounds = [this] { events.push_back("gather"); };
+    settings.onStartOver = [this] { events.push_back("start over"); };
+    settings.refresh();
+    queue.runPending();
+    auto* gather = settings.view().findChild<NativeButton*>(QStringLiteral("gatherSounds"));
+    ASSERT_NE(gather, nullptr);
+    EXPECT_TRUE(gather->isEnabled());
+    EXPECT_TRUE(gather->toolTip().isEmpty());
+    EXPECT_FALSE(settings.sourceCount().text().isEmpty());
+    EXPECT_FALSE(settings.troubleShortcut().text().isEmpty());
+    EXPECT_FALSE(settings.notificationsButton().title().isEmpty());
+}
+
+TEST_F(SettingsPageFixture, aPageClosedBeforeItsSectionsTurnsLeavesNothingToRun) {
+    page();
+    settings.reset();
+    queue.runPending();
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(SettingsPageFixture, theStoredSectionIsRestoredAndWrittenOnlyWhenItChanges) {
@@ -143,7 +226,8 @@ TEST_F(SettingsPageFixture, storedValuesOfTheWrongTypeShowTheDefault) {
     model->setStateValue("native:background-consent", "1");
     for (const CheckPreference& preference : checkPreferences()) {
         if (preference.effect != CheckEffect::feedbackSounds) {
-            EXPECT_EQ(page().check(std::string(preference.key))->state() == CheckState::on, preference.fallback)
+            EXPECT_EQ(page().check(std::string(preference.key))->state() == CheckState::on,
+                      preference.fallback)
                 << preference.key;
         }
     }
@@ -170,8 +254,9 @@ TEST_F(SettingsPageFixture, checksShowValuesStoredElsewhereWhenThePageRefreshes)
 
 TEST_F(SettingsPageFixture, rowsShowsTheResolvedHeight) {
     const std::vector<std::pair<nlohmann::json, QString>> cases = {
-        {50, QStringLiteral("Standard")}, {58, QStringLiteral("Roomy")},   {40, QStringLiteral("Standard")},
-        {42, QStringLiteral("Compact")},  {-1, QStringLiteral("Standard")}, {1e9, QStringLiteral("Standard")},
+        {50, QStringLiteral("Standard")},    {58, QStringLiteral("Roomy")},
+        {40, QStringLiteral("Standard")},    {42, QStringLiteral("Compact")},
+        {-1, QStringLiteral("Standard")},    {1e9, QStringLiteral("Standard")},
         {"text", QStringLiteral("Standard")}};
     for (const auto& [value, title] : cases) {
         model->setStateValue("native:rowHeight", value);
@@ -324,6 +409,8 @@ TEST_F(SettingsPageFixture, theLibrarySectionSummarisesTheSourceFolder) {
 }
 
 TEST_F(SettingsPageFixture, buttonsThatNeedTheWindowAreOffUntilItConnectsThem) {
+    page();
+    queue.runPending(); // the sections not shown first are built on the next turns
     auto* gather = page().view().findChild<NativeButton*>(QStringLiteral("gatherSounds"));
     auto* startOver = page().view().findChild<NativeButton*>(QStringLiteral("startOver"));
     ASSERT_NE(gather, nullptr);

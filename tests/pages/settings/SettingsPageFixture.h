@@ -36,7 +36,9 @@ protected:
             NativeFeedback::enabled = feedbackOn;
             settings = std::make_unique<NativeSettingsController>(*model, login, queue, pageServices);
             settings->playFeedback = [this](NativeFeedback::Sound) { events.push_back("sound"); };
-            settings->presentFailure = [this](const Failure& failure) { events.push_back("error: " + failure.message()); };
+            settings->presentFailure = [this](const Failure& failure) {
+                events.push_back("error: " + failure.message());
+            };
             settings->revealFolder = [this](const std::filesystem::path& folder) {
                 events.push_back("reveal " + folder.string());
             };
@@ -62,7 +64,7 @@ protected:
         return view;
     }
 
-    // The page in a window of `size` in `mode`, showing `section`, after `prepare` had its turn.
+    // The page in a window of `size` in `mode`, once built, showing `section`, after `prepare` had its turn.
     QImage renderSection(NativePalette::Mode mode, const std::string& section, QSize size,
                          const std::function<void(QWidget& window)>& prepare = {}) {
         NativePalette::setMode(mode);
@@ -72,6 +74,8 @@ protected:
         window.resize(size);
         page().view().setParent(&window);
         page().view().setGeometry(window.rect());
+        // The sections not shown first are built on the next turns: most sections are drawn as built then.
+        queue.runPending();
         page().showSection(section);
         NativePalette::paintWindowBackground(window);
         test::showActive(window);

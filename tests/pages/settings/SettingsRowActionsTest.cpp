@@ -158,7 +158,7 @@ TEST_F(QuickSearchRows, storedSymbolsOfTheWrongShapeShowTheUsualOnes) {
 TEST_F(QuickSearchRows, theUsualSymbolsComeBackForEveryModeWithoutASound) {
     model->setStateValue("native:panel-symbols",
                          {{"category", "%"}, {"project", "!"}, {"voice", "<"}, {"voices", "?"}});
-    auto* reset = page().view().findChild<NativeButton*>(QStringLiteral("panelSymbolsReset"));
+    auto* reset = page().sectionPage("panel")->findChild<NativeButton*>(QStringLiteral("panelSymbolsReset"));
     ASSERT_NE(reset, nullptr);
     reset->click();
     EXPECT_EQ(stored("native:panel-symbols"),
