@@ -66,6 +66,12 @@ void KeptOutline::build(const Look& look) {
     if (bounds.height() < 2 * ends + 64 || bounds.width() < 2 * ends + 64) {
         return;
     }
+    // The pictures are cut from a temporary image of the whole outline: a surface larger than a
+    // screen (a long list's contents, 500 entries tall) is drawn directly, as its exposed part only.
+    constexpr qint64 kLargestPicturedArea = qint64(4096) * 2048;
+    if (qint64(bounds.width()) * bounds.height() > kLargestPicturedArea) {
+        return;
+    }
     // The corners, the ends between them (only as deep as the border reaches in) and the sides; the
     // inside is what they leave: the middle, and the rows below and above the ends' middles.
     const int left = bounds.left();

@@ -141,6 +141,12 @@ TEST(KeptOutline, leavesToTheCallerWhatPicturesCannotPaint) {
     small.outline = continuousCornerPath(QRectF(0, 0, 80, 36), 12);
     EXPECT_FALSE(paints(small, [](QPainter&) {}));
     EXPECT_FALSE(paints(small, [](QPainter&) {}));
+    // A surface as tall as a long list's contents is drawn directly: its pictures would be drawn
+    // through a temporary image of its whole size.
+    KeptOutline::Look tall = card;
+    tall.outline = continuousCornerPath(QRectF(0, 0, 300, 30000), 16);
+    EXPECT_FALSE(paints(tall, [](QPainter&) {}));
+    EXPECT_FALSE(paints(tall, [](QPainter&) {}));
     const int builds = kept.builds();
     EXPECT_FALSE(paints(card, [](QPainter&) {}));
     EXPECT_TRUE(paints(card, [](QPainter&) {}));
