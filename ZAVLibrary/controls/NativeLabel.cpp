@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "design/ShapedLine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -271,21 +272,9 @@ void NativeLabel::paintEvent(QPaintEvent*) {
         // Shaped once for this font, device resolution and direction: one line as wide as it likes,
         // trailing spaces included, which is what drawing the text at its baseline does.
         placed_.shaped.clear();
-        QTextOption option;
-        option.setTextDirection(painter.layoutDirection());
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
         for (const auto& placedLine : placed.lines) {
-            auto layout = std::make_shared<QTextLayout>(placedLine.second, painter.font(), painter.device());
-            layout->setTextOption(option);
-            layout->setCacheEnabled(true);
-            layout->beginLayout();
-            QTextLine line = layout->createLine();
-            if (line.isValid()) {
-                line.setLineWidth(0x01000000);
-                line.setPosition(QPointF(0, 0));
-            }
-            layout->endLayout();
-            placed_.shaped.push_back(std::move(layout));
+            placed_.shaped.push_back(
+                shapeOneLine(placedLine.second, painter.font(), painter.device(), painter.layoutDirection()));
         }
         placed_.shapedDpi = dpi;
         placed_.shapedDirection = painter.layoutDirection();

@@ -2,6 +2,7 @@
 
 #include "controls/NativeSimilarDivider.h"
 #include "design/NativePalette.h"
+#include "design/ShapedLine.h"
 #include "design/SystemAccessibility.h"
 #include "design/TypeScale.h"
 
@@ -242,22 +243,8 @@ void QuickKeptLine::draw(QPainter& painter, const QRectF& rect, const QString& t
     if (!layout_ || text_ != text || width_ != width || dpi_ != dpi ||
         direction_ != painter.layoutDirection() || font_ != font ||
         font_.resolveMask() != font.resolveMask()) {
-        auto layout = std::make_shared<QTextLayout>(metrics.elidedText(text, Qt::ElideRight, width), font,
-                                                    painter.device());
-        // One line as wide as it likes, trailing spaces included, in the painter's direction.
-        QTextOption option;
-        option.setTextDirection(painter.layoutDirection());
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-        }
-        layout->endLayout();
-        layout_ = std::move(layout);
+        layout_ = shapeOneLine(metrics.elidedText(text, Qt::ElideRight, width), font, painter.device(),
+                               painter.layoutDirection());
         text_ = text;
         width_ = width;
         dpi_ = dpi;
