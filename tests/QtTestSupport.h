@@ -58,4 +58,8 @@ double contrastRatio(const QColor& a, const QColor& b);
 // colour.
 double textContrast(const QImage& image, const QRect& area);
 
+// How far apart two pictures of one size are: the largest difference of any red, green or blue level
+// between pixels at the same place (0 when they are the same). Pictures of different sizes fail the test.
+int largestChannelDifference(const QImage& left, const QImage& right);
+
 } // namespace zav::test

@@ -50,19 +50,6 @@ QImage framePainted(QWidget& window) {
     return store == nullptr ? QImage() : store->copy(QRect(QPoint(0, 0), window.size()));
 }
 
-int largestDifference(const QImage& left, const QImage& right) {
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb a = left.pixel(x, y);
-            const QRgb b = right.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
-    return largest;
-}
-
 struct FadeCase {
     const char* name;
     QSize content;
@@ -83,7 +70,7 @@ QImage paintFade(const FadeCase& fadeCase, bool plainEffect, int* directFrames =
     area->setFrameShape(QFrame::NoFrame);
     area->setGeometry(20, 30, 300, 220);
     area->setWidget(new Stripes(fadeCase.content));
-    area->widget()->setAutoFillBackground(false); // (the scroll area turns it on) the window lies under it
+    area->widget()->setAutoFillBackground(false);   // (the scroll area turns it on) the window lies under it
     area->viewport()->setAutoFillBackground(false); // the window shows through, as the kit's views let it
     auto* fade = new NativeEdgeFade(*area);
     test::showActive(window);
@@ -121,7 +108,7 @@ TEST(EdgeFadeEffect, paintsTheMaskTheOpacityEffectPainted) {
         EXPECT_GT(direct, 0); // the mask was drawn without a picture of the viewport
         // Qt reads its mask from a table of 1,024 steps and mixes in whole levels; the bands are mixed
         // from the exact mask, so the steepest part of a band may differ by a few levels, never more.
-        EXPECT_LE(largestDifference(drawn, before), 8);
+        EXPECT_LE(test::largestChannelDifference(drawn, before), 8);
     }
 }
 
@@ -182,10 +169,12 @@ TEST(EdgeFadeEffect, bandsAreWhereTheMaskIsNotOpaque) {
     const QColor clear(0, 0, 0, 0);
     const QGradientStops bothEnds{{0, clear}, {0.1, opaque}, {0.8, opaque}, {1, clear}};
     const QGradientStops none{{0, opaque}, {1, opaque}};
-    const auto bands = EdgeFadeEffect::translucentBands(gradient({0, 0}, {0, 200}, bothEnds), QSize(100, 200));
+    const auto bands =
+        EdgeFadeEffect::translucentBands(gradient({0, 0}, {0, 200}, bothEnds), QSize(100, 200));
     ASSERT_TRUE(bands.has_value());
     EXPECT_EQ(*bands, (std::vector<QRect>{QRect(0, 0, 100, 20), QRect(0, 160, 100, 40)}));
-    const auto sideways = EdgeFadeEffect::translucentBands(gradient({0, 0}, {300, 0}, bothEnds), QSize(300, 50));
+    const auto sideways =
+        EdgeFadeEffect::translucentBands(gradient({0, 0}, {300, 0}, bothEnds), QSize(300, 50));
     ASSERT_TRUE(sideways.has_value());
     EXPECT_EQ(*sideways, (std::vector<QRect>{QRect(0, 0, 30, 50), QRect(240, 0, 60, 50)}));
     EXPECT_EQ(EdgeFadeEffect::translucentBands(gradient({0, 0}, {0, 200}, none), QSize(100, 200)),
@@ -212,16 +201,16 @@ TEST(EdgeFadeEffect, effectsInsideEffectsPaintInTheFrameAsInAGrab) {
     palette.setColor(QPalette::Window, QColor(236, 232, 240));
     window.setPalette(palette);
     window.resize(420, 340);
-    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(250, 250, 252)), 16,
-                                   true, false, &window);
+    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(250, 250, 252)),
+                                   16, true, false, &window);
     card->setGeometry(30, 30, 340, 270);
     auto* area = new QScrollArea(card);
     area->setFrameShape(QFrame::NoFrame);
     area->setGeometry(10, 10, 320, 250);
     auto* content = new Stripes(QSize(300, 700));
     for (int index = 0; index < 6; ++index) {
-        auto* inner = new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour(QColor(255, 255, 255)), 12,
-                                        true, false, content);
+        auto* inner = new NativeSurface(NativeSurface::PaletteRole::fixed,
+                                        DynamicColour(QColor(255, 255, 255)), 12, true, false, content);
         inner->setGeometry(20, 20 + index * 110, 240, 80);
     }
     area->setWidget(content);
@@ -240,13 +229,13 @@ TEST(EdgeFadeEffect, effectsInsideEffectsPaintInTheFrameAsInAGrab) {
     EXPECT_GT(fade->directFrames(), 0);
     // A grab draws every effect the plain way, from pictures of their widgets.
     const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_LE(largestDifference(frame, grabbed), 8);
+    EXPECT_LE(test::largestChannelDifference(frame, grabbed), 8);
     // The frames after a grab paint every source again: no picture the grab made stands in for one.
     qInstallMessageHandler(countPainterWarnings);
     const QImage again = framePainted(window);
     qInstallMessageHandler(previous);
     EXPECT_EQ(painterWarnings, 0);
-    EXPECT_LE(largestDifference(frame, again), 2);
+    EXPECT_LE(test::largestChannelDifference(frame, again), 2);
 }
 
 } // namespace

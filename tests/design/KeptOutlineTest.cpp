@@ -1,5 +1,6 @@
 #include "design/KeptOutline.h"
 
+#include "QtTestSupport.h"
 #include "design/ShapeGeometry.h"
 
 #include <QImage>
@@ -35,19 +36,6 @@ struct LookCase {
     // lines of a corner meet: there the kept picture, mixed once, may be a level apart.
     int tolerance = 0;
 };
-
-int largestLevelApart(const QImage& left, const QImage& right) {
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb a = left.pixel(x, y);
-            const QRgb b = right.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
-    return largest;
-}
 
 // Kept pictures paint what the steps drawn straight into the frame paint, to the pixel, for a card's
 // fill and inside border, a fill alone, a stroke centred on the outline, an outline on half pixels and
@@ -99,7 +87,8 @@ TEST(KeptOutline, paintsWhatTheOutlineDrawnDirectlyPaints) {
             if (lookCase.tolerance == 0) {
                 EXPECT_EQ(frame, direct) << "paint " << paint;
             } else {
-                EXPECT_LE(largestLevelApart(frame, direct), lookCase.tolerance) << "paint " << paint;
+                EXPECT_LE(test::largestChannelDifference(frame, direct), lookCase.tolerance)
+                    << "paint " << paint;
             }
         }
         EXPECT_EQ(kept.builds(), 1);

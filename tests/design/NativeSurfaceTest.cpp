@@ -3,6 +3,8 @@
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
 
+#include "QtTestSupport.h"
+
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -243,16 +245,8 @@ TEST(NativeSurface, smallRoundedSurfacesDrawnFromKeptPicturesMatchTheirOutline) 
                     painter.drawPath(shape);
                 }
             }
-            int worst = 0;
-            for (int y = 0; y < drawn.height(); ++y) {
-                for (int x = 0; x < drawn.width(); ++x) {
-                    const QRgb a = drawn.pixel(x, y);
-                    const QRgb b = expected.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                      std::abs(qBlue(a) - qBlue(b))});
-                }
-            }
-            EXPECT_LE(worst, 2) << look.geometry.x() << "," << look.geometry.y() << " radius " << look.radius;
+            EXPECT_LE(test::largestChannelDifference(drawn, expected), 2)
+                << look.geometry.x() << "," << look.geometry.y() << " radius " << look.radius;
             if (look.fill.alpha() == 255) { // an opaque fill's inside is the fill, exactly
                 const QPoint inside = look.geometry.center();
                 EXPECT_EQ(drawn.pixel(inside), expected.pixel(inside));

@@ -68,19 +68,6 @@ QImage paintCase(const ShadowCase& shadowCase, QSize surfaceSize, bool plainEffe
     return framePainted(window);
 }
 
-int largestDifference(const QImage& left, const QImage& right) {
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb a = left.pixel(x, y);
-            const QRgb b = right.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
-    return largest;
-}
-
 TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
     const ShadowCase cases[] = {
         {"card", NativePalette::surfaceFill(), 16, std::nullopt, false},
@@ -101,7 +88,7 @@ TEST(SurfaceShadowEffect, drawsTheShadowTheDropShadowEffectDrew) {
             const QRgb away = before.pixel(3, 3);
             EXPECT_LT(qRed(below), qRed(away));
             // … and drawn from the outline it is the same to a level of rounding.
-            EXPECT_LE(largestDifference(drawn, before), 2);
+            EXPECT_LE(test::largestChannelDifference(drawn, before), 2);
         }
     }
 }

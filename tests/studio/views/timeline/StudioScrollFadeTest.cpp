@@ -1,8 +1,8 @@
 #include "studio/views/StudioScrollFade.h"
 
+#include "QtTestSupport.h"
 #include "controls/NativeContentScrollView.h"
 #include "studio/views/NativeStudioPill.h"
-#include "QtTestSupport.h"
 #include "studio/views/StudioViewsTestSupport.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 #include "studio/views/timeline/NativeStudioLanesBackground.h"
@@ -49,10 +49,11 @@ struct FadedLanes {
             lane->setPeaks(std::vector<float>(48, 0.7f));
             lane->setSelected(i % 10 == 3);
             for (int k = 0; k < 2; ++k) {
-                auto* pill = new NativeStudioPill(k == 0 ? QStringLiteral("S") : QString(),
-                                                  k == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("speaker.wave.2")),
-                                                  NativeStudioPill::Style::plain, [] {}, QAccessible::CheckBox,
-                                                  QStringLiteral("Mute"), lane);
+                auto* pill = new NativeStudioPill(
+                    k == 0 ? QStringLiteral("S") : QString(),
+                    k == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("speaker.wave.2")),
+                    NativeStudioPill::Style::plain, [] {}, QAccessible::CheckBox, QStringLiteral("Mute"),
+                    lane);
                 pill->setSmall(true);
                 pill->setOn(k == 1);
                 pill->setGeometry(140 + 30 * k, 6, 24, 24);
@@ -96,20 +97,6 @@ struct FadedLanes {
     StudioScrollFade* fade = nullptr;
 };
 
-int largestDifference(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    int largest = 0;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
-
 // Lanes and pills that mask their own drawing give the picture of the kit's fade over the whole viewport
 // at the top, in the middle and at the end of the list (only rounding apart), and the fade is really
 // there: the faded rows differ from the same rows drawn without any fade.
@@ -131,8 +118,8 @@ TEST(StudioScrollFade, lanesAndTheirPillsFadeAsTheScrollViewWouldFadeThem) {
         const QImage drawn = own.shot();
         // Pills are masked apart from their lane: a pill's wash over a selected lane and the rounding of
         // the two passes part by a few levels, never by a visible step.
-        EXPECT_LE(largestDifference(expected, drawn), 6);
-        EXPECT_GE(largestDifference(none.shot(), drawn), 40) << "no fade drawn";
+        EXPECT_LE(test::largestChannelDifference(expected, drawn), 6);
+        EXPECT_GE(test::largestChannelDifference(none.shot(), drawn), 40) << "no fade drawn";
     }
 }
 
