@@ -10,6 +10,7 @@
 #include "design/SystemAccessibility.h"
 #include "maintenance/LocalMaintenanceServices.h"
 #include "model/tasks/NativeModelTasks.h"
+#include "pages/activity/NativeActivityButton.h"
 #include "pages/activity/NativeActivityLogController.h"
 #include "pages/activity/NativeActivityWorkspacePage.h"
 #include "pages/activity/NativeWorkspaceToast.h"
@@ -18,6 +19,7 @@
 #include "pages/organize/OrganizePoolSuggestions.h"
 #include "pages/projects/NativeProjectsController.h"
 #include "pages/repos/NativeReposController.h"
+#include "pages/settings/NativeBetaFeedback.h"
 #include "pages/settings/NativeReferenceController.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "pages/settings/NativeSettingsServices.h"
@@ -32,22 +34,22 @@
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
-#include "storage/app/NativeActivityCenter.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
 #include "shell/StudioAIPanelAdapter.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
-#include "studio/session/StudioPageSession.h"
-#include "studio/views/layers/NativeStudioLayerHost.h"
 #include "studio/page/NativeStudioOutputHost.h"
-#include "studio/views/layers/StudioClipboardPasteboard.h"
 #include "studio/session/LibraryModelStudioPort.h"
 #include "studio/session/StudioPackageSounds.h"
+#include "studio/session/StudioPageSession.h"
+#include "studio/views/layers/NativeStudioLayerHost.h"
+#include "studio/views/layers/StudioClipboardPasteboard.h"
 #include "voice/views/NativeVoiceController.h"
 
 namespace zav {
@@ -266,6 +268,17 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         return page;
     };
     services.pages.toasts = [](MainQueue& queue) { return std::make_unique<NativeWorkspaceToast>(queue); };
+    services.pages.feedbackPrompts = [](std::function<QWidget*()> window,
+                                        std::function<void(const std::string&, bool)> notify) {
+        NativeBetaFeedback& feedback = NativeBetaFeedback::shared();
+        feedback.window = std::move(window);
+        feedback.notify = std::move(notify);
+    };
+    services.pages.activityPill = [](NativeActivityCenter& center, MainQueue& queue,
+                                     std::function<void()> action) {
+        return std::unique_ptr<ActivitySidebarPill>(
+            makeActivitySidebarButton(center, queue, std::move(action)));
+    };
     services.pages.reference = [](NativeLibraryModel& model, ReferencePage::Mode mode) {
         return std::make_unique<NativeReferenceController>(model, mode == ReferencePage::Mode::guide);
     };

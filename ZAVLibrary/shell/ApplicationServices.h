@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NativeLibraryModel.h"
-#include "shell/WorkspacePages.h"
+#include "pages/host/WorkspacePages.h"
 
 #include <memory>
 

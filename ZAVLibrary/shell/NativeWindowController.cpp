@@ -18,7 +18,6 @@
 #include "shell/ShellLaunch.h"
 #include "shell/WorkspacePlayer.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "pages/activity/NativeActivityButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -374,16 +373,23 @@ QWidget* NativeWindowController::makeSidebar() {
     stack->addSpacing(6);
 
     QPointer<NativeWindowController> self(this);
-    activityCard_ = makeActivitySidebarButton(model_->activity(), mainQueue_, [self] {
-                        if (self) {
-                            self->showScreen(QStringLiteral("activity"));
-                        }
-                    }).release();
-    activityCard_->setLibraryStats([self]() -> std::int64_t {
-        return self ? static_cast<std::int64_t>(self->model_->items().size()) : 0;
-    });
-    stack->addWidget(activityCard_);
-    stack->addSpacing(4);
+    if (factory_.activityPill) {
+        // The sidebar owns the pill's widget from here on.
+        activityCard_ = factory_
+                            .activityPill(model_->activity(), mainQueue_,
+                                          [self] {
+                                              if (self) {
+                                                  self->showScreen(QStringLiteral("activity"));
+                                              }
+                                          })
+                            .release();
+        activityCardView_ = &activityCard_->view();
+        activityCard_->setLibraryStats([self]() -> std::int64_t {
+            return self ? static_cast<std::int64_t>(self->model_->items().size()) : 0;
+        });
+        stack->addWidget(activityCardView_);
+        stack->addSpacing(4);
+    }
 
     sourceButton_ = new NativeSourceButton([] {});
     sourceButton_->setAccessibleName(QStringLiteral("Source folder"));
@@ -670,7 +676,7 @@ void NativeWindowController::refreshWorkspace() {
     withdrawEndedNotices();
     refreshSidebar();
     refreshCurrentScreen();
-    if (activityCard_) {
+    if (activityCardView_) {
         activityCard_->refresh();
     }
     refreshPlayer();

@@ -3,10 +3,10 @@
 #include "controls/ErrorPresentation.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewRequest.h"
+#include "pages/host/WorkspacePages.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 #include "shell/NativeTabs.h"
-#include "shell/WorkspacePages.h"
 #include "shell/WorkspaceSidebar.h"
 #include "shell/WorkspaceTabs.h"
 #include "storage/library/LibrarySnapshot.h"
@@ -38,7 +38,6 @@ class QStringListModel;
 namespace zav {
 
 class Failure;
-class NativeActivityButton;
 class NativeButton;
 class NativeLabel;
 class NativeAlert;
@@ -127,6 +126,8 @@ public:
 
     NativeWorkspaceWindow& window() const { return *window_; }
     NativeLibraryModel& model() const { return *model_; }
+    // How the window makes its pages, as it was given.
+    const WorkspacePageFactory& pageFactory() const { return factory_; }
     const std::shared_ptr<NativeLibraryModel>& sharedModel() const { return model_; }
 
     // ---- Construction's small operations ------------------------------------------------------------
@@ -402,7 +403,9 @@ private:
     NativeButton* revealSidebar_ = nullptr;
     NativeButton* gatherButton_ = nullptr;
     NativeSourceButton* sourceButton_ = nullptr;
-    NativeActivityButton* activityCard_ = nullptr; // the activity pill, a child of the sidebar
+    // The activity pill, a child of the sidebar (none when the factory makes none); its widget, watched.
+    ActivitySidebarPill* activityCard_ = nullptr;
+    QPointer<QWidget> activityCardView_;
     NativeSlidingSegments* guideBar_ = nullptr;
     QCompleter* completer_ = nullptr;
     QStringListModel* completionModel_ = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "pages/host/WorkspacePages.h"
 #include "platform/MainQueue.h"
-#include "shell/WorkspacePages.h"
 
 #include <QPointer>
 #include <QStringList>

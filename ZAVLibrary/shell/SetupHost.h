@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/host/SetupView.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,30 +18,8 @@
 namespace zav {
 
 class BackgroundMode;
-class NativeLibraryModel;
 class NativeWelcomeTour;
 class NativeWindowController;
-
-// First-run setup as the window hosts it.
-class SetupView {
-public:
-    virtual ~SetupView() = default;
-    virtual QWidget& view() = 0;
-    // Removes its key monitor and releases its practice view.
-    virtual void tearDown() = 0;
-    // On its shortcut page, shows the key as recognised; whether the press is taken (the normal quick
-    // search then stays as it is).
-    virtual bool handleShortcutPress() = 0;
-    // Closes the practice quick-search panel when it shows.
-    virtual void closePracticePanel() = 0;
-
-    // Called once with false after setup wrote "native:setup-version" 2.
-    std::function<void(bool)> finish;
-    // Applies the quick-search setting after setup changed it.
-    std::function<void()> updateQuickSearch;
-};
-
-using SetupViewFactory = std::function<std::unique_ptr<SetupView>(NativeLibraryModel&)>;
 
 // A setup view until first-run setup exists: one card that explains and finishes setup.
 SetupViewFactory makePlaceholderSetupView();

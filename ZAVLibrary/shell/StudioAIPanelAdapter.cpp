@@ -2,11 +2,11 @@
 
 #include "ai/NativeStudioAIPanel.h"
 #include "ai/StudioAIConversation.h"
-#include "ai/views/NativeAIPanelHost.h"
 #include "ai/views/NativeAIPanelContent.h"
+#include "ai/views/NativeAIPanelHost.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/host/WorkspacePages.h"
 #include "shell/NativeWindowController.h"
-#include "shell/WorkspacePages.h"
 
 namespace zav {
 namespace {

@@ -3,7 +3,6 @@
 #include "ai/StudioAIFrames.h"
 #include "controls/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
-#include "pages/settings/NativeBetaFeedback.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeWindowController.h"
@@ -138,11 +137,11 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
         }
     }
     // The feedback prompt appears over the workspace window and reports a send as a workspace notice.
-    NativeBetaFeedback& feedback = NativeBetaFeedback::shared();
-    feedback.window = [shown = QPointer<NativeWindowController>(&window)]() -> QWidget* {
-        return shown ? &shown->window() : nullptr;
-    };
-    feedback.notify = [this](const std::string& message, bool sent) { ai.feedbackNotify(message, sent); };
+    if (const auto& place = window.pageFactory().feedbackPrompts) {
+        place([shown = QPointer<NativeWindowController>(
+                   &window)]() -> QWidget* { return shown ? &shown->window() : nullptr; },
+              [this](const std::string& message, bool sent) { ai.feedbackNotify(message, sent); });
+    }
 }
 
 WorkspaceLife::~WorkspaceLife() {
@@ -155,8 +154,9 @@ WorkspaceLife::~WorkspaceLife() {
     window.onAddSoundsCommand = nullptr;
     window.onStudioTabClosed = nullptr;
     window.onSettingsPageMade = nullptr;
-    NativeBetaFeedback::shared().window = nullptr;
-    NativeBetaFeedback::shared().notify = nullptr;
+    if (const auto& place = window.pageFactory().feedbackPrompts) {
+        place({}, {});
+    }
     if (auto* organize = dynamic_cast<OrganizePage*>(window.page(QStringLiteral("organize")))) {
         organize->onDiscover = nullptr;
     }

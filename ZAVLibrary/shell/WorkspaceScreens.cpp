@@ -10,8 +10,6 @@
 #include "model/NativeLibraryModel.h"
 #include "shell/NativeWindowController.h"
 
-#include "pages/activity/NativeActivityButton.h"
-
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLayout>
@@ -309,8 +307,9 @@ void NativeWindowController::ensureActivityPage() {
     auto activity = factory_.activity(*model_);
     activityLog_ = activity.get();
     // The page counts the sounds added this session as the pill does, from the same baseline.
-    QPointer<NativeActivityButton> pill(activityCard_);
-    activityLog_->soundsAdded = [pill]() -> std::int64_t { return pill ? pill->pill().added() : 0; };
+    QPointer<QWidget> shown(activityCardView_);
+    ActivitySidebarPill* pill = activityCard_;
+    activityLog_->soundsAdded = [shown, pill]() -> std::int64_t { return shown ? pill->soundsAdded() : 0; };
     pages_.emplace(QStringLiteral("activity"), std::move(activity));
 }
 

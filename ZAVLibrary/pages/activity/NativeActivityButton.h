@@ -3,6 +3,7 @@
 #include "controls/NativeButton.h"
 #include "controls/NativeFrameTicker.h"
 #include "pages/activity/ActivityPill.h"
+#include "pages/host/WorkspacePages.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@
 // action (the host opens the Background Activity page). Main thread only.
 namespace zav {
 
-class NativeActivityButton final : public NativeButton {
+class NativeActivityButton final : public NativeButton, public ActivitySidebarPill {
     Q_OBJECT
 
 public:
@@ -26,9 +27,11 @@ public:
     ActivityPill& pill() { return *pill_; }
     const ActivityPill& pill() const { return *pill_; }
 
+    QWidget& view() override { return *this; }
     // The number of sounds in the library, read at every refresh; refreshes at once.
-    void setLibraryStats(std::function<std::int64_t()> stats);
-    void refresh() { pill_->refresh(); }
+    void setLibraryStats(std::function<std::int64_t()> stats) override;
+    void refresh() override { pill_->refresh(); }
+    std::int64_t soundsAdded() const override { return pill_->added(); }
 
     bool tickerRunning() const { return ticker_.isRunning(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WorkspacePages.h"
+#include "pages/host/WorkspacePages.h"
 
 #include <memory>
 

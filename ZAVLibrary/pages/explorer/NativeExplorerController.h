@@ -3,11 +3,11 @@
 #include "controls/NativeTableScrollView.h"
 #include "controls/NativeTableView.h"
 #include "model/NativeEditorDestination.h"
-#include "platform/FolderBookmark.h"
 #include "pages/explorer/ExplorerColumns.h"
 #include "pages/explorer/ExplorerRows.h"
+#include "pages/host/WorkspacePages.h"
+#include "platform/FolderBookmark.h"
 #include "search/NativeSearchRanking.h"
-#include "shell/WorkspacePages.h"
 #include "storage/files/Provenance.h"
 #include "storage/library/LibrarySnapshot.h"
 

@@ -2,10 +2,10 @@
 
 #include "controls/NativeMotionPolicy.h"
 #include "model/LibraryPools.h"
+#include "pages/host/WorkspacePages.h"
 #include "pages/organize/OrganizeBoardGeometry.h"
 #include "pages/organize/PoolEditing.h"
 #include "platform/Task.h"
-#include "shell/WorkspacePages.h"
 
 #include <QObject>
 #include <QPointer>

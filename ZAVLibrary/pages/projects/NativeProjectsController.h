@@ -2,14 +2,14 @@
 
 #include "controls/NativeTableScrollView.h"
 #include "model/ProjectValues.h"
+#include "pages/host/WorkspacePages.h"
 #include "platform/DateText.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
 #include "projects/ProjectImport.h"
 #include "projects/ProjectManifest.h"
-#include "projects/ProjectTransfer.h"
 #include "projects/ProjectOverview.h"
-#include "shell/WorkspacePages.h"
+#include "projects/ProjectTransfer.h"
 
 #include <QObject>
 #include <QPointer>

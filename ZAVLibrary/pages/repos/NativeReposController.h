@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NativeEditorDestination.h"
+#include "pages/host/WorkspacePages.h"
 #include "pages/repos/ReposColumns.h"
 #include "pages/repos/ReposListings.h"
 #include "pages/repos/ReposSourceLinks.h"
@@ -12,7 +13,6 @@
 #include "repository/FreesoundKey.h"
 #include "repository/FreesoundQuery.h"
 #include "repository/RepositoryTasks.h"
-#include "shell/WorkspacePages.h"
 #include "storage/files/Provenance.h"
 
 #include <QObject>

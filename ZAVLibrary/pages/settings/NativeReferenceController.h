@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/NativeSlidingSegments.h"
+#include "pages/host/WorkspacePages.h"
 #include "settings/HelpCatalog.h"
-#include "shell/WorkspacePages.h"
 
 #include <QPointer>
 #include <QTextDocument>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pages/host/WorkspacePages.h"
 #include "pages/settings/NativeSettingsRows.h"
 #include "pages/settings/SettingsPageServices.h"
 #include "platform/Failure.h"
 #include "quicksearch/NativeHotKey.h"
-#include "shell/WorkspacePages.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <QPointer>

@@ -3,12 +3,12 @@
 #include "controls/NativeLabel.h"
 #include "controls/NativeSwitch.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/host/SetupView.h"
 #include "pages/setup/NativeSetupShortcutPicker.h"
 #include "pages/setup/NativeShortcutKeyboard.h"
 #include "pages/setup/PracticeSounds.h"
 #include "pages/setup/SetupFlow.h"
 #include "platform/Failure.h"
-#include "shell/SetupHost.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pages/host/WorkspacePages.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
-#include "shell/WorkspacePages.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "studio/model/StudioKind.h"

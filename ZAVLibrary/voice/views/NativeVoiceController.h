@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pages/host/WorkspacePages.h"
 #include "platform/Failure.h"
 #include "platform/MainQueue.h"
-#include "shell/WorkspacePages.h"
 #include "storage/library/LibrarySnapshot.h"
 #include "voice/VoiceHistory.h"
 #include "voice/VoicePageModel.h"

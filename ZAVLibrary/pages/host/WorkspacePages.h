@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QKeyEvent;
@@ -183,6 +184,19 @@ public:
     virtual void reloadHistory() = 0;
 };
 
+// The activity pill at the foot of the window's sidebar, which keeps long work in view; clicking it
+// runs the action it was made with.
+class ActivitySidebarPill {
+public:
+    virtual ~ActivitySidebarPill() = default;
+    virtual QWidget& view() = 0;
+    // The number of sounds in the library, read at every refresh; refreshes at once.
+    virtual void setLibraryStats(std::function<std::int64_t()> stats) = 0;
+    virtual void refresh() = 0;
+    // The sounds added to the library since launch, as the pill counts them.
+    virtual std::int64_t soundsAdded() const = 0;
+};
+
 // The window's stack of short notices (toasts).
 class WorkspaceToasts {
 public:
@@ -209,10 +223,19 @@ struct WorkspacePageFactory {
     // The voice page over the build's speech engine; the window never makes it by itself.
     std::function<std::unique_ptr<VoicePage>(NativeLibraryModel&)> voice;
     std::function<std::unique_ptr<WorkspaceToasts>(MainQueue&)> toasts;
+    // The sidebar's activity pill over the library's activity (none: the sidebar shows no pill).
+    std::function<std::unique_ptr<ActivitySidebarPill>(NativeActivityCenter&, MainQueue&,
+                                                       std::function<void()> action)>
+        activityPill;
     // First-run setup over the workspace (none: the shell's placeholder card).
     std::function<std::unique_ptr<SetupView>(NativeLibraryModel&)> setupView;
     // Stops the AI connection's socket server (nothing while the connection is not part of the build).
     std::function<void()> stopAIServer;
+    // Places the feedback prompt over the window `window` answers and reports each send through `notify`;
+    // called again with empty functions when the window goes (none: prompts stay unplaced).
+    std::function<void(std::function<QWidget*()> window,
+                       std::function<void(const std::string& message, bool sent)> notify)>
+        feedbackPrompts;
 };
 
 } // namespace zav
