@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MaintenanceServices.h"
+#include "maintenance/MaintenanceServices.h"
 
 #include <filesystem>
 #include <vector>

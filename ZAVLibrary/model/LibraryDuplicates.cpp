@@ -1,9 +1,9 @@
 #include "model/LibraryDuplicates.h"
 
+#include "maintenance/MaintenanceServices.h"
 #include "model/LibraryContent.h"
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelTasks.h"
-#include "model/MaintenanceServices.h"
 #include "platform/Diagnostics.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/MaintenanceServices.h"
 #include "model/LibraryAnnotations.h"
 #include "model/LibraryCentralCopies.h"
 #include "model/LibraryContent.h"
@@ -12,7 +13,6 @@
 #include "model/LibraryPools.h"
 #include "model/LibrarySearch.h"
 #include "model/LibrarySending.h"
-#include "model/MaintenanceServices.h"
 #include "model/LibrarySmartSearch.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewPreparation.h"

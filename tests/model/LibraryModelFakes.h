@@ -3,12 +3,12 @@
 // Small stand-ins for the services the library model stands on, for tests and benchmarks. Each records
 // what the model asked of it and answers what the test set.
 
+#include "maintenance/MaintenanceServices.h"
 #include "model/DeliveryServices.h"
 #include "model/DesktopHost.h"
 #include "model/LibraryContent.h"
 #include "model/LibraryModelTasks.h"
 #include "model/LibrarySending.h"
-#include "model/MaintenanceServices.h"
 #include "model/NativeLibraryModel.h"
 #include "model/PlayerServices.h"
 #include "model/ProjectServices.h"

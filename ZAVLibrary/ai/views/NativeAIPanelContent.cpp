@@ -4,10 +4,10 @@
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeInputOrigin.h"
 #include "controls/NativeLabel.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioViewUtilities.h"
 

@@ -1,12 +1,12 @@
 #include "studio/page/NativeStudioCleanupPills.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/viewmodels/StudioCleanupPills.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 
 #include <QMenu>

@@ -14,7 +14,7 @@
 #include "studio/session/StudioSessionSend.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioKeyMap.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <QList>
 #include <QObject>

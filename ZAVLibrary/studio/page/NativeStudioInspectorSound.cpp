@@ -5,7 +5,6 @@
 
 #include "controls/NativeCommandMenu.h"
 #include "controls/NativeLabel.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/engine/StudioRenderer.h"
@@ -18,6 +17,7 @@
 #include "studio/session/viewmodels/StudioLengthSlider.h"
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 #include "studio/session/viewmodels/StudioSoundSliders.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/NativeStudioSlider.h"

@@ -4,12 +4,12 @@
 #include "studio/page/StudioTimelineWidgets.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeStudioMenus.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioNotePanel.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/NativeStudioTile.h"

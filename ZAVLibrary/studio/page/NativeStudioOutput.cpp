@@ -1,7 +1,6 @@
 #include "studio/page/NativeStudioController.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
@@ -12,6 +11,7 @@
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioExportMenu.h"
 #include "studio/session/viewmodels/StudioSendMenu.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "voice/VoiceSaving.h"
 

@@ -3,12 +3,12 @@
 #include "studio/page/NativeStudioController.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioSendMenu.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioShortcutsPopover.h"
 

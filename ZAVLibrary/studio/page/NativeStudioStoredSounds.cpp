@@ -6,20 +6,20 @@
 #include "controls/NativeContentScrollView.h"
 #include "controls/NativeLabel.h"
 #include "controls/NativeSearchField.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioPageViews.h"
+#include "studio/session/StudioCaptions.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioStoredSounds.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioGroupIcon.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 #include "studio/views/NativeStudioSoundRow.h"
 #include "studio/views/NativeStudioStatusChip.h"
 #include "studio/views/NativeStudioTile.h"
-#include "studio/session/StudioCaptions.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controls/NativeStudioMenus.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioTimelineWidgets.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
+#include "studio/views/NativeStudioMenus.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "studio/model/StudioLayer.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <functional>
 #include <optional>

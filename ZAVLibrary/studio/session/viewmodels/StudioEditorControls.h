@@ -2,7 +2,7 @@
 
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <array>
 #include <cstddef>

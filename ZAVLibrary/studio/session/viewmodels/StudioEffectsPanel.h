@@ -2,7 +2,7 @@
 
 #include "studio/model/StudioEffect.h"
 #include "studio/model/StudioLayer.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "studio/session/StudioChoices.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 #include "studio/viewcore/StudioRect.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include "studio/model/StudioLayer.h"
 #include "studio/model/StudioMix.h"
 #include "studio/model/StudioSound.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <array>
 #include <cstddef>

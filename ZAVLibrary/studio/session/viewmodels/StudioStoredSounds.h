@@ -3,8 +3,8 @@
 #include "studio/model/StudioDate.h"
 #include "studio/model/StudioMix.h"
 #include "studio/session/StudioSessionOutput.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
 #include "studio/store/StudioStoredTexts.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <cstddef>
 #include <functional>

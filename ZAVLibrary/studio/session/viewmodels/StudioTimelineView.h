@@ -1,7 +1,7 @@
 #pragma once
 
 #include "studio/model/StudioTimeUnits.h"
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/session/viewmodels/StudioMenuModel.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/session/viewmodels/StudioMenuModel.h"
 #include "studio/session/viewmodels/StudioPreviewLayout.h"
+#include "studio/viewcore/StudioMenuModel.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 
 #include "controls/NativeCommandMenu.h"
-#include "controls/NativeStudioMenus.h"
 #include "design/TypeScale.h"
+#include "studio/views/NativeStudioMenus.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/views/StudioViewUtilities.h"
 

@@ -18,12 +18,12 @@ struct StudioMenuEntry {
     std::string title;
     bool enabled = true;
     State state = State::off;
-    std::string tip;             // the tool tip; empty for none
-    std::string key;             // the key equivalent as shown ("Ctrl+D"); empty for none
-    bool section = false;        // a heading over the items after it
+    std::string tip;      // the tool tip; empty for none
+    std::string key;      // the key equivalent as shown ("Ctrl+D"); empty for none
+    bool section = false; // a heading over the items after it
     bool separator = false;
     std::vector<StudioMenuEntry> submenu;
-    std::function<void()> run;   // what choosing the item does
+    std::function<void()> run;         // what choosing the item does
     std::optional<std::size_t> swatch; // a layer palette colour drawn beside the title, by palette index
 
     static StudioMenuEntry item(std::string title, std::function<void()> run) {

@@ -1,4 +1,4 @@
-#include "controls/NativeStudioMenus.h"
+#include "studio/views/NativeStudioMenus.h"
 
 #include "controls/NameTitle.h"
 #include "controls/NativeCommandMenu.h"
