@@ -6,7 +6,7 @@
 
 #include "BenchProgram.h"
 #include "QtBenchMain.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"

@@ -3,7 +3,7 @@
 // - the guide's article rebuilt from 40 sections (goal 30 ms).
 
 #include "QtBenchMain.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
 #include "pages/settings/NativeHowToContent.h"
 #include "pages/settings/NativeReferenceController.h"
 

@@ -5,7 +5,7 @@
 #include "BenchProgram.h"
 #include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
-#include "controls/NativeTableView.h"
+#include "controls/tables/NativeTableView.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/projects/NativeProjectCueCells.h"

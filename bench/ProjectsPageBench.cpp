@@ -7,7 +7,7 @@
 #include "PagePaintBench.h"
 #include "PrivateFolderBenchMain.h"
 #include "QtBenchMain.h"
-#include "controls/NativeSlidingSegments.h"
+#include "controls/buttons/NativeSlidingSegments.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/projects/NativeProjectCueCells.h"

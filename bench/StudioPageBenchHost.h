@@ -3,7 +3,7 @@
 // The Studio page's surroundings for a benchmark: a library model over the tests' fake services in a
 // private folder, manual main, render and utility queues, a silent audio device and no instrument samples.
 #include "PrivateFolderBenchMain.h"
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/ManualMainQueue.h"

@@ -4,7 +4,7 @@
 
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioTile.h"

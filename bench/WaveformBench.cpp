@@ -1,11 +1,11 @@
 // The waveform's bars for one view size, the paint of a column of 40 compact waveforms as the
 // Explorer's rows show them, and the sound picker's listing per keystroke.
-#include "controls/NativeSearchField.h"
-#include "controls/NativeSoundPicker.h"
-#include "controls/NativeWaveformView.h"
-#include "controls/WaveformGeometry.h"
-#include "platform/ManualMainQueue.h"
 #include "QtBenchMain.h"
+#include "controls/dialogs/NativeSoundPicker.h"
+#include "controls/text/NativeSearchField.h"
+#include "controls/waveform/NativeWaveformView.h"
+#include "controls/waveform/WaveformGeometry.h"
+#include "platform/ManualMainQueue.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -111,11 +111,16 @@ function(zav_write_unity_units target batch)
     endif()
 endfunction()
 
-# zav_library(<name> [DEPS <targets...>])
-# One library per subsystem folder; every .cpp in the folder (not in subfolders) is a source.
+# zav_library(<name> [FOLDERS <subfolders...>] [DEPS <targets...>])
+# One library per subsystem folder; every .cpp in the folder (not in subfolders) is a source, and every
+# .cpp of the FOLDERS named (a folder kept in families, one library).
 function(zav_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;FOLDERS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    foreach(folder IN LISTS ARG_FOLDERS)
+        file(GLOB folder_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+        list(APPEND sources ${folder_sources})
+    endforeach()
     if(NOT sources)
         # A folder whose code is all in headers so far.
         add_library(${name} INTERFACE)

@@ -1,6 +1,6 @@
-#include "QtTestSupport.h"
 #include "CrashTrace.h"
-#include "controls/NativeApplication.h"
+#include "QtTestSupport.h"
+#include "controls/events/NativeApplication.h"
 #include "platform/NumberFormat.h"
 #include "platform/TestRun.h"
 

@@ -1,5 +1,5 @@
 #include "QtTestSupport.h"
-#include "controls/MainThreadTurnWatch.h"
+#include "controls/events/MainThreadTurnWatch.h"
 
 #include <QColor>
 #include <QCoreApplication>

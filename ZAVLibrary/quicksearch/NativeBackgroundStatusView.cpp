@@ -1,8 +1,8 @@
 #include "quicksearch/NativeBackgroundStatusView.h"
 
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeInformationBadge.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInformationBadge.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativeSurface.h"
 #include "model/NativeEditorDestination.h"
 

@@ -1,7 +1,7 @@
 #include "quicksearch/NativeQuickSearch.h"
 
-#include "controls/NativeSwitch.h"
-#include "controls/NativeWindowMotion.h"
+#include "controls/buttons/NativeSwitch.h"
+#include "controls/popups/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"

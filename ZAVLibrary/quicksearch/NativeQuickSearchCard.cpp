@@ -1,8 +1,8 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 
-#include "controls/NativeSwitch.h"
+#include "controls/buttons/NativeSwitch.h"
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "quicksearch/NativeQuickNoticeIcon.h"

@@ -3,8 +3,8 @@
 // clicks of the list, autoplay, the footer hints and the playback marks.
 #include "quicksearch/NativeQuickSearch.h"
 
-#include "controls/NativeSwitch.h"
-#include "controls/QtMainQueue.h"
+#include "controls/buttons/NativeSwitch.h"
+#include "controls/events/QtMainQueue.h"
 #include "model/SearchResultKind.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"

@@ -2,8 +2,8 @@
 // rows out, the result menu, Save to Downloads and Copy.
 #include "quicksearch/NativeQuickSearch.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeMenuSupport.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/menus/NativeMenuSupport.h"
 #include "delivery/views/SoundDragData.h"
 #include "platform/MainQueue.h"
 #include "platform/ThreadPool.h"

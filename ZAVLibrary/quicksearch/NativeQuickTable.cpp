@@ -1,6 +1,6 @@
 #include "quicksearch/NativeQuickTable.h"
 
-#include "controls/NativeSimilarDivider.h"
+#include "controls/tables/NativeSimilarDivider.h"
 #include "design/NativePalette.h"
 #include "design/ShapedLine.h"
 #include "design/SystemAccessibility.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeTableScrollView.h"
-#include "controls/PeakBarRaster.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/waveform/PeakBarRaster.h"
 #include "quicksearch/QuickSearchCells.h"
 #include "quicksearch/QuickSearchLibrary.h"
 #include "quicksearch/QuickSearchResults.h"

@@ -1,6 +1,6 @@
 #include "quicksearch/NativeQuickVoiceBar.h"
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

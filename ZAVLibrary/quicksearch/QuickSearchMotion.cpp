@@ -1,6 +1,6 @@
 #include "quicksearch/QuickSearchMotion.h"
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/SystemAccessibility.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 

@@ -4,19 +4,19 @@
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
-#include "controls/MainThreadTurnWatch.h"
-#include "controls/NativeAboutController.h"
-#include "controls/NativeSearchField.h"
+#include "controls/dialogs/NativeAboutController.h"
+#include "controls/events/MainThreadTurnWatch.h"
+#include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/BundleInfo.h"
 #include "platform/Places.h"
 #include "platform/UserDefaults.h"
 #include "shell/Diagnostics.h"
 #include "shell/HeapTrimActivity.h"
-#include "shell/ShellPrompts.h"
 #include "shell/NativeMainMenu.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/ShellLaunch.h"
+#include "shell/ShellPrompts.h"
 
 #include <QAction>
 #include <QApplication>

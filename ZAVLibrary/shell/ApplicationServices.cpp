@@ -4,7 +4,7 @@
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
 #include "ai/views/NativeConnectAISheet.h"
-#include "controls/ErrorPresentation.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "delivery/views/NativeHandoffPresenter.h"
 #include "design/SystemAccessibility.h"

@@ -1,8 +1,8 @@
 #include "shell/BackgroundMode.h"
 
-#include "controls/NativeChoiceMenu.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeChoiceMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/HeapTrim.h"
 #include "shell/NativeWindowController.h"

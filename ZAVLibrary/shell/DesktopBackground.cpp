@@ -3,7 +3,7 @@
 
 #include "shell/BackgroundMode.h"
 
-#include "controls/QtMainQueue.h"
+#include "controls/events/QtMainQueue.h"
 #include "model/NativeLibraryModel.h"
 #include "model/SearchResultKind.h"
 #include "platform/LoginItem.h"

@@ -1,8 +1,8 @@
 #include "shell/LibraryCommands.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeSourceButton.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSourceButton.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"

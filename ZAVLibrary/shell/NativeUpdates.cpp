@@ -1,7 +1,7 @@
 #include "shell/NativeUpdates.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"

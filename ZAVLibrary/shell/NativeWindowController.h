@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ErrorPresentation.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "model/NativeEditorDestination.h"
 #include "model/PreviewRequest.h"
 #include "pages/host/WorkspacePages.h"

@@ -1,6 +1,6 @@
 #include "shell/PlaceholderPages.h"
 
-#include "controls/NativeLabel.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"

@@ -1,8 +1,8 @@
 #include "shell/ProcessEntry.h"
 
 #include "ai/StudioMCPRelay.h"
-#include "controls/NativeApplication.h"
-#include "controls/QtMainQueue.h"
+#include "controls/events/NativeApplication.h"
+#include "controls/events/QtMainQueue.h"
 #include "platform/AllocatorTuning.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"

@@ -1,7 +1,7 @@
 #include "shell/QuitRequests.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCheck.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/QuickSearchLog.h"

@@ -1,7 +1,7 @@
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellXcb.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/ShellLaunch.h"
 

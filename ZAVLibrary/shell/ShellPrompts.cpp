@@ -1,6 +1,6 @@
 #include "shell/ShellPrompts.h"
 
-#include "controls/ErrorPresentation.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "design/NativeWindowStyle.h"
 
 #include <QDir>

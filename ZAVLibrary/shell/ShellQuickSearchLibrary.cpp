@@ -1,6 +1,6 @@
 #include "shell/ShellQuickSearchLibrary.h"
 
-#include "controls/QtMainQueue.h"
+#include "controls/events/QtMainQueue.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "model/SearchResultKind.h"

@@ -1,6 +1,6 @@
 #include "shell/ShellSourceFolderPicker.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "platform/Failure.h"
 #include "platform/Places.h"
 #include "shell/ShellPrompts.h"

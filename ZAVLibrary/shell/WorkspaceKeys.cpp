@@ -1,10 +1,10 @@
 // The workspace's single keys, how it follows the library model (one coalesced refresh, the status
 // line as a notice, each notice once as a toast) and the header search field.
 
-#include "controls/NativeChoiceMenu.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeSearchField.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeChoiceMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeSearchField.h"
 #include "model/LibraryLoading.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/UserDefaults.h"

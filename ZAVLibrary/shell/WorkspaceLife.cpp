@@ -1,7 +1,7 @@
 #include "shell/WorkspaceLife.h"
 
 #include "ai/StudioAIFrames.h"
-#include "controls/NativeSourceButton.h"
+#include "controls/buttons/NativeSourceButton.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"

@@ -1,12 +1,12 @@
 // The workspace's screens: the screen tables, switching screens, the header title and screen buttons,
 // the pages made on first use, the refresh of the screen on show and the idle preloading of pages.
 
-#include "controls/NativeButton.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeSlidingSegments.h"
-#include "controls/NativeSourceButton.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSlidingSegments.h"
+#include "controls/buttons/NativeSourceButton.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
 #include "shell/NativeWindowController.h"
 

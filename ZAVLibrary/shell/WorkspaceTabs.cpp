@@ -3,8 +3,8 @@
 
 #include "shell/WorkspaceTabs.h"
 
-#include "controls/NativeOutlineView.h"
-#include "controls/NativeSearchField.h"
+#include "controls/tables/NativeOutlineView.h"
+#include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
 #include "shell/NativeTabs.h"
 #include "shell/NativeWindowController.h"

@@ -2,8 +2,8 @@
 #include "QtTestSupport.h"
 #include "search/SearchLibraryFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeSearchField.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
 #include "shell/BackgroundMode.h"
 #include "shell/WorkspaceLife.h"

@@ -1,9 +1,9 @@
 #include "RunningApplication.h"
 
 #include "TestSounds.h"
-#include "controls/NativeChoiceRow.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeChoiceRow.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"

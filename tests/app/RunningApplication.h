@@ -3,8 +3,8 @@
 #include "../shell/ScriptedPrompts.h"
 #include "StallableAudioDevice.h"
 #include "TemporaryFolder.h"
-#include "controls/MainThreadTurnWatch.h"
-#include "controls/QtMainQueue.h"
+#include "controls/events/MainThreadTurnWatch.h"
+#include "controls/events/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 
 #include <QPointer>

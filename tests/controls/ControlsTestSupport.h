@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "controls/DropdownGeometry.h"
+#include "controls/menus/DropdownGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "controls/EdgeFadeEffect.h"
+#include "controls/motion/EdgeFadeEffect.h"
 
-#include "controls/EdgeFade.h"
+#include "controls/motion/EdgeFade.h"
 #include "design/DynamicColour.h"
 #include "design/NativeSurface.h"
 

@@ -1,6 +1,6 @@
-#include "controls/EdgeFade.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeStackView.h"
+#include "controls/motion/EdgeFade.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
 
 #include "QtTestSupport.h"
 

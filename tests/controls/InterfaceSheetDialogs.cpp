@@ -1,11 +1,11 @@
 #include "InterfaceSheetDialogs.h"
 
-#include "controls/NativeAlertPanel.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeHoldButton.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeMenuSupport.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeHoldButton.h"
+#include "controls/dialogs/NativeAlertPanel.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeMenuSupport.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

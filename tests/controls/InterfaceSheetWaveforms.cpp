@@ -1,7 +1,7 @@
 #include "InterfaceSheetWaveforms.h"
 
-#include "controls/NativeWaveformPositionControl.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformPositionControl.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

@@ -1,6 +1,6 @@
-#include "controls/LayerAnimations.h"
+#include "controls/motion/LayerAnimations.h"
 #include "ControlsTestSupport.h"
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 
 #include "QtTestSupport.h"
 

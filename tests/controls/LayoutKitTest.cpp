@@ -1,7 +1,7 @@
-#include "controls/LayoutKit.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 
 #include "QtTestSupport.h"
 #include "design/NativePalette.h"

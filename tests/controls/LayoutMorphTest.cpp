@@ -1,6 +1,6 @@
-#include "controls/LayoutMorph.h"
+#include "controls/motion/LayoutMorph.h"
 #include "ControlsTestSupport.h"
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 

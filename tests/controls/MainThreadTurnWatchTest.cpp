@@ -1,5 +1,5 @@
-#include "controls/MainThreadTurnWatch.h"
-#include "controls/QtMainQueue.h"
+#include "controls/events/MainThreadTurnWatch.h"
+#include "controls/events/QtMainQueue.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/NativeChoiceMenu.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeMenuSupport.h"
+#include "controls/menus/NativeChoiceMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/menus/NativeMenuSupport.h"
 #include "platform/ManualMainQueue.h"
 
 #include "QtTestSupport.h"

@@ -1,5 +1,5 @@
-#include "controls/NativeActionIcon.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeActionIcon.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativeIcons.h"
 #include "design/SystemAccessibility.h"
 

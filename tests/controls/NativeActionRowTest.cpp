@@ -1,6 +1,6 @@
-#include "controls/LayoutKit.h"
-#include "controls/NativeActionBar.h"
-#include "controls/NativeDialogActions.h"
+#include "controls/dialogs/NativeDialogActions.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/layout/NativeActionBar.h"
 
 #include "QtTestSupport.h"
 

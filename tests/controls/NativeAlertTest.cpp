@@ -1,8 +1,8 @@
-#include "controls/NativeAlert.h"
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeAlertPanel.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeAlertPanel.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 
 #include "MenuTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "controls/NativeBoardScrollViews.h"
+#include "controls/layout/NativeBoardScrollViews.h"
 #include "ControlsTestSupport.h"
 
 #include "QtTestSupport.h"

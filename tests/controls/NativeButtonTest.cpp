@@ -1,7 +1,7 @@
-#include "controls/NativeButton.h"
-#include "controls/LayoutMorph.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLayer.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/motion/LayoutMorph.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 

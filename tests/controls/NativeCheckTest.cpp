@@ -1,4 +1,4 @@
-#include "controls/NativeCheck.h"
+#include "controls/buttons/NativeCheck.h"
 
 #include "ControlPixels.h"
 #include "QtTestSupport.h"

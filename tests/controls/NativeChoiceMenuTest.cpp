@@ -1,9 +1,9 @@
-#include "controls/NativeButton.h"
-#include "controls/NativeChoiceMenu.h"
-#include "controls/NativeChoiceRow.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeInteractionFeedback.h"
+#include "controls/menus/NativeChoiceMenu.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/menus/NativeChoiceRow.h"
+#include "controls/popups/NativeDropdownSurface.h"
+#include "controls/tables/NativeInteractionFeedback.h"
 
 #include "MenuTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "controls/NativeChoiceRow.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeInteractionFeedback.h"
+#include "controls/menus/NativeChoiceRow.h"
+#include "controls/popups/NativeDropdownSurface.h"
+#include "controls/tables/NativeInteractionFeedback.h"
 #include "design/NativePalette.h"
 
 #include "QtTestSupport.h"

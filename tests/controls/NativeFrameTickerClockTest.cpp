@@ -1,4 +1,4 @@
-#include "controls/NativeFrameTickerClock.h"
+#include "controls/motion/NativeFrameTickerClock.h"
 
 #include "platform/ManualMainQueue.h"
 

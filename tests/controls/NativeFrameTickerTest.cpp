@@ -1,5 +1,5 @@
-#include "controls/NativeFrameTicker.h"
-#include "controls/NativeFrameMeter.h"
+#include "controls/motion/NativeFrameTicker.h"
+#include "controls/events/NativeFrameMeter.h"
 
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"

@@ -1,4 +1,4 @@
-#include "controls/NativeHoldButton.h"
+#include "controls/buttons/NativeHoldButton.h"
 #include "design/SystemAccessibility.h"
 
 #include "MenuTestSupport.h"

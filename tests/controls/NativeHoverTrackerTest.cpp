@@ -1,6 +1,6 @@
-#include "controls/NativeHoverTracker.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeStackView.h"
+#include "controls/events/NativeHoverTracker.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
 
 #include "QtTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "controls/NativeInformationBadge.h"
+#include "controls/buttons/NativeInformationBadge.h"
 
 #include "ControlPixels.h"
 #include "design/TypeScale.h"

@@ -1,4 +1,4 @@
-#include "controls/NativeInputOrigin.h"
+#include "controls/events/NativeInputOrigin.h"
 
 #include "QtTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "controls/NativeInteractionFeedback.h"
-#include "controls/NativeLayer.h"
+#include "controls/tables/NativeInteractionFeedback.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 

@@ -1,4 +1,4 @@
-#include "controls/NativeLoadingView.h"
+#include "controls/motion/NativeLoadingView.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "platform/ManualMainQueue.h"

@@ -1,7 +1,7 @@
-#include "controls/NativeChoiceRow.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeInteractionFeedback.h"
-#include "controls/NativeMenuButton.h"
+#include "controls/buttons/NativeMenuButton.h"
+#include "controls/menus/NativeChoiceRow.h"
+#include "controls/popups/NativeDropdownSurface.h"
+#include "controls/tables/NativeInteractionFeedback.h"
 
 #include "MenuTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 
 #include "QtTestSupport.h"
 #include "design/SystemAccessibility.h"

@@ -1,8 +1,8 @@
-#include "controls/NativePopup.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeChoiceRow.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeDropdownSurface.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/menus/NativeChoiceRow.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/popups/NativeDropdownSurface.h"
 
 #include "ControlPixels.h"
 #include "MenuTestSupport.h"

@@ -1,5 +1,5 @@
-#include "controls/NativeScriptTextView.h"
-#include "controls/NativeInkImageView.h"
+#include "controls/text/NativeScriptTextView.h"
+#include "controls/text/NativeInkImageView.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 

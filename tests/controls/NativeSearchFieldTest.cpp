@@ -1,4 +1,4 @@
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativeInputSurface.h"
 
 #include "ControlPixels.h"

@@ -1,4 +1,4 @@
-#include "controls/NativeSlider.h"
+#include "controls/buttons/NativeSlider.h"
 
 #include "QtTestSupport.h"
 

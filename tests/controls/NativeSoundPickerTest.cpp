@@ -1,6 +1,6 @@
-#include "controls/NativeSoundPicker.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeSearchField.h"
+#include "controls/dialogs/NativeSoundPicker.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeSearchField.h"
 
 #include "QtTestSupport.h"
 

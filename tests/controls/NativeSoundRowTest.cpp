@@ -1,4 +1,4 @@
-#include "controls/NativeSoundRow.h"
+#include "controls/tables/NativeSoundRow.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/SystemAccessibility.h"

@@ -1,4 +1,4 @@
-#include "controls/NativeSwitch.h"
+#include "controls/buttons/NativeSwitch.h"
 
 #include "ControlPixels.h"
 #include "QtTestSupport.h"

@@ -1,8 +1,8 @@
-#include "controls/NativeTableScrollView.h"
-#include "controls/NativeBoardScrollViews.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
-#include "controls/NativeTableView.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/layout/NativeBoardScrollViews.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

@@ -1,6 +1,6 @@
-#include "controls/NativeTableView.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeMenuSupport.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/menus/NativeMenuSupport.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

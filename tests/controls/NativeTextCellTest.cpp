@@ -1,5 +1,5 @@
-#include "controls/NativeTextCell.h"
-#include "controls/NativeLabel.h"
+#include "controls/tables/NativeTextCell.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 

@@ -1,5 +1,5 @@
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "platform/ManualMainQueue.h"
 
 #include "QtTestSupport.h"

@@ -1,5 +1,5 @@
-#include "controls/NativeWaveformPositionControl.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformPositionControl.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "platform/ManualMainQueue.h"
 
 #include "QtTestSupport.h"

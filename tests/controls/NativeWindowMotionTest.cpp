@@ -1,4 +1,4 @@
-#include "controls/NativeWindowMotion.h"
+#include "controls/popups/NativeWindowMotion.h"
 #include "design/SystemAccessibility.h"
 #include "platform/ManualMainQueue.h"
 

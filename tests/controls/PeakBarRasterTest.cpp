@@ -1,4 +1,4 @@
-#include "controls/PeakBarRaster.h"
+#include "controls/waveform/PeakBarRaster.h"
 
 #include <QImage>
 #include <QPainter>

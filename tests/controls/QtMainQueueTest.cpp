@@ -1,4 +1,4 @@
-#include "controls/QtMainQueue.h"
+#include "controls/events/QtMainQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "controls/WaveformGeometry.h"
+#include "controls/waveform/WaveformGeometry.h"
 #include "ControlsTestSupport.h"
-#include "controls/PlaybackTime.h"
+#include "controls/waveform/PlaybackTime.h"
 
 #include <gtest/gtest.h>
 

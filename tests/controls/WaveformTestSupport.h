@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "quicksearch/NativeBackgroundStatusView.h"
 #include "BackgroundFakes.h"
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeInformationBadge.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInformationBadge.h"
 #include "model/ModelFixture.h"
 
 #include <QApplication>

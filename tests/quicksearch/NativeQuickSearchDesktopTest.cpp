@@ -4,7 +4,7 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeWindowMotion.h"
+#include "controls/popups/NativeWindowMotion.h"
 #include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "platform/AtomicFile.h"

@@ -4,7 +4,7 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "delivery/views/SoundDragData.h"
 #include "model/QuickSearchLog.h"
 #include "platform/AtomicFile.h"

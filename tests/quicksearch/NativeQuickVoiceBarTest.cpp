@@ -4,7 +4,7 @@
 #include "quicksearch/NativeQuickVoiceBar.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativePalette.h"
 #include "quicksearch/QuickSearchLayout.h"
 

@@ -5,9 +5,9 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeMenuSupport.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/menus/NativeMenuSupport.h"
+#include "controls/popups/NativeDropdownSurface.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 #include "quicksearch/NativeQuickDropChooser.h"

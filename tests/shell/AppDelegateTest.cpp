@@ -2,7 +2,7 @@
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
 #include "ShellTestSupport.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "shell/NativeMainMenu.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "QtTestSupport.h"
 
 #include "ChromeFixture.h"
-#include "controls/NativeOutlineView.h"
-#include "controls/NativeSearchField.h"
+#include "controls/tables/NativeOutlineView.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

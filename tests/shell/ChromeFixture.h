@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ShellFixture.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/LibraryModelFakes.h"
 #include "shell/WorkspacePlayer.h"
 

@@ -1,6 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
-#include "controls/NativeSlidingSegments.h"
+#include "controls/buttons/NativeSlidingSegments.h"
 #include "platform/BundleInfo.h"
 #include "settings/HelpCatalog.h"
 

@@ -1,6 +1,6 @@
 #include "ShellLifeFixture.h"
 #include "TestSounds.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "platform/NumberFormat.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "shell/NativeTabs.h"
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 

@@ -1,12 +1,12 @@
+#include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
-#include "controls/NativeButton.h"
 #include "ai/views/NativeConnectAISheet.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "pages/settings/NativeSettingsController.h"
-#include "QtTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "QtTestSupport.h"
 #include "ShellLifeFixture.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 #include "design/NativePalette.h"
 #include "shell/NativeUpdates.h"
 

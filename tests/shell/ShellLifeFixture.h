@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ShellFixture.h"
-#include "controls/NativeCheck.h"
 #include "ScriptedPrompts.h"
+#include "ShellFixture.h"
+#include "controls/buttons/NativeCheck.h"
 #include "shell/WorkspaceLife.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 #include <QMenu>
 
 #include "ChromeFixture.h"
-#include "controls/NativeOutlineView.h"
+#include "controls/tables/NativeOutlineView.h"
 #include "shell/WorkspacePlayer.h"
 
 #include "design/NativePalette.h"

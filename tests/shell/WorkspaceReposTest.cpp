@@ -3,8 +3,8 @@
 // tool tip that names what is missing.
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeSearchField.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeSearchField.h"
 #include "pages/repos/NativeReposController.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "QtTestSupport.h"
 #include "ShellFixture.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeSlidingSegments.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSlidingSegments.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativeWindowStyle.h"
 #include "model/UndoStack.h"
 

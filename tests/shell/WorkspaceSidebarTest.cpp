@@ -1,9 +1,9 @@
 #include "shell/WorkspaceSidebar.h"
 #include "ChromeFixture.h"
 #include "QtTestSupport.h"
-#include "controls/NativeBoardScrollViews.h"
-#include "controls/NativeOutlineView.h"
-#include "controls/NativeSidebarCell.h"
+#include "controls/layout/NativeBoardScrollViews.h"
+#include "controls/tables/NativeOutlineView.h"
+#include "controls/tables/NativeSidebarCell.h"
 #include "delivery/views/SoundDragData.h"
 
 #include <QApplication>

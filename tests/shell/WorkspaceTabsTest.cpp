@@ -1,7 +1,7 @@
 #include "shell/WorkspaceTabs.h"
 #include "ChromeFixture.h"
 #include "QtTestSupport.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 
 namespace zav {
 namespace {

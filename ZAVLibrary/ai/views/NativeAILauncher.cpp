@@ -1,7 +1,7 @@
 #include "ai/views/NativeAILauncher.h"
 
 #include "ai/views/NativeAISmallViews.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/views/StudioGlyphs.h"

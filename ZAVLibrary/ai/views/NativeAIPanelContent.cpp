@@ -1,9 +1,9 @@
 #include "ai/views/NativeAIPanelContent.h"
 
 #include "ai/views/NativeAISmallViews.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInputOrigin.h"
-#include "controls/NativeLabel.h"
+#include "controls/events/NativeInputOrigin.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"

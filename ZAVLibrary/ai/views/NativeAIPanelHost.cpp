@@ -3,7 +3,7 @@
 #include "ai/views/NativeAILauncher.h"
 #include "ai/views/NativeAIPanelContent.h"
 #include "ai/views/NativeAISmallViews.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "platform/UserDefaults.h"

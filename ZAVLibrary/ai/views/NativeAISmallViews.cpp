@@ -1,7 +1,7 @@
 #include "ai/views/NativeAISmallViews.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/views/NativeStudioPill.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeMenuButton.h"
+#include "controls/buttons/NativeMenuButton.h"
 #include "model/NativeEditorDestination.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "delivery/views/NativeEditorDragArea.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
-#include "controls/SectionCard.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/layout/SectionCard.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

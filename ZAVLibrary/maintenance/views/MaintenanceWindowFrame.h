@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeLabel.h"
+#include "controls/text/NativeLabel.h"
 
 #include <QSize>
 #include <QString>

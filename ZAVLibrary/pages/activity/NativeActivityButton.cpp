@@ -1,6 +1,6 @@
 #include "pages/activity/NativeActivityButton.h"
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/SystemAccessibility.h"

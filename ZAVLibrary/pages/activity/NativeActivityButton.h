@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeButton.h"
-#include "controls/NativeFrameTicker.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/motion/NativeFrameTicker.h"
 #include "pages/activity/ActivityPill.h"
 #include "pages/host/WorkspacePages.h"
 

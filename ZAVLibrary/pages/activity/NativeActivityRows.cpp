@@ -1,7 +1,7 @@
 #include "pages/activity/NativeActivityRows.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

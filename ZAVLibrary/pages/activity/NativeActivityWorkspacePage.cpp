@@ -1,6 +1,6 @@
 #include "pages/activity/NativeActivityWorkspacePage.h"
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativeSurface.h"
 #include "pages/activity/NativeActivityLogController.h"
 

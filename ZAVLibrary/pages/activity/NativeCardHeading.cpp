@@ -1,7 +1,7 @@
 #include "pages/activity/NativeCardHeading.h"
 
-#include "controls/NativeInformationBadge.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeInformationBadge.h"
+#include "controls/text/NativeLabel.h"
 #include "pages/activity/ActivityTexts.h"
 
 #include <QEvent>

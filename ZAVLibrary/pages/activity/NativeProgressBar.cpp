@@ -1,6 +1,6 @@
 #include "pages/activity/NativeProgressBar.h"
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 

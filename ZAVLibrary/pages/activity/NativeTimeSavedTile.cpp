@@ -1,6 +1,6 @@
 #include "pages/activity/NativeTimeSavedTile.h"
 
-#include "controls/NativeInfoButton.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "pages/activity/ActivityTexts.h"

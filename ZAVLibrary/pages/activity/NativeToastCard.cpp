@@ -1,7 +1,7 @@
 #include "pages/activity/NativeToastCard.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/InfoBulb.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"

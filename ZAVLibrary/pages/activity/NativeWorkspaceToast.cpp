@@ -1,6 +1,6 @@
 #include "pages/activity/NativeWorkspaceToast.h"
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/SystemAccessibility.h"
 #include "pages/activity/NativeToastCard.h"
 

@@ -1,9 +1,9 @@
 #include "pages/explorer/ExplorerInspector.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeMenuButton.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeMenuButton.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "delivery/views/EditorDestinationButton.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

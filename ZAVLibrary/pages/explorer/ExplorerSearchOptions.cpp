@@ -1,8 +1,8 @@
 #include "pages/explorer/ExplorerSearchOptions.h"
 
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeInputSurface.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

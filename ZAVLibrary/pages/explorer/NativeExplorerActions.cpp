@@ -1,8 +1,8 @@
 // The Explorer page's sound actions: the search options dialog and the sort pop-up, the "Sound actions"
 // menu and what each of its items does, and drags out of and drops onto the table.
-#include "controls/ErrorPresentation.h"
-#include "controls/NameTitle.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/menus/NameTitle.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/SoundDragData.h"
 #include "design/MenuSymbolIcon.h"

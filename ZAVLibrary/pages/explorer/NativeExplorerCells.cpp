@@ -1,8 +1,8 @@
 #include "pages/explorer/NativeExplorerCells.h"
 
-#include "controls/NativeActionIcon.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/buttons/NativeActionIcon.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/ColourHelpers.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"

@@ -1,8 +1,8 @@
 #include "pages/explorer/NativeExplorerEmptyView.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTableScrollView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 

@@ -1,6 +1,6 @@
 #include "pages/explorer/NativeSearchKindSwitch.h"
 
-#include "controls/NativeControlCluster.h"
+#include "controls/layout/NativeControlCluster.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

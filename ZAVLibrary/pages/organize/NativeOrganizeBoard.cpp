@@ -2,10 +2,10 @@
 // presentations only to the columns in view, the lane reveal after a switch and the scroller's feed.
 #include "pages/organize/NativeOrganizeController.h"
 
-#include "controls/LayerAnimations.h"
-#include "controls/NativeBoardScrollViews.h"
-#include "controls/NativeFrameTicker.h"
-#include "controls/NativeLayer.h"
+#include "controls/layout/NativeBoardScrollViews.h"
+#include "controls/motion/LayerAnimations.h"
+#include "controls/motion/NativeFrameTicker.h"
+#include "controls/motion/NativeLayer.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
 #include "pages/organize/NativePoolBoardView.h"

@@ -3,8 +3,8 @@
 // presentations of the columns in view), then the spare cards are made, so switching modes is instant.
 #include "pages/organize/NativeOrganizeController.h"
 
-#include "controls/LayoutMorph.h"
-#include "controls/NativeBoardScrollViews.h"
+#include "controls/layout/NativeBoardScrollViews.h"
+#include "controls/motion/LayoutMorph.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/organize/NativePoolBoardView.h"
 #include "pages/organize/NativePoolColumn.h"

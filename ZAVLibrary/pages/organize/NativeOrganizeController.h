@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "model/LibraryPools.h"
 #include "pages/host/WorkspacePages.h"
 #include "pages/organize/OrganizeBoardGeometry.h"

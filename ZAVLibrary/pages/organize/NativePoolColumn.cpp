@@ -1,10 +1,11 @@
 #include "pages/organize/NativePoolColumn.h"
 
-#include "controls/NativeBoardScrollViews.h"
-#include "controls/NativeColourDot.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTableScrollView.h"
+#include "controls/buttons/NativeColourDot.h"
+#include "controls/layout/NativeBoardScrollViews.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/ColourHelpers.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
@@ -15,7 +16,6 @@
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "pages/organize/PoolColumnRules.h"
 #include "pages/organize/PoolEditing.h"
-#include "controls/NativeCommandMenu.h"
 #include "platform/FileManager.h"
 
 #include <QApplication>

@@ -2,14 +2,14 @@
 // context menu over the model's selection, and drag and drop of sounds out of and into the column.
 #include "pages/organize/NativePoolColumn.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeTableScrollView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/NativeTableScrollView.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/SoundDragData.h"
 #include "design/MenuSymbolIcon.h"
 #include "design/NativePalette.h"
-#include "model/NativeLibraryModel.h"
 #include "model/NativeEditorDestination.h"
+#include "model/NativeLibraryModel.h"
 #include "pages/organize/NativePoolSoundCell.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "pages/organize/PoolEditing.h"

@@ -1,7 +1,7 @@
 #include "pages/organize/NativePoolSoundCell.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

@@ -1,6 +1,6 @@
 #include "pages/organize/NativePoolViewSwitch.h"
 
-#include "controls/NativeControlCluster.h"
+#include "controls/layout/NativeControlCluster.h"
 #include "design/TypeScale.h"
 
 #include <QEvent>

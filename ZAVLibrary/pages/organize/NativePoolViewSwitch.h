@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeRadioButton.h"
+#include "controls/buttons/NativeRadioButton.h"
 #include "pages/organize/OrganizeBoardGeometry.h"
 
 #include <QWidget>

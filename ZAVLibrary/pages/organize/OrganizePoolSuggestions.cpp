@@ -1,6 +1,6 @@
 #include "pages/organize/OrganizePoolSuggestions.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/MainQueue.h"
 #include "platform/NumberFormat.h"

@@ -1,9 +1,9 @@
 #include "pages/organize/PoolEditing.h"
 
-#include "controls/NameTitle.h"
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeAlert.h"
-#include "controls/NativeLabel.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/menus/NameTitle.h"
+#include "controls/text/NativeLabel.h"
 #include "design/ColourHelpers.h"
 #include "design/MenuSymbolIcon.h"
 #include "design/NativePalette.h"

@@ -1,6 +1,6 @@
 #include "pages/projects/NativeProjectCueCells.h"
 
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformView.h"
 
 #include <QDropEvent>
 #include <QFontMetricsF>

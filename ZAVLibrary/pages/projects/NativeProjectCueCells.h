@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeButton.h"
-#include "controls/NativeTableView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/tables/NativeTableView.h"
 
 #include <QFont>
 #include <QHash>

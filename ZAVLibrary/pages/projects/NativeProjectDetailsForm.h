@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/layout/NativeContentScrollView.h"
 
 #include <QTextEdit>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeTableScrollView.h"
+#include "controls/tables/NativeTableScrollView.h"
 #include "model/ProjectValues.h"
 #include "pages/host/WorkspacePages.h"
 #include "platform/DateText.h"

@@ -2,7 +2,7 @@
 // preview) and sharing the selected project through the share sheet.
 #include "pages/projects/NativeProjectsController.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "projects/ProjectShare.h"

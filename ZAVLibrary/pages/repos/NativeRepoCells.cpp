@@ -1,6 +1,6 @@
 #include "pages/repos/NativeRepoCells.h"
 
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/ColourHelpers.h"
 
 #include <QPainter>

@@ -2,11 +2,11 @@
 // listing is shown, with the selection kept by path), and the chosen sounds copied into the library.
 #include "pages/repos/NativeReposController.h"
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativeWindowStyle.h"
 #include "model/NativeLibraryModel.h"
-#include "platform/FailureSentence.h"
 #include "pages/repos/NativeReposTableParts.h"
+#include "platform/FailureSentence.h"
 #include "storage/library/LibraryStore.h"
 
 #include <QFileDialog>

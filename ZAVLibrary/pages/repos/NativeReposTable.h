@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeTableScrollView.h"
-#include "controls/NativeTableView.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/tables/NativeTableView.h"
 #include "pages/repos/ReposColumns.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #include "pages/settings/NativeBetaFeedback.h"
 
-#include "controls/LayoutKit.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"

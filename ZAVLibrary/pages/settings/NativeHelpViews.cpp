@@ -1,7 +1,7 @@
 #include "pages/settings/NativeHelpViews.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

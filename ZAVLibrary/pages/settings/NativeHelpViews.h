@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/LayoutKit.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/text/NativeLabel.h"
 #include "settings/HelpCatalog.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "pages/settings/NativeReferenceController.h"
 
-#include "controls/LayoutKit.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"

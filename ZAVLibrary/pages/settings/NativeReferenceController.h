@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeSlidingSegments.h"
+#include "controls/buttons/NativeSlidingSegments.h"
 #include "pages/host/WorkspacePages.h"
 #include "settings/HelpCatalog.h"
 

@@ -1,7 +1,7 @@
 #include "pages/settings/NativeSetupAutomationControl.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 

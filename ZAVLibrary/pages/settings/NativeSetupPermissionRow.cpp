@@ -1,8 +1,8 @@
 #include "pages/settings/NativeSetupPermissionRow.h"
 
-#include "controls/LayoutMorph.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/LayoutMorph.h"
+#include "controls/motion/NativeMotionPolicy.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"

@@ -1,9 +1,9 @@
 #include "pages/setup/NativeSetupShortcutPicker.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeControlCluster.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/NativeControlCluster.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "pages/setup/SetupFlow.h"
 
 namespace zav {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeSwitch.h"
+#include "controls/buttons/NativeSwitch.h"
+#include "controls/text/NativeLabel.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/host/SetupView.h"
 #include "pages/setup/NativeSetupShortcutPicker.h"

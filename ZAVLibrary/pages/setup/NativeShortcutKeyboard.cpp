@@ -1,6 +1,6 @@
 #include "pages/setup/NativeShortcutKeyboard.h"
 
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/DynamicColour.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"

@@ -1,6 +1,6 @@
 #include "player/views/NativeFXController.h"
 
-#include "controls/ErrorPresentation.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "platform/ThreadPool.h"

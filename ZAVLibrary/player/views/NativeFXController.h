@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeLoadingView.h"
+#include "controls/motion/NativeLoadingView.h"
 #include "design/DynamicColour.h"
 #include "platform/Failure.h"
 #include "platform/Task.h"

@@ -3,7 +3,7 @@
 // of open panels and their appearance.
 #include "player/views/NativeFXController.h"
 
-#include "controls/NativeWindowMotion.h"
+#include "controls/popups/NativeWindowMotion.h"
 #include "design/NativeWindowStyle.h"
 #include "player/views/NativeFXPanel.h"
 

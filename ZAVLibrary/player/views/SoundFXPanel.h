@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "storage/library/LibrarySnapshot.h"
 
 #include <optional>

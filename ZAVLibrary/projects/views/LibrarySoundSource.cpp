@@ -1,6 +1,6 @@
 #include "projects/views/LibrarySoundSource.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/NativeLibraryModel.h"
 #include "search/NativeMatchScoring.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeSoundPicker.h"
+#include "controls/dialogs/NativeSoundPicker.h"
 
 // The sound picker's reading of the library model: its sounds and names, the model's prepared search of
 // a query, and the preview with the default options. Main thread only; the model outlives it.

@@ -1,6 +1,6 @@
 #include "projects/views/ProjectAddPrompt.h"
 
-#include "controls/ErrorPresentation.h"
+#include "controls/dialogs/ErrorPresentation.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "platform/NumberFormat.h"

@@ -1,6 +1,6 @@
 #include "projects/views/ProjectDialogs.h"
 
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativePopup.h"
 
 namespace zav {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "projects/ProjectShare.h"
 #include "projects/ProjectTransfer.h"
 

@@ -1,6 +1,6 @@
 #include "projects/views/ProjectRepair.h"
 
-#include "controls/NativeSoundPicker.h"
+#include "controls/dialogs/NativeSoundPicker.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "platform/NumberFormat.h"

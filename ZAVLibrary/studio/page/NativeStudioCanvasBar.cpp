@@ -2,9 +2,9 @@
 // view, hit field, time units, zoom), the bar's fit to narrow widths and the view-option menus.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"

@@ -3,6 +3,7 @@
 // for, the units the session switched to, and the timeline area's height in the workspace.
 #include "studio/page/NativeStudioController.h"
 
+#include "controls/motion/NativeMotionPolicy.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/session/StudioPageSession.h"
@@ -11,7 +12,6 @@
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"
-#include "controls/NativeMotionPolicy.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

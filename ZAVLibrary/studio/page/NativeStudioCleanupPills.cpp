@@ -1,6 +1,6 @@
 #include "studio/page/NativeStudioCleanupPills.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioChange.h"

@@ -2,10 +2,10 @@
 // the open sound in one window-modal alert; "Done" hands its answer to the session.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeStackView.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/session/StudioPageSession.h"

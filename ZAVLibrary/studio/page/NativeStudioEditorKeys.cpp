@@ -3,8 +3,8 @@
 // Paste on the Studio page copy the selected layer's pitch and loudness keys.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/viewmodels/StudioRemovalSheet.h"

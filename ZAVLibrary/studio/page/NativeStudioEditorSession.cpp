@@ -2,7 +2,7 @@
 // page's handlers that call those operations: adding files, versions and the hit field.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeLabel.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioPageSession.h"
@@ -13,9 +13,9 @@
 #include "studio/views/NativeStudioPlayButton.h"
 #include "studio/views/NativeStudioValueField.h"
 #include "studio/views/StudioHaptics.h"
+#include "studio/views/canvas/NativeStudioCanvas.h"
 #include "studio/views/layers/StudioAddSourcePills.h"
 #include "studio/views/layers/StudioInspectorFolding.h"
-#include "studio/views/canvas/NativeStudioCanvas.h"
 
 #include <QLabel>
 

@@ -1,8 +1,8 @@
 #include "studio/page/NativeStudioEffectsPanel.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

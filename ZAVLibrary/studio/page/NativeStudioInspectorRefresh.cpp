@@ -3,9 +3,9 @@
 // colour), and the two macro sliders are joined to the session.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineWidgets.h"

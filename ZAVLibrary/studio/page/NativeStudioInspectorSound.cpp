@@ -3,8 +3,8 @@
 // all following the session's changes.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/engine/StudioRenderer.h"

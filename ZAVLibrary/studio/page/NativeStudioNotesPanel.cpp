@@ -3,7 +3,7 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/page/StudioTimelineWidgets.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioChange.h"

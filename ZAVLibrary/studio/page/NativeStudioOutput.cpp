@@ -1,6 +1,6 @@
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"

@@ -1,7 +1,7 @@
 #include "studio/page/NativeStudioOutputHost.h"
 
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "platform/FileManager.h"

@@ -3,8 +3,8 @@
 // the preview and workspace splits, the placement and canvas menus, and the reference video's lane state.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/page/NativeStudioVideoPreview.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"

@@ -2,7 +2,7 @@
 // the keyboard shortcuts popover, and the start page's "Sound for my comp".
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioPageViews.h"

@@ -1,10 +1,10 @@
 // The sources column of the Studio editor, and the page's making of it.
 #include "studio/page/NativeStudioSourcesColumn.h"
 
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/TypeScale.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/model/StudioKind.h"

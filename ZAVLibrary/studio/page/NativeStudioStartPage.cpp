@@ -1,15 +1,17 @@
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/StudioTilePeaks.h"
 #include "studio/session/viewmodels/StudioStartRules.h"
+#include "studio/viewcore/StudioTileCull.h"
 #include "studio/views/NativeStudioChip.h"
 #include "studio/views/NativeStudioDisclosure.h"
 #include "studio/views/NativeStudioFlow.h"
@@ -19,8 +21,6 @@
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/NativeStudioWrap.h"
 #include "studio/views/StudioViewUtilities.h"
-#include "studio/viewcore/StudioTileCull.h"
-#include "studio/page/NativeStudioSourcesColumn.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>

@@ -3,11 +3,11 @@
 // scroll wheel, deselecting, the timeline's and the markers' menus and the marker sheet.
 #include "studio/page/NativeStudioController.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioEditorWidgets.h"

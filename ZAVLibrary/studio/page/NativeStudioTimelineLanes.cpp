@@ -3,8 +3,8 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/views/layers/NativeStudioDetailRows.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineViews.h"

@@ -1,6 +1,6 @@
 #include "studio/page/StudioPageViews.h"
 
-#include "controls/NativeLabel.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"

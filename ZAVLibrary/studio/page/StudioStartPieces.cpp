@@ -1,7 +1,7 @@
 #include "studio/page/StudioStartPieces.h"
 
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "studio/page/StudioPageViews.h"

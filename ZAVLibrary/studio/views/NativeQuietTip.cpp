@@ -1,6 +1,6 @@
 #include "studio/views/NativeQuietTip.h"
 
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 
 #include <QApplication>
 #include <QHelpEvent>

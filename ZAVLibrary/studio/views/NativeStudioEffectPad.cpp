@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioEffectPad.h"
 
-#include "controls/NativeInputOrigin.h"
+#include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "studio/views/StudioAccessible.h"

@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioHeaderHost.h"
 
-#include "controls/LayoutKit.h"
+#include "controls/layout/LayoutKit.h"
 
 #include <QEvent>
 

@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioKeyControl.h"
 
-#include "controls/NativeInputOrigin.h"
+#include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioAccessible.h"

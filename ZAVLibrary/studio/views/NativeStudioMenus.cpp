@@ -1,7 +1,7 @@
 #include "studio/views/NativeStudioMenus.h"
 
-#include "controls/NameTitle.h"
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NameTitle.h"
+#include "controls/menus/NativeCommandMenu.h"
 
 #include <QIcon>
 #include <QKeySequence>

@@ -1,7 +1,7 @@
 #include "studio/views/NativeStudioPill.h"
 
-#include "controls/NativeLayer.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeLayer.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"

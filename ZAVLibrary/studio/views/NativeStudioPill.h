@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeAlignmentInsets.h"
+#include "controls/layout/NativeAlignmentInsets.h"
 #include "design/DynamicColour.h"
 #include "studio/views/NativeStudioKeyControl.h"
 

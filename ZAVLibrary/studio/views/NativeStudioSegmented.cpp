@@ -1,7 +1,7 @@
 #include "studio/views/NativeStudioSegmented.h"
 
-#include "controls/NativeInputOrigin.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/events/NativeInputOrigin.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/viewcore/StudioFrameGeometry.h"

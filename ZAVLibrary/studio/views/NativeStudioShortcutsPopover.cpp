@@ -1,7 +1,7 @@
 #include "studio/views/NativeStudioShortcutsPopover.h"
 
-#include "controls/LayoutKit.h"
-#include "controls/NativeLabel.h"
+#include "controls/layout/LayoutKit.h"
+#include "controls/text/NativeLabel.h"
 #include "design/DynamicColour.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioSkeleton.h"
 
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/DynamicColour.h"
 #include "design/SystemAccessibility.h"
 #include "studio/viewcore/StudioFrameGeometry.h"

@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioSplitView.h"
 
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
 #include "studio/views/StudioColours.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include <QAccessible>
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInputOrigin.h"
-#include "controls/NativeLayer.h"
+#include "controls/events/NativeInputOrigin.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioColours.h"

@@ -1,6 +1,6 @@
 #include "studio/views/NativeStudioToolbar.h"
 
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
 #include "studio/viewcore/StudioToolbarSqueeze.h"
 #include "studio/views/NativeStudioPill.h"
 

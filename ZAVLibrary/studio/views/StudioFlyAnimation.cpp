@@ -1,7 +1,7 @@
 #include "studio/views/StudioFlyAnimation.h"
 
-#include "controls/NativeLayer.h"
-#include "controls/NativeMotionPolicy.h"
+#include "controls/motion/NativeLayer.h"
+#include "controls/motion/NativeMotionPolicy.h"
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioViewUtilities.h"
 

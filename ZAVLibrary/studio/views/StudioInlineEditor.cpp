@@ -1,6 +1,6 @@
 #include "studio/views/StudioInlineEditor.h"
 
-#include "controls/NativeInputOrigin.h"
+#include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/EdgeFade.h"
+#include "controls/motion/EdgeFade.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "voice/views/NativeVoiceHero.h"
 
-#include "controls/NativeLabel.h"
+#include "controls/text/NativeLabel.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"

@@ -2,11 +2,11 @@
 // and the three buttons (save a copy, reveal, move to Trash).
 #include "voice/views/NativeVoiceController.h"
 
-#include "controls/NativeActionBar.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTableScrollView.h"
-#include "controls/NativeTextCell.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/NativeActionBar.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/tables/NativeTextCell.h"
+#include "controls/text/NativeLabel.h"
 #include "delivery/NativeFileDragItem.h"
 #include "delivery/views/SoundDragData.h"
 #include "design/NativeIcons.h"

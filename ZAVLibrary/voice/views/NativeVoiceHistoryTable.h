@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/NativeTableView.h"
+#include "controls/tables/NativeTableView.h"
 
 #include <QAbstractTableModel>
 #include <QMenu> // the table keeps its context menu by QPointer

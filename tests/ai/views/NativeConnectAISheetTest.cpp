@@ -1,14 +1,14 @@
+#include "ai/views/NativeConnectAISheet.h"
 #include "QtTestSupport.h"
+#include "TemporaryFolder.h"
 #include "ai/StudioAIEnablement.h"
 #include "ai/StudioMCPExchange.h"
 #include "ai/StudioMCPServer.h"
-#include "ai/views/NativeConnectAISheet.h"
-#include "controls/NativeAlert.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "model/ModelFixture.h"
-#include "TemporaryFolder.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "delivery/views/NativeEditorHandoff.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/text/NativeLabel.h"
 #include "delivery/DeliveryTestSupport.h"
 #include "design/NativePalette.h"
 #include "platform/Failure.h"

@@ -3,8 +3,8 @@
 #include "MaintenanceWindowFixture.h"
 
 #include "../MaintenanceTestSupport.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // (two groups, the second keeping its second copy).
 #include "MaintenanceWindowFixture.h"
 
-#include "controls/NativeCheck.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeSearchField.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/popups/NativeDropdownSurface.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

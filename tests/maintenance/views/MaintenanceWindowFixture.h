@@ -4,8 +4,8 @@
 // engine: scans and plans made from a list of found sounds (held until the test lets them go when it
 // asks), runs answered with a report, folder access counted, alerts, panels and reveals recorded.
 #include "QtTestSupport.h"
-#include "controls/NativeAlert.h"
-#include "controls/NativeLabel.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/text/NativeLabel.h"
 #include "maintenance/views/NativeDiscoveryController.h"
 #include "maintenance/views/NativeDuplicatesController.h"
 #include "model/ModelFixture.h"

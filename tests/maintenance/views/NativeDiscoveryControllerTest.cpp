@@ -2,12 +2,12 @@
 // folder, the scan, the review and its plans, approval, the run and its report, closing and quitting.
 #include "MaintenanceWindowFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeTableView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 
 #include <QApplication>
 #include <QCloseEvent>

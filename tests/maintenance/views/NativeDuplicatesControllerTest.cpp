@@ -2,11 +2,11 @@
 // library, keeping another copy, moving the others to the Trash and a Trash that refuses one file.
 #include "MaintenanceWindowFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLoadingView.h"
-#include "controls/NativeTableScrollView.h"
-#include "controls/NativeTableView.h"
-#include "controls/NativeTextCell.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/motion/NativeLoadingView.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/tables/NativeTextCell.h"
 #include "platform/AtomicFile.h"
 #include "platform/NumberFormat.h"
 #include "storage/files/LibraryFileActionResult.h"

@@ -10,9 +10,9 @@
 #include "pages/activity/NativeWorkspaceToast.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeInformationBadge.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInformationBadge.h"
+#include "controls/text/NativeLabel.h"
 #include "design/SystemAccessibility.h"
 #include "platform/ManualMainQueue.h"
 

@@ -4,11 +4,11 @@
 // states of an empty library and of a query that matches nothing.
 #include "ExplorerPageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTableView.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "pages/explorer/ExplorerInspector.h"
 #include "pages/explorer/ExplorerSearchOptions.h"

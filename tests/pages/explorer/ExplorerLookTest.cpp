@@ -4,7 +4,7 @@
 // and a sound made in Studio.
 #include "ExplorerPageFixture.h"
 
-#include "controls/NativeTableView.h"
+#include "controls/tables/NativeTableView.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // the search-kind switch.
 #include "ExplorerPageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "pages/explorer/ExplorerSearchOptions.h"
 #include "pages/explorer/NativeSearchKindSwitch.h"
 

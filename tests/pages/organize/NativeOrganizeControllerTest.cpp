@@ -1,17 +1,17 @@
 #include "OrganizePageFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeControlCluster.h"
-#include "controls/NativeInfoButton.h"
-#include "controls/NativeLayer.h"
-#include "controls/NativeStackView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInfoButton.h"
+#include "controls/layout/NativeControlCluster.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/motion/NativeLayer.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/SystemAccessibility.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
-#include "pages/organize/NativePoolViewSwitch.h"
 #include "pages/organize/NativePoolSoundCell.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeWaveformView.h"
+#include "pages/organize/NativePoolViewSwitch.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "OrganizePageFixture.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTableScrollView.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/ColourHelpers.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "pages/organize/NativePoolViewSwitch.h"

@@ -4,10 +4,10 @@
 // dialog and the Auto-organize question.
 #include "OrganizeLookFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeDropdownSurface.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/popups/NativeDropdownSurface.h"
 #include "design/SystemAccessibility.h"
 #include "pages/organize/NativeOrganizeScrollIndicator.h"
 #include "pages/organize/NativePoolTableCoordinator.h"

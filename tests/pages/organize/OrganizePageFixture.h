@@ -3,10 +3,10 @@
 // An Organize page over a private library model on the manual main queue, with the prompts and the
 // pool suggestions answered by the test.
 #include "QtTestSupport.h"
+#include "controls/layout/NativeBoardScrollViews.h"
 #include "model/SearchModelSupport.h"
 #include "model/tasks/FolderPoolIndex.h"
 #include "pages/organize/NativeOrganizeController.h"
-#include "controls/NativeBoardScrollViews.h"
 #include "pages/organize/NativePoolBoardView.h"
 #include "pages/organize/NativePoolColumn.h"
 #include "pages/organize/NativePoolSoundCell.h"

@@ -1,7 +1,7 @@
 #include "OrganizePageFixture.h"
 
-#include "controls/NativeAlert.h"
 #include "PoolTextsInEnglish.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "pages/organize/OrganizePoolSuggestions.h"
 #include "storage/app/NativeActivityCenter.h"
 

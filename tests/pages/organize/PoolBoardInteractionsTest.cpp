@@ -1,6 +1,6 @@
 #include "OrganizePageFixture.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "delivery/views/SoundDragData.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "platform/FolderBookmark.h"

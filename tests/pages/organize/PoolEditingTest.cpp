@@ -1,8 +1,8 @@
 #include "OrganizePageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
 #include "PoolTextsInEnglish.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "pages/organize/PoolEditing.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // the deadline field.
 #include "QtTestSupport.h"
 
-#include "controls/NativeCheck.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
 #include "pages/projects/NativeProjectDetailsForm.h"
 
 #include <QDateEdit>

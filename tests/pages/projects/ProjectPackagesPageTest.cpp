@@ -3,11 +3,11 @@
 // scope, and exports what its boxes say.
 #include "ProjectsPageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/text/NativeLabel.h"
 #include "platform/AtomicFile.h"
 #include "projects/ProjectTransfer.h"
 #include "projects/views/ProjectPackageDialogs.h"

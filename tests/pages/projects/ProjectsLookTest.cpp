@@ -6,17 +6,17 @@
 // its estimate, and the import preview of a package whose project exists, with Merge and Replace).
 #include "ProjectsPageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeWaveformView.h"
-#include "pages/projects/NativeProjectCueCells.h"
-#include "pages/projects/NativeProjectDetailsForm.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/menus/NativeMenuSupport.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/NativePalette.h"
 #include "pages/projects/NativeProjectCard.h"
-#include "controls/NativeMenuSupport.h"
-#include "controls/NativePopup.h"
+#include "pages/projects/NativeProjectCueCells.h"
+#include "pages/projects/NativeProjectDetailsForm.h"
 #include "projects/views/ProjectPackageDialogs.h"
 
 #include <QCoreApplication>

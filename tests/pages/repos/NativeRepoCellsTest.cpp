@@ -1,7 +1,7 @@
 #include "pages/repos/NativeRepoCells.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

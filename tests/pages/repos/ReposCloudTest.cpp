@@ -3,9 +3,9 @@
 #include "ReposPageFixture.h"
 
 #include "../../TestSounds.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeTextCell.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/tables/NativeTextCell.h"
+#include "controls/text/NativeLabel.h"
 #include "pages/repos/NativeReposTable.h"
 
 #include <QItemSelectionModel>

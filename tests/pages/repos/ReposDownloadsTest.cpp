@@ -2,9 +2,9 @@
 // the selection bar with their dialogs answered from a script, the credits and the link import.
 #include "ReposPageFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeMenuButton.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeMenuButton.h"
+#include "controls/text/NativeLabel.h"
 #include "pages/repos/NativeReposTable.h"
 #include "platform/AtomicFile.h"
 

@@ -4,7 +4,7 @@
 // with its key row and filters open. repos-page-740.png shows Downloads 740 wide.
 #include "ReposPageFixture.h"
 
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "pages/repos/NativeReposTable.h"

@@ -4,7 +4,7 @@
 // secret store the test scripts (memory by default). Background key reads run on the same queue, so a
 // test decides when they end.
 #include "QtTestSupport.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/ModelFixture.h"
 #include "pages/repos/NativeReposController.h"
 #include "platform/NumberFormat.h"

@@ -2,9 +2,9 @@
 // rebuilt only when either list changes, added through two prompts and removed by id.
 #include "ReposPageFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // two selected sounds.
 #include "ReposPageFixture.h"
 
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeControlCluster.h"
-#include "controls/NativeInlineDialog.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/layout/NativeControlCluster.h"
 #include "design/NativePalette.h"
 #include "pages/repos/NativeReposTable.h"
 #include "pages/repos/ReposSourceLinks.h"

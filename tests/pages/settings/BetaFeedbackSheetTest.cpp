@@ -1,5 +1,5 @@
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "model/ModelFixture.h"
 #include "pages/settings/NativeBetaFeedback.h"
 #include "studio/views/NativeStudioPill.h"

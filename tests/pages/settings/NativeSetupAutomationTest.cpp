@@ -3,10 +3,10 @@
 #include "pages/settings/NativeSetupPermissionRow.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeButton.h"
-#include "controls/LayoutMorph.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSwitch.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSwitch.h"
+#include "controls/motion/LayoutMorph.h"
+#include "controls/text/NativeLabel.h"
 #include "design/SystemAccessibility.h"
 
 #include <QAccessible>

@@ -1,11 +1,11 @@
 // The rows of the Pop-up panel, Shortcuts, Playback, Direct Drop, Audio output, Permissions and Your AI
 // sections that do more than store one value.
 #include "SettingsPageFixture.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeSlider.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/buttons/NativeSlider.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "model/PreviewTransport.h"
 #include "model/QuickSearchLog.h"

@@ -1,6 +1,6 @@
 #include "StorageFixture.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeTableView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/NativeTableView.h"
 #include "design/NativePalette.h"
 #include "model/QuickSearchLog.h"
 #include "quicksearch/NativeShortcutRecorder.h"

@@ -3,7 +3,7 @@
 // The settings page over a model whose sent-audio store is the real one, in the model's folder, with a
 // Trash that is a folder of the test (or refuses when told), and a preview cache of the test's own.
 #include "SettingsPageFixture.h"
-#include "controls/NativeButton.h"
+#include "controls/buttons/NativeButton.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "delivery/NativeSentAudioStore.h"
 #include "pages/settings/NativeStoragePage.h"

@@ -1,9 +1,9 @@
 // The Storage section: its texts, and the page over a real sent-audio store whose Trash the test keeps.
 #include "StorageFixture.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeTableView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/tables/NativeTableView.h"
+#include "controls/text/NativeLabel.h"
 #include "delivery/NativeDeliveryServices.h"
 #include "delivery/NativeSentAudioStore.h"
 #include "delivery/RenderedFXCache.h"

@@ -1,7 +1,7 @@
 #include "SetupViewFixture.h"
 
-#include "controls/NativeLayer.h"
-#include "controls/NativePageHost.h"
+#include "controls/layout/NativePageHost.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "PracticeFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeTableScrollView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/tables/NativeTableScrollView.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "platform/Places.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 

@@ -1,8 +1,8 @@
 #include "SetupViewFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeControlCluster.h"
-#include "controls/NativePageHost.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/layout/NativeControlCluster.h"
+#include "controls/layout/NativePageHost.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "pages/setup/NativeShortcutKeyboard.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "quicksearch/NativeHotKey.h"

@@ -1,9 +1,9 @@
 #include "PracticeFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeLayer.h"
-#include "controls/NativeSwitch.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSwitch.h"
+#include "controls/motion/NativeLayer.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "pages/settings/NativeSetupAutomationControl.h"
 #include "pages/settings/NativeSetupPermissionRow.h"

@@ -2,12 +2,12 @@
 
 #include "QtTestSupport.h"
 #include "SoundFXTestSupport.h"
-#include "controls/NativeButton.h"
-#include "controls/NativeCheck.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativePopup.h"
-#include "controls/NativeSlider.h"
-#include "controls/NativeWaveformView.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativePopup.h"
+#include "controls/buttons/NativeSlider.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/waveform/NativeWaveformView.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
 

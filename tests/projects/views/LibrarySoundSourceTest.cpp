@@ -1,7 +1,7 @@
 #include "projects/views/LibrarySoundSource.h"
 #include "../../model/SearchModelSupport.h"
 #include "QtTestSupport.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "design/NativePalette.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // line, and ends with 0 once the press arrived, 1 when it did not within five seconds, 2 when the
 // shortcut could not be registered.
 
-#include "controls/QtMainQueue.h"
+#include "controls/events/QtMainQueue.h"
 #include "quicksearch/GlobalShortcutBackends.h"
 #include "quicksearch/NativeHotKeyRegistration.h"
 

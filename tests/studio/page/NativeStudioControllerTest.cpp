@@ -1,8 +1,8 @@
 #include "StudioPageFixture.h"
 #include "TestSounds.h"
 
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeSearchField.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/page/StudioPageViews.h"
 #include "studio/views/NativeStudioChip.h"
 #include "studio/views/NativeStudioFlow.h"

@@ -1,7 +1,7 @@
 #include "StudioPageFixture.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/viewmodels/StudioCanvasRoutines.h"
 #include "studio/session/viewmodels/StudioHitField.h"

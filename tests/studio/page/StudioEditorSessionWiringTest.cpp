@@ -1,9 +1,9 @@
 #include "StudioPageFixture.h"
 
 #include "TestSounds.h"
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/viewmodels/StudioHitField.h"

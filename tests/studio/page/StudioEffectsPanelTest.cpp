@@ -1,7 +1,7 @@
 #include "StudioLookFixture.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeDropdownSurface.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/popups/NativeDropdownSurface.h"
 #include "studio/engine/StudioSeparation.h"
 #include "studio/page/NativeStudioEffectsPanel.h"
 #include "studio/page/StudioEditorWidgets.h"

@@ -1,9 +1,9 @@
 #include "StudioLookFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeInlineDialog.h"
-#include "controls/NativeLabel.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/dialogs/NativeInlineDialog.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioPlayButton.h"

@@ -1,8 +1,8 @@
 #include "StudioPageFixture.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeContentScrollView.h"
-#include "controls/NativeLabel.h"
+#include "controls/layout/NativeContentScrollView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/engine/StudioRenderer.h"
 #include "studio/model/StudioKind.h"
 #include "studio/page/StudioEditorWidgets.h"

@@ -1,6 +1,6 @@
 #include "StudioPageFixture.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioTile.h"

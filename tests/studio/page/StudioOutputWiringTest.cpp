@@ -1,5 +1,5 @@
 #include "StudioLookFixture.h"
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/page/NativeStudioOutputHost.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioOutputRules.h"

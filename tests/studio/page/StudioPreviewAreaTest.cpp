@@ -1,6 +1,6 @@
 #include "StudioPreviewFixture.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/session/viewmodels/StudioCanvasRoutines.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/canvas/NativeStudioCanvas.h"

@@ -1,6 +1,6 @@
 #include "StudioLookFixture.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeDropdownSurface.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/popups/NativeDropdownSurface.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioOutputTestSupport.h"
 #include "studio/session/StudioSentFiles.h"

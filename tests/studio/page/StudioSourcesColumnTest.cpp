@@ -1,17 +1,16 @@
 #include "StudioPageFixture.h"
 
 #include "TestSounds.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
-#include "controls/NativeStackView.h"
+#include "controls/layout/NativeStackView.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/model/StudioInstrumentInfo.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineWidgets.h"
-#include "studio/viewcore/StudioBlockDrop.h"
-#include "studio/views/timeline/NativeStudioLanesBackground.h"
 #include "studio/store/StudioFolders.h"
+#include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioFoldHeading.h"
 #include "studio/views/NativeStudioPill.h"
@@ -19,6 +18,7 @@
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/StudioFlyAnimation.h"
+#include "studio/views/timeline/NativeStudioLanesBackground.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

@@ -1,8 +1,8 @@
 #include "StudioLookFixture.h"
 
 #include "TestSounds.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeSearchField.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/store/StudioFolders.h"
 #include "studio/views/NativeStudioFoldHeading.h"

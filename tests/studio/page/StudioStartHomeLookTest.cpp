@@ -1,6 +1,6 @@
 #include "StudioLookFixture.h"
 
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/views/NativeStudioTile.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "StudioLookFixture.h"
 
-#include "controls/NativeInlineDialog.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 #include "studio/views/NativeStudioWrap.h"
 
 #include <gtest/gtest.h>

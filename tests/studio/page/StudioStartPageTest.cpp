@@ -1,8 +1,8 @@
 #include "StudioPageFixture.h"
 #include "TestSounds.h"
 
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "platform/BundleInfo.h"
 #include "storage/analysis/PropertyList.h"
 #include "studio/model/StudioEffect.h"

@@ -1,7 +1,7 @@
 #include "StudioLookFixture.h"
 
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeSearchField.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 

@@ -1,9 +1,9 @@
 #include "StudioPageFixture.h"
 
-#include "controls/NativeAlert.h"
-#include "controls/NativeCommandMenu.h"
-#include "controls/NativeLabel.h"
-#include "controls/NativeSearchField.h"
+#include "controls/dialogs/NativeAlert.h"
+#include "controls/menus/NativeCommandMenu.h"
+#include "controls/text/NativeLabel.h"
+#include "controls/text/NativeSearchField.h"
 #include "studio/views/NativeStudioHeaderHost.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"

@@ -1,7 +1,7 @@
 #include "StudioLookFixture.h"
 #include "StudioTimelineFixture.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/NativeStudioSplitView.h"

@@ -1,6 +1,6 @@
 #include "StudioPreviewFixture.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/model/StudioCatalog.h"
 #include "studio/model/StudioLimits.h"
 #include "studio/page/NativeStudioVideoPreview.h"

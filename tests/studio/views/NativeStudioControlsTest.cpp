@@ -4,7 +4,7 @@
 #include "studio/views/NativeStudioPill.h"
 
 #include "StudioViewsTestSupport.h"
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "studio/views/StudioControlDrawing.h"

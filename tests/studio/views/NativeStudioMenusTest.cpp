@@ -1,5 +1,5 @@
 #include "studio/views/NativeStudioMenus.h"
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 
 #include <QMenu>
 

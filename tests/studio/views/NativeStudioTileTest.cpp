@@ -1,7 +1,7 @@
-#include "controls/NativeLayer.h"
+#include "studio/views/NativeStudioTile.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
-#include "studio/views/NativeStudioTile.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioTileDrawing.h"
 

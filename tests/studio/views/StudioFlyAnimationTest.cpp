@@ -1,6 +1,6 @@
-#include "controls/NativeLayer.h"
-#include "design/SystemAccessibility.h"
 #include "studio/views/StudioFlyAnimation.h"
+#include "controls/motion/NativeLayer.h"
+#include "design/SystemAccessibility.h"
 #include "studio/views/StudioViewUtilities.h"
 
 #include "QtTestSupport.h"

@@ -1,6 +1,6 @@
 #include "studio/views/StudioViewUtilities.h"
 
-#include "controls/NativeLayer.h"
+#include "controls/motion/NativeLayer.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"

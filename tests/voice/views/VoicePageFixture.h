@@ -4,7 +4,7 @@
 // voices, a catalogue with two voice presets, and either the fake engine (its voices, samples held until
 // the test lets them finish) or the shipped engine. Alerts, prompts, failures and reveals are recorded.
 #include "QtTestSupport.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/ModelFixture.h"
 #include "platform/AtomicFile.h"
 #include "platform/SerialQueue.h"

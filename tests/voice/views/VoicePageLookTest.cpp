@@ -4,9 +4,9 @@
 // Each page has its heading (the window's header action) drawn above it.
 #include "VoicePageFixture.h"
 
-#include "controls/NativeButton.h"
-#include "controls/NativeScriptTextView.h"
-#include "controls/NativeSlider.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeSlider.h"
+#include "controls/text/NativeScriptTextView.h"
 #include "design/NativePalette.h"
 #include "voice/views/NativeVoiceHero.h"
 #include "voice/views/NativeVoiceHistoryTable.h"

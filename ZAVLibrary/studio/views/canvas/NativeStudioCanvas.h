@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/PeakBarRaster.h"
+#include "controls/waveform/PeakBarRaster.h"
 #include "design/DynamicColour.h"
 #include "studio/model/StudioSound.h"
 #include "studio/model/StudioTimeUnits.h"

@@ -1,6 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
-#include "controls/PeakBarRaster.h"
+#include "controls/waveform/PeakBarRaster.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"

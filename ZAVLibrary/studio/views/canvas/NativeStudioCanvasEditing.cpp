@@ -1,6 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/StudioAccessible.h"

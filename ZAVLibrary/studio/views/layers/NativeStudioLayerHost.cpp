@@ -1,7 +1,7 @@
 #include "studio/views/layers/NativeStudioLayerHost.h"
 
-#include "controls/ErrorPresentation.h"
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/ErrorPresentation.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "model/NativeLibraryModel.h"
 #include "projects/views/LibrarySoundSource.h"
 #include "storage/library/LibraryStore.h"

@@ -1,6 +1,6 @@
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
 #include "studio/views/NativeStudioMenus.h"
 #include "studio/views/StudioHaptics.h"

@@ -1,7 +1,7 @@
 #include "studio/views/pianoroll/NativeStudioNotePanel.h"
 
-#include "controls/NativeInfoButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeInfoButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/TypeScale.h"
 #include "studio/views/NativeStudioGroupIcon.h"
 #include "studio/views/NativeStudioPill.h"

@@ -2,8 +2,8 @@
 
 #include "studio/session/viewmodels/StudioNotePanel.h"
 
-#include "controls/NativeInfoButton.h"
-#include "controls/NativeLabel.h"
+#include "controls/buttons/NativeInfoButton.h"
+#include "controls/text/NativeLabel.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"
 

@@ -1,6 +1,6 @@
 #include "studio/views/timeline/NativeStudioLane.h"
 
-#include "controls/NativeInputOrigin.h"
+#include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/StudioColours.h"

@@ -1,6 +1,6 @@
 #include "studio/views/timeline/StudioTimelineDrawing.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/StudioColours.h"
 

@@ -1,7 +1,7 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 #include "studio/views/canvas/NativeStudioPointElement.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/viewcore/StudioCanvasEditing.h"

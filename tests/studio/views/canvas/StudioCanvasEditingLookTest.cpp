@@ -1,6 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "platform/ManualMainQueue.h"
 #include "studio/engine/StudioRenderer.h"
 

@@ -3,7 +3,7 @@
 
 #include "studio/session/StudioSessionTestSupport.h"
 
-#include "controls/NativeAlert.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"

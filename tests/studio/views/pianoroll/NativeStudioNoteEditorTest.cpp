@@ -1,7 +1,7 @@
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 #include "studio/views/pianoroll/NativeStudioNotePanel.h"
 
-#include "controls/NativeCommandMenu.h"
+#include "controls/menus/NativeCommandMenu.h"
 #include "design/NativePalette.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSegmented.h"

@@ -1,7 +1,7 @@
 #include "studio/views/StudioScrollFade.h"
 
 #include "QtTestSupport.h"
-#include "controls/NativeContentScrollView.h"
+#include "controls/layout/NativeContentScrollView.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioViewsTestSupport.h"
 #include "studio/views/timeline/NativeStudioLane.h"
