@@ -5,10 +5,9 @@
 
 #include <memory>
 
-// The one place where the application's services are put together: what the library model stands on
-// (desktop, player, projects, settings, its task bodies) and the pages of the workspace. Services whose
-// subsystems are not built yet are the "Unavailable…" stand-ins and placeholder pages; each is replaced
-// here, and only here, when its subsystem lands.
+// What the application's shell is handed: what the library model stands on (desktop, player, projects,
+// settings, its task bodies) and how the window makes the pages of the workspace. The composition root
+// (app/CompositionRoot.h) puts them together; the shell knows the pages only through their interfaces.
 namespace zav {
 
 class MainQueue;
@@ -33,13 +32,5 @@ struct ApplicationServices {
     ApplicationServices& operator=(ApplicationServices&&) noexcept;
     ~ApplicationServices();
 };
-
-// The services of the running application, on the desktop's notification service. `mainQueue` outlives
-// the services.
-ApplicationServices makeApplicationServices(MainQueue& mainQueue);
-
-// The same over `notifications` (tests pass ones on a fake service).
-ApplicationServices makeApplicationServices(MainQueue& mainQueue,
-                                            std::unique_ptr<NativeSystemNotifications> notifications);
 
 } // namespace zav

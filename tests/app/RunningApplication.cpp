@@ -1,6 +1,7 @@
 #include "RunningApplication.h"
 
 #include "TestSounds.h"
+#include "app/CompositionRoot.h"
 #include "controls/dialogs/NativeInlineDialog.h"
 #include "controls/menus/NativeChoiceRow.h"
 #include "controls/menus/NativeCommandMenu.h"
@@ -8,7 +9,6 @@
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
-#include "shell/ApplicationServices.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

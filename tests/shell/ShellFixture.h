@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CompositionRoot.h"
 #include "model/ModelTestSupport.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/AtomicFile.h"
@@ -7,7 +8,6 @@
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "search/NativeSemanticIndex.h"
-#include "shell/ApplicationServices.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/NativeWindowController.h"
 #include "shell/PlaceholderPages.h"

@@ -1,6 +1,7 @@
-#include "shell/ProcessEntry.h"
+#include "app/ProcessEntry.h"
 
 #include "ai/StudioMCPRelay.h"
+#include "app/CompositionRoot.h"
 #include "controls/events/NativeApplication.h"
 #include "controls/events/QtMainQueue.h"
 #include "platform/AllocatorTuning.h"
