@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -74,12 +73,46 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     root->setContent(card_);
     halo_ = new NativeQuickHalo(*root, panel_.get());
     card_->setListHeight(0);
-    auto* listLayout = new QVBoxLayout(&card_->listArea());
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    table_ = new NativeQuickTable(content_, &card_->listArea());
-    listLayout->addWidget(table_);
 
     QPointer<NativeQuickSearch> self(this);
+    NativeQuickSearchList::Hooks listHooks;
+    listHooks.updateHeight = [self](bool animated) {
+        if (self) {
+            self->updateHeight(animated);
+        }
+    };
+    listHooks.updateNotice = [self] {
+        if (self) {
+            self->updateNotice();
+        }
+    };
+    listHooks.close = [self](const std::string& reason) {
+        if (self) {
+            self->close(reason);
+        }
+    };
+    listHooks.startDirectDrop = [self](std::vector<LibrarySnapshot::Item> sounds) {
+        if (self) {
+            self->startDirectDrop(std::move(sounds));
+        }
+    };
+    listHooks.sendHint = [self] {
+        return self ? QuickSearchSending::sendHint(QuickSearchSending::dropDestinations(
+                          self->runningDropProcessesNow(), self->frontmostDropID_))
+                    : QuickSearchSending::SendHint{};
+    };
+    listHooks.playbackStarted = [self] {
+        if (self) {
+            self->startedPlayback = true;
+        }
+    };
+    listHooks.setHaloActive = [self](bool active) {
+        if (self) {
+            self->halo_->setActive(active);
+        }
+    };
+    list_ = std::make_unique<NativeQuickSearchList>(model_, *card_, std::move(listHooks));
+
     panel_->onCancel = [self] {
         if (self && self->dropChooser_) {
             self->dismissDropChooser(true);
@@ -94,7 +127,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     };
     panel_->onCommandReturn = [self] {
         if (self && self->inVoiceScope()) {
-            self->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
+            self->list_->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
         } else if (self && !self->dropChooser_) {
             self->startDirectDrop(self->selectedItems());
         }
@@ -118,8 +151,6 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
-    installQuickVoice();
-    listInstalled();
     installRowGestures();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
@@ -276,8 +307,8 @@ void NativeQuickSearch::updateHeight(bool animated) {
         heightMotion_->stop(); // the new height starts from where the frame is now
     }
     HeightInput input;
-    input.rows = table_->model()->rowCount();
-    input.voiceBar = QuickVoiceScopes::voiceBarHeight(voice_->barShown());
+    input.rows = table().model()->rowCount();
+    input.voiceBar = QuickVoiceScopes::voiceBarHeight(quickVoice().barShown());
     input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
                                                 : std::nullopt);
     input.screen = placement_.screen;
@@ -320,7 +351,7 @@ void NativeQuickSearch::animateFrame(const UpFrame& from, const UpFrame& to) {
 }
 
 void NativeQuickSearch::updateNotice() {
-    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, voice_->voiceProblem(), inVoiceScope(),
+    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, quickVoice().voiceProblem(), inVoiceScope(),
                                                recovery_.keyboardFought());
 }
 
@@ -410,7 +441,7 @@ void NativeQuickSearch::close(const std::string& reason) {
         updateNotice();
     }
     clicks_->remove();
-    voice_->stopVoiceWork();
+    quickVoice().stopVoiceWork();
     if (startedPlayback && model_.isPlaying && model_.isPlaying() && model_.stopPlayback) {
         model_.stopPlayback();
     }
@@ -555,74 +586,14 @@ void NativeQuickSearch::applicationActivated(std::optional<int> eventType) {
 void NativeQuickSearch::dismissNotice() {
     if (sendProblem_) {
         sendProblem_.reset();
-    } else if (inVoiceScope() && voice_->voiceProblem()) {
-        voice_->dismissProblem();
+    } else if (inVoiceScope() && quickVoice().voiceProblem()) {
+        quickVoice().dismissProblem();
     } else {
         recovery_.dismissAdvice();
     }
     updateNotice();
     updateHeight();
     static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
-}
-
-std::vector<int> NativeQuickSearch::selectedRows() const {
-    return table_->selectedRows();
-}
-
-std::vector<LibrarySnapshot::Item> NativeQuickSearch::selectedItems() const {
-    return itemsAtRows(content_, selectedRows());
-}
-
-std::vector<std::string> NativeQuickSearch::selectedSoundIDs() const {
-    std::vector<std::string> ids;
-    for (const auto& item : selectedItems()) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
-
-void NativeQuickSearch::showContent(QuickSearchContent content, const std::string& query) {
-    content_ = std::move(content);
-    reloadList(query);
-}
-
-void NativeQuickSearch::reloadList(const std::string& query) {
-    table_->setAlpha(1);
-    table_->dropCells();
-    syncTableRowsAndReloadVisible(*table_);
-    const QuickRows map = rows();
-    if (map.count() > 0) {
-        table_->updateRowHeights();
-    }
-    if (content_.isSuggesting && map.count() > 0) {
-        table_->selectRows({0});
-    } else if (!content_.isSuggesting && map.count() > 0) {
-        table_->selectRows({map.firstResultRow().value_or(0)});
-    } else {
-        table_->clearSelection();
-    }
-    if (map.count() > 0) {
-        table_->scrollToTop();
-    }
-    QuickEmptyStateInput empty;
-    empty.soundCount = library_->soundCount();
-    empty.isSuggesting = content_.isSuggesting;
-    empty.suggestionKind = content_.suggestionKind;
-    // Only project suggestions ask (the project store opens on first use).
-    empty.hasProjects = content_.isSuggesting && content_.suggestionKind == QuickSuggestionKind::project &&
-                        library_->hasProjects();
-    empty.scope = content_.scope;
-    empty.query = query;
-    const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;
-    empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
-    empty.audioIndexing = library_->audioIndexing();
-    empty.missingTranslationLanguage = library_->missingTranslationLanguage();
-    empty.comparisonBuildTag = library_->comparisonBuildTag();
-    card_->setEmptyText(QString::fromStdString(emptyStateText(empty)));
-    showSearching();
-    updateFooterHints();
-    updateHeight(true);
-    refreshPlaybackStates();
 }
 
 } // namespace zav
