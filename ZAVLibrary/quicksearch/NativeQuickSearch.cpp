@@ -1,11 +1,13 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "controls/buttons/NativeSwitch.h"
+#include "controls/menus/NativeMenuSupport.h"
 #include "controls/popups/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
+#include "platform/ThreadPool.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
@@ -21,6 +23,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
@@ -37,6 +40,8 @@ using namespace QuickSearchLayout;
 
 constexpr const char* kPlacementKey = "native:quick-placement";
 constexpr int kHandBackFollowUpMs = 250;
+// The hand-back after a drag follows up on the sending queue.
+constexpr double kHandBackFollowUpSeconds = 0.25;
 // An activation this long after the panel asked for one is taken as its answer.
 constexpr auto kOwnActivationGrace = std::chrono::milliseconds(500);
 // How long the "Shown:" line waits for the window system to give the panel the keyboard.
@@ -97,9 +102,11 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
         }
     };
     listHooks.sendHint = [self] {
-        return self ? QuickSearchSending::sendHint(QuickSearchSending::dropDestinations(
-                          self->runningDropProcessesNow(), self->frontmostDropID_))
-                    : QuickSearchSending::SendHint{};
+        if (self && self->sending_) {
+            return self->sending_->sendHint();
+        }
+        // While the list is being built no editor is known yet.
+        return QuickSearchSending::sendHint(QuickSearchSending::dropDestinations({}, std::nullopt));
     };
     listHooks.playbackStarted = [self] {
         if (self) {
@@ -113,8 +120,50 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     };
     list_ = std::make_unique<NativeQuickSearchList>(model_, *card_, std::move(listHooks));
 
+    NativeQuickSearchSending::Hooks sendHooks;
+    sendHooks.log = [self](const std::string& text) {
+        if (self) {
+            self->writeShownLine();
+        }
+        log(text);
+    };
+    sendHooks.close = [self](const std::string& reason) {
+        if (self) {
+            self->close(reason);
+        }
+    };
+    sendHooks.problemChanged = [self] {
+        if (self) {
+            self->updateNotice();
+            self->updateHeight();
+        }
+    };
+    sendHooks.setDragging = [self](bool dragging) {
+        if (self) {
+            self->isDragging = dragging;
+        }
+    };
+    sendHooks.playbackStarted = [self] {
+        if (self) {
+            self->startedPlayback = true;
+        }
+    };
+    sendHooks.afterDrag = [self] {
+        if (self && self->desktop_->isApplicationActive() && self->previousApp_) {
+            self->handBackAfterDrag();
+        }
+    };
+    sendHooks.queue = [self]() -> MainQueue& { return self ? self->queueForSending() : menuQueue(); };
+    sendHooks.copyExecutor = [self]() -> Executor& {
+        return self && self->copyExecutor != nullptr
+                   ? *self->copyExecutor
+                   : ThreadPool::shared().executor(TaskPriority::userInitiated);
+    };
+    sending_ =
+        std::make_unique<NativeQuickSearchSending>(sending, *list_, *card_, *panel_, std::move(sendHooks));
+
     panel_->onCancel = [self] {
-        if (self && self->dropChooser_) {
+        if (self && self->dropChooser()) {
             self->dismissDropChooser(true);
         } else if (self) {
             self->close("Escape");
@@ -128,7 +177,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     panel_->onCommandReturn = [self] {
         if (self && self->inVoiceScope()) {
             self->list_->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
-        } else if (self && !self->dropChooser_) {
+        } else if (self && !self->dropChooser()) {
             self->startDirectDrop(self->selectedItems());
         }
     };
@@ -151,7 +200,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
-    installRowGestures();
+    sending_->installRowGestures();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
@@ -262,8 +311,9 @@ void NativeQuickSearch::setClickMonitor(std::unique_ptr<QuickSearchClickMonitor>
 
 void NativeQuickSearch::handleClick(const ClickPress& press) {
     // A press in the panel outside the Direct Drop chooser dismisses the chooser and gives the keyboard back.
-    if (press.source == ClickSource::panelWindow && dropChooser_) {
-        const QRect chooser(dropChooser_->mapToGlobal(QPoint(0, 0)), dropChooser_->size());
+    if (NativeQuickDropChooser* dropChooser = sending_->dropChooser();
+        press.source == ClickSource::panelWindow && dropChooser != nullptr) {
+        const QRect chooser(dropChooser->mapToGlobal(QPoint(0, 0)), dropChooser->size());
         if (!chooser.contains(press.position)) {
             dismissDropChooser(true);
         }
@@ -351,8 +401,8 @@ void NativeQuickSearch::animateFrame(const UpFrame& from, const UpFrame& to) {
 }
 
 void NativeQuickSearch::updateNotice() {
-    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, quickVoice().voiceProblem(), inVoiceScope(),
-                                               recovery_.keyboardFought());
+    noticeText_ = QuickSearchFocus::noticeText(sending_->sendProblem(), quickVoice().voiceProblem(),
+                                               inVoiceScope(), recovery_.keyboardFought());
 }
 
 void NativeQuickSearch::show() {
@@ -360,9 +410,8 @@ void NativeQuickSearch::show() {
     const bool wasVisible = panel_->isVisible();
     if (!wasVisible) {
         previousApp_ = front && front->process != desktop_->ownProcess() ? front : std::nullopt;
-        frontmostDropID_ =
-            front && !front->identifier.empty() ? std::optional(front->identifier) : std::nullopt;
-        dropProcesses_ = runningDropProcessesNow();
+        sending_->panelOpening(front && !front->identifier.empty() ? std::optional(front->identifier)
+                                                                   : std::nullopt);
     }
     if (model_.setTransportSuspended) {
         model_.setTransportSuspended(false);
@@ -433,11 +482,10 @@ void NativeQuickSearch::close(const std::string& reason) {
     if (visible) {
         log("Closed: " + reason);
     }
-    if (dropChooser_) {
+    if (dropChooser()) {
         dismissDropChooser(false);
     }
-    if (sendProblem_) {
-        sendProblem_.reset();
+    if (sending_->clearProblem()) {
         updateNotice();
     }
     clicks_->remove();
@@ -584,8 +632,8 @@ void NativeQuickSearch::applicationActivated(std::optional<int> eventType) {
 }
 
 void NativeQuickSearch::dismissNotice() {
-    if (sendProblem_) {
-        sendProblem_.reset();
+    if (sending_->sendProblem()) {
+        sending_->clearProblem();
     } else if (inVoiceScope() && quickVoice().voiceProblem()) {
         quickVoice().dismissProblem();
     } else {
@@ -594,6 +642,33 @@ void NativeQuickSearch::dismissNotice() {
     updateNotice();
     updateHeight();
     static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<NativeQuickSearch::DragPayload> NativeQuickSearch::dragPayload(int row) {
+    return sending_->dragPayload(row);
+}
+
+void NativeQuickSearch::handBackAfterDrag() {
+    if (!desktop_->isRunning(previousApp_->process)) {
+        return;
+    }
+    handingBack_ = true;
+    desktop_->handBack(*previousApp_);
+    QPointer<NativeQuickSearch> self(this);
+    queueForSending().after(MainQueue::Seconds(kHandBackFollowUpSeconds), [self] {
+        if (!self) {
+            return;
+        }
+        self->handingBack_ = false;
+        if (self->isOpen()) {
+            self->activatePanel();
+            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+MainQueue& NativeQuickSearch::queueForSending() const {
+    return sendQueue != nullptr ? *sendQueue : menuQueue();
 }
 
 } // namespace zav

@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 #include "quicksearch/NativeQuickSearchList.h"
+#include "quicksearch/NativeQuickSearchSending.h"
 #include "quicksearch/QuickSearchFocus.h"
 #include "quicksearch/QuickSearchKeys.h"
 #include "quicksearch/QuickSearchLayout.h"
@@ -27,13 +28,15 @@
 class QKeyEvent;
 class QVariantAnimation;
 class QMenu;
-class QMimeData;
 class QWidget;
 
 // The quick search controller: it owns the panel and its card, opens it over the application in front
 // on the screen under the pointer where the user last left it, closes it with a reason, logs both, and
-// decides what a loss of the keyboard means. The desktop and the library model are reached through the
-// two small interfaces below, so the whole sequence runs headless in tests. Main thread only.
+// decides what a loss of the keyboard means (showing, hiding, keys, focus, motion). It owns the list
+// (`NativeQuickSearchList`) and the sending (`NativeQuickSearchSending`) and calls down into both; they
+// reach it only through the hooks it hands them, and the sending reads the list only through
+// `QuickSearchListView`. The desktop and the library model are reached through `QuickSearchDesktop` and
+// `QuickSearchModel`, so the whole sequence runs headless in tests. Main thread only.
 namespace zav {
 
 class NativeQuickSearchPanel;
@@ -113,7 +116,6 @@ public:
     // The list: what it shows, its rows and their selection (see `NativeQuickSearchList`).
     using Scope = QuickSearchScope;
     using SuggestionKind = QuickSuggestionKind;
-    NativeQuickSearchList& list() const { return *list_; }
     const QuickSearchContent& content() const { return list_->content(); }
     QuickRows rows() const { return list_->rows(); }
     NativeQuickTable& table() const { return list_->table(); }
@@ -182,44 +184,47 @@ public:
     MainQueue* sendQueue = nullptr;
     Executor* copyExecutor = nullptr;
 
-    // Ctrl+Return: sends to the one running editor, opens the chooser when several run.
-    void startDirectDrop(std::vector<LibrarySnapshot::Item> sounds);
-    void directDrop(NativeEditorDestination destination, std::vector<LibrarySnapshot::Item> sounds);
-    std::vector<NativeEditorDestination> dropDestinations() const;
-    void chooseDropDestination(NativeEditorDestination destination);
-    void dismissDropChooser(bool refocus);
-    // The chooser's keys; true when the key was used.
-    bool handleChooserKey(const QKeyEvent& event);
-    NativeQuickDropChooser* dropChooser() const;
-    const std::optional<std::string>& sendProblem() const { return sendProblem_; }
-    const std::vector<RunningEditor>& dropProcesses() const { return dropProcesses_; }
-    const std::optional<std::string>& frontmostDropID() const { return frontmostDropID_; }
-    std::optional<std::size_t> chosenDropIndex() const { return chosenDropIndex_; }
-    const std::vector<LibrarySnapshot::Item>& dropSelection() const { return dropSelection_; }
+    // Direct Drop, dragging rows out, the result menu, Save and Copy: see `NativeQuickSearchSending`.
+    void startDirectDrop(std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->startDirectDrop(std::move(sounds));
+    }
+    void directDrop(NativeEditorDestination destination, std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->directDrop(destination, std::move(sounds));
+    }
+    std::vector<NativeEditorDestination> dropDestinations() const { return sending_->dropDestinations(); }
+    void chooseDropDestination(NativeEditorDestination destination) {
+        sending_->chooseDropDestination(destination);
+    }
+    void dismissDropChooser(bool refocus) { sending_->dismissDropChooser(refocus); }
+    bool handleChooserKey(const QKeyEvent& event) { return sending_->handleChooserKey(event); }
+    NativeQuickDropChooser* dropChooser() const { return sending_->dropChooser(); }
+    const std::optional<std::string>& sendProblem() const { return sending_->sendProblem(); }
+    const std::vector<RunningEditor>& dropProcesses() const { return sending_->dropProcesses(); }
+    const std::optional<std::string>& frontmostDropID() const { return sending_->frontmostDropID(); }
+    std::optional<std::size_t> chosenDropIndex() const { return sending_->chosenDropIndex(); }
+    const std::vector<LibrarySnapshot::Item>& dropSelection() const { return sending_->dropSelection(); }
 
-    // Dragging rows out: the payload of a drag from `row` (none: the row is not dragged), its start and
-    // end (`point` in screen coordinates), and the whole drag as a `QDrag` from `source`.
-    struct DragPayload {
-        std::unique_ptr<QMimeData> data;
-        std::vector<LibrarySnapshot::Item> sounds;
-    };
+    using DragPayload = NativeQuickSearchSending::DragPayload;
     std::optional<DragPayload> dragPayload(int row);
-    void dragWillBegin(std::vector<LibrarySnapshot::Item> sounds);
-    void dragEnded(QPointF point, NativeDragOperation operation);
-    bool startRowDrag(int row, QWidget& source);
-    bool holdsDragRoot() const { return dragRoot_ != nullptr; }
-    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return draggedItems_; }
+    void dragWillBegin(std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->dragWillBegin(std::move(sounds));
+    }
+    void dragEnded(QPointF point, NativeDragOperation operation) { sending_->dragEnded(point, operation); }
+    bool startRowDrag(int row, QWidget& source) { return sending_->startRowDrag(row, source); }
+    bool holdsDragRoot() const { return sending_->holdsDragRoot(); }
+    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return sending_->draggedItems(); }
 
-    // The result menu for a secondary click on `row`: fills `menu` (false, and empty, when the row shows
-    // no sound) and, from a view, shows it as the application's command menu at `windowPoint`.
-    bool fillResultMenu(QMenu& menu, int row);
-    bool showResultMenu(int row, QWidget& view, QPoint windowPoint);
-    // Copies the sounds' files into Downloads off the main thread; `done` gets the written files.
+    bool fillResultMenu(QMenu& menu, int row) { return sending_->fillResultMenu(menu, row); }
+    bool showResultMenu(int row, QWidget& view, QPoint windowPoint) {
+        return sending_->showResultMenu(row, view, windowPoint);
+    }
     void quickSaveToDownloads(std::vector<LibrarySnapshot::Item> sounds,
-                              std::function<void(std::vector<std::filesystem::path>)> done = {});
-    void quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds);
-    // Secondary clicks and drags on the list's rows open the result menu and drag sounds out.
-    void installRowGestures();
+                              std::function<void(std::vector<std::filesystem::path>)> done = {}) {
+        sending_->quickSaveToDownloads(std::move(sounds), std::move(done));
+    }
+    void quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds) {
+        sending_->quickCopyFiles(sounds);
+    }
 
     // ---- Quick Voice: the voice scope speaks the field's line, the voices scope lists the takes ----
     QuickVoice& quickVoice() const { return list_->quickVoice(); }
@@ -244,7 +249,6 @@ private:
     QuickSearchLayout::Placement placement_;
     QuickSearchFocus::Recovery recovery_;
     std::optional<QuickSearchDesktop::Application> previousApp_;
-    std::optional<std::string> sendProblem_;
     std::optional<std::string> noticeText_;
     bool settingFrame_ = false;
     bool handingBack_ = false;
@@ -270,22 +274,8 @@ private:
 
     // Sounds out of the panel.
     MainQueue& queueForSending() const;
-    void showDropChooser(std::vector<LibrarySnapshot::Item> sounds);
-    void setChosenDropIndex(std::optional<std::size_t> index);
-    void showSendProblem(std::string problem);
     void handBackAfterDrag();
-    std::optional<LibrarySnapshot::Item> soundAtRow(int row) const;
-    bool resultListHasFocus() const;
-    void focusAfterChooser();
-    std::vector<RunningEditor> runningDropProcessesNow() const;
-    std::optional<std::string> frontmostDropID_;
-    std::vector<RunningEditor> dropProcesses_;
-    QPointer<NativeQuickDropChooser> dropChooser_;
-    std::optional<std::size_t> chosenDropIndex_;
-    std::vector<LibrarySnapshot::Item> dropSelection_;
-    bool dropStartedInTable_ = false;
-    std::shared_ptr<FolderAccessScope> dragRoot_;
-    std::vector<LibrarySnapshot::Item> draggedItems_;
+    std::unique_ptr<NativeQuickSearchSending> sending_;
 
     void animateFrame(const QuickSearchLayout::UpFrame& from, const QuickSearchLayout::UpFrame& to);
     QPointer<QVariantAnimation> heightMotion_;
