@@ -1,11 +1,13 @@
 #include "quicksearch/NativeQuickSearch.h"
 
 #include "controls/buttons/NativeSwitch.h"
+#include "controls/menus/NativeMenuSupport.h"
 #include "controls/popups/NativeWindowMotion.h"
 #include "delivery/views/EveryDesktop.h"
 #include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
+#include "platform/ThreadPool.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
@@ -21,11 +23,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -38,6 +40,8 @@ using namespace QuickSearchLayout;
 
 constexpr const char* kPlacementKey = "native:quick-placement";
 constexpr int kHandBackFollowUpMs = 250;
+// The hand-back after a drag follows up on the sending queue.
+constexpr double kHandBackFollowUpSeconds = 0.25;
 // An activation this long after the panel asked for one is taken as its answer.
 constexpr auto kOwnActivationGrace = std::chrono::milliseconds(500);
 // How long the "Shown:" line waits for the window system to give the panel the keyboard.
@@ -74,14 +78,92 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     root->setContent(card_);
     halo_ = new NativeQuickHalo(*root, panel_.get());
     card_->setListHeight(0);
-    auto* listLayout = new QVBoxLayout(&card_->listArea());
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    table_ = new NativeQuickTable(content_, &card_->listArea());
-    listLayout->addWidget(table_);
 
     QPointer<NativeQuickSearch> self(this);
+    NativeQuickSearchList::Hooks listHooks;
+    listHooks.updateHeight = [self](bool animated) {
+        if (self) {
+            self->updateHeight(animated);
+        }
+    };
+    listHooks.updateNotice = [self] {
+        if (self) {
+            self->updateNotice();
+        }
+    };
+    listHooks.close = [self](const std::string& reason) {
+        if (self) {
+            self->close(reason);
+        }
+    };
+    listHooks.startDirectDrop = [self](std::vector<LibrarySnapshot::Item> sounds) {
+        if (self) {
+            self->startDirectDrop(std::move(sounds));
+        }
+    };
+    listHooks.sendHint = [self] {
+        if (self && self->sending_) {
+            return self->sending_->sendHint();
+        }
+        // While the list is being built no editor is known yet.
+        return QuickSearchSending::sendHint(QuickSearchSending::dropDestinations({}, std::nullopt));
+    };
+    listHooks.playbackStarted = [self] {
+        if (self) {
+            self->startedPlayback = true;
+        }
+    };
+    listHooks.setHaloActive = [self](bool active) {
+        if (self) {
+            self->halo_->setActive(active);
+        }
+    };
+    list_ = std::make_unique<NativeQuickSearchList>(model_, *card_, std::move(listHooks));
+
+    NativeQuickSearchSending::Hooks sendHooks;
+    sendHooks.log = [self](const std::string& text) {
+        if (self) {
+            self->writeShownLine();
+        }
+        log(text);
+    };
+    sendHooks.close = [self](const std::string& reason) {
+        if (self) {
+            self->close(reason);
+        }
+    };
+    sendHooks.problemChanged = [self] {
+        if (self) {
+            self->updateNotice();
+            self->updateHeight();
+        }
+    };
+    sendHooks.setDragging = [self](bool dragging) {
+        if (self) {
+            self->isDragging = dragging;
+        }
+    };
+    sendHooks.playbackStarted = [self] {
+        if (self) {
+            self->startedPlayback = true;
+        }
+    };
+    sendHooks.afterDrag = [self] {
+        if (self && self->desktop_->isApplicationActive() && self->previousApp_) {
+            self->handBackAfterDrag();
+        }
+    };
+    sendHooks.queue = [self]() -> MainQueue& { return self ? self->queueForSending() : menuQueue(); };
+    sendHooks.copyExecutor = [self]() -> Executor& {
+        return self && self->copyExecutor != nullptr
+                   ? *self->copyExecutor
+                   : ThreadPool::shared().executor(TaskPriority::userInitiated);
+    };
+    sending_ =
+        std::make_unique<NativeQuickSearchSending>(sending, *list_, *card_, *panel_, std::move(sendHooks));
+
     panel_->onCancel = [self] {
-        if (self && self->dropChooser_) {
+        if (self && self->dropChooser()) {
             self->dismissDropChooser(true);
         } else if (self) {
             self->close("Escape");
@@ -94,8 +176,8 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
     };
     panel_->onCommandReturn = [self] {
         if (self && self->inVoiceScope()) {
-            self->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
-        } else if (self && !self->dropChooser_) {
+            self->list_->handleVoiceCommand(QuickCommand::generateVoiceAndSend);
+        } else if (self && !self->dropChooser()) {
             self->startDirectDrop(self->selectedItems());
         }
     };
@@ -118,9 +200,7 @@ NativeQuickSearch::NativeQuickSearch(QuickSearchModel model, std::unique_ptr<Qui
             self->trackMove();
         }
     }));
-    installQuickVoice();
-    listInstalled();
-    installRowGestures();
+    sending_->installRowGestures();
     const int height = static_cast<int>(panelHeight(0, kEmptyHeight, 0));
     panel_->resize(static_cast<int>(kPanelWidth), height);
     halo_->setGeometry(panel_->rect());
@@ -231,8 +311,9 @@ void NativeQuickSearch::setClickMonitor(std::unique_ptr<QuickSearchClickMonitor>
 
 void NativeQuickSearch::handleClick(const ClickPress& press) {
     // A press in the panel outside the Direct Drop chooser dismisses the chooser and gives the keyboard back.
-    if (press.source == ClickSource::panelWindow && dropChooser_) {
-        const QRect chooser(dropChooser_->mapToGlobal(QPoint(0, 0)), dropChooser_->size());
+    if (NativeQuickDropChooser* dropChooser = sending_->dropChooser();
+        press.source == ClickSource::panelWindow && dropChooser != nullptr) {
+        const QRect chooser(dropChooser->mapToGlobal(QPoint(0, 0)), dropChooser->size());
         if (!chooser.contains(press.position)) {
             dismissDropChooser(true);
         }
@@ -276,8 +357,8 @@ void NativeQuickSearch::updateHeight(bool animated) {
         heightMotion_->stop(); // the new height starts from where the frame is now
     }
     HeightInput input;
-    input.rows = table_->model()->rowCount();
-    input.voiceBar = QuickVoiceScopes::voiceBarHeight(voice_->barShown());
+    input.rows = table().model()->rowCount();
+    input.voiceBar = QuickVoiceScopes::voiceBarHeight(quickVoice().barShown());
     input.notice = card_->setNotice(noticeText_ ? std::optional<QString>(QString::fromStdString(*noticeText_))
                                                 : std::nullopt);
     input.screen = placement_.screen;
@@ -320,8 +401,8 @@ void NativeQuickSearch::animateFrame(const UpFrame& from, const UpFrame& to) {
 }
 
 void NativeQuickSearch::updateNotice() {
-    noticeText_ = QuickSearchFocus::noticeText(sendProblem_, voice_->voiceProblem(), inVoiceScope(),
-                                               recovery_.keyboardFought());
+    noticeText_ = QuickSearchFocus::noticeText(sending_->sendProblem(), quickVoice().voiceProblem(),
+                                               inVoiceScope(), recovery_.keyboardFought());
 }
 
 void NativeQuickSearch::show() {
@@ -329,9 +410,8 @@ void NativeQuickSearch::show() {
     const bool wasVisible = panel_->isVisible();
     if (!wasVisible) {
         previousApp_ = front && front->process != desktop_->ownProcess() ? front : std::nullopt;
-        frontmostDropID_ =
-            front && !front->identifier.empty() ? std::optional(front->identifier) : std::nullopt;
-        dropProcesses_ = runningDropProcessesNow();
+        sending_->panelOpening(front && !front->identifier.empty() ? std::optional(front->identifier)
+                                                                   : std::nullopt);
     }
     if (model_.setTransportSuspended) {
         model_.setTransportSuspended(false);
@@ -402,15 +482,14 @@ void NativeQuickSearch::close(const std::string& reason) {
     if (visible) {
         log("Closed: " + reason);
     }
-    if (dropChooser_) {
+    if (dropChooser()) {
         dismissDropChooser(false);
     }
-    if (sendProblem_) {
-        sendProblem_.reset();
+    if (sending_->clearProblem()) {
         updateNotice();
     }
     clicks_->remove();
-    voice_->stopVoiceWork();
+    quickVoice().stopVoiceWork();
     if (startedPlayback && model_.isPlaying && model_.isPlaying() && model_.stopPlayback) {
         model_.stopPlayback();
     }
@@ -553,10 +632,10 @@ void NativeQuickSearch::applicationActivated(std::optional<int> eventType) {
 }
 
 void NativeQuickSearch::dismissNotice() {
-    if (sendProblem_) {
-        sendProblem_.reset();
-    } else if (inVoiceScope() && voice_->voiceProblem()) {
-        voice_->dismissProblem();
+    if (sending_->sendProblem()) {
+        sending_->clearProblem();
+    } else if (inVoiceScope() && quickVoice().voiceProblem()) {
+        quickVoice().dismissProblem();
     } else {
         recovery_.dismissAdvice();
     }
@@ -565,64 +644,31 @@ void NativeQuickSearch::dismissNotice() {
     static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
 }
 
-std::vector<int> NativeQuickSearch::selectedRows() const {
-    return table_->selectedRows();
+std::optional<NativeQuickSearch::DragPayload> NativeQuickSearch::dragPayload(int row) {
+    return sending_->dragPayload(row);
 }
 
-std::vector<LibrarySnapshot::Item> NativeQuickSearch::selectedItems() const {
-    return itemsAtRows(content_, selectedRows());
+void NativeQuickSearch::handBackAfterDrag() {
+    if (!desktop_->isRunning(previousApp_->process)) {
+        return;
+    }
+    handingBack_ = true;
+    desktop_->handBack(*previousApp_);
+    QPointer<NativeQuickSearch> self(this);
+    queueForSending().after(MainQueue::Seconds(kHandBackFollowUpSeconds), [self] {
+        if (!self) {
+            return;
+        }
+        self->handingBack_ = false;
+        if (self->isOpen()) {
+            self->activatePanel();
+            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
-std::vector<std::string> NativeQuickSearch::selectedSoundIDs() const {
-    std::vector<std::string> ids;
-    for (const auto& item : selectedItems()) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
-
-void NativeQuickSearch::showContent(QuickSearchContent content, const std::string& query) {
-    content_ = std::move(content);
-    reloadList(query);
-}
-
-void NativeQuickSearch::reloadList(const std::string& query) {
-    table_->setAlpha(1);
-    table_->dropCells();
-    syncTableRowsAndReloadVisible(*table_);
-    const QuickRows map = rows();
-    if (map.count() > 0) {
-        table_->updateRowHeights();
-    }
-    if (content_.isSuggesting && map.count() > 0) {
-        table_->selectRows({0});
-    } else if (!content_.isSuggesting && map.count() > 0) {
-        table_->selectRows({map.firstResultRow().value_or(0)});
-    } else {
-        table_->clearSelection();
-    }
-    if (map.count() > 0) {
-        table_->scrollToTop();
-    }
-    QuickEmptyStateInput empty;
-    empty.soundCount = library_->soundCount();
-    empty.isSuggesting = content_.isSuggesting;
-    empty.suggestionKind = content_.suggestionKind;
-    // Only project suggestions ask (the project store opens on first use).
-    empty.hasProjects = content_.isSuggesting && content_.suggestionKind == QuickSuggestionKind::project &&
-                        library_->hasProjects();
-    empty.scope = content_.scope;
-    empty.query = query;
-    const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;
-    empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
-    empty.audioIndexing = library_->audioIndexing();
-    empty.missingTranslationLanguage = library_->missingTranslationLanguage();
-    empty.comparisonBuildTag = library_->comparisonBuildTag();
-    card_->setEmptyText(QString::fromStdString(emptyStateText(empty)));
-    showSearching();
-    updateFooterHints();
-    updateHeight(true);
-    refreshPlaybackStates();
+MainQueue& NativeQuickSearch::queueForSending() const {
+    return sendQueue != nullptr ? *sendQueue : menuQueue();
 }
 
 } // namespace zav

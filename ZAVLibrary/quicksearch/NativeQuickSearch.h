@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/MainQueue.h"
+#include "quicksearch/NativeQuickSearchList.h"
+#include "quicksearch/NativeQuickSearchSending.h"
 #include "quicksearch/QuickSearchFocus.h"
 #include "quicksearch/QuickSearchKeys.h"
 #include "quicksearch/QuickSearchLayout.h"
 #include "quicksearch/QuickSearchLibrary.h"
+#include "quicksearch/QuickSearchModel.h"
 #include "quicksearch/QuickSearchResults.h"
 #include "quicksearch/QuickSearchScopes.h"
 #include "quicksearch/QuickSearchSending.h"
@@ -25,13 +28,15 @@
 class QKeyEvent;
 class QVariantAnimation;
 class QMenu;
-class QMimeData;
 class QWidget;
 
 // The quick search controller: it owns the panel and its card, opens it over the application in front
 // on the screen under the pointer where the user last left it, closes it with a reason, logs both, and
-// decides what a loss of the keyboard means. The desktop and the library model are reached through the
-// two small interfaces below, so the whole sequence runs headless in tests. Main thread only.
+// decides what a loss of the keyboard means (showing, hiding, keys, focus, motion). It owns the list
+// (`NativeQuickSearchList`) and the sending (`NativeQuickSearchSending`) and calls down into both; they
+// reach it only through the hooks it hands them, and the sending reads the list only through
+// `QuickSearchListView`. The desktop and the library model are reached through `QuickSearchDesktop` and
+// `QuickSearchModel`, so the whole sequence runs headless in tests. Main thread only.
 namespace zav {
 
 class NativeQuickSearchPanel;
@@ -74,29 +79,6 @@ public:
     virtual bool compositing() const { return true; }
 };
 
-// What the controller needs of the library model.
-struct QuickSearchModel {
-    std::function<const nlohmann::json*(const std::string&)> stateValue;
-    std::function<void(const std::string&, const nlohmann::json&)> setStateValue;
-    std::function<bool()> isPlaying;
-    std::function<void()> stopPlayback;
-    std::function<void(bool)> setTransportSuspended;
-    std::function<void()> warmUp;
-    // Begins and at once fails an activity (id, title, message).
-    std::function<void(const std::string&, const std::string&, const std::string&)> failActivity;
-    // The activity center: begins (id, title, total), finishes (id, message, succeeded), cancels (id).
-    std::function<void(const std::string&, const std::string&, int)> beginActivity;
-    std::function<void(const std::string&, const std::string&, bool)> finishActivity;
-    std::function<void(const std::string&)> cancelActivity;
-    // Quick Voice's generation of a take saved into the library; none: the voice generator's shared
-    // engine without a library to save into.
-    QuickVoice::GenerateVoice generateVoice;
-    // The library, its projects and playback as the list reads them; none reads as an empty library.
-    std::shared_ptr<QuickSearchLibrary> library;
-    // Where the refresh, autoplay and ticker timers run; none: the application's event loop.
-    MainQueue* queue = nullptr;
-};
-
 class NativeQuickSearch final : public QObject {
     Q_OBJECT
 
@@ -131,54 +113,54 @@ public:
     const QuickSearchLayout::Placement& placement() const { return placement_; }
     const std::optional<std::string>& noticeText() const { return noticeText_; }
 
-    // The list: what it shows, its rows and their selection.
+    // The list: what it shows, its rows and their selection (see `NativeQuickSearchList`).
     using Scope = QuickSearchScope;
     using SuggestionKind = QuickSuggestionKind;
-    const QuickSearchContent& content() const { return content_; }
-    QuickRows rows() const { return QuickRows(content_); }
-    NativeQuickTable& table() const { return *table_; }
-    // The selected rows, ascending.
-    std::vector<int> selectedRows() const;
-    // The sounds of the selected rows in row order, dividers skipped; empty while suggesting.
-    std::vector<LibrarySnapshot::Item> selectedItems() const;
-    std::vector<std::string> selectedSoundIDs() const;
-    // Shows `content` as the list for `query` (rows, selection, empty text, footer, height).
-    void showContent(QuickSearchContent content, const std::string& query);
-    void reloadList(const std::string& query);
+    const QuickSearchContent& content() const { return list_->content(); }
+    QuickRows rows() const { return list_->rows(); }
+    NativeQuickTable& table() const { return list_->table(); }
+    std::vector<int> selectedRows() const { return list_->selectedRows(); }
+    std::vector<LibrarySnapshot::Item> selectedItems() const { return list_->selectedItems(); }
+    std::vector<std::string> selectedSoundIDs() const { return list_->selectedSoundIDs(); }
+    void showContent(QuickSearchContent content, const std::string& query) {
+        list_->showContent(std::move(content), query);
+    }
+    void reloadList(const std::string& query) { list_->reloadList(query); }
 
-    // Searching: typing refreshes 50 ms after the last key; the refresh lists, suggests or searches.
-    static constexpr double kRefreshDelay = 0.05;
-    static constexpr double kAutoplayDelay = 0.11;
-    static constexpr int kListLimit = 40;
-    void scheduleRefresh();
-    void refresh(const std::string& text);
-    void switchResultKind(bool toName);
-    void setScope(std::optional<Scope> scope);
-    void acceptSuggestion(int row);
-    void insertScopeSymbol(const std::string& symbol);
-    void updatePlaceholder();
-    std::vector<QuickSuggestion> poolSuggestions(const std::string& query);
+    static constexpr double kRefreshDelay = NativeQuickSearchList::kRefreshDelay;
+    static constexpr double kAutoplayDelay = NativeQuickSearchList::kAutoplayDelay;
+    static constexpr int kListLimit = NativeQuickSearchList::kListLimit;
+    void scheduleRefresh() { list_->scheduleRefresh(); }
+    void refresh(const std::string& text) { list_->refresh(text); }
+    void switchResultKind(bool toName) { list_->switchResultKind(toName); }
+    void setScope(std::optional<Scope> scope) { list_->setScope(std::move(scope)); }
+    void acceptSuggestion(int row) { list_->acceptSuggestion(row); }
+    void insertScopeSymbol(const std::string& symbol) { list_->insertScopeSymbol(symbol); }
+    void updatePlaceholder() { list_->updatePlaceholder(); }
+    std::vector<QuickSuggestion> poolSuggestions(const std::string& query) {
+        return list_->poolSuggestions(query);
+    }
     std::optional<int> firstResultRow() const { return rows().firstResultRow(); }
-    const std::optional<std::string>& searchingFor() const { return searchingFor_; }
-    bool isSearching() const { return searchRunning_; }
-    const std::optional<NativeSearchResultSets>& preparedResults() const { return preparedResults_; }
-    QString emptyText() const;
-    // Keys and clicks.
-    bool handleFieldKey(QuickFieldKey key, bool commandHeld);
-    void moveSelection(int delta, bool extend);
-    void previewSelection();
-    void clicked(int row, Qt::KeyboardModifiers modifiers);
-    bool isAutoplayOn() const;
-    void setAutoplay(bool on);
-    std::vector<std::string> helpMenuTitles() const;
-    void showHelpMenu();
-    // The footer and the playback marks.
-    void updateFooterHints();
-    void refreshPlaybackStates();
-    void startTicker();
-    void stopTicker();
-    bool tickerRuns() const { return !ticker_.isCancelled(); }
-    QuickSearchLibrary& library() const { return *library_; }
+    const std::optional<std::string>& searchingFor() const { return list_->searchingFor(); }
+    bool isSearching() const { return list_->isSearching(); }
+    const std::optional<NativeSearchResultSets>& preparedResults() const { return list_->preparedResults(); }
+    QString emptyText() const { return list_->emptyText(); }
+    bool handleFieldKey(QuickFieldKey key, bool commandHeld) {
+        return list_->handleFieldKey(key, commandHeld);
+    }
+    void moveSelection(int delta, bool extend) { list_->moveSelection(delta, extend); }
+    void previewSelection() { list_->previewSelection(); }
+    void clicked(int row, Qt::KeyboardModifiers modifiers) { list_->clicked(row, modifiers); }
+    bool isAutoplayOn() const { return list_->isAutoplayOn(); }
+    void setAutoplay(bool on) { list_->setAutoplay(on); }
+    std::vector<std::string> helpMenuTitles() const { return list_->helpMenuTitles(); }
+    void showHelpMenu() { list_->showHelpMenu(); }
+    void updateFooterHints() { list_->updateFooterHints(); }
+    void refreshPlaybackStates() { list_->refreshPlaybackStates(); }
+    void startTicker() { list_->startTicker(); }
+    void stopTicker() { list_->stopTicker(); }
+    bool tickerRuns() const { return list_->tickerRuns(); }
+    QuickSearchLibrary& library() const { return list_->library(); }
 
     std::function<bool()> shortcutOverride;
     // The combination the global shortcut holds now; none when nothing is registered.
@@ -202,52 +184,54 @@ public:
     MainQueue* sendQueue = nullptr;
     Executor* copyExecutor = nullptr;
 
-    // Ctrl+Return: sends to the one running editor, opens the chooser when several run.
-    void startDirectDrop(std::vector<LibrarySnapshot::Item> sounds);
-    void directDrop(NativeEditorDestination destination, std::vector<LibrarySnapshot::Item> sounds);
-    std::vector<NativeEditorDestination> dropDestinations() const;
-    void chooseDropDestination(NativeEditorDestination destination);
-    void dismissDropChooser(bool refocus);
-    // The chooser's keys; true when the key was used.
-    bool handleChooserKey(const QKeyEvent& event);
-    NativeQuickDropChooser* dropChooser() const;
-    const std::optional<std::string>& sendProblem() const { return sendProblem_; }
-    const std::vector<RunningEditor>& dropProcesses() const { return dropProcesses_; }
-    const std::optional<std::string>& frontmostDropID() const { return frontmostDropID_; }
-    std::optional<std::size_t> chosenDropIndex() const { return chosenDropIndex_; }
-    const std::vector<LibrarySnapshot::Item>& dropSelection() const { return dropSelection_; }
+    // Direct Drop, dragging rows out, the result menu, Save and Copy: see `NativeQuickSearchSending`.
+    void startDirectDrop(std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->startDirectDrop(std::move(sounds));
+    }
+    void directDrop(NativeEditorDestination destination, std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->directDrop(destination, std::move(sounds));
+    }
+    std::vector<NativeEditorDestination> dropDestinations() const { return sending_->dropDestinations(); }
+    void chooseDropDestination(NativeEditorDestination destination) {
+        sending_->chooseDropDestination(destination);
+    }
+    void dismissDropChooser(bool refocus) { sending_->dismissDropChooser(refocus); }
+    bool handleChooserKey(const QKeyEvent& event) { return sending_->handleChooserKey(event); }
+    NativeQuickDropChooser* dropChooser() const { return sending_->dropChooser(); }
+    const std::optional<std::string>& sendProblem() const { return sending_->sendProblem(); }
+    const std::vector<RunningEditor>& dropProcesses() const { return sending_->dropProcesses(); }
+    const std::optional<std::string>& frontmostDropID() const { return sending_->frontmostDropID(); }
+    std::optional<std::size_t> chosenDropIndex() const { return sending_->chosenDropIndex(); }
+    const std::vector<LibrarySnapshot::Item>& dropSelection() const { return sending_->dropSelection(); }
 
-    // Dragging rows out: the payload of a drag from `row` (none: the row is not dragged), its start and
-    // end (`point` in screen coordinates), and the whole drag as a `QDrag` from `source`.
-    struct DragPayload {
-        std::unique_ptr<QMimeData> data;
-        std::vector<LibrarySnapshot::Item> sounds;
-    };
+    using DragPayload = NativeQuickSearchSending::DragPayload;
     std::optional<DragPayload> dragPayload(int row);
-    void dragWillBegin(std::vector<LibrarySnapshot::Item> sounds);
-    void dragEnded(QPointF point, NativeDragOperation operation);
-    bool startRowDrag(int row, QWidget& source);
-    bool holdsDragRoot() const { return dragRoot_ != nullptr; }
-    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return draggedItems_; }
+    void dragWillBegin(std::vector<LibrarySnapshot::Item> sounds) {
+        sending_->dragWillBegin(std::move(sounds));
+    }
+    void dragEnded(QPointF point, NativeDragOperation operation) { sending_->dragEnded(point, operation); }
+    bool startRowDrag(int row, QWidget& source) { return sending_->startRowDrag(row, source); }
+    bool holdsDragRoot() const { return sending_->holdsDragRoot(); }
+    const std::vector<LibrarySnapshot::Item>& draggedItems() const { return sending_->draggedItems(); }
 
-    // The result menu for a secondary click on `row`: fills `menu` (false, and empty, when the row shows
-    // no sound) and, from a view, shows it as the application's command menu at `windowPoint`.
-    bool fillResultMenu(QMenu& menu, int row);
-    bool showResultMenu(int row, QWidget& view, QPoint windowPoint);
-    // Copies the sounds' files into Downloads off the main thread; `done` gets the written files.
+    bool fillResultMenu(QMenu& menu, int row) { return sending_->fillResultMenu(menu, row); }
+    bool showResultMenu(int row, QWidget& view, QPoint windowPoint) {
+        return sending_->showResultMenu(row, view, windowPoint);
+    }
     void quickSaveToDownloads(std::vector<LibrarySnapshot::Item> sounds,
-                              std::function<void(std::vector<std::filesystem::path>)> done = {});
-    void quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds);
-    // Secondary clicks and drags on the list's rows open the result menu and drag sounds out.
-    void installRowGestures();
+                              std::function<void(std::vector<std::filesystem::path>)> done = {}) {
+        sending_->quickSaveToDownloads(std::move(sounds), std::move(done));
+    }
+    void quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds) {
+        sending_->quickCopyFiles(sounds);
+    }
 
     // ---- Quick Voice: the voice scope speaks the field's line, the voices scope lists the takes ----
-    QuickVoice& quickVoice() const { return *voice_; }
-    NativeQuickVoiceBar& voiceBar() const { return *voiceBar_; }
-    bool inVoiceScope() const;
-    // A tile's menu, and the presets menu under the Presets button.
-    void showTileMenu(int tile);
-    void showVoicePresets();
+    QuickVoice& quickVoice() const { return list_->quickVoice(); }
+    NativeQuickVoiceBar& voiceBar() const { return list_->voiceBar(); }
+    bool inVoiceScope() const { return list_->inVoiceScope(); }
+    void showTileMenu(int tile) { list_->showTileMenu(tile); }
+    void showVoicePresets() { list_->showVoicePresets(); }
 
 private:
     void place(const QuickSearchLayout::UpFrame& screen);
@@ -265,7 +249,6 @@ private:
     QuickSearchLayout::Placement placement_;
     QuickSearchFocus::Recovery recovery_;
     std::optional<QuickSearchDesktop::Application> previousApp_;
-    std::optional<std::string> sendProblem_;
     std::optional<std::string> noticeText_;
     bool settingFrame_ = false;
     bool handingBack_ = false;
@@ -287,61 +270,12 @@ private:
     bool animates() const;
     void orderOut();
     std::unique_ptr<NativeQuickSearchMotion> motion_;
-    QuickSearchContent content_;
-    NativeQuickTable* table_ = nullptr;
-
-    MainQueue& queue();
-    void runSearch(const std::string& query, std::optional<std::string> pool,
-                   std::optional<std::set<std::string>> members, std::optional<Scope> scope);
-    void finishSearch(std::uint64_t generation, const std::optional<Scope>& scope, const std::string& query,
-                      QuickSearchLibrary::Answer answer);
-    void cancelSearch();
-    void applyPreparedResults();
-    void showSearching();
-    void scheduleAutoplay();
-    void playOrPause(const LibrarySnapshot::Item& item);
-    bool suggestPoolsOrLoad(const std::string& rest);
-    void listInstalled();
-    std::string scopeName(const Scope& scope) const;
-    std::shared_ptr<QuickSearchLibrary> library_;
-    std::unique_ptr<MainQueue> ownQueue_;
-    TimerHandle pending_;
-    TimerHandle autoplayTask_;
-    TimerHandle ticker_;
-    std::uint64_t searchGeneration_ = 0;
-    bool searchRunning_ = false;
-    std::optional<NativeSearchResultSets> preparedResults_;
-    std::string preparedQuery_;
-    std::optional<std::string> searchingFor_;
-    std::optional<QuickCategoryCounts> categoryCounts_;
+    std::unique_ptr<NativeQuickSearchList> list_;
 
     // Sounds out of the panel.
     MainQueue& queueForSending() const;
-    void showDropChooser(std::vector<LibrarySnapshot::Item> sounds);
-    void setChosenDropIndex(std::optional<std::size_t> index);
-    void showSendProblem(std::string problem);
     void handBackAfterDrag();
-    std::optional<LibrarySnapshot::Item> soundAtRow(int row) const;
-    bool resultListHasFocus() const;
-    void focusAfterChooser();
-    std::vector<RunningEditor> runningDropProcessesNow() const;
-    std::optional<std::string> frontmostDropID_;
-    std::vector<RunningEditor> dropProcesses_;
-    QPointer<NativeQuickDropChooser> dropChooser_;
-    std::optional<std::size_t> chosenDropIndex_;
-    std::vector<LibrarySnapshot::Item> dropSelection_;
-    bool dropStartedInTable_ = false;
-    std::shared_ptr<FolderAccessScope> dragRoot_;
-    std::vector<LibrarySnapshot::Item> draggedItems_;
-
-    // Quick Voice.
-    class VoiceHost;
-    void installQuickVoice();
-    bool handleVoiceCommand(QuickCommand command);
-    void refreshVoiceScope(const std::string& trimmed);
-    std::unique_ptr<QuickVoiceHost> voiceHost_;
-    std::unique_ptr<QuickVoice> voice_;
-    NativeQuickVoiceBar* voiceBar_ = nullptr;
+    std::unique_ptr<NativeQuickSearchSending> sending_;
 
     void animateFrame(const QuickSearchLayout::UpFrame& from, const QuickSearchLayout::UpFrame& to);
     QPointer<QVariantAnimation> heightMotion_;

@@ -1,7 +1,4 @@
-// The list side of the quick search controller: the refresh after typing, the background search with
-// its retries and staleness check, the two prepared result lists, scopes and suggestions, the keys and
-// clicks of the list, autoplay, the footer hints and the playback marks.
-#include "quicksearch/NativeQuickSearch.h"
+#include "quicksearch/NativeQuickSearchList.h"
 
 #include "controls/buttons/NativeSwitch.h"
 #include "controls/events/QtMainQueue.h"
@@ -9,6 +6,7 @@
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/QuickSearchModel.h"
 #include "quicksearch/QuickVoiceScopes.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +97,22 @@ std::vector<LibrarySnapshot::Item> recentSounds(const QuickSearchLibrary& librar
     return items;
 }
 
-MainQueue& NativeQuickSearch::queue() {
+NativeQuickSearchList::NativeQuickSearchList(const QuickSearchModel& model, NativeQuickSearchCard& card,
+                                             Hooks hooks)
+    : model_(model)
+    , card_(card)
+    , hooks_(std::move(hooks)) {
+    auto* listLayout = new QVBoxLayout(&card_.listArea());
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    table_ = new NativeQuickTable(content_, &card_.listArea());
+    listLayout->addWidget(table_);
+    installQuickVoice();
+    listInstalled();
+}
+
+NativeQuickSearchList::~NativeQuickSearchList() = default;
+
+MainQueue& NativeQuickSearchList::queue() {
     if (model_.queue != nullptr) {
         return *model_.queue;
     }
@@ -108,10 +122,10 @@ MainQueue& NativeQuickSearch::queue() {
     return *ownQueue_;
 }
 
-void NativeQuickSearch::listInstalled() {
+void NativeQuickSearchList::listInstalled() {
     library_ = model_.library ? model_.library : std::make_shared<QuickSearchLibrary>();
-    QPointer<NativeQuickSearch> self(this);
-    auto& field = static_cast<QLineEdit&>(card_->field());
+    QPointer<NativeQuickSearchList> self(this);
+    auto& field = static_cast<QLineEdit&>(card_.field());
     connect(&field, &QLineEdit::textEdited, this, [self] {
         if (self) {
             self->scheduleRefresh();
@@ -131,18 +145,18 @@ void NativeQuickSearch::listInstalled() {
             self->refreshPlaybackStates();
         }
     });
-    card_->searchKind().onChange = [self](bool toName) {
+    card_.searchKind().onChange = [self](bool toName) {
         if (self) {
             self->switchResultKind(toName);
         }
     };
-    card_->autoplaySwitch().setOn(isAutoplayOn());
-    card_->autoplaySwitch().changed = [self](bool on) {
+    card_.autoplaySwitch().setOn(isAutoplayOn());
+    card_.autoplaySwitch().changed = [self](bool on) {
         if (self) {
             self->setAutoplay(on);
         }
     };
-    if (QAbstractButton* help = card_->footer().help) {
+    if (QAbstractButton* help = card_.footer().help) {
         connect(help, &QAbstractButton::clicked, this, [self] {
             if (self) {
                 self->showHelpMenu();
@@ -150,17 +164,77 @@ void NativeQuickSearch::listInstalled() {
         });
     }
     table_->setLibrary(library_);
-    card_->scopeChip().hide();
+    card_.scopeChip().hide();
     updatePlaceholder();
     updateFooterHints();
 }
 
+std::vector<int> NativeQuickSearchList::selectedRows() const {
+    return table_->selectedRows();
+}
+
+std::vector<LibrarySnapshot::Item> NativeQuickSearchList::selectedItems() const {
+    return itemsAtRows(content_, selectedRows());
+}
+
+std::vector<std::string> NativeQuickSearchList::selectedSoundIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& item : selectedItems()) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+void NativeQuickSearchList::showContent(QuickSearchContent content, const std::string& query) {
+    content_ = std::move(content);
+    reloadList(query);
+}
+
+void NativeQuickSearchList::reloadList(const std::string& query) {
+    table_->setAlpha(1);
+    table_->dropCells();
+    syncTableRowsAndReloadVisible(*table_);
+    const QuickRows map = rows();
+    if (map.count() > 0) {
+        table_->updateRowHeights();
+    }
+    if (content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({0});
+    } else if (!content_.isSuggesting && map.count() > 0) {
+        table_->selectRows({map.firstResultRow().value_or(0)});
+    } else {
+        table_->clearSelection();
+    }
+    if (map.count() > 0) {
+        table_->scrollToTop();
+    }
+    QuickEmptyStateInput empty;
+    empty.soundCount = library_->soundCount();
+    empty.isSuggesting = content_.isSuggesting;
+    empty.suggestionKind = content_.suggestionKind;
+    // Only project suggestions ask (the project store opens on first use).
+    empty.hasProjects = content_.isSuggesting && content_.suggestionKind == QuickSuggestionKind::project &&
+                        library_->hasProjects();
+    empty.scope = content_.scope;
+    empty.query = query;
+    const nlohmann::json* kind = model_.stateValue ? model_.stateValue("native:search-result-kind") : nullptr;
+    empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
+    empty.audioIndexing = library_->audioIndexing();
+    empty.missingTranslationLanguage = library_->missingTranslationLanguage();
+    empty.comparisonBuildTag = library_->comparisonBuildTag();
+    card_.setEmptyText(QString::fromStdString(emptyStateText(empty)));
+    showSearching();
+    updateFooterHints();
+    hooks_.updateHeight(true);
+    refreshPlaybackStates();
+}
+
 // ---- Refresh and search ------------------------------------------------------------------------------
 
-void NativeQuickSearch::scheduleRefresh() {
+void NativeQuickSearchList::scheduleRefresh() {
     pending_.cancel();
-    const std::string text = fieldText(*card_);
-    QPointer<NativeQuickSearch> self(this);
+    const std::string text = fieldText(card_);
+    QPointer<NativeQuickSearchList> self(this);
     pending_ = queue().after(MainQueue::Seconds(kRefreshDelay), [self, text] {
         if (self) {
             self->refresh(text);
@@ -168,12 +242,12 @@ void NativeQuickSearch::scheduleRefresh() {
     });
 }
 
-void NativeQuickSearch::cancelSearch() {
+void NativeQuickSearchList::cancelSearch() {
     ++searchGeneration_;
     searchRunning_ = false;
 }
 
-void NativeQuickSearch::refresh(const std::string& text) {
+void NativeQuickSearchList::refresh(const std::string& text) {
     preparedResults_.reset();
     pending_.cancel();
     searchingFor_.reset();
@@ -195,7 +269,7 @@ void NativeQuickSearch::refresh(const std::string& text) {
         switch (grammar.kind) {
         case ScopeGrammarResult::Kind::scope:
             setScope(grammar.scope);
-            static_cast<QLineEdit&>(card_->field()).setText(QString::fromStdString(grammar.rest));
+            static_cast<QLineEdit&>(card_.field()).setText(QString::fromStdString(grammar.rest));
             trimmed = trimBlanksAndTabs(grammar.rest);
             break;
         case ScopeGrammarResult::Kind::suggestProjects: {
@@ -258,7 +332,7 @@ void NativeQuickSearch::refresh(const std::string& text) {
     runSearch(trimmed, std::move(pool), std::move(members), scope);
 }
 
-bool NativeQuickSearch::suggestPoolsOrLoad(const std::string& rest) {
+bool NativeQuickSearchList::suggestPoolsOrLoad(const std::string& rest) {
     content_.isSuggesting = true;
     content_.suggestionKind = QuickSuggestionKind::category;
     cancelSearch();
@@ -272,11 +346,11 @@ bool NativeQuickSearch::suggestPoolsOrLoad(const std::string& rest) {
     }
     content_.suggestions.clear();
     reloadList(rest);
-    card_->setEmptyText(QString::fromUtf8(kLoadingPoolsText));
+    card_.setEmptyText(QString::fromUtf8(kLoadingPoolsText));
     const std::uint64_t generation = searchGeneration_;
     searchRunning_ = true;
     updateFooterHints();
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     library_->loadPoolCounts([self, generation](std::optional<std::unordered_map<std::string, int>> counts) {
         if (!self || generation != self->searchGeneration_ || !counts) {
             return;
@@ -284,12 +358,12 @@ bool NativeQuickSearch::suggestPoolsOrLoad(const std::string& rest) {
         self->categoryCounts_ = QuickCategoryCounts{self->library_->listRevision(),
                                                     self->library_->soundCount(), std::move(*counts)};
         self->searchRunning_ = false;
-        self->refresh(fieldText(*self->card_));
+        self->refresh(fieldText(self->card_));
     });
     return false;
 }
 
-std::vector<QuickSuggestion> NativeQuickSearch::poolSuggestions(const std::string& query) {
+std::vector<QuickSuggestion> NativeQuickSearchList::poolSuggestions(const std::string& query) {
     const std::int64_t revision = library_->listRevision();
     const std::int64_t sounds = library_->soundCount();
     if (!categoryCounts_ || !categoryCounts_->validFor(revision, sounds)) {
@@ -301,15 +375,16 @@ std::vector<QuickSuggestion> NativeQuickSearch::poolSuggestions(const std::strin
         [this](const std::string& pool) { return library_->poolName(pool); });
 }
 
-void NativeQuickSearch::runSearch(const std::string& query, std::optional<std::string> pool,
-                                  std::optional<std::set<std::string>> members, std::optional<Scope> scope) {
+void NativeQuickSearchList::runSearch(const std::string& query, std::optional<std::string> pool,
+                                      std::optional<std::set<std::string>> members,
+                                      std::optional<Scope> scope) {
     const std::uint64_t generation = searchGeneration_;
     searchRunning_ = true;
     if (library_->isShuttingDown()) {
         finishSearch(generation, scope, query, std::nullopt);
         return;
     }
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     library_->prepareSearch(query, [self, generation, query, pool = std::move(pool),
                                     members = std::move(members), scope = std::move(scope)] {
         if (!self || generation != self->searchGeneration_) {
@@ -348,8 +423,8 @@ void NativeQuickSearch::runSearch(const std::string& query, std::optional<std::s
     });
 }
 
-void NativeQuickSearch::finishSearch(std::uint64_t generation, const std::optional<Scope>& scope,
-                                     const std::string& query, QuickSearchLibrary::Answer answer) {
+void NativeQuickSearchList::finishSearch(std::uint64_t generation, const std::optional<Scope>& scope,
+                                         const std::string& query, QuickSearchLibrary::Answer answer) {
     if (generation != searchGeneration_) {
         return;
     }
@@ -360,7 +435,7 @@ void NativeQuickSearch::finishSearch(std::uint64_t generation, const std::option
     if (!answer) {
         content_.results.clear();
         reloadList(query);
-        card_->setEmptyText(QString::fromStdString(searchFailedText(query)));
+        card_.setEmptyText(QString::fromStdString(searchFailedText(query)));
     } else {
         preparedResults_ = std::move(answer);
         preparedQuery_ = query;
@@ -369,7 +444,7 @@ void NativeQuickSearch::finishSearch(std::uint64_t generation, const std::option
     searchRunning_ = false;
 }
 
-void NativeQuickSearch::applyPreparedResults() {
+void NativeQuickSearchList::applyPreparedResults() {
     if (!preparedResults_) {
         return;
     }
@@ -389,23 +464,23 @@ void NativeQuickSearch::applyPreparedResults() {
         content_.closeMatch = set.closeMatch || content_.results.empty();
     }
     if (closeBefore != content_.closeMatch) {
-        updateNotice();
+        hooks_.updateNotice();
     }
     reloadList(preparedQuery_);
 }
 
-void NativeQuickSearch::showSearching() {
+void NativeQuickSearchList::showSearching() {
     if (!searchingFor_) {
         return;
     }
     table_->setAlpha(0.45);
     if (content_.results.empty()) {
-        card_->setEmptyText(QString::fromStdString(searchingText(*searchingFor_)));
+        card_.setEmptyText(QString::fromStdString(searchingText(*searchingFor_)));
     }
 }
 
-void NativeQuickSearch::switchResultKind(bool toName) {
-    auto& field = static_cast<QLineEdit&>(card_->field());
+void NativeQuickSearchList::switchResultKind(bool toName) {
+    auto& field = static_cast<QLineEdit&>(card_.field());
     const int start = field.hasSelectedText() ? field.selectionStart() : field.cursorPosition();
     const int length = field.hasSelectedText() ? static_cast<int>(field.selectedText().size()) : 0;
     library_->setSearchResultKind(toName);
@@ -424,13 +499,13 @@ void NativeQuickSearch::switchResultKind(bool toName) {
     }
 }
 
-QString NativeQuickSearch::emptyText() const {
-    return card_->emptyLabel().text();
+QString NativeQuickSearchList::emptyText() const {
+    return card_.emptyLabel().text();
 }
 
 // ---- Scopes ------------------------------------------------------------------------------------------
 
-std::string NativeQuickSearch::scopeName(const Scope& scope) const {
+std::string NativeQuickSearchList::scopeName(const Scope& scope) const {
     switch (scope.kind) {
     case QuickSearchScope::Kind::category:
         return library_->poolName(scope.id);
@@ -443,7 +518,7 @@ std::string NativeQuickSearch::scopeName(const Scope& scope) const {
     return {};
 }
 
-void NativeQuickSearch::setScope(std::optional<Scope> scope) {
+void NativeQuickSearchList::setScope(std::optional<Scope> scope) {
     const bool leavesVoice = inVoiceScope() && !(scope && scope->kind == QuickSearchScope::Kind::voice);
     if (scope != content_.scope) {
         cancelSearch();
@@ -455,9 +530,9 @@ void NativeQuickSearch::setScope(std::optional<Scope> scope) {
     content_.scope = std::move(scope);
     if (leavesVoice) {
         voice_->leaveVoiceScope();
-        updateHeight();
+        hooks_.updateHeight(false);
     }
-    NativeQuickKeycap& chip = card_->scopeChip();
+    NativeQuickKeycap& chip = card_.scopeChip();
     if (!content_.scope) {
         chip.setText(QString());
         chip.hide();
@@ -480,7 +555,7 @@ void NativeQuickSearch::setScope(std::optional<Scope> scope) {
     updatePlaceholder();
 }
 
-void NativeQuickSearch::acceptSuggestion(int row) {
+void NativeQuickSearchList::acceptSuggestion(int row) {
     if (row < 0 || row >= static_cast<int>(content_.suggestions.size())) {
         return;
     }
@@ -488,20 +563,20 @@ void NativeQuickSearch::acceptSuggestion(int row) {
     setScope(content_.suggestionKind == QuickSuggestionKind::project
                  ? QuickSearchScope::project(suggestion.id)
                  : QuickSearchScope::pool(suggestion.id));
-    static_cast<QLineEdit&>(card_->field()).clear();
+    static_cast<QLineEdit&>(card_.field()).clear();
     refresh({});
 }
 
-void NativeQuickSearch::insertScopeSymbol(const std::string& symbol) {
+void NativeQuickSearchList::insertScopeSymbol(const std::string& symbol) {
     setScope(std::nullopt);
-    auto& field = static_cast<QLineEdit&>(card_->field());
+    auto& field = static_cast<QLineEdit&>(card_.field());
     field.setText(QString::fromStdString(symbol));
     refresh(symbol);
     field.setFocus(Qt::OtherFocusReason);
 }
 
-void NativeQuickSearch::updatePlaceholder() {
-    auto& field = static_cast<QLineEdit&>(card_->field());
+void NativeQuickSearchList::updatePlaceholder() {
+    auto& field = static_cast<QLineEdit&>(card_.field());
     const std::string name = content_.scope ? scopeName(*content_.scope) : std::string();
     std::string placeholder = placeholderText(content_.scope, name, library_->soundCount());
     if (content_.scope && content_.scope->isVoice()) {
@@ -519,12 +594,12 @@ void NativeQuickSearch::updatePlaceholder() {
 
 // ---- Keys, clicks and autoplay -----------------------------------------------------------------------
 
-bool NativeQuickSearch::handleFieldKey(QuickFieldKey key, bool commandHeld) {
+bool NativeQuickSearchList::handleFieldKey(QuickFieldKey key, bool commandHeld) {
     QuickCommandContext context;
     context.commandHeld = commandHeld;
     context.voiceScope = content_.scope && content_.scope->kind == QuickSearchScope::Kind::voice;
     context.suggesting = content_.isSuggesting;
-    context.fieldEmpty = static_cast<QLineEdit&>(card_->field()).text().isEmpty();
+    context.fieldEmpty = static_cast<QLineEdit&>(card_.field()).text().isEmpty();
     context.hasScope = content_.scope.has_value();
     switch (fieldCommand(key, context)) {
     case QuickCommand::notHandled:
@@ -550,14 +625,14 @@ bool NativeQuickSearch::handleFieldKey(QuickFieldKey key, bool commandHeld) {
         previewSelection();
         return true;
     case QuickCommand::startDirectDrop:
-        startDirectDrop(selectedItems());
+        hooks_.startDirectDrop(selectedItems());
         return true;
     case QuickCommand::clearScope:
         setScope(std::nullopt);
         refresh({});
         return true;
     case QuickCommand::close:
-        close("Escape");
+        hooks_.close("Escape");
         return true;
     case QuickCommand::stepVoiceForward:
     case QuickCommand::stepVoiceBack:
@@ -573,7 +648,7 @@ bool NativeQuickSearch::handleFieldKey(QuickFieldKey key, bool commandHeld) {
     return false;
 }
 
-void NativeQuickSearch::moveSelection(int delta, bool extend) {
+void NativeQuickSearchList::moveSelection(int delta, bool extend) {
     const QuickSelectionMove move = zav::moveSelection(rows(), selectedRows(), delta, extend, isAutoplayOn());
     if (!move.moved) {
         return;
@@ -585,14 +660,14 @@ void NativeQuickSearch::moveSelection(int delta, bool extend) {
     }
 }
 
-void NativeQuickSearch::scheduleAutoplay() {
+void NativeQuickSearchList::scheduleAutoplay() {
     const auto selected = selectedItems();
     if (selected.size() != 1) {
         return;
     }
     const std::string id = selected.front().id;
     autoplayTask_.cancel();
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     autoplayTask_ = queue().after(MainQueue::Seconds(kAutoplayDelay), [self, id] {
         if (!self || self->content_.isSuggesting) {
             return;
@@ -601,24 +676,24 @@ void NativeQuickSearch::scheduleAutoplay() {
         if (now.size() != 1 || now.front().id != id) {
             return;
         }
-        self->startedPlayback = true;
+        self->hooks_.playbackStarted();
         self->library_->playSound(now.front());
         self->refreshPlaybackStates();
     });
 }
 
-void NativeQuickSearch::playOrPause(const LibrarySnapshot::Item& item) {
+void NativeQuickSearchList::playOrPause(const LibrarySnapshot::Item& item) {
     const QuickPlaybackState state = library_->playback();
     if (state.playingID == item.id && state.playing) {
         library_->togglePlayback();
     } else {
-        startedPlayback = true;
+        hooks_.playbackStarted();
         library_->playSound(item);
     }
     refreshPlaybackStates();
 }
 
-void NativeQuickSearch::previewSelection() {
+void NativeQuickSearchList::previewSelection() {
     if (content_.isSuggesting) {
         return;
     }
@@ -633,7 +708,7 @@ void NativeQuickSearch::previewSelection() {
     playOrPause(content_.results[static_cast<std::size_t>(*index)]);
 }
 
-void NativeQuickSearch::clicked(int row, Qt::KeyboardModifiers modifiers) {
+void NativeQuickSearchList::clicked(int row, Qt::KeyboardModifiers modifiers) {
     if (content_.isSuggesting) {
         acceptSuggestion(row);
         return;
@@ -648,30 +723,30 @@ void NativeQuickSearch::clicked(int row, Qt::KeyboardModifiers modifiers) {
     playOrPause(content_.results[static_cast<std::size_t>(*index)]);
 }
 
-bool NativeQuickSearch::isAutoplayOn() const {
+bool NativeQuickSearchList::isAutoplayOn() const {
     return zav::isAutoplayOn(model_.stateValue ? model_.stateValue(kQuickAutoplayKey) : nullptr);
 }
 
-void NativeQuickSearch::setAutoplay(bool on) {
+void NativeQuickSearchList::setAutoplay(bool on) {
     if (model_.setStateValue) {
         model_.setStateValue(kQuickAutoplayKey, on);
     }
 }
 
-std::vector<std::string> NativeQuickSearch::helpMenuTitles() const {
+std::vector<std::string> NativeQuickSearchList::helpMenuTitles() const {
     const auto symbols = NativePanelSymbols::fromState(
         model_.stateValue ? model_.stateValue(NativePanelSymbols::kStateKey) : nullptr);
     return {symbols.category + "  Pools", symbols.project + "  Projects"};
 }
 
-void NativeQuickSearch::showHelpMenu() {
-    QAbstractButton* help = card_->footer().help;
+void NativeQuickSearchList::showHelpMenu() {
+    QAbstractButton* help = card_.footer().help;
     auto* menu = new QMenu(help);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto symbols = NativePanelSymbols::fromState(
         model_.stateValue ? model_.stateValue(NativePanelSymbols::kStateKey) : nullptr);
     const auto titles = helpMenuTitles();
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     const std::string pool = symbols.category;
     const std::string project = symbols.project;
     menu->addAction(QString::fromStdString(titles[0]), this, [self, pool] {
@@ -693,14 +768,14 @@ void NativeQuickSearch::showHelpMenu() {
 
 // ---- Footer and playback marks -----------------------------------------------------------------------
 
-void NativeQuickSearch::updateFooterHints() {
-    const auto& footer = card_->footer();
+void NativeQuickSearchList::updateFooterHints() {
+    const auto& footer = card_.footer();
     const int count = table_->model()->rowCount();
     const bool suggesting = content_.isSuggesting;
     footer.browse->setVisible(count >= 1);
     footer.play->setVisible(count >= 1);
     footer.send->setVisible(count >= 1 && !suggesting);
-    card_->searchKind().setVisible(!suggesting);
+    card_.searchKind().setVisible(!suggesting);
     footer.autoplay->setVisible(!suggesting && count >= 1);
     footer.playHint->setText(suggesting ? QStringLiteral("Choose") : QStringLiteral("Play"));
     footer.browseHint->setText(QStringLiteral("Browse"));
@@ -717,8 +792,7 @@ void NativeQuickSearch::updateFooterHints() {
     }
     footer.selectionHint->setText(selection);
     footer.selectionHint->setVisible(!selection.isEmpty());
-    const QuickSearchSending::SendHint send = QuickSearchSending::sendHint(
-        QuickSearchSending::dropDestinations(runningDropProcessesNow(), frontmostDropID_));
+    const QuickSearchSending::SendHint send = hooks_.sendHint();
     footer.sendHint->setText(QString::fromStdString(send.text));
     footer.sendHint->setToolTip(QString::fromStdString(send.toolTip));
     footer.sendHint->setAccessibleName(footer.sendHint->toolTip());
@@ -727,7 +801,7 @@ void NativeQuickSearch::updateFooterHints() {
         const auto voiceFooter = QuickVoiceScopes::footer(
             voiceLine ? QuickVoiceScopes::VoiceScope::voice : QuickVoiceScopes::VoiceScope::voices,
             voice_->voiceLine(), voice_->makingVoice(), static_cast<int>(selectedItems().size()), count);
-        card_->searchKind().setVisible(voiceFooter.kindControlShown);
+        card_.searchKind().setVisible(voiceFooter.kindControlShown);
         footer.autoplay->setVisible(voiceFooter.autoplayShown && count >= 1);
         if (voiceLine) {
             footer.browse->setVisible(voiceFooter.browseShown);
@@ -755,7 +829,7 @@ void NativeQuickSearch::updateFooterHints() {
     }
 }
 
-void NativeQuickSearch::refreshPlaybackStates() {
+void NativeQuickSearchList::refreshPlaybackStates() {
     const QuickPlaybackState state = library_->playback();
     double progress = 0;
     if (state.duration > 0 && std::isfinite(state.duration) && std::isfinite(state.position)) {
@@ -779,11 +853,11 @@ void NativeQuickSearch::refreshPlaybackStates() {
     }
 }
 
-void NativeQuickSearch::startTicker() {
+void NativeQuickSearchList::startTicker() {
     if (!ticker_.isCancelled()) {
         return;
     }
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     ticker_ = queue().every(MainQueue::Seconds(1.0 / 30.0), [self] {
         if (self) {
             self->refreshPlaybackStates();
@@ -791,7 +865,7 @@ void NativeQuickSearch::startTicker() {
     });
 }
 
-void NativeQuickSearch::stopTicker() {
+void NativeQuickSearchList::stopTicker() {
     ticker_.cancel();
     ticker_ = TimerHandle();
 }

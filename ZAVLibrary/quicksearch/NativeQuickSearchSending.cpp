@@ -1,16 +1,15 @@
-// The controller's side of sounds leaving the panel: Direct Drop with its chooser and notice, dragging
-// rows out, the result menu, Save to Downloads and Copy.
-#include "quicksearch/NativeQuickSearch.h"
+#include "quicksearch/NativeQuickSearchSending.h"
 
 #include "controls/menus/NativeCommandMenu.h"
 #include "controls/menus/NativeMenuSupport.h"
 #include "delivery/views/SoundDragData.h"
+#include "model/QuickSearchLog.h"
 #include "platform/MainQueue.h"
-#include "platform/ThreadPool.h"
 #include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
-#include "quicksearch/NativeQuickSearchPanel.h"
+#include "quicksearch/NativeQuickSearchList.h"
 #include "quicksearch/NativeQuickTable.h"
+#include "quicksearch/QuickSearchFocus.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,28 +28,28 @@ namespace {
 
 using namespace QuickSearchSending;
 
-constexpr double kHandBackFollowUpSeconds = 0.25;
 const QString kResultMenuName = QStringLiteral("quickSearchResultMenu");
 
 // Watches the list's viewport: a secondary click opens the result menu, a press that moves further
 // than the drag distance drags the pressed row's sounds out.
 class RowGestures final : public QObject {
 public:
-    RowGestures(NativeQuickSearch& controller, QObject* parent)
-        : QObject(parent)
-        , controller_(&controller) {}
+    RowGestures(NativeQuickSearchSending& sending, QAbstractItemView& table)
+        : QObject(&table)
+        , sending_(&sending)
+        , table_(table) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!controller_) {
+        if (!sending_) {
             return false;
         }
-        QAbstractItemView& table = controller_->table();
+        QAbstractItemView& table = table_;
         switch (event->type()) {
         case QEvent::ContextMenu: {
             auto* menuEvent = static_cast<QContextMenuEvent*>(event);
             const int row = table.indexAt(menuEvent->pos()).row();
-            controller_->showResultMenu(row, table, table.window()->mapFromGlobal(menuEvent->globalPos()));
+            sending_->showResultMenu(row, table, table.window()->mapFromGlobal(menuEvent->globalPos()));
             return true;
         }
         case QEvent::MouseButtonPress: {
@@ -72,7 +71,7 @@ protected:
                     QApplication::startDragDistance()) {
                 const int row = *pressRow_;
                 pressRow_.reset();
-                controller_->startRowDrag(row, table);
+                sending_->startRowDrag(row, table);
                 return true;
             }
             return false;
@@ -86,7 +85,8 @@ protected:
     }
 
 private:
-    QPointer<NativeQuickSearch> controller_;
+    QPointer<NativeQuickSearchSending> sending_;
+    QAbstractItemView& table_;
     std::optional<int> pressRow_;
     QPoint pressPoint_;
 };
@@ -133,54 +133,77 @@ QMimeData* copiedFilesData(const std::vector<std::filesystem::path>& files) {
 
 } // namespace
 
-NativeQuickDropChooser* NativeQuickSearch::dropChooser() const {
+NativeQuickSearchSending::NativeQuickSearchSending(const QuickSearchSendModel& model,
+                                                   const QuickSearchListView& list,
+                                                   NativeQuickSearchCard& card, QWidget& window, Hooks hooks)
+    : model_(model)
+    , list_(list)
+    , card_(card)
+    , window_(window)
+    , hooks_(std::move(hooks)) {}
+
+NativeQuickSearchSending::~NativeQuickSearchSending() = default;
+
+NativeQuickDropChooser* NativeQuickSearchSending::dropChooser() const {
     return dropChooser_.data();
 }
 
-MainQueue& NativeQuickSearch::queueForSending() const {
-    return sendQueue != nullptr ? *sendQueue : menuQueue();
+void NativeQuickSearchSending::panelOpening(std::optional<std::string> frontmostIdentifier) {
+    frontmostDropID_ = std::move(frontmostIdentifier);
+    dropProcesses_ = runningDropProcessesNow();
 }
 
-std::vector<RunningEditor> NativeQuickSearch::runningDropProcessesNow() const {
-    return sending.runningDropProcesses ? sending.runningDropProcesses() : std::vector<RunningEditor>{};
+bool NativeQuickSearchSending::clearProblem() {
+    const bool had = sendProblem_.has_value();
+    sendProblem_.reset();
+    return had;
 }
 
-std::optional<LibrarySnapshot::Item> NativeQuickSearch::soundAtRow(int row) const {
-    const std::optional<int> index = rows().resultIndex(row);
-    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= content().results.size()) {
+QuickSearchSending::SendHint NativeQuickSearchSending::sendHint() const {
+    return QuickSearchSending::sendHint(
+        QuickSearchSending::dropDestinations(runningDropProcessesNow(), frontmostDropID_));
+}
+
+std::vector<RunningEditor> NativeQuickSearchSending::runningDropProcessesNow() const {
+    return model_.runningDropProcesses ? model_.runningDropProcesses() : std::vector<RunningEditor>{};
+}
+
+std::optional<LibrarySnapshot::Item> NativeQuickSearchSending::soundAtRow(int row) const {
+    const QuickSearchContent& content = list_.content();
+    const std::optional<int> index = QuickRows(content).resultIndex(row);
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= content.results.size()) {
         return std::nullopt;
     }
-    return content().results[static_cast<std::size_t>(*index)];
+    return content.results[static_cast<std::size_t>(*index)];
 }
 
-bool NativeQuickSearch::resultListHasFocus() const {
-    return panel_->focusWidget() == &table();
+bool NativeQuickSearchSending::resultListHasFocus() const {
+    return window_.focusWidget() == &list_.table();
 }
 
-void NativeQuickSearch::installRowGestures() {
-    table().viewport()->installEventFilter(new RowGestures(*this, &table()));
+void NativeQuickSearchSending::installRowGestures() {
+    NativeQuickTable& table = list_.table();
+    table.viewport()->installEventFilter(new RowGestures(*this, table));
 }
 
 // ---- Direct Drop ----
 
-std::vector<NativeEditorDestination> NativeQuickSearch::dropDestinations() const {
+std::vector<NativeEditorDestination> NativeQuickSearchSending::dropDestinations() const {
     return QuickSearchSending::dropDestinations(dropProcesses_, frontmostDropID_);
 }
 
-void NativeQuickSearch::showSendProblem(std::string problem) {
+void NativeQuickSearchSending::showSendProblem(std::string problem) {
     sendProblem_ = std::move(problem);
-    updateNotice();
-    updateHeight();
+    hooks_.problemChanged();
 }
 
-void NativeQuickSearch::startDirectDrop(std::vector<LibrarySnapshot::Item> sounds) {
+void NativeQuickSearchSending::startDirectDrop(std::vector<LibrarySnapshot::Item> sounds) {
     if (dropChooser_ || sounds.empty()) {
         return;
     }
     if (sendProblem_) {
         sendProblem_.reset();
-        updateNotice();
-        updateHeight();
+        hooks_.problemChanged();
     }
     dropProcesses_ = runningDropProcessesNow();
     const std::vector<NativeEditorDestination> destinations = dropDestinations();
@@ -194,29 +217,28 @@ void NativeQuickSearch::startDirectDrop(std::vector<LibrarySnapshot::Item> sound
     }
 }
 
-void NativeQuickSearch::directDrop(NativeEditorDestination destination,
-                                   std::vector<LibrarySnapshot::Item> sounds) {
+void NativeQuickSearchSending::directDrop(NativeEditorDestination destination,
+                                          std::vector<LibrarySnapshot::Item> sounds) {
     DropPlan plan = planDirectDrop(destination, dropProcesses_, sounds.size());
     if (plan.kind == DropPlan::Kind::problem) {
         showSendProblem(std::move(plan.problem));
         return;
     }
-    writeShownLine();
-    log(requestedLine(destination, sounds.size()));
-    if (sending.sendToEditor) {
-        auto running = sending.runningDropProcesses;
+    hooks_.log(requestedLine(destination, sounds.size()));
+    if (model_.sendToEditor) {
+        auto running = model_.runningDropProcesses;
         auto check = [running, destination, bound = std::move(plan.matching)] {
             return dropTargetUnchanged(running, destination, bound);
         };
-        sending.sendToEditor(destination, std::move(sounds), plan.pid, std::move(check));
+        model_.sendToEditor(destination, std::move(sounds), plan.pid, std::move(check));
     }
-    close("Direct Drop");
+    hooks_.close("Direct Drop");
 }
 
-void NativeQuickSearch::showDropChooser(std::vector<LibrarySnapshot::Item> sounds) {
-    QWidget* anchor = card_->dropAnchor();
-    QWidget* trigger = card_->dropTrigger();
-    QWidget* root = card_->parentWidget();
+void NativeQuickSearchSending::showDropChooser(std::vector<LibrarySnapshot::Item> sounds) {
+    QWidget* anchor = card_.dropAnchor();
+    QWidget* trigger = card_.dropTrigger();
+    QWidget* root = card_.parentWidget();
     if (anchor == nullptr || trigger == nullptr || root == nullptr) {
         return;
     }
@@ -228,7 +250,7 @@ void NativeQuickSearch::showDropChooser(std::vector<LibrarySnapshot::Item> sound
         dropSelection_.clear();
     }
     dropSelection_ = std::move(sounds);
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchSending> self(this);
     dropChooser_ = new NativeQuickDropChooser(
         dropDestinations(),
         [self](NativeEditorDestination destination) {
@@ -241,7 +263,7 @@ void NativeQuickSearch::showDropChooser(std::vector<LibrarySnapshot::Item> sound
     dropChooser_->show();
 }
 
-void NativeQuickSearch::setChosenDropIndex(std::optional<std::size_t> index) {
+void NativeQuickSearchSending::setChosenDropIndex(std::optional<std::size_t> index) {
     chosenDropIndex_ = index;
     if (!dropChooser_) {
         return;
@@ -252,15 +274,15 @@ void NativeQuickSearch::setChosenDropIndex(std::optional<std::size_t> index) {
     }
 }
 
-void NativeQuickSearch::focusAfterChooser() {
+void NativeQuickSearchSending::focusAfterChooser() {
     if (dropStartedInTable_) {
-        table().setFocus(Qt::OtherFocusReason);
+        list_.table().setFocus(Qt::OtherFocusReason);
     } else {
-        static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+        static_cast<QWidget&>(card_.field()).setFocus(Qt::OtherFocusReason);
     }
 }
 
-void NativeQuickSearch::dismissDropChooser(bool refocus) {
+void NativeQuickSearchSending::dismissDropChooser(bool refocus) {
     if (dropChooser_) {
         dropChooser_->hide();
         dropChooser_->deleteLater();
@@ -273,7 +295,7 @@ void NativeQuickSearch::dismissDropChooser(bool refocus) {
     }
 }
 
-void NativeQuickSearch::chooseDropDestination(NativeEditorDestination destination) {
+void NativeQuickSearchSending::chooseDropDestination(NativeEditorDestination destination) {
     if (!dropChooser_) {
         return;
     }
@@ -298,7 +320,7 @@ void NativeQuickSearch::chooseDropDestination(NativeEditorDestination destinatio
     showDropChooser(std::move(sounds));
 }
 
-bool NativeQuickSearch::handleChooserKey(const QKeyEvent& event) {
+bool NativeQuickSearchSending::handleChooserKey(const QKeyEvent& event) {
     if (!dropChooser_ || event.type() != QEvent::KeyPress) {
         return false;
     }
@@ -309,7 +331,7 @@ bool NativeQuickSearch::handleChooserKey(const QKeyEvent& event) {
     const std::vector<NativeEditorDestination> destinations = dropDestinations();
     const QuickSearchFocus::ChooserStep step =
         QuickSearchFocus::chooserKey(*key, shift, others, chosenDropIndex_, destinations.size());
-    QWidget* focus = panel_->focusWidget();
+    QWidget* focus = window_.focusWidget();
     const bool onChoice = focus != nullptr && focus->parentWidget() == dropChooser_.data();
     using Effect = QuickSearchFocus::ChooserStep::Effect;
     switch (step.effect) {
@@ -321,11 +343,11 @@ bool NativeQuickSearch::handleChooserKey(const QKeyEvent& event) {
         break;
     case Effect::dismiss:
         dismissDropChooser(true);
-        if (!step.used && onChoice && panel_->focusWidget() != nullptr) {
+        if (!step.used && onChoice && window_.focusWidget() != nullptr) {
             // The key was on its way to a choice that is gone: it goes on where the keyboard went.
             QKeyEvent forwarded(event.type(), event.key(), event.modifiers(), event.text(),
                                 event.isAutoRepeat(), static_cast<quint16>(event.count()));
-            QCoreApplication::sendEvent(panel_->focusWidget(), &forwarded);
+            QCoreApplication::sendEvent(window_.focusWidget(), &forwarded);
             return true;
         }
         break;
@@ -337,16 +359,16 @@ bool NativeQuickSearch::handleChooserKey(const QKeyEvent& event) {
 
 // ---- Dragging rows out ----
 
-std::optional<NativeQuickSearch::DragPayload> NativeQuickSearch::dragPayload(int row) {
-    if (content().isSuggesting) {
+std::optional<NativeQuickSearchSending::DragPayload> NativeQuickSearchSending::dragPayload(int row) {
+    if (list_.content().isSuggesting) {
         return std::nullopt;
     }
     std::vector<LibrarySnapshot::Item> sounds =
-        soundsForRow(row, selectedRows(), [this](int r) { return soundAtRow(r); });
-    if (sounds.empty() || !sending.dragFileURLs) {
+        soundsForRow(row, list_.selectedRows(), [this](int r) { return soundAtRow(r); });
+    if (sounds.empty() || !model_.dragFileURLs) {
         return std::nullopt;
     }
-    const std::optional<LibrarySending::Paths> paths = sending.dragFileURLs(sounds);
+    const std::optional<LibrarySending::Paths> paths = model_.dragFileURLs(sounds);
     if (!paths) {
         return std::nullopt;
     }
@@ -364,71 +386,48 @@ std::optional<NativeQuickSearch::DragPayload> NativeQuickSearch::dragPayload(int
     return DragPayload{makeSoundDragData(items), std::move(dragged)};
 }
 
-void NativeQuickSearch::dragWillBegin(std::vector<LibrarySnapshot::Item> sounds) {
-    isDragging = true;
-    if (sending.accessSourceRoot) {
-        if (std::optional<FolderAccessScope> scope = sending.accessSourceRoot(); scope && scope->isActive()) {
+void NativeQuickSearchSending::dragWillBegin(std::vector<LibrarySnapshot::Item> sounds) {
+    hooks_.setDragging(true);
+    if (model_.accessSourceRoot) {
+        if (std::optional<FolderAccessScope> scope = model_.accessSourceRoot(); scope && scope->isActive()) {
             dragRoot_ = std::make_shared<FolderAccessScope>(std::move(*scope));
         }
     }
     draggedItems_ = std::move(sounds);
-    writeShownLine();
-    log(dragBeganLine(draggedItems_.size()));
+    hooks_.log(dragBeganLine(draggedItems_.size()));
 }
 
-void NativeQuickSearch::dragEnded(QPointF point, NativeDragOperation operation) {
-    isDragging = false;
+void NativeQuickSearchSending::dragEnded(QPointF point, NativeDragOperation operation) {
+    hooks_.setDragging(false);
     if (dragRoot_) {
         // The receiving application may still be copying the files.
-        queueForSending().after(MainQueue::Seconds(kAccessHoldSeconds),
-                                [root = std::move(dragRoot_)] { root->end(); });
+        hooks_.queue().after(MainQueue::Seconds(kAccessHoldSeconds),
+                             [root = std::move(dragRoot_)] { root->end(); });
         dragRoot_.reset();
     }
     const bool dropped = operation != NativeDragOperation::none;
-    writeShownLine();
-    log(dragEndedLine(dropped));
-    if (sending.recordDraggedSounds) {
+    hooks_.log(dragEndedLine(dropped));
+    if (model_.recordDraggedSounds) {
         std::vector<std::string> ids;
         ids.reserve(draggedItems_.size());
         for (const LibrarySnapshot::Item& item : draggedItems_) {
             ids.push_back(item.id);
         }
-        sending.recordDraggedSounds(ids, operation, {point.x(), point.y()});
+        model_.recordDraggedSounds(ids, operation, {point.x(), point.y()});
     }
     draggedItems_.clear();
-    if (desktop_->isApplicationActive() && previousApp_) {
-        handBackAfterDrag();
-    }
+    hooks_.afterDrag();
     if (!dropped) {
         return;
     }
-    const QRect geometry = panel_->geometry();
+    const QRect geometry = window_.geometry();
     if (dropClosesPanel(point.x(), point.y(), geometry.x(), geometry.y(), geometry.width(),
                         geometry.height())) {
-        close("dropped");
+        hooks_.close("dropped");
     }
 }
 
-void NativeQuickSearch::handBackAfterDrag() {
-    if (!desktop_->isRunning(previousApp_->process)) {
-        return;
-    }
-    handingBack_ = true;
-    desktop_->handBack(*previousApp_);
-    QPointer<NativeQuickSearch> self(this);
-    queueForSending().after(MainQueue::Seconds(kHandBackFollowUpSeconds), [self] {
-        if (!self) {
-            return;
-        }
-        self->handingBack_ = false;
-        if (self->isOpen()) {
-            self->activatePanel();
-            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
-        }
-    });
-}
-
-bool NativeQuickSearch::startRowDrag(int row, QWidget& source) {
+bool NativeQuickSearchSending::startRowDrag(int row, QWidget& source) {
     std::optional<DragPayload> payload = dragPayload(row);
     if (!payload) {
         return false;
@@ -437,7 +436,7 @@ bool NativeQuickSearch::startRowDrag(int row, QWidget& source) {
     drag->setMimeData(payload->data.release());
     dragWillBegin(std::move(payload->sounds));
     // The drag runs its own event loop; the controller may be gone when it returns.
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchSending> self(this);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     if (self) {
         self->dragEnded(QCursor::pos(), dragOperation(action));
@@ -447,24 +446,24 @@ bool NativeQuickSearch::startRowDrag(int row, QWidget& source) {
 
 // ---- The result menu ----
 
-bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
+bool NativeQuickSearchSending::fillResultMenu(QMenu& menu, int row) {
     menu.clear();
-    if (content().isSuggesting || !soundAtRow(row)) {
+    if (list_.content().isSuggesting || !soundAtRow(row)) {
         return false;
     }
-    std::vector<int> selected = selectedRows();
+    std::vector<int> selected = list_.selectedRows();
     if (std::find(selected.begin(), selected.end(), row) == selected.end()) {
-        table().selectRows({row});
+        list_.table().selectRows({row});
     }
-    const std::vector<LibrarySnapshot::Item> sounds = selectedItems();
+    const std::vector<LibrarySnapshot::Item> sounds = list_.selectedItems();
     if (sounds.empty()) {
         return false;
     }
     const NativeEditorDestination editor =
-        sending.defaultEditor ? sending.defaultEditor() : NativeEditorDestination::premiere;
+        model_.defaultEditor ? model_.defaultEditor() : NativeEditorDestination::premiere;
     const bool librarySound =
-        sounds.size() == 1 && sending.isLibraryItem && sending.isLibraryItem(sounds.front().id);
-    QPointer<NativeQuickSearch> self(this);
+        sounds.size() == 1 && model_.isLibraryItem && model_.isLibraryItem(sounds.front().id);
+    QPointer<NativeQuickSearchSending> self(this);
     for (const MenuEntry& entry : menuEntries(sounds.size(), editor, librarySound)) {
         if (!entry.action) {
             menu.addSeparator();
@@ -474,10 +473,10 @@ bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
         switch (*entry.action) {
         case MenuAction::play:
             run = [self, first = sounds.front()] {
-                if (self && self->sending.playSound) {
-                    self->startedPlayback = true;
-                    self->sending.playSound(first);
-                    self->table().viewport()->update();
+                if (self && self->model_.playSound) {
+                    self->hooks_.playbackStarted();
+                    self->model_.playSound(first);
+                    self->list_.table().viewport()->update();
                 }
             };
             break;
@@ -486,10 +485,10 @@ bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
                 if (!self) {
                     return;
                 }
-                if (self->sending.sendToEditor) {
-                    self->sending.sendToEditor(editor, sounds, std::nullopt, {});
+                if (self->model_.sendToEditor) {
+                    self->model_.sendToEditor(editor, sounds, std::nullopt, {});
                 }
-                self->close("sent");
+                self->hooks_.close("sent");
             };
             break;
         case MenuAction::similar:
@@ -497,9 +496,9 @@ bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
                 if (!self) {
                     return;
                 }
-                self->close("similar sounds");
-                if (self->sending.showSimilarSounds) {
-                    self->sending.showSimilarSounds(first);
+                self->hooks_.close("similar sounds");
+                if (self->model_.showSimilarSounds) {
+                    self->model_.showSimilarSounds(first);
                 }
             };
             break;
@@ -522,9 +521,9 @@ bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
                 if (!self) {
                     return;
                 }
-                self->close("revealed in Files");
-                if (self->sending.revealInFinder) {
-                    self->sending.revealInFinder(first.rel);
+                self->hooks_.close("revealed in Files");
+                if (self->model_.revealInFinder) {
+                    self->model_.revealInFinder(first.rel);
                 }
             };
             break;
@@ -534,11 +533,12 @@ bool NativeQuickSearch::fillResultMenu(QMenu& menu, int row) {
     return true;
 }
 
-bool NativeQuickSearch::showResultMenu(int row, QWidget& view, QPoint windowPoint) {
+bool NativeQuickSearchSending::showResultMenu(int row, QWidget& view, QPoint windowPoint) {
     // One menu lives with the list and is filled again each time it opens.
-    auto* menu = table().findChild<QMenu*>(kResultMenuName, Qt::FindDirectChildrenOnly);
+    NativeQuickTable& table = list_.table();
+    auto* menu = table.findChild<QMenu*>(kResultMenuName, Qt::FindDirectChildrenOnly);
     if (menu == nullptr) {
-        menu = new QMenu(&table());
+        menu = new QMenu(&table);
         menu->setObjectName(kResultMenuName);
         menu->setTitle(QStringLiteral("Actions"));
     }
@@ -550,41 +550,39 @@ bool NativeQuickSearch::showResultMenu(int row, QWidget& view, QPoint windowPoin
 
 // ---- Save to Downloads and Copy ----
 
-void NativeQuickSearch::quickSaveToDownloads(std::vector<LibrarySnapshot::Item> sounds,
-                                             std::function<void(std::vector<std::filesystem::path>)> done) {
+void NativeQuickSearchSending::quickSaveToDownloads(
+    std::vector<LibrarySnapshot::Item> sounds, std::function<void(std::vector<std::filesystem::path>)> done) {
     std::optional<LibrarySending::Paths> paths;
-    if (sending.dragFileURLs && !sounds.empty()) {
-        paths = sending.dragFileURLs(sounds);
+    if (model_.dragFileURLs && !sounds.empty()) {
+        paths = model_.dragFileURLs(sounds);
     }
-    Executor& background =
-        copyExecutor != nullptr ? *copyExecutor : ThreadPool::shared().executor(TaskPriority::userInitiated);
-    auto report = sending.reportActivity;
-    saveInBackground(std::move(sounds), std::move(paths), sending.downloadsFolder, sending.fallbackFolder,
-                     background, queueForSending(), [report, done = std::move(done)](SaveOutcome outcome) {
+    Executor& background = hooks_.copyExecutor();
+    auto report = model_.reportActivity;
+    saveInBackground(std::move(sounds), std::move(paths), model_.downloadsFolder, model_.fallbackFolder,
+                     background, hooks_.queue(), [report, done = std::move(done)](SaveOutcome outcome) {
                          if (report) {
                              report(kSaveActivity, kSaveTitle, outcome.message, outcome.succeeded,
                                     outcome.details);
                          }
-                         log(savedLogLine(outcome.written.size()));
+                         QuickSearchLog::write(savedLogLine(outcome.written.size()));
                          if (done) {
                              done(std::move(outcome.written));
                          }
                      });
 }
 
-void NativeQuickSearch::quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds) {
-    if (!sending.dragFileURLs || sounds.empty()) {
+void NativeQuickSearchSending::quickCopyFiles(const std::vector<LibrarySnapshot::Item>& sounds) {
+    if (!model_.dragFileURLs || sounds.empty()) {
         return;
     }
-    const std::vector<std::filesystem::path> files = filesOf(sounds, sending.dragFileURLs(sounds));
+    const std::vector<std::filesystem::path> files = filesOf(sounds, model_.dragFileURLs(sounds));
     if (files.empty()) {
         return;
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setMimeData(copiedFilesData(files));
-    writeShownLine();
-    log("Copied " + std::to_string(files.size()) + " to the clipboard");
+    hooks_.log("Copied " + std::to_string(files.size()) + " to the clipboard");
 }
 
 } // namespace zav

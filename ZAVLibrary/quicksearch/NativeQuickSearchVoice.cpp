@@ -1,12 +1,13 @@
-// Quick Voice in the panel: the voice bar under the field, the two voice scopes' lists, keys and menus.
-// The voice state and the generation are `QuickVoice`'s; this file joins it to the panel's views.
+// Quick Voice in the list: the voice bar under the field, the two voice scopes' lists, keys and menus.
+// The voice state and the generation are `QuickVoice`'s; this file joins it to the list and the card.
 
-#include "quicksearch/NativeQuickSearch.h"
+#include "quicksearch/NativeQuickSearchList.h"
 
+#include "model/QuickSearchLog.h"
 #include "quicksearch/NativeQuickSearchCard.h"
-#include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
 #include "quicksearch/NativeQuickVoiceBar.h"
+#include "quicksearch/QuickSearchModel.h"
 #include "quicksearch/QuickVoiceScopes.h"
 
 #include <QLineEdit>
@@ -17,10 +18,11 @@
 
 namespace zav {
 
-// The panel and the library as Quick Voice reaches them.
-class NativeQuickSearch::VoiceHost final : public QuickVoiceHost {
+// The list, the card and the library as Quick Voice reaches them; the halo, the panel's notice and
+// height and Direct Drop through the list's hooks.
+class NativeQuickSearchList::VoiceHost final : public QuickVoiceHost {
 public:
-    explicit VoiceHost(NativeQuickSearch& search)
+    explicit VoiceHost(NativeQuickSearchList& search)
         : search_(search) {}
 
     const nlohmann::json* stateValue(const std::string& key) const override {
@@ -59,16 +61,16 @@ public:
         }
     }
     void playSound(const LibrarySnapshot::Item& take) override {
-        search_.startedPlayback = true;
+        search_.hooks_.playbackStarted();
         search_.library_->playSound(take);
         search_.refreshPlaybackStates();
     }
 
-    void log(const std::string& text) override { NativeQuickSearch::log(text); }
+    void log(const std::string& text) override { QuickSearchLog::write(text); }
     void startDirectDrop(const std::vector<LibrarySnapshot::Item>& sounds) override {
-        search_.startDirectDrop(sounds);
+        search_.hooks_.startDirectDrop(sounds);
     }
-    void setHaloActive(bool active) override { search_.halo_->setActive(active); }
+    void setHaloActive(bool active) override { search_.hooks_.setHaloActive(active); }
     void voiceBarChanged(const VoiceBarState& state) override {
         search_.voiceBar_->apply(state);
         search_.updateFooterHints();
@@ -84,7 +86,7 @@ public:
         content.isSuggesting = false;
         content.suggestions.clear();
         search_.reloadList(fieldText());
-        search_.card_->setEmptyText(QString::fromStdString(emptyText));
+        search_.card_.setEmptyText(QString::fromStdString(emptyText));
         if (inVoiceScope()) {
             // The last take first and selected; without it nothing is selected.
             const auto found =
@@ -100,29 +102,29 @@ public:
             search_.updateFooterHints();
         }
     }
-    void updateNotice() override { search_.updateNotice(); }
-    void updateHeight() override { search_.updateHeight(); }
+    void updateNotice() override { search_.hooks_.updateNotice(); }
+    void updateHeight() override { search_.hooks_.updateHeight(false); }
     void focusField() override {
-        static_cast<QWidget&>(search_.card_->field()).setFocus(Qt::OtherFocusReason);
+        static_cast<QWidget&>(search_.card_.field()).setFocus(Qt::OtherFocusReason);
     }
     bool inVoiceScope() const override { return search_.inVoiceScope(); }
     std::string fieldText() const override {
-        return static_cast<QLineEdit&>(search_.card_->field()).text().toStdString();
+        return static_cast<QLineEdit&>(search_.card_.field()).text().toStdString();
     }
 
 private:
-    NativeQuickSearch& search_;
+    NativeQuickSearchList& search_;
 };
 
-void NativeQuickSearch::installQuickVoice() {
+void NativeQuickSearchList::installQuickVoice() {
     voiceHost_ = std::make_unique<VoiceHost>(*this);
     voice_ = std::make_unique<QuickVoice>(*voiceHost_, queue());
     if (model_.generateVoice) {
         voice_->generateVoice = model_.generateVoice;
     }
     voiceBar_ = new NativeQuickVoiceBar();
-    card_->setVoiceBar(voiceBar_);
-    QPointer<NativeQuickSearch> self(this);
+    card_.setVoiceBar(voiceBar_);
+    QPointer<NativeQuickSearchList> self(this);
     voiceBar_->onTileClicked = [self](int tile) {
         if (self) {
             self->showTileMenu(tile);
@@ -140,11 +142,11 @@ void NativeQuickSearch::installQuickVoice() {
     };
 }
 
-bool NativeQuickSearch::inVoiceScope() const {
+bool NativeQuickSearchList::inVoiceScope() const {
     return content_.scope && content_.scope->kind == QuickSearchScope::Kind::voice;
 }
 
-void NativeQuickSearch::refreshVoiceScope(const std::string& trimmed) {
+void NativeQuickSearchList::refreshVoiceScope(const std::string& trimmed) {
     autoplayTask_.cancel();
     if (inVoiceScope()) {
         voice_->showVoiceLine(trimmed);
@@ -155,8 +157,8 @@ void NativeQuickSearch::refreshVoiceScope(const std::string& trimmed) {
     voice_->showGeneratedVoices(trimmed, symbols.voice);
 }
 
-bool NativeQuickSearch::handleVoiceCommand(QuickCommand command) {
-    const auto fieldText = [this] { return static_cast<QLineEdit&>(card_->field()).text().toStdString(); };
+bool NativeQuickSearchList::handleVoiceCommand(QuickCommand command) {
+    const auto fieldText = [this] { return static_cast<QLineEdit&>(card_.field()).text().toStdString(); };
     switch (command) {
     case QuickCommand::stepVoiceForward:
         voice_->stepVoiceSetting(1);
@@ -181,7 +183,7 @@ bool NativeQuickSearch::handleVoiceCommand(QuickCommand command) {
     }
 }
 
-void NativeQuickSearch::showTileMenu(int tile) {
+void NativeQuickSearchList::showTileMenu(int tile) {
     if (tile < 0 || tile > 3) {
         return;
     }
@@ -189,7 +191,7 @@ void NativeQuickSearch::showTileMenu(int tile) {
     QWidget& view = voiceBar_->tile(tile);
     auto* menu = new QMenu(&view);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     NativeQuickVoiceBar::fillMenu(*menu, items, [self](const VoiceMenuItem& item) {
         if (self) {
             self->voice_->chooseMenuItem(item);
@@ -199,10 +201,10 @@ void NativeQuickSearch::showTileMenu(int tile) {
     menu->popup(view.mapToGlobal(QPoint(0, -4)));
 }
 
-void NativeQuickSearch::showVoicePresets() {
+void NativeQuickSearchList::showVoicePresets() {
     auto* menu = new QMenu(&voiceBar_->presetsButton());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<NativeQuickSearch> self(this);
+    QPointer<NativeQuickSearchList> self(this);
     NativeQuickVoiceBar::fillMenu(*menu, voice_->presetsMenu(), [self](const VoiceMenuItem& item) {
         if (self) {
             self->voice_->chooseMenuItem(item);
