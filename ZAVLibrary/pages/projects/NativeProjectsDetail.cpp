@@ -2,6 +2,7 @@
 // references and the rows of its cue table.
 #include "pages/projects/NativeProjectsController.h"
 
+#include "controls/KeptScrollBar.h"
 #include "controls/LayoutKit.h"
 #include "controls/NativeActionBar.h"
 #include "controls/NativeButton.h"
@@ -271,6 +272,9 @@ QWidget* NativeProjectsController::buildWorkspace() {
     cuesModel_ = new NativeProjectCuesModel(*this, cuesTable_);
     cuesTable_->setModel(cuesModel_);
     styleNativeTable(*cuesTable_, 50);
+    // A project of thousands of cues shows its scroll bars on every frame: they are drawn from kept
+    // pictures while at rest.
+    KeptScrollBar::install(*cuesTable_);
     cuesTable_->setItemDelegate(new NativeProjectCueTextDelegate(cuesTable_));
     cuesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     cuesTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
