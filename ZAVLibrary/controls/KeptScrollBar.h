@@ -26,7 +26,7 @@ public:
     // Gives `view` kept scroll bars in place of its own, with the view's own handling of them.
     static void install(QAbstractItemView& view);
 
-    // How many times the picture was drawn by the style (tests look at it).
+    // How many times the pixels were taken from the frame (tests look at it).
     int pictureBuilds() const { return builds_; }
 
 protected:
