@@ -811,6 +811,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             poolLists[number] = list.data();
         }
     }
+    // The candidates' rows, written beside them, for ordering.
+    std::vector<SearchRankedRow> rows(candidates.size());
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
@@ -821,11 +823,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 poolLists[number][poolAt[number]++] = static_cast<std::uint32_t>(one.index);
             }
             if (taken(one)) {
-                candidates[candidate++] = {{&entries[one.index], one.sortScore},
-                                           one.index,
-                                           matched,
-                                           one.rejectedBySound,
-                                           one.textScore};
+                const SearchRankedRow row{&entries[one.index], one.sortScore};
+                rows[candidate] = row;
+                candidates[candidate++] = {row, one.index, matched, one.rejectedBySound, one.textScore};
             }
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
             if (one.reasonBits) {
@@ -889,12 +889,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         });
     };
     {
-        std::vector<SearchRankedRow> rows(candidates.size());
-        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t at = begin; at < end; ++at) {
-                rows[at] = candidates[at].row;
-            }
-        });
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
         // The blended ranking shows no more than the close matches and kSimilarRows of the rest, which
         // come first: the order of the others is never asked for.

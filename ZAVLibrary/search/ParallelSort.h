@@ -9,20 +9,21 @@
 
 namespace zav {
 
-// Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
-// the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
-// parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
-// from its pieces of every run, the parts in parallel too.
+// Sorts `order` by `less`, a strict total order (no two different values tie), so that the result is
+// the one every sort gives. The values are indices, or anything small that carries its own sort key
+// (which the comparisons then read without looking elsewhere). On a pool, one run per thread (of at least
+// kSortRun indices) is sorted in parallel; the runs are then cut at common splitters into as many parts of
+// the result, each part merged from its pieces of every run, the parts in parallel too.
 //
 // With `limit` below the size, only the first `limit` indices of that order are wanted: `order` is cut to
 // them. Each run then keeps only its own first `limit`, which are all that can be among them.
-template <typename Less>
-void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool,
+template <typename T, typename Less>
+void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
                  std::size_t limit = static_cast<std::size_t>(-1)) {
     constexpr std::size_t kSortRun = 512;
     const std::size_t size = order.size();
     const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
-    const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
+    const auto at = [](std::vector<T>& values, std::size_t index) {
         return values.begin() + static_cast<std::ptrdiff_t>(index);
     };
     // The first `count` of [begin, end) in order, the rest left in any order.
@@ -47,7 +48,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
         pool->parallelFor(runs, [&](std::size_t run) {
             sortFirst(at(order, runStart[run]), at(order, runStart[run + 1]), limit);
         });
-        std::vector<std::size_t> kept;
+        std::vector<T> kept;
         kept.reserve(runs * limit);
         for (std::size_t run = 0; run < runs; ++run) {
             kept.insert(kept.end(), at(order, runStart[run]),
@@ -74,7 +75,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     // Splitters: evenly spaced samples of every run, sorted, every runs-th of them. Part p holds the indices
     // ordered before splitter p and not before splitter p - 1.
     constexpr std::size_t kSamplesPerRun = 16;
-    std::vector<std::size_t> samples;
+    std::vector<T> samples;
     samples.reserve(runs * kSamplesPerRun);
     for (std::size_t run = 0; run < runs; ++run) {
         const std::size_t length = runStart[run + 1] - runStart[run];
@@ -84,7 +85,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     }
     std::sort(samples.begin(), samples.end(), less);
     const std::size_t parts = runs;
-    std::vector<std::size_t> splitters;
+    std::vector<T> splitters;
     for (std::size_t part = 1; part < parts; ++part) {
         splitters.push_back(samples[part * samples.size() / parts]);
     }
@@ -99,7 +100,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
             cut[part * runs + run] = static_cast<std::size_t>(found - order.begin());
         }
     }
-    std::vector<std::size_t> sorted(size);
+    std::vector<T> sorted(size);
     std::vector<std::size_t> partStart(parts + 1, 0);
     for (std::size_t part = 0; part < parts; ++part) {
         std::size_t length = 0;
@@ -110,8 +111,8 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     }
     pool->parallelFor(parts, [&](std::size_t part) {
         // The part's pieces merged two by two in a buffer of its own, then into place.
-        std::vector<std::size_t> merged;
-        std::vector<std::size_t> piece;
+        std::vector<T> merged;
+        std::vector<T> piece;
         merged.reserve(partStart[part + 1] - partStart[part]);
         piece.reserve(partStart[part + 1] - partStart[part]);
         for (std::size_t run = 0; run < runs; ++run) {
