@@ -21,6 +21,7 @@
 #include <numeric>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace zav {
@@ -55,6 +56,27 @@ std::uint32_t reasonBitsOf(const std::vector<std::string>& reasons) {
     }
     return bits;
 }
+
+// Makes an element without a value (`new T`, not `new T()`), so that a vector of a trivial type sized
+// ahead is not cleared before its owners write it.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
 
 const NativeSearchMeasurement* measurementOf(const NativeSearchEntry& entry) {
     return entry.measurement ? &*entry.measurement : nullptr;
@@ -582,6 +604,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // How many of what each chunk kept in scope are close matches.
     std::vector<int> closeByChunk(chunking.count, 0);
+    // How many of what each chunk kept are in scope.
+    std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
     // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk: the
     // best kSimilarRows of each chunk, among which the best kSimilarRows of all are, and how many there were.
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
@@ -723,6 +747,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 }
                 lastList->push_back(static_cast<std::uint32_t>(one.index));
             }
+            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
                 restByChunk[chunk].push_back(one.sortScore);
@@ -739,13 +764,16 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     });
     stopWhenCancelled(stop);
 
+    // Left unset when made: every candidate is written once, by the chunk that took it, so that a list
+    // of tens of thousands is not cleared first on one thread.
     struct Candidate {
-        SearchRankedRow row;
-        std::size_t index = 0;   // the entry
-        std::size_t matched = 0; // its place among the matches
-        bool rejectedBySound = false;
-        int textScore = 0;
+        const NativeSearchEntry* entry;
+        std::uint32_t index; // the entry's position
+        int textScore;
+        bool rejectedBySound;
     };
+    static_assert(std::is_trivially_default_constructible_v<Candidate>);
+    using CandidateList = std::vector<Candidate, DefaultInitAllocator<Candidate>>;
     // Where each chunk's kept entries go, so that the chunks join in parallel.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
     int closeMatches = 0;
@@ -783,13 +811,27 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     const auto taken = [&](const Kept& one) {
         return one.inScope && (!lowestKept || one.sortScore >= *lowestKept);
     };
+    // Counted from what the chunks noted: every row in scope is taken unless a blended ranking has more
+    // of the rest than it shows. Then a chunk takes its close matches in scope and those of its rest that
+    // score at least the lowest kept, all among the best kSimilarRows it kept unless that chunk's own
+    // kSimilarRows-th best ties with the lowest kept: only such a chunk's rows are counted one by one.
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
-    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
-        candidateStart[chunk + 1] = static_cast<std::size_t>(
-            std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
-    });
-    std::partial_sum(candidateStart.begin(), candidateStart.end(), candidateStart.begin());
-    std::vector<Candidate> candidates(candidateStart.back());
+    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+        std::size_t count = inScopeByChunk[chunk];
+        if (lowestKept) {
+            const std::vector<int>& rest = restByChunk[chunk];
+            if (restCountByChunk[chunk] > rest.size() && rest.back() >= *lowestKept) {
+                count = static_cast<std::size_t>(
+                    std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
+            } else {
+                count = static_cast<std::size_t>(closeByChunk[chunk]) +
+                        static_cast<std::size_t>(std::count_if(
+                            rest.begin(), rest.end(), [&](int score) { return score >= *lowestKept; }));
+            }
+        }
+        candidateStart[chunk + 1] = candidateStart[chunk] + count;
+    }
+    CandidateList candidates(candidateStart.back());
     // With the table, every pool's list is made at its full size, and each chunk's counts become where
     // its entries of the pool begin: the chunks then write their entries side by side, in entry order.
     std::vector<std::uint32_t*> poolLists(poolCount, nullptr);
@@ -825,7 +867,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             if (taken(one)) {
                 const SearchRankedRow row{&entries[one.index], one.sortScore};
                 rows[candidate] = row;
-                candidates[candidate++] = {row, one.index, matched, one.rejectedBySound, one.textScore};
+                candidates[candidate++] = {row.entry, static_cast<std::uint32_t>(one.index), one.textScore,
+                                           one.rejectedBySound};
             }
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
             if (one.reasonBits) {
@@ -896,7 +939,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             blended ? static_cast<std::size_t>(closeMatches) + kSimilarRows : static_cast<std::size_t>(-1);
         const std::vector<std::size_t> order =
             searchRowPermutation(rows, selection, recentPositions, &pool, titles, shown);
-        std::vector<Candidate> sorted(order.size());
+        CandidateList sorted(order.size());
         inRowChunks(order.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
                 sorted[at] = candidates[order[at]];
@@ -934,7 +977,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::vector<LibrarySnapshot::Item> items;
         items.reserve(candidates.size());
         for (const Candidate& candidate : candidates) {
-            items.push_back(candidate.row.entry->item);
+            items.push_back(candidate.entry->item);
         }
         std::vector<std::string> ids;
         ids.reserve(matches->entries.size());
@@ -980,7 +1023,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                     table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
                 packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
             } else {
-                packNames[chunk].insert(candidate.row.entry->item.pack);
+                packNames[chunk].insert(candidate.entry->item.pack);
             }
         }
     });
@@ -1027,7 +1070,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 if (candidate.textScore > 0) {
                     return true;
                 }
-                const std::optional<double> sound = lookUp(standing, candidate.row.entry->id());
+                const std::optional<double> sound = lookUp(standing, candidate.entry->id());
                 return sound && *sound >= 5;
             });
     }
