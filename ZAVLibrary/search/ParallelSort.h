@@ -17,9 +17,15 @@ namespace zav {
 //
 // With `limit` below the size, only the first `limit` indices of that order are wanted: `order` is cut to
 // them. Each run then keeps only its own first `limit`, which are all that can be among them.
-template <typename T, typename Less>
+//
+// `fill(begin, end)` writes the values [begin, end) of `order` before they are sorted, each run's by the
+// thread that sorts it (no value is read before it is filled).
+struct SortFillsNothing {
+    void operator()(std::size_t, std::size_t) const {}
+};
+template <typename T, typename Less, typename Fill = SortFillsNothing>
 void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
-                 std::size_t limit = static_cast<std::size_t>(-1)) {
+                 std::size_t limit = static_cast<std::size_t>(-1), const Fill& fill = {}) {
     constexpr std::size_t kSortRun = 512;
     const std::size_t size = order.size();
     const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
@@ -36,6 +42,7 @@ void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
     };
     if (limit < size && (runs < 2 || runs * limit < size / 2)) {
         if (runs < 2) {
+            fill(0, size);
             sortFirst(order.begin(), order.end(), limit);
             order.resize(limit);
             return;
@@ -46,6 +53,7 @@ void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
             runStart[run] = size * run / runs;
         }
         pool->parallelFor(runs, [&](std::size_t run) {
+            fill(runStart[run], runStart[run + 1]);
             sortFirst(at(order, runStart[run]), at(order, runStart[run + 1]), limit);
         });
         std::vector<T> kept;
@@ -60,6 +68,7 @@ void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
         return;
     }
     if (runs < 2) {
+        fill(0, size);
         std::sort(order.begin(), order.end(), less);
         order.resize(std::min(size, limit));
         return;
@@ -69,6 +78,7 @@ void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
         runStart[run] = size * run / runs;
     }
     pool->parallelFor(runs, [&](std::size_t run) {
+        fill(runStart[run], runStart[run + 1]);
         std::sort(at(order, runStart[run]), at(order, runStart[run + 1]), less);
     });
 
