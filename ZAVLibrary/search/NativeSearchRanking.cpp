@@ -931,6 +931,26 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             body(chunk, chunk * kRowChunk, std::min(count, (chunk + 1) * kRowChunk));
         });
     };
+    // The rows are the positions of the shown entries; the items stay in the entries, which the rows
+    // keep alive when the caller shares them. Otherwise the shown rows' items and the matched sounds'
+    // ids are copied.
+    const bool shared = environment.entries && environment.entries->data() == entries.data() &&
+                        environment.entries->size() == entries.size();
+    std::shared_ptr<std::vector<std::uint32_t>> positions;
+    // With the table, (slice, pack number) pairs are numbered one after the other, slice after slice, and
+    // each chunk of rows marks the numbers of its rows' packs in a bit set of its own: each slice's packs
+    // are told apart by their numbers, read from its small arrays rather than from each shown entry, and
+    // a pack's name is looked at once per slice and number.
+    std::vector<std::size_t> firstPackOfSlice;
+    if (table != nullptr) {
+        firstPackOfSlice.resize(table->sliceCount() + 1, 0);
+        for (std::size_t index = 0; index < table->sliceCount(); ++index) {
+            firstPackOfSlice[index + 1] = firstPackOfSlice[index] + table->slice(index).packs.size();
+        }
+    }
+    const std::size_t packWords = table != nullptr ? (firstPackOfSlice.back() + 63) / 64 : 0;
+    std::vector<std::vector<std::uint64_t>> packBits;
+    std::vector<std::unordered_set<std::string_view>> packNames;
     {
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
         // The blended ranking shows no more than the close matches and kSimilarRows of the rest, which
@@ -939,10 +959,34 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             blended ? static_cast<std::size_t>(closeMatches) + kSimilarRows : static_cast<std::size_t>(-1);
         const std::vector<std::size_t> order =
             searchRowPermutation(rows, selection, recentPositions, &pool, titles, shown);
+        stopWhenCancelled(stop);
+        // The candidates put in their order, and in the same pass the rows' positions and packs (which
+        // the reordering of the similar sounds below keeps).
+        const std::size_t rowChunks = (order.size() + kRowChunk - 1) / kRowChunk;
+        if (shared) {
+            positions = std::make_shared<std::vector<std::uint32_t>>(order.size());
+        }
+        packBits.resize(table != nullptr ? rowChunks : 0);
+        packNames.resize(table != nullptr ? 0 : rowChunks);
         CandidateList sorted(order.size());
-        inRowChunks(order.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t at = begin; at < end; ++at) {
-                sorted[at] = candidates[order[at]];
+        inRowChunks(order.size(), [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+            if (table != nullptr) {
+                packBits[chunk].assign(packWords, 0);
+            }
+            for (std::size_t row = begin; row < end; ++row) {
+                const Candidate& candidate = sorted[row] = candidates[order[row]];
+                if (positions) {
+                    (*positions)[row] = candidate.index;
+                }
+                if (table != nullptr) {
+                    const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
+                    const std::size_t number =
+                        firstPackOfSlice[sliceIndex] +
+                        table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
+                    packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
+                } else {
+                    packNames[chunk].insert(candidate.entry->item.pack);
+                }
             }
         });
         candidates = std::move(sorted);
@@ -960,14 +1004,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         similarCount = static_cast<int>(std::count_if(
             candidates.begin() + static_cast<std::ptrdiff_t>(std::min(leading, candidates.size())),
             candidates.end(), [](const Candidate& candidate) { return !candidate.rejectedBySound; }));
+        if (positions) {
+            positions->resize(candidates.size());
+            for (std::size_t row = std::min(leading, candidates.size()); row < candidates.size(); ++row) {
+                (*positions)[row] = candidates[row].index;
+            }
+        }
     }
 
     stopWhenCancelled(stop);
-    // The rows are the positions of the shown entries; the items stay in the entries, which the rows
-    // keep alive when the caller shares them. Otherwise the shown rows' items and the matched sounds'
-    // ids are copied.
-    const bool shared = environment.entries && environment.entries->data() == entries.data() &&
-                        environment.entries->size() == entries.size();
     std::shared_ptr<const NativeSearchRowStore> store;
     if (shared) {
         store = std::make_shared<const NativeSearchRowStore>(
@@ -986,47 +1031,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         }
         store = std::make_shared<const NativeSearchRowStore>(std::move(items), std::move(ids));
     }
-    std::shared_ptr<std::vector<std::uint32_t>> positions;
-    if (shared) {
-        positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
-    }
-    // The rows' positions and packs, in chunks side by side. With the table, each slice's packs are told
-    // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
-    // is looked at once per slice and number.
-    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
-    // With the table, (slice, pack number) pairs are numbered one after the other, slice after slice, and
-    // each chunk marks the numbers of its rows' packs in a bit set of its own.
-    std::vector<std::size_t> firstPackOfSlice;
-    if (table != nullptr) {
-        firstPackOfSlice.resize(table->sliceCount() + 1, 0);
-        for (std::size_t index = 0; index < table->sliceCount(); ++index) {
-            firstPackOfSlice[index + 1] = firstPackOfSlice[index] + table->slice(index).packs.size();
-        }
-    }
-    const std::size_t packWords = table != nullptr ? (firstPackOfSlice.back() + 63) / 64 : 0;
-    std::vector<std::vector<std::uint64_t>> packBits(table != nullptr ? rowChunks : 0);
-    std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
-    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
-        const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
-        if (table != nullptr) {
-            packBits[chunk].assign(packWords, 0);
-        }
-        for (std::size_t row = chunk * kRowChunk; row < end; ++row) {
-            const Candidate& candidate = candidates[row];
-            if (positions) {
-                (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
-            }
-            if (table != nullptr) {
-                const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
-                const std::size_t number =
-                    firstPackOfSlice[sliceIndex] +
-                    table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
-                packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
-            } else {
-                packNames[chunk].insert(candidate.entry->item.pack);
-            }
-        }
-    });
     std::unordered_set<std::string_view> packs;
     if (table != nullptr) {
         std::vector<std::uint64_t> bits(packWords, 0);

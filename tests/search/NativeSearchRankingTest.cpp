@@ -268,6 +268,21 @@ TEST(NativeSearchRanking, soundsTheAudioContradictsGoAfterTheSimilarSounds) {
     EXPECT_EQ(rows.similarCount, 1) << "the contradicted sound is not a similar sound";
     EXPECT_EQ(rows.reasons.at(bark), (IDs{"Name", "Sounds like"}));
 
+    // The same when the rows are positions into entries shared with them, ranked from the entries alone
+    // and from their table.
+    const auto sharedEntries = std::make_shared<const std::vector<NativeSearchEntry>>(entries);
+    const auto table = NativeSearchTable::make(*sharedEntries);
+    const auto scopeList = SoundIDList::of(std::vector<std::string>{bark, toy});
+    for (const bool withTable : {false, true}) {
+        NativeSearchRankingEnvironment shared = environment();
+        shared.entries = sharedEntries;
+        shared.table = withTable ? table.get() : nullptr;
+        const NativeSearchRows sharedRows =
+            computeSearchRows(*sharedEntries, p, meaning, {}, &assessment, *scopeList, true, {}, shared);
+        EXPECT_EQ(names(sharedRows), (IDs{"Dog Bark", "Texture 0", "Dog Toy"})) << "table " << withTable;
+        EXPECT_EQ(sharedRows.similarCount, 1) << "table " << withTable;
+    }
+
     rows = rank(entries, p, meaning, {}, &assessment, scope, false);
     EXPECT_EQ(rows.matchCount, 1);
     EXPECT_EQ(rows.similarCount, 2);
