@@ -13,12 +13,12 @@
 #include "design/NativeWindowStyle.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/activity/NativeActivityButton.h"
 #include "platform/TestRun.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellLaunch.h"
 #include "shell/WorkspacePlayer.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "pages/activity/NativeActivityButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -559,7 +559,7 @@ void NativeWindowController::saveFrame() {
     if (!options_.persistsLayout || !window_) {
         return;
     }
-    defaults_.set(options_.windowAutosaveName.toStdString(), frameToJson(window_->geometry()));
+    defaults_.store(options_.windowAutosaveName.toStdString(), frameToJson(window_->geometry()));
 }
 
 void NativeWindowController::saveSplit() {
@@ -569,8 +569,8 @@ void NativeWindowController::saveSplit() {
     if (!sidebarCollapsed()) {
         expandedSidebarWidth_ = std::clamp(split_->sizes().value(0), kSidebarMinimum, kSidebarMaximum);
     }
-    defaults_.set(options_.sidebarAutosaveName->toStdString(),
-                  {{"width", expandedSidebarWidth_}, {"collapsed", sidebarCollapsed()}});
+    defaults_.store(options_.sidebarAutosaveName->toStdString(),
+                    {{"width", expandedSidebarWidth_}, {"collapsed", sidebarCollapsed()}});
 }
 
 bool NativeWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -618,7 +618,8 @@ void NativeWindowController::addSounds() {
 
 void NativeWindowController::setGatherButton(NativeButton* button) {
     gatherButton_ = button;
-    if (button && screen_ == QStringLiteral("explorer") && currentPage_ && !currentPage_->providesHeaderActions()) {
+    if (button && screen_ == QStringLiteral("explorer") && currentPage_ &&
+        !currentPage_->providesHeaderActions()) {
         headerAccessoryLayout_->addWidget(button);
         button->show();
         headerAccessory_->setHidden(false);
