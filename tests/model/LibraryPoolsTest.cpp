@@ -444,14 +444,15 @@ TEST_F(LibraryPoolsTest, twoLoadsOfTheSameLibraryAndAnalysisGiveTheSamePools) {
     // A sound the words leave in misc and the audio places, and one three pools tie on that the audio
     // breaks. In the first load the scoring cannot run the first time it is asked (the index was not
     // ready); the same request comes again once it is. The second load scores at once.
-    const std::vector<LibrarySnapshot::Item> library{sound("Pack/Thing 1.wav"), sound("Door Slam/Whoosh 1.wav"),
-                                                     sound("Pack/Door Creak 1.wav")};
+    const std::vector<LibrarySnapshot::Item> library{
+        sound("Pack/Thing 1.wav"), sound("Door Slam/Whoosh 1.wav"), sound("Pack/Door Creak 1.wav")};
     const auto load = [&](bool readyAtFirst) {
         openPools();
         setItems(library);
         const auto items = model->items();
         scorer().scores = {{items[0].id, {0, 0, 0, 2.5f}}, {items[1].id, {0, 1.2f, 0, 0}}};
-        scorer().failure = readyAtFirst ? std::nullopt : std::optional<std::string>("The index is not ready.");
+        scorer().failure =
+            readyAtFirst ? std::nullopt : std::optional<std::string>("The index is not ready.");
         model->content().audioValidIDs = {items[0].id, items[1].id, items[2].id};
         model->startPoolAffinity();
         queue.runPending();
@@ -541,7 +542,11 @@ TEST_F(LibraryPoolsTest, upTo512SoundsAreGroupedAtOnceInLibraryOrder) {
 
 TEST_F(LibraryPoolsTest, largerLibrariesAreGroupedInTheBackground) {
     openPools();
-    setItems(sounds("Door Creak", 513));
+    // Two pools interleaved: each keeps its sounds in library order.
+    auto items = sounds("Door Creak", 2000);
+    const auto whooshes = sounds("Whoosh", 700);
+    items.insert(items.begin() + 900, whooshes.begin(), whooshes.end());
+    setItems(items);
     EXPECT_EQ(model->soundIDsByPool(), nullptr);
     EXPECT_EQ(model->soundIDsByPool(), nullptr); // the same stamp: still running
     const int before = changes;
@@ -549,7 +554,11 @@ TEST_F(LibraryPoolsTest, largerLibrariesAreGroupedInTheBackground) {
     EXPECT_EQ(changes, before + 1);
     const auto* grouping = model->soundIDsByPool();
     ASSERT_NE(grouping, nullptr);
-    EXPECT_EQ(grouping->at("doors"), model->items());
+    ASSERT_EQ(grouping->size(), 2u);
+    EXPECT_EQ(grouping->at("whooshes"), whooshes);
+    std::vector<LibrarySnapshot::Item> doors(items.begin(), items.begin() + 900);
+    doors.insert(doors.end(), items.begin() + 1600, items.end());
+    EXPECT_EQ(grouping->at("doors"), doors);
 }
 
 TEST_F(LibraryPoolsTest, waveformArrivalsDoNotRegroupButATagDoes) {
