@@ -33,22 +33,22 @@
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "shell/NativeSystemNotifications.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
 #include "shell/StudioAIPanelAdapter.h"
-#include "storage/app/NativeActivityCenter.h"
 #include "studio/engine/StudioBankSamples.h"
 #include "studio/engine/StudioSampleBank.h"
 #include "studio/page/NativeStudioController.h"
-#include "studio/page/NativeStudioOutputHost.h"
-#include "studio/session/LibraryModelStudioPort.h"
-#include "studio/session/StudioPackageSounds.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/layers/NativeStudioLayerHost.h"
+#include "studio/page/NativeStudioOutputHost.h"
 #include "studio/views/layers/StudioClipboardPasteboard.h"
+#include "studio/session/LibraryModelStudioPort.h"
+#include "studio/session/StudioPackageSounds.h"
 #include "voice/views/NativeVoiceController.h"
 
 namespace zav {
@@ -63,8 +63,7 @@ namespace {
 // What the settings page reaches beyond the model: the application's audio device, the desktop's
 // notifications and the one sheet that connects an AI application.
 SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& mainQueue,
-                                      NativeSystemNotifications& notifications,
-                                      std::shared_ptr<StudioMCPServer> server) {
+                                  NativeSystemNotifications& notifications, std::shared_ptr<StudioMCPServer> server) {
     SettingsPageServices services;
     services.outputDevices =
         std::make_shared<OutputDevices::DeviceBackend>(systemAudioDevice(), UserDefaults::standard());
@@ -83,12 +82,11 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
         }
         return NotificationAccess::unavailable;
     };
-    services.notificationAccess = [access](const std::function<void(NotificationAccess)>& done) {
+    services.notificationAccess = [access](const std::function<void(NotificationAccess)>& done) { done(access()); };
+    // The desktop keeps no permission of its own: asking answers the state as it stands.
+    services.requestNotifications = [access](NotificationAccess, const std::function<void(NotificationAccess)>& done) {
         done(access());
     };
-    // The desktop keeps no permission of its own: asking answers the state as it stands.
-    services.requestNotifications =
-        [access](NotificationAccess, const std::function<void(NotificationAccess)>& done) { done(access()); };
     services.applyAIPanelStyle = [](const std::string&) {
         if (StudioAIPanelAdapter* panel = StudioAIPanelAdapter::current()) {
             panel->styleChosenInSettings();
@@ -129,13 +127,12 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.model.settings = std::make_shared<NativeSettingsServices>(mainQueue, homeFolder());
     services.model.maintenance = std::make_shared<LocalMaintenanceServices>();
     // Sends that end in a handoff window (CapCut's prepared copies) show it through the one presenter.
-    services.model.makeTasks =
-        [handoff = std::make_shared<ApplicationHandoff>(mainQueue)](LibraryModelContext& context) {
-            SendingServices sending;
-            sending.editorSend.handoff = &handoff->presenter;
-            sending.editorSend.workspace = &handoff->workspace;
-            return NativeModelTasks::make(context, std::move(sending));
-        };
+    services.model.makeTasks = [handoff = std::make_shared<ApplicationHandoff>(mainQueue)](LibraryModelContext& context) {
+        SendingServices sending;
+        sending.editorSend.handoff = &handoff->presenter;
+        sending.editorSend.workspace = &handoff->workspace;
+        return NativeModelTasks::make(context, std::move(sending));
+    };
     services.folderPicker = std::make_shared<ShellSourceFolderPicker>();
     services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
@@ -159,20 +156,19 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     };
     services.aiServer = std::make_shared<StudioMCPServer>(mainQueue, studioMCPExchangeFolder().value_or(""));
     auto loginItem = std::make_shared<AutostartLoginItem>();
-    services.pages.settings = [&mainQueue, loginItem, notifications = services.notifications.get(),
+    services.pages.settings = [&mainQueue, loginItem,
+                               notifications = services.notifications.get(),
                                server = services.aiServer](NativeLibraryModel& model) {
-        return std::make_unique<NativeSettingsController>(
-            model, loginItem, mainQueue, settingsServices(model, mainQueue, *notifications, server));
+        return std::make_unique<NativeSettingsController>(model, loginItem, mainQueue,
+                                                          settingsServices(model, mainQueue, *notifications, server));
     };
     services.pages.repos = [&mainQueue](NativeLibraryModel& model) {
-        auto page = std::make_unique<NativeReposController>(
-            model, mainQueue, NativeReposController::applicationServices(mainQueue));
+        auto page = std::make_unique<NativeReposController>(model, mainQueue,
+                                                            NativeReposController::applicationServices(mainQueue));
         // Questions and failures go through the shell's prompts, as everywhere in the window.
         NativeReposController::Hooks hooks;
         hooks.present = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
-        hooks.presentError = [](const std::string& message) {
-            shellPrompts().presentError(Failure(message));
-        };
+        hooks.presentError = [](const std::string& message) { shellPrompts().presentError(Failure(message)); };
         page->setHooks(std::move(hooks));
         return page;
     };
@@ -191,9 +187,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             nullptr,
             [](QWidget* parent) { return shellPrompts().chooseSoundFiles(parent); },
             [](const NativeAlert& alert) { return shellPrompts().present(alert); },
-            [](QWidget* parent, const QString& message) {
-                return shellPrompts().chooseMovie(parent, message);
-            },
+            [](QWidget* parent, const QString& message) { return shellPrompts().chooseMovie(parent, message); },
         };
         studio.chooseWavFile = [](QWidget* parent, const QString& name) {
             return shellPrompts().chooseSaveFile(parent, name, QStringLiteral("WAV audio (*.wav)"));
@@ -218,9 +212,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         outputPrompts.chooseFolder = [](QWidget* parent, const QString& title) {
             return shellPrompts().chooseFolder(parent, title);
         };
-        outputPrompts.presentError = [](const std::string& message) {
-            shellPrompts().presentError(Failure(message));
-        };
+        outputPrompts.presentError = [](const std::string& message) { shellPrompts().presentError(Failure(message)); };
         page->setOutputHost(std::make_shared<NativeStudioOutputHost>(std::move(outputPrompts)));
         return page;
     };
@@ -230,11 +222,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         auto voice = NativeVoiceController::applicationServices();
         voice.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };
         voice.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
-        voice.promptForText = [](const std::string& message,
-                                 const std::string& text) -> std::optional<std::string> {
-            const auto answer =
-                promptForText(QString::fromStdString(message), QString::fromStdString(text), QString(),
-                              [](const NativeAlert& alert) { return shellPrompts().present(alert); });
+        voice.promptForText = [](const std::string& message, const std::string& text) -> std::optional<std::string> {
+            const auto answer = promptForText(QString::fromStdString(message), QString::fromStdString(text), QString(),
+                                              [](const NativeAlert& alert) { return shellPrompts().present(alert); });
             return answer ? std::optional(answer->toStdString()) : std::nullopt;
         };
         return std::make_unique<NativeVoiceController>(model, mainQueue, std::move(voice));
@@ -245,8 +235,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
         NativeProjectsController::Prompts prompts;
         QPointer<NativeProjectsController> weak(page.get());
         prompts.chooseSoundFiles = [weak] {
-            return shellPrompts().chooseSoundFiles(weak && weak->isViewLoaded() ? weak->view().window()
-                                                                                : nullptr);
+            return shellPrompts().chooseSoundFiles(weak && weak->isViewLoaded() ? weak->view().window() : nullptr);
         };
         prompts.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
         prompts.presentAlert = [](const NativeAlert& alert) { return shellPrompts().present(alert); };

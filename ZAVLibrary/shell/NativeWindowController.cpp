@@ -13,12 +13,12 @@
 #include "design/NativeWindowStyle.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
-#include "pages/activity/NativeActivityButton.h"
 #include "platform/TestRun.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellLaunch.h"
 #include "shell/WorkspacePlayer.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "pages/activity/NativeActivityButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -618,8 +618,7 @@ void NativeWindowController::addSounds() {
 
 void NativeWindowController::setGatherButton(NativeButton* button) {
     gatherButton_ = button;
-    if (button && screen_ == QStringLiteral("explorer") && currentPage_ &&
-        !currentPage_->providesHeaderActions()) {
+    if (button && screen_ == QStringLiteral("explorer") && currentPage_ && !currentPage_->providesHeaderActions()) {
         headerAccessoryLayout_->addWidget(button);
         button->show();
         headerAccessory_->setHidden(false);

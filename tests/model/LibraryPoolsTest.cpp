@@ -444,15 +444,14 @@ TEST_F(LibraryPoolsTest, twoLoadsOfTheSameLibraryAndAnalysisGiveTheSamePools) {
     // A sound the words leave in misc and the audio places, and one three pools tie on that the audio
     // breaks. In the first load the scoring cannot run the first time it is asked (the index was not
     // ready); the same request comes again once it is. The second load scores at once.
-    const std::vector<LibrarySnapshot::Item> library{
-        sound("Pack/Thing 1.wav"), sound("Door Slam/Whoosh 1.wav"), sound("Pack/Door Creak 1.wav")};
+    const std::vector<LibrarySnapshot::Item> library{sound("Pack/Thing 1.wav"), sound("Door Slam/Whoosh 1.wav"),
+                                                     sound("Pack/Door Creak 1.wav")};
     const auto load = [&](bool readyAtFirst) {
         openPools();
         setItems(library);
         const auto items = model->items();
         scorer().scores = {{items[0].id, {0, 0, 0, 2.5f}}, {items[1].id, {0, 1.2f, 0, 0}}};
-        scorer().failure =
-            readyAtFirst ? std::nullopt : std::optional<std::string>("The index is not ready.");
+        scorer().failure = readyAtFirst ? std::nullopt : std::optional<std::string>("The index is not ready.");
         model->content().audioValidIDs = {items[0].id, items[1].id, items[2].id};
         model->startPoolAffinity();
         queue.runPending();

@@ -216,8 +216,7 @@ std::unique_ptr<QWidget> wrapSetupPage(std::unique_ptr<NativeStackView> stack) {
 // ---- The view ------------------------------------------------------------------------------------------
 
 NativeSetupView::NativeSetupView(NativeLibraryModel& model, Environment environment,
-                                 BackgroundChoiceHandler applyBackgroundChoice,
-                                 std::function<void(bool)> finish)
+                                 BackgroundChoiceHandler applyBackgroundChoice, std::function<void(bool)> finish)
     : model_(model)
     , environment_(std::move(environment))
     , applyBackgroundChoice_(std::move(applyBackgroundChoice)) {
@@ -226,8 +225,8 @@ NativeSetupView::NativeSetupView(NativeLibraryModel& model, Environment environm
 
     auto* root = new Root(*this);
     root_ = root;
-    auto* background = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::toolbarFill(), 0,
-                                         false, false, root);
+    auto* background = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::toolbarFill(), 0, false,
+                                         false, root);
     background_ = background;
     viewport_ = new NativePageHost(root);
 
@@ -246,8 +245,7 @@ NativeSetupView::NativeSetupView(NativeLibraryModel& model, Environment environm
     back_ = new NativeButton(QStringLiteral("Back"), std::nullopt, weakly(&NativeSetupView::goBack));
     back_->setTreatment(ButtonTreatment::quiet);
     back_->setObjectName(QStringLiteral("setupBack"));
-    skip_ = new NativeButton(QStringLiteral("Skip practice"), std::nullopt,
-                             weakly(&NativeSetupView::skipPractice));
+    skip_ = new NativeButton(QStringLiteral("Skip practice"), std::nullopt, weakly(&NativeSetupView::skipPractice));
     skip_->setTreatment(ButtonTreatment::subtle);
     skip_->setObjectName(QStringLiteral("setupSkip"));
     dots_ = new NativeSetupDots;
@@ -264,8 +262,8 @@ NativeSetupView::NativeSetupView(NativeLibraryModel& model, Environment environm
     row->addStretch(1);
     row->addWidget(back_, 0, Qt::AlignVCenter);
     row->addWidget(primary_, 0, Qt::AlignVCenter);
-    for (QWidget* kept : {static_cast<QWidget*>(skip_), static_cast<QWidget*>(dots_),
-                          static_cast<QWidget*>(back_), static_cast<QWidget*>(primary_)}) {
+    for (QWidget* kept : {static_cast<QWidget*>(skip_), static_cast<QWidget*>(dots_), static_cast<QWidget*>(back_),
+                          static_cast<QWidget*>(primary_)}) {
         // A hidden control keeps its place, so the dots stay in the middle.
         QSizePolicy policy = kept->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
@@ -491,8 +489,7 @@ std::unique_ptr<QWidget> NativeSetupView::buildPractice() {
     ensurePractice();
     auto stack = makeSetupStack();
     addSetupTitle(*stack, QStringLiteral("Find your first sound"));
-    addSetupBody(
-        *stack, QStringLiteral("Try searching for “click”, then select a sound and press Return to listen."));
+    addSetupBody(*stack, QStringLiteral("Try searching for “click”, then select a sound and press Return to listen."));
     auto* container = new QWidget;
     container->setObjectName(QStringLiteral("setupPracticeContainer"));
     container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -546,11 +543,12 @@ std::unique_ptr<QWidget> NativeSetupView::buildShortcut() {
     stack->addArrangedView(*picker);
     stack->setMatchesStackWidth(*picker, true);
 
-    auto* surface =
-        new NativeSurface(NativeSurface::PaletteRole::fixed, DynamicColour([](const Appearance& appearance) {
-                              return withAlpha(NativePalette::controlFill().resolve(appearance), 0.6);
-                          }),
-                          18, false, false);
+    auto* surface = new NativeSurface(
+        NativeSurface::PaletteRole::fixed,
+        DynamicColour([](const Appearance& appearance) {
+            return withAlpha(NativePalette::controlFill().resolve(appearance), 0.6);
+        }),
+        18, false, false);
     surface->setBorderColour(NativePalette::hairline());
     surface->setObjectName(QStringLiteral("setupShortcutFeedbackSurface"));
     auto feedback = makeWrappingLabel(setupShortcutWaitingText(hotKey), TextStyle::body, true);
@@ -575,25 +573,23 @@ std::unique_ptr<QWidget> NativeSetupView::buildLibrary() {
     sawBackgroundChoice_ = true;
     auto stack = makeSetupStack();
     addSetupTitle(*stack, QStringLiteral("Make room for your sounds"));
-    NativeLabel* status = addSetupBody(
-        *stack, model_.library().sourceRootURL() ? QStringLiteral("Your current sound folder is ready.")
-                                                 : QStringLiteral("Choose your existing sound folder, or add "
-                                                                  "sounds later."));
+    NativeLabel* status = addSetupBody(*stack, model_.library().sourceRootURL()
+                                                   ? QStringLiteral("Your current sound folder is ready.")
+                                                   : QStringLiteral("Choose your existing sound folder, or add "
+                                                                    "sounds later."));
     status->setObjectName(QStringLiteral("setupLibraryStatus"));
     libraryStatus_ = status;
     std::weak_ptr<bool> alive = alive_;
-    auto* choose =
-        new NativeButton(QStringLiteral("Choose sound folder…"), QStringLiteral("folder"), [this, alive] {
-            if (!alive.expired()) {
-                chooseFolder();
-            }
-        });
+    auto* choose = new NativeButton(QStringLiteral("Choose sound folder…"), QStringLiteral("folder"), [this, alive] {
+        if (!alive.expired()) {
+            chooseFolder();
+        }
+    });
     choose->setObjectName(QStringLiteral("setupChooseFolder"));
     choose->actionIcon().stopAnimation();
     stack->addArrangedView(*choose);
 
-    auto* card =
-        new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false, false);
+    auto* card = new NativeSurface(NativeSurface::PaletteRole::fixed, NativePalette::surfaceFill(), 16, false, false);
     card->setBorderColour(NativePalette::cardBorder());
     card->setObjectName(QStringLiteral("setupBackgroundCard"));
     auto* toggle = new NativeSwitch(backgroundChoice_, [this, alive](bool on) {
@@ -606,8 +602,7 @@ std::unique_ptr<QWidget> NativeSetupView::buildLibrary() {
     auto* row = new NativeSetupPermissionRow(
         QStringLiteral("clock"), QStringLiteral("Keep Quick search ready"),
         QStringLiteral("Closing the window or Ctrl+Q keeps a tray icon. Opens at login; previews stop."),
-        QStringLiteral(
-            "This also opens the app at login. Use Quit Completely to exit, or change this in Settings."),
+        QStringLiteral("This also opens the app at login. Use Quit Completely to exit, or change this in Settings."),
         toggle);
     // Wrapped content: the card takes the height it needs and no leftover room.
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -618,9 +613,8 @@ std::unique_ptr<QWidget> NativeSetupView::buildLibrary() {
     inset->addWidget(row);
     stack->addArrangedView(*card);
     stack->setMatchesStackWidth(*card, true);
-    addSetupBody(*stack,
-                 QStringLiteral("Files stay where they are. Editor access is requested only when you send "
-                                "a sound."));
+    addSetupBody(*stack, QStringLiteral("Files stay where they are. Editor access is requested only when you send "
+                                        "a sound."));
     return wrapSetupPage(std::move(stack));
 }
 
@@ -686,8 +680,7 @@ void NativeSetupView::commitBackgroundChoice() {
                                        *environment_.queue, environment_.presentError);
             failure = NativeBackgroundPolicy::setKeepRunning(backgroundChoice_, model_, deferred);
         } else if (environment_.loginItem) {
-            failure =
-                NativeBackgroundPolicy::setKeepRunning(backgroundChoice_, model_, *environment_.loginItem);
+            failure = NativeBackgroundPolicy::setKeepRunning(backgroundChoice_, model_, *environment_.loginItem);
         } else {
             failure = Failure("Opening at login could not be changed, because this build has no login item. "
                               "Change it in Settings.");

@@ -79,8 +79,7 @@ public:
     using BackgroundChoiceHandler = std::function<std::optional<Failure>(bool)>;
 
     NativeSetupView(NativeLibraryModel& model, Environment environment,
-                    BackgroundChoiceHandler applyBackgroundChoice = {},
-                    std::function<void(bool)> finish = {});
+                    BackgroundChoiceHandler applyBackgroundChoice = {}, std::function<void(bool)> finish = {});
     ~NativeSetupView() override;
 
     QWidget& view() override;

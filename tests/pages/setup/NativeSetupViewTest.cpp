@@ -24,8 +24,7 @@ protected:
     };
 
     // Sends a key press to `target` as the desktop would; whether it reached the widget (was not taken).
-    static bool reaches(KeyCatcher& target, Qt::Key key, Qt::KeyboardModifiers modifiers,
-                        quint32 nativeModifiers = 0) {
+    static bool reaches(KeyCatcher& target, Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers = 0) {
         const int before = target.presses;
         QKeyEvent event(QEvent::KeyPress, key, modifiers, 0, 0, nativeModifiers);
         QCoreApplication::sendEvent(&target, &event);
@@ -113,8 +112,7 @@ TEST_F(NativeSetupViewTest, completionRunsOnceAndStoresTheIntegerVersionAfterThe
     EXPECT_TRUE(view.backgroundSwitch()->isOn()) << "a newcomer finds the switch on";
     view.backgroundSwitch()->toggle();
     EXPECT_FALSE(view.backgroundChoice());
-    EXPECT_EQ(stored("native:keep-running"), nlohmann::json())
-        << "nothing is applied when the switch changes";
+    EXPECT_EQ(stored("native:keep-running"), nlohmann::json()) << "nothing is applied when the switch changes";
     view.advance();
     view.advance();
     EXPECT_EQ(finishes, std::vector<bool>{false});
@@ -143,10 +141,7 @@ TEST_F(NativeSetupViewTest, theBackgroundChoiceIsAppliedOnlyWhenSeenAndChanged) 
     const Case cases[] = {
         {"never answered", nlohmann::json::object(), true, {true}},
         {"answered the same", {{"native:background-consent", 1}, {"native:keep-running", true}}, true, {}},
-        {"answered off, starts off",
-         {{"native:background-consent", 1}, {"native:keep-running", false}},
-         true,
-         {}},
+        {"answered off, starts off", {{"native:background-consent", 1}, {"native:keep-running", false}}, true, {}},
         {"library page never built", nlohmann::json::object(), false, {}},
     };
     for (const Case& c : cases) {
@@ -181,8 +176,7 @@ TEST_F(NativeSetupViewTest, aFailureToApplyTheChoiceIsShownAndSetupGoesOn) {
     loginItem->failure = Failure("Opening at login could not be changed. Try again in Settings.");
     walkTo(SetupPage::library);
     view.advance();
-    EXPECT_EQ(failures,
-              std::vector<std::string>{"Opening at login could not be changed. Try again in Settings."});
+    EXPECT_EQ(failures, std::vector<std::string>{"Opening at login could not be changed. Try again in Settings."});
     EXPECT_EQ(loginItem->changes, std::vector<bool>{true});
     EXPECT_EQ(stored("native:setup-version"), 2);
     EXPECT_EQ(stored("native:background-prompt-seen"), true);
@@ -267,12 +261,10 @@ TEST_F(NativeSetupViewTest, theFolderStatusChangesOnlyWhenAFolderIsChosen) {
     NativeSetupView& view = makeSetup();
     walkTo(SetupPage::library);
     ASSERT_NE(view.libraryStatus(), nullptr);
-    EXPECT_EQ(view.libraryStatus()->text(),
-              QStringLiteral("Choose your existing sound folder, or add sounds later."));
+    EXPECT_EQ(view.libraryStatus()->text(), QStringLiteral("Choose your existing sound folder, or add sounds later."));
     view.chooseFolder();
     EXPECT_EQ(panel.shown, 1);
-    EXPECT_EQ(view.libraryStatus()->text(),
-              QStringLiteral("Choose your existing sound folder, or add sounds later."));
+    EXPECT_EQ(view.libraryStatus()->text(), QStringLiteral("Choose your existing sound folder, or add sounds later."));
     panel.answer = modelFolder.path();
     view.chooseFolder();
     EXPECT_EQ(view.libraryStatus()->text(), QStringLiteral("Your sound folder is ready."));
@@ -300,8 +292,7 @@ TEST_F(NativeSetupViewTest, pickingAShortcutStoresItRetitlesThePageAndForgetsRec
 
     view.picker()->buttons()[1]->click();
     EXPECT_EQ(stored("native:quick-search-shortcut"), "49:6144");
-    EXPECT_EQ(view.shortcutTitle()->text(),
-              QStringLiteral("Ctrl+Alt+Space opens Quick search.\nPress it now."));
+    EXPECT_EQ(view.shortcutTitle()->text(), QStringLiteral("Ctrl+Alt+Space opens Quick search.\nPress it now."));
     EXPECT_EQ(view.shortcutKeyboard()->targets(), NativeShortcutKeyboard::targetKeys(0x1800));
     EXPECT_FALSE(view.shortcutKeyboard()->recognized());
     EXPECT_TRUE(view.shortcutKeyboard()->held().empty());
@@ -374,8 +365,8 @@ TEST_F(NativeSetupViewTest, theKeyMonitorMatchesTheStoredKeyAndModifiersInItsOwn
     QCoreApplication::sendEvent(&other, &alt);
     EXPECT_TRUE(view.shortcutKeyboard()->held().empty());
     QCoreApplication::sendEvent(&view.primary(), &alt);
-    EXPECT_EQ(view.shortcutKeyboard()->held(), NativeShortcutKeyboard::Keys{NativeShortcutKeyboard::Key::of(
-                                                   NativeShortcutKeyboard::Key::Kind::option)});
+    EXPECT_EQ(view.shortcutKeyboard()->held(),
+              NativeShortcutKeyboard::Keys{NativeShortcutKeyboard::Key::of(NativeShortcutKeyboard::Key::Kind::option)});
 }
 
 } // namespace

@@ -74,9 +74,7 @@ public:
         return *setup;
     }
 
-    nlohmann::json stored(const std::string& key) const {
-        return model->state().value(key, nlohmann::json());
-    }
+    nlohmann::json stored(const std::string& key) const { return model->state().value(key, nlohmann::json()); }
 
     TemporaryFolder modelFolder{"setup-model"};
     std::shared_ptr<NativeLibraryModel> model;
