@@ -28,6 +28,7 @@
 #include "platform/HeapTrim.h"
 #include "platform/LoginItem.h"
 #include "platform/Places.h"
+#include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -293,6 +294,9 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     setup.queue = &mainQueue;
     setup.practiceServices = services.model;
     setup.loginItem = loginItem;
+    // Finishing setup registers opening at login off the interface thread.
+    static SerialQueue loginItemWriter("login item");
+    setup.loginItemWriter = &loginItemWriter;
     setup.presentError = [](const Failure& failure) { shellPrompts().presentError(failure); };
     services.pages.setupView = makeNativeSetupViewFactory(std::move(setup));
     return services;

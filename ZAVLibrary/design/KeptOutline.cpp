@@ -1,5 +1,7 @@
 #include "design/KeptOutline.h"
 
+#include "design/ClipPieces.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -161,19 +163,27 @@ bool KeptOutline::paint(QPainter& painter, const Look& look) {
     if (!usable_) {
         return false;
     }
+    // A tall side picture or the inside drawn through a clip of many rectangles would be blended span
+    // by span and handed to Qt's thread pool: each is drawn one rectangle of the clip at a time.
+    const auto drawPicture = [&painter](const Picture& picture) {
+        drawByClipPieces(painter, QRect(picture.at, picture.image.size()), [&](const QRect& piece) {
+            painter.drawImage(piece.topLeft(), picture.image, piece.translated(-picture.at));
+        });
+    };
     painter.save();
     for (const Picture& picture : pictures_[0]) {
-        painter.drawImage(picture.at, picture.image);
+        drawPicture(picture);
     }
     if (look.fill.alpha() == 255) {
         // The inside, which the border's pictures leave alone.
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRect& inside : inside_) {
-            painter.fillRect(inside, look.fill);
+            drawByClipPieces(painter, inside,
+                             [&](const QRect& piece) { painter.fillRect(piece, look.fill); });
         }
     }
     for (const Picture& picture : pictures_[1]) {
-        painter.drawImage(picture.at, picture.image);
+        drawPicture(picture);
     }
     painter.restore();
     return true;

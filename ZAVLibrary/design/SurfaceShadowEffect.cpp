@@ -1,5 +1,7 @@
 #include "design/SurfaceShadowEffect.h"
 
+#include "design/ClipPieces.h"
+
 #include <QBackingStore>
 #include <QPaintDevice>
 #include <QPainter>
@@ -187,8 +189,15 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
         ++builds_;
     }
     painter->setWorldTransform(QTransform());
+    // Each part one rectangle of the clip at a time: a tall part blended through a clip of many
+    // rectangles would be handed to Qt's thread pool span by span.
+    const auto drawPart = [painter, this, origin = padded.topLeft()](const QRect& part) {
+        drawByClipPieces(*painter, part.translated(origin), [&](const QRect& piece) {
+            painter->drawImage(piece.topLeft(), shadow_, piece.translated(-origin));
+        });
+    };
     if (covered_.isEmpty()) {
-        painter->drawImage(padded.topLeft(), shadow_);
+        drawPart(shadow_.rect());
     } else {
         // Around the covered band: above it, below it, and to its left and right.
         const QRect whole = shadow_.rect();
@@ -200,7 +209,7 @@ void SurfaceShadowEffect::draw(QPainter* painter) {
                   covered_.height())};
         for (const QRect& part : parts) {
             if (!part.isEmpty()) {
-                painter->drawImage(padded.topLeft() + part.topLeft(), shadow_, part);
+                drawPart(part);
             }
         }
     }

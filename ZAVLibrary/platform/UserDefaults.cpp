@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/JSONShape.h"
 #include "platform/Places.h"
+#include "platform/SerialQueue.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
 
@@ -22,6 +23,15 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(std::filesystem::path file)
     : file_(std::move(file)) {}
+
+UserDefaults::~UserDefaults() {
+    // The writer runs what was stored before it goes.
+    std::unique_ptr<SerialQueue> writer;
+    {
+        std::lock_guard lock(mutex_);
+        writer = std::move(writer_);
+    }
+}
 
 void UserDefaults::loadIfNeeded() const {
     if (loaded_) {
@@ -55,15 +65,30 @@ void UserDefaults::loadIfNeeded() const {
     }
 }
 
+std::string UserDefaults::render() const {
+    // Text that is not UTF-8 is written with U+FFFD in its place, so one bad value never stops a save.
+    return values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 bool UserDefaults::persist() const {
     if (readOnly_) {
         return false;
     }
     try {
-        // Text that is not UTF-8 is written with U+FFFD in its place, so one bad value never stops a save.
-        writeFileAtomically(file_,
-                            values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                            FileAccess::ownerOnly);
+        return write(render(), ++rendered_);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool UserDefaults::write(const std::string& text, std::uint64_t sequence) const {
+    std::lock_guard lock(writeMutex_);
+    if (sequence <= written_) {
+        return true; // a later rendering of the values is on disk already
+    }
+    try {
+        writeFileAtomically(file_, text, FileAccess::ownerOnly);
+        written_ = sequence;
         return true;
     } catch (...) {
         return false;
@@ -96,6 +121,49 @@ bool UserDefaults::set(std::string_view key, nlohmann::json value) {
     loadIfNeeded();
     values_[std::string(key)] = std::move(value);
     return persist();
+}
+
+bool UserDefaults::store(std::string_view key, nlohmann::json value) {
+    if (!holdsOnlyFiniteNumbers(value)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    values_[std::string(key)] = std::move(value);
+    if (readOnly_ || writePending_) {
+        return true;
+    }
+    if (!writer_) {
+        writer_ = std::make_unique<SerialQueue>("user defaults");
+    }
+    writePending_ = true;
+    writer_->execute([this] {
+        std::string text;
+        std::uint64_t sequence = 0;
+        {
+            std::lock_guard held(mutex_);
+            writePending_ = false;
+            try {
+                text = render();
+            } catch (...) {
+                return;
+            }
+            sequence = ++rendered_;
+        }
+        write(text, sequence);
+    });
+    return true;
+}
+
+void UserDefaults::flush() {
+    SerialQueue* writer = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        writer = writer_.get();
+    }
+    if (writer) {
+        writer->flush();
+    }
 }
 
 bool UserDefaults::remove(std::string_view key) {

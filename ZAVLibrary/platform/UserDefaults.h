@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,6 +10,8 @@
 #include <string_view>
 
 namespace zav {
+
+class SerialQueue;
 
 // The user defaults: a few small values kept across launches (the source folder's bookmark, the
 // cloud folder, window layout, a diagnostic switch). One JSON object in one file (mode 0600), read on
@@ -25,6 +29,7 @@ public:
     static UserDefaults& standard();
 
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -41,18 +46,37 @@ public:
     // number that is not finite (nothing is stored). Text that is not UTF-8 is written with U+FFFD.
     bool set(std::string_view key, nlohmann::json value);
 
+    // Stores `value` under `key` at once, as `set` does, and rewrites the file soon on a writer thread
+    // of its own: the interface thread's way, which a disk busy syncing other files never holds up.
+    // Stores arriving before that rewrite starts share it; rewrites keep their order with `set`'s.
+    // False only for a refused value.
+    bool store(std::string_view key, nlohmann::json value);
+
+    // Waits until every rewrite `store` asked for is written. Not from the writer thread.
+    void flush();
+
     // Removes `key` and rewrites the file when it was there.
     bool remove(std::string_view key);
 
 private:
     void loadIfNeeded() const;
+    // Writes the values as they are now; called with `mutex_` held.
     bool persist() const;
+    // Writes `text`, the `sequence`th rendering of the values, unless a later one was written already.
+    bool write(const std::string& text, std::uint64_t sequence) const;
+    std::string render() const;
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
     mutable bool readOnly_ = false;
     mutable nlohmann::json values_ = nlohmann::json::object();
+    mutable std::uint64_t rendered_ = 0;
+    bool writePending_ = false;
+    std::unique_ptr<SerialQueue> writer_;
+    // Held while the file is written, after `mutex_` when both are.
+    mutable std::mutex writeMutex_;
+    mutable std::uint64_t written_ = 0;
 };
 
 } // namespace zav

@@ -21,6 +21,7 @@
 #include <numeric>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace zav {
@@ -55,6 +56,27 @@ std::uint32_t reasonBitsOf(const std::vector<std::string>& reasons) {
     }
     return bits;
 }
+
+// Makes an element without a value (`new T`, not `new T()`), so that a vector of a trivial type sized
+// ahead is not cleared before its owners write it.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
 
 const NativeSearchMeasurement* measurementOf(const NativeSearchEntry& entry) {
     return entry.measurement ? &*entry.measurement : nullptr;
@@ -582,6 +604,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // How many of what each chunk kept in scope are close matches.
     std::vector<int> closeByChunk(chunking.count, 0);
+    // How many of what each chunk kept are in scope.
+    std::vector<std::size_t> inScopeByChunk(chunking.count, 0);
     // The blended ranking's scores of the rest (in scope, below the close matches), chunk by chunk: the
     // best kSimilarRows of each chunk, among which the best kSimilarRows of all are, and how many there were.
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
@@ -723,6 +747,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 }
                 lastList->push_back(static_cast<std::uint32_t>(one.index));
             }
+            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
             closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
                 restByChunk[chunk].push_back(one.sortScore);
@@ -739,13 +764,16 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     });
     stopWhenCancelled(stop);
 
+    // Left unset when made: every candidate is written once, by the chunk that took it, so that a list
+    // of tens of thousands is not cleared first on one thread.
     struct Candidate {
-        SearchRankedRow row;
-        std::size_t index = 0;   // the entry
-        std::size_t matched = 0; // its place among the matches
-        bool rejectedBySound = false;
-        int textScore = 0;
+        const NativeSearchEntry* entry;
+        std::uint32_t index; // the entry's position
+        int textScore;
+        bool rejectedBySound;
     };
+    static_assert(std::is_trivially_default_constructible_v<Candidate>);
+    using CandidateList = std::vector<Candidate, DefaultInitAllocator<Candidate>>;
     // Where each chunk's kept entries go, so that the chunks join in parallel.
     std::vector<std::size_t> keptStart(keptByChunk.size() + 1, 0);
     int closeMatches = 0;
@@ -783,13 +811,27 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     const auto taken = [&](const Kept& one) {
         return one.inScope && (!lowestKept || one.sortScore >= *lowestKept);
     };
+    // Counted from what the chunks noted: every row in scope is taken unless a blended ranking has more
+    // of the rest than it shows. Then a chunk takes its close matches in scope and those of its rest that
+    // score at least the lowest kept, all among the best kSimilarRows it kept unless that chunk's own
+    // kSimilarRows-th best ties with the lowest kept: only such a chunk's rows are counted one by one.
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
-    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
-        candidateStart[chunk + 1] = static_cast<std::size_t>(
-            std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
-    });
-    std::partial_sum(candidateStart.begin(), candidateStart.end(), candidateStart.begin());
-    std::vector<Candidate> candidates(candidateStart.back());
+    for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
+        std::size_t count = inScopeByChunk[chunk];
+        if (lowestKept) {
+            const std::vector<int>& rest = restByChunk[chunk];
+            if (restCountByChunk[chunk] > rest.size() && rest.back() >= *lowestKept) {
+                count = static_cast<std::size_t>(
+                    std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
+            } else {
+                count = static_cast<std::size_t>(closeByChunk[chunk]) +
+                        static_cast<std::size_t>(std::count_if(
+                            rest.begin(), rest.end(), [&](int score) { return score >= *lowestKept; }));
+            }
+        }
+        candidateStart[chunk + 1] = candidateStart[chunk] + count;
+    }
+    CandidateList candidates(candidateStart.back());
     // With the table, every pool's list is made at its full size, and each chunk's counts become where
     // its entries of the pool begin: the chunks then write their entries side by side, in entry order.
     std::vector<std::uint32_t*> poolLists(poolCount, nullptr);
@@ -811,6 +853,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             poolLists[number] = list.data();
         }
     }
+    // The candidates' rows, written beside them, for ordering.
+    std::vector<SearchRankedRow> rows(candidates.size());
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
@@ -821,11 +865,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 poolLists[number][poolAt[number]++] = static_cast<std::uint32_t>(one.index);
             }
             if (taken(one)) {
-                candidates[candidate++] = {{&entries[one.index], one.sortScore},
-                                           one.index,
-                                           matched,
-                                           one.rejectedBySound,
-                                           one.textScore};
+                const SearchRankedRow row{&entries[one.index], one.sortScore};
+                rows[candidate] = row;
+                candidates[candidate++] = {row.entry, static_cast<std::uint32_t>(one.index), one.textScore,
+                                           one.rejectedBySound};
             }
             matches->entries[matched] = static_cast<std::uint32_t>(one.index);
             if (one.reasonBits) {
@@ -888,13 +931,27 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             body(chunk, chunk * kRowChunk, std::min(count, (chunk + 1) * kRowChunk));
         });
     };
+    // The rows are the positions of the shown entries; the items stay in the entries, which the rows
+    // keep alive when the caller shares them. Otherwise the shown rows' items and the matched sounds'
+    // ids are copied.
+    const bool shared = environment.entries && environment.entries->data() == entries.data() &&
+                        environment.entries->size() == entries.size();
+    std::shared_ptr<std::vector<std::uint32_t>> positions;
+    // With the table, (slice, pack number) pairs are numbered one after the other, slice after slice, and
+    // each chunk of rows marks the numbers of its rows' packs in a bit set of its own: each slice's packs
+    // are told apart by their numbers, read from its small arrays rather than from each shown entry, and
+    // a pack's name is looked at once per slice and number.
+    std::vector<std::size_t> firstPackOfSlice;
+    if (table != nullptr) {
+        firstPackOfSlice.resize(table->sliceCount() + 1, 0);
+        for (std::size_t index = 0; index < table->sliceCount(); ++index) {
+            firstPackOfSlice[index + 1] = firstPackOfSlice[index] + table->slice(index).packs.size();
+        }
+    }
+    const std::size_t packWords = table != nullptr ? (firstPackOfSlice.back() + 63) / 64 : 0;
+    std::vector<std::vector<std::uint64_t>> packBits;
+    std::vector<std::unordered_set<std::string_view>> packNames;
     {
-        std::vector<SearchRankedRow> rows(candidates.size());
-        inRowChunks(candidates.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t at = begin; at < end; ++at) {
-                rows[at] = candidates[at].row;
-            }
-        });
         const SearchRowTitles titles{table != nullptr ? table->titleOrder().get() : nullptr, entries.data()};
         // The blended ranking shows no more than the close matches and kSimilarRows of the rest, which
         // come first: the order of the others is never asked for.
@@ -902,10 +959,34 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             blended ? static_cast<std::size_t>(closeMatches) + kSimilarRows : static_cast<std::size_t>(-1);
         const std::vector<std::size_t> order =
             searchRowPermutation(rows, selection, recentPositions, &pool, titles, shown);
-        std::vector<Candidate> sorted(order.size());
-        inRowChunks(order.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t at = begin; at < end; ++at) {
-                sorted[at] = candidates[order[at]];
+        stopWhenCancelled(stop);
+        // The candidates put in their order, and in the same pass the rows' positions and packs (which
+        // the reordering of the similar sounds below keeps).
+        const std::size_t rowChunks = (order.size() + kRowChunk - 1) / kRowChunk;
+        if (shared) {
+            positions = std::make_shared<std::vector<std::uint32_t>>(order.size());
+        }
+        packBits.resize(table != nullptr ? rowChunks : 0);
+        packNames.resize(table != nullptr ? 0 : rowChunks);
+        CandidateList sorted(order.size());
+        inRowChunks(order.size(), [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+            if (table != nullptr) {
+                packBits[chunk].assign(packWords, 0);
+            }
+            for (std::size_t row = begin; row < end; ++row) {
+                const Candidate& candidate = sorted[row] = candidates[order[row]];
+                if (positions) {
+                    (*positions)[row] = candidate.index;
+                }
+                if (table != nullptr) {
+                    const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
+                    const std::size_t number =
+                        firstPackOfSlice[sliceIndex] +
+                        table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
+                    packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
+                } else {
+                    packNames[chunk].insert(candidate.entry->item.pack);
+                }
             }
         });
         candidates = std::move(sorted);
@@ -923,14 +1004,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         similarCount = static_cast<int>(std::count_if(
             candidates.begin() + static_cast<std::ptrdiff_t>(std::min(leading, candidates.size())),
             candidates.end(), [](const Candidate& candidate) { return !candidate.rejectedBySound; }));
+        if (positions) {
+            positions->resize(candidates.size());
+            for (std::size_t row = std::min(leading, candidates.size()); row < candidates.size(); ++row) {
+                (*positions)[row] = candidates[row].index;
+            }
+        }
     }
 
     stopWhenCancelled(stop);
-    // The rows are the positions of the shown entries; the items stay in the entries, which the rows
-    // keep alive when the caller shares them. Otherwise the shown rows' items and the matched sounds'
-    // ids are copied.
-    const bool shared = environment.entries && environment.entries->data() == entries.data() &&
-                        environment.entries->size() == entries.size();
     std::shared_ptr<const NativeSearchRowStore> store;
     if (shared) {
         store = std::make_shared<const NativeSearchRowStore>(
@@ -940,7 +1022,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::vector<LibrarySnapshot::Item> items;
         items.reserve(candidates.size());
         for (const Candidate& candidate : candidates) {
-            items.push_back(candidate.row.entry->item);
+            items.push_back(candidate.entry->item);
         }
         std::vector<std::string> ids;
         ids.reserve(matches->entries.size());
@@ -949,47 +1031,6 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         }
         store = std::make_shared<const NativeSearchRowStore>(std::move(items), std::move(ids));
     }
-    std::shared_ptr<std::vector<std::uint32_t>> positions;
-    if (shared) {
-        positions = std::make_shared<std::vector<std::uint32_t>>(candidates.size());
-    }
-    // The rows' positions and packs, in chunks side by side. With the table, each slice's packs are told
-    // apart by their numbers, read from its small arrays rather than from each shown entry; a pack's name
-    // is looked at once per slice and number.
-    const std::size_t rowChunks = (candidates.size() + kRowChunk - 1) / kRowChunk;
-    // With the table, (slice, pack number) pairs are numbered one after the other, slice after slice, and
-    // each chunk marks the numbers of its rows' packs in a bit set of its own.
-    std::vector<std::size_t> firstPackOfSlice;
-    if (table != nullptr) {
-        firstPackOfSlice.resize(table->sliceCount() + 1, 0);
-        for (std::size_t index = 0; index < table->sliceCount(); ++index) {
-            firstPackOfSlice[index + 1] = firstPackOfSlice[index] + table->slice(index).packs.size();
-        }
-    }
-    const std::size_t packWords = table != nullptr ? (firstPackOfSlice.back() + 63) / 64 : 0;
-    std::vector<std::vector<std::uint64_t>> packBits(table != nullptr ? rowChunks : 0);
-    std::vector<std::unordered_set<std::string_view>> packNames(table != nullptr ? 0 : rowChunks);
-    pool.parallelFor(rowChunks, [&](std::size_t chunk) {
-        const std::size_t end = std::min(candidates.size(), (chunk + 1) * kRowChunk);
-        if (table != nullptr) {
-            packBits[chunk].assign(packWords, 0);
-        }
-        for (std::size_t row = chunk * kRowChunk; row < end; ++row) {
-            const Candidate& candidate = candidates[row];
-            if (positions) {
-                (*positions)[row] = static_cast<std::uint32_t>(candidate.index);
-            }
-            if (table != nullptr) {
-                const std::size_t sliceIndex = candidate.index / NativeSearchTable::kSliceSize;
-                const std::size_t number =
-                    firstPackOfSlice[sliceIndex] +
-                    table->slice(sliceIndex).packOf[candidate.index % NativeSearchTable::kSliceSize];
-                packBits[chunk][number / 64] |= std::uint64_t{1} << (number % 64);
-            } else {
-                packNames[chunk].insert(candidate.row.entry->item.pack);
-            }
-        }
-    });
     std::unordered_set<std::string_view> packs;
     if (table != nullptr) {
         std::vector<std::uint64_t> bits(packWords, 0);
@@ -1033,7 +1074,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 if (candidate.textScore > 0) {
                     return true;
                 }
-                const std::optional<double> sound = lookUp(standing, candidate.row.entry->id());
+                const std::optional<double> sound = lookUp(standing, candidate.entry->id());
                 return sound && *sound >= 5;
             });
     }

@@ -9,20 +9,27 @@
 
 namespace zav {
 
-// Sorts `order` by `less`, a strict total order (no two different indices tie), so that the result is
-// the one every sort gives. On a pool, one run per thread (of at least kSortRun indices) is sorted in
-// parallel; the runs are then cut at common splitters into as many parts of the result, each part merged
-// from its pieces of every run, the parts in parallel too.
+// Sorts `order` by `less`, a strict total order (no two different values tie), so that the result is
+// the one every sort gives. The values are indices, or anything small that carries its own sort key
+// (which the comparisons then read without looking elsewhere). On a pool, one run per thread (of at least
+// kSortRun indices) is sorted in parallel; the runs are then cut at common splitters into as many parts of
+// the result, each part merged from its pieces of every run, the parts in parallel too.
 //
 // With `limit` below the size, only the first `limit` indices of that order are wanted: `order` is cut to
 // them. Each run then keeps only its own first `limit`, which are all that can be among them.
-template <typename Less>
-void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* pool,
-                 std::size_t limit = static_cast<std::size_t>(-1)) {
+//
+// `fill(begin, end)` writes the values [begin, end) of `order` before they are sorted, each run's by the
+// thread that sorts it (no value is read before it is filled).
+struct SortFillsNothing {
+    void operator()(std::size_t, std::size_t) const {}
+};
+template <typename T, typename Less, typename Fill = SortFillsNothing>
+void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
+                 std::size_t limit = static_cast<std::size_t>(-1), const Fill& fill = {}) {
     constexpr std::size_t kSortRun = 512;
     const std::size_t size = order.size();
     const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
-    const auto at = [](std::vector<std::size_t>& values, std::size_t index) {
+    const auto at = [](std::vector<T>& values, std::size_t index) {
         return values.begin() + static_cast<std::ptrdiff_t>(index);
     };
     // The first `count` of [begin, end) in order, the rest left in any order.
@@ -35,6 +42,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     };
     if (limit < size && (runs < 2 || runs * limit < size / 2)) {
         if (runs < 2) {
+            fill(0, size);
             sortFirst(order.begin(), order.end(), limit);
             order.resize(limit);
             return;
@@ -45,9 +53,10 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
             runStart[run] = size * run / runs;
         }
         pool->parallelFor(runs, [&](std::size_t run) {
+            fill(runStart[run], runStart[run + 1]);
             sortFirst(at(order, runStart[run]), at(order, runStart[run + 1]), limit);
         });
-        std::vector<std::size_t> kept;
+        std::vector<T> kept;
         kept.reserve(runs * limit);
         for (std::size_t run = 0; run < runs; ++run) {
             kept.insert(kept.end(), at(order, runStart[run]),
@@ -59,6 +68,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
         return;
     }
     if (runs < 2) {
+        fill(0, size);
         std::sort(order.begin(), order.end(), less);
         order.resize(std::min(size, limit));
         return;
@@ -68,13 +78,14 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
         runStart[run] = size * run / runs;
     }
     pool->parallelFor(runs, [&](std::size_t run) {
+        fill(runStart[run], runStart[run + 1]);
         std::sort(at(order, runStart[run]), at(order, runStart[run + 1]), less);
     });
 
     // Splitters: evenly spaced samples of every run, sorted, every runs-th of them. Part p holds the indices
     // ordered before splitter p and not before splitter p - 1.
     constexpr std::size_t kSamplesPerRun = 16;
-    std::vector<std::size_t> samples;
+    std::vector<T> samples;
     samples.reserve(runs * kSamplesPerRun);
     for (std::size_t run = 0; run < runs; ++run) {
         const std::size_t length = runStart[run + 1] - runStart[run];
@@ -84,7 +95,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     }
     std::sort(samples.begin(), samples.end(), less);
     const std::size_t parts = runs;
-    std::vector<std::size_t> splitters;
+    std::vector<T> splitters;
     for (std::size_t part = 1; part < parts; ++part) {
         splitters.push_back(samples[part * samples.size() / parts]);
     }
@@ -99,7 +110,7 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
             cut[part * runs + run] = static_cast<std::size_t>(found - order.begin());
         }
     }
-    std::vector<std::size_t> sorted(size);
+    std::vector<T> sorted(size);
     std::vector<std::size_t> partStart(parts + 1, 0);
     for (std::size_t part = 0; part < parts; ++part) {
         std::size_t length = 0;
@@ -110,8 +121,8 @@ void sortIndices(std::vector<std::size_t>& order, const Less& less, ThreadPool* 
     }
     pool->parallelFor(parts, [&](std::size_t part) {
         // The part's pieces merged two by two in a buffer of its own, then into place.
-        std::vector<std::size_t> merged;
-        std::vector<std::size_t> piece;
+        std::vector<T> merged;
+        std::vector<T> piece;
         merged.reserve(partStart[part + 1] - partStart[part]);
         piece.reserve(partStart[part + 1] - partStart[part]);
         for (std::size_t run = 0; run < runs; ++run) {

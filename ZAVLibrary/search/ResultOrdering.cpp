@@ -143,29 +143,40 @@ std::vector<std::size_t> searchRowPermutation(std::span<const SearchRankedRow> r
     // By title with the entries' title order at hand: each row's order is one number, its score (under
     // "relevance") above its title's place, which already holds the id order.
     if (!sort && titles.order != nullptr && titles.order->distinct()) {
-        std::vector<std::uint64_t> sortKeys(rows.size());
-        inChunks([&](std::size_t i) {
-            const auto position = static_cast<std::size_t>(rows[i].entry - titles.entries);
-            const std::uint64_t place = titles.order->place(position);
-            if (byScore) {
-                // Higher scores first: the score's bits flipped, its sign bit as well so that it orders as
-                // an unsigned number.
-                const std::uint32_t score = static_cast<std::uint32_t>(rows[i].sortScore) ^ 0x8000'0000u;
-                sortKeys[i] = (static_cast<std::uint64_t>(~score) << 32) | place;
-            } else if (descending) {
-                // Titles from the last, and the sounds of one title still by id.
-                const std::uint32_t group = titles.order->titleGroup(position);
-                sortKeys[i] = (static_cast<std::uint64_t>(~group) << 32) | place;
-            } else {
-                sortKeys[i] = place;
+        // Each row's number sorted together with the row, so that a comparison reads the two values it
+        // compares and nothing else.
+        struct Keyed {
+            std::uint64_t key;
+            std::uint32_t row;
+        };
+        std::vector<Keyed> keyed(rows.size());
+        // Each sorting run numbers its own rows first.
+        const auto fill = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto position = static_cast<std::size_t>(rows[i].entry - titles.entries);
+                const std::uint64_t place = titles.order->place(position);
+                std::uint64_t key = place;
+                if (byScore) {
+                    // Higher scores first: the score's bits flipped, its sign bit as well so that it
+                    // orders as an unsigned number.
+                    const std::uint32_t score = static_cast<std::uint32_t>(rows[i].sortScore) ^ 0x8000'0000u;
+                    key = (static_cast<std::uint64_t>(~score) << 32) | place;
+                } else if (descending) {
+                    // Titles from the last, and the sounds of one title still by id.
+                    const std::uint32_t group = titles.order->titleGroup(position);
+                    key = (static_cast<std::uint64_t>(~group) << 32) | place;
+                }
+                keyed[i] = {key, static_cast<std::uint32_t>(i)};
             }
-        });
+        };
         sortIndices(
-            order,
-            [&](std::size_t a, std::size_t b) {
-                return sortKeys[a] != sortKeys[b] ? sortKeys[a] < sortKeys[b] : a < b;
-            },
-            pool, limit);
+            keyed,
+            [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.row < b.row; },
+            pool, limit, fill);
+        order.resize(keyed.size());
+        for (std::size_t at = 0; at < keyed.size(); ++at) {
+            order[at] = keyed[at].row;
+        }
         return order;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/AudioFileReader.h"
 #include "platform/Diagnostics.h"
+#include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
@@ -54,6 +55,11 @@ struct ReportWriter {
 
 ReportWriter& reportWriter() {
     static ReportWriter writer;
+    return writer;
+}
+
+SerialQueue& selfCheckLogWriter() {
+    static SerialQueue writer("self-check report");
     return writer;
 }
 
@@ -131,9 +137,15 @@ void installSelfCheckLogWriter(MainQueue& queue) {
         shared.queue->post([pending] {
             // Lines logged from here on ask for the next rewrite.
             pending->store(false);
-            writeSelfCheckLog(diagnosticLines());
+            // The file is synced to disk, which may take long on a busy disk: written in order on a
+            // thread of its own, with the newest lines when the write starts.
+            selfCheckLogWriter().execute([] { writeSelfCheckLog(diagnosticLines()); });
         });
     });
+}
+
+void waitForSelfCheckLogWrites() {
+    selfCheckLogWriter().flush();
 }
 
 void removeSelfCheckLogWriter() {

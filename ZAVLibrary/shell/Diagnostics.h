@@ -37,10 +37,14 @@ std::filesystem::path selfCheckLogFile();
 void writeSelfCheckLog(const std::vector<std::string>& lines);
 
 // Installs the diagnostic report writer: every diagnostic line asks for one rewrite of the report on
-// `queue`; requests that arrive before that rewrite ran are served by it. The queue outlives the process's
-// logging (the application's). `removeSelfCheckLogWriter` takes it away again.
+// `queue`; requests that arrive before that rewrite ran are served by it. The rewrite itself (a file
+// synced to disk) runs on a writer thread of its own, in order, with the lines newest when it starts.
+// The queue outlives the process's logging (the application's). `removeSelfCheckLogWriter` takes it
+// away again.
 void installSelfCheckLogWriter(MainQueue& queue);
 void removeSelfCheckLogWriter();
+// Waits until the rewrites asked for so far are written. Any thread but the writer's.
+void waitForSelfCheckLogWrites();
 
 // Walks the preview path and logs one line per step through `logDiagnostic`; never throws.
 Task<void> runPreviewSelfCheck(LibraryStore& library, AudioPreviewEngine& engine, bool audible,

@@ -565,7 +565,7 @@ void NativeWindowController::saveFrame() {
     if (!options_.persistsLayout || !window_) {
         return;
     }
-    defaults_.set(options_.windowAutosaveName.toStdString(), frameToJson(window_->geometry()));
+    defaults_.store(options_.windowAutosaveName.toStdString(), frameToJson(window_->geometry()));
 }
 
 void NativeWindowController::saveSplit() {
@@ -575,8 +575,8 @@ void NativeWindowController::saveSplit() {
     if (!sidebarCollapsed()) {
         expandedSidebarWidth_ = std::clamp(split_->sizes().value(0), kSidebarMinimum, kSidebarMaximum);
     }
-    defaults_.set(options_.sidebarAutosaveName->toStdString(),
-                  {{"width", expandedSidebarWidth_}, {"collapsed", sidebarCollapsed()}});
+    defaults_.store(options_.sidebarAutosaveName->toStdString(),
+                    {{"width", expandedSidebarWidth_}, {"collapsed", sidebarCollapsed()}});
 }
 
 bool NativeWindowController::eventFilter(QObject* watched, QEvent* event) {

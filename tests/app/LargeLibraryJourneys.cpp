@@ -1,5 +1,5 @@
-#include "RunningApplication.h"
 #include "QtTestSupport.h"
+#include "RunningApplication.h"
 #include "search/SearchLibraryFixture.h"
 
 #include "controls/buttons/NativeButton.h"
@@ -91,18 +91,29 @@ protected:
     static void walkFirstRunSetup(RunningApplication& running) {
         const auto show = [&](const char* name) {
             QWidget* widget = nullptr;
-            if (!running.waitFor([&] { return (widget = running.find(QString::fromLatin1(name))) != nullptr; })) {
+            if (!running.waitFor(
+                    [&] { return (widget = running.find(QString::fromLatin1(name))) != nullptr; })) {
                 throw std::runtime_error(std::string("first-run setup never showed ") + name);
             }
             return widget;
         };
+        // A person clicks on a page once it has come in: the new page's reveal ends (this program steps
+        // animation time) and the page it replaced has been put away. Clicked at once, every click would
+        // also paint the page going out, which a person never waits for.
+        const auto arrive = [&](const char* next, const char* left) {
+            QWidget* widget = show(next);
+            test::advanceAnimations(400);
+            if (!running.waitFor([&] { return running.find(QString::fromLatin1(left)) == nullptr; })) {
+                throw std::runtime_error(std::string("first-run setup kept showing ") + left);
+            }
+            return widget;
+        };
         running.click(*show("setupGetStarted"));
-        show("setupPracticeContainer");
-        test::advanceAnimations(400);
+        arrive("setupPracticeContainer", "setupGetStarted");
         running.click(*show("setupPrimary"));
-        show("setupShortcutKeyboard");
+        arrive("setupShortcutKeyboard", "setupPracticeContainer");
         running.click(*show("setupSkip"));
-        QWidget* choose = show("setupChooseFolder");
+        QWidget* choose = arrive("setupChooseFolder", "setupShortcutKeyboard");
         running.prompts().folder = running.soundFolder();
         running.click(*choose);
         running.click(*show("setupPrimary"));
@@ -138,7 +149,8 @@ TEST_F(LargeLibraryJourneys, typesQueriesOfEveryKindAndClearsThem) {
     RunningApplication& running = app();
     NativeSearchField& search = running.window().searchField();
     const int all = running.listedSounds();
-    for (const char* query : {"metal door", "heavy explosoin", "dog growl", "metal do", "w", "\"metal door\""}) {
+    for (const char* query :
+         {"metal door", "heavy explosoin", "dog growl", "metal do", "w", "\"metal door\""}) {
         search.setFocus();
         for (const QChar key : QString::fromUtf8(query)) {
             QTest::keyClicks(&search, QString(key));

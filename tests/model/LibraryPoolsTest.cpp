@@ -541,7 +541,11 @@ TEST_F(LibraryPoolsTest, upTo512SoundsAreGroupedAtOnceInLibraryOrder) {
 
 TEST_F(LibraryPoolsTest, largerLibrariesAreGroupedInTheBackground) {
     openPools();
-    setItems(sounds("Door Creak", 513));
+    // Two pools interleaved: each keeps its sounds in library order.
+    auto items = sounds("Door Creak", 2000);
+    const auto whooshes = sounds("Whoosh", 700);
+    items.insert(items.begin() + 900, whooshes.begin(), whooshes.end());
+    setItems(items);
     EXPECT_EQ(model->soundIDsByPool(), nullptr);
     EXPECT_EQ(model->soundIDsByPool(), nullptr); // the same stamp: still running
     const int before = changes;
@@ -549,7 +553,11 @@ TEST_F(LibraryPoolsTest, largerLibrariesAreGroupedInTheBackground) {
     EXPECT_EQ(changes, before + 1);
     const auto* grouping = model->soundIDsByPool();
     ASSERT_NE(grouping, nullptr);
-    EXPECT_EQ(grouping->at("doors"), model->items());
+    ASSERT_EQ(grouping->size(), 2u);
+    EXPECT_EQ(grouping->at("whooshes"), whooshes);
+    std::vector<LibrarySnapshot::Item> doors(items.begin(), items.begin() + 900);
+    doors.insert(doors.end(), items.begin() + 1600, items.end());
+    EXPECT_EQ(grouping->at("doors"), doors);
 }
 
 TEST_F(LibraryPoolsTest, waveformArrivalsDoNotRegroupButATagDoes) {

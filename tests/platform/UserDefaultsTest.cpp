@@ -144,5 +144,33 @@ TEST(UserDefaultsTest, concurrentWritersLoseNoKey) {
     EXPECT_EQ(nlohmann::json::parse(readFile(file)).size(), 80u);
 }
 
+// A store is kept in memory at once and written by the writer thread; mixed with immediate sets, the file
+// ends with the newest values, and a store's refused value is refused as a set's is.
+TEST(UserDefaultsTest, storesAreReadAtOnceAndWrittenInOrderWithSets) {
+    const fs::path file = freshDefaultsFile();
+    {
+        UserDefaults defaults(file);
+        EXPECT_FALSE(defaults.store("bad", std::nan("")));
+        EXPECT_FALSE(defaults.value("bad"));
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(defaults.store("frame", nlohmann::json{{"x", i}}));
+            EXPECT_EQ(defaults.value("frame"), (nlohmann::json{{"x", i}}));
+            if (i % 7 == 0) {
+                EXPECT_TRUE(defaults.set("split", i));
+            }
+        }
+        defaults.flush();
+        const nlohmann::json written = nlohmann::json::parse(readFile(file));
+        EXPECT_EQ(written.value("frame", nlohmann::json()), (nlohmann::json{{"x", 49}}));
+        EXPECT_EQ(written.value("split", -1), 49);
+        EXPECT_FALSE(written.contains("bad"));
+        // A store just before the defaults go is written all the same.
+        EXPECT_TRUE(defaults.store("last", true));
+    }
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.value("last"), nlohmann::json(true));
+    EXPECT_EQ(reread.value("frame"), (nlohmann::json{{"x", 49}}));
+}
+
 } // namespace
 } // namespace zav

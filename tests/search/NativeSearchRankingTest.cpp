@@ -192,6 +192,41 @@ TEST(NativeSearchRanking, blendedWithoutCloseMatchesKeepsThirtySimilarSounds) {
     EXPECT_EQ(rows.reasons.size(), 50u) << "also the sounds the cut left out";
 }
 
+// Thousands of similar sounds, judged in many chunks: the thirty best of all are kept whether the
+// scores at the cut are spread over the chunks or tie across all of them.
+TEST(NativeSearchRanking, blendedThirtySimilarSoundsAcrossManyChunks) {
+    struct Case {
+        const char* name;
+        double every;     // the meaning score of most sounds
+        double hundredth; // that of every hundredth sound (0, 100, ...)
+        IDs first;        // the first rows expected
+    };
+    const Case cases[] = {
+        {"thirty better ones spread over the chunks", 0.3, 0.5, {"Texture 0", "Texture 100", "Texture 200"}},
+        {"all tied at the cut", 0.3, 0.3, {"Texture 0", "Texture 1", "Texture 2"}},
+    };
+    for (const Case& one : cases) {
+        NativeSearchScores meaning;
+        NativeAudioSearch::Assessment assessment;
+        const std::vector<NativeSearchEntry> entries = similarSounds(3000, meaning, assessment);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            meaning[entries[i].id()] = i % 100 == 0 ? one.hundredth : one.every;
+        }
+        const NativeSearchRows rows = rank(entries, subjectPlan({"door"}), meaning, {}, &assessment);
+        ASSERT_EQ(rows.rows.size(), 30u) << one.name;
+        EXPECT_EQ(rows.similarCount, 30) << one.name;
+        const IDs shown = names(rows);
+        EXPECT_EQ(IDs(shown.begin(), shown.begin() + 3), one.first) << one.name;
+        if (one.hundredth > one.every) {
+            EXPECT_EQ(shown.back(), "Texture 2900") << one.name;
+        } else {
+            EXPECT_EQ(shown.back(), "Texture 29") << one.name << ": ties go by title";
+        }
+        ASSERT_TRUE(rows.matches);
+        EXPECT_EQ(rows.matches->entries.size(), 3000u) << one.name;
+    }
+}
+
 TEST(NativeSearchRanking, blendedCloseMatchesLeadAndThirtySimilarSoundsFollow) {
     NativeSearchScores meaning;
     NativeAudioSearch::Assessment assessment;
@@ -232,6 +267,21 @@ TEST(NativeSearchRanking, soundsTheAudioContradictsGoAfterTheSimilarSounds) {
     EXPECT_EQ(rows.matchCount, 1);
     EXPECT_EQ(rows.similarCount, 1) << "the contradicted sound is not a similar sound";
     EXPECT_EQ(rows.reasons.at(bark), (IDs{"Name", "Sounds like"}));
+
+    // The same when the rows are positions into entries shared with them, ranked from the entries alone
+    // and from their table.
+    const auto sharedEntries = std::make_shared<const std::vector<NativeSearchEntry>>(entries);
+    const auto table = NativeSearchTable::make(*sharedEntries);
+    const auto scopeList = SoundIDList::of(std::vector<std::string>{bark, toy});
+    for (const bool withTable : {false, true}) {
+        NativeSearchRankingEnvironment shared = environment();
+        shared.entries = sharedEntries;
+        shared.table = withTable ? table.get() : nullptr;
+        const NativeSearchRows sharedRows =
+            computeSearchRows(*sharedEntries, p, meaning, {}, &assessment, *scopeList, true, {}, shared);
+        EXPECT_EQ(names(sharedRows), (IDs{"Dog Bark", "Texture 0", "Dog Toy"})) << "table " << withTable;
+        EXPECT_EQ(sharedRows.similarCount, 1) << "table " << withTable;
+    }
 
     rows = rank(entries, p, meaning, {}, &assessment, scope, false);
     EXPECT_EQ(rows.matchCount, 1);
@@ -414,7 +464,8 @@ TEST(NativeSearchRanking, resultsAreTheSameOnOneThreadAndOnEight) {
         // The reasons by id are the matches' reasons, for every matched sound.
         std::size_t matched = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (const std::vector<std::string>* reasons = d.matches->reasonsOf(static_cast<std::uint32_t>(i))) {
+            if (const std::vector<std::string>* reasons =
+                    d.matches->reasonsOf(static_cast<std::uint32_t>(i))) {
                 EXPECT_EQ(d.reasons.at(entries[i].id()), *reasons) << query << " " << entries[i].item.name;
                 ++matched;
             } else {
@@ -564,9 +615,11 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                             vocabulary.vocabularyConflict(folderAndNameWords(e), p.subjectWords);
                         EXPECT_EQ(words.vocabularyConflict(e, memos[v]), vocabularyConflict) << where();
                         const auto position = static_cast<std::size_t>(&e - entries.data());
-                        EXPECT_EQ(words.vocabularyConflict(tableMemos[v], *table, position), vocabularyConflict)
+                        EXPECT_EQ(words.vocabularyConflict(tableMemos[v], *table, position),
+                                  vocabularyConflict)
                             << where();
-                        EXPECT_EQ(sharing[v].vocabularyConflict(sharingMemos[v], *table, position), vocabularyConflict)
+                        EXPECT_EQ(sharing[v].vocabularyConflict(sharingMemos[v], *table, position),
+                                  vocabularyConflict)
                             << where();
                         kindConflicts += conflict ? 1 : 0;
                         kindAgreements += (e.kind && !conflict) ? 1 : 0;

@@ -177,6 +177,7 @@ TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
     do {
         ThreadPool::shared().waitUntilIdle();
     } while (queue.runPending() > 0);
+    waitForSelfCheckLogWrites();
     installSelfCheckLogWriter(queue);
     clearDiagnosticLines();
     std::error_code ignored;
@@ -186,6 +187,7 @@ TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
     }
     EXPECT_FALSE(std::filesystem::exists(selfCheckLogFile()));
     EXPECT_GE(queue.runPending(), 1u);
+    waitForSelfCheckLogWrites();
     const auto lines = diagnosticLines();
     ASSERT_EQ(lines.size(), kDiagnosticLineLimit);
     EXPECT_EQ(lines.front(), "line 5");
@@ -198,9 +200,11 @@ TEST_F(DiagnosticsTest, theReportIsRewrittenOncePerTurnAndKeepsTheNewestLines) {
     // The whole burst asked for one rewrite: none is left for the next turn.
     std::filesystem::remove(selfCheckLogFile());
     queue.runPending();
+    waitForSelfCheckLogWrites();
     EXPECT_FALSE(std::filesystem::exists(selfCheckLogFile()));
     logDiagnostic("later", false);
     EXPECT_GE(queue.runPending(), 1u);
+    waitForSelfCheckLogWrites();
     EXPECT_TRUE(readText(selfCheckLogFile()).ends_with("\nlater\n"));
     removeSelfCheckLogWriter();
 }

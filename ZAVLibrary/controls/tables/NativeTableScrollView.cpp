@@ -4,6 +4,7 @@
 #include "controls/buttons/NativeButton.h"
 #include "controls/layout/NativeBoardScrollViews.h"
 #include "controls/layout/NativeStackView.h"
+#include "controls/tables/KeptHairline.h"
 #include "controls/text/NativeLabel.h"
 #include "design/KeptOutline.h"
 #include "design/NativeIcons.h"
@@ -150,14 +151,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(
-            continuousCornerPath(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kCornerRadius),
-            QPen(NativePalette::separator().resolve(NativePalette::currentAppearance()), 0.5));
+        const KeptHairline::Look look{size(), kCornerRadius,
+                                      NativePalette::separator().resolve(NativePalette::currentAppearance())};
+        // A tall list's edges are kept; its corners are stroked.
+        if (!keptBorder_.paint(painter, look)) {
+            KeptHairline::paintDirectly(painter, look);
+        }
     }
 
 private:
     KeptOutline keptFill_;
+    KeptHairline keptBorder_;
 };
 
 } // namespace

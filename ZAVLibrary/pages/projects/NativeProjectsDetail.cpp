@@ -11,6 +11,7 @@
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/layout/NativeControlCluster.h"
 #include "controls/menus/NativeCommandMenu.h"
+#include "controls/tables/KeptScrollBar.h"
 #include "controls/tables/NativeTableView.h"
 #include "controls/text/NativeLabel.h"
 #include "design/ColourHelpers.h"
@@ -271,6 +272,9 @@ QWidget* NativeProjectsController::buildWorkspace() {
     cuesModel_ = new NativeProjectCuesModel(*this, cuesTable_);
     cuesTable_->setModel(cuesModel_);
     styleNativeTable(*cuesTable_, 50);
+    // A project of thousands of cues shows its scroll bars on every frame: they are drawn from kept
+    // pictures while at rest.
+    KeptScrollBar::install(*cuesTable_);
     cuesTable_->setItemDelegate(new NativeProjectCueTextDelegate(cuesTable_));
     cuesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     cuesTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -16,7 +16,9 @@
 #include "pages/setup/NativeSetupPractice.h"
 #include "pages/setup/NativeSetupShortcutPicker.h"
 #include "pages/setup/NativeShortcutKeyboard.h"
+#include "platform/Executor.h"
 #include "platform/LoginItem.h"
+#include "platform/MainQueue.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeShortcutRecorder.h"
 
@@ -110,6 +112,41 @@ private:
 };
 
 namespace {
+
+// The login item as finishing setup changes it: read at once, written on `writer`, with a failure shown
+// on `queue` (setup may be gone by then).
+class DeferredLoginItem final : public LoginItem {
+public:
+    DeferredLoginItem(std::shared_ptr<LoginItem> item, Executor& writer, MainQueue& queue,
+                      std::function<void(const Failure&)> present)
+        : item_(std::move(item))
+        , writer_(writer)
+        , queue_(queue)
+        , present_(std::move(present)) {}
+
+    bool isEnabled() const override { return item_->isEnabled(); }
+    Status status() const override { return item_->status(); }
+    std::optional<Failure> setEnabled(bool enabled) override {
+        writer_.execute([item = item_, enabled, queue = &queue_, present = present_] {
+            if (std::optional<Failure> failure = item->setEnabled(enabled)) {
+                queue->post([failure = std::move(*failure), present] {
+                    if (present) {
+                        present(failure);
+                    } else {
+                        presentError(failure);
+                    }
+                });
+            }
+        });
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<LoginItem> item_;
+    Executor& writer_;
+    MainQueue& queue_;
+    std::function<void(const Failure&)> present_;
+};
 
 // A page's document: as wide as the scroll view, at least as high as it, with the content centred
 // horizontally (at most 620 wide, 16 from either edge) and vertically while it is shorter.
@@ -638,6 +675,10 @@ void NativeSetupView::commitBackgroundChoice() {
         std::optional<Failure> failure;
         if (applyBackgroundChoice_) {
             failure = applyBackgroundChoice_(backgroundChoice_);
+        } else if (environment_.loginItem && environment_.loginItemWriter && environment_.queue) {
+            DeferredLoginItem deferred(environment_.loginItem, *environment_.loginItemWriter,
+                                       *environment_.queue, environment_.presentError);
+            failure = NativeBackgroundPolicy::setKeepRunning(backgroundChoice_, model_, deferred);
         } else if (environment_.loginItem) {
             failure = NativeBackgroundPolicy::setKeepRunning(backgroundChoice_, model_, *environment_.loginItem);
         } else {

@@ -30,6 +30,7 @@ class QKeyEvent;
 // shortcut itself is taken as a press. Pages are built when first shown. Main thread only.
 namespace zav {
 
+class Executor;
 class LoginItem;
 class MainQueue;
 class NativeButton;
@@ -68,6 +69,9 @@ public:
         std::optional<std::filesystem::path> practiceResources = practiceResourcesFolder();
         // Opening at login, for applying the background choice.
         std::shared_ptr<LoginItem> loginItem;
+        // Where the login item is written (a file synced to disk, which a busy disk may hold up for long);
+        // a failure comes back through `queue`. None: written at once on this thread.
+        Executor* loginItemWriter = nullptr;
         // How a failure reaches the person (none: the controls' `presentError`).
         std::function<void(const Failure&)> presentError;
     };

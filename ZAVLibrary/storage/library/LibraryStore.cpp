@@ -196,7 +196,8 @@ std::optional<std::string> LibraryStore::chooseSourceFolder() {
     if (!bookmark) {
         return std::nullopt;
     }
-    services_.defaults->set(kBookmarkKey, bookmark->data());
+    // Kept at once; the file is written off this (the interface) thread.
+    services_.defaults->store(kBookmarkKey, bookmark->data());
     return chosen->string();
 }
 

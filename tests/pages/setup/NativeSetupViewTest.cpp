@@ -184,6 +184,34 @@ TEST_F(NativeSetupViewTest, aFailureToApplyTheChoiceIsShownAndSetupGoesOn) {
     EXPECT_EQ(finishes.size(), 1U);
 }
 
+// With a writer, finishing only hands the login item's change to it; what the writer then meets (here a
+// failure) is shown on the main queue, also when setup has gone meanwhile.
+TEST_F(NativeSetupViewTest, theLoginItemIsWrittenOnItsWriterAndAFailureShownAfterwards) {
+    struct HeldWork final : Executor {
+        std::vector<Work> held;
+        void execute(Work work) override { held.push_back(std::move(work)); }
+    } writer;
+    loginItemWriter = &writer;
+    NativeSetupView& view = makeSetup();
+    loginItem->failure = Failure("Opening at login could not be changed. Try again in Settings.");
+    walkTo(SetupPage::library);
+    view.advance();
+    // Setup has finished and stored its choice; the file is not written yet.
+    EXPECT_EQ(finishes.size(), 1U);
+    EXPECT_EQ(stored("native:keep-running"), true);
+    EXPECT_EQ(stored("native:setup-version"), 2);
+    EXPECT_TRUE(loginItem->changes.empty());
+    ASSERT_EQ(writer.held.size(), 1U);
+    setup.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    writer.held.front()();
+    EXPECT_EQ(loginItem->changes, std::vector<bool>{true});
+    EXPECT_TRUE(failures.empty());
+    queue.runPending();
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"Opening at login could not be changed. Try again in Settings."});
+}
+
 TEST_F(NativeSetupViewTest, leavingTheWindowBeforeTheEndStoresNothingAndStopsWatchingKeys) {
     NativeSetupView& view = makeSetup();
     EXPECT_TRUE(view.hasKeyMonitor());

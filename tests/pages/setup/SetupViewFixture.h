@@ -58,6 +58,7 @@ public:
         environment.practiceServices = fakes.services();
         environment.practiceResources = folder.path();
         environment.loginItem = loginItem;
+        environment.loginItemWriter = loginItemWriter;
         environment.presentError = [this](const Failure& failure) { failures.push_back(failure.message()); };
         setup = std::make_unique<NativeSetupView>(*model, environment, std::move(apply),
                                                   [this](bool skipped) { finishes.push_back(skipped); });
@@ -79,6 +80,7 @@ public:
     std::shared_ptr<NativeLibraryModel> model;
     AnsweringFolderPanel panel;
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    Executor* loginItemWriter = nullptr; // none: the login item is written at once
     std::unique_ptr<QWidget> window;
     std::unique_ptr<NativeSetupView> setup;
     std::vector<std::string> failures;
