@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 
@@ -146,6 +149,27 @@ int largestChannelDifference(const QImage& left, const QImage& right) {
         }
     }
     return largest;
+}
+
+QImage patternedFrame(QSize size, QImage::Format format) {
+    QImage frame(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            line[x] = qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256);
+        }
+    }
+    return frame;
+}
+
+void paintThroughRegion(QImage& frame, const QRegion& region, QPoint offset,
+                        const std::function<void(QPainter&)>& paint) {
+    frame.paintEngine()->setSystemClip(region);
+    QPainter painter(&frame);
+    painter.translate(offset);
+    paint(painter);
+    painter.end();
+    frame.paintEngine()->setSystemClip(QRegion());
 }
 
 } // namespace zav::test

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QAnimationDriver>
+#include <QImage>
 #include <QPoint>
 #include <Qt>
 
+#include <functional>
+
 class QColor;
-class QImage;
+class QPainter;
 class QRect;
+class QRegion;
 class QWidget;
 
 // Helpers for interface tests, available to every test folder built with `zav_tests(<folder> QT …)`.
@@ -61,5 +65,14 @@ double textContrast(const QImage& image, const QRect& area);
 // How far apart two pictures of one size are: the largest difference of any red, green or blue level
 // between pixels at the same place (0 when they are the same). Pictures of different sizes fail the test.
 int largestChannelDifference(const QImage& left, const QImage& right);
+
+// A frame with a different colour under every pixel, so that a picture drawn a pixel off, twice or mixed
+// in another order shows against it. `format` is a 32-bit one.
+QImage patternedFrame(QSize size, QImage::Format format = QImage::Format_RGB32);
+
+// Paints `paint` into `frame` as a widget at `offset` whose paint region is `region` (in the frame), as
+// Qt's backing store clips a widget's paint event.
+void paintThroughRegion(QImage& frame, const QRegion& region, QPoint offset,
+                        const std::function<void(QPainter&)>& paint);
 
 } // namespace zav::test

@@ -1,5 +1,7 @@
 #include "controls/tables/KeptHairline.h"
 
+#include "QtTestSupport.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -13,30 +15,6 @@
 namespace zav {
 namespace kept_hairline_test {
 namespace {
-
-// A frame with a different colour under every pixel, so a pixel mixed in another order, twice or a
-// pixel off would show.
-QImage background(QSize size, QImage::Format format) {
-    QImage frame(size, format);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            line[x] = qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256);
-        }
-    }
-    return frame;
-}
-
-// Paints into `frame` as a widget at `offset` whose paint region is `region` (none: the whole frame).
-void paintThroughRegion(QImage& frame, const QRegion& region, QPoint offset,
-                        const std::function<void(QPainter&)>& paint) {
-    frame.paintEngine()->setSystemClip(region);
-    QPainter painter(&frame);
-    painter.translate(offset);
-    paint(painter);
-    painter.end();
-    frame.paintEngine()->setSystemClip(QRegion());
-}
 
 struct Case {
     const char* name;
@@ -78,19 +56,19 @@ TEST(KeptHairline, paintsWhatTheWholeStrokePaints) {
             }
             region -= QRect(widget.left() + 2, widget.top() + 8, widget.width() - 32, 24);
         }
-        const QImage base = background(frameSize, each.format);
+        const QImage base = test::patternedFrame(frameSize, each.format);
         QImage direct = base;
-        paintThroughRegion(direct, region, each.offset,
-                           [&](QPainter& painter) { KeptHairline::paintDirectly(painter, each.look); });
+        test::paintThroughRegion(direct, region, each.offset,
+                                 [&](QPainter& painter) { KeptHairline::paintDirectly(painter, each.look); });
         KeptHairline kept;
         QImage first = base;
-        paintThroughRegion(first, region, each.offset, [&](QPainter& painter) {
+        test::paintThroughRegion(first, region, each.offset, [&](QPainter& painter) {
             EXPECT_FALSE(kept.paint(painter, each.look)) << "a look painted once is not kept yet";
         });
         for (int frame = 0; frame < 2; ++frame) {
             QImage painted = base;
-            paintThroughRegion(painted, region, each.offset,
-                               [&](QPainter& painter) { ASSERT_TRUE(kept.paint(painter, each.look)); });
+            test::paintThroughRegion(painted, region, each.offset,
+                                     [&](QPainter& painter) { ASSERT_TRUE(kept.paint(painter, each.look)); });
             EXPECT_EQ(painted, direct) << "frame " << frame;
         }
         EXPECT_EQ(kept.builds(), 1);
@@ -116,10 +94,10 @@ TEST(KeptHairline, declinesWhatItCannotPaintAlike) {
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         KeptHairline kept;
-        QImage frame = background(QSize(560, 420), QImage::Format_RGB32);
+        QImage frame = test::patternedFrame(QSize(560, 420), QImage::Format_RGB32);
         const QImage before = frame;
         for (int paint = 0; paint < 2; ++paint) {
-            paintThroughRegion(frame, QRegion(0, 0, 500, 400), QPoint(), [&](QPainter& painter) {
+            test::paintThroughRegion(frame, QRegion(0, 0, 500, 400), QPoint(), [&](QPainter& painter) {
                 refusal.arrange(painter);
                 EXPECT_FALSE(kept.paint(painter, refusal.look));
             });

@@ -1,5 +1,7 @@
 #include "design/ClipPieces.h"
 
+#include "QtTestSupport.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -13,18 +15,6 @@
 namespace zav {
 namespace clip_pieces_test {
 namespace {
-
-// A frame with a different colour under every pixel, so a piece drawn a pixel off or twice would show.
-QImage background(QSize size) {
-    QImage frame(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            line[x] = qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256);
-        }
-    }
-    return frame;
-}
 
 // A translucent picture with something different in every pixel.
 QImage picture(QSize size) {
@@ -48,21 +38,10 @@ QRegion notchedRegion() {
     return region - QRect(52, 72, 188, 100);
 }
 
-// Paints `paint` into `frame` as a widget at `offset` whose paint region is `region` (in the frame).
-void paintThroughRegion(QImage& frame, const QRegion& region, QPoint offset,
-                        const std::function<void(QPainter&)>& paint) {
-    frame.paintEngine()->setSystemClip(region);
-    QPainter painter(&frame);
-    painter.translate(offset);
-    paint(painter);
-    painter.end();
-    frame.paintEngine()->setSystemClip(QRegion());
-}
-
 // Images and fills drawn piece by piece leave the frame as drawing them whole through the clip does,
 // with a translucent picture, an opaque fill and a translucent fill, and the painter's state as it was.
 TEST(ClipPieces, drawTheSamePixelsAsTheWholeDrawThroughTheClip) {
-    const QImage base = background(QSize(340, 440));
+    const QImage base = test::patternedFrame(QSize(340, 440));
     const QImage tall = picture(QSize(180, 380));
     const QPoint offset(7, 3);
     const QRect target(QPoint(20, 15), tall.size());
@@ -76,11 +55,11 @@ TEST(ClipPieces, drawTheSamePixelsAsTheWholeDrawThroughTheClip) {
     for (std::size_t index = 0; index < draws.size(); ++index) {
         SCOPED_TRACE(index);
         QImage whole = base;
-        paintThroughRegion(whole, notchedRegion(), offset,
-                           [&](QPainter& painter) { draws[index](painter, target); });
+        test::paintThroughRegion(whole, notchedRegion(), offset,
+                                 [&](QPainter& painter) { draws[index](painter, target); });
         QImage pieces = base;
         int calls = 0;
-        paintThroughRegion(pieces, notchedRegion(), offset, [&](QPainter& painter) {
+        test::paintThroughRegion(pieces, notchedRegion(), offset, [&](QPainter& painter) {
             drawByClipPieces(painter, target, [&](const QRect& piece) {
                 ++calls;
                 EXPECT_TRUE(target.contains(piece));
@@ -101,7 +80,7 @@ TEST(ClipPieces, areTheClipRectanglesWithinTheTarget) {
     const QPoint offset(7, 3);
     const QRect target(20, 15, 180, 380);
     QRegion covered;
-    paintThroughRegion(frame, notchedRegion(), offset, [&](QPainter& painter) {
+    test::paintThroughRegion(frame, notchedRegion(), offset, [&](QPainter& painter) {
         drawByClipPieces(painter, target, [&](const QRect& piece) {
             EXPECT_FALSE(covered.intersects(piece));
             covered += piece;
@@ -130,7 +109,7 @@ TEST(ClipPieces, drawTheTargetWholeWhereTheClipIsOneRectangleOrThePainterScales)
         SCOPED_TRACE(each.name);
         QImage frame(340, 440, QImage::Format_RGB32);
         std::vector<QRect> pieces;
-        paintThroughRegion(frame, each.region, QPoint(7, 3), [&](QPainter& painter) {
+        test::paintThroughRegion(frame, each.region, QPoint(7, 3), [&](QPainter& painter) {
             each.arrange(painter);
             drawByClipPieces(painter, target, [&](const QRect& piece) { pieces.push_back(piece); });
         });

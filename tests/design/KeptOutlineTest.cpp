@@ -15,19 +15,6 @@
 namespace zav {
 namespace {
 
-// A frame with something different under every pixel of the outline's edges: bands of colour both
-// ways, so a picture that mixed in another order or landed a pixel off would show.
-QImage background(QSize size) {
-    QImage frame(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            line[x] = qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256);
-        }
-    }
-    return frame;
-}
-
 struct LookCase {
     const char* name;
     KeptOutline::Look look;
@@ -67,7 +54,7 @@ TEST(KeptOutline, paintsWhatTheOutlineDrawnDirectlyPaints) {
     };
     for (const LookCase& lookCase : cases) {
         SCOPED_TRACE(lookCase.name);
-        QImage direct = background(QSize(960, 680));
+        QImage direct = test::patternedFrame(QSize(960, 680));
         {
             QPainter painter(&direct);
             painter.translate(lookCase.offset);
@@ -75,7 +62,7 @@ TEST(KeptOutline, paintsWhatTheOutlineDrawnDirectlyPaints) {
         }
         KeptOutline kept;
         for (int paint = 0; paint < 3; ++paint) {
-            QImage frame = background(QSize(960, 680));
+            QImage frame = test::patternedFrame(QSize(960, 680));
             QPainter painter(&frame);
             painter.translate(lookCase.offset);
             // A new look is left to the caller once, then kept.
@@ -105,7 +92,7 @@ TEST(KeptOutline, leavesToTheCallerWhatPicturesCannotPaint) {
                                  0.5,
                                  true,
                                  16};
-    const QImage untouched = background(QSize(820, 620));
+    const QImage untouched = test::patternedFrame(QSize(820, 620));
     KeptOutline kept;
     const auto paints = [&](const KeptOutline::Look& look, const std::function<void(QPainter&)>& setUp) {
         QImage frame = untouched;
