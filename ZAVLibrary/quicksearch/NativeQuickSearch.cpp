@@ -600,15 +600,18 @@ void NativeQuickSearch::handleAppActivation(std::optional<int> eventType, bool e
     desktop_->handBack(*previousApp_);
     QPointer<NativeQuickSearch> self(this);
     QTimer::singleShot(kHandBackFollowUpMs, this, [self] {
-        if (!self) {
-            return;
-        }
-        self->handingBack_ = false;
-        if (self->isOpen()) {
-            self->activatePanel();
-            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
+        if (self) {
+            self->handBackFollowedUp();
         }
     });
+}
+
+void NativeQuickSearch::handBackFollowedUp() {
+    handingBack_ = false;
+    if (isOpen()) {
+        activatePanel();
+        static_cast<QWidget&>(card_->field()).setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void NativeQuickSearch::activatePanel() {
@@ -656,13 +659,8 @@ void NativeQuickSearch::handBackAfterDrag() {
     desktop_->handBack(*previousApp_);
     QPointer<NativeQuickSearch> self(this);
     queueForSending().after(MainQueue::Seconds(kHandBackFollowUpSeconds), [self] {
-        if (!self) {
-            return;
-        }
-        self->handingBack_ = false;
-        if (self->isOpen()) {
-            self->activatePanel();
-            static_cast<QWidget&>(self->card_->field()).setFocus(Qt::OtherFocusReason);
+        if (self) {
+            self->handBackFollowedUp();
         }
     });
 }

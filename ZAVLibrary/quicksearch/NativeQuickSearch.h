@@ -240,6 +240,9 @@ private:
     void updateNotice();
     void trackMove();
     void activatePanel();
+    // The follow-up after the keyboard went back to another application: hand-back ends, and an open
+    // panel takes the keyboard again.
+    void handBackFollowedUp();
 
     QuickSearchModel model_;
     std::unique_ptr<QuickSearchDesktop> desktop_;
