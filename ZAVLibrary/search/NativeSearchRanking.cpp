@@ -610,6 +610,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     // best kSimilarRows of each chunk, among which the best kSimilarRows of all are, and how many there were.
     std::vector<std::vector<int>> restByChunk(blended ? chunking.count : 0);
     std::vector<std::size_t> restCountByChunk(blended ? chunking.count : 0, 0);
+    // How many of the rest each chunk left out score the same as the last of its best kSimilarRows.
+    std::vector<std::size_t> restTiesByChunk(blended ? chunking.count : 0, 0);
     // Each chunk also groups its kept entries by pool (while their entries are at hand); the groups are
     // joined in chunk order, which keeps every pool's list in entry order. With the table, a chunk only
     // counts its kept entries of each of the table's pool numbers, and writes them into the joined lists
@@ -628,7 +630,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     pool.parallelFor(chunking.count, [&](std::size_t chunk) {
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
-        std::vector<Kept>& kept = keptByChunk[chunk];
+        // What the chunk finds is kept in its own locals and handed over once at its end: the lists by
+        // chunk lie side by side, and writing a neighbour's line on every entry would hold up the thread
+        // judging the next chunk.
+        std::vector<Kept> kept;
         RankingWordQuery::Memo memo;
         constexpr std::size_t kBlock = kBlockSize;
         std::vector<std::size_t> candidates;
@@ -735,7 +740,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         std::string_view lastPool;
         std::vector<std::uint32_t>* lastList = nullptr;
         // With the table, pools are told apart by their numbers, without reading the entry.
-        std::uint32_t* counts = poolCounts.data() + chunk * poolCount;
+        std::vector<std::uint32_t> counts(poolCount, 0);
+        std::size_t inScope = 0;
+        int close = 0;
+        std::vector<int> rest;
         for (const Kept& one : kept) {
             if (table != nullptr) {
                 ++counts[poolNumberOf(one.index)];
@@ -747,20 +755,31 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
                 }
                 lastList->push_back(static_cast<std::uint32_t>(one.index));
             }
-            inScopeByChunk[chunk] += one.inScope ? 1 : 0;
-            closeByChunk[chunk] += (one.inScope && one.closeMatch) ? 1 : 0;
+            inScope += one.inScope ? 1 : 0;
+            close += (one.inScope && one.closeMatch) ? 1 : 0;
             if (blended && one.inScope && one.sortScore < 2 * kTierSpan) {
-                restByChunk[chunk].push_back(one.sortScore);
+                rest.push_back(one.sortScore);
             }
         }
-        if (blended && restByChunk[chunk].size() > static_cast<std::size_t>(kSimilarRows)) {
-            std::vector<int>& rest = restByChunk[chunk];
-            restCountByChunk[chunk] = rest.size();
-            std::nth_element(rest.begin(), rest.begin() + (kSimilarRows - 1), rest.end(), std::greater<>());
-            rest.resize(kSimilarRows);
-        } else if (blended) {
-            restCountByChunk[chunk] = restByChunk[chunk].size();
+        if (blended && rest.size() > static_cast<std::size_t>(kSimilarRows)) {
+            const auto kth = rest.begin() + (kSimilarRows - 1);
+            std::nth_element(rest.begin(), kth, rest.end(), std::greater<>());
+            // Those left out that tie with the last one kept: when that score is the lowest kept of all,
+            // they are taken too, and are counted here rather than found again later.
+            restTiesByChunk[chunk] = static_cast<std::size_t>(std::count(kth + 1, rest.end(), *kth));
         }
+        std::copy(counts.begin(), counts.end(),
+                  poolCounts.begin() + static_cast<std::ptrdiff_t>(chunk * poolCount));
+        inScopeByChunk[chunk] = inScope;
+        closeByChunk[chunk] = close;
+        if (blended) {
+            restCountByChunk[chunk] = rest.size();
+            if (rest.size() > static_cast<std::size_t>(kSimilarRows)) {
+                rest.resize(kSimilarRows);
+            }
+            restByChunk[chunk] = std::move(rest);
+        }
+        keptByChunk[chunk] = std::move(kept);
     });
     stopWhenCancelled(stop);
 
@@ -813,20 +832,20 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     // Counted from what the chunks noted: every row in scope is taken unless a blended ranking has more
     // of the rest than it shows. Then a chunk takes its close matches in scope and those of its rest that
-    // score at least the lowest kept, all among the best kSimilarRows it kept unless that chunk's own
-    // kSimilarRows-th best ties with the lowest kept: only such a chunk's rows are counted one by one.
+    // score at least the lowest kept, all among the best kSimilarRows it kept, and when its own
+    // kSimilarRows-th best ties with the lowest kept, the rows it left out with that score.
     std::vector<std::size_t> candidateStart(keptByChunk.size() + 1, 0);
     for (std::size_t chunk = 0; chunk < keptByChunk.size(); ++chunk) {
         std::size_t count = inScopeByChunk[chunk];
         if (lowestKept) {
             const std::vector<int>& rest = restByChunk[chunk];
+            count = static_cast<std::size_t>(closeByChunk[chunk]) +
+                    static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(),
+                                                           [&](int score) { return score >= *lowestKept; }));
+            // The chunk's own last kept score is never above the lowest kept of all; when it is that
+            // score, the chunk's rows left out that tie with it are taken as well.
             if (restCountByChunk[chunk] > rest.size() && rest.back() >= *lowestKept) {
-                count = static_cast<std::size_t>(
-                    std::count_if(keptByChunk[chunk].begin(), keptByChunk[chunk].end(), taken));
-            } else {
-                count = static_cast<std::size_t>(closeByChunk[chunk]) +
-                        static_cast<std::size_t>(std::count_if(
-                            rest.begin(), rest.end(), [&](int score) { return score >= *lowestKept; }));
+                count += restTiesByChunk[chunk];
             }
         }
         candidateStart[chunk + 1] = candidateStart[chunk] + count;
@@ -858,7 +877,10 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
         std::size_t matched = keptStart[chunk];
         std::size_t candidate = candidateStart[chunk];
-        std::uint32_t* poolAt = poolCounts.data() + chunk * poolCount;
+        // A copy of the chunk's places, moved on for every entry without touching its neighbours' line.
+        std::vector<std::uint32_t> poolAt(poolCounts.begin() + static_cast<std::ptrdiff_t>(chunk * poolCount),
+                                          poolCounts.begin() +
+                                              static_cast<std::ptrdiff_t>((chunk + 1) * poolCount));
         for (Kept& one : keptByChunk[chunk]) {
             if (table != nullptr) {
                 const std::uint32_t number = poolNumberOf(one.index);
