@@ -19,6 +19,7 @@
 #include <future>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -183,9 +184,9 @@ void BM_QueryKind(benchmark::State& benchState) {
     // The ranking thread's time in all and inside parallel loops, in nanoseconds.
     std::uint64_t total = 0;
     std::uint64_t parallel = 0;
-    const double processBefore = processMilliseconds();
-    for (auto _ : benchState) {
-        // Run on one of the pool's threads, so that the pool's threads are all that work.
+    // One ranking, run on one of the pool's threads so that the pool's threads are all that work; its
+    // time on that thread is added to `total` and `parallel` when `counted`.
+    const auto rankOnce = [&](bool counted) {
         std::promise<void> done;
         pool.post(TaskPriority::userInitiated, [&] {
             const auto startedAt = std::chrono::steady_clock::now();
@@ -193,21 +194,46 @@ void BM_QueryKind(benchmark::State& benchState) {
             // Interpreted per keystroke, as the model's run does.
             const auto plan = interpretSearchQuery(kind.query, configuration, rules).plan;
             rows = computeSearchRows(*entries, plan, {}, {}, nullptr, {}, true, {}, environment).rows.size();
-            parallel += ThreadPool::parallelForThreadNanoseconds() - parallelBefore;
-            total += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                    std::chrono::steady_clock::now() - startedAt)
-                                                    .count());
+            if (counted) {
+                parallel += ThreadPool::parallelForThreadNanoseconds() - parallelBefore;
+                total += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                        std::chrono::steady_clock::now() - startedAt)
+                                                        .count());
+            }
             done.set_value();
         });
         done.get_future().wait();
+    };
+    // The pool is new: its threads' first rankings fault in the memory they allocate, which a keystroke
+    // in the running program (whose pool has ranked before) never waits for.
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        rankOnce(false);
+    }
+    std::vector<double> times; // each ranking's wall time, for the median
+    times.reserve(static_cast<std::size_t>(benchState.max_iterations));
+    const double processBefore = processMilliseconds();
+    for (auto _ : benchState) {
+        const auto startedAt = std::chrono::steady_clock::now();
+        rankOnce(true);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count());
     }
     benchState.counters["process_cpu_ms"] =
         (processMilliseconds() - processBefore) / static_cast<double>(benchState.iterations());
     // The share of the ranking's time spent outside parallel loops, which no other thread can take: on
     // one thread, the bound of the speed-up more threads can give is 1 / serial_fraction.
+    // The ranking's own time on its thread, without the bench thread's hand-over and wake-up.
+    benchState.counters["ranking_ms"] =
+        static_cast<double>(total) / 1e6 /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, benchState.iterations()));
     benchState.counters["serial_fraction"] =
         total == 0 ? 0.0
                    : static_cast<double>(total - std::min(total, parallel)) / static_cast<double>(total);
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                         times.end());
+        benchState.counters["median_ms"] = times[times.size() / 2];
+    }
     benchState.SetLabel(std::string(kind.kind) + ": " + kind.query);
     benchState.counters["rows"] = static_cast<double>(rows);
 }
@@ -216,7 +242,7 @@ BENCHMARK(BM_QueryKind)
     ->ArgNames({"kind", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(10);
+    ->Iterations(30);
 
 // The model's whole keystroke for a query of each kind at 250,000 sounds, as `BM_InteractiveRun`: the
 // query alternates with itself and a blank after it, so that each keystroke starts a run of its own.

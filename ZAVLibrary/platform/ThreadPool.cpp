@@ -13,6 +13,8 @@ namespace {
 // The calling thread's time inside parallel loops, and how deep in them it is.
 thread_local std::uint64_t parallelNanoseconds = 0;
 thread_local int parallelDepth = 0;
+// The pool whose worker the calling thread is, if any.
+thread_local const ThreadPool* workerOf = nullptr;
 
 // How long a thread that ran out of work, or waits for a loop's last indices, watches before it sleeps.
 // One computation runs its parallel loops one after another with a little serial work between them;
@@ -132,7 +134,12 @@ void ThreadPool::spinForWork() const {
     spinUntil([this] { return queued_.load(std::memory_order_acquire) != 0; });
 }
 
+std::size_t ThreadPool::parallelism() const {
+    return threads_.size() + (workerOf == this ? 0 : 1);
+}
+
 void ThreadPool::run() {
+    workerOf = this;
     while (true) {
         spinForWork();
         Work next;

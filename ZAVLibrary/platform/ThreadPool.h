@@ -44,6 +44,10 @@ public:
 
     std::size_t threadCount() const { return threads_.size(); }
 
+    // How many threads run a parallelFor called from the calling thread: the pool's, and the caller when
+    // it is not one of them.
+    std::size_t parallelism() const;
+
     // Returns once no work is waiting or running. Work posted meanwhile is waited for too. Used before
     // the executors that running work resumes on (a main queue) go away; never call it from the pool.
     void waitUntilIdle();

@@ -874,36 +874,51 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     }
     // The candidates' rows, written beside them, for ordering.
     std::vector<SearchRankedRow> rows(candidates.size());
-    pool.parallelFor(keptByChunk.size(), [&](std::size_t chunk) {
-        std::size_t matched = keptStart[chunk];
-        std::size_t candidate = candidateStart[chunk];
-        // A copy of the chunk's places, moved on for every entry without touching its neighbours' line.
-        std::vector<std::uint32_t> poolAt(poolCounts.begin() + static_cast<std::ptrdiff_t>(chunk * poolCount),
-                                          poolCounts.begin() +
-                                              static_cast<std::ptrdiff_t>((chunk + 1) * poolCount));
-        for (Kept& one : keptByChunk[chunk]) {
-            if (table != nullptr) {
-                const std::uint32_t number = poolNumberOf(one.index);
-                poolLists[number][poolAt[number]++] = static_cast<std::uint32_t>(one.index);
-            }
-            if (taken(one)) {
-                const SearchRankedRow row{&entries[one.index], one.sortScore};
-                rows[candidate] = row;
-                candidates[candidate++] = {row.entry, static_cast<std::uint32_t>(one.index), one.textScore,
-                                           one.rejectedBySound};
-            }
-            matches->entries[matched] = static_cast<std::uint32_t>(one.index);
-            if (one.reasonBits) {
-                matches->reasons[matched] = NativeSearchReasonSet::ofBits(*one.reasonBits);
-            } else if (const std::optional<NativeSearchReasonSet> set =
-                           NativeSearchReasonSet::of(one.reasons)) {
-                matches->reasons[matched] = *set;
-            } else {
-                otherByChunk[chunk].emplace_back(matched, std::move(one.reasons));
-            }
-            ++matched;
+    // The chunks are joined in spans of neighbouring chunks holding about as many kept entries each (at
+    // least kJoinSpan, unless fewer were kept): a chunk keeps a few entries when few match, and threads
+    // joining neighbouring chunks one by one would write into the same lines of the joined lists.
+    constexpr std::size_t kJoinSpan = 512;
+    const std::size_t spanCount =
+        std::clamp<std::size_t>(keptCount / kJoinSpan, 1, 2 * activeProcessors(environment));
+    std::vector<std::size_t> spanStart{0}; // each span's first chunk, then the end of the last
+    for (std::size_t chunk = 1; chunk < keptByChunk.size() && spanStart.size() < spanCount; ++chunk) {
+        if (keptStart[chunk] >= keptCount * spanStart.size() / spanCount) {
+            spanStart.push_back(chunk);
         }
-        std::vector<Kept>().swap(keptByChunk[chunk]);
+    }
+    spanStart.push_back(keptByChunk.size());
+    pool.parallelFor(spanStart.size() - 1, [&](std::size_t span) {
+        for (std::size_t chunk = spanStart[span]; chunk < spanStart[span + 1]; ++chunk) {
+            std::size_t matched = keptStart[chunk];
+            std::size_t candidate = candidateStart[chunk];
+            // A copy of the chunk's places, moved on for every entry without touching its neighbours' line.
+            std::vector<std::uint32_t> poolAt(
+                poolCounts.begin() + static_cast<std::ptrdiff_t>(chunk * poolCount),
+                poolCounts.begin() + static_cast<std::ptrdiff_t>((chunk + 1) * poolCount));
+            for (Kept& one : keptByChunk[chunk]) {
+                if (table != nullptr) {
+                    const std::uint32_t number = poolNumberOf(one.index);
+                    poolLists[number][poolAt[number]++] = static_cast<std::uint32_t>(one.index);
+                }
+                if (taken(one)) {
+                    const SearchRankedRow row{&entries[one.index], one.sortScore};
+                    rows[candidate] = row;
+                    candidates[candidate++] = {row.entry, static_cast<std::uint32_t>(one.index),
+                                               one.textScore, one.rejectedBySound};
+                }
+                matches->entries[matched] = static_cast<std::uint32_t>(one.index);
+                if (one.reasonBits) {
+                    matches->reasons[matched] = NativeSearchReasonSet::ofBits(*one.reasonBits);
+                } else if (const std::optional<NativeSearchReasonSet> set =
+                               NativeSearchReasonSet::of(one.reasons)) {
+                    matches->reasons[matched] = *set;
+                } else {
+                    otherByChunk[chunk].emplace_back(matched, std::move(one.reasons));
+                }
+                ++matched;
+            }
+            std::vector<Kept>().swap(keptByChunk[chunk]);
+        }
     });
     for (auto& other : otherByChunk) {
         for (auto& [matched, reasons] : other) {
@@ -946,7 +961,7 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
 
     stopWhenCancelled(stop);
     // Passes over every candidate, in slices of kRowChunk side by side.
-    constexpr std::size_t kRowChunk = 4096;
+    constexpr std::size_t kRowChunk = 1024;
     auto inRowChunks = [&pool](std::size_t count, const auto& body) {
         const std::size_t chunks = (count + kRowChunk - 1) / kRowChunk;
         pool.parallelFor(chunks, [&](std::size_t chunk) {

@@ -28,7 +28,7 @@ void sortIndices(std::vector<T>& order, const Less& less, ThreadPool* pool,
                  std::size_t limit = static_cast<std::size_t>(-1), const Fill& fill = {}) {
     constexpr std::size_t kSortRun = 512;
     const std::size_t size = order.size();
-    const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->threadCount() + 1);
+    const std::size_t runs = pool == nullptr ? 1 : std::min(size / kSortRun, pool->parallelism());
     const auto at = [](std::vector<T>& values, std::size_t index) {
         return values.begin() + static_cast<std::ptrdiff_t>(index);
     };

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -83,6 +84,19 @@ TEST(ThreadPool, parallelForVisitsEveryIndexOnceAndRethrows) {
                                   }),
                  std::runtime_error);
     EXPECT_EQ(ran.load(), 10) << "the other indices still run";
+}
+
+TEST(ThreadPool, parallelismCountsTheCallerOnlyWhenItIsNotOneOfThePoolsThreads) {
+    ThreadPool pool(3);
+    ThreadPool other(2);
+    EXPECT_EQ(pool.parallelism(), 4u) << "a thread outside the pool works beside its three";
+    std::promise<std::pair<std::size_t, std::size_t>> seen;
+    pool.post(TaskPriority::userInitiated, [&] {
+        seen.set_value({pool.parallelism(), other.parallelism()});
+    });
+    const auto [own, others] = seen.get_future().get();
+    EXPECT_EQ(own, 3u) << "one of the pool's threads is one of the three";
+    EXPECT_EQ(others, 3u) << "to another pool, the pool's thread is an outside caller";
 }
 
 TEST(ThreadPool, parallelForCountsItsCallersTimeInsideLoopsOnceEvenWhenNested) {
