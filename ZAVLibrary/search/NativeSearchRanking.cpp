@@ -576,14 +576,15 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     };
     // With the table, what the scorer asks of a sound's words (close spellings, whole-word patterns,
     // beginnings, parts) and what the coverage asks (endings, compounds) is answered once per distinct
-    // word of each slice; a sound's answers are then read from its word numbers.
+    // word of each slice; a sound's answers are then read from its word numbers. Each slice's words are
+    // answered by the thread that first judges one of its chunks, which then finds them in its cache.
     NativeSearchWordQuestions questions = scorer.wordQuestions();
     if (blended) {
         questions.covers = wordQuery.coverQuestions();
     }
     std::optional<NativeSearchWordIndex> wordIndex;
     if (table != nullptr && !questions.empty()) {
-        wordIndex.emplace(*table, questions, &pool);
+        wordIndex.emplace(*table, questions, &pool, NativeSearchWordIndex::Answering::bySlice);
         wordQuery.readAnswersOf(questions);
     }
     if (table != nullptr) {
@@ -601,6 +602,21 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
     constexpr std::size_t kJudgeChunk = 4 * kBlockSize;
     const SearchChunking chunking{std::max<std::size_t>(1, (entries.size() + kJudgeChunk - 1) / kJudgeChunk),
                                   kJudgeChunk};
+    // The chunks are taken slice by slice in turn: the first chunk of every slice, then the second of
+    // every slice, and so on. A slice's words are answered when its first chunk is taken, and by the
+    // time its next one is, that is long done rather than waited for.
+    static_assert(NativeSearchTable::kSliceSize % kJudgeChunk == 0);
+    constexpr std::size_t kChunksPerSlice = NativeSearchTable::kSliceSize / kJudgeChunk;
+    const std::size_t slices = (chunking.count + kChunksPerSlice - 1) / kChunksPerSlice;
+    std::vector<std::uint32_t> chunkTaken; // the chunk of each turn
+    chunkTaken.reserve(chunking.count);
+    for (std::size_t within = 0; within < kChunksPerSlice; ++within) {
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            if (const std::size_t chunk = slice * kChunksPerSlice + within; chunk < chunking.count) {
+                chunkTaken.push_back(static_cast<std::uint32_t>(chunk));
+            }
+        }
+    }
     std::vector<std::vector<Kept>> keptByChunk(chunking.count);
     // How many of what each chunk kept in scope are close matches.
     std::vector<int> closeByChunk(chunking.count, 0);
@@ -627,7 +643,8 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
         return table->poolNumber(sliceIndex,
                                  table->slice(sliceIndex).poolOf[index % NativeSearchTable::kSliceSize]);
     };
-    pool.parallelFor(chunking.count, [&](std::size_t chunk) {
+    pool.parallelFor(chunking.count, [&](std::size_t turn) {
+        const std::size_t chunk = chunkTaken[turn];
         const std::size_t begin = chunk * chunking.size;
         const std::size_t end = std::min(begin + chunking.size, entries.size());
         // What the chunk finds is kept in its own locals and handed over once at its end: the lists by
@@ -660,6 +677,9 @@ NativeSearchRows computeSearchRows(std::span<const NativeSearchEntry> entries, c
             answersOfCandidates.clear();
             const NativeSearchTable::Slice* slice =
                 table != nullptr ? &table->slice(block / NativeSearchTable::kSliceSize) : nullptr;
+            if (wordIndex) {
+                wordIndex->answerSlice(block / NativeSearchTable::kSliceSize);
+            }
             // A plain sound none of whose words answers anything scores by its words alone (when the
             // scorer reads it from the answers) and its traits, so it may get no score above 0.
             auto unanswered = [&](std::size_t index) {

@@ -308,95 +308,113 @@ std::size_t NativeSearchTable::bytes() const {
 }
 
 NativeSearchWordIndex::NativeSearchWordIndex(const NativeSearchTable& table,
-                                             const NativeSearchWordQuestions& questions, ThreadPool* pool) {
+                                             const NativeSearchWordQuestions& questions, ThreadPool* pool,
+                                             Answering answering)
+    : table_(&table)
+    , questions_(questions) {
+    const std::size_t close = std::min<std::size_t>(questions.close.size(), 32);
+    closeCharacters_.resize(close);
+    for (std::size_t word = 0; word < close; ++word) {
+        closeCharacters_[word] = searchCharacterCount(questions.close[word]);
+    }
+    bySlice_.resize(table.sliceCount());
+    if (answering == Answering::bySlice) {
+        sliceAnswered_ = std::make_unique<std::once_flag[]>(table.sliceCount());
+        return;
+    }
+    forEachSlice(table.sliceCount(), pool, [&](std::size_t index) { bySlice_[index] = answered(index); });
+}
+
+void NativeSearchWordIndex::answerSlice(std::size_t index) {
+    if (sliceAnswered_) {
+        std::call_once(sliceAnswered_[index], [&] { bySlice_[index] = answered(index); });
+    }
+}
+
+NativeSearchWordIndex::SliceAnswers NativeSearchWordIndex::answered(std::size_t index) const {
+    const NativeSearchTable::Slice& slice = table_->slice(index);
+    const NativeSearchWordQuestions& questions = questions_;
     const std::size_t close = std::min<std::size_t>(questions.close.size(), 32);
     const std::size_t asked = std::min<std::size_t>(questions.words.size(), 32);
     const std::size_t covers = std::min<std::size_t>(questions.covers.size(), 32);
-    std::vector<std::size_t> characters(close);
-    for (std::size_t word = 0; word < close; ++word) {
-        characters[word] = searchCharacterCount(questions.close[word]);
-    }
-    bySlice_.resize(table.sliceCount());
-    forEachSlice(table.sliceCount(), pool, [&](std::size_t index) {
-        const NativeSearchTable::Slice& slice = table.slice(index);
-        std::vector<WordAnswer>& answers = bySlice_[index].words;
-        answers.assign(slice.words.size(), {});
-        for (std::size_t at = 0; at < slice.words.size(); ++at) {
-            const std::string_view candidate = slice.words[at];
-            WordAnswer& answer = answers[at];
-            for (std::size_t word = 0; word < close; ++word) {
-                if (closeSpellingOfLength(questions.close[word], characters[word], candidate)) {
-                    answer.close |= 1u << word;
-                }
+    SliceAnswers result;
+    std::vector<WordAnswer>& answers = result.words;
+    answers.assign(slice.words.size(), {});
+    for (std::size_t at = 0; at < slice.words.size(); ++at) {
+        const std::string_view candidate = slice.words[at];
+        WordAnswer& answer = answers[at];
+        for (std::size_t word = 0; word < close; ++word) {
+            if (closeSpellingOfLength(questions.close[word], closeCharacters_[word], candidate)) {
+                answer.close |= 1u << word;
             }
-            for (std::size_t word = 0; word < asked; ++word) {
-                const NativeSearchWordQuestion& question = questions.words[word];
-                const std::uint32_t bit = 1u << word;
-                const bool holds = searchTextContains(candidate, question.text);
-                if (holds && candidate.starts_with(question.text)) {
-                    answer.begins |= bit;
-                }
-                if (holds && questions.parts) {
-                    answer.part |= bit;
-                }
-                if (questions.keyword
-                        ? holds
-                        : question.pattern != nullptr && searchTextContains(candidate, question.stem) &&
-                              question.pattern->matches(candidate)) {
-                    answer.pattern |= bit;
-                }
+        }
+        for (std::size_t word = 0; word < asked; ++word) {
+            const NativeSearchWordQuestion& question = questions.words[word];
+            const std::uint32_t bit = 1u << word;
+            const bool holds = searchTextContains(candidate, question.text);
+            if (holds && candidate.starts_with(question.text)) {
+                answer.begins |= bit;
             }
-            if (covers == 0) {
-                continue;
+            if (holds && questions.parts) {
+                answer.part |= bit;
             }
-            std::size_t candidateCharacters = 0; // counted when an ending asks for it
-            for (std::size_t word = 0; word < covers; ++word) {
-                const NativeSearchCoverQuestion& question = questions.covers[word];
-                bool covered = false;
-                for (const NativeSearchCoverQuestion::Ending& ending : question.endings) {
-                    if (candidate.size() > ending.text.size() && candidate.ends_with(ending.text)) {
-                        if (candidateCharacters == 0) {
-                            candidateCharacters = searchCharacterCount(candidate);
-                        }
-                        if (candidateCharacters >= ending.characters + 2) {
-                            covered = true;
-                            break;
-                        }
+            if (questions.keyword
+                    ? holds
+                    : question.pattern != nullptr && searchTextContains(candidate, question.stem) &&
+                          question.pattern->matches(candidate)) {
+                answer.pattern |= bit;
+            }
+        }
+        if (covers == 0) {
+            continue;
+        }
+        std::size_t candidateCharacters = 0; // counted when an ending asks for it
+        for (std::size_t word = 0; word < covers; ++word) {
+            const NativeSearchCoverQuestion& question = questions.covers[word];
+            bool covered = false;
+            for (const NativeSearchCoverQuestion::Ending& ending : question.endings) {
+                if (candidate.size() > ending.text.size() && candidate.ends_with(ending.text)) {
+                    if (candidateCharacters == 0) {
+                        candidateCharacters = searchCharacterCount(candidate);
+                    }
+                    if (candidateCharacters >= ending.characters + 2) {
+                        covered = true;
+                        break;
                     }
                 }
-                for (std::size_t at = 0; !covered && at < question.compounds.size(); ++at) {
-                    covered = searchTextContains(candidate, question.compounds[at]);
-                }
-                if (covered) {
-                    answer.covers |= 1u << word;
-                }
+            }
+            for (std::size_t at = 0; !covered && at < question.compounds.size(); ++at) {
+                covered = searchTextContains(candidate, question.compounds[at]);
+            }
+            if (covered) {
+                answer.covers |= 1u << word;
             }
         }
-        std::vector<std::uint8_t>& any = bySlice_[index].any;
-        any.resize(answers.size());
-        std::vector<std::uint64_t>& answering = bySlice_[index].answering;
-        std::vector<std::uint64_t>& closeAnswering = bySlice_[index].closeAnswering;
-        answering.assign((slice.count() + 63) / 64, 0);
-        closeAnswering.assign(answering.size(), 0);
-        for (std::size_t at = 0; at < answers.size(); ++at) {
-            const WordAnswer& answer = answers[at];
-            any[at] = static_cast<std::uint8_t>(
-                (answer.close != 0 ? kAnyClose : 0) |
-                ((answer.pattern | answer.begins | answer.part | answer.covers) != 0 ? kAnyOther : 0));
-            if (any[at] == 0) {
-                continue;
-            }
-            for (std::uint32_t posting = slice.soundStarts[at]; posting < slice.soundStarts[at + 1];
-                 ++posting) {
-                const std::uint16_t sound = slice.soundsOfWord[posting];
-                const std::uint64_t bit = std::uint64_t{1} << (sound % 64);
-                answering[sound / 64] |= bit;
-                if ((any[at] & kAnyClose) != 0) {
-                    closeAnswering[sound / 64] |= bit;
-                }
+    }
+    std::vector<std::uint8_t>& any = result.any;
+    any.resize(answers.size());
+    std::vector<std::uint64_t>& answering = result.answering;
+    std::vector<std::uint64_t>& closeAnswering = result.closeAnswering;
+    answering.assign((slice.count() + 63) / 64, 0);
+    closeAnswering.assign(answering.size(), 0);
+    for (std::size_t at = 0; at < answers.size(); ++at) {
+        const WordAnswer& answer = answers[at];
+        any[at] = static_cast<std::uint8_t>(
+            (answer.close != 0 ? kAnyClose : 0) |
+            ((answer.pattern | answer.begins | answer.part | answer.covers) != 0 ? kAnyOther : 0));
+        if (any[at] == 0) {
+            continue;
+        }
+        for (std::uint32_t posting = slice.soundStarts[at]; posting < slice.soundStarts[at + 1]; ++posting) {
+            const std::uint16_t sound = slice.soundsOfWord[posting];
+            const std::uint64_t bit = std::uint64_t{1} << (sound % 64);
+            answering[sound / 64] |= bit;
+            if ((any[at] & kAnyClose) != 0) {
+                closeAnswering[sound / 64] |= bit;
             }
         }
-    });
+    }
+    return result;
 }
 
 NativeSearchWordAnswers NativeSearchWordIndex::answersOf(const NativeSearchTable& table,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -180,9 +181,18 @@ struct NativeSearchWordAnswers {
 // read from its word numbers.
 class NativeSearchWordIndex {
 public:
+    // When the slices' words are answered: all when the index is made (on the pool when given), or each
+    // slice when answerSlice is first called for it.
+    enum class Answering { atOnce, bySlice };
+
     NativeSearchWordIndex() = default;
     NativeSearchWordIndex(const NativeSearchTable& table, const NativeSearchWordQuestions& questions,
-                          ThreadPool* pool = nullptr);
+                          ThreadPool* pool = nullptr, Answering answering = Answering::atOnce);
+
+    // Answers the words of slice `index` unless they are answered: with `Answering::bySlice`, called for
+    // a slice before any of its sounds' answers are read. Safe from many threads at once: the first
+    // answers, and the others wait for it. The table must be the one the index was made for.
+    void answerSlice(std::size_t index);
 
     NativeSearchWordAnswers answersOf(const NativeSearchTable& table, std::size_t position) const;
     // The `close` answers of answersOf alone.
@@ -218,7 +228,15 @@ private:
     static bool hasBit(const std::vector<std::uint64_t>& bits, std::size_t at) {
         return ((bits[at / 64] >> (at % 64)) & 1u) != 0;
     }
+    // The answers of one slice's words, made aside and then moved into `bySlice_`.
+    SliceAnswers answered(std::size_t index) const;
+
+    const NativeSearchTable* table_ = nullptr;
+    NativeSearchWordQuestions questions_;
+    std::vector<std::size_t> closeCharacters_; // per close spelling asked for, its character count
     std::vector<SliceAnswers> bySlice_;
+    // With `Answering::bySlice`, one flag per slice: set once it is answered.
+    std::unique_ptr<std::once_flag[]> sliceAnswered_;
 };
 
 // Whether `words` are exactly the pieces of `text` as the search tokenizer cuts a lower-case ASCII text:

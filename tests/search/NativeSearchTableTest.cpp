@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace zav::search_table_test {
@@ -126,6 +127,33 @@ TEST(NativeSearchTable, rankingReadsTheSameFromTheTableAsFromTheEntries) {
     }
     EXPECT_GT(rows, 20'000u) << "the queries show many rows";
     EXPECT_GT(typoRows, 1'000u) << "many rows match by typo";
+}
+
+TEST(NativeSearchTable, wordsAnsweredSliceBySliceFromManyThreadsAnswerAsAllAtOnce) {
+    // Each slice answered by whichever of eight threads asks first, every slice asked for by several
+    // threads at once: every sound's answers are those of an index answered whole.
+    const std::vector<NativeSearchEntry> entries = t::library();
+    const auto table = NativeSearchTable::make(entries);
+    ThreadPool pool(8);
+    std::size_t answered = 0;
+    for (const char* query : {"metal door", "metl", "heavy explosoin", "glass", "m", "\"glass bottle\""}) {
+        const NativeSearchScorer scorer(t::interpreted(query));
+        const NativeSearchWordIndex whole(*table, scorer.wordQuestions());
+        NativeSearchWordIndex bySlice(*table, scorer.wordQuestions(), nullptr,
+                                      NativeSearchWordIndex::Answering::bySlice);
+        pool.parallelFor(8 * table->sliceCount(),
+                         [&](std::size_t turn) { bySlice.answerSlice(turn % table->sliceCount()); });
+        for (std::size_t at = 0; at < entries.size(); ++at) {
+            const NativeSearchWordAnswers a = whole.answersOf(*table, at);
+            const NativeSearchWordAnswers b = bySlice.answersOf(*table, at);
+            ASSERT_EQ(std::tie(a.close, a.pattern, a.begins, a.part, a.covers, a.plain),
+                      std::tie(b.close, b.pattern, b.begins, b.part, b.covers, b.plain))
+                << query << ", sound " << at;
+            ASSERT_EQ(bySlice.answersSomething(at), whole.answersSomething(at)) << query << ", sound " << at;
+            answered += whole.answersSomething(at) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(answered, 1'000u) << "many sounds have answers";
 }
 
 TEST(NativeSearchTable, wordsBeginnersAndPatternsAreFoundAsInTheEntries) {
