@@ -6,6 +6,7 @@
 #include "TestAudioSink.h"
 #include "TestClips.h"
 #include "controls/buttons/NativeButton.h"
+#include "controls/dialogs/NativeAlert.h"
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/menus/NativeCommandMenu.h"
 #include "shell/NativeWindowController.h"
@@ -25,6 +26,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 namespace zav::app_test {
@@ -267,9 +272,11 @@ void studioEditingSteps(RunningApplication& running) {
     auto* length = qobject_cast<NativeStudioSlider*>(running.find(QStringLiteral("studioSlider-Length")));
     ASSERT_NE(length, nullptr);
     ASSERT_NE(control(QStringLiteral("studioTime")), nullptr);
+    // The timeline counts frames at 24 a second unless chosen otherwise: seconds and frames are typed so.
+    ASSERT_EQ(session.document().unitsRate, std::optional<double>(24));
     running.click(*control(QStringLiteral("studioTime")));
-    typeInto(*length, QStringLiteral("2.5"));
-    EXPECT_NEAR(soundLength(), 2.5, 0.021) << "2.5 s, in whole frames of the timeline's units";
+    typeInto(*length, QStringLiteral("2:12"));
+    EXPECT_DOUBLE_EQ(soundLength(), 2.5) << "2 s and 12 frames";
     const double typed = soundLength();
 
     // The undo keys, with the focus on the canvas, a lane and an inspector slider: Ctrl+Z takes the length
@@ -301,21 +308,72 @@ void studioEditingSteps(RunningApplication& running) {
         EXPECT_EQ(soundLength(), typed) << "Ctrl+Shift+Z with the focus on " << name;
     }
 
-    // A short sound in the 30 s composition: its playback ends at its end, and loops there.
+    // A short sound in the 30 s composition: its playback runs on through the composition's silence.
     running.click(*control(QStringLiteral("studioTime")));
-    typeInto(*length, QStringLiteral("0.6"));
-    ASSERT_NEAR(soundLength(), 0.6, 0.021);
+    typeInto(*length, QStringLiteral("0.6s"));
+    ASSERT_DOUBLE_EQ(soundLength(), 14.0 / 24) << "0.6 s, to whole frames";
     ASSERT_TRUE(running.waitFor([&] { return session.renderWork().renderTasks.empty() && session.renderWork().mixed; }));
-    const double end = session.document().playEnd();
-    EXPECT_NEAR(end, session.mix().contentEnd(), 1e-9);
-    EXPECT_LT(end, 2.0);
-    EXPECT_GE(session.playLength(), 30.0) << "the composition keeps its length";
+    const double contentEnd = session.mix().contentEnd();
+    ASSERT_LT(contentEnd, 2.0);
+    EXPECT_EQ(session.playLength(), 30.0) << "the composition's length";
+    auto* time = qobject_cast<QLabel*>(control(QStringLiteral("studioTime")));
+    ASSERT_NE(time, nullptr);
+    EXPECT_TRUE(time->text().endsWith(QStringLiteral(" / 30:00f"))) << time->text().toStdString();
     QWidget* play = control(QStringLiteral("studioPlay"));
     ASSERT_NE(play, nullptr);
-    // The new length plays by itself once rendered, and ends.
-    EXPECT_TRUE(running.waitFor([&] { return !session.transport().isPlaying(); }));
+    // The new length plays by itself once rendered: stopped first, it is played from the start by hand.
+    if (session.transport().isPlaying()) {
+        running.click(*play);
+    }
+    ASSERT_FALSE(session.transport().isPlaying());
+    session.setCue(0);
     running.click(*play);
     ASSERT_TRUE(session.transport().isPlaying());
+    EXPECT_DOUBLE_EQ(session.transport().player->duration(), 30.0);
+    EXPECT_TRUE(running.waitFor([&] { return session.playheadTime() > contentEnd + 0.5; })) << "past the content";
+    EXPECT_TRUE(session.transport().isPlaying()) << "the silence after the content plays";
+    running.click(*play);
+    ASSERT_FALSE(session.transport().isPlaying());
+
+    // The composition made as short as its content (Composition settings, answered as the desktop's
+    // prompts are): playback ends at its end, and loops there.
+    const QString shortest = QString::number(std::ceil(contentEnd * 100) / 100, 'f', 2);
+    bool answered = false;
+    const std::size_t waiting = running.prompts().answers.size();
+    running.prompts().answers.push_back([&](const NativeAlert& alert) {
+        auto* field = alert.accessory ? alert.accessory->findChild<QLineEdit*>(QStringLiteral("studioCompositionDuration"))
+                                      : nullptr;
+        if (field == nullptr || alert.messageText != QStringLiteral("Composition settings")) {
+            return alertResponse(alert.cancelIndex());
+        }
+        field->setText(shortest);
+        answered = true;
+        return alertResponse(0);
+    });
+    {
+        std::unique_ptr<QMenu> menu = page->timelineMenuAt(0);
+        ASSERT_NE(menu, nullptr);
+        QAction* settings = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Composition Settings\u2026")) {
+                settings = action;
+            }
+        }
+        ASSERT_NE(settings, nullptr);
+        settings->trigger();
+        test::runPostedEvents();
+    }
+    while (running.prompts().answers.size() > waiting) {
+        running.prompts().answers.pop_back(); // an answer the sheet never took holds this step's locals
+    }
+    ASSERT_TRUE(answered);
+    const double end = session.playLength();
+    ASSERT_NEAR(end, shortest.toDouble(), 1e-9);
+    ASSERT_LT(end, 2.0);
+    session.setCue(0);
+    running.click(*play);
+    ASSERT_TRUE(session.transport().isPlaying());
+    EXPECT_DOUBLE_EQ(session.transport().player->duration(), end);
     double furthest = 0;
     EXPECT_TRUE(running.waitFor([&] {
         furthest = std::max(furthest, session.playheadTime());

@@ -1,7 +1,6 @@
 #include "studio/session/StudioDocument.h"
 
 #include "studio/model/StudioLimits.h"
-#include "studio/model/StudioVideo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,18 +34,6 @@ double StudioDocument::playLength() const {
     const double length = std::max(mix.contentEnd(), mix.compositionDuration);
     // A length that is not a number (a hand-made document) plays nothing rather than forever.
     return std::isnan(length) ? 0.0 : std::clamp(length, 0.0, kStudioLongestMix);
-}
-
-double StudioDocument::playEnd() const {
-    const double length = playLength();
-    double end = mix.contentEnd();
-    if (mix.video) {
-        end = std::max(end, mix.video->offset + mix.video->duration);
-    }
-    if (!(end > 0)) {
-        return length;
-    }
-    return std::min(end, length);
 }
 
 std::vector<std::string> StudioDocument::layersToActOn(const std::string& layerID) const {

@@ -41,12 +41,10 @@ public:
     std::optional<StudioLayer> selectedLayer() const;
     // The index of the layer with that id.
     std::optional<std::size_t> indexOf(const std::string& layerID) const;
-    // The play length: the larger of the content's end and the composition, at most 600 s.
+    // The play length: the larger of the content's end and the composition, at most 600 s. The time
+    // display, playback and its loop, the cue, the timeline and the note editor all use it, so a short
+    // sound in a long composition plays on through the composition's silence.
     double playLength() const;
-    // Where playback ends or loops: the end of the last layer, marker or reference video, within the
-    // play length; the whole play length while nothing is placed. A short sound in a long composition is
-    // not followed by the composition's silence.
-    double playEnd() const;
     // The layers an action on `layerID` applies to: the whole selection, in layer order, when that layer
     // belongs to a multiple selection; else the layer alone.
     std::vector<std::string> layersToActOn(const std::string& layerID) const;

@@ -44,7 +44,7 @@ void StudioSession::startPlayback() {
     if (!audio) {
         audio = renderWork_.mixed;
     }
-    transport_.player->playTimeline(std::move(audio), document_.playEnd(), document_.cue);
+    transport_.player->playTimeline(std::move(audio), document_.playLength(), document_.cue);
     // The video starts where the sound does (the player starts from 0 when the cue lies past the end).
     if (const auto at = transport_.player->position()) {
         videoLane_.preview->play(*at);
@@ -86,13 +86,7 @@ void StudioSession::playFromLayer(const std::string& layerID) {
 void StudioSession::setCue(double seconds) {
     document_.cue = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, document_.playLength());
     if (transport_.isPlaying() && !transport_.looping) {
-        // Past the sound's end there is nothing left to play: playback ends with the playhead there.
-        if (document_.cue < document_.playEnd()) {
-            startPlayback();
-        } else {
-            transport_.player->stop();
-            stopPlayback();
-        }
+        startPlayback();
     }
     if (videoLane_.shownPath) {
         videoLane_.preview->seek(document_.cue);
@@ -109,9 +103,9 @@ void StudioSession::playheadTick() {
     // The views (and the reference video) follow first; at the end the stop or the loop follows.
     syncPlayheadDisplay();
     videoLane_.preview->sync(*position);
-    const double end = document_.playEnd();
+    const double length = document_.playLength();
     // A comparison of another length plays on by itself (or loops in the player) and never ends here.
-    if (*position >= end && duration == end) {
+    if (*position >= length && duration == length) {
         document_.cue = *position;
         if (transport_.looping && !transport_.noteRecording) {
             document_.cue = 0;

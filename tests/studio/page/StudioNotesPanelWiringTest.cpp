@@ -1,16 +1,23 @@
 #include "StudioPageFixture.h"
 
 #include "controls/menus/NativeCommandMenu.h"
+#include "platform/Uuid.h"
+#include "studio/model/StudioTimeUnits.h"
 #include "studio/page/StudioEditorWidgets.h"
+#include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioPlayButton.h"
 #include "studio/views/NativeStudioTile.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/views/pianoroll/NativeStudioNoteEditor.h"
 #include "studio/views/pianoroll/NativeStudioNotePanel.h"
+#include "studio/views/timeline/NativeStudioTimelineRuler.h"
 
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace zav::testing {
 namespace {
@@ -71,6 +78,95 @@ TEST_F(StudioNotesPanelWiring, aTileAddsAnInstrumentLayerWhoseNotesAreEdited) {
     test::runPostedEvents();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(page->session().mix().layers.size(), 1u) << "the same instrument adds nothing";
+}
+
+// One play length on the page, the larger of the content's end and the composition, at most 600 s: the
+// time label's length, the ruler's and the note editor's totals, the cue's limit and how long playback
+// runs before it stops or comes round. The piano plays 0.5 s; a muted layer places the rest of the content.
+TEST_F(StudioNotesPanelWiring, theTimeLabelTimelineNoteEditorCueAndPlaybackShareOnePlayLength) {
+    reduceMotion = true;
+    shown(1300, 860);
+    addFromTile("piano");
+    ASSERT_EQ(page->session().mix().layers.size(), 1u);
+    StudioLayer piano = page->session().mix().layers.front();
+    piano.offset = 0;
+    piano.sound.length = 0.5;
+    struct Case {
+        const char* name;
+        double placedSeconds; // the muted layer; 0: none
+        double placedAt;
+        double composition;
+        double length;
+    };
+    const Case cases[] = {
+        {"content shorter than the composition", 0, 0, 30, 30},
+        {"a composition as short as its content", 0.6, 0, 0.6, 0.6},
+        {"content longer than the composition", 5, 40, 30, 45},
+        {"content past 600 s", 10, 695, 30, 600},
+        {"a composition past 600 s", 0, 0, 900, 600},
+    };
+    const StudioEditorWidgets& e = page->editor();
+    for (const Case& c : cases) {
+        for (const bool looping : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (looping ? ", looping" : ""));
+            StudioMix mix;
+            mix.name = c.name;
+            mix.compositionDuration = c.composition;
+            StudioLayer instrument = piano;
+            instrument.id = newUuidText();
+            mix.layers.push_back(instrument);
+            if (c.placedSeconds > 0) {
+                StudioLayer placed;
+                placed.sound.kind = "custom";
+                placed.sound.length = c.placedSeconds;
+                placed.offset = c.placedAt;
+                placed.muted = true;
+                mix.layers.push_back(placed);
+            }
+            page->session().openMix(std::move(mix), false);
+            page->showEditorPage(nullptr);
+            drain();
+            test::runPostedEvents();
+            if (page->session().transport().isPlaying()) {
+                QTest::mouseClick(e.playButton.data(), Qt::LeftButton, {}, e.playButton->rect().center());
+            }
+            ASSERT_NEAR(page->session().playLength(), c.length, 1e-9);
+            if (page->session().transport().looping != looping) {
+                QTest::mouseClick(e.pill(StudioToolbarPill::loop), Qt::LeftButton);
+            }
+            ASSERT_EQ(page->session().transport().looping, looping);
+            page->showNoteEditor();
+            test::runPostedEvents();
+            ASSERT_TRUE(page->notePanel() != nullptr && page->notePanel()->isVisible());
+
+            const auto rate = page->session().document().unitsRate;
+            const QString lengthText = QString::fromStdString(StudioTimeUnits::formatTime(true, rate, c.length));
+            EXPECT_TRUE(e.timeLabel->text().endsWith(QStringLiteral(" / ") + lengthText)) << e.timeLabel->text().toStdString();
+            EXPECT_DOUBLE_EQ(page->timeline().ruler->total(), c.length);
+            EXPECT_DOUBLE_EQ(page->notePanel()->editor().model().total, c.length);
+            page->session().setCue(c.length + 50);
+            EXPECT_DOUBLE_EQ(page->session().document().cue, c.length) << "the cue is held to the play length";
+
+            // Played from half a second before the end: the clock runs on past the content to the end.
+            page->session().setCue(c.length - 0.5);
+            QTest::mouseClick(e.playButton.data(), Qt::LeftButton, {}, e.playButton->rect().center());
+            ASSERT_TRUE(page->session().transport().isPlaying());
+            EXPECT_DOUBLE_EQ(page->session().transport().player->duration(), c.length);
+            queue.advance(0.4);
+            EXPECT_TRUE(page->session().transport().isPlaying());
+            EXPECT_NEAR(page->session().playheadTime(), c.length - 0.1, 0.02);
+            queue.advance(0.15);
+            EXPECT_EQ(page->session().transport().isPlaying(), looping);
+            EXPECT_EQ(e.playButton->playing(), looping);
+            if (looping) {
+                EXPECT_LT(page->session().playheadTime(), 0.1) << "come round to the start";
+                QTest::mouseClick(e.playButton.data(), Qt::LeftButton, {}, e.playButton->rect().center());
+                EXPECT_FALSE(page->session().transport().isPlaying());
+            } else {
+                EXPECT_NEAR(page->session().document().cue, c.length, 0.02) << "the playhead rests at the end";
+            }
+        }
+    }
 }
 
 // Record notes starts playback with recording on; clicking it again stops both. The instrument pill opens

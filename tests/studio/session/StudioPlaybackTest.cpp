@@ -43,8 +43,8 @@ StudioMix oneLayerSound(double seconds, double offset, double composition) {
     return mix;
 }
 
-// A 1 s layer in a 2 s composition: playback ends (or loops) where the layer ends, not after the
-// composition's silence.
+// A 1 s layer in a 2 s composition: playback ends (or loops) at the play length, after the composition's
+// second of silence.
 TEST(StudioPlayback, theEndOfTheSoundLoopsFromZeroUnlessNotesAreRecordedThenItStops) {
     struct Case {
         bool looping;
@@ -60,9 +60,12 @@ TEST(StudioPlayback, theEndOfTheSoundLoopsFromZeroUnlessNotesAreRecordedThenItSt
         if (c.recordingNotes) {
             h.session.setNoteRecording(true);
         }
-        h.queue.advance(1.05);
+        h.queue.advance(1.5);
+        EXPECT_TRUE(h.session.transport().isPlaying()) << "the composition's silence after the layer plays";
+        EXPECT_NEAR(h.session.playheadTime(), 1.5, 0.02);
+        h.queue.advance(0.55);
         EXPECT_EQ(h.session.transport().isPlaying(), c.playsOn) << c.looping << c.recordingNotes;
-        EXPECT_EQ(h.session.document().cue, c.playsOn ? 0 : 1);
+        EXPECT_EQ(h.session.document().cue, c.playsOn ? 0 : 2);
         if (c.playsOn) {
             EXPECT_LT(h.session.playheadTime(), 0.1);
         } else {
@@ -71,58 +74,79 @@ TEST(StudioPlayback, theEndOfTheSoundLoopsFromZeroUnlessNotesAreRecordedThenItSt
     }
 }
 
-// Where playback ends: the last layer, marker or the reference video's end, within the play length; the
-// whole composition while nothing is placed.
-TEST(StudioPlayback, playbackEndsWhereTheLastLayerMarkerOrVideoEnds) {
+// One play length for the player, its end and its loop: the larger of the content's end (layers and
+// markers) and the composition, at most 600 s. The player is handed that length, runs through it and
+// stops or comes round there, however short the content.
+TEST(StudioPlayback, thePlayerRunsThroughThePlayLengthAndStopsOrLoopsThere) {
     struct Case {
         const char* name;
-        double layerEnd; // 0: no layer
-        double marker;   // 0: none
-        double videoEnd; // 0: no video
+        double layerSeconds; // 0: no layer
+        double layerOffset;
+        double marker; // 0: none
         double composition;
-        double end;
+        double length;
     };
     const Case cases[] = {
-        {"a short layer in a long composition", 0.6, 0, 0, 30, 0.6},
-        {"a marker after the layer", 0.6, 5, 0, 30, 5},
-        {"a video running on past the layer", 0.6, 0, 12, 30, 12},
-        {"a video longer than the composition", 0.6, 0, 40, 30, 30},
-        {"an empty composition", 0, 0, 0, 30, 30},
-        {"a layer past the composition", 45, 0, 0, 30, 45},
-        {"a layer past the longest sound", 700, 0, 0, 30, 600},
+        {"content shorter than the composition", 0.6, 0, 0, 30, 30},
+        {"a composition as short as its content", 0.6, 0, 0, 0.6, 0.6},
+        {"a marker after the layer, within the composition", 0.6, 0, 5, 30, 30},
+        {"a marker past the composition", 0.6, 0, 40, 30, 40},
+        {"no layers", 0, 0, 0, 30, 30},
+        {"content longer than the composition", 10, 35, 0, 30, 45},
+        {"content past the longest sound", 10, 690, 0, 30, 600},
+        {"a composition past the longest sound", 0.6, 0, 0, 900, 600},
     };
     for (const Case& c : cases) {
-        StudioDocument document;
-        document.mix.layers.clear();
-        if (c.layerEnd > 0) {
-            document.mix.layers.push_back(layerOf(c.layerEnd < 30 ? c.layerEnd : 10, c.layerEnd < 30 ? 0 : c.layerEnd - 10));
+        for (const bool looping : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (looping ? ", looping" : ""));
+            SessionHarness h;
+            StudioMix mix = StudioDocument::newSoundMix();
+            mix.layers.clear();
+            if (c.layerSeconds > 0) {
+                mix.layers.push_back(layerOf(c.layerSeconds, c.layerOffset));
+            }
+            if (c.marker > 0) {
+                mix.markers = {c.marker};
+            }
+            mix.compositionDuration = c.composition;
+            h.session.replaceMix(mix);
+            ASSERT_NEAR(h.session.playLength(), c.length, 1e-9);
+            h.session.mutableRenderWork().mixed = sineRender(28800);
+            h.session.setLooping(looping);
+            h.session.startPlayback();
+            EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), c.length);
+            h.queue.advance(c.length - 0.1);
+            EXPECT_TRUE(h.session.transport().isPlaying()) << "still within the play length";
+            EXPECT_NEAR(h.session.playheadTime(), c.length - 0.1, 0.02);
+            h.queue.advance(0.15);
+            EXPECT_EQ(h.session.transport().isPlaying(), looping);
+            if (looping) {
+                EXPECT_LT(h.session.playheadTime(), 0.1) << "come round to the start";
+                EXPECT_EQ(h.session.document().cue, 0);
+            } else {
+                EXPECT_NEAR(h.session.document().cue, c.length, 0.02) << "the playhead rests at the end";
+            }
         }
-        if (c.marker > 0) {
-            document.mix.markers = {c.marker};
-        }
-        if (c.videoEnd > 0) {
-            StudioVideo video;
-            video.offset = 2;
-            video.duration = c.videoEnd - 2;
-            document.mix.video = video;
-        }
-        document.mix.compositionDuration = c.composition;
-        EXPECT_NEAR(document.playEnd(), c.end, 1e-9) << c.name;
-        EXPECT_LE(document.playEnd(), document.playLength()) << c.name;
     }
 }
 
-// The player is handed the sound up to its end: started past it, it plays from the start.
-TEST(StudioPlayback, theEndIsThePlayersLengthAndACueAtTheEndPlaysFromTheStart) {
+// The cue is held to the play length, the silence after the content included; started from the end, the
+// player plays from the start.
+TEST(StudioPlayback, theCueIsHeldToThePlayLengthAndACueAtTheEndPlaysFromTheStart) {
     SessionHarness h;
     h.session.replaceMix(oneLayerSound(0.6, 0, 30));
     h.session.mutableRenderWork().mixed = sineRender(28800);
+    struct Case {
+        double cue;
+        double held;
+    };
+    for (const Case c : {Case{12, 12}, Case{29.5, 29.5}, Case{45, 30}, Case{-3, 0}, Case{NAN, 0}}) {
+        h.session.setCue(c.cue);
+        EXPECT_DOUBLE_EQ(h.session.document().cue, c.held) << c.cue;
+    }
+    h.session.setCue(45);
     h.session.startPlayback();
-    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), 0.6);
-    h.queue.advance(0.65);
-    ASSERT_FALSE(h.session.transport().isPlaying());
-    EXPECT_DOUBLE_EQ(h.session.document().cue, 0.6);
-    h.session.startPlayback();
+    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), 30);
     EXPECT_LT(h.session.playheadTime(), 0.05);
     EXPECT_TRUE(h.session.transport().isPlaying());
 }
@@ -153,13 +177,13 @@ TEST(StudioPlayback, theCanvasPlayheadShowsOnlyInsideTheSelectedLayerWithoutASte
     h.session.mutableRenderWork().mixed = sineRender(48000);
     EXPECT_EQ(h.session.canvasPlayhead(), std::nullopt) << "nothing plays";
 
-    // A cue past the sound's end (4 s) plays from the start.
+    // After the layer's end (4 s) the playhead runs on through the composition, outside the layer.
     struct Case {
         double cue;
         std::optional<double> fraction;
         double playhead;
     };
-    for (const Case c : {Case{3, 0.5, 3}, Case{2, 0.0, 2}, Case{1, std::nullopt, 1}, Case{4.5, std::nullopt, 0}}) {
+    for (const Case c : {Case{3, 0.5, 3}, Case{2, 0.0, 2}, Case{1, std::nullopt, 1}, Case{4.5, std::nullopt, 4.5}}) {
         h.session.setCue(c.cue);
         h.session.startPlayback();
         EXPECT_EQ(h.session.canvasPlayhead(), c.fraction) << c.cue;
@@ -286,7 +310,7 @@ TEST(StudioPlayback, compareRendersTheOpenedVersionAndPlaysItThenReturnsToTheCur
     h.session.toggleCompare();
     EXPECT_FALSE(h.session.comparing());
     EXPECT_TRUE(h.session.transport().isPlaying());
-    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), h.session.document().playEnd()) << "the current sound";
+    EXPECT_DOUBLE_EQ(h.session.transport().player->duration(), h.session.playLength()) << "the current sound";
 }
 
 TEST(StudioPlayback, compareSwitchedOffWhileTheOpenedVersionRendersPlaysNothing) {

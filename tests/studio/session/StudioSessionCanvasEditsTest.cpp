@@ -68,11 +68,11 @@ TEST(StudioSessionCanvasEdits, movingTheCueWhilePlayingRestartsThereOnlyWithoutA
             EXPECT_NEAR(*position, 2.5, 0.05) << "playback starts again at the new cue";
         }
         EXPECT_DOUBLE_EQ(h.session.document().cue, 2.5);
-        // Past the sound's end (3 s) nothing is left to play: playback ends there, unless it loops.
+        // Past the content's end (3 s) the composition plays on: playback starts again there too.
         h.session.setCue(7);
-        EXPECT_EQ(h.session.transport().isPlaying(), looping);
+        ASSERT_TRUE(h.session.transport().isPlaying());
         EXPECT_DOUBLE_EQ(h.session.document().cue, 7);
-        EXPECT_DOUBLE_EQ(h.session.playheadTime(), looping ? *h.session.transport().player->position() : 7);
+        EXPECT_NEAR(*h.session.transport().player->position(), looping ? 1 : 7, 0.05);
     }
 }
 

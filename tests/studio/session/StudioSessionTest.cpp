@@ -308,7 +308,7 @@ TEST(StudioSession, playbackLeavesCompareModeAndPlaysTheMixdownWhenTheSoloHasNoR
     h.session.mutableDocument().soloed = h.session.mix().layers[0].id;
     h.session.mutableHistory().comparing = true;
     h.session.mutableTransport().playRequested = true;
-    h.session.setCue(0.1);
+    h.session.setCue(2);
 
     h.session.startPlayback();
     EXPECT_FALSE(h.session.history().comparing);
@@ -316,14 +316,14 @@ TEST(StudioSession, playbackLeavesCompareModeAndPlaysTheMixdownWhenTheSoloHasNoR
     EXPECT_EQ(h.count(Kind::playback), 1u);
     EXPECT_FALSE(h.session.transport().playRequested);
     EXPECT_TRUE(h.session.transport().isPlaying());
-    EXPECT_EQ(h.session.transport().player->duration(), h.session.document().playEnd());
-    EXPECT_DOUBLE_EQ(h.session.playheadTime(), 0.1);
-    h.queue.advance(0.25);
-    EXPECT_NEAR(h.session.playheadTime(), 0.35, 1e-9);
+    EXPECT_EQ(h.session.transport().player->duration(), 30);
+    EXPECT_DOUBLE_EQ(h.session.playheadTime(), 2);
+    h.queue.advance(0.5);
+    EXPECT_NEAR(h.session.playheadTime(), 2.5, 1e-9);
 }
 
-// A 2 s layer in the 30 s composition: the clock runs to the content's end, not through 28 s of silence.
-TEST(StudioSession, theClockRunsToTheEndOfTheContentAndALoopStartsAgainFromZero) {
+// A 2 s layer in the 30 s composition: the clock runs through the 28 s of silence after it.
+TEST(StudioSession, theClockRunsOverTheWholePlayLengthAndALoopStartsAgainFromZero) {
     for (const bool looping : {true, false}) {
         SessionHarness h;
         StudioMix mix = StudioDocument::newSoundMix();
@@ -333,10 +333,10 @@ TEST(StudioSession, theClockRunsToTheEndOfTheContentAndALoopStartsAgainFromZero)
         h.session.setLooping(looping);
         h.session.startPlayback();
 
-        h.queue.advance(1.5);
-        EXPECT_TRUE(h.session.transport().isPlaying());
-        EXPECT_NEAR(h.session.playheadTime(), 1.5, 0.02);
-        EXPECT_EQ(h.session.playLength(), 30) << "the composition keeps its length";
+        h.queue.advance(29.5);
+        EXPECT_TRUE(h.session.transport().isPlaying()) << "28 s of silence follow the content";
+        EXPECT_NEAR(h.session.playheadTime(), 29.5, 0.02);
+        EXPECT_EQ(h.session.playLength(), 30);
         h.changes.clear();
         h.queue.advance(0.6);
         if (looping) {
@@ -345,7 +345,7 @@ TEST(StudioSession, theClockRunsToTheEndOfTheContentAndALoopStartsAgainFromZero)
             EXPECT_LT(h.session.playheadTime(), 0.2);
         } else {
             EXPECT_FALSE(h.session.transport().isPlaying());
-            EXPECT_EQ(h.session.document().cue, 2);
+            EXPECT_EQ(h.session.document().cue, 30);
             EXPECT_EQ(h.count(Kind::playback), 1u);
             EXPECT_EQ(h.queue.activeTimerCount(), 0u) << "the ticker stops with playback";
         }
