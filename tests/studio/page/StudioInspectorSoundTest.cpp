@@ -133,23 +133,67 @@ TEST_F(StudioInspectorSound, theMoreFoldOpensAndIsOpenAgainAfterARestart) {
     EXPECT_FALSE(editor().moreDisclosure->isOpen());
 }
 
+// Typed lengths on the page's Length slider, in the default frame units (24 per second) and in seconds:
+// "s:f" is seconds and frames, a plain number counts frames (a fraction too) or, in seconds units,
+// seconds; a final "s" means seconds in either. Each accepted text is one undo step, rounded as a drag is
+// (whole frames, or hundredths and tenths of a second) and held to 0.02 s … 30 s; a refused one beeps and
+// changes nothing.
 TEST_F(StudioInspectorSound, theLengthSliderTypesInTheUnitsAndShowsTheLength) {
     shown();
     openFirstKind();
+    ASSERT_EQ(session().document().unitsRate, std::optional<double>(24)) << "frames at 24 unless chosen";
     NativeStudioSlider* length = editor().slider(StudioInspectorSlider::length);
     ASSERT_NE(length, nullptr);
-    page->setTimeUnits(StudioTimeUnits::frames(24));
-    type(*length, QStringLiteral("2:12"));
-    EXPECT_DOUBLE_EQ(sound().length, 2.5);
-    EXPECT_EQ(length->valueText(), QStringLiteral("2:12f"));
-    type(*length, QStringLiteral("36"));
-    EXPECT_DOUBLE_EQ(sound().length, 1.5);
-    page->setTimeUnits(StudioTimeUnits::seconds());
-    type(*length, QStringLiteral("0:30"));
-    EXPECT_EQ(beeps, 1);
-    EXPECT_DOUBLE_EQ(sound().length, 1.5);
-    type(*length, QStringLiteral("100"));
-    EXPECT_DOUBLE_EQ(sound().length, 30);
+    struct Case {
+        std::optional<double> rate;
+        const char* typed;
+        std::optional<double> seconds; // none: refused
+        const char* shown = nullptr;
+    };
+    const Case cases[] = {
+        {24.0, "2:12", 2.5, "2:12f"},          // seconds and frames
+        {24.0, "36", 1.5, "1:12f"},            // a plain number counts frames
+        {24.0, "1:06F", 1.25, "1:06f"},        // the final "f" dropped, after lower-casing
+        {24.0, "2:x:12", 2.5},                 // parts that are not numbers skipped
+        {24.0, "1:2:3", std::nullopt},         // three numbers
+        {24.0, "1:", std::nullopt},            // one number
+        {24.0, " 2,5 S ", 2.5},                // seconds, with a comma and blanks
+        {24.0, "12.4", 0.5},                   // 12.4 frames, to whole frames
+        {24.0, "0.6s", 14.0 / 24},             // 0.6 s, to whole frames
+        {24.0, "0", 0.02},                     // the shortest length
+        {24.0, "1000", 30.0},                  // the longest
+        {24.0, "soon", std::nullopt},
+        {24.0, "", std::nullopt},
+        {std::nullopt, "1:12", std::nullopt},  // no frames in seconds units
+        {std::nullopt, "1.234", 1.2, "1.2 s"}, // seconds, to tenths above 1 s
+        {std::nullopt, "0,456", 0.46},         // to hundredths below 1 s
+        {std::nullopt, "2s", 2.0},
+        {std::nullopt, "48", 30.0},
+        {std::nullopt, "2.5s.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rate ? "frames: \"" : "seconds: \"") + c.typed + "\"");
+        page->setTimeUnits(c.rate ? StudioTimeUnits::frames(*c.rate) : StudioTimeUnits::seconds());
+        const double before = sound().length;
+        const std::size_t steps = session().history().history.size();
+        const int beeped = beeps;
+        type(*length, QString::fromUtf8(c.typed));
+        drain();
+        if (!c.seconds) {
+            EXPECT_EQ(beeps, beeped + 1) << "refused";
+            EXPECT_EQ(sound().length, before);
+            EXPECT_EQ(session().history().history.size(), steps);
+            continue;
+        }
+        EXPECT_EQ(beeps, beeped);
+        EXPECT_NEAR(sound().length, *c.seconds, 1e-9);
+        if (*c.seconds != before) {
+            EXPECT_EQ(session().history().history.size(), steps + 1) << "one undo step";
+        }
+        if (c.shown != nullptr) {
+            EXPECT_EQ(length->valueText(), QString::fromUtf8(c.shown));
+        }
+    }
     EXPECT_EQ(length->ticks(), page->lengthSliderTicks());
     EXPECT_EQ(length->ticks().size(), 9u) << "0.05 s … 20 s, all below the 30 s top";
 }

@@ -163,8 +163,9 @@ TEST(StudioLengthSlider, typedLengthsReadSecondsOrSecondsAndFrames) {
         {"", std::nullopt, std::nullopt}, {"nan", std::nullopt, std::nullopt},
         {"1e309", std::nullopt, std::nullopt}, {"\xE2\x88\x92" "3", std::nullopt, std::nullopt},
         {"2", 0.0, 2.0}, // a rate that is not positive counts as seconds
-        // Frames come whole: a fraction means seconds in frame units as well.
-        {"2.5", 24.0, 2.5}, {"0,6", 25.0, 0.6}, {"36.", 24.0, 30.0},
+        // In frame units a plain number counts frames, a fraction included; seconds need an "s".
+        {"2.5", 24.0, 2.5 / 24}, {"0,6", 25.0, 0.024}, {"36.", 24.0, 1.5}, {"2.5s", 24.0, 2.5},
+        {"2,5 S", 24.0, 2.5}, {"720", 24.0, 30.0},
     };
     for (const Case& c : cases) {
         const auto read = StudioLengthSlider::parse(c.typed, c.rate, 30);

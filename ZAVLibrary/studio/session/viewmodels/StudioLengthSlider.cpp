@@ -44,13 +44,10 @@ std::optional<double> typedSeconds(std::string_view text, std::optional<double> 
     if (text.ends_with('s')) {
         return readStudioTypedNumber(trimmedWhitespaceAndNewlines(text.substr(0, text.size() - 1)));
     }
+    // A plain number counts frames in frame units ("2.5" is two and a half frames), else seconds.
     const auto number = readStudioTypedNumber(text);
     if (!number) {
         return std::nullopt;
-    }
-    // Frames come whole: a number with a fraction ("2.5") means seconds in frame units too.
-    if (rate && text.find('.') != std::string_view::npos) {
-        return number;
     }
     return rate ? *number / *rate : *number;
 }

@@ -18,9 +18,9 @@ double secondsAt(double position, double longest);
 double positionOf(double seconds, double longest);
 
 // A typed length in seconds, clamped to 0.02 … `longest`; none when the text is refused. In frame units
-// "s:f" (a final "f" allowed, parts that are not numbers skipped) is seconds and frames and a whole
-// number counts frames; a number ending in "s", or with a fraction ("2.5"), is seconds; in seconds units a
-// plain number is seconds and ":" is refused.
+// "s:f" (a final "f" allowed, parts that are not numbers skipped) is seconds and frames and a plain
+// number, with a fraction or without, counts frames; a number ending in "s" is seconds; in seconds units
+// a plain number is seconds and ":" is refused.
 std::optional<double> parse(std::string_view text, std::optional<double> rate, double longest);
 
 // A length as a change stores it: to 0.01 s below 1 s and to 0.1 s above in seconds units, to whole
