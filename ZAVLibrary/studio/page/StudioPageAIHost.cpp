@@ -6,8 +6,6 @@
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 
-#include <QWidget>
-
 #include <algorithm>
 
 namespace zav {
@@ -33,8 +31,7 @@ void StudioPageAIHost::setAICheckpoint(std::optional<StudioMix> checkpoint) {
 }
 
 bool StudioPageAIHost::composed() const {
-    const QWidget* editor = page_.editPage();
-    return page_.composed() && editor != nullptr && !editor->isHidden();
+    return page_.composed();
 }
 
 double StudioPageAIHost::cue() const {

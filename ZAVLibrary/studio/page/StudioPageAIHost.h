@@ -3,9 +3,9 @@
 #include "ai/StudioAIHost.h"
 
 // The Studio page as the AI's tools see it: the page's session holds the open sound, its history and
-// audio; the page brings its views up to date and starts a new sound when none is open; the library
-// model answers for the person's library. Every change goes through the session's undo history, so
-// one changing tool call is one step Ctrl+Z takes back. Made and owned by the page. Main thread only.
+// audio; the page brings its views up to date and starts a new sound while it has never been built; the
+// library model answers for the person's library. Every change goes through the session's undo history,
+// so one changing tool call is one step Ctrl+Z takes back. Made and owned by the page. Main thread only.
 namespace zav {
 
 class NativeLibraryModel;
@@ -20,8 +20,8 @@ public:
     const StudioMix& mix() const override;
     const std::optional<StudioMix>& aiCheckpoint() const override;
     void setAICheckpoint(std::optional<StudioMix> checkpoint) override;
-    // A sound is open only while the built page shows the editor; on the start page (or before the page
-    // is built) the first tool call starts a new sound.
+    // Whether the page has been built in this run. Until then the first tool call starts a new sound;
+    // afterwards every call works on the open sound, whether the editor or the start page is in front.
     bool composed() const override;
     double cue() const override;
     std::optional<double> timeUnitsRate() const override;

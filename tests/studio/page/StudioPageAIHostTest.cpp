@@ -12,6 +12,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,21 +66,33 @@ protected:
     }
 };
 
-TEST_F(StudioPageAIHostTest, thePageIsTheAIsHostFromItsMakingAndAFirstCallOnTheStartPageStartsAnUntitledSound) {
+// Until the page is first built, the first call, a reading one too, starts an empty sound with the next
+// free untitled name and shows it in the editor; the calls after it work on that sound.
+TEST_F(StudioPageAIHostTest, aPageNeverBuiltStartsTheNextUntitledSoundOnTheFirstCallAndKeepsItAfterwards) {
     NativeStudioController& studio = make();
     EXPECT_NE(studio.aiHost(), nullptr) << "before the page is even built";
     EXPECT_FALSE(host().composed());
-    shown();
-    EXPECT_FALSE(studio.startPage()->isHidden());
-    EXPECT_FALSE(host().composed()) << "the start page shows: no sound is open";
+    StudioMix kept;
+    kept.name = "Untitled 1";
+    StudioMix other = kept;
+    other.name = "Untitled 2";
+    studio.session().writeDrafts({kept, other});
+
+    const json effects = call("list_effects");
+    ASSERT_FALSE(failed(effects)) << text(effects);
+    EXPECT_TRUE(studio.composed());
+    EXPECT_TRUE(host().composed());
+    EXPECT_FALSE(studio.editPage()->isHidden()) << "the editor shows the new sound";
+    EXPECT_EQ(studio.session().mix().name, "Untitled 3");
+    EXPECT_TRUE(studio.session().mix().layers.empty());
+    EXPECT_EQ(studio.session().mix().compositionDuration, 30);
+    const std::string started = studio.session().mix().id;
 
     const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.5}});
     ASSERT_FALSE(failed(added)) << text(added);
     const std::string at = StudioTimeUnits::formatTime(true, page->session().document().unitsRate, 0.5);
     EXPECT_TRUE(text(added).starts_with("Added Tone at " + at + ". Layer id: ")) << text(added);
-    EXPECT_FALSE(studio.editPage()->isHidden()) << "the editor shows the new sound";
-    EXPECT_TRUE(host().composed());
-    EXPECT_TRUE(studio.session().mix().name.starts_with("Untitled")) << studio.session().mix().name;
+    EXPECT_EQ(studio.session().mix().id, started) << "the sound the first call started";
     ASSERT_EQ(studio.session().mix().layers.size(), 1u);
     EXPECT_EQ(laneIDs(), layerIDs()) << "the timeline shows the AI's layer";
     EXPECT_FALSE(studio.session().renderWork().renders.empty()) << "the layer was rendered";
@@ -94,6 +107,91 @@ TEST_F(StudioPageAIHostTest, thePageIsTheAIsHostFromItsMakingAndAFirstCallOnTheS
     test::runPostedEvents();
     EXPECT_EQ(layerIDs().size(), 1u);
     EXPECT_EQ(laneIDs(), layerIDs());
+}
+
+// Once the page is built every call works on the open sound, with the editor in front or the start page:
+// reading and changing calls alike, and nothing new falls into the stored sounds.
+TEST_F(StudioPageAIHostTest, aBuiltPageWorksOnTheOpenSoundWhicheverViewIsInFront) {
+    struct Case {
+        const char* name;
+        bool opened;    // a sound was opened in the editor
+        bool leftAfter; // and the person went back to the start page
+    };
+    const Case cases[] = {
+        {"the editor in front", true, false},
+        {"back on the start page", true, true},
+        {"the start page, nothing opened yet", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reduceMotion = true;
+        page.reset();
+        window.reset();
+        shown();
+        ASSERT_TRUE(page->composed());
+        if (c.opened) {
+            openOneLayerSound();
+        }
+        if (c.leftAfter) {
+            page->backToAllSounds();
+            drain();
+            test::runPostedEvents();
+        }
+        const bool editorInFront = c.opened && !c.leftAfter;
+        ASSERT_EQ(page->editPage()->isHidden(), !editorInFront);
+        EXPECT_TRUE(host().composed());
+        const StudioMix open = page->session().mix();
+        const auto storedIDs = [&] {
+            std::set<std::string> ids;
+            for (const auto& draft : page->session().storedDrafts()) {
+                ids.insert(draft->id);
+            }
+            ids.insert(open.id);
+            return ids;
+        };
+        const std::set<std::string> stored = storedIDs();
+
+        for (const char* reading : {"list_effects", "get_project", "list_blocks"}) {
+            ASSERT_FALSE(failed(call(reading))) << reading;
+            EXPECT_EQ(page->session().mix(), open) << reading << " reads the open sound and changes nothing";
+        }
+        const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.25}});
+        ASSERT_FALSE(failed(added)) << text(added);
+        EXPECT_EQ(page->session().mix().id, open.id);
+        EXPECT_EQ(page->session().mix().name, open.name);
+        EXPECT_EQ(page->session().mix().layers.size(), open.layers.size() + 1);
+        EXPECT_EQ(page->editPage()->isHidden(), !editorInFront) << "the view in front stays";
+        EXPECT_EQ(storedIDs(), stored) << "no new sound was started";
+        ASSERT_TRUE(page->session().aiCheckpoint());
+        EXPECT_EQ(*page->session().aiCheckpoint(), open) << "the checkpoint is the open sound";
+    }
+}
+
+// The layer ids the AI holds go on working after the person goes back to the start page.
+TEST_F(StudioPageAIHostTest, aLayerTheAIAddedInTheEditorStillAnswersAfterGoingBackToTheStartPage) {
+    reduceMotion = true;
+    shown();
+    openOneLayerSound();
+    const json added = call("add_block", {{"block_id", "tone"}, {"at", 0.25}});
+    ASSERT_FALSE(failed(added)) << text(added);
+    const std::string tone = text(added).substr(text(added).size() - 36);
+    const std::string sound = page->session().mix().id;
+
+    page->backToAllSounds();
+    drain();
+    test::runPostedEvents();
+    ASSERT_FALSE(page->startPage()->isHidden());
+    const json changed = call("set_layer", {{"layer_id", tone}, {"level", 0.5}, {"name", "Soft"}});
+    ASSERT_FALSE(failed(changed)) << text(changed);
+    EXPECT_EQ(page->session().mix().id, sound);
+    const auto index = page->session().document().indexOf(tone);
+    ASSERT_TRUE(index);
+    EXPECT_DOUBLE_EQ(page->session().mix().layers[*index].level, 0.5);
+    const json project = json::parse(text(call("get_project")));
+    EXPECT_NE(project.dump().find(tone), std::string::npos) << "the project still lists the layer";
+    ASSERT_FALSE(failed(call("remove_layer", {{"layer_id", tone}})));
+    EXPECT_FALSE(page->session().document().indexOf(tone));
+    EXPECT_EQ(page->session().mix().id, sound);
 }
 
 TEST_F(StudioPageAIHostTest, everyChangingCallIsOneUndoStepAndTheAIsUndoGoesBackToTheCheckpoint) {
