@@ -2121,9 +2121,9 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
 // message waits for the next call; a question is answered by a click; Keep and Undo AI Changes close the
 // decision; the options menu moves the panel to the corner button (which folds and opens its card), to
 // the floating window (closed by its close button) and back to the dock, and Hide Panel hides it.
-// Studio's editor at the window's default size: typed length, the undo keys wherever the focus is, the end
-// of playback and the inspector in reach.
-TEST_F(NewcomerSession, studioEditsWithKeysAndTypedLengthAndPlaybackEndsWithTheSound) {
+// Studio's editor at the window's default size: typed length, the undo keys wherever the focus is,
+// playback over the play length and the inspector in reach.
+TEST_F(NewcomerSession, studioEditsWithKeysAndTypedLengthAndPlaysForThePlayLength) {
     studioEditingSteps(app());
 }
 
