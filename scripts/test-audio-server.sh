@@ -1,14 +1,16 @@
 # Sourced by scripts/test: a private PulseAudio daemon for the run, with a null sink and a null source, so
 # that the tests of the audio device path play and record real streams without touching the desktop's
 # sound. The daemon lives in its own temporary folder and socket and is stopped when the run ends.
-# Without pulseaudio, or when it cannot start, those tests skip and say why.
+# Starting it promises the run a sound server (ZAV_TEST_AUDIO_REQUIRED=1): without pulseaudio, or when it
+# cannot start, the tests that need it fail and say why (run without this, as by plain ctest, they skip).
 
 test_audio_folder=""
 test_audio_pid=""
 
 start_test_audio_server() {
+    export ZAV_TEST_AUDIO_REQUIRED=1
     if ! command -v pulseaudio >/dev/null 2>&1; then
-        echo "pulseaudio is not installed: the tests of the audio device path will skip (scripts/setup installs it)." >&2
+        echo "pulseaudio is not installed: the tests of the audio device path will fail (scripts/setup installs it)." >&2
         return 0
     fi
     test_audio_folder="$(mktemp -d "${TMPDIR:-/tmp}/zav-test-audio-XXXXXX")"
@@ -31,7 +33,7 @@ start_test_audio_server() {
         export PULSE_SERVER="unix:$socket" ZAV_TEST_AUDIO_SINK=zav_test_sink
         echo "Private PulseAudio for the tests at $socket (null sink zav_test_sink, null source zav_test_source)."
     else
-        echo "pulseaudio did not start: the tests of the audio device path will skip. Its log:" >&2
+        echo "pulseaudio did not start: the tests of the audio device path will fail. Its log:" >&2
         sed -e 's/^/  /' "$test_audio_folder/daemon.log" >&2 || true
         stop_test_audio_server
     fi

@@ -35,8 +35,16 @@ int main(int argc, char** argv) {
     zav::test::installAnimationDriver(driver);
 
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
     driver.uninstall();
     zav::removeTestRunFolder();
+    // A program that ctest runs as one entry (its tests build on each other) ends with the code that
+    // ZAV_TEST_SKIPPED_EXIT_CODE names when a test skipped and none failed, so that the entry's
+    // SKIP_RETURN_CODE shows it as skipped rather than passed. A failure still ends with 1.
+    const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+    if (const char* skipped = std::getenv("ZAV_TEST_SKIPPED_EXIT_CODE");
+        skipped != nullptr && result == 0 && run.skipped_test_count() > 0) {
+        result = std::atoi(skipped);
+    }
     return result;
 }

@@ -4,6 +4,13 @@
 // a null source and names them in the environment (ZAV_TEST_AUDIO_SINK, PULSE_SERVER). Tests of the
 // device path record the sink's monitor with `parec` while they play, and look for their tone in it.
 // Tests running at the same time share the sink, so each plays its own frequency.
+//
+// A test that needs the sound server and finds none skips with its reason when run on its own (plain
+// ctest starts no server), and fails under scripts/test: the run that starts the server sets
+// ZAV_TEST_AUDIO_REQUIRED=1 before it does, so a server that is missing or did not start is that run's
+// fault, not a reason to step aside. `testSink()` and `missingSound()` record that failure.
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,18 +31,44 @@ extern char** environ;
 
 namespace zav::test_audio {
 
-// The sink's name, or none when the run has no private sound daemon (the test then skips).
+inline constexpr const char* kNoSinkReason =
+    "no sound server for this run: scripts/test starts a private PulseAudio daemon (run on its own, as by plain "
+    "ctest, there is none)";
+
+// Whether the run promised a sound server (scripts/test, or whoever calls start_test_audio_server).
+inline bool soundServerRequired() {
+    const char* required = std::getenv("ZAV_TEST_AUDIO_REQUIRED");
+    return required != nullptr && std::strcmp(required, "1") == 0;
+}
+
+// For a test that cannot go on for want of sound: when the run promised a sound server, records a fatal
+// failure of the running test saying so; gives `reason` back for the skip that follows,
+//     GTEST_SKIP() << test_audio::missingSound("pulseaudio is not installed");
+// A test with a failure counts as failed even though it skips afterwards, so under scripts/test it fails,
+// and run on its own it skips with the reason. The failure is fatal so that a fixture's SetUp that
+// calls this stops its test's body as the skip alone would.
+inline const char* missingSound(const char* reason) {
+    if (soundServerRequired()) {
+        [reason] {
+            FAIL() << "this run promised a sound server (ZAV_TEST_AUDIO_REQUIRED=1, set by scripts/test), and the "
+                      "test cannot go on without it: "
+                   << reason << " (the start of scripts/test's output says why the server is missing)";
+        }();
+    }
+    return reason;
+}
+
+// The sink's name, or none when the run has no private sound daemon: the test then skips with
+// `kNoSinkReason`, and under scripts/test it has failed already (see `missingSound`).
 inline std::optional<std::string> testSink() {
     const char* sink = std::getenv("ZAV_TEST_AUDIO_SINK");
     const char* server = std::getenv("PULSE_SERVER");
     if (sink == nullptr || *sink == '\0' || server == nullptr || *server == '\0') {
+        missingSound(kNoSinkReason);
         return std::nullopt;
     }
     return std::string(sink);
 }
-
-inline constexpr const char* kNoSinkReason =
-    "no private PulseAudio daemon for this run: scripts/test starts one (pulseaudio was missing or did not start)";
 
 // A `parec` child recording the monitor of a sink as 48 kHz mono floats, read as it arrives.
 class MonitorRecording {

@@ -86,9 +86,6 @@ Task<json> runAITool(StudioAIHost& host, std::string name, json arguments) {
     if (tool == nullptr) {
         co_return studioAIErrorReply("Unknown tool " + name + ".");
     }
-    if (tool->run == nullptr) {
-        co_return studioAIErrorReply("Not built yet: " + name + ".");
-    }
     if (!arguments.is_object()) {
         arguments = json::object();
     }

@@ -22,7 +22,7 @@ using StudioAITool = Task<nlohmann::json> (*)(StudioAIHost& host, nlohmann::json
 struct StudioAIToolEntry {
     std::string_view name;
     bool changesSound = false;
-    StudioAITool run = nullptr; // none: not built yet
+    StudioAITool run = nullptr;
 };
 
 // The 27 tools in the order of the dispatch table.

@@ -36,7 +36,6 @@
 #include "player/OutputDevices.h"
 #include "projects/ProjectStore.h"
 #include "shell/NativeSystemNotifications.h"
-#include "shell/PlaceholderPages.h"
 #include "shell/ShellDesktopHost.h"
 #include "shell/ShellPrompts.h"
 #include "shell/ShellSourceFolderPicker.h"
@@ -134,7 +133,6 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             return NativeModelTasks::make(context, std::move(sending));
         };
     services.folderPicker = std::make_shared<ShellSourceFolderPicker>();
-    services.pages = placeholderPageFactory();
     services.pages.explorer = [&mainQueue](NativeLibraryModel& model) {
         return std::make_unique<NativeExplorerController>(model, mainQueue);
     };

@@ -13,10 +13,10 @@
 
 class QVBoxLayout;
 
-// Stand-ins for the pages and the toast stack whose subsystems are not built yet. Each shows its
-// screen's title and one line saying the page is not part of this build, answers the window's calls
-// without doing the page's work, and counts the calls so that the window's side can be checked. The
-// Explorer's stand-in lists the library's sounds by name. Main thread only.
+// Stand-ins for the pages and the toast stack, on which the shell's tests check the window's side. Each
+// shows its screen's title and one line saying the page is not part of this build, answers the window's
+// calls without doing the page's work, and counts the calls. The Explorer's stand-in lists the library's
+// sounds by name. Main thread only.
 namespace zav {
 
 // The counts of the window's calls a stand-in page received.
@@ -62,8 +62,7 @@ QString placeholderLine();
 // The factory of stand-ins for every page and the toast stack.
 WorkspacePageFactory placeholderPageFactory();
 
-// The toast stack until the background-activity views exist: plain cards, newest on top, each dismissed
-// after `kToastSeconds` on the main queue.
+// A plain toast stack: cards, newest on top, each dismissed after `kToastSeconds` on the main queue.
 class PlaceholderToastStack final : public WorkspaceToasts {
 public:
     static constexpr double kToastSeconds = 5;

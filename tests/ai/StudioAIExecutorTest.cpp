@@ -29,6 +29,7 @@ TEST(StudioAIExecutor, theDispatchTableNamesTheCatalogueToolsExactly) {
     std::set<std::string> reading;
     for (const auto& entry : table) {
         names.emplace(entry.name);
+        EXPECT_NE(entry.run, nullptr) << entry.name << " has nothing that runs it";
         if (!entry.changesSound) {
             reading.emplace(entry.name);
         }
@@ -46,19 +47,12 @@ TEST(StudioAIExecutor, theDispatchTableNamesTheCatalogueToolsExactly) {
     EXPECT_FALSE(findStudioAITool("_hello")) << "the bridge answers it";
 }
 
-TEST(StudioAIExecutor, namesAreComparedExactlyAndToolsStillToComeSaySo) {
+TEST(StudioAIExecutor, namesAreComparedExactly) {
     FakeStudioAIHost host;
     for (const std::string name : {"Get_Project", "get_project ", " add_block", "", "ADD_BLOCK", "nothing"}) {
         const json result = callAITool(host, name);
         EXPECT_EQ(aiReplyText(result), "Unknown tool " + name + ".");
         EXPECT_EQ(result.at("isError"), true);
-    }
-    for (const auto& entry : studioAIToolTable()) {
-        if (entry.run == nullptr) {
-            const json result = callAITool(host, std::string(entry.name), json{{"at", 1}});
-            EXPECT_EQ(aiReplyText(result), "Not built yet: " + std::string(entry.name) + ".");
-            EXPECT_EQ(result.at("isError"), true);
-        }
     }
 }
 

@@ -43,7 +43,7 @@ function startFakeApplication(program, folder, extraArguments = []) {
 
 // Texts that mean the running program's Studio never saw a call.
 const studioGates = ["isn't reachable", 'Studio is turned off', 'Open Studio in ZAV Vorlek',
-                     'The connection to ZAV Vorlek closed', 'Not built yet'];
+                     'The connection to ZAV Vorlek closed'];
 
 // The text of a tool's answer, which must have come from Studio (`what` names the call in a failure).
 function studioText(result, what = 'the call') {

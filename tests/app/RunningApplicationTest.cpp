@@ -189,14 +189,15 @@ private:
     static inline std::unique_ptr<RunningApplication> session_;
 };
 
-TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTheLibrary) {
+// First-run setup, in three steps (the middle one listens, and skips without a sound server): the welcome
+// page leads to the practice search, Return there plays the practice sound, and the shortcut and library
+// pages end setup with the library listed.
+TEST_F(NewcomerSession, firstRunSetupWelcomesAndLeadsToThePracticeSearch) {
     RunningApplication& running = app();
     // Before any folder is chosen the library menu offers to choose one, not to change it.
     auto menu = running.delegate().life()->library.makeLibraryMenu();
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().constFirst()->text(), QStringLiteral("Choose source folder…"));
-    NativeLibraryModel& model = running.window().model();
-    const auto stored = [&](const char* key) { return model.state().value(key, nlohmann::json()); };
 
     // Welcome: the whole title shows, centred in the window; the footer waits.
     QWidget* start = running.find(QStringLiteral("setupGetStarted"));
@@ -229,30 +230,44 @@ TEST_F(NewcomerSession, firstRunSetupWalksItsFourPagesChoosesTheFolderAndShowsTh
     // The quick search shortcut is the setup's while it shows: no quick search panel opens over it.
     pressQuickSearchShortcut(running);
     EXPECT_FALSE(quickSearchShows()) << "the quick search opened over the practice page";
-    // Return in the practice search plays the selected sound on the sound server the library uses.
-    // The welcome page (whose Get started answers Return) has left, as it has before a person can type.
+    // The welcome page (whose Get started answers Return) has left before the next step presses Return in
+    // the practice search, as it has before a person can type.
     test::advanceAnimations(400);
     ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("setupGetStarted")) == nullptr; }));
-    if (const auto sink = test_audio::testSink()) {
-        auto* practiceField = running.find(QStringLiteral("practiceSearch"));
-        ASSERT_NE(practiceField, nullptr);
-        QLineEdit* typed = practiceField->findChild<QLineEdit*>();
-        QWidget* keys = typed ? static_cast<QWidget*>(typed) : practiceField;
-        test_audio::MonitorRecording recording(*sink);
-        // The practice sound is short: the recorder must be connected before it plays.
-        ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
-        keys->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(keys, Qt::Key_Return);
-        // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to.
-        // The null sink's monitor is exact zeros until something plays; in runs of the whole program the
-        // practice sound was heard peaking at 0.0075 within those 5 s, so anything over a thousandth is it.
-        for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= 0.001; ++half) {
-            ASSERT_TRUE(recording.readSamples(24'000));
-        }
-        EXPECT_GT(loudestLevel(recording.samples()), 0.001) << "the practice sound was not heard";
-        EXPECT_TRUE(running.find(QStringLiteral("practiceStatus")) == nullptr)
-            << "the practice says it could not play";
+}
+
+// Return in the practice search plays the selected sound on the sound server the library uses.
+TEST_F(NewcomerSession, thePracticeSearchPlaysTheSelectedSoundOnReturn) {
+    RunningApplication& running = app();
+    ASSERT_NE(running.find(QStringLiteral("setupPracticeContainer")), nullptr) << "setup shows the practice page";
+    const auto sink = test_audio::testSink();
+    if (!sink) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
     }
+    auto* practiceField = running.find(QStringLiteral("practiceSearch"));
+    ASSERT_NE(practiceField, nullptr);
+    QLineEdit* typed = practiceField->findChild<QLineEdit*>();
+    QWidget* keys = typed ? static_cast<QWidget*>(typed) : practiceField;
+    test_audio::MonitorRecording recording(*sink);
+    // The practice sound is short: the recorder must be connected before it plays.
+    ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
+    keys->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(keys, Qt::Key_Return);
+    // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to (the
+    // null sink's monitor is exact zeros until something plays).
+    constexpr double kHeard = 0.01;
+    for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= kHeard; ++half) {
+        ASSERT_TRUE(recording.readSamples(24'000));
+    }
+    EXPECT_GT(loudestLevel(recording.samples()), kHeard) << "the practice sound was not heard";
+    EXPECT_TRUE(running.find(QStringLiteral("practiceStatus")) == nullptr) << "the practice says it could not play";
+}
+
+TEST_F(NewcomerSession, firstRunSetupChangesTheShortcutChoosesTheFolderAndShowsTheLibrary) {
+    RunningApplication& running = app();
+    NativeLibraryModel& model = running.window().model();
+    const auto stored = [&](const char* key) { return model.state().value(key, nlohmann::json()); };
+    ASSERT_NE(running.find(QStringLiteral("setupPrimary")), nullptr) << "setup shows the practice page";
     running.click(*running.find(QStringLiteral("setupPrimary")));
 
     // Shortcut: the picker changes and restores the shortcut; pressing it is recognised.
@@ -1725,6 +1740,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
 // Two takes in a row from the start page's Record pill (the test sound server's null source is the
 // microphone): each stop opens the editor on its own new sound, and Your sounds counts one sound per take.
 TEST_F(NewcomerSession, twoTakesFromTheStudioStartPageEndInTheEditorAndInYourSounds) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
     RunningApplication& running = app();
     running.settle();
     running.window().showScreen(QStringLiteral("studio"));

@@ -228,7 +228,7 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
             options);
     } catch (const std::exception&) {
         std::filesystem::remove_all(folder);
-        GTEST_SKIP() << "pulseaudio is not installed: scripts/setup installs it";
+        GTEST_SKIP() << test_audio::missingSound("pulseaudio is not installed: scripts/setup installs it");
     }
     for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -236,7 +236,7 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
     if (!std::filesystem::exists(socket)) {
         server.reset();
         std::filesystem::remove_all(folder);
-        GTEST_SKIP() << "pulseaudio did not start here";
+        GTEST_SKIP() << test_audio::missingSound("pulseaudio did not start here");
     }
     ScopedVariable serverVariable("PULSE_SERVER", "unix:" + socket);
 

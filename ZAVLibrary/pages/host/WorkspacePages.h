@@ -16,8 +16,9 @@ class QKeyEvent;
 class QWidget;
 
 // What the workspace window asks of the pages it hosts and of its toast stack: one small interface per
-// page kind, holding only the calls the window makes. Each page belongs to a subsystem of its own; until
-// that subsystem's page exists the window hosts a placeholder (PlaceholderPages.h). Main thread only.
+// page kind, holding only the calls the window makes. Each page belongs to a subsystem of its own; the
+// window makes every page through the maker it is handed (WorkspacePageFactory: the composition root's
+// real pages, or the stand-ins of PlaceholderPages.h in the shell's tests). Main thread only.
 namespace zav {
 
 class MainQueue;

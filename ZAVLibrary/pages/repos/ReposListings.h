@@ -32,7 +32,7 @@ ReposDownloadListing readDownloadListing(const std::filesystem::path& root);
 bool downloadListingChanged(const std::optional<std::string>& shown, std::int64_t shownRevision,
                             const std::optional<std::string>& next, std::int64_t nextRevision);
 
-// "<n> downloads · saved in your library", n in plain digits and always the plural.
+// "<n> downloads · saved in your library", n in plain digits ("1 download · saved in your library").
 std::string downloadCountText(std::size_t count);
 
 // A listing of the cloud folder as a ready provider gives it.

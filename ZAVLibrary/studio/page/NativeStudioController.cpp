@@ -281,7 +281,6 @@ void NativeStudioController::composeEditorPage() {
     composed_ = true;
 
     pieces_->refreshRecents();
-    pieces_->loadCardWaveforms();
     // The stored lists once: the session's one-time renaming, then Home, Your sounds and Recovery.
     session_->refreshHome();
     // The first appearance: reference-video copies no sound uses any more go, once.

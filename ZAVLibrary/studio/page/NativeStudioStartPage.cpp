@@ -416,7 +416,6 @@ void NativeStudioController::showStartSection(StartSection requested) {
         if (headerHost_ && soundsHeader_) {
             headerHost_->setContent(soundsHeader_);
         }
-        pieces_->refreshYourSounds();
         refreshSoundsList();
     } else if (headerHost_ && startPage_ && !startPage_->isHidden()) {
         headerHost_->setContent(startHeader_);
@@ -708,20 +707,9 @@ void NativeStudioController::showYourSounds() {
 }
 
 void NativeStudioController::refitCompOnActivation() {
-    StudioRefitConditions conditions;
-    const nlohmann::json* follows = model_.stateValue("native:studio-follow-comp");
-    conditions.followsComp = follows != nullptr && follows->is_boolean() && follows->get<bool>();
-    conditions.viewLoaded = isViewLoaded();
-    conditions.composed = composed_;
-    conditions.editorShown = editPage_ && !editPage_->isHidden();
-    // Which comp each sound was fitted to, whether one refit runs and whether After Effects runs are
-    // known once sounds are put on comps; until then nothing matches and nothing refits.
-    if (studioShouldRefitComp(conditions)) {
-        pieces_->checkCompOnActivation();
-    }
     // A sound fitted to a comp is fitted again when that comp changed while the person was away.
-    if (conditions.viewLoaded && conditions.composed) {
-        send_->refitCompOnActivation(conditions.editorShown);
+    if (isViewLoaded() && composed_) {
+        send_->refitCompOnActivation(editPage_ && !editPage_->isHidden());
     }
 }
 

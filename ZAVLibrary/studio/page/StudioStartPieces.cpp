@@ -136,9 +136,6 @@ public:
             empty_->setHidden(count > 0);
         }
     }
-    void loadCardWaveforms() override {}
-    void refreshYourSounds() override {}
-    void checkCompOnActivation() override {}
 
 private:
     QWidget* buildSidebar(const Parts& parts, Assembled& assembled) {

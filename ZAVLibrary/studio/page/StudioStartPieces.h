@@ -17,11 +17,10 @@ namespace zav {
 
 class NativeStudioPill;
 
-// The start page's pieces that belong to its drafts and recovery side: the assembly of the page around
-// the start buttons and the templates (side bar, Home, "Your sounds", Recovery), the lists of stored
-// sounds, and the check for an After Effects comp when the application comes back. The page calls them
-// at the moments its build and its sections name; `makePlainStartPieces` gives the plain form that shows
-// empty lists. Main thread only.
+// The start page's frame: the assembly of the page around the start buttons and the templates (side bar,
+// Home, "Your sounds", Recovery), and the count of stored sounds on the side bar and Home. The page calls
+// them when it is built and when its stored sounds change; `makePlainStartPieces` gives the one form, and
+// the page fills the lists itself. Main thread only.
 class StudioStartPieces {
 public:
     using StartSection = StudioChoices::StartSection;
@@ -68,13 +67,8 @@ public:
     virtual ~StudioStartPieces() = default;
 
     virtual Assembled assemble(const Parts& parts) = 0;
-    // Fills the home page's list of stored sounds, then their tile waveforms.
+    // Shows the number of stored sounds: the Your sounds item's title, and Home's empty band while none.
     virtual void refreshRecents() = 0;
-    virtual void loadCardWaveforms() = 0;
-    // Refills "Your sounds" when it is shown.
-    virtual void refreshYourSounds() = 0;
-    // The application became active: a comp chosen meanwhile in After Effects is read for the next sound.
-    virtual void checkCompOnActivation() = 0;
 };
 
 // The start shell with empty lists: the side bar ("New sound", the Record row, "Library…" and the four

@@ -41,9 +41,6 @@ public:
         return plain_->assemble(parts);
     }
     void refreshRecents() override {}
-    void loadCardWaveforms() override {}
-    void refreshYourSounds() override {}
-    void checkCompOnActivation() override {}
 
 private:
     ManualMainQueue& queue_;

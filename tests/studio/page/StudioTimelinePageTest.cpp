@@ -9,6 +9,7 @@
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/NativeQuietTip.h"
 #include "studio/views/NativeStudioPill.h"
+#include "studio/views/NativeStudioSlider.h"
 #include "studio/views/NativeStudioSkeleton.h"
 #include "studio/views/NativeStudioSplitView.h"
 #include "studio/views/StudioScrollFade.h"
@@ -193,13 +194,17 @@ TEST_F(StudioTimelinePage, aClickOnALayersNameSelectsTheLayer) {
     }
 }
 
-TEST_F(StudioTimelinePage, aTrimByDraggingALayersEdgeReachesTheInspectorAndTheCanvasAtOnce) {
+// The canvas shows the trimmed span at once; the inspector's Length is the sound's, which a trim keeps.
+TEST_F(StudioTimelinePage, aTrimByDraggingALayersEdgeReachesTheCanvasAtOnceAndLeavesTheInspectorsLengthTheSounds) {
     StudioMix mix = sixLayerMix();
     openOnTimeline(mix);
     StudioPageSession& session = page->session();
     NativeStudioCanvas& canvas = *page->canvas();
     ASSERT_FALSE(canvas.samples().empty()) << "the selected layer's render is on the canvas";
     const double length = session.mix().layers[0].sound.length;
+    NativeStudioSlider* lengthSlider = page->editor().slider(StudioInspectorSlider::length);
+    ASSERT_NE(lengthSlider, nullptr);
+    const QString soundLength = lengthSlider->valueText();
 
     NativeStudioLane& first = lane(0);
     const StudioRect item = first.itemRect();
@@ -218,6 +223,7 @@ TEST_F(StudioTimelinePage, aTrimByDraggingALayersEdgeReachesTheInspectorAndTheCa
     ASSERT_GT(trimmed.clipIn, 0.1) << "the left edge moved in";
     EXPECT_DOUBLE_EQ(trimmed.sound.length, length) << "a trim keeps the sound and plays less of it";
     EXPECT_EQ(session.document().selected, 0u);
+    EXPECT_EQ(lengthSlider->valueText(), soundLength) << "the inspector's Length is the sound's, not the clip's";
     EXPECT_DOUBLE_EQ(canvas.clipIn(), trimmed.clipIn) << "the canvas shows the trimmed span";
     EXPECT_DOUBLE_EQ(canvas.clipOut(), trimmed.clipOut);
     EXPECT_FALSE(canvas.samples().empty()) << "the waveform stays on the canvas: a trim needs no new render";

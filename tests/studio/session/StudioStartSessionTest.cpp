@@ -170,18 +170,6 @@ TEST(StudioStartRules, theFoldPillsSayWhatTheyWillDo) {
     EXPECT_EQ(studioNewlyShown<int>({1, 3}, {1, 2, 3, 4}), (std::vector<int>{2, 4}));
 }
 
-TEST(StudioStartRules, theCompIsRefittedOnlyWhenEveryConditionHolds) {
-    const StudioRefitConditions all{true, false, true, true, true, true, true};
-    EXPECT_TRUE(studioShouldRefitComp(all));
-    for (int flip = 0; flip < 7; ++flip) {
-        StudioRefitConditions one = all;
-        bool* fields[] = {&one.followsComp, &one.following, &one.viewLoaded, &one.composed,
-                          &one.editorShown, &one.compMatched, &one.afterEffectsRunning};
-        *fields[flip] = !*fields[flip];
-        EXPECT_FALSE(studioShouldRefitComp(one)) << flip;
-    }
-}
-
 // ---- Haptic taps
 
 StudioSound hapticSoundOf(double repeats, double length) {

@@ -116,9 +116,4 @@ std::vector<double> studioHapticTapTimes(const std::vector<StudioHapticPlacement
     return times;
 }
 
-bool studioShouldRefitComp(const StudioRefitConditions& conditions) {
-    return conditions.followsComp && !conditions.following && conditions.viewLoaded && conditions.composed &&
-           conditions.editorShown && conditions.compMatched && conditions.afterEffectsRunning;
-}
-
 } // namespace zav

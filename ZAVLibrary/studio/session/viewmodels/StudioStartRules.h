@@ -101,18 +101,4 @@ inline constexpr std::size_t kStudioMostHapticTaps = 40;
 // spacing when the spacing is above 0.3 s. Lengths and repeats that are not finite count as 0.
 std::vector<double> studioHapticTapTimes(const std::vector<StudioHapticPlacement>& placements);
 
-// ---- Following the After Effects comp when the application comes back
-
-struct StudioRefitConditions {
-    bool followsComp = false;
-    bool following = false;
-    bool viewLoaded = false;
-    bool composed = false;
-    bool editorShown = false;
-    bool compMatched = false; // the open sound was fitted to a comp
-    bool afterEffectsRunning = false;
-};
-// Every condition must hold: a start page in front never refits.
-bool studioShouldRefitComp(const StudioRefitConditions& conditions);
-
 } // namespace zav
