@@ -11,9 +11,12 @@
 // buffer per channel, whose callbacks run on the device's realtime thread.
 namespace zav {
 
-// One device the desktop offers. `id` is valid for the `AudioDevice` that listed it.
+// One device the desktop offers. `id` is valid for the `AudioDevice` that listed it; `uid` names the
+// device the same way from one listing and one run to the next (the sound server's own name for it);
+// `name` is what the person reads, and tells two devices of one kind apart.
 struct AudioDeviceInfo {
     std::uint32_t id = 0;
+    std::string uid;
     std::string name;
     std::uint32_t outputChannels = 0;
     std::uint32_t inputChannels = 0;
@@ -102,8 +105,8 @@ public:
 std::optional<AudioDeviceInfo> defaultOutputDevice(const std::vector<AudioDeviceInfo>& devices);
 std::optional<AudioDeviceInfo> defaultInputDevice(const std::vector<AudioDeviceInfo>& devices);
 
-// The desktop's sound system through RtAudio (PulseAudio, PipeWire's PulseAudio service, JACK or ALSA,
-// whichever answers). One for the process; any thread may open streams on it.
+// The desktop's sound system: its PulseAudio server (or PipeWire's PulseAudio service) whenever one
+// answers, else JACK or ALSA through RtAudio. One for the process; any thread may open streams on it.
 AudioDevice& systemAudioDevice();
 
 // The sentences of the device failures.
