@@ -3605,7 +3605,8 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     ASSERT_NE(list, nullptr);
     NativeLibraryModel& model = running.window().model();
     running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
+        << "status: " << model.status() << "; playing " << model.isPlaying() << " at " << model.playbackPosition();
     server.kill();
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
     EXPECT_TRUE(running.waitFor([&] { return model.status().find("sound output went away") != std::string::npos; }))
