@@ -3590,6 +3590,15 @@ namespace {
 
 using test_audio::PrivateSoundServer;
 
+// Waits for two readings of the output observer begun after a change of the sound server: the program has
+// seen the change (and stopped what played, as a change of the default output does) before the next click.
+void settleOutputs(RunningApplication& running) {
+    const int from = running.soundServer().listings();
+    ASSERT_TRUE(running.waitFor([&] { return running.soundServer().listings() >= from + 2; },
+                                std::chrono::seconds(15)));
+    running.waitFor([] { return false; }, std::chrono::milliseconds(50));
+}
+
 // The sound server dies while a sound plays: the status line says so, the window keeps answering, and
 // Play plays again once the server is back.
 TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnceItIsBack) {
@@ -3601,6 +3610,7 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     PrivateSoundServer server;
     ::setenv("PULSE_SERVER", server.address().c_str(), 1);
     RunningApplication& running = app();
+    settleOutputs(running); // another server, another default output
     QTableView* list = running.soundList();
     ASSERT_NE(list, nullptr);
     NativeLibraryModel& model = running.window().model();
@@ -3660,14 +3670,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
         running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
         return running.waitFor([&] { return list->currentIndex().row() == row; });
     };
-    // Two readings of the output observer begun after a change of the server: the program has seen it
-    // (and stopped what played, as a change of the default output does) before the next click.
-    const auto settle = [&] {
-        const int from = running.soundServer().listings();
-        ASSERT_TRUE(running.waitFor([&] { return running.soundServer().listings() >= from + 2; },
-                                    std::chrono::seconds(15)));
-        running.waitFor([] { return false; }, std::chrono::milliseconds(50));
-    };
+    const auto settle = [&] { settleOutputs(running); };
     const auto saysNoOutput = [&] {
         return running.waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; },
                                std::chrono::seconds(15));
@@ -3677,7 +3680,9 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     auto sink = server.loadModule("module-null-sink", {"sink_name=zav_desk", "rate=48000"});
     ASSERT_TRUE(sink);
     settle();
-    EXPECT_GT(levelOnSink(running, "zav_desk", [&] { ASSERT_TRUE(clickRow(0)); }), 0.01);
+    EXPECT_GT(levelOnSink(running, "zav_desk", [&] { ASSERT_TRUE(clickRow(0)); }), 0.01)
+        << "status: " << model.status() << "; playing " << model.isPlaying() << "; "
+        << server.pactl({"list", "short", "sink-inputs"}).value_or("?");
     model.stopPlayback();
     std::uint64_t changes = model.outputChanges();
     ASSERT_TRUE(server.unloadModule(*sink));
