@@ -330,7 +330,9 @@ public:
             pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
             connected = pa_stream_connect_playback(stream_, name, &buffer, flags, nullptr, nullptr);
         } else {
-            buffer.fragsize = frameBytes * bufferFrames_;
+            // Captured sound comes in pieces of at most 20 ms (handed on in blocks of up to `bufferFrames_`),
+            // so that a short take has its sound when it ends.
+            buffer.fragsize = frameBytes * std::min(bufferFrames_, std::max<std::uint32_t>(rate / 50, 64));
             pa_stream_set_read_callback(stream_, &PulseStream::readable, this);
             connected = pa_stream_connect_record(stream_, name, &buffer, flags);
         }
