@@ -105,6 +105,18 @@ public:
 std::optional<AudioDeviceInfo> defaultOutputDevice(const std::vector<AudioDeviceInfo>& devices);
 std::optional<AudioDeviceInfo> defaultInputDevice(const std::vector<AudioDeviceInfo>& devices);
 
+// The listed device a stream opens on: `device` when it is listed, else the default output (input) as
+// `defaultOutputDevice` picks it; none when there is no such device or it has fewer than `channels`
+// channels that way.
+std::optional<AudioDeviceInfo> streamDevice(const std::vector<AudioDeviceInfo>& devices,
+                                            std::optional<std::uint32_t> device, bool output, std::uint32_t channels);
+
+// The rate a stream asks of `device` (its preferred one for 0), and the failure when the device does not
+// take it (a device listing no rates takes every rate but 0): "The audio device "…" cannot play sound
+// at 12345 Hz."
+std::uint32_t streamRate(const AudioDeviceInfo& device, const AudioStreamFormat& format, bool output);
+std::string refusedRateMessage(const AudioDeviceInfo& device, bool output, std::uint32_t rate);
+
 // The desktop's sound system: its PulseAudio server (or PipeWire's PulseAudio service) whenever one
 // answers, else JACK or ALSA through RtAudio. One for the process; any thread may open streams on it.
 AudioDevice& systemAudioDevice();

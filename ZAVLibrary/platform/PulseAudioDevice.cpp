@@ -630,29 +630,12 @@ std::unique_ptr<AudioStream> PulseAudioDevice::open(const AudioStreamFormat& for
         throw Failure(kSoundServerNotAnsweringMessage);
     }
     const std::vector<AudioDeviceInfo> list = describe(*server, ids_);
-    std::optional<AudioDeviceInfo> chosen;
-    if (device) {
-        const auto found =
-            std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) { return info.id == *device; });
-        if (found != list.end()) {
-            chosen = *found;
-        }
-    } else {
-        chosen = output ? defaultOutputDevice(list) : defaultInputDevice(list);
-    }
-    if (!chosen || (output ? chosen->outputChannels : chosen->inputChannels) == 0) {
+    const std::optional<AudioDeviceInfo> chosen = streamDevice(list, device, output, format.channels);
+    if (!chosen) {
         throw Failure(missing);
     }
-    if ((output ? chosen->outputChannels : chosen->inputChannels) < format.channels) {
-        throw Failure(missing);
-    }
-    const std::uint32_t rate = format.sampleRate != 0 ? format.sampleRate : chosen->preferredSampleRate;
-    const std::string refused = "The audio device \"" + chosen->name + "\" cannot " + (output ? "play" : "record") +
-                                " sound at " + std::to_string(rate) + " Hz.";
-    if (rate == 0 || std::find(chosen->sampleRates.begin(), chosen->sampleRates.end(), rate) ==
-                         chosen->sampleRates.end()) {
-        throw Failure(refused);
-    }
+    const std::uint32_t rate = streamRate(*chosen, format, output);
+    const std::string refused = refusedRateMessage(*chosen, output, rate);
     // An output without a device plays on the server's default sink, whichever that is when it plays
     // (the server moves the stream when the default changes). An input always names its source: the
     // server's default source may be a monitor.

@@ -191,14 +191,8 @@ public:
         }
         options.streamName = "ZAV Library";
         unsigned bufferFrames = format.bufferFrames;
-        const std::uint32_t rate = format.sampleRate != 0 ? format.sampleRate : device.preferredSampleRate;
-        const std::string refused = "The audio device \"" + device.name + "\" cannot " +
-                                    (output ? "play" : "record") + " sound at " + std::to_string(rate) + " Hz.";
-        if (rate == 0 || (!device.sampleRates.empty() &&
-                          std::find(device.sampleRates.begin(), device.sampleRates.end(), rate) ==
-                              device.sampleRates.end())) {
-            throw Failure(refused);
-        }
+        const std::uint32_t rate = streamRate(device, format, output);
+        const std::string refused = refusedRateMessage(device, output, rate);
         guarded(refused, [&] {
             const auto lock = soundSystemLock();
             api_->openStream(output ? &parameters : nullptr, output ? nullptr : &parameters, RTAUDIO_FLOAT32,
@@ -344,17 +338,8 @@ private:
         }
         auto api = openApi();
         const std::vector<AudioDeviceInfo> list = listDevices(*api);
-        std::optional<AudioDeviceInfo> chosen;
-        if (device) {
-            const auto found =
-                std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) { return info.id == *device; });
-            if (found != list.end()) {
-                chosen = *found;
-            }
-        } else {
-            chosen = output ? defaultOutputDevice(list) : defaultInputDevice(list);
-        }
-        if (!chosen || (output ? chosen->outputChannels : chosen->inputChannels) < format.channels) {
+        const std::optional<AudioDeviceInfo> chosen = streamDevice(list, device, output, format.channels);
+        if (!chosen) {
             throw Failure(missing);
         }
         auto stream = std::make_unique<RtAudioStream>(std::move(api), std::move(source), std::move(sink));
