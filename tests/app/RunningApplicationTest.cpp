@@ -3590,14 +3590,6 @@ namespace {
 
 using test_audio::PrivateSoundServer;
 
-// Waits for two readings of the output observer begun after a change of the sound server: the program has
-// seen the change (and stopped what played, as a change of the default output does) before the next click.
-void settleOutputs(RunningApplication& running) {
-    const int from = running.soundServer().listings();
-    ASSERT_TRUE(running.waitFor([&] { return running.soundServer().listings() >= from + 2; },
-                                std::chrono::seconds(15)));
-    running.waitFor([] { return false; }, std::chrono::milliseconds(50));
-}
 
 // The sound server dies while a sound plays: the status line says so, the window keeps answering, and
 // Play plays again once the server is back.
@@ -3610,7 +3602,7 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     PrivateSoundServer server;
     ::setenv("PULSE_SERVER", server.address().c_str(), 1);
     RunningApplication& running = app();
-    settleOutputs(running); // another server, another default output
+    ASSERT_TRUE(running.waitForOutputReadings()); // another server, another default output
     QTableView* list = running.soundList();
     ASSERT_NE(list, nullptr);
     NativeLibraryModel& model = running.window().model();
@@ -3634,22 +3626,6 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
 }
 
-// The level of what `sink` of the server in PULSE_SERVER plays while `during` runs and a second after.
-template <class During>
-double levelOnSink(RunningApplication& running, const std::string& sink, During&& during) {
-    test_audio::MonitorRecording recording(sink);
-    if (!recording.readSamples(2'400)) {
-        return -1;
-    }
-    during();
-    // A null sink renders ahead while idle, so the first sound may take up to 2 s to come out.
-    for (int half = 0; half < 8 && rootMeanSquare(recording.samples()) <= 0.01; ++half) {
-        running.waitFor([] { return false; }, std::chrono::milliseconds(500));
-        recording.readSamples(24'000);
-    }
-    return rootMeanSquare(recording.samples());
-}
-
 // Outputs that come and go on a sound server of the test's own: without any sink the program lives, says
 // there is no output and answers clicks; a sink loaded again plays; a new default is where the next
 // sound is heard; and Settings lists the outputs only, each once, following the default.
@@ -3670,7 +3646,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
         running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
         return running.waitFor([&] { return list->currentIndex().row() == row; });
     };
-    const auto settle = [&] { settleOutputs(running); };
+    const auto settle = [&] { ASSERT_TRUE(running.waitForOutputReadings()); };
     const auto saysNoOutput = [&] {
         return running.waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; },
                                std::chrono::seconds(15));
@@ -3680,7 +3656,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     auto sink = server.loadModule("module-null-sink", {"sink_name=zav_desk", "rate=48000"});
     ASSERT_TRUE(sink);
     settle();
-    EXPECT_GT(levelOnSink(running, "zav_desk", [&] { ASSERT_TRUE(clickRow(0)); }), 0.01)
+    EXPECT_GT(running.levelPlayedOn("zav_desk", [&] { ASSERT_TRUE(clickRow(0)); }), 0.01)
         << "status: " << model.status() << "; playing " << model.isPlaying() << "; "
         << server.pactl({"list", "short", "sink-inputs"}).value_or("?");
     model.stopPlayback();
@@ -3697,7 +3673,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     sink = server.loadModule("module-null-sink", {"sink_name=zav_dock", "rate=48000"});
     ASSERT_TRUE(sink);
     settle();
-    EXPECT_GT(levelOnSink(running, "zav_dock", [&] { ASSERT_TRUE(clickRow(3)); }), 0.01)
+    EXPECT_GT(running.levelPlayedOn("zav_dock", [&] { ASSERT_TRUE(clickRow(3)); }), 0.01)
         << "status: " << model.status();
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(server.unloadModule(*sink));
@@ -3714,15 +3690,15 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     ASSERT_TRUE(left && right);
     ASSERT_TRUE(server.setDefaultSink("zav_left"));
     settle();
-    EXPECT_GT(levelOnSink(running, "zav_left", [&] { ASSERT_TRUE(clickRow(1)); }), 0.01)
+    EXPECT_GT(running.levelPlayedOn("zav_left", [&] { ASSERT_TRUE(clickRow(1)); }), 0.01)
         << "status: " << model.status();
     changes = model.outputChanges();
     ASSERT_TRUE(server.setDefaultSink("zav_right"));
     settle();
     EXPECT_GT(model.outputChanges(), changes);
-    EXPECT_GT(levelOnSink(running, "zav_right", [&] { ASSERT_TRUE(clickRow(2)); }), 0.01)
+    EXPECT_GT(running.levelPlayedOn("zav_right", [&] { ASSERT_TRUE(clickRow(2)); }), 0.01)
         << "the next preview plays on the new default; status: " << model.status();
-    EXPECT_LT(levelOnSink(running, "zav_left", [] {}), 0.001) << "nothing plays on the old default";
+    EXPECT_LT(running.levelPlayedOn("zav_left", [] {}), 0.001) << "nothing plays on the old default";
     model.stopPlayback();
 
     // Settings: the two outputs, told apart, each once; no input, no monitor. The selection follows the
