@@ -3616,6 +3616,7 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     running.click(*list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
     EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 1; })) << "the window answers";
     ASSERT_TRUE(server.start());
+    ASSERT_TRUE(running.waitForOutputReadings()); // its sink is the default output again
     model.stopPlayback();
     running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
     // A call the killed server left hanging holds new ones back for a while (the device asks again later).
