@@ -115,7 +115,11 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     if (!stateDirectory) {
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {
+                ++model->outputChanges_;
                 model->stopPlayback();
+                if (model->onChange) {
+                    model->onChange(); // the settings show the new output
+                }
             }
         });
     }

@@ -189,6 +189,8 @@ public:
     // The main model listens by itself; a private one only when told to.
     void setListensAutomatically(bool listens) { listensAutomatically_ = listens; }
     bool hasOutputObserver() const { return outputObserver_ != nullptr; }
+    // How many times the desktop's default output has changed while the model ran.
+    std::uint64_t outputChanges() const { return outputChanges_; }
     // The watcher of the library folder, made by start-up when there is a folder.
     const FolderWatcher* watcher() const { return loading_->watcher(); }
 
@@ -748,6 +750,7 @@ private:
     std::unique_ptr<NativeActivityCenter> activity_;
     std::unique_ptr<AudioPreviewEngine> audio_;
     std::unique_ptr<NativeOutputObserver> outputObserver_;
+    std::uint64_t outputChanges_ = 0;
     std::unique_ptr<LibraryModelState> state_;
     std::shared_ptr<LibraryModelTasks> tasks_; // shared with background work that may outlive the model
     std::unique_ptr<LibraryContent> content_;

@@ -1,5 +1,9 @@
 #include "platform/AudioDevice.h"
 
+#include "platform/Failure.h"
+
+#include <algorithm>
+
 namespace zav {
 namespace {
 
@@ -26,6 +30,39 @@ std::optional<AudioDeviceInfo> defaultOutputDevice(const std::vector<AudioDevice
 
 std::optional<AudioDeviceInfo> defaultInputDevice(const std::vector<AudioDeviceInfo>& devices) {
     return pickDefault(devices, false);
+}
+
+std::optional<AudioDeviceInfo> streamDevice(const std::vector<AudioDeviceInfo>& devices,
+                                            std::optional<std::uint32_t> device, bool output, std::uint32_t channels) {
+    std::optional<AudioDeviceInfo> chosen;
+    if (device) {
+        const auto found = std::find_if(devices.begin(), devices.end(),
+                                        [&](const AudioDeviceInfo& info) { return info.id == *device; });
+        if (found != devices.end()) {
+            chosen = *found;
+        }
+    } else {
+        chosen = output ? defaultOutputDevice(devices) : defaultInputDevice(devices);
+    }
+    const std::uint32_t has = !chosen ? 0 : output ? chosen->outputChannels : chosen->inputChannels;
+    if (has == 0 || has < channels) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::string refusedRateMessage(const AudioDeviceInfo& device, bool output, std::uint32_t rate) {
+    return "The audio device \"" + device.name + "\" cannot " + (output ? "play" : "record") + " sound at " +
+           std::to_string(rate) + " Hz.";
+}
+
+std::uint32_t streamRate(const AudioDeviceInfo& device, const AudioStreamFormat& format, bool output) {
+    const std::uint32_t rate = format.sampleRate != 0 ? format.sampleRate : device.preferredSampleRate;
+    if (rate == 0 || (!device.sampleRates.empty() &&
+                      std::find(device.sampleRates.begin(), device.sampleRates.end(), rate) == device.sampleRates.end())) {
+        throw Failure(refusedRateMessage(device, output, rate));
+    }
+    return rate;
 }
 
 } // namespace zav

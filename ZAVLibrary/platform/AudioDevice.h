@@ -11,9 +11,12 @@
 // buffer per channel, whose callbacks run on the device's realtime thread.
 namespace zav {
 
-// One device the desktop offers. `id` is valid for the `AudioDevice` that listed it.
+// One device the desktop offers. `id` is valid for the `AudioDevice` that listed it; `uid` names the
+// device the same way from one listing and one run to the next (the sound server's own name for it);
+// `name` is what the person reads, and tells two devices of one kind apart.
 struct AudioDeviceInfo {
     std::uint32_t id = 0;
+    std::string uid;
     std::string name;
     std::uint32_t outputChannels = 0;
     std::uint32_t inputChannels = 0;
@@ -102,8 +105,20 @@ public:
 std::optional<AudioDeviceInfo> defaultOutputDevice(const std::vector<AudioDeviceInfo>& devices);
 std::optional<AudioDeviceInfo> defaultInputDevice(const std::vector<AudioDeviceInfo>& devices);
 
-// The desktop's sound system through RtAudio (PulseAudio, PipeWire's PulseAudio service, JACK or ALSA,
-// whichever answers). One for the process; any thread may open streams on it.
+// The listed device a stream opens on: `device` when it is listed, else the default output (input) as
+// `defaultOutputDevice` picks it; none when there is no such device or it has fewer than `channels`
+// channels that way.
+std::optional<AudioDeviceInfo> streamDevice(const std::vector<AudioDeviceInfo>& devices,
+                                            std::optional<std::uint32_t> device, bool output, std::uint32_t channels);
+
+// The rate a stream asks of `device` (its preferred one for 0), and the failure when the device does not
+// take it (a device listing no rates takes every rate but 0): "The audio device "…" cannot play sound
+// at 12345 Hz."
+std::uint32_t streamRate(const AudioDeviceInfo& device, const AudioStreamFormat& format, bool output);
+std::string refusedRateMessage(const AudioDeviceInfo& device, bool output, std::uint32_t rate);
+
+// The desktop's sound system: its PulseAudio server (or PipeWire's PulseAudio service) whenever one
+// answers, else JACK or ALSA through RtAudio. One for the process; any thread may open streams on it.
 AudioDevice& systemAudioDevice();
 
 // The sentences of the device failures.

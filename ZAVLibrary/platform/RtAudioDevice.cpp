@@ -1,6 +1,6 @@
-#include "platform/AudioDevice.h"
+#include "platform/RtAudioDevice.h"
+
 #include "platform/Failure.h"
-#include "platform/GuardedAudioDevice.h"
 
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
@@ -83,9 +83,8 @@ auto guarded(const std::string& sentence, Call&& call) -> decltype(call()) {
 }
 
 // The sound systems' client libraries keep process-wide state for their device probes and client opens:
-// libjack its message buffer, which two threads opening clients at once corrupt (a crash), RtAudio's
-// PulseAudio probe the main loop its callbacks stop, which two probes at once swap (a probe that never
-// returns). Every RtAudio call that probes, opens or closes holds this lock. A server that hangs holds it
+// libjack its message buffer, which two threads opening clients at once corrupt (a crash). Every RtAudio
+// call that probes, opens or closes holds this lock. A server that hangs holds it
 // too: the calls behind it wait on their guard's threads, as they would on the server, and go on once it
 // answers.
 std::unique_lock<std::mutex> soundSystemLock() {
@@ -94,14 +93,15 @@ std::unique_lock<std::mutex> soundSystemLock() {
 }
 
 // The first compiled sound system that offers a device, as RtAudio's own choice makes it, each probe
-// behind the lock; with none offering one, the last tried.
+// behind the lock; with none offering one, the last tried. RtAudio's PulseAudio probe is never made: it
+// dies on a server without a sink, and the server has a backend of its own.
 std::unique_ptr<RtAudio> openApi() {
     installQuietAlsa();
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);
     std::unique_ptr<RtAudio> chosen;
     for (const RtAudio::Api candidate : apis) {
-        if (candidate == RtAudio::RTAUDIO_DUMMY) {
+        if (candidate == RtAudio::RTAUDIO_DUMMY || candidate == RtAudio::LINUX_PULSE) {
             continue;
         }
         const auto lock = soundSystemLock();
@@ -140,6 +140,7 @@ std::vector<AudioDeviceInfo> listDevices(RtAudio& api) {
             }
             AudioDeviceInfo info;
             info.id = id;
+            info.uid = raw.name;
             info.name = raw.name;
             info.outputChannels = raw.outputChannels;
             info.inputChannels = raw.inputChannels;
@@ -190,14 +191,8 @@ public:
         }
         options.streamName = "ZAV Library";
         unsigned bufferFrames = format.bufferFrames;
-        const std::uint32_t rate = format.sampleRate != 0 ? format.sampleRate : device.preferredSampleRate;
-        const std::string refused = "The audio device \"" + device.name + "\" cannot " +
-                                    (output ? "play" : "record") + " sound at " + std::to_string(rate) + " Hz.";
-        if (rate == 0 || (!device.sampleRates.empty() &&
-                          std::find(device.sampleRates.begin(), device.sampleRates.end(), rate) ==
-                              device.sampleRates.end())) {
-            throw Failure(refused);
-        }
+        const std::uint32_t rate = streamRate(device, format, output);
+        const std::string refused = refusedRateMessage(device, output, rate);
         guarded(refused, [&] {
             const auto lock = soundSystemLock();
             api_->openStream(output ? &parameters : nullptr, output ? nullptr : &parameters, RTAUDIO_FLOAT32,
@@ -343,17 +338,8 @@ private:
         }
         auto api = openApi();
         const std::vector<AudioDeviceInfo> list = listDevices(*api);
-        std::optional<AudioDeviceInfo> chosen;
-        if (device) {
-            const auto found =
-                std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) { return info.id == *device; });
-            if (found != list.end()) {
-                chosen = *found;
-            }
-        } else {
-            chosen = output ? defaultOutputDevice(list) : defaultInputDevice(list);
-        }
-        if (!chosen || (output ? chosen->outputChannels : chosen->inputChannels) < format.channels) {
+        const std::optional<AudioDeviceInfo> chosen = streamDevice(list, device, output, format.channels);
+        if (!chosen) {
             throw Failure(missing);
         }
         auto stream = std::make_unique<RtAudioStream>(std::move(api), std::move(source), std::move(sink));
@@ -364,12 +350,8 @@ private:
 
 } // namespace
 
-AudioDevice& systemAudioDevice() {
-    // Every call reaches the sound server off the caller's thread: a server that hangs (a PulseAudio
-    // device probe that never returns) costs the window at most the time-out, once.
-    static RtAudioDevice device;
-    static GuardedAudioDevice guarded(device, std::chrono::milliseconds(2500));
-    return guarded;
+std::unique_ptr<AudioDevice> makeRtAudioDevice() {
+    return std::make_unique<RtAudioDevice>();
 }
 
 } // namespace zav

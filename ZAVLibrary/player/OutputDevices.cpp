@@ -43,10 +43,16 @@ std::vector<int> ratesOf(const RawDevice& raw) {
     return rates;
 }
 
-std::optional<AudioDeviceInfo> listedByName(const std::vector<AudioDeviceInfo>& list,
-                                            const std::string& name) {
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const AudioDeviceInfo& info) { return info.name == name; });
+// A device's persistent identifier: the layer's uid, its name where the layer gives none.
+const std::string& uidOf(const AudioDeviceInfo& info) {
+    return info.uid.empty() ? info.name : info.uid;
+}
+
+// The listed output whose uid is `uid`.
+std::optional<AudioDeviceInfo> listedOutput(const std::vector<AudioDeviceInfo>& list, const std::string& uid) {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const AudioDeviceInfo& info) {
+        return info.outputChannels > 0 && uidOf(info) == uid;
+    });
     if (found == list.end()) {
         return std::nullopt;
     }
@@ -130,16 +136,17 @@ DeviceBackend::DeviceBackend(AudioDevice& device, UserDefaults& defaults)
 
 namespace {
 
+// The outputs among the layer's devices: an input cannot be chosen to play on.
 std::vector<RawDevice> rawDevices(const std::vector<AudioDeviceInfo>& infos) {
     std::vector<RawDevice> list;
     for (const AudioDeviceInfo& info : infos) {
+        if (info.outputChannels == 0) {
+            continue;
+        }
         RawDevice raw;
         raw.name = info.name;
-        raw.uid = info.name;
-        raw.outputStreams = std::vector<std::uint32_t>();
-        if (info.outputChannels > 0) {
-            raw.outputStreams->push_back(info.outputChannels);
-        }
+        raw.uid = uidOf(info);
+        raw.outputStreams = std::vector<std::uint32_t>{info.outputChannels};
         if (info.preferredSampleRate > 0) {
             raw.nominalRate = info.preferredSampleRate;
         }
@@ -155,12 +162,12 @@ std::vector<RawDevice> rawDevices(const std::vector<AudioDeviceInfo>& infos) {
 // The application's output among `list`: its own choice while listed, else the desktop's default.
 std::optional<std::string> currentOutput(const std::vector<AudioDeviceInfo>& list, UserDefaults& defaults) {
     if (const auto chosen = defaults.string(DeviceBackend::kDefaultsKey)) {
-        if (const auto device = listedByName(list, *chosen); device && device->outputChannels > 0) {
-            return device->name;
+        if (const auto device = listedOutput(list, *chosen)) {
+            return uidOf(*device);
         }
     }
     if (const auto device = defaultOutputDevice(list)) {
-        return device->name;
+        return uidOf(*device);
     }
     return std::nullopt;
 }
@@ -181,8 +188,8 @@ Backend::Snapshot DeviceBackend::snapshot() {
 }
 
 int DeviceBackend::setDefaultDevice(const std::string& uid) {
-    const auto device = listedByName(device_.devices(), uid);
-    if (!device || device->outputChannels == 0) {
+    const auto device = listedOutput(device_.devices(), uid);
+    if (!device) {
         return kAudioParameterError;
     }
     try {
@@ -201,7 +208,7 @@ std::optional<std::uint32_t> chosenOutputDevice(AudioDevice& device, UserDefault
     if (!chosen) {
         return std::nullopt;
     }
-    if (const auto listed = listedByName(device.devices(), *chosen); listed && listed->outputChannels > 0) {
+    if (const auto listed = listedOutput(device.devices(), *chosen)) {
         return listed->id;
     }
     return std::nullopt;

@@ -94,10 +94,10 @@ std::vector<OutputDevice> listed(const std::optional<std::vector<RawDevice>>& ra
 // listed device has it, `refused` with the backend's code when the backend says no.
 void switchTo(Backend& backend, const std::string& uid);
 
-// The backend over the audio device layer. A device's uid is its name as the layer lists it. The layer
-// cannot change the desktop's default output, so the application keeps its own choice in `defaults`
-// (under "audio:output-device"): it is the current output while a device of that name is listed, else
-// the desktop's default is. A switch opens a stream on the chosen device first; a device that will not
+// The backend over the audio device layer. It lists the layer's outputs only (an input cannot play), each
+// with the layer's uid (its name where the layer has none) and name. The application keeps its own choice
+// in `defaults` (under "audio:output-device"): it is the current output while a device of that uid is
+// listed, else the desktop's default is. A switch opens a stream on the chosen device first; a device that will not
 // open is refused with the layer's parameter-error code (-50).
 class DeviceBackend final : public Backend {
 public:

@@ -67,7 +67,7 @@ class LargeLibraryJourneys : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         session_ = std::make_unique<RunningApplication>();
-        walkFirstRunSetup(*session_);
+        session_->walkFirstRunSetup();
     }
     static void TearDownTestSuite() { session_.reset(); }
 
@@ -85,42 +85,6 @@ protected:
                           << " ms in one turn (besides its wait for a processor), running "
                           << ::testing::PrintToString(freeze.ran);
         }
-    }
-
-    // The shortest way through first-run setup to the library of the generated folder.
-    static void walkFirstRunSetup(RunningApplication& running) {
-        const auto show = [&](const char* name) {
-            QWidget* widget = nullptr;
-            if (!running.waitFor(
-                    [&] { return (widget = running.find(QString::fromLatin1(name))) != nullptr; })) {
-                throw std::runtime_error(std::string("first-run setup never showed ") + name);
-            }
-            return widget;
-        };
-        // A person clicks on a page once it has come in: the new page's reveal ends (this program steps
-        // animation time) and the page it replaced has been put away. Clicked at once, every click would
-        // also paint the page going out, which a person never waits for.
-        const auto arrive = [&](const char* next, const char* left) {
-            QWidget* widget = show(next);
-            test::advanceAnimations(400);
-            if (!running.waitFor([&] { return running.find(QString::fromLatin1(left)) == nullptr; })) {
-                throw std::runtime_error(std::string("first-run setup kept showing ") + left);
-            }
-            return widget;
-        };
-        running.click(*show("setupGetStarted"));
-        arrive("setupPracticeContainer", "setupGetStarted");
-        running.click(*show("setupPrimary"));
-        arrive("setupShortcutKeyboard", "setupPracticeContainer");
-        running.click(*show("setupSkip"));
-        QWidget* choose = arrive("setupChooseFolder", "setupShortcutKeyboard");
-        running.prompts().folder = running.soundFolder();
-        running.click(*choose);
-        running.click(*show("setupPrimary"));
-        if (!running.waitFor([&] { return running.listedSounds() == int(running.soundNames().size()); })) {
-            throw std::runtime_error("the generated folder was never listed");
-        }
-        running.reportTurns("first-run setup");
     }
 
 private:

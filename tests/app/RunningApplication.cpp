@@ -1,5 +1,7 @@
 #include "RunningApplication.h"
 
+#include "QtTestSupport.h"
+#include "TestAudioSink.h"
 #include "TestSounds.h"
 #include "app/CompositionRoot.h"
 #include "controls/dialogs/NativeInlineDialog.h"
@@ -22,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -157,6 +160,69 @@ std::vector<MainThreadTurnWatch::Turn> RunningApplication::reportTurns(const std
     std::copy_if(record.listed.begin(), record.listed.end(), std::back_inserter(freezes),
                  [](const MainThreadTurnWatch::Turn& turn) { return turn.own() > kFreeze; });
     return freezes;
+}
+
+void RunningApplication::walkFirstRunSetup() {
+    const auto show = [&](const char* name) {
+        QWidget* widget = nullptr;
+        if (!waitFor([&] { return (widget = find(QString::fromLatin1(name))) != nullptr; })) {
+            throw std::runtime_error(std::string("first-run setup never showed ") + name);
+        }
+        return widget;
+    };
+    // A person clicks on a page once it has come in: the new page's reveal ends (this program steps
+    // animation time) and the page it replaced has been put away. Clicked at once, every click would
+    // also paint the page going out, which a person never waits for.
+    const auto arrive = [&](const char* next, const char* left) {
+        QWidget* widget = show(next);
+        test::advanceAnimations(400);
+        if (!waitFor([&] { return find(QString::fromLatin1(left)) == nullptr; })) {
+            throw std::runtime_error(std::string("first-run setup kept showing ") + left);
+        }
+        return widget;
+    };
+    click(*show("setupGetStarted"));
+    arrive("setupPracticeContainer", "setupGetStarted");
+    click(*show("setupPrimary"));
+    arrive("setupShortcutKeyboard", "setupPracticeContainer");
+    click(*show("setupSkip"));
+    QWidget* choose = arrive("setupChooseFolder", "setupShortcutKeyboard");
+    prompts().folder = soundFolder();
+    click(*choose);
+    click(*show("setupPrimary"));
+    if (!waitFor([&] { return listedSounds() == int(soundNames().size()); })) {
+        throw std::runtime_error("the generated folder was never listed");
+    }
+    reportTurns("first-run setup");
+}
+
+bool RunningApplication::waitForOutputReadings() {
+    const int from = soundServer().listings();
+    const bool read = waitFor([&] { return soundServer().listings() >= from + 2; }, std::chrono::seconds(15));
+    waitFor([] { return false; }, std::chrono::milliseconds(50)); // the last reading is compared
+    return read;
+}
+
+double RunningApplication::levelPlayedOn(const std::string& sink, const std::function<void()>& during) {
+    test_audio::MonitorRecording recording(sink);
+    if (!recording.readSamples(2'400)) {
+        return -1;
+    }
+    const auto level = [&] {
+        const std::vector<float> samples = recording.samples();
+        double sum = 0;
+        for (const float sample : samples) {
+            sum += double(sample) * sample;
+        }
+        return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+    };
+    during();
+    // A null sink renders ahead while idle, so the first sound may take up to 2 s to come out.
+    for (int half = 0; half < 8 && level() <= 0.01; ++half) {
+        waitFor([] { return false; }, std::chrono::milliseconds(500));
+        recording.readSamples(24'000);
+    }
+    return level();
 }
 
 QWidget& RunningApplication::mainWindow() {

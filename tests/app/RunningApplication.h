@@ -44,6 +44,16 @@ public:
     const std::filesystem::path& soundFolder() const { return sounds_; }
     const std::vector<std::string>& soundNames() const { return names_; }
 
+    // The shortest way through first-run setup to the library of the generated folder; throws when a
+    // page never shows.
+    void walkFirstRunSetup();
+    // Waits for two readings of the output observer begun now: the program has seen a change of the
+    // sound server made before (and stopped what played, as a change of the default output does).
+    bool waitForOutputReadings();
+    // The loudness (root mean square) of what `sink` of the server in PULSE_SERVER plays while `during`
+    // runs and up to 4 s after, or until something is heard; -1 when the sink cannot be recorded.
+    double levelPlayedOn(const std::string& sink, const std::function<void()>& during);
+
     // The visible widget of the main window named `objectName` (none when there is none).
     QWidget* find(const QString& objectName);
     // The Explorer's list (none before the page is made).

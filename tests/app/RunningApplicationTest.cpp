@@ -4,6 +4,10 @@
 #include "platform/ChildProcess.h"
 #include "QtTestSupport.h"
 #include "TestAudioSink.h"
+#include "PrivateSoundServer.h"
+#include "ScopedVariable.h"
+#include "pages/settings/NativeSettingsController.h"
+#include "platform/AudioDevice.h"
 
 #include "RunningStudioEditingSteps.h"
 #include "TemporaryFolder.h"
@@ -3602,53 +3606,8 @@ TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays
 namespace zav::app_test {
 namespace {
 
-// A private sound server of the test's own, so that killing it touches no other test's sound.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer()
-        : socket_(folder_.path() / "native") {
-        start();
-    }
-    ~PrivateSoundServer() { kill(); }
-    PrivateSoundServer(const PrivateSoundServer&) = delete;
-    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+using test_audio::PrivateSoundServer;
 
-    bool start() {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"}) {
-            environment.insert(QString::fromLatin1(name), QString::fromStdString(folder_.path().string()));
-        }
-        process_->setProcessEnvironment(environment);
-        process_->start(QStringLiteral("pulseaudio"),
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
-                         QStringLiteral("--high-priority=no"), QStringLiteral("-L"),
-                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1")
-                             .arg(QString::fromStdString(socket_.string())),
-                         QStringLiteral("-L"),
-                         QStringLiteral("module-null-sink sink_name=zav_private_sink rate=48000 channels=2")});
-        if (!process_->waitForStarted(5000)) {
-            return false;
-        }
-        return QTest::qWaitFor([this] { return std::filesystem::exists(socket_); }, 5000);
-    }
-    void kill() {
-        if (process_) {
-            process_->kill();
-            process_->waitForFinished(5000);
-            process_.reset();
-        }
-        std::error_code ignored;
-        std::filesystem::remove(socket_, ignored);
-    }
-    std::string address() const { return "unix:" + socket_.string(); }
-
-private:
-    testing::TemporaryFolder folder_;
-    std::filesystem::path socket_;
-    std::unique_ptr<QProcess> process_;
-};
 
 // The sound server dies while a sound plays: the status line says so, the window keeps answering, and
 // Play plays again once the server is back.
@@ -3661,11 +3620,13 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     PrivateSoundServer server;
     ::setenv("PULSE_SERVER", server.address().c_str(), 1);
     RunningApplication& running = app();
+    ASSERT_TRUE(running.waitForOutputReadings()); // another server, another default output
     QTableView* list = running.soundList();
     ASSERT_NE(list, nullptr);
     NativeLibraryModel& model = running.window().model();
     running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
+        << "status: " << model.status() << "; playing " << model.isPlaying() << " at " << model.playbackPosition();
     server.kill();
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
     EXPECT_TRUE(running.waitFor([&] { return model.status().find("sound output went away") != std::string::npos; }))
@@ -3673,6 +3634,7 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     running.click(*list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
     EXPECT_TRUE(running.waitFor([&] { return list->currentIndex().row() == 1; })) << "the window answers";
     ASSERT_TRUE(server.start());
+    ASSERT_TRUE(running.waitForOutputReadings()); // its sink is the default output again
     model.stopPlayback();
     running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
     // A call the killed server left hanging holds new ones back for a while (the device asks again later).
@@ -3681,6 +3643,99 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
         << "plays again; status: " << model.status();
     model.stopPlayback();
     ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
+}
+
+// Outputs that come and go on a sound server of the test's own: without any sink the program lives, says
+// there is no output and answers clicks; a sink loaded again plays; a new default is where the next
+// sound is heard; and Settings lists the outputs only, each once, following the default.
+TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    PrivateSoundServer server({"module-null-source source_name=zav_desk_microphone rate=48000"});
+    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ScopedVariable address("PULSE_SERVER", server.address());
+    RunningApplication& running = app();
+    QTableView* list = running.soundList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->model()->rowCount(), 4);
+    NativeLibraryModel& model = running.window().model();
+    model.stopPlayback();
+    const auto clickRow = [&](int row) {
+        running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
+        return running.waitFor([&] { return list->currentIndex().row() == row; });
+    };
+    const auto settle = [&] { ASSERT_TRUE(running.waitForOutputReadings()); };
+    const auto saysNoOutput = [&] {
+        return running.waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; },
+                               std::chrono::seconds(15));
+    };
+
+    // A sink, then none while idle: the program reads the sinkless server every 2 s and lives.
+    auto sink = server.loadModule("module-null-sink", {"sink_name=zav_desk", "rate=48000"});
+    ASSERT_TRUE(sink);
+    settle();
+    EXPECT_GT(running.levelPlayedOn("zav_desk", [&] { ASSERT_TRUE(clickRow(0)); }), 0.01)
+        << "status: " << model.status() << "; playing " << model.isPlaying() << "; "
+        << server.pactl({"list", "short", "sink-inputs"}).value_or("?");
+    model.stopPlayback();
+    std::uint64_t changes = model.outputChanges();
+    ASSERT_TRUE(server.unloadModule(*sink));
+    settle();
+    EXPECT_GT(model.outputChanges(), changes) << "the default output went and the program noticed";
+    EXPECT_TRUE(clickRow(1)) << "the window answers";
+    EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
+    EXPECT_FALSE(model.isPlaying());
+    EXPECT_TRUE(clickRow(2)) << "the window answers";
+
+    // A sink comes back: a row plays on it at once, no restart. Then it goes while the preview plays.
+    sink = server.loadModule("module-null-sink", {"sink_name=zav_dock", "rate=48000"});
+    ASSERT_TRUE(sink);
+    settle();
+    EXPECT_GT(running.levelPlayedOn("zav_dock", [&] { ASSERT_TRUE(clickRow(3)); }), 0.01)
+        << "status: " << model.status();
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(server.unloadModule(*sink));
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(clickRow(0)) << "the window answers";
+    EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
+
+    // Two outputs of one description: the default is where the next preview is heard, also once the
+    // default changed.
+    const auto left = server.loadModule("module-null-sink", {"sink_name=zav_left", "rate=48000",
+                                                             "sink_properties=device.description=Desk"});
+    const auto right = server.loadModule("module-null-sink", {"sink_name=zav_right", "rate=48000",
+                                                              "sink_properties=device.description=Desk"});
+    ASSERT_TRUE(left && right);
+    ASSERT_TRUE(server.setDefaultSink("zav_left"));
+    settle();
+    EXPECT_GT(running.levelPlayedOn("zav_left", [&] { ASSERT_TRUE(clickRow(1)); }), 0.01)
+        << "status: " << model.status();
+    changes = model.outputChanges();
+    ASSERT_TRUE(server.setDefaultSink("zav_right"));
+    settle();
+    EXPECT_GT(model.outputChanges(), changes);
+    EXPECT_GT(running.levelPlayedOn("zav_right", [&] { ASSERT_TRUE(clickRow(2)); }), 0.01)
+        << "the next preview plays on the new default; status: " << model.status();
+    EXPECT_LT(running.levelPlayedOn("zav_left", [] {}), 0.001) << "nothing plays on the old default";
+    model.stopPlayback();
+
+    // Settings: the two outputs, told apart, each once; no input, no monitor. The selection follows the
+    // server's default.
+    running.delegate().showSettings();
+    auto* settings = dynamic_cast<NativeSettingsController*>(running.window().page(QStringLiteral("settings")));
+    ASSERT_NE(settings, nullptr);
+    settings->showSection("output");
+    NativePopup& outputs = settings->outputPopup();
+    const std::vector<QString> expected{QStringLiteral("Desk (zav_left)"), QStringLiteral("Desk (zav_right)")};
+    EXPECT_TRUE(running.waitFor([&] { return outputs.itemTitles() == expected; }))
+        << outputs.itemTitles().size() << " outputs listed";
+    EXPECT_EQ(outputs.indexOfSelectedItem(), 1);
+    changes = model.outputChanges();
+    ASSERT_TRUE(server.setDefaultSink("zav_left"));
+    EXPECT_TRUE(running.waitFor([&] { return outputs.indexOfSelectedItem() == 0; }, std::chrono::seconds(15)))
+        << "the list follows the server's default";
+    running.window().showScreen(QStringLiteral("explorer"));
 }
 
 } // namespace

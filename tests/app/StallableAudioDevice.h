@@ -2,6 +2,7 @@
 
 #include "platform/AudioDevice.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,7 +10,8 @@
 
 // The process's audio device behind a switch that makes the sound server stop answering: while stalled,
 // every call that would reach the server (listing devices, opening a stream) waits until the test
-// releases it, 10 s at most, and then goes through. It notes whether any call came on the main thread.
+// releases it, 10 s at most, and then goes through. It notes whether any call came on the main thread,
+// and counts the listings.
 namespace zav::app_test {
 
 class StallableAudioDevice final : public AudioDevice {
@@ -19,6 +21,7 @@ public:
         , mainThread_(std::this_thread::get_id()) {}
 
     std::vector<AudioDeviceInfo> devices() override {
+        listings_.fetch_add(1);
         waitWhileStalled();
         return inner_.devices();
     }
@@ -50,6 +53,8 @@ public:
         std::lock_guard lock(mutex_);
         return waiting_;
     }
+    // How many listings were asked for so far (the output observer asks every 2 s).
+    int listings() const { return listings_.load(); }
     // Whether a call came on the main thread since the last `stall`.
     bool askedOnMainThread() {
         std::lock_guard lock(mutex_);
@@ -75,6 +80,7 @@ private:
     bool stalled_ = false;
     bool askedOnMainThread_ = false;
     int waiting_ = 0;
+    std::atomic<int> listings_{0};
 };
 
 } // namespace zav::app_test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -166,31 +167,32 @@ TEST_F(SystemAudio, feedbackSoundsAreHeardThroughTheDeviceOutput) {
     EXPECT_GT(toneLevel(loud, 1'103), 0.2);
 }
 
-TEST_F(SystemAudio, anInputStreamRecordsWhatTheOutputPlays) {
+// The run's null source is the default input; a sink's monitor (what the computer plays) is not offered
+// as a microphone. (Recording real sound is tried against a source of its own in PulseAudioDeviceTest.)
+TEST_F(SystemAudio, theDefaultInputIsTheSourceAndItsFramesArrive) {
     const auto devices = systemAudioDevice().devices();
-    std::optional<AudioDeviceInfo> monitor;
     for (const AudioDeviceInfo& info : devices) {
-        if (info.inputChannels > 0 && info.name.find("Monitor") != std::string::npos) {
-            monitor = info;
+        if (info.inputChannels > 0) {
+            EXPECT_EQ(info.name.find("Monitor"), std::string::npos) << info.name;
         }
     }
-    ASSERT_TRUE(monitor.has_value()) << "the null sink's monitor is listed as an input";
-    auto sinkSide = std::make_shared<CollectingSink>();
+    const auto input = defaultInputDevice(devices);
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(input->uid, "zav_test_source");
+    auto collected = std::make_shared<CollectingSink>();
     AudioStreamFormat format;
     format.channels = 1;
     format.bufferFrames = 4'096;
-    auto input = systemAudioDevice().openInput(format, sinkSide, monitor->id);
-    auto output = systemAudioDevice().openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(1'447));
-    input->start();
-    output->start();
-    for (int i = 0; i < 500 && sinkSide->samples().size() < 36'000; ++i) {
+    auto stream = systemAudioDevice().openInput(format, collected);
+    stream->start();
+    for (int i = 0; i < 500 && collected->samples().size() < 12'000; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    output.reset();
-    input.reset();
-    const auto recorded = sinkSide->samples();
-    ASSERT_GT(recorded.size(), 8'192u);
-    EXPECT_GT(toneLevel(test_audio::toneStretch(recorded, 1'447), 1'447), 0.2);
+    stream.reset();
+    const auto recorded = collected->samples();
+    ASSERT_GE(recorded.size(), 12'000u);
+    EXPECT_TRUE(std::all_of(recorded.begin(), recorded.end(), [](float sample) { return sample == 0.0f; }))
+        << "the null source records silence";
 }
 
 TEST_F(SystemAudio, aDeviceThatDoesNotExistOrARefusedFormatIsAFailure) {
@@ -243,7 +245,8 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
     auto source = std::make_shared<SineSource>(523);
     auto stream = systemAudioDevice().openOutput(AudioStreamFormat{}, source);
     stream->start();
-    for (int i = 0; i < 100 && source->calls.load() < 5; ++i) {
+    // A null sink renders up to 2 s ahead while nothing plays: the first blocks may wait that long.
+    for (int i = 0; i < 500 && source->calls.load() < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(source->calls.load(), 5);

@@ -171,9 +171,8 @@ TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsTher
     OutputDevices::DeviceBackend backend(device, defaults);
 
     const auto list = OutputDevices::devices(backend);
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 2u) << "an input is no output to choose";
     EXPECT_EQ(list[1], (OutputDevice{"USB Headset", "USB Headset", 2, {48'000}}));
-    EXPECT_EQ(list[2].channels, 1) << "a device without outputs is listed with one channel";
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
     EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), std::nullopt);
 
@@ -186,7 +185,7 @@ TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsTher
         OutputDevices::switchTo(backend, "Microphone");
         ADD_FAILURE() << "an input became the output";
     } catch (const SwitchError& error) {
-        EXPECT_EQ(std::string(error.what()), "The system would not switch output: -50.");
+        EXPECT_EQ(error.kind(), SwitchError::Kind::unknownDevice);
     }
     device.refuseSampleRate(48'000);
     EXPECT_THROW(OutputDevices::switchTo(backend, "Built-in"), SwitchError) << "a device that will not open";
@@ -200,6 +199,29 @@ TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsTher
     EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 7u);
     device.setDevices({});
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), std::nullopt);
+}
+
+// The sound server names its devices apart from what it shows: the uid is the server's name, kept and
+// matched as such, and two outputs of one description stay two entries.
+TEST(OutputDeviceLayer, devicesAreKnownByTheLayersUidAndListedEachOnce) {
+    ScratchFolder scratch;
+    UserDefaults defaults(scratch / "defaults.json");
+    NullAudioDevice device;
+    AudioDeviceInfo first = output(0x4000'0000, "Null Output (sink_a)", 2, false);
+    first.uid = "sink_a";
+    AudioDeviceInfo second = output(0x4000'0001, "Null Output (sink_b)", 2, true);
+    second.uid = "sink_b";
+    device.setDevices({first, second});
+    OutputDevices::DeviceBackend backend(device, defaults);
+    const auto list = OutputDevices::devices(backend);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].uid, "sink_a");
+    EXPECT_EQ(list[0].name, "Null Output (sink_a)");
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "sink_b") << "the desktop's default";
+    OutputDevices::switchTo(backend, "sink_a");
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "sink_a");
+    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 0x4000'0000u);
+    EXPECT_THROW(OutputDevices::switchTo(backend, "Null Output (sink_b)"), SwitchError) << "a name is no uid";
 }
 
 class OutputObserver : public ::testing::Test {

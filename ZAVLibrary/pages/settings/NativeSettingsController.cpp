@@ -340,6 +340,8 @@ void NativeSettingsController::refreshSection(std::size_t index) {
         revealSource_->setEnabled(summary.revealEnabled);
         revealSource_->setToolTip(summary.revealEnabled ? QString()
                                                         : QStringLiteral("Choose a source folder first."));
+    } else if (id == "output" && services_.outputDevices && model_.outputChanges() != shownOutputChanges_) {
+        fillOutputs(); // the desktop's default output changed
     }
     if (id == "general" || id == "library") {
         updateCallbackButtons();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -203,6 +204,8 @@ private:
     std::vector<std::unique_ptr<QWidget>> storageGroups();
     void makeStoragePage();
     std::vector<std::unique_ptr<QWidget>> outputGroups();
+    // Lists the outputs and selects the current one, as the device layer has them now.
+    void fillOutputs();
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
 
@@ -233,6 +236,8 @@ private:
     NativePopup* editors_ = nullptr;
     NativePopup* outputs_ = nullptr;
     std::vector<std::string> outputUIDs_;
+    // The model's count of output changes when the list was last read.
+    std::uint64_t shownOutputChanges_ = 0;
     NativeButton* recentToggle_ = nullptr;
     NativeLabel* aiStatus_ = nullptr;
     NativeButton* aiButton_ = nullptr;

@@ -383,22 +383,8 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
     devices->setObjectName(QStringLiteral("audioOutput"));
     outputs_ = devices.get();
     if (services_.outputDevices) {
-        const auto snapshot = services_.outputDevices->snapshot();
-        const std::vector<OutputDevices::OutputDevice> listed = OutputDevices::listed(snapshot.devices);
-        QStringList names;
-        for (const OutputDevices::OutputDevice& device : listed) {
-            names.push_back(QString::fromStdString(device.name));
-            outputUIDs_.push_back(device.uid);
-        }
-        devices->addItems(names);
-        const auto current = std::find(outputUIDs_.begin(), outputUIDs_.end(), snapshot.defaultUID.value_or(""));
-        if (current != outputUIDs_.end()) {
-            devices->selectItem(static_cast<int>(current - outputUIDs_.begin()));
-        }
+        fillOutputs();
         devices->setHandler([this](NativePopup& popup) { switchOutputDevice(popup.indexOfSelectedItem()); });
-        if (listed.empty()) {
-            notInThisBuild(devices.get(), QStringLiteral("No audio output device was found."));
-        }
     } else {
         devices->addItems({QStringLiteral("Default output")});
         notInThisBuild(devices.get(), QStringLiteral("Choosing the output needs the application's audio device."));
@@ -406,6 +392,26 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
     return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))),
                                    QStringLiteral("Changing this device changes the system's audio output for all "
                                                   "applications.")));
+}
+
+void NativeSettingsController::fillOutputs() {
+    shownOutputChanges_ = model_.outputChanges();
+    const auto snapshot = services_.outputDevices->snapshot();
+    const std::vector<OutputDevices::OutputDevice> listed = OutputDevices::listed(snapshot.devices);
+    QStringList names;
+    outputUIDs_.clear();
+    for (const OutputDevices::OutputDevice& device : listed) {
+        names.push_back(QString::fromStdString(device.name));
+        outputUIDs_.push_back(device.uid);
+    }
+    outputs_->removeAllItems();
+    outputs_->addItems(names);
+    const auto current = std::find(outputUIDs_.begin(), outputUIDs_.end(), snapshot.defaultUID.value_or(""));
+    if (current != outputUIDs_.end()) {
+        outputs_->selectItem(static_cast<int>(current - outputUIDs_.begin()));
+    }
+    outputs_->setEnabled(!listed.empty());
+    outputs_->setToolTip(listed.empty() ? QStringLiteral("No audio output device was found.") : QString());
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups() {
