@@ -172,6 +172,8 @@ fs::path prepareEditorWAV(const fs::path& source, const std::optional<fs::path>&
     if (stop.stop_requested()) {
         throw CancellationError();
     }
+    // Opened by the editor it is handed to, as any file of the user's.
+    partial.giveUserFileMode();
     placeRenderedCopy(partial.path(), copy);
     return copy;
 }

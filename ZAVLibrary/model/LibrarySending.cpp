@@ -69,6 +69,8 @@ void copyExclusively(const std::filesystem::path& source, const std::filesystem:
     // Written under a locked partial name beside the copy, which the store's opening sweeps after a kill.
     const LockedPartialFile partial(destination.parent_path());
     std::filesystem::copy_file(source, partial.path(), std::filesystem::copy_options::overwrite_existing);
+    // Handed to other programs as the user's own file, whatever the private render's bits were.
+    partial.giveUserFileMode();
     publishExclusively(partial.path(), destination);
 }
 
@@ -550,6 +552,7 @@ void writeSentCopy(const std::filesystem::path& destination, const std::filesyst
     }
     const LockedPartialFile partial(destination.parent_path());
     player.renderFXEdit(source, settings, region, partial.path(), stop);
+    partial.giveUserFileMode();
     publishExclusively(partial.path(), destination);
 }
 

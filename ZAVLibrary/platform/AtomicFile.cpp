@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/StateFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,19 +16,6 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int code) {
     throw std::filesystem::filesystem_error(what, path, std::error_code(code, std::generic_category()));
-}
-
-// The process's umask without changing it (umask(2) can only be read by setting it, which would race
-// with other threads creating files): Linux reports it in /proc/self/status.
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Umask:")) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-        }
-    }
-    return 022;
 }
 
 // The open temporary file: closed and removed unless the rename took it over.
@@ -100,9 +89,9 @@ std::string readOpenFile(int fd, const std::filesystem::path& path) {
     }
 }
 
-void writeAll(const TemporaryFile& file, std::string_view bytes, const std::filesystem::path& target) {
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& target) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(file.fd(), bytes.data(), bytes.size());
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -112,7 +101,6 @@ void writeAll(const TemporaryFile& file, std::string_view bytes, const std::file
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
-
 
 // A random six-character suffix for a temporary name made with openat (mkostemp takes no folder).
 std::string temporarySuffix() {
@@ -125,10 +113,42 @@ std::string temporarySuffix() {
     return suffix;
 }
 
+// The atomic write of a file of the user's (their library, sidecars beside their sounds): the temporary is
+// a locked partial file, which the sweeps remove after a kill only when they can tell it is ours (its exact
+// name and a free lock), and the file keeps its old permission bits or gets the user's usual ones.
+void writeSharedInFolder(int folder, const std::string& name, std::string_view bytes,
+                         const std::filesystem::path& shownPath) {
+    std::filesystem::path shownFolder = shownPath.parent_path();
+    if (shownFolder.empty()) {
+        shownFolder = ".";
+    }
+    LockedPartialFile temporary(folder, shownFolder);
+    struct stat old {};
+    const mode_t mode = ::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)
+                            ? static_cast<mode_t>(old.st_mode & 07777)
+                            : static_cast<mode_t>(userFileMode());
+    if (::fchmod(temporary.fd(), mode) != 0) {
+        fail("cannot set the permissions of", shownPath, errno);
+    }
+    writeAll(temporary.fd(), bytes, shownPath);
+    if (::fsync(temporary.fd()) != 0) {
+        fail("cannot sync", shownPath, errno);
+    }
+    if (::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0) {
+        fail("cannot replace", shownPath, errno);
+    }
+    temporary.release();
+    ::fsync(folder);
+}
+
 // The whole atomic write of `name` in the open `folder`: a hidden sibling made exclusively, synced,
 // renamed over the name, then the folder synced (best effort).
 void writeAtomicallyInFolder(int folder, const std::string& name, std::string_view bytes,
                              const std::filesystem::path& shownPath, FileAccess access) {
+    if (access == FileAccess::shared) {
+        writeSharedInFolder(folder, name, bytes, shownPath);
+        return;
+    }
     // A hidden sibling, so that the rename stays within one file system; the name is kept short
     // enough for the folder even when the target's own name is at the limit.
     const std::string stem = name.substr(0, 200);
@@ -145,16 +165,10 @@ void writeAtomicallyInFolder(int folder, const std::string& name, std::string_vi
         fail("cannot create a temporary file", shownPath, errno);
     }
     TemporaryFile temporary(fd, folder, temporaryName);
-
-    struct stat old {};
-    const mode_t mode = access == FileAccess::ownerOnly ? static_cast<mode_t>(0600)
-                        : ::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)
-                            ? static_cast<mode_t>(old.st_mode & 07777)
-                            : static_cast<mode_t>(0644 & ~currentUmask());
-    if (::fchmod(temporary.fd(), mode) != 0) {
+    if (::fchmod(temporary.fd(), 0600) != 0) {
         fail("cannot set the permissions of", shownPath, errno);
     }
-    writeAll(temporary, bytes, shownPath);
+    writeAll(temporary.fd(), bytes, shownPath);
     if (::fsync(temporary.fd()) != 0) {
         fail("cannot sync", shownPath, errno);
     }

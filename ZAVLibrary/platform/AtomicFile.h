@@ -11,17 +11,19 @@
 // carries the system's text and the path.
 namespace zav {
 
-// Who may read a file the program writes. `shared`: the old file's permission bits, new files 0644 less
-// the umask (files in the user's library). `ownerOnly`: always 0600 (the program's own state and caches).
+// Who may read a file the program writes. `shared`: the old file's permission bits, new files 0666 less
+// the umask (the user's own files: their library, sidecars, exports). `ownerOnly`: always 0600 (the
+// program's own state and caches).
 enum class FileAccess { shared, ownerOnly };
 
 // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old content
-// or the new, never a mix: creates missing parent folders, writes a temporary file made with mkstemp
-// in the same folder (".<name>.tmp-XXXXXX"; one a crash leaves behind is removed by
-// removeStaleTemporaryFiles), syncs it, sets its permission bits as `access` says, renames it over the
-// target and syncs the folder (best effort). A symbolic link at `path` is followed, so the file it
-// points to is replaced and the link stays.
-// On failure the temporary file is removed, the old file is untouched, and the error is thrown.
+// or the new, never a mix: creates missing parent folders, writes a temporary file in the same folder
+// (`ownerOnly`: ".<name>.tmp-XXXXXX", which removeStaleTemporaryFiles removes from the program's own
+// folders after a crash; `shared`: a LockedPartialFile, which only removeStalePartialCopies and the
+// journal's sweep remove, as they can tell it is ours), syncs it, sets its permission bits as `access` says,
+// renames it over the target and syncs the folder (best effort). A symbolic link at `path` is followed, so
+// the file it points to is replaced and the link stays. On failure the temporary file is removed, the old
+// file is untouched, and the error is thrown.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileAccess access = FileAccess::shared);
 

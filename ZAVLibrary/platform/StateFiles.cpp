@@ -2,11 +2,15 @@
 
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
+#include "platform/Uuid.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/file.h>
@@ -176,35 +180,355 @@ bool isPartialCopyName(std::string_view name) {
     return true;
 }
 
-LockedPartialFile::LockedPartialFile(const std::filesystem::path& folder) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+namespace {
+
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string randomLetters(std::size_t count) {
     thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string letters;
+    for (std::size_t i = 0; i < count; ++i) {
+        letters += kNameLetters[random() % (sizeof kNameLetters - 1)];
+    }
+    return letters;
+}
+
+// A journal note: "partial-", sixteen letters or digits, ".note"; it holds the partial file's full path.
+constexpr std::string_view kNotePrefix = "partial-";
+constexpr std::string_view kNoteSuffix = ".note";
+constexpr std::size_t kNoteLetters = 16;
+
+bool isNoteName(std::string_view name) {
+    if (name.size() != kNotePrefix.size() + kNoteLetters + kNoteSuffix.size() ||
+        !name.starts_with(kNotePrefix) || !name.ends_with(kNoteSuffix)) {
+        return false;
+    }
+    for (const char c : name.substr(kNotePrefix.size(), kNoteLetters)) {
+        if (!isAlphanumeric(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::mutex journalLock;
+int journalFolderFd = -1; // guarded by journalLock
+
+// A descriptor of the journal's folder of the caller's own, or -1 when none is set.
+int duplicatedJournalFd() {
+    const std::lock_guard guard(journalLock);
+    return journalFolderFd < 0 ? -1 : ::fcntl(journalFolderFd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Makes a fresh note in `journalFd`, locked before any sweep can take it for a dead writer's: a sweep that
+// locked it first has removed it (or is about to), which the link count shows once the lock is ours.
+bool makeNote(int journalFd, int& noteFd, std::string& noteName) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string name = std::string(kNotePrefix) + randomLetters(kNoteLetters) + std::string(kNoteSuffix);
+        const int fd =
+            ::openat(journalFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        struct stat info {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            noteFd = fd;
+            noteName = std::move(name);
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+bool writeNote(int noteFd, const std::string& text) {
+    if (::ftruncate(noteFd, 0) != 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written =
+            ::pwrite(noteFd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+unsigned userFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    mode_t mask = 022;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666U & ~static_cast<unsigned>(mask);
+}
+
+LockedPartialFile::LockedPartialFile(const std::filesystem::path& folder) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        throw std::filesystem::filesystem_error("cannot create a temporary file", folder,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    folderFd_ = folderFd;
+    create(folderFd, folder);
+}
+
+LockedPartialFile::LockedPartialFile(int folderFd, const std::filesystem::path& shownFolder) {
+    folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (folderFd_ < 0) {
+        throw std::filesystem::filesystem_error("cannot create a temporary file", shownFolder,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    create(folderFd_, shownFolder);
+}
+
+void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownFolder) {
+    // Noted before it exists: a kill at any moment leaves either no file or a note naming it.
+    std::error_code ignored;
+    const std::filesystem::path absoluteFolder = std::filesystem::absolute(shownFolder, ignored);
+    journalFd_ = duplicatedJournalFd();
+    if (journalFd_ >= 0 && !makeNote(journalFd_, noteFd_, noteName_)) {
+        systemLog(LogCategory::diagnostics, LogLevel::error,
+                  "cannot note a partial file in the journal: " +
+                      std::error_code(errno, std::generic_category()).message());
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::string name(kPartialCopyPrefix);
-        for (std::size_t i = 0; i < kPartialCopyLetters; ++i) {
-            name += kLetters[random() % (sizeof kLetters - 1)];
+        std::string name = std::string(kPartialCopyPrefix) + randomLetters(kPartialCopyLetters);
+        if (noteFd_ >= 0) {
+            writeNote(noteFd_, (absoluteFolder / name).string());
         }
-        const std::filesystem::path path = folder / name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             // On the file itself, not the name: a writer that opens the path again writes under this lock.
             ::flock(fd, LOCK_EX | LOCK_NB);
             fd_ = fd;
-            path_ = path;
+            path_ = shownFolder / name;
+            name_ = std::move(name);
             return;
         }
         error = errno;
     }
-    throw std::filesystem::filesystem_error("cannot create a temporary file", folder,
+    if (noteFd_ >= 0) {
+        ::unlinkat(journalFd_, noteName_.c_str(), 0);
+        ::close(noteFd_);
+        ::close(journalFd_);
+    }
+    ::close(folderFd_);
+    throw std::filesystem::filesystem_error("cannot create a temporary file", shownFolder,
                                             std::error_code(error, std::generic_category()));
 }
 
 LockedPartialFile::~LockedPartialFile() {
     if (!released_) {
-        ::unlink(path_.c_str());
+        ::unlinkat(folderFd_, name_.c_str(), 0);
+    }
+    // The note goes after the file: a kill in between leaves a note of a file that is gone.
+    if (noteFd_ >= 0) {
+        ::unlinkat(journalFd_, noteName_.c_str(), 0);
+        ::close(noteFd_);
+        ::close(journalFd_);
     }
     ::close(fd_);
+    ::close(folderFd_);
+}
+
+void LockedPartialFile::giveUserFileMode() const {
+    // By the name: a writer may have put another file there (a render renamed over it).
+    const int fd = ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const bool changed = fd >= 0 && ::fchmod(fd, static_cast<mode_t>(userFileMode())) == 0;
+    const int code = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!changed) {
+        throw std::filesystem::filesystem_error("cannot set the permissions of", path_,
+                                                std::error_code(code, std::generic_category()));
+    }
+}
+
+void setPartialFileJournal(const std::filesystem::path& folder) {
+    const int fd =
+        folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!folder.empty() && fd < 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::error,
+                  "cannot keep the journal of partial files in " + folder.string());
+    }
+    const std::lock_guard guard(journalLock);
+    if (journalFolderFd >= 0) {
+        ::close(journalFolderFd);
+    }
+    journalFolderFd = fd;
+}
+
+std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isNoteName(entry->d_name)) {
+            continue;
+        }
+        const int noteFd =
+            ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (noteFd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstat(noteFd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::flock(noteFd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(noteFd); // its writer is still at work
+            continue;
+        }
+        std::string text(4096, '\0');
+        const ssize_t got = ::pread(noteFd, text.data(), text.size(), 0);
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        const std::filesystem::path partial(text);
+        const std::string name = partial.filename().string();
+        if (partial.is_absolute() && isPartialCopyName(name)) {
+            const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat found {};
+            if (parentFd >= 0 && ::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(found.st_mode) && isUnlockedFile(parentFd, name.c_str()) &&
+                ::unlinkat(parentFd, name.c_str(), 0) == 0) {
+                ++removed;
+            }
+            if (parentFd >= 0) {
+                ::close(parentFd);
+            }
+        }
+        // Removed while locked: a writer that made this name and locks it after us sees it gone.
+        ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        ::close(noteFd);
+    }
+    ::closedir(listing);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " unfinished file(s) noted in " + folder.string());
+    }
+    return removed;
+}
+
+namespace {
+
+bool isUuidText(std::string_view text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') {
+                return false;
+            }
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view prefix) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::filesystem::path folder = parent / (std::string(prefix) + newUuidText());
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            error = errno;
+            if (error == EEXIST) {
+                continue;
+            }
+            break;
+        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        // A sweep that locked the new folder first has removed it (or is about to): then another name.
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            path_ = folder;
+            fd_ = fd;
+            return;
+        }
+        error = fd < 0 ? errno : EEXIST;
+        if (fd >= 0) {
+            ::close(fd);
+        } else {
+            ::rmdir(folder.c_str());
+        }
+    }
+    throw std::filesystem::filesystem_error("The temporary folder could not be made", parent,
+                                            std::error_code(error, std::generic_category()));
+}
+
+LockedFolder::~LockedFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    ::close(fd_);
+}
+
+std::size_t removeUnlockedFolders(const std::filesystem::path& parent, std::string_view prefix) {
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parentFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(parentFd);
+    if (listing == nullptr) {
+        ::close(parentFd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix) || !isUuidText(name.substr(prefix.size()))) {
+            continue;
+        }
+        const int fd =
+            ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Removed while locked, so that its maker, locking it after us, sees it gone.
+            std::error_code error;
+            std::filesystem::remove_all(parent / name, error);
+            if (!error) {
+                ++removed;
+            }
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " folder(s) a stopped run left in " +
+                      parent.string());
+    }
+    return removed;
 }
 
 std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool recursive,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Care of the files the program keeps for itself (state, caches, logs): they list the user's sounds and
@@ -33,27 +34,81 @@ inline constexpr std::string_view kPartialCopyPrefix = ".zav-partial-";
 inline constexpr std::size_t kPartialCopyLetters = 8;
 bool isPartialCopyName(std::string_view name);
 
+// The permission bits of a file made for the user to keep or to hand on (exports, recordings, copies into
+// their library, Downloads or another program): 0666 less the process's umask, as any program's new file.
+// The umask is read without being changed (Linux reports it in /proc/self/status); 022 when it cannot be.
+unsigned userFileMode();
+
 // A partial copy's name reserved in `folder`: the file is made empty (0600) under a fresh partial-copy name
 // and locked for as long as this holds it, so the sweeps below leave it alone while it is written (also by
 // another writer opening the path) and remove it once a kill has let the lock go. The file at the name is
-// removed when this ends, unless it was released after being renamed into place. Throws
-// std::filesystem::filesystem_error when no file can be made in `folder`.
+// removed when this ends, unless it was released after being renamed into place. While a journal is set
+// (setPartialFileJournal), the file is noted there before it is made and the note goes when this ends, so
+// that the next start finds it in whatever folder a kill left it. Throws std::filesystem::filesystem_error
+// when no file can be made in `folder`.
 class LockedPartialFile {
 public:
     explicit LockedPartialFile(const std::filesystem::path& folder);
+    // The same in the open folder `folderFd`, which `shownFolder` names (in errors and in the journal).
+    LockedPartialFile(int folderFd, const std::filesystem::path& shownFolder);
     LockedPartialFile(const LockedPartialFile&) = delete;
     LockedPartialFile& operator=(const LockedPartialFile&) = delete;
     ~LockedPartialFile();
 
     const std::filesystem::path& path() const { return path_; }
+    const std::string& name() const { return name_; }
+    // The open, locked file (write-only).
+    int fd() const { return fd_; }
+    // Gives the file now at the name the user's permission bits (userFileMode) instead of 0600, for a
+    // file finished for the user's own folders. Throws std::filesystem::filesystem_error when they cannot
+    // be set.
+    void giveUserFileMode() const;
     // The file now lies elsewhere under its own name: nothing to remove.
     void release() { released_ = true; }
 
 private:
+    void create(int folderFd, const std::filesystem::path& shownFolder);
+
     std::filesystem::path path_;
+    std::string name_;
+    int folderFd_ = -1;
     int fd_ = -1;
+    int noteFd_ = -1;
+    std::string noteName_;
+    int journalFd_ = -1;
     bool released_ = false;
 };
+
+// Sets the private folder where partial files are noted while they are written (see LockedPartialFile);
+// an empty path stops the noting. Files already being written keep their notes.
+void setPartialFileJournal(const std::filesystem::path& folder);
+
+// The start's sweep of the journal `folder`: for every note whose writer is gone (its lock is free), removes
+// the partial file it names when that is still there under a partial-copy name, a regular file locked by no
+// writer, and then the note. Notes of writers still running, in this or another copy of the program, stay.
+// How many partial files were removed.
+std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
+
+// A folder "<prefix><UUID>" made exclusively (0700) in `parent` and locked (flock on the folder) for as
+// long as this holds it, so that removeUnlockedFolders leaves it alone while it is used, in this or another
+// copy of the program; removed with all it holds when this ends. Throws std::filesystem::filesystem_error.
+class LockedFolder {
+public:
+    LockedFolder(const std::filesystem::path& parent, std::string_view prefix);
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    ~LockedFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Removes, with all they hold, the folders of `parent` named "<prefix><UUID>" (upper-case, as LockedFolder
+// makes them; links are not followed) whose lock is free: what a killed process left. How many went.
+std::size_t removeUnlockedFolders(const std::filesystem::path& parent, std::string_view prefix);
 
 // Removes the partial copies a killed process left in `folder` and, with `recursive`, in its subfolders
 // (links are not followed): regular files named as above, at least `minimumAge` old and locked by no

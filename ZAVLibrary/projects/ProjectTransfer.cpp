@@ -87,6 +87,7 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
             fs::create_directories(folder);
             partial.emplace(folder);
             writeFileAtomically(partial->path(), manifest.encoded());
+            partial->giveUserFileMode();
             package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
         } catch (const std::exception& error) {
             throw Failure::writeFailed(error.what());
@@ -135,6 +136,7 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
             options.finish(staging);
         }
         zipFolder(staging, partial->path());
+        partial->giveUserFileMode();
     } catch (const Failure&) {
         removeStaging();
         throw;

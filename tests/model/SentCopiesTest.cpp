@@ -1,6 +1,7 @@
 #include "model/SentCopies.h"
 
 #include "LibraryModelFakes.h"
+#include "ScopedUmask.h"
 #include "platform/AtomicFile.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
@@ -73,6 +74,25 @@ TEST(SentCopies, aCachedRenderIsCopiedWholeAndNeverOverATakenName) {
     EXPECT_EQ(readFile(sent / "Door 3fa9c2.wav"), "cached render");
     EXPECT_EQ(namesIn(sent), (std::vector<std::string>{"Door 3fa9c2.wav"}));
     EXPECT_TRUE(player.renders().empty());
+}
+
+// A sent copy is handed to other programs as the user's file: it follows their umask, whether it is copied
+// from a private render (0600) or rendered under its partial name.
+TEST(SentCopies, aSentCopyFollowsTheUsersUmask) {
+    for (const auto& [mask, expected] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+        const test::ScopedUmask umask(mask);
+        const fs::path folder = freshFolder("mode");
+        const fs::path cached = folder / "render.wav";
+        writeFileAtomically(cached, "cached render", FileAccess::ownerOnly);
+        const fs::path sent = folder / "Sent Audio";
+        fakes::FakePlayerServices player;
+
+        writeSentCopy(sent / "Door 3fa9c2.wav", cached, folder / "Door.wav", {}, std::nullopt, player);
+        writeSentCopy(sent / "Bell 1a2b3c.wav", folder / "no render", folder / "Door.wav", {}, std::nullopt,
+                      player);
+        EXPECT_EQ(test::permissionBits(sent / "Door 3fa9c2.wav"), expected) << "copied, umask " << mask;
+        EXPECT_EQ(test::permissionBits(sent / "Bell 1a2b3c.wav"), expected) << "rendered, umask " << mask;
+    }
 }
 
 } // namespace

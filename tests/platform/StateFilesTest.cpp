@@ -1,6 +1,7 @@
 #include "platform/StateFiles.h"
 
 #include "KilledCopy.h"
+#include "ScopedUmask.h"
 #include "platform/AtomicFile.h"
 #include "platform/TestRun.h"
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -229,6 +231,117 @@ TEST(StateFiles, ownerOnlyWritesGive0600EvenOverAnOlderReadableFile) {
     writeFileAtomically(folder / "fresh.json", "new", FileAccess::ownerOnly);
     EXPECT_EQ(fs::status(folder / "fresh.json").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file made for the person gets 0666 less their umask; one written over keeps its bits.
+TEST(StateFiles, theUsersFilesFollowTheUmask) {
+    const fs::path folder = freshFolder("umask");
+    for (const auto& [mask, expected] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+        const test::ScopedUmask umask(mask);
+        EXPECT_EQ(userFileMode(), expected) << "umask " << mask;
+        const fs::path file = folder / ("sidecar-" + std::to_string(mask) + ".json");
+        writeFileAtomically(file, "{}");
+        EXPECT_EQ(test::permissionBits(file), expected) << "umask " << mask;
+        const LockedPartialFile partial(folder);
+        EXPECT_EQ(test::permissionBits(partial.path()), 0600u) << "written for the owner alone";
+        partial.giveUserFileMode();
+        EXPECT_EQ(test::permissionBits(partial.path()), expected) << "umask " << mask;
+    }
+    const fs::path kept = folder / "kept.json";
+    writeFileAtomically(kept, "{}");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeFileAtomically(kept, "[]");
+    EXPECT_EQ(test::permissionBits(kept), 0640u);
+}
+
+// A partial file is noted in the journal while written, in any folder: the start's sweep of the journal
+// removes the one a kill left and its note, and keeps a running writer's file and note, a person's file a
+// note may name, and a partial locked by a writer that took no note.
+TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
+    const fs::path journal = freshFolder("journal");
+    const fs::path chosen = freshFolder("chosen folder");
+    setPartialFileJournal(journal);
+    const fs::path killed = test::killedPartialCopy(chosen, "half an export");
+    ASSERT_FALSE(killed.empty());
+    auto running = std::make_unique<LockedPartialFile>(chosen);
+    EXPECT_EQ(namesIn(journal).size(), 2u) << "one note for each partial file being written";
+
+    const auto plant = [&journal](const std::string& letters, const fs::path& named) {
+        writeFileAtomically(journal / ("partial-" + letters + ".note"), named.string(),
+                            FileAccess::ownerOnly);
+    };
+    writeFileAtomically(chosen / "Door.wav", "the person's");
+    plant("aaaaaaaaaaaaaaaa", chosen / "Door.wav");
+    setPartialFileJournal({});
+    const LockedPartialFile unnoted(chosen);
+    plant("bbbbbbbbbbbbbbbb", unnoted.path());
+    plant("cccccccccccccccc", chosen / ".zav-partial-gone1234");
+
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 1u);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running->path()));
+    EXPECT_TRUE(fs::exists(unnoted.path()));
+    EXPECT_TRUE(fs::exists(chosen / "Door.wav"));
+    EXPECT_EQ(namesIn(journal).size(), 1u) << "only the running writer's note is left";
+
+    fs::rename(running->path(), chosen / "Export.wav");
+    running->release();
+    running.reset();
+    EXPECT_TRUE(namesIn(journal).empty()) << "a finished write takes its note away";
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 0u);
+    EXPECT_TRUE(fs::exists(chosen / "Export.wav"));
+}
+
+// A locked folder stays while it is held, by this process or another, and goes with what it holds when
+// dropped; the sweep takes one whose holder was killed and nothing that is not exactly such a folder.
+TEST(StateFiles, aLockedFolderIsSweptOnlyOnceItsHolderIsGone) {
+    const fs::path parent = freshFolder("runtime");
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const LockedFolder held(parent, "zav-studio-");
+        writeFileAtomically(held.path() / "Chase.wav", "RIFF");
+        const std::string name = held.path().filename().string();
+        if (::write(channel[1], name.data(), name.size()) > 0) {
+            ::kill(::getpid(), SIGKILL);
+        }
+        ::_exit(1);
+    }
+    ::close(channel[1]);
+    std::string name(128, '\0');
+    const ssize_t got = ::read(channel[0], name.data(), name.size());
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(got, 0);
+    name.resize(static_cast<std::size_t>(got));
+    const fs::path killed = parent / name;
+    ASSERT_TRUE(fs::exists(killed / "Chase.wav"));
+
+    fs::path dropped;
+    {
+        const LockedFolder running(parent, "zav-studio-");
+        dropped = running.path();
+        EXPECT_EQ(fs::status(dropped).permissions() & fs::perms::mask, fs::perms::owner_all);
+        const std::vector<fs::path> others{parent / "zav-studio-notes",
+                                           parent / "zav-studio-2b0d2f0a-1c9e-4b7e-9a51-0c3d5e7f9a1b",
+                                           parent / "zav-voice-2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B"};
+        for (const fs::path& other : others) {
+            fs::create_directories(other);
+        }
+        writeFileAtomically(parent / "zav-studio-3C1E3F1B-2DAF-4C8F-AB62-1D4E6F8A0B2C", "a file");
+
+        EXPECT_EQ(removeUnlockedFolders(parent, "zav-studio-"), 1u);
+        EXPECT_FALSE(fs::exists(killed));
+        EXPECT_TRUE(fs::exists(dropped));
+        for (const fs::path& other : others) {
+            EXPECT_TRUE(fs::exists(other)) << other;
+        }
+        EXPECT_TRUE(fs::exists(parent / "zav-studio-3C1E3F1B-2DAF-4C8F-AB62-1D4E6F8A0B2C"));
+    }
+    EXPECT_FALSE(fs::exists(dropped));
 }
 
 // ---- Killed during an atomic write -------------------------------------------------------------------

@@ -145,7 +145,29 @@ bool prepareApplicationFolders() {
         removeStalePartialCopies(xdgDownloadFolder(), false);
         removeStalePartialCopies(homeFolder() / "Downloads", false);
     }
+    // Exports go to folders the user chose, which no sweep can list: the journal names them.
+    const std::filesystem::path journal = partialFileJournalFolder();
+    if (preparePrivateFolder(journal)) {
+        removeJournaledPartialFiles(journal);
+        setPartialFileJournal(journal);
+    } else {
+        allPrivate = false;
+    }
+    removeUnlockedFolders(studioTemporaryParent(), kStudioTemporaryFolderPrefix);
     return allPrivate;
+}
+
+std::filesystem::path studioTemporaryParent() {
+    if (isTestRun()) {
+        const std::filesystem::path folder = testRunFolder() / "Runtime";
+        preparePrivateFolder(folder);
+        return folder;
+    }
+    return privateTemporaryFolder();
+}
+
+std::filesystem::path partialFileJournalFolder() {
+    return applicationFolder() / "Partial Files";
 }
 
 std::optional<std::string> comparisonBuildTag(const nlohmann::json& info) {

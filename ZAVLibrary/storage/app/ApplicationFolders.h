@@ -47,11 +47,23 @@ std::filesystem::path applicationFolder();
 // caches folder's "com.zavlib.mac", the state folder with its logs folder and the user defaults' folder.
 std::vector<std::filesystem::path> applicationPrivateFolders();
 
+// Studio's temporary folders: this prefix and a UUID (see LockedFolder), in studioTemporaryParent().
+inline constexpr std::string_view kStudioTemporaryFolderPrefix = "zav-studio-";
+
+// Where Studio's temporary folders are made: the private runtime folder (privateTemporaryFolder), or in a
+// test run the run's own "Runtime" folder (0700), so that a test's sweep never meets the program's.
+std::filesystem::path studioTemporaryParent();
+
+// The private folder where partial files are noted while they are written (see setPartialFileJournal).
+std::filesystem::path partialFileJournalFolder();
+
 // Run once at start, before anything is written: creates each private folder with mode 0700 (an
 // existing one is tightened to 0700) and removes, throughout them, the temporary files of atomic writes
 // and the unlocked partial copies that a crash or kill left behind (older than a minute), and the partial
-// copies left at the top of the user's Downloads folder. False when a folder
-// could not be made private (logged); the others are prepared all the same.
+// copies left at the top of the user's Downloads folder. It then removes the partial files the journal
+// names whose writer is gone, wherever they lie, and Studio's temporary folders that no running copy
+// holds, and sets the journal for this run's writers. False when a folder could not be made private
+// (logged); the others are prepared all the same.
 bool prepareApplicationFolders();
 
 // The build shown in the About window: the comparison-build tag, else "CFBundleVersion" when it is

@@ -232,7 +232,7 @@ std::string writeFileUnderFreeName(const fs::path& folder, std::span<const std::
             fail(errno, "cannot write the file", temporary.path());
         }
     }
-    ::fchmod(temporary.fd(), 0644);
+    ::fchmod(temporary.fd(), static_cast<mode_t>(userFileMode()));
     temporary.finish();
     return publishUnderFreeName(temporary, nextName, folder);
 }
@@ -293,7 +293,7 @@ bool writeFileExclusiveAt(int folder, const std::string& name, std::string_view 
     if (!writeAll(temporary.fd(), bytes.data(), bytes.size())) {
         fail(errno, "cannot write the file", shownTarget);
     }
-    ::fchmod(temporary.fd(), 0644);
+    ::fchmod(temporary.fd(), static_cast<mode_t>(userFileMode()));
     temporary.finish();
     return publishExclusive(temporary, name, shownTarget);
 }

@@ -75,9 +75,9 @@ bool canListFolder(const std::filesystem::path& folder) {
 Task<std::optional<LibraryScanResult>> readStoredLibrary(LibraryStore::IndexReader reader, std::string root,
                                                          std::filesystem::path indexFile) {
     co_await checkCancellation();
-    // Sidecars in the library's Downloads folder are written atomically; a crash can leave a temporary.
-    removeStaleTemporaryFiles(std::filesystem::path(root) / LibraryStore::kDownloadsFolderName, false);
-    // Copies into the library that a kill cut short, hidden where imports and downloads land.
+    // Copies into the library that a kill cut short, hidden where imports and downloads land (sidecars'
+    // atomic writes too): only an exact partial-copy name whose lock is free, never a look-alike of the
+    // user's.
     removeStalePartialCopies(std::filesystem::path(root) / "Imports", true);
     removeStalePartialCopies(std::filesystem::path(root) / LibraryStore::kDownloadsFolderName, false);
     removeStalePartialCopies(std::filesystem::path(root), false);

@@ -185,6 +185,8 @@ double exportWav(const Output& output, const std::filesystem::path& destination)
         file.sync();
         file.close();
     }
+    // The user's file, readable as their other files are; only the partial was theirs alone.
+    partial.giveUserFileMode();
     // A rename replaces an existing destination in one step and moves the file otherwise.
     std::filesystem::rename(temporary, destination);
     partial.release();

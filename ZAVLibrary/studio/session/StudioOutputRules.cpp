@@ -1,22 +1,22 @@
 #include "studio/session/StudioOutputRules.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/Places.h"
+#include "platform/StateFiles.h"
 #include "platform/Utf8.h"
-#include "platform/Uuid.h"
+#include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibraryPaths.h"
 #include "studio/session/StudioListOrders.h"
 #include "voice/VoiceName.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace zav {
 
@@ -134,13 +134,44 @@ std::optional<std::string> trustedSavedRelative(const std::optional<std::string>
     return file.lexically_relative(root).generic_string();
 }
 
+namespace {
+
+// The folders in use, locked while they are here; what is left at exit goes with them.
+struct StudioTemporaryFolders {
+    std::mutex lock;
+    std::map<fs::path, std::unique_ptr<LockedFolder>> held;
+};
+
+StudioTemporaryFolders& studioTemporaryFolders() {
+    static StudioTemporaryFolders folders;
+    return folders;
+}
+
+} // namespace
+
 fs::path makeStudioTemporaryFolder() {
-    const fs::path folder = privateTemporaryFolder() / ("zav-studio-" + newUuidText());
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        throw fs::filesystem_error("The temporary folder could not be made", folder,
-                                   std::error_code(errno, std::generic_category()));
+    auto folder = std::make_unique<LockedFolder>(studioTemporaryParent(), kStudioTemporaryFolderPrefix);
+    const fs::path path = folder->path();
+    StudioTemporaryFolders& folders = studioTemporaryFolders();
+    const std::lock_guard guard(folders.lock);
+    folders.held.emplace(path, std::move(folder));
+    return path;
+}
+
+void closeStudioTemporaryFolder(const fs::path& folder) {
+    std::unique_ptr<LockedFolder> closing;
+    {
+        StudioTemporaryFolders& folders = studioTemporaryFolders();
+        const std::lock_guard guard(folders.lock);
+        if (const auto found = folders.held.find(folder); found != folders.held.end()) {
+            closing = std::move(found->second);
+            folders.held.erase(found);
+        }
     }
-    return folder;
+    if (!closing) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 } // namespace zav

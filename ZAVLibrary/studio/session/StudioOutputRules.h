@@ -60,8 +60,13 @@ ProjectManifest studioPackageManifest(const StudioMix& mix, const std::string& s
 std::optional<std::string> trustedSavedRelative(const std::optional<std::string>& savedPath,
                                                 const std::filesystem::path& libraryRoot);
 
-// A new private folder "zav-studio-<UUID>" in the user's private temporary folder, made exclusively with
-// mode 0700. Throws std::filesystem::filesystem_error.
+// A new private folder "zav-studio-<UUID>" in studioTemporaryParent(), made exclusively with mode 0700 and
+// locked (LockedFolder) until closeStudioTemporaryFolder or the end of the process, so that the start-up
+// sweep of another copy leaves it alone and the next start removes it. Throws
+// std::filesystem::filesystem_error.
 std::filesystem::path makeStudioTemporaryFolder();
+
+// Removes a folder made by makeStudioTemporaryFolder with all it holds, and lets its lock go.
+void closeStudioTemporaryFolder(const std::filesystem::path& folder);
 
 } // namespace zav

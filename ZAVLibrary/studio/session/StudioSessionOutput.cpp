@@ -34,8 +34,7 @@ constexpr std::string_view kStudioWavDetail = "48 kHz · 24-bit stereo WAV";
 constexpr std::string_view kProjectCueDetail = "Opens in Studio from the project: double-click it.";
 
 void removeStudioTemporaryFolder(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove_all(file.parent_path(), ignored);
+    closeStudioTemporaryFolder(file.parent_path());
 }
 
 std::string errorText(const std::exception& error) {

@@ -1,9 +1,11 @@
 #include "storage/library/LibraryStore.h"
 
+#include "KilledCopy.h"
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Sha256.h"
+#include "platform/StateFiles.h"
 #include "platform/TestRun.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
@@ -584,23 +586,41 @@ TEST_F(LibraryStoreTest, saveInTheBackgroundAnswersNothingForACancelledCaller) {
     EXPECT_EQ(calls, 0) << "a caller cancelled before the save starts nothing";
 }
 
-TEST_F(LibraryStoreTest, loadingTheLibraryClearsWhatAKilledSidecarWriteLeftInItsDownloads) {
+// The library's Downloads folder is the person's too: loading removes only what it can tell is a killed
+// write of ours (a partial-copy name whose lock is free, as a killed sidecar or download write leaves),
+// never a file that merely looks like a temporary, and nothing a running writer holds.
+TEST_F(LibraryStoreTest, loadingTheLibraryClearsOnlyItsOwnKilledWritesFromItsDownloads) {
     chooseLibrary();
     const fs::path downloads = library / LibraryStore::kDownloadsFolderName;
     fs::create_directories(downloads);
-    const fs::path stale = downloads / ".Rain.provenance.json.tmp-Q1w2E3";
-    const fs::path fresh = downloads / ".Door.provenance.json.tmp-R4t5Y6";
-    const fs::path other = downloads / ".hidden notes";
-    for (const fs::path& file : {stale, fresh, other}) {
-        writeFileAtomically(file, "{");
+    const fs::path killedSidecar = test::killedPartialCopy(downloads, R"({"licence": "CC0"})");
+    ASSERT_FALSE(killedSidecar.empty());
+    const LockedPartialFile writing(downloads);
+    const std::vector<fs::path> persons{downloads / ".notes.tmp-abc123", downloads / ".x.tmp-abc123",
+                                        downloads / ".Rain.provenance.json.tmp-Q1w2E3",
+                                        downloads / ".hidden notes", downloads / ".zav-partial-short"};
+    for (const fs::path& file : persons) {
+        writeFileAtomically(file, "the person's");
     }
-    for (const fs::path& file : {stale, other}) {
-        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(3));
+    for (const fs::path& file : persons) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
     }
+    test::ageLeftover(killedSidecar);
+    test::ageLeftover(writing.path());
+
     (void)run(store.loadStoredLibrary());
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(fresh)) << "another process may still be writing it";
-    EXPECT_TRUE(fs::exists(other)) << "not our pattern";
+    EXPECT_FALSE(fs::exists(killedSidecar)) << "a partial write of ours whose writer is gone";
+    EXPECT_TRUE(fs::exists(writing.path())) << "its writer still holds it";
+    for (const fs::path& file : persons) {
+        EXPECT_TRUE(fs::exists(file)) << "not provably ours: " << file.filename();
+    }
+
+    // A sidecar is written under a partial name of ours, the shape the sweep takes, and leaves none behind.
+    writeFileAtomically(downloads / "Rain.provenance.json", "{}");
+    for (const auto& entry : fs::directory_iterator(downloads)) {
+        EXPECT_FALSE(isPartialCopyName(entry.path().filename().string()) && entry.path() != writing.path())
+            << "a finished atomic write leaves no partial: " << entry.path();
+    }
 }
 
 } // namespace
