@@ -1,5 +1,7 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/StateFiles.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -288,6 +290,8 @@ std::vector<std::string> expandZip(const fs::path& file, const fs::path& destina
             written += size;
             position += static_cast<std::int64_t>(size);
         }
+        // Whole now: a sound copied from here into the library keeps these bits, the user's usual ones.
+        ::fchmod(out.get(), static_cast<mode_t>(userFileMode()));
     }
     return listing.topNames;
 }

@@ -46,8 +46,9 @@ std::optional<std::uint64_t> zipUncompressedSize(const std::filesystem::path& ar
 
 // Expands `archive` into `destination` (created when missing; its parent must exist). First lists the
 // archive (`unlisted` when it cannot, `tooLarge` when the declared size passes the limit; nothing is
-// written then), then writes its folders (0700) and regular files (0600, never replacing one) and stops
-// with `tooLarge` as soon as the bytes written pass the limit. What was written stays: the caller owns
+// written then), then writes its folders (0700) and regular files (0600 while written, then 0666 less
+// the umask, as copies into the library keep them; never replacing one) and stops with `tooLarge` as soon
+// as the bytes written pass the limit. What was written stays: the caller owns
 // the destination and removes it on failure. Returns the top-level names in the archive's order.
 std::vector<std::string> expandZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
                                    const ZipLimits& limits = {});

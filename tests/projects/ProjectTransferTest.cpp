@@ -1,6 +1,7 @@
 // Project packages on disk: the export under a free name (manifest only or a zip archive), and reading
 // a package back, hostile archives included, without ever writing outside a private expansion folder.
 #include "projects/ProjectTransfer.h"
+#include "ScopedUmask.h"
 #include "TemporaryFolder.h"
 #include "TestZip.h"
 #include "platform/AtomicFile.h"
@@ -121,6 +122,24 @@ TEST_F(ProjectTransferTest, anArchiveSkipsTheCopyThatFailsAndReadsBackFromItsHid
     EXPECT_EQ(fs::status(*preview.staging).permissions() & fs::perms::all, fs::perms::owner_all);
     removeStagingFolder(preview.staging);
     EXPECT_FALSE(fs::exists(*preview.staging));
+}
+
+// A package is the person's file, and so is each sound a package brings into the library: both follow the
+// umask, though they were written owner-only (the package's partial file, the private expansion).
+TEST_F(ProjectTransferTest, aPackageAndTheSoundsReadFromItFollowTheUmask) {
+    for (const auto& [mask, expected] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+        const test::ScopedUmask umask(mask);
+        const fs::path manifestOnly =
+            ProjectTransfer::exportPackage(threeSoundManifest(), {}, false, copier(), into());
+        EXPECT_EQ(test::permissionBits(manifestOnly), expected) << "umask " << mask;
+        const fs::path package =
+            ProjectTransfer::exportPackage(threeSoundManifest(), items, true, copier(), into());
+        EXPECT_EQ(test::permissionBits(package), expected) << "umask " << mask;
+        const ProjectTransfer::Preview preview = ProjectTransfer::readPackage(package, reading());
+        ASSERT_TRUE(preview.audioFolder);
+        EXPECT_EQ(test::permissionBits(*preview.audioFolder / "Door.wav"), expected) << "umask " << mask;
+        removeStagingFolder(preview.staging);
+    }
 }
 
 TEST_F(ProjectTransferTest, exportsThatCannotCopyOrFinishLeaveNothingBehind) {
