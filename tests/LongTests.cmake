@@ -13,6 +13,7 @@ set(zav_long_tests
     "ProjectsLook.rendersTheShareSheetAndTheImportPreview" 12
     "ProjectsLook.rendersTheGridTheListTheEmptyStateAndTheDetailPane" 12
     "ShellDialogsLook.rendersTheShellsDialogsLightAndDark" 11
+    "StudioKilledOutput.aHundredKillsAtRandomMomentsOfEachWriterLeaveNothingAfterAStart" 10
     "NativeSearchRanking.theWordTestsPreparedForAQueryAnswerAsThePlainOnes" 10
     "NativeSearchRanking.resultsAreTheSameWithAndWithoutThePrefilter" 10)
 while(zav_long_tests)
