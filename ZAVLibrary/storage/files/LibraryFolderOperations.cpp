@@ -202,7 +202,7 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
         if (const auto unread = pattern.unreadBySize.find(size); unread != pattern.unreadBySize.end()) {
             for (const std::string& taken : unread->second) {
                 if (const auto digest = digestAt(folder, taken)) {
-                    pattern.bySizeAndDigest.emplace(sizeKey + *digest, taken);
+                    pattern.bySizeAndDigest[sizeKey + *digest].push_back(taken);
                 }
             }
             pattern.unreadBySize.erase(unread);
@@ -220,8 +220,11 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
         if (found == pattern.bySizeAndDigest.end()) {
             return std::nullopt;
         }
-        std::string reused = found->second;
-        pattern.bySizeAndDigest.erase(found);
+        std::string reused = std::move(found->second.front());
+        found->second.pop_front();
+        if (found->second.empty()) {
+            pattern.bySizeAndDigest.erase(found);
+        }
         return reused;
     };
     const std::optional<std::string> first = firstFree();
