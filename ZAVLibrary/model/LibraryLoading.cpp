@@ -10,6 +10,7 @@
 #include "storage/files/FolderWatcher.h"
 #include "storage/library/LibraryStore.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <unordered_set>
@@ -107,8 +108,12 @@ Task<void> LibraryLoading::runScan(std::weak_ptr<LibraryModelContext> weakModel,
     };
 
     std::optional<LibraryScanResult> result;
+    std::optional<ScanStats> stats;
     try {
         result = co_await store->scanLibrary(full, std::move(progress), std::move(partial));
+        if (result) {
+            stats = store->lastScanStats();
+        }
     } catch (const std::exception&) {
         // Cancelled or failed: the scan gave no library.
     }
@@ -130,9 +135,10 @@ Task<void> LibraryLoading::runScan(std::weak_ptr<LibraryModelContext> weakModel,
             current = model->content().sharedItems();
             folder = self->store_->sourceRootURL();
         }
-        auto work = [scanned = std::move(*result), current = std::move(current), folder]() mutable {
+        auto work = [scanned = std::move(*result), current = std::move(current), folder,
+                     stats = std::move(stats)]() mutable {
             PreparedScan scan;
-            scan.report = scanReport(scanned, current->items(), folder);
+            scan.report = scanReport(scanned, current->items(), folder, stats ? &*stats : nullptr);
             current.reset();
             scan.library = prepareLibrary(std::move(scanned));
             return scan;
@@ -175,11 +181,16 @@ std::string LibraryLoading::librarySummary(std::int64_t sounds, std::int64_t pac
 
 LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& result,
                                                       const std::vector<LibrarySnapshot::Item>& current,
-                                                      const std::optional<std::filesystem::path>& folder) {
+                                                      const std::optional<std::filesystem::path>& folder,
+                                                      const ScanStats* stats) {
     const auto& items = result.library.items;
     const auto count = static_cast<std::int64_t>(items.size());
     ScanReport report;
     report.message = "Library ready · " + formatCounted(count, "sound", "sounds");
+    const std::int64_t unreadable = stats != nullptr ? stats->noWaveform : 0;
+    if (unreadable > 0) {
+        report.message += " · " + formatCounted(unreadable, "file", "files") + " could not be read";
+    }
     report.details.push_back(
         formatCounted(count, "sound", "sounds") + " in " +
         formatCounted(static_cast<std::int64_t>(result.library.packs.size()), "pack", "packs"));
@@ -210,6 +221,18 @@ LibraryLoading::ScanReport LibraryLoading::scanReport(const LibraryScanResult& r
     if (folder) {
         report.details.push_back("Folder: " + folderName(*folder));
     }
+    if (unreadable > 0) {
+        report.details.push_back(formatCounted(unreadable, "file", "files") +
+                                 " could not be read as sound (fix or remove them):");
+        for (const std::string& rel : stats->unreadable) {
+            report.details.push_back(rel);
+        }
+        const auto named = static_cast<std::int64_t>(stats->unreadable.size());
+        if (named < unreadable) {
+            report.details.push_back("… and " + formatDecimal(unreadable - named) + " more");
+        }
+        report.unreadable = stats->unreadable;
+    }
     return report;
 }
 
@@ -218,7 +241,9 @@ void LibraryLoading::finishLibraryScan(std::optional<LibraryScanResult> result, 
     std::optional<PreparedScan> prepared;
     if (result && !cancelled && !model_.isShuttingDown()) {
         PreparedScan scan;
-        scan.report = scanReport(*result, model_.content().items(), store_->sourceRootURL());
+        const std::optional<ScanStats>& stats = store_->lastScanStats();
+        scan.report = scanReport(*result, model_.content().items(), store_->sourceRootURL(),
+                                 stats ? &*stats : nullptr);
         scan.library = prepareLibrary(std::move(*result));
         prepared = std::move(scan);
     }
@@ -238,7 +263,15 @@ void LibraryLoading::finishPreparedScan(std::optional<PreparedScan> prepared, st
         return;
     }
     if (prepared) {
-        center.finish(kActivityID, prepared->report.message, true, std::move(prepared->report.details));
+        // Files that could not be read are told once, however quick the scan, and again when others join
+        // them; the log keeps their names.
+        const std::unordered_set<std::string_view> told(unreadableTold_.begin(), unreadableTold_.end());
+        const bool tellUnreadable =
+            std::any_of(prepared->report.unreadable.begin(), prepared->report.unreadable.end(),
+                        [&told](const std::string& rel) { return !told.contains(rel); });
+        unreadableTold_ = std::move(prepared->report.unreadable);
+        center.finish(kActivityID, prepared->report.message, true, std::move(prepared->report.details),
+                      tellUnreadable);
     } else {
         center.cancel(kActivityID);
     }

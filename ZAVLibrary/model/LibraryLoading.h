@@ -126,14 +126,18 @@ public:
     // "1 sound · 1 pack", "1,240 sounds · 12 packs" (the locale's grouping).
     static std::string librarySummary(std::int64_t sounds, std::int64_t packs);
     // The finish message and detail lines of a scan of `result` over `current` (empty: the first scan).
-    // `folder` is the source folder, when there is one.
+    // `folder` is the source folder, when there is one; `stats` the scan's counters, when known. Files
+    // that could not be read are counted in the message and named one per line in the details, so that
+    // the person can fix or remove them; `unreadable` is the list named.
     struct ScanReport {
         std::string message;
         std::vector<std::string> details;
+        std::vector<std::string> unreadable;
     };
     static ScanReport scanReport(const LibraryScanResult& result,
                                  const std::vector<LibrarySnapshot::Item>& current,
-                                 const std::optional<std::filesystem::path>& folder);
+                                 const std::optional<std::filesystem::path>& folder,
+                                 const ScanStats* stats = nullptr);
 
 private:
     // A finished scan made ready off the main thread, with its finish report against the list shown
@@ -169,6 +173,8 @@ private:
     std::string libraryStatus_;
     std::optional<std::uint64_t> analyzedSignature_;
     std::unique_ptr<FolderWatcher> watcher_;
+    // The unreadable files the last finished scan named: a scan that names others is announced.
+    std::vector<std::string> unreadableTold_;
 };
 
 // Gives the memory freed by a library that was let go of back to the system, on the shared pool (walking

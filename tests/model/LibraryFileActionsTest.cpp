@@ -1,4 +1,5 @@
 #include "model/LibraryFileActions.h"
+#include "../TestSounds.h"
 #include "ModelFixture.h"
 #include "platform/NumberFormat.h"
 #include "platform/ThreadPool.h"
@@ -54,7 +55,9 @@ protected:
         for (const auto& rel : rels) {
             result.library.items.push_back(itemAt(rel));
             test_files.push_back(library / rel);
-            writeFileAtomically(library / rel, "sound");
+            // Real sounds: a rescan names the files it cannot read.
+            ASSERT_TRUE(test_sounds::writeSound(library / rel, test_sounds::sine(1, 441, 44100, 441, 0.5f), 44100,
+                                                SF_FORMAT_WAV | SF_FORMAT_PCM_16));
         }
         model->applyLibrarySnapshot(std::move(result));
     }

@@ -5,6 +5,8 @@
 #include "platform/ThreadPool.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FolderWatcher.h"
+#include "storage/library/FileNameText.h"
+#include "storage/library/LibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +234,80 @@ TEST(LibraryLoadingReportTest, summariesAndFinishLinesCountInTheLocalesStyle) {
         EXPECT_EQ(report.message, c.message) << c.what;
         EXPECT_EQ(report.details, c.details) << c.what;
     }
+
+    // Files that could not be read: counted in the message, each named on a line of its own, and the
+    // ones beyond the names the scan kept counted.
+    ScanStats stats;
+    stats.noWaveform = 1003;
+    stats.unreadable = {"Bad/empty.wav", "Bad/huge.wav"};
+    const auto report = LibraryLoading::scanReport(resultOf(folder, 0, 1100), {}, folder, &stats);
+    EXPECT_EQ(report.message, "Library ready · 1,100 sounds · 1,003 files could not be read");
+    EXPECT_EQ(report.details,
+              (std::vector<std::string>{"1,100 sounds in 1 pack", "Folder: Sounds",
+                                        "1,003 files could not be read as sound (fix or remove them):",
+                                        "Bad/empty.wav", "Bad/huge.wav", "… and 1,001 more"}));
+    EXPECT_EQ(report.unreadable, stats.unreadable);
+    stats = ScanStats{};
+    EXPECT_EQ(LibraryLoading::scanReport(resultOf(folder, 0, 1), {}, folder, &stats).details,
+              (std::vector<std::string>{"1 sound in 1 pack", "Folder: Sounds"}));
     setFormattingLocale("");
+}
+
+TEST_F(LibraryLoadingTest, filesThatCannotBeReadAreNamedInTheScansReportAndToldOnce) {
+    addSound("Good/fine.wav");
+    addSound("Odd \xFF.wav");
+    const std::string wav = test_sounds::readBytes(library / "Good/fine.wav");
+    fs::create_directories(library / "Bad");
+    test_sounds::writeBytes(library / "Bad/empty.wav", "");
+    test_sounds::writeBytes(library / "Bad/truncated.wav", wav.substr(0, 30));
+    test_sounds::writeBytes(library / "Bad/wrong magic.flac", "fLaX and no more");
+    std::string huge = wav.substr(0, 44);
+    huge[40] = huge[41] = huge[42] = '\xFF'; // a data chunk far larger than the file
+    test_sounds::writeBytes(library / "Bad/huge.wav", huge);
+    test_sounds::writeBytes(library / "Bad/odd \xE9.wav", "");
+    openLibrary();
+    model->scanLibrary(false);
+    settle(); // quick: a scan without unreadable files would leave no trace
+
+    const std::string odd = fileNameText("Odd \xFF.wav");
+    EXPECT_EQ(sortedRelsOf(model->items()),
+              (std::vector<std::string>{"Bad/empty.wav", "Bad/huge.wav", fileNameText("Bad/odd \xE9.wav"),
+                                        "Bad/truncated.wav", "Bad/wrong magic.flac", "Good/fine.wav", odd}));
+    ASSERT_FALSE(model->activity().log().empty());
+    const auto& entry = model->activity().log().back();
+    EXPECT_EQ(entry.message, "Library ready · 7 sounds · 5 files could not be read");
+    const std::vector<std::string> details(entry.details.begin(), entry.details.end());
+    ASSERT_EQ(details.size(), 8u);
+    EXPECT_EQ(details[2], "5 files could not be read as sound (fix or remove them):");
+    EXPECT_EQ(std::set<std::string>(details.begin() + 3, details.end()),
+              (std::set<std::string>{"Bad/empty.wav", "Bad/huge.wav", fileNameText("Bad/odd \xE9.wav"),
+                                     "Bad/truncated.wav", "Bad/wrong magic.flac"}));
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_EQ(model->activity().notice()->message, entry.message);
+    // The file whose name is not UTF-8 was read (it has its waveform) and opens by its stored path.
+    const auto found = std::find_if(model->items().begin(), model->items().end(),
+                                    [&](const LibrarySnapshot::Item& item) { return item.rel == odd; });
+    ASSERT_NE(found, model->items().end());
+    EXPECT_TRUE(model->peaks().contains(found->id));
+    EXPECT_EQ(model->library().audioURL(odd), library / "Odd \xFF.wav");
+    model->library().releaseAudioRoot();
+
+    // The same files again: no second notice; one more joins them: told again.
+    const std::string firstNotice = model->activity().notice()->id;
+    model->scanLibrary(false);
+    settle();
+    EXPECT_EQ(model->activity().notice()->id, firstNotice);
+    test_sounds::writeBytes(library / "Bad/another.wav", "RIFF");
+    model->scanLibrary(false);
+    settle();
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_NE(model->activity().notice()->id, firstNotice);
+    EXPECT_EQ(model->activity().notice()->message, "Library ready · 8 sounds · 6 files could not be read");
+    const auto& told = model->activity().log().back().details;
+    const auto header = std::find(told.begin(), told.end(), "6 files could not be read as sound (fix or remove them):");
+    ASSERT_NE(header, told.end());
+    ASSERT_EQ(told.end() - header, 7);
+    EXPECT_EQ(*(header + 1), "Bad/another.wav");
 }
 
 TEST_F(LibraryLoadingTest, aScanShowsTheLibraryAndItsEndIsLoggedOnlyWhenItTookLong) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 
 namespace zav::testing {
 namespace {
@@ -543,6 +544,57 @@ TEST_F(ProjectPackageTasks, aSecondImportOfOneHundredFilesOfOneNameCopiesNothing
         EXPECT_EQ(second[index]["rel"], first[index]["rel"])
             << index << ": each entry gets the copy of its own file";
     }
+    EXPECT_TRUE(presented.empty());
+}
+
+TEST_F(ProjectPackageTasks, aSecondImportOfIdenticalFilesOfOneNameReusesEveryCopyTheFirstPlaced) {
+    // Forty entries of one name with the very same bytes, and two of other bytes among them: the first
+    // import places each as a numbered sibling, the second answers each with the copy the first made.
+    const fs::path package = makeTemporaryFolder("identical");
+    std::vector<std::string> entries;
+    const fs::path same = package / "same.wav";
+    fs::create_directories(package / "audio");
+    ASSERT_TRUE(test_sounds::writeSound(same, test_sounds::noise(1, 1 << 12, 0.5F, 7U), 44100,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    for (int n = 0; n < 42; ++n) {
+        const fs::path file = package / "audio" / ("d" + std::to_string(n)) / "Take.wav";
+        fs::create_directories(file.parent_path());
+        if (n == 5 || n == 30) {
+            ASSERT_TRUE(test_sounds::writeSound(
+                file, test_sounds::noise(1, 1 << 12, 0.5F, 500U + static_cast<unsigned>(n)), 44100,
+                SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        } else {
+            fs::copy_file(same, file);
+        }
+        entries.push_back("d" + std::to_string(n) + "/Take.wav");
+    }
+    writePackage(package, "Same", entries);
+    const fs::path imports = library / "Imports" / "Project - Same";
+
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    ASSERT_EQ(visibleNamesIn(imports).size(), 42u) << "the first import copies every file";
+    const json first = store().projects().back()["cues"];
+
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    EXPECT_EQ(visibleNamesIn(imports).size(), 42u) << "the second import adds no file";
+    const json second = store().projects().back()["cues"];
+    ASSERT_EQ(second.size(), 42u);
+    std::set<std::string> rels;
+    for (std::size_t index = 0; index < 42; ++index) {
+        const std::string rel = second[index]["rel"];
+        rels.insert(rel);
+        EXPECT_EQ(rel, first[index]["rel"]) << index;
+        EXPECT_TRUE(second[index].contains("id")) << index << ": linked to the library's sound";
+        EXPECT_EQ(test_sounds::readBytes(library / rel),
+                  test_sounds::readBytes(package / "audio" / ("d" + std::to_string(index)) / "Take.wav"))
+            << index << ": the copy answered holds the entry's own bytes";
+    }
+    EXPECT_EQ(rels.size(), 42u) << "each copy answers one entry";
+
+    // A third run after one of the copies was removed by hand makes only that one again.
+    fs::remove(imports / "Take 12.wav");
+    import(ProjectTransfer::readPackage(package), ImportChoice::newProject);
+    EXPECT_EQ(visibleNamesIn(imports).size(), 42u);
     EXPECT_TRUE(presented.empty());
 }
 

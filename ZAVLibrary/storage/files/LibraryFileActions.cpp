@@ -9,6 +9,7 @@
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryPaths.h"
 #include "storage/library/LibraryStore.h"
 
@@ -264,7 +265,7 @@ std::optional<fs::path> LibraryStore::copySoundOutTo(std::string_view rel, const
     std::string folderPart;
     std::string name;
     if (rel.starts_with('/') ||
-        !splitBeneathPath(fs::path(std::string(rel)).lexically_normal().string(), folderPart, name)) {
+        !splitBeneathPath(fs::path(fileNameBytes(rel)).lexically_normal().string(), folderPart, name)) {
         return std::nullopt;
     }
     std::error_code error;

@@ -9,6 +9,7 @@
 #include "storage/files/LibraryFileActionResult.h"
 #include "storage/files/LibraryFileCopy.h"
 #include "storage/files/Provenance.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryPaths.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
@@ -202,7 +203,7 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
         if (const auto unread = pattern.unreadBySize.find(size); unread != pattern.unreadBySize.end()) {
             for (const std::string& taken : unread->second) {
                 if (const auto digest = digestAt(folder, taken)) {
-                    pattern.bySizeAndDigest.emplace(sizeKey + *digest, taken);
+                    pattern.bySizeAndDigest[sizeKey + *digest].push_back(taken);
                 }
             }
             pattern.unreadBySize.erase(unread);
@@ -220,8 +221,11 @@ std::optional<std::string> copyUniqueInto(const fs::path& source, std::string_vi
         if (found == pattern.bySizeAndDigest.end()) {
             return std::nullopt;
         }
-        std::string reused = found->second;
-        pattern.bySizeAndDigest.erase(found);
+        std::string reused = std::move(found->second.front());
+        found->second.pop_front();
+        if (found->second.empty()) {
+            pattern.bySizeAndDigest.erase(found);
+        }
         return reused;
     };
     const std::optional<std::string> first = firstFree();
@@ -479,7 +483,8 @@ LibraryFileActionResult LibraryStore::performFileAction(LibraryFileAction action
         // Finding the sound and acting on it are one step: its folder is opened beneath the library
         // folder (no link followed, nothing outside reached) and the operation works through that
         // descriptor, so a folder swapped for a link after this point changes nothing.
-        const std::string normal = fs::path(rel).lexically_normal().string();
+        // The relative path is the library's text of the name: its file is found by the bytes it stands for.
+        const std::string normal = fs::path(fileNameBytes(rel)).lexically_normal().string();
         std::string folderPart;
         std::string name;
         FolderDescriptor folder;

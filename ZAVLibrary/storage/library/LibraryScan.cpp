@@ -5,6 +5,7 @@
 #include "platform/SystemLog.h"
 #include "platform/ThreadPool.h"
 #include "storage/library/CanonicalText.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/WaveformPeaks.h"
 
 #include <algorithm>
@@ -48,48 +49,6 @@ std::string lowercaseExtension(std::string_view fileName) {
     return extension;
 }
 
-// File names are bytes here; only names that are UTF-8 can become identities and index entries.
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t value = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            value = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            value = (value << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 2 && value < 0x80) || (length == 3 && value < 0x800) ||
-                              (length == 4 && value < 0x10000);
-        if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 double secondsSince1970(const struct timespec& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
@@ -114,7 +73,8 @@ struct FileDescriptor {
 // ---- Phase 1: the walk --------------------------------------------------------------------------------
 
 struct Candidate {
-    std::string rel; // "/"-separated, from the enumeration
+    std::string rel;   // "/"-separated text of the path below the folder (`fileNameText`)
+    std::string bytes; // the same path as the file system's bytes, to open the file by
     std::int64_t size = 0;
     double modified = 0;
 };
@@ -169,7 +129,8 @@ public:
             ListedEntry& entry = level.entries[level.next++];
             std::string rel = level.prefix.empty() ? entry.name : level.prefix + "/" + entry.name;
             if (!entry.isFolder) {
-                candidates.push_back({std::move(rel), entry.size, entry.modified});
+                std::string text = fileNameText(rel);
+                candidates.push_back({std::move(text), std::move(rel), entry.size, entry.modified});
                 continue;
             }
             // A folder is opened by its path below the root; one that vanished or cannot be read is
@@ -205,9 +166,11 @@ private:
         std::vector<Named> names;
         while (const dirent* record = ::readdir(listing)) {
             const std::string_view name(record->d_name);
-            if (name.empty() || name.front() == '.' || !isValidUTF8(name)) {
-                // Hidden, or a name no identity can be made of. A copy into this folder that a kill cut
-                // short is hidden under a partial name; the walk reads every folder, so it removes them.
+            // Names are taken as the file system gives them: one that is not UTF-8 is listed too, under
+            // its text of `fileNameText`.
+            if (name.empty() || name.front() == '.') {
+                // Hidden. A copy into this folder that a kill cut short is hidden under a partial name;
+                // the walk reads every folder, so it removes them.
                 if (removeStalePartialCopyAt(folderFd, record->d_name)) {
                     ++partialCopiesRemoved_;
                 }
@@ -476,7 +439,7 @@ ScanOutput performScan(const std::filesystem::path& folder, const LibraryIndex* 
         plan.compute = !(plan.hasStored && plan.unchanged && hasCompleteWaveform(plan.stored->second.peaks));
         if (plan.compute) {
             plan.job = jobFiles.size();
-            jobFiles.push_back(folder / candidate.rel);
+            jobFiles.push_back(folder / candidate.bytes);
         }
     }
     auto jobs = std::make_shared<PeakJobs>(std::move(jobFiles), stop);
@@ -549,6 +512,9 @@ ScanOutput performScan(const std::filesystem::path& folder, const LibraryIndex* 
             ++stats.noWaveform;
             if (stats.noWaveformSamples.size() < kNoWaveformSampleLimit) {
                 stats.noWaveformSamples.push_back(item.rel);
+            }
+            if (stats.unreadable.size() < kUnreadableNameLimit) {
+                stats.unreadable.push_back(item.rel);
             }
         }
         if (plan.hasStored) {

@@ -30,6 +30,8 @@ bool hasAudioFileExtension(std::string_view fileName);
 // reused (unless waveforms are forced), and the most relative paths kept in `noWaveformSamples`.
 inline constexpr std::int64_t kPeakFailureThreshold = 4;
 inline constexpr std::size_t kNoWaveformSampleLimit = 24;
+// The most unreadable files a scan names (`ScanStats::unreadable`).
+inline constexpr std::size_t kUnreadableNameLimit = 1000;
 
 struct ScanOptions {
     // The user asked for the waveforms to be rebuilt: failed files keep counting their failures.

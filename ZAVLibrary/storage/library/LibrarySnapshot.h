@@ -70,6 +70,9 @@ struct ScanStats {
     std::int64_t refreshedPeaks = 0;
     std::int64_t noWaveform = 0;
     std::vector<std::string> noWaveformSamples; // at most 24 relative paths
+    // The relative paths of the files that could not be read as sound (no waveform), in processing
+    // order, at most `kUnreadableNameLimit` of them; `noWaveform` counts them all.
+    std::vector<std::string> unreadable;
     double elapsed = 0;                         // seconds
 
     friend bool operator==(const ScanStats&, const ScanStats&) = default;

@@ -6,6 +6,7 @@
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 #include "storage/app/ApplicationFolders.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/SourceFolderPicker.h"
 
@@ -260,9 +261,10 @@ LibraryIndex::LoadFailure LibraryStore::storedIndexStatus() {
 
 std::optional<std::filesystem::path> LibraryStore::fileInside(const std::filesystem::path& root,
                                                               std::string_view rel) {
-    // As written: the path joined under the folder and standardized must stay below it.
+    // As written: the path joined under the folder and standardized must stay below it. The relative
+    // path is the library's text of the name, which turns back into the file system's bytes.
     const std::filesystem::path candidate(withoutTrailingSlash(
-        std::filesystem::path(root.string() + "/" + std::string(rel)).lexically_normal().string()));
+        std::filesystem::path(root.string() + "/" + fileNameBytes(rel)).lexically_normal().string()));
     if (!isStrictlyInside(candidate, root.lexically_normal())) {
         return std::nullopt;
     }

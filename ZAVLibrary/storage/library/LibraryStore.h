@@ -7,6 +7,7 @@
 #include "storage/library/LibrarySnapshot.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -227,7 +228,9 @@ public:
             std::unordered_set<std::string> taken;
             // Taken regular files that may still be answered: by size until read, then by size and digest.
             std::unordered_map<std::uintmax_t, std::vector<std::string>> unreadBySize;
-            std::map<std::string, std::string> bySizeAndDigest; // "<size>:<digest>" → name
+            // "<size>:<digest>" → the names with those bytes, in candidate order: files of identical bytes
+            // placed under one name by an earlier run are each answered once, in the order they were given.
+            std::map<std::string, std::deque<std::string>> bySizeAndDigest;
         };
         std::unordered_map<std::string, Pattern> patterns;
     };

@@ -5,6 +5,8 @@
 #include "model/tasks/NativeModelTasks.h"
 #include "platform/FolderBookmark.h"
 #include "platform/ThreadPool.h"
+#include "storage/library/FileNameText.h"
+#include "storage/library/LibraryScan.h"
 #include "storage/library/WaveformPeaks.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,27 @@ TEST_F(PreviewTasksTest, aPlainSoundPlaysItsOwnFileAndIsPublishedReady) {
     // The waveform of the file that plays, measured off the main thread.
     ASSERT_TRUE(model->transport().playbackPeak());
     EXPECT_EQ(model->transport().playbackPeak(), computePeaks(file("tone.wav"), kDetailWaveformSlices));
+}
+
+TEST_F(PreviewTasksTest, aSoundWhoseNameIsNotUTF8PlaysFromTheFileTheScanListed) {
+    const std::string name = "Caf\xE9 \xFF.wav";
+    test_sounds::writeSound(library / "Pack" / name, test_sounds::sine(1, 22'050, 44'100, 440, 0.5f), 44'100,
+                            SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const ScanOutput scanned = performScan(library, nullptr);
+    const auto found = std::find_if(scanned.result.library.items.begin(), scanned.result.library.items.end(),
+                                    [](const LibrarySnapshot::Item& item) { return item.name.starts_with("Caf"); });
+    ASSERT_NE(found, scanned.result.library.items.end()) << "the scan lists the file";
+    const LibrarySnapshot::Item odd = *found;
+    EXPECT_EQ(odd.rel, fileNameText("Pack/" + name));
+    model->content().setItems({tone, noise, odd});
+    play(odd);
+    EXPECT_EQ(model->previewPreparation(), NativePreviewPreparation::ready(odd.id));
+    ASSERT_FALSE(engine().loads.empty());
+    EXPECT_EQ(engine().loads.back(), file("Pack/" + name));
+    EXPECT_TRUE(engine().playing);
+    EXPECT_NEAR(model->transport().rawDuration(), 0.5, 1e-9) << "measured from the file itself";
+    ASSERT_TRUE(model->transport().playbackPeak());
+    EXPECT_EQ(model->transport().playbackPeak(), computePeaks(file("Pack/" + name), kDetailWaveformSlices));
 }
 
 TEST_F(PreviewTasksTest, anEditIsRenderedOnceIntoTheCacheAndPlayedFromThereAfter) {

@@ -1,6 +1,7 @@
 #include "LibraryFilesFixture.h"
 #include "platform/FolderDescriptor.h"
 #include "storage/files/LibraryFileActionResult.h"
+#include "storage/library/FileNameText.h"
 
 #include <fcntl.h>
 #include <set>
@@ -297,6 +298,29 @@ TEST_F(FileActionsTest, trashingABatchMovesTheFilesWithTheirTrashInfo) {
     EXPECT_TRUE(info->starts_with(
         "[Trash Info]\nPath=" + encodeTrashInfoPath((library / "sub" / "Wind.wav").string()) +
         "\nDeletionDate="));
+}
+
+TEST_F(FileActionsTest, soundsWhoseNamesAreNotUTF8AreFoundByTheirLibraryText) {
+    // The scan lists such a file under its text; acting on that text reaches the file's own bytes.
+    const std::string rain = "Pluie \xE9t\xE9.wav";
+    const std::string wind = "sub\xFF/Wind.wav";
+    write(library / rain, "r");
+    write(library / wind, "w");
+    write(library / "Snow.wav", "s");
+    const auto duplicated = run(store.applyFileAction(LibraryFileAction::duplicate, {fileNameText(wind)}));
+    EXPECT_EQ(duplicated.completed, std::vector<std::string>{fileNameText(wind)});
+    EXPECT_EQ(readFile(library / "sub\xFF" / "Wind copy.wav"), "w");
+    const auto trashed = run(store.applyFileAction(LibraryFileAction::trash, {fileNameText(rain)}));
+    EXPECT_EQ(trashed.summary(), "Moved to Trash 1 of 1 sounds.");
+    EXPECT_FALSE(fs::exists(library / rain));
+    EXPECT_TRUE(trashInfoFor(library / rain).has_value());
+    const auto copied = store.copySoundOut(fileNameText(wind), outside);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(readFile(outside / "Wind.wav"), "w");
+    // The text of a valid name is the name itself: nothing else is found by it.
+    const auto missing = run(store.applyFileAction(LibraryFileAction::trash, {"sub\xEF\xBF\xBD/Wind.wav"}));
+    EXPECT_EQ(missing.failures.size(), 1u);
+    EXPECT_TRUE(fs::exists(library / wind));
 }
 
 TEST_F(FileActionsTest, batchesWithoutAFolderOrWithoutPaths) {

@@ -4,6 +4,8 @@
 #include "../../TestSounds.h"
 #include "platform/Sha256.h"
 #include "platform/TestRun.h"
+#include "storage/library/FileNameText.h"
+#include "storage/library/LibraryStore.h"
 #include "storage/library/WaveformPeaks.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +84,10 @@ const LibraryIndex::IndexedItem& indexedItem(const ScanOutput& output, const std
     return *found;
 }
 
-// The counters without the time, for comparing whole values.
+// The counters without the time and the names of unreadable files, for comparing whole values.
 ScanStats withoutTime(ScanStats stats) {
     stats.elapsed = 0;
+    stats.unreadable.clear();
     return stats;
 }
 
@@ -584,10 +587,85 @@ TEST(LibraryScan, namesThatDifferOnlyInCompositionAreOneItem) {
     addSound(root, "cafe\xCC\x81.wav"); // e and a combining acute accent
     addText(root, std::string("bad \xFF name.wav"));
     const ScanOutput output = performScan(root, nullptr);
-    // Only one of the two spellings is kept (the first in name order), and a name that is no UTF-8 is
-    // left out: the index must stay valid.
-    EXPECT_EQ(output.result.library.items.size(), 1u);
+    // Only one of the two spellings is kept (the first in name order); a name that is no UTF-8 is an
+    // item of its own under its text, and the index stays valid.
+    EXPECT_EQ(relsOf(output), (std::set<std::string>{"cafe\xCC\x81.wav", fileNameText("bad \xFF name.wav")}));
     EXPECT_EQ(LibraryIndex::validate(indexOf(root, output)), LibraryIndex::LoadFailure::none());
+}
+
+TEST(LibraryScan, namesThatAreNotUTF8AreListedAndLeadBackToTheirFiles) {
+    const auto root = libraryFolder("not-utf8");
+    const std::string odd = "Caf\xE9 \xFF.wav";          // Latin-1 and a stray byte
+    const std::string oddPack = "Pr\xEAt/take \xC3.wav"; // a folder of Latin-1, a cut-short sequence
+    addSound(root, odd);
+    addSound(root, oddPack, 2);
+    addSound(root, "plain.wav");
+    const ScanOutput first = performScan(root, nullptr);
+    ASSERT_EQ(first.result.library.items.size(), 3u);
+    EXPECT_EQ(first.stats.noWaveform, 0) << "each file was read through its own bytes";
+    const auto& item = indexedItem(first, fileNameText(odd));
+    EXPECT_EQ(item.file, fileNameText(odd));
+    EXPECT_EQ(item.name, fileNameText("Caf\xE9 \xFF"));
+    EXPECT_TRUE(item.name.starts_with("Caf\xEF\xBF\xBD")) << "shown with a replacement character";
+    EXPECT_EQ(item.id, hexEncodeDigest(sha256(item.rel)));
+    const auto& packed = indexedItem(first, fileNameText(oddPack));
+    EXPECT_EQ(packed.pack, fileNameText("Pr\xEAt"));
+    for (const auto& each : first.indexedItems) {
+        const auto file = LibraryStore::fileInside(root, each.rel);
+        ASSERT_TRUE(file) << each.rel;
+        EXPECT_TRUE(fs::is_regular_file(*file)) << each.rel;
+        const auto peaks = computePeaks(*file, kLibraryWaveformSlices);
+        ASSERT_TRUE(peaks) << each.rel << ": the decoder opens the file by its stored path";
+        EXPECT_EQ(*peaks, first.result.peaks.at(each.id)) << each.rel;
+    }
+    EXPECT_EQ(*LibraryStore::fileInside(root, item.rel), root / odd);
+
+    // The index written and read again keeps the names, and a rescan reuses every waveform.
+    const fs::path indexFile = root.parent_path() / "not-utf8-index.json";
+    ASSERT_TRUE(LibraryIndex::save(indexOf(root, first), indexFile));
+    const auto loaded = LibraryIndex::load(indexFile, root.string());
+    ASSERT_TRUE(loaded.index) << loaded.failure.reason();
+    EXPECT_EQ(loaded.index->items, first.indexedItems);
+    const ScanOutput second = performScan(root, &*loaded.index);
+    EXPECT_EQ(second.stats.reusedPeaks, 3);
+    EXPECT_EQ(second.stats.computedPeaks, 0);
+    EXPECT_EQ(second.stats.removedFiles, 0);
+}
+
+TEST(LibraryScan, everyFileThatCannotBeReadIsNamedUpToTheLimit) {
+    const auto root = libraryFolder("unreadable");
+    addSound(root, "Good/fine.wav");
+    std::string wav;
+    {
+        addSound(root, "source.tmp.wav");
+        wav = test_sounds::readBytes(root / "source.tmp.wav");
+        fs::remove(root / "source.tmp.wav");
+    }
+    addText(root, "Bad/empty.wav", "");
+    addText(root, "Bad/truncated.wav", wav.substr(0, 30));
+    addText(root, "Bad/wrong magic.flac", "fLaX" + std::string(200, '\0'));
+    std::string huge = wav.substr(0, 44);
+    huge[4] = huge[5] = huge[6] = '\xFF';     // RIFF size
+    huge[40] = huge[41] = huge[42] = '\xFF';  // data size
+    huge[43] = '\x7F';
+    addText(root, "Bad/huge.wav", huge);
+    addText(root, std::string("Bad/odd \xFF.mp3"), "ID3 and then nothing");
+    const ScanOutput output = performScan(root, nullptr);
+    EXPECT_EQ(output.stats.noWaveform, 5);
+    EXPECT_EQ(std::set<std::string>(output.stats.unreadable.begin(), output.stats.unreadable.end()),
+              (std::set<std::string>{"Bad/empty.wav", "Bad/truncated.wav", "Bad/wrong magic.flac",
+                                     "Bad/huge.wav", fileNameText("Bad/odd \xFF.mp3")}));
+
+    // More than the limit: the first ones in processing order are named, all are counted.
+    const auto many = libraryFolder("unreadable-many");
+    for (std::size_t n = 0; n < kUnreadableNameLimit + 5; ++n) {
+        addText(many, "Bad/" + std::to_string(10000 + n) + ".wav", "");
+    }
+    const ScanOutput crowded = performScan(many, nullptr);
+    EXPECT_EQ(crowded.stats.noWaveform, static_cast<std::int64_t>(kUnreadableNameLimit + 5));
+    ASSERT_EQ(crowded.stats.unreadable.size(), kUnreadableNameLimit);
+    EXPECT_EQ(crowded.stats.unreadable.front(), "Bad/10000.wav");
+    EXPECT_EQ(crowded.stats.unreadable.back(), "Bad/" + std::to_string(10000 + kUnreadableNameLimit - 1) + ".wav");
 }
 
 TEST(LibraryScan, soundExtensionsAreRecognisedWhateverTheirCase) {
