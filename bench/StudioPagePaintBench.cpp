@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,54 @@ void BM_StudioEditorPaint32Layers(benchmark::State& state) {
     state.SetLabel(sizeLabel(state) + ", goal under 16 ms");
 }
 
+// The window grown from 1440 × 900 to 2560 × 1420 and painted, as a person drags it larger: the first
+// grow is a counter of its own (what only it does shows there), each iteration shrinks (untimed) and
+// grows again.
+template <typename Rig>
+void growAndPaint(benchmark::State& state, Rig& rig) {
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const auto grow = [&] {
+        rig.window->resize(2560, 1420);
+        rig.settle();
+        rig.window->repaint();
+    };
+    // The first grow in its two halves: the layout the resize sets off, then the paint at the new size.
+    const auto start = Clock::now();
+    rig.window->resize(2560, 1420);
+    rig.settle();
+    state.counters["first_grow_layout_ms"] = since(start);
+    const auto painted = Clock::now();
+    rig.window->repaint();
+    state.counters["first_grow_paint_ms"] = since(painted);
+    state.counters["first_grow_ms"] = since(start);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.window->resize(1440, 900);
+        rig.settle();
+        rig.window->repaint();
+        state.ResumeTiming();
+        grow();
+    }
+}
+
+void BM_StudioEditorGrow(benchmark::State& state) {
+    StudioEditorBenchWindow rig("studio-editor-grow", testing::timelineMix(static_cast<std::size_t>(state.range(0))));
+    rig.queue.advance(1);
+    rig.settle();
+    rig.finishAppearances();
+    growAndPaint(state, rig);
+    state.SetLabel(std::to_string(state.range(0)) + " layers, 1440 x 900 to 2560 x 1420");
+}
+
+void BM_StudioStartGrow(benchmark::State& state) {
+    StartPageRig rig(1440, 900, StudioChoices::StartSection::home);
+    growAndPaint(state, rig);
+    state.SetLabel("Home over 120 stored sounds, 1440 x 900 to 2560 x 1420");
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
     for (const auto& [width, height] : kSizes) {
         bench->Args({width, height});
@@ -97,5 +146,7 @@ BENCHMARK(BM_StudioStartHomePaint)->Apply(sizes);
 BENCHMARK(BM_StudioStartTemplatesPaint)->Apply(sizes);
 BENCHMARK(BM_StudioStartSoundsPaint)->Apply(sizes);
 BENCHMARK(BM_StudioEditorPaint32Layers)->Apply(sizes);
+BENCHMARK(BM_StudioEditorGrow)->Arg(2)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StudioStartGrow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

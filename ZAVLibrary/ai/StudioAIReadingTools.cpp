@@ -178,6 +178,46 @@ Task<json> aiCheckMix(StudioAIHost& host, json arguments) {
     co_return studioAIJSONReply(reply);
 }
 
+namespace {
+
+std::string joinedTimeLabels(const std::vector<std::string>& labels) {
+    std::string joined;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        joined += (i == 0 ? "" : ", ") + labels[i];
+    }
+    return joined;
+}
+
+// The asked times that gave no picture, as sentences: those outside the video, then those it could not
+// be read at; empty when every time gave one.
+std::string missingFramesText(const std::vector<double>& asked, const std::vector<StudioAIFrame>& frames,
+                              double duration) {
+    std::vector<StudioAIFrame> outside;
+    std::vector<StudioAIFrame> unread;
+    std::size_t next = 0; // the reader keeps the asked order, leaving out what it skips
+    for (const double time : asked) {
+        if (next < frames.size() && frames[next].time == time) {
+            ++next;
+        } else if (!(time >= 0 && time <= duration)) {
+            outside.push_back({time, {}});
+        } else {
+            unread.push_back({time, {}});
+        }
+    }
+    std::string text;
+    if (!outside.empty()) {
+        text = joinedTimeLabels(frameTimeLabels(outside)) + (outside.size() == 1 ? " is" : " are") +
+               " outside the video, which runs from 0.00 s to " + formattedForAI("%.2f", duration) + " s.";
+    }
+    if (!unread.empty()) {
+        text += std::string(text.empty() ? "" : " ") + "No picture could be read at " +
+                joinedTimeLabels(frameTimeLabels(unread)) + ".";
+    }
+    return text;
+}
+
+} // namespace
+
 StudioAIFrameTimes videoFrameTimesForAI(const json& arguments, double duration, double frameRate, int frameDetail) {
     StudioAIFrameTimes picked;
     const auto keep = [&picked](double time) {
@@ -239,21 +279,26 @@ Task<json> aiVideoFrames(StudioAIHost& host, json arguments) {
     auto reading = [path = *file, times = picked.times, duration] { return readVideoFramesForAI(path, times, duration); };
     const std::vector<StudioAIFrame> frames = co_await runOn(readingExecutor(), std::move(reading));
     saveAIFrames(frames, soundID);
-    std::string text = "Frames at ";
-    const std::vector<std::string> labels = frameTimeLabels(frames);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + labels[i];
+    std::string text;
+    if (!frames.empty()) {
+        text = "Frames at " + joinedTimeLabels(frameTimeLabels(frames)) + " of the video (it starts at " +
+               formattedForAI("%.2f", offset) + " s in the sound).";
+        if (picked.remaining > 0 && picked.firstRemaining) {
+            text += " " + std::to_string(picked.remaining) + " more: call video_frames again with from " +
+                    formattedForAI("%.3f", *picked.firstRemaining) + " (same to and every_frames).";
+        }
     }
-    text += " of the video (it starts at " + formattedForAI("%.2f", offset) + " s in the sound).";
-    if (picked.remaining > 0 && picked.firstRemaining) {
-        text += " " + std::to_string(picked.remaining) + " more: call video_frames again with from " +
-                formattedForAI("%.3f", *picked.firstRemaining) + " (same to and every_frames).";
+    const std::string missing = missingFramesText(picked.times, frames, duration);
+    if (frames.empty()) {
+        text = "No frames: " + missing;
+    } else if (!missing.empty()) {
+        text += " Left out: " + missing;
     }
     json content = json::array({json{{"text", text}, {"type", "text"}}});
     for (json& picture : frameImagesForAI(frames)) {
         content.push_back(std::move(picture));
     }
-    co_return json{{"content", std::move(content)}, {"isError", false}};
+    co_return json{{"content", std::move(content)}, {"isError", frames.empty()}};
 }
 
 } // namespace zav

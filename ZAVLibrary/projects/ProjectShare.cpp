@@ -67,7 +67,8 @@ bool includeInShare(NativeLibraryModel& model, const ProjectManifest::Entry& ent
 }
 
 std::string initialShareEstimate(const json& project) {
-    return std::to_string(shareCueCount(project)) + " sounds";
+    const std::size_t count = shareCueCount(project);
+    return std::to_string(count) + (count == 1 ? " sound" : " sounds");
 }
 
 std::string shareEstimate(NativeLibraryModel& model, const json& project, ShareScope scope) {
@@ -82,7 +83,8 @@ std::string shareEstimate(NativeLibraryModel& model, const json& project, ShareS
     }
     char duration[64];
     std::snprintf(duration, sizeof duration, "%.1f", seconds);
-    return std::to_string(kept) + " of " + std::to_string(manifest.sounds.size()) + " sounds · " + duration +
+    const std::size_t all = manifest.sounds.size();
+    return std::to_string(kept) + " of " + std::to_string(all) + (all == 1 ? " sound · " : " sounds · ") + duration +
            " seconds";
 }
 

@@ -173,12 +173,29 @@ TEST(StudioAIVideoFrames, twelvePicturesFollowTheTextAndTheRestIsAnnounced) {
     }
     EXPECT_TRUE(std::filesystem::exists(studioAIFrameRoot() / host.mix().id / studioAIFrameFileName(0.16)));
 
-    // Times outside the video are skipped by the reader; the video replaced by something else gives none.
+    // Times outside the video are skipped by the reader, and the reply names them; with no time inside
+    // it the reply is an error that says which times were asked. A video replaced by something else
+    // gives no picture, and the reply says so.
     const json asked = callAITool(host, "video_frames", {{"times", {1.0, -1, 400}}});
     ASSERT_EQ(asked.at("content").size(), 2u);
-    EXPECT_EQ(asked.at("content")[0].at("text"), "Frames at 1.00 s of the video (it starts at 1.50 s in the sound).");
+    EXPECT_FALSE(asked.at("isError").get<bool>());
+    EXPECT_EQ(asked.at("content")[0].at("text"),
+              "Frames at 1.00 s of the video (it starts at 1.50 s in the sound). Left out: -1.00 s, 400.00 s are "
+              "outside the video, which runs from 0.00 s to 2.00 s.");
+    const json outside = callAITool(host, "video_frames", {{"times", {7.5}}});
+    ASSERT_EQ(outside.at("content").size(), 1u);
+    EXPECT_TRUE(outside.at("isError").get<bool>());
+    EXPECT_EQ(outside.at("content")[0].at("text"),
+              "No frames: 7.50 s is outside the video, which runs from 0.00 s to 2.00 s.");
+    const json past = callAITool(host, "video_frames", {{"from", 3}, {"to", 5}});
+    EXPECT_EQ(past.at("content")[0].at("text"),
+              "No frames: 3.00 s is outside the video, which runs from 0.00 s to 2.00 s.");
     test_sounds::writeBytes(video, "not a video any more");
-    EXPECT_EQ(callAITool(host, "video_frames", {{"times", {1.0}}}).at("content").size(), 1u);
+    const json unreadable = callAITool(host, "video_frames", {{"times", {1.0, 9}}});
+    EXPECT_EQ(unreadable.at("content").size(), 1u);
+    EXPECT_EQ(unreadable.at("content")[0].at("text"),
+              "No frames: 9.00 s is outside the video, which runs from 0.00 s to 2.00 s. No picture could be read "
+              "at 1.00 s.");
     removeAIFrameFolder(host.mix().id);
 }
 

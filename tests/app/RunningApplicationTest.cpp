@@ -3304,7 +3304,8 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_TRUE(running.waitFor([&] { return windows->discovery() && windows->discovery()->window().isVisible(); }));
     NativeDiscoveryController& discovery = *windows->discovery();
     EXPECT_EQ(discovery.roots().size(), 1u);
-    EXPECT_EQ(discovery.summary().text(), QStringLiteral("Ready to scan. Files stay untouched until approval."));
+    EXPECT_EQ(discovery.summary().text(),
+              QStringLiteral("Choose a central library folder to scan. Files stay untouched until approval."));
     EXPECT_FALSE(discovery.scanButton().isEnabled());
     EXPECT_FALSE(discovery.scanButton().toolTip().isEmpty());
 
@@ -3313,6 +3314,10 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     running.prompts().folder = central;
     running.click(discovery.chooseDestinationButton());
     ASSERT_EQ(discovery.destination(), central);
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("Ready to scan. Files stay untouched until approval."));
+    const QAccessibleInterface* approve = QAccessible::queryAccessibleInterface(&discovery.approveButton());
+    ASSERT_NE(approve, nullptr);
+    EXPECT_EQ(approve->text(QAccessible::Name), QStringLiteral("Review & approve…"));
     running.click(discovery.connectCheck());
     EXPECT_EQ(discovery.connectCheck().state(), CheckState::off);
     ASSERT_TRUE(discovery.scanButton().isEnabled());

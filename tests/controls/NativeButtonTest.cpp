@@ -357,6 +357,35 @@ TEST_F(NativeButtonTest, keyboardActivationFocusRingAndAccessibility) {
     EXPECT_EQ(iconOnly->cornerRadius(), std::nullopt);
 }
 
+// A title's "&" is a character, as drawn: the accessible name keeps it and Alt with the next key is no
+// shortcut of the button.
+TEST_F(NativeButtonTest, anAmpersandInTheTitleIsReadAsWrittenAndMakesNoMnemonic) {
+    int runs = 0;
+    auto* button = new NativeButton("Review & approve…", std::nullopt, [&] { ++runs; }, &window);
+    button->setGeometry(10, 10, 160, 32);
+    auto* other = new NativeButton("Other", std::nullopt, {}, &window);
+    other->setGeometry(200, 10, 100, 32);
+    test::showActive(window);
+    const auto name = [](NativeButton* b) { return QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name); };
+    EXPECT_EQ(name(button), "Review & approve…");
+    EXPECT_TRUE(button->shortcut().isEmpty());
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Space, Qt::AltModifier);
+    QTest::keyClick(other, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(runs, 0);
+
+    button->setAnimatesTitleChanges(false);
+    button->setTitle("Sound & Picture");
+    EXPECT_EQ(name(button), "Sound & Picture");
+    button->setTitle("Approve");
+    EXPECT_EQ(name(button), "Approve");
+    EXPECT_TRUE(button->accessibleName().isEmpty()) << "a plain title needs no name of its own";
+
+    button->setAccessibleName("Approve the plan");
+    button->setTitle("Save & close");
+    EXPECT_EQ(name(button), "Approve the plan") << "a name the caller gave stays";
+}
+
 TEST_F(NativeButtonTest, titleChangesCrossfadeWithOneOutgoingCopy) {
     auto* button = new NativeButton("Play", std::nullopt, {}, &window);
     button->setGeometry(10, 10, 120, 32);

@@ -146,6 +146,14 @@ TEST_F(ProjectPackageTasks, theEstimateFollowsTheScope) {
     const ShareRequest request = prepareShare(*model, project, choices);
     ASSERT_EQ(request.manifest.sounds.size(), 1u);
     EXPECT_EQ(request.manifest.sounds[0].rel, "Foley/Door.wav");
+
+    // One sound is one "sound", before a scope is chosen and after.
+    project["cues"] = json::array({project["cues"][1]});
+    EXPECT_EQ(initialShareEstimate(project), "1 sound");
+    EXPECT_TRUE(shareEstimate(*model, project, ShareScope::allSounds).starts_with("1 of 1 sound · "))
+        << shareEstimate(*model, project, ShareScope::allSounds);
+    EXPECT_TRUE(shareEstimate(*model, project, ShareScope::favoritesOnly).starts_with("0 of 1 sound · "));
+    EXPECT_EQ(initialShareEstimate(json{{"name", "Empty"}}), "0 sounds");
 }
 
 TEST_F(ProjectPackageTasks, theCopierStaysInsideTheLibrary) {

@@ -11,6 +11,7 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
+#include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
 #include "storage/app/NativeFeedback.h"
 
@@ -125,6 +126,8 @@ NativeConnectAISheet::NativeConnectAISheet(Services services, std::function<void
     : services_(services)
     , onChange_(std::move(onChange))
     , panel_(new NativeConnectAIPanel(nullptr)) {
+    // The window manager shows the program's name, as on its alerts, not the process name.
+    panel_->setWindowTitle(alertPanelTitle(mainBundleInfo().contains("ZAVComparisonBuild")));
     guided_ = new QRadioButton(QStringLiteral("Guided (recommended)"));
     free_ = new QRadioButton(QStringLiteral("Free"));
     buildContent();
@@ -266,8 +269,11 @@ void NativeConnectAISheet::buildContent() {
     mono.setWeight(QFont::Normal);
     command_->setFont(mono);
     command_->setTextColour(NativePalette::textPrimary());
-    command_->setLineBreakMode(LineBreakMode::charWrap);
+    // Only blanks break it: a line never starts inside "--mcp" or a hyphenated name. A path too long for
+    // three lines shows whole in the tool tip (and is copied whole by "Copy Command").
+    command_->setLineBreakMode(LineBreakMode::spaceWrap);
     command_->setMaximumNumberOfLines(3);
+    command_->setToolTip(command_->text());
     command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commandInset->addWidget(command_);
     add(commandBox, 12, true);

@@ -90,6 +90,7 @@ public:
     int countdownGeneration() const { return countdownGeneration_; }
     QString title() const;
     QString commandText() const;
+    const NativeLabel& commandLabel() const { return *command_; }
 
 private:
     void buildContent();

@@ -9,6 +9,7 @@
 #include "design/TypeScale.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -457,7 +458,7 @@ NativeButton::NativeButton(const QString& title, std::optional<QImage> image, Ha
     : QAbstractButton(parent)
     , image_(std::move(image))
     , handler_(std::move(handler)) {
-    setText(title);
+    takeTitle(title);
     setFont(systemFont(13, QFont::Medium));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -543,7 +544,7 @@ void NativeButton::setTitle(const QString& title) {
     if (title == old)
         return;
     if (!contentReady_) {
-        setText(title);
+        takeTitle(title);
         return;
     }
     if (animatesTitleChanges_ && treatment_ != ButtonTreatment::navigation && parentWidget() != nullptr) {
@@ -552,7 +553,7 @@ void NativeButton::setTitle(const QString& title) {
         titleView_->crossfade(old, title, NativeMotionPolicy::resolve(this, NativeMotionKind::feedback));
         QWidget& superview = *parentWidget();
         animateLayoutChange(superview, NativeMotionPolicy::resolve(this, NativeMotionKind::layout), [&] {
-            setText(title);
+            takeTitle(title);
             updateGeometry();
             if (QLayout* layout = superview.layout())
                 layout->invalidate();
@@ -560,12 +561,24 @@ void NativeButton::setTitle(const QString& title) {
     } else {
         titleView_->endTransition();
         titleView_->setValue(title);
-        setText(title);
+        takeTitle(title);
         updateGeometry();
     }
     if (!toolTip().isEmpty() && title.isEmpty())
         setAccessibleName(toolTip());
     update();
+}
+
+void NativeButton::takeTitle(const QString& title) {
+    setText(title);
+    if (!QKeySequence::mnemonic(title).isEmpty())
+        setShortcut(QKeySequence());
+    const QString current = accessibleName();
+    if (!current.isEmpty() && current != titleAccessibleName_)
+        return; // the caller's own name stays
+    titleAccessibleName_ = title.contains(QLatin1Char('&')) ? title : QString();
+    if (current != titleAccessibleName_)
+        setAccessibleName(titleAccessibleName_);
 }
 
 void NativeButton::setImage(std::optional<QImage> image) {

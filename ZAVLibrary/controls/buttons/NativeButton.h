@@ -309,6 +309,9 @@ private:
     void placeContent(const QColor& titleColour, const QFont& font);
     void placeIcon(const QRectF& frame, const QColor& colour);
     void contentChanged();
+    // Sets the title as QAbstractButton's text, which would read a lone "&" as a mnemonic: the button
+    // draws it as written, so it takes no mnemonic shortcut and its accessible name keeps the "&".
+    void takeTitle(const QString& title);
 
     ButtonTreatment treatment_ = ButtonTreatment::quiet;
     ButtonImagePosition imagePosition_ = ButtonImagePosition::leading;
@@ -327,6 +330,7 @@ private:
     NativeButtonTextView* titleView_; // a child widget
     bool animatesTitleChanges_ = true;
     bool contentReady_ = false;
+    QString titleAccessibleName_; // the accessible name `takeTitle` gave, to tell it from one set by callers
     std::unique_ptr<NativeHoverTracker> tracker_;
     std::optional<bool> drawnHover_; // the hover to draw instead of the tracker's, for a snapshot
     bool pressed_ = false;

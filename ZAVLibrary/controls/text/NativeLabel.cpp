@@ -18,10 +18,48 @@
 namespace zav {
 namespace {
 
+// One paragraph in lines of `width` broken only at blanks; the blank at a break is dropped, others stay.
+QStringList spaceWrappedLines(const QString& paragraph, const QFont& font, int width) {
+    const QFontMetricsF metrics(font);
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    QStringList lines;
+    QString line;
+    bool started = false;
+    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+        if (started && fits(line + QLatin1Char(' ') + word)) {
+            line += QLatin1Char(' ') + word;
+            continue;
+        }
+        if (started) {
+            lines << line;
+        }
+        QString rest = word;
+        while (rest.size() > 1 && !fits(rest)) {
+            qsizetype fit = 1;
+            while (fit + 1 < rest.size() && fits(rest.left(fit + 1))) {
+                ++fit;
+            }
+            if (rest.at(fit - 1).isHighSurrogate()) {
+                ++fit; // a character is not split between its two halves
+            }
+            lines << rest.left(fit);
+            rest = rest.mid(fit);
+        }
+        line = rest;
+        started = true;
+    }
+    lines << line;
+    return lines;
+}
+
 // Lays `text` out in lines of `width`, breaking as `mode` says (without a limit on lines).
 QStringList wrappedLines(const QString& text, const QFont& font, int width, LineBreakMode mode) {
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (mode == LineBreakMode::spaceWrap) {
+            lines << spaceWrappedLines(paragraph, font, std::max(1, width));
+            continue;
+        }
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(mode == LineBreakMode::charWrap ? QTextOption::WrapAnywhere
@@ -133,7 +171,8 @@ void NativeLabel::setMaximumNumberOfLines(int lines) {
 
 bool NativeLabel::wraps() const {
     return maximumLines_ != 1 &&
-           (lineBreakMode_ == LineBreakMode::wordWrap || lineBreakMode_ == LineBreakMode::charWrap);
+           (lineBreakMode_ == LineBreakMode::wordWrap || lineBreakMode_ == LineBreakMode::charWrap ||
+            lineBreakMode_ == LineBreakMode::spaceWrap);
 }
 
 qreal NativeLabel::firstBaselineOffset() const {
@@ -310,8 +349,8 @@ std::unique_ptr<NativeLabel> makeWrappingLabel(const QString& text, TextStyle st
 
 void makeSingleLine(NativeLabel& label) {
     label.setMaximumNumberOfLines(1);
-    if (label.lineBreakMode() == LineBreakMode::wordWrap ||
-        label.lineBreakMode() == LineBreakMode::charWrap) {
+    if (label.lineBreakMode() == LineBreakMode::wordWrap || label.lineBreakMode() == LineBreakMode::charWrap ||
+        label.lineBreakMode() == LineBreakMode::spaceWrap) {
         label.setLineBreakMode(LineBreakMode::truncateTail);
     }
 }

@@ -18,7 +18,9 @@ class QTextLayout;
 namespace zav {
 
 // How a label's text breaks when it does not fit.
-enum class LineBreakMode { wordWrap, charWrap, clip, truncateHead, truncateTail, truncateMiddle };
+// `spaceWrap` breaks lines only at blanks (a word wider than a line is cut where the line ends), for
+// text such as a command line whose hyphens and slashes must not start a line.
+enum class LineBreakMode { wordWrap, charWrap, spaceWrap, clip, truncateHead, truncateTail, truncateMiddle };
 
 // The application's text label: plain text in a font and a dynamic colour, drawn top-left and 2 pixels
 // in from either side (where `firstGlyphInset` expects a label's text). Wrapping labels grow in height

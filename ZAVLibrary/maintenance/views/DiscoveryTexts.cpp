@@ -44,6 +44,19 @@ ControlState controlState(const StateInput& input) {
     return state;
 }
 
+std::string readySummary(std::size_t roots, bool hasDestination) {
+    if (roots == 0 && !hasDestination) {
+        return "Choose scan locations and a central library folder.";
+    }
+    if (!hasDestination) {
+        return "Choose a central library folder to scan. Files stay untouched until approval.";
+    }
+    if (roots == 0) {
+        return "Add a scan location to scan. Files stay untouched until approval.";
+    }
+    return "Ready to scan. Files stay untouched until approval.";
+}
+
 std::string selectionLine(std::size_t total, std::size_t moves) {
     const std::size_t copies = total - std::min(moves, total);
     return std::to_string(total) + " selected · " + std::to_string(copies) + (copies == 1 ? " copy" : " copies") +

@@ -57,6 +57,9 @@ struct ControlState {
 
 ControlState controlState(const StateInput& input);
 
+// The summary before a scan: what is still missing for "Scan", or that it is ready.
+std::string readySummary(std::size_t roots, bool hasDestination);
+
 // "12 selected · 9 copies · 3 moves".
 std::string selectionLine(std::size_t total, std::size_t moves);
 

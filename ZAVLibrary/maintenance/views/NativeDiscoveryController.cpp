@@ -522,7 +522,7 @@ void NativeDiscoveryController::resetReview() {
     discardInBackground(reviewedPlan_);
     displayed_.clear();
     reloadTable();
-    summary_->setText(QStringLiteral("Ready to scan. Files stay untouched until approval."));
+    summary_->setText(qText(discovery::readySummary(roots_.size(), destination_.has_value())));
 }
 
 void NativeDiscoveryController::stopPlanning() {

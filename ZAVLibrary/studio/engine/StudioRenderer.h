@@ -90,6 +90,10 @@ std::array<std::uint8_t, kWavHeaderBytes> wavHeader(std::size_t frames);
 // Both channels must hold at least `end` samples.
 std::vector<std::uint8_t> appendWavSamples(const Output& output, std::size_t first, std::size_t end);
 
+// The frames up to and including the last one that is audible in either channel: what `exportWav`
+// keeps of the output. 0 when nothing in it sounds; a caller that must not write silence checks it first.
+std::size_t audibleFrames(const Output& output);
+
 // Writes the output as a WAV file at `destination` with trailing silence trimmed (one frame at least,
 // none for an empty output), through a hidden temporary file in the same folder that then replaces the
 // destination in one step. Answers the duration written in seconds. Throws

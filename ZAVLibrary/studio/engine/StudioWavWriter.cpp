@@ -154,6 +154,15 @@ std::vector<std::uint8_t> appendWavSamples(const Output& output, std::size_t fir
     return bytes;
 }
 
+std::size_t audibleFrames(const Output& output) {
+    std::size_t kept = std::min(output.left.size(), output.right.size());
+    while (kept > 0 && std::abs(output.left[kept - 1]) < kExportSilence &&
+           std::abs(output.right[kept - 1]) < kExportSilence) {
+        --kept;
+    }
+    return kept;
+}
+
 double exportWav(const Output& output, const std::filesystem::path& destination) {
     const std::size_t count = std::min(output.left.size(), output.right.size());
     std::size_t kept = count;

@@ -85,6 +85,9 @@ Task<std::optional<StudioSessionOutput::RenderedWav>> StudioSessionOutput::rende
     }
     const std::string name = studioSafeName(session_.mix().name) + ".wav";
     auto write = [mixed, name]() -> std::optional<RenderedWav> {
+        if (StudioRenderer::audibleFrames(*mixed) == 0) {
+            return RenderedWav{{}, 0, true};
+        }
         try {
             const fs::path file = makeStudioTemporaryFolder() / name;
             try {
@@ -137,6 +140,11 @@ Task<void> StudioSessionOutput::saveTask(std::weak_ptr<const void> life, StudioS
         co_return;
     }
     NativeActivityCenter& activity = self->session_.services().activity;
+    if (rendered->silent) {
+        activity.postNotice(copy.name + " wasn't saved: " + kNothingAudible, Outcome::notice);
+        finish(false);
+        co_return;
+    }
     std::vector<std::string> paths;
     std::optional<std::string> failure;
     try {
@@ -189,8 +197,11 @@ void StudioSessionOutput::attachSavedPath(const std::string& mixID, const fs::pa
     session_.storeDraft();
 }
 
-Task<std::optional<std::string>> StudioSessionOutput::ensureSavedInLibrary() {
+Task<std::optional<std::string>> StudioSessionOutput::ensureSavedInLibrary(bool* silent) {
     const std::weak_ptr<const void> life = life_;
+    if (silent != nullptr) {
+        *silent = false;
+    }
     if (session_.mix().layers.empty()) {
         co_return std::nullopt;
     }
@@ -218,6 +229,12 @@ Task<std::optional<std::string>> StudioSessionOutput::ensureSavedInLibrary() {
     }
     const std::optional<RenderedWav> rendered = co_await renderTemporaryWav();
     if (!rendered) {
+        co_return std::nullopt;
+    }
+    if (rendered->silent) {
+        if (silent != nullptr && !life.expired()) {
+            *silent = true;
+        }
         co_return std::nullopt;
     }
     if (life.expired()) {
@@ -277,22 +294,35 @@ Task<void> StudioSessionOutput::exportTask(std::weak_ptr<const void> life, Studi
     NativeActivityCenter& activity = *activityCenter;
     Executor& background = self->session_.services().background;
     const StudioAudio mixed = co_await self->session_.awaitFinishedMix();
-    auto write = [mixed, destination, mono, normalize]() -> std::optional<std::string> {
+    // The silence check runs on the sound as written: a mono fold can cancel a sound out.
+    struct Written {
+        std::optional<std::string> error;
+        bool silent = false;
+    };
+    auto write = [mixed, destination, mono, normalize]() -> Written {
         try {
             if (!mixed) {
-                return std::string("There was no sound to write.");
+                return {std::string("There was no sound to write."), false};
             }
-            StudioRenderer::exportWav(applyExportOptions(*mixed, mono, normalize), destination);
-            return std::nullopt;
+            const StudioRenderer::Output sound = applyExportOptions(*mixed, mono, normalize);
+            if (StudioRenderer::audibleFrames(sound) == 0) {
+                return {std::nullopt, true};
+            }
+            StudioRenderer::exportWav(sound, destination);
+            return {};
         } catch (const std::exception& error) {
-            return errorText(error);
+            return {errorText(error), false};
         }
     };
-    const std::optional<std::string> error = co_await runOn(background, std::move(write));
-    const std::string message = (error ? "Couldn't export “" : "Exported “") + fileName + "”";
+    const Written written = co_await runOn(background, std::move(write));
+    const std::optional<std::string>& error = written.error;
+    std::string message = (error ? "Couldn't export “" : "Exported “") + fileName + "”";
+    if (written.silent) {
+        message = "“" + fileName + "” wasn't exported: " + kNothingAudible;
+    }
     const auto& listed = activity.activities();
     if (std::any_of(listed.begin(), listed.end(), [](const auto& a) { return a.id == kExportActivity; })) {
-        activity.finish(kExportActivity, message, !error, {}, true);
+        activity.finish(kExportActivity, message, !error && !written.silent, {}, true);
     }
     if (error && !life.expired() && self->services_.host) {
         self->services_.host->presentError(message + ": " + *error);
@@ -301,6 +331,14 @@ Task<void> StudioSessionOutput::exportTask(std::weak_ptr<const void> life, Studi
 
 void StudioSessionOutput::exportTakes() {
     if (!services_.host) {
+        return;
+    }
+    const std::vector<StudioLayer>& layers = session_.mix().layers;
+    if (std::none_of(layers.begin(), layers.end(), [](const StudioLayer& layer) { return !layer.muted; })) {
+        // Takes leave the muted layers out: with every layer muted each would be a silent frame.
+        session_.services().activity.postNotice(session_.mix().name + "'s variations weren't exported: " +
+                                                    kNothingAudible,
+                                                Outcome::notice);
         return;
     }
     const auto answer = services_.host->promptForText("How many variations?",
@@ -527,7 +565,12 @@ Task<void> StudioSessionOutput::addTask(std::weak_ptr<const void> life, StudioSe
     }
     const std::string soundName = self->session_.mix().name;
     NativeActivityCenter& activity = self->session_.services().activity;
-    const std::optional<std::string> rel = co_await self->ensureSavedInLibrary();
+    bool silent = false;
+    const std::optional<std::string> rel = co_await self->ensureSavedInLibrary(&silent);
+    if (silent && !life.expired()) {
+        activity.postNotice(soundName + " wasn't added to " + projectName + ": " + kNothingAudible, Outcome::notice);
+        co_return;
+    }
     std::optional<LibrarySnapshot::Item> item;
     if (rel && !life.expired()) {
         item = co_await waitForLibraryItem(*rel, self->services_.library, self->session_.services().mainQueue,

@@ -79,14 +79,18 @@ public:
         double listingWait = 15;                          // seconds a saved file may take to be listed
     };
 
-    // A rendered file of the open sound and its length in seconds.
+    // A rendered file of the open sound and its length in seconds. `silent`: nothing in the mix is
+    // audible, so no file was written (`file` is empty).
     struct RenderedWav {
         std::filesystem::path file;
         double seconds = 0;
+        bool silent = false;
     };
 
     static constexpr const char* kIsolationNotice = "Still isolating the voice. Try again when it's done.";
     static constexpr const char* kExportActivity = "studio-export";
+    // Why a save or an export of a wholly silent sound writes nothing.
+    static constexpr const char* kNothingAudible = "nothing in it is audible — every layer is muted or silent.";
 
     StudioSessionOutput(StudioSession& session, Services services);
     StudioSessionOutput(const StudioSessionOutput&) = delete;
@@ -99,11 +103,13 @@ public:
     // `done` gets true when the file reached the library, false when refused or failed; it is not called
     // when the output is gone before the save runs.
     void saveToLibrary(std::function<void(bool saved)> done = {});
-    // The finished mix in a new private temporary folder as "<safe name>.wav"; none on failure.
+    // The finished mix in a new private temporary folder as "<safe name>.wav"; none on failure; marked
+    // silent, with no folder made, when nothing in the mix is audible.
     Task<std::optional<RenderedWav>> renderTemporaryWav();
     // The library-relative path of the open sound's file, saved silently first unless the saved file is
-    // current; none when that is impossible.
-    Task<std::optional<std::string>> ensureSavedInLibrary();
+    // current; none when that is impossible. `silent`, when given, is set when that is because nothing
+    // in the sound is audible.
+    Task<std::optional<std::string>> ensureSavedInLibrary(bool* silent = nullptr);
 
     // The stored export choices (absent or not a Bool: off).
     std::pair<bool, bool> exportOptions() const;

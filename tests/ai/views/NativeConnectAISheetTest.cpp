@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
@@ -78,6 +79,40 @@ TEST_F(ConnectAISheetFixture, theVariantFollowsTheStoredFlagAndTheModeItsStoredT
         EXPECT_EQ(shown.freeButton().isChecked(), free) << stored.dump();
         EXPECT_EQ(shown.guidedButton().isChecked(), !free) << stored.dump();
     }
+}
+
+// The sheet's window is named after the program, and its command line breaks only at blanks, whatever
+// the width: "--mcp" and a hyphenated name never start a line, and the tool tip holds it whole.
+TEST_F(ConnectAISheetFixture, theWindowHasTheProgramsNameAndTheCommandBreaksOnlyAtBlanks) {
+    NativeConnectAISheet& shown = make();
+    EXPECT_EQ(shown.sheet().windowTitle(), "ZAV Vorlek");
+    const NativeLabel& command = shown.commandLabel();
+    EXPECT_EQ(command.lineBreakMode(), LineBreakMode::spaceWrap);
+    EXPECT_EQ(command.toolTip(), shown.commandText());
+
+    NativeLabel label;
+    label.setFont(command.font());
+    label.setLineBreakMode(LineBreakMode::spaceWrap);
+    const QString path = QStringLiteral("'/home/ada/Sound tools/zav-library/bin/zav-library' --mcp");
+    label.setText(path);
+    const qreal wide = QFontMetricsF(label.font()).horizontalAdvance(path);
+    bool brokeInside = false;
+    for (int width = 60; width <= static_cast<int>(wide) + 20; width += 3) {
+        const QStringList lines = label.displayedLines(width);
+        SCOPED_TRACE(lines.join(QStringLiteral(" | ")).toStdString());
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.back().endsWith(QStringLiteral("--mcp")));
+        EXPECT_EQ(lines.filter(QStringLiteral("mcp")).size(), 1) << "\"--mcp\" stays whole on one line";
+        // The path's words fit from this width on: every break is then a blank of the text.
+        if (width >= QFontMetricsF(label.font()).horizontalAdvance(QStringLiteral("tools/zav-library/bin/zav-library'")) + 6) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), path);
+        } else {
+            // A word wider than a line is cut where the line ends; no character is lost.
+            EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(path).remove(QLatin1Char(' ')));
+            brokeInside = brokeInside || lines.size() > 3;
+        }
+    }
+    EXPECT_TRUE(brokeInside) << "narrow widths cut a word that is wider than a line";
 }
 
 TEST_F(ConnectAISheetFixture, returnAndEscapeAnswerTheVariantsButtons) {

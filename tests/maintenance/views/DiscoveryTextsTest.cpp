@@ -43,6 +43,27 @@ TEST(GatherWindowRules, scanWaitsForALocationAndACentralFolderAndBusyWorkLocksTh
     }
 }
 
+// Before a scan the line reads "Ready to scan." exactly when Scan can start, and otherwise names what is
+// missing.
+TEST(GatherWindowRules, theLineBeforeAScanSaysWhatScanStillWaitsFor) {
+    struct Case {
+        std::size_t roots;
+        bool destination;
+        const char* summary;
+    };
+    for (const Case& row :
+         {Case{0, false, "Choose scan locations and a central library folder."},
+          Case{2, false, "Choose a central library folder to scan. Files stay untouched until approval."},
+          Case{0, true, "Add a scan location to scan. Files stay untouched until approval."},
+          Case{1, true, "Ready to scan. Files stay untouched until approval."}}) {
+        EXPECT_EQ(readySummary(row.roots, row.destination), row.summary);
+        StateInput input;
+        input.roots = row.roots;
+        input.hasDestination = row.destination;
+        EXPECT_EQ(controlState(input).scan, std::string(row.summary).starts_with("Ready to scan."));
+    }
+}
+
 TEST(GatherWindowRules, theCountLineAndItsSecondLineFollowThePlanTheConnectCheckAndTheWarnings) {
     StateInput input;
     input.roots = 1;

@@ -9,6 +9,7 @@
 #include "controls/text/NativeLabel.h"
 #include "controls/text/NativeSearchField.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 
@@ -58,14 +59,24 @@ TEST_F(GatherSoundsWindow, opensOnTheLibraryFolderWhenThereIsOneAndScanWaitsForA
     model->library().rootURLOverride = library;
     NativeDiscoveryController& window = makeDiscovery();
     EXPECT_EQ(window.roots(), std::vector<std::filesystem::path>{library});
-    EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.");
+    // The line says what Scan still waits for, and only says ready when Scan can start.
+    EXPECT_EQ(summaryText(), "Choose a central library folder to scan. Files stay untouched until approval.");
     EXPECT_EQ(window.locationLabel().text().toStdString(), library.string());
     EXPECT_FALSE(window.scanButton().isEnabled());
     window.setDestination(central);
     EXPECT_TRUE(window.scanButton().isEnabled());
+    EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.");
+    window.removeAllLocations();
+    EXPECT_FALSE(window.scanButton().isEnabled());
+    EXPECT_EQ(summaryText(), "Add a scan location to scan. Files stay untouched until approval.");
+    window.setRoots({library});
+    ASSERT_TRUE(window.scanButton().isEnabled());
     EXPECT_EQ(window.scanButton().treatment(), ButtonTreatment::primary);
     EXPECT_FALSE(window.approveButton().isEnabled());
     EXPECT_FALSE(window.cancelButton().isVisibleTo(&window.window()));
+    // A screen reader reads the button's title as it shows, "&" and all.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window.approveButton())->text(QAccessible::Name),
+              "Review & approve…");
 }
 
 TEST_F(GatherSoundsWindow, locationsStayUniqueAndSortedAndTheCentralFolderRemovesThoseInsideIt) {

@@ -250,6 +250,84 @@ TEST(StudioSessionOutput, theSilentSaveReusesAnUnchangedFileAndSavesAnewOtherwis
     EXPECT_EQ(h.voiceLibrary.imports, 3);
 }
 
+// A sound with nothing audible writes no file on any way out, and each says why instead of a success.
+TEST(StudioSessionOutput, aWhollySilentSoundIsNeitherSavedNorExportedNorAddedAndEachSaysWhy) {
+    struct Case {
+        const char* what;
+        bool muted;     // every layer muted, else the layers play at level 0
+    };
+    for (const Case& c : {Case{"every layer muted", true}, Case{"layers that render silence", false}}) {
+        SCOPED_TRACE(c.what);
+        OutputHarness h;
+        StudioMix mix = soundOfLayers(2, 2.5);
+        mix.name = "Hush";
+        for (StudioLayer& layer : mix.layers) {
+            layer.muted = c.muted;
+            layer.level = c.muted ? layer.level : 0;
+        }
+        h.session.openMix(mix, false);
+        h.drain();
+
+        std::vector<bool> results;
+        h.output->saveToLibrary([&](bool saved) { results.push_back(saved); });
+        h.drain();
+        EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_EQ(h.lastEntry().message, std::string("Hush wasn't saved: ") + StudioSessionOutput::kNothingAudible);
+        EXPECT_NE(h.lastEntry().message.find("muted or silent"), std::string::npos);
+        EXPECT_EQ(h.voiceLibrary.imports, 0) << "nothing handed to the library";
+        EXPECT_FALSE(fs::exists(h.madeInStudio()));
+        EXPECT_FALSE(h.session.mix().savedPath);
+        EXPECT_FALSE(h.session.history().lastSaved);
+
+        const fs::path destination = h.folder.path() / "Hush.wav";
+        h.host->exportChoice = StudioOutputHost::ExportChoice{destination, false, true};
+        h.output->exportOne();
+        h.drain();
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_TRUE(h.activity.activities().empty()) << "the export activity ends";
+        EXPECT_EQ(h.lastEntry().message, std::string("“Hush.wav” wasn't exported: ") + StudioSessionOutput::kNothingAudible);
+        EXPECT_EQ(h.lastEntry().outcome, NativeActivityCenter::LogEntry::Outcome::failed);
+        EXPECT_TRUE(h.host->errors.empty()) << "nothing failed to write";
+
+        h.output->addToProject("P0");
+        h.drain();
+        EXPECT_TRUE(h.cues.empty());
+        EXPECT_EQ(h.lastEntry().message,
+                  std::string("Hush wasn't added to Trailer: ") + StudioSessionOutput::kNothingAudible);
+        EXPECT_EQ(h.voiceLibrary.imports, 0);
+
+        // Variations leave muted layers out: with all of them muted nothing is asked and nothing written.
+        if (c.muted) {
+            h.output->exportTakes();
+            EXPECT_TRUE(h.host->prompts.empty());
+            EXPECT_EQ(h.lastEntry().message,
+                      std::string("Hush's variations weren't exported: ") + StudioSessionOutput::kNothingAudible);
+        }
+    }
+}
+
+// The written length is what is audible: trailing silence is dropped, nothing before it.
+TEST(StudioSessionOutput, audibleFramesEndAtTheLastSoundingFrameOfEitherChannel) {
+    struct Case {
+        std::vector<float> left, right;
+        std::size_t audible;
+    };
+    const Case cases[] = {
+        {{}, {}, 0},
+        {{0, 0, 0}, {0, 0, 0}, 0},
+        {{1e-8f, -1e-8f}, {0, 1e-7f}, 0}, // below the threshold
+        {{0.5f, 0, 0}, {0, 0, 0}, 1},
+        {{0, 0, 0, 0}, {0, 0, -0.25f, 0}, 3},
+        {{0, 0.1f, 0}, {0, 0, 0, 0.3f}, 2}, // only frames both channels hold count
+    };
+    for (const Case& c : cases) {
+        StudioRenderer::Output output;
+        output.left = c.left;
+        output.right = c.right;
+        EXPECT_EQ(StudioRenderer::audibleFrames(output), c.audible);
+    }
+}
+
 // ---- WAV export
 
 TEST(StudioSessionOutput, theExportStoresTheChoicesAndWritesTheFileAsTheActivity) {
