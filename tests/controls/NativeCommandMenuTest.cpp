@@ -167,7 +167,8 @@ TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootShowsWholeOrSaysItScrolls) {
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
     clickInWindow(centreOf(*down));
-    EXPECT_EQ(bar->value(), 34) << "a click scrolls one row";
+    // A click scrolls one row; the upper arrow's band, now taken, moves the rows on by its 20.
+    EXPECT_EQ(bar->value(), 34 + kMenuScrollArrowHeight) << "a click scrolls one row";
     EXPECT_NE(NativeCommandMenu::current(), nullptr) << "and keeps the menu open";
     EXPECT_TRUE(up->isVisible());
     // The pointer rests on the lower arrow: the rows go on scrolling until the last one shows.

@@ -193,7 +193,7 @@ std::vector<bool> NativeChoiceMenu::enabledRows() const {
 void NativeChoiceMenu::scrollFocusedIntoView() {
     NativeChoiceRow* row = this->row(focused_);
     if (row != nullptr && scroll_ != nullptr)
-        scroll_->ensureWidgetVisible(row, 0, kMenuScrollArrowHeight); // clear of the arrows
+        scroll_->ensureWidgetVisible(row, 0, 0);
 }
 
 void NativeChoiceMenu::dismiss(bool restoreFocus) {

@@ -373,7 +373,7 @@ void NativeCommandMenu::focus(int row, int level, bool closeDeeper) {
     applyInputOriginToRows();
     for (QWidget* parent = next->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
-            scroll->ensureWidgetVisible(next, 0, kMenuScrollArrowHeight); // clear of the arrows
+            scroll->ensureWidgetVisible(next, 0, 0);
             break;
         }
     }

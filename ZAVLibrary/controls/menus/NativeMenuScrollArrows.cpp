@@ -1,5 +1,6 @@
 #include "controls/menus/NativeMenuScrollArrows.h"
 
+#include "controls/layout/NativeContentScrollView.h"
 #include "controls/menus/NativeMenuSupport.h"
 #include "design/NativePalette.h"
 
@@ -7,12 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QScrollBar>
 
 namespace zav {
 
-NativeMenuScrollArrow::NativeMenuScrollArrow(QScrollArea& scroll, Edge edge, int step)
+NativeMenuScrollArrow::NativeMenuScrollArrow(NativeContentScrollView& scroll, Edge edge, int step)
     : QWidget(scroll.parentWidget())
     , scroll_(&scroll)
     , edge_(edge)
@@ -32,7 +32,7 @@ NativeMenuScrollArrow::~NativeMenuScrollArrow() {
 }
 
 bool NativeMenuScrollArrow::hasMore() const {
-    const QScrollArea* scroll = scroll_.data();
+    const NativeContentScrollView* scroll = scroll_.data();
     if (scroll == nullptr)
         return false;
     const QScrollBar* bar = scroll->verticalScrollBar();
@@ -40,20 +40,36 @@ bool NativeMenuScrollArrow::hasMore() const {
 }
 
 void NativeMenuScrollArrow::scrollStep() {
-    if (QScrollArea* scroll = scroll_.data()) {
+    if (NativeContentScrollView* scroll = scroll_.data()) {
         QScrollBar* bar = scroll->verticalScrollBar();
         bar->setValue(bar->value() + (edge_ == Edge::top ? -step_ : step_));
     }
 }
 
 void NativeMenuScrollArrow::follow() {
-    const QScrollArea* scroll = scroll_.data();
+    NativeContentScrollView* scroll = scroll_.data();
     if (scroll == nullptr)
         return;
     const QRect area = scroll->geometry();
     const int y = edge_ == Edge::top ? area.top() : area.bottom() + 1 - kMenuScrollArrowHeight;
     setGeometry(area.left(), y, area.width(), kMenuScrollArrowHeight);
-    const bool more = hasMore();
+    if (following_)
+        return; // the band's own change of the scroll range, answered below
+    following_ = true;
+    // The rows leave this arrow's band free while it shows. The upper band moves the viewport down, so
+    // the rows scroll on by as much and stay where they were drawn (the last row stays in view). Taking
+    // or giving back the band changes the range, so the answer is read again until it holds.
+    bool more = hasMore();
+    for (int pass = 0; pass < 3; ++pass) {
+        const int grown = scroll->setEdgeBand(edge_ == Edge::top, more ? kMenuScrollArrowHeight : 0);
+        if (edge_ == Edge::top && grown != 0)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + grown);
+        const bool now = hasMore();
+        if (now == more)
+            break;
+        more = now;
+    }
+    following_ = false;
     if (more) {
         raise();
     } else {
@@ -122,7 +138,7 @@ void NativeMenuScrollArrow::stopScrolling() {
     repeat_.reset();
 }
 
-void addMenuScrollArrows(QScrollArea& scroll, int step) {
+void addMenuScrollArrows(NativeContentScrollView& scroll, int step) {
     new NativeMenuScrollArrow(scroll, NativeMenuScrollArrow::Edge::top, step);    // owned by the card
     new NativeMenuScrollArrow(scroll, NativeMenuScrollArrow::Edge::bottom, step); // owned by the card
 }

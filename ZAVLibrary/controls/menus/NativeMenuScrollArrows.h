@@ -7,13 +7,14 @@
 
 #include <optional>
 
-class QScrollArea;
 
 // The signs at a menu's cut edges. When the rows of a menu panel continue above or below what the panel
-// shows, a chevron pointing that way stands over that edge, on the panel's fill; without more rows
-// there it hides. Resting the pointer on one scrolls the rows that way, one step every 0.05 s on the
+// shows, a chevron pointing that way stands in a band at that edge, which the rows leave free; without
+// more rows there it hides and the rows take the band back. Resting the pointer on one scrolls the rows that way, one step every 0.05 s on the
 // menu queue, until that end shows; a click scrolls one step. Main thread only.
 namespace zav {
+
+class NativeContentScrollView;
 
 // The band an arrow covers at its edge of the rows.
 inline constexpr int kMenuScrollArrowHeight = 20;
@@ -24,7 +25,7 @@ public:
 
     // An arrow over `edge` of `scroll`, a child of the scroll view's parent; `step` is how far one step
     // scrolls (a row).
-    NativeMenuScrollArrow(QScrollArea& scroll, Edge edge, int step);
+    NativeMenuScrollArrow(NativeContentScrollView& scroll, Edge edge, int step);
     ~NativeMenuScrollArrow() override;
 
     Edge edge() const { return edge_; }
@@ -46,13 +47,14 @@ private:
     void keepScrolling();
     void stopScrolling();
 
-    QPointer<QScrollArea> scroll_;
+    QPointer<NativeContentScrollView> scroll_;
     Edge edge_;
     int step_;
     std::optional<TimerHandle> repeat_;
+    bool following_ = false;
 };
 
 // Puts both arrows on `scroll` (a menu panel's rows).
-void addMenuScrollArrows(QScrollArea& scroll, int step);
+void addMenuScrollArrows(NativeContentScrollView& scroll, int step);
 
 } // namespace zav
