@@ -20,6 +20,8 @@ class NativeContentScrollView;
 inline constexpr int kMenuScrollArrowHeight = 20;
 
 class NativeMenuScrollArrow final : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Edge { top, bottom };
 
