@@ -463,6 +463,11 @@ private:
     void restoreSidebarExpansion(const SidebarItems& items);
     void installSidebarCells(const QModelIndex& parent);
     std::optional<std::int64_t> sidebarCount(const QString& id);
+    // Takes the pool counts from the model's grouping for its current stamp (pending while a large
+    // library is grouped); whether what the pool rows show changes.
+    bool updateAutomaticSidebarCounts();
+    void refreshSidebarPoolCounts();
+    void refreshSidebarCellCount(const QModelIndex& index);
     void playFeedback(int sound);
     NativePlayerSurface* makePlayerPanel();
     std::optional<QString> transportIdentity() const;

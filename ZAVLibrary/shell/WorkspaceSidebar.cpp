@@ -474,32 +474,24 @@ void NativeWindowController::refreshSidebar() {
                  std::to_string(model_->selectedIDs().size()) + ":" +
                  jsonText(model_->stateValue("native:changedAt"));
     if (signature == sidebarSignature_ && sidebarModel_ && !sidebarModel_->items().empty()) {
+        // The tree stands, but sounds may have changed pools without a visible edit (classifier labels
+        // or pool scores arriving after the load): the pool counts follow the model's grouping.
+        if (!folders && updateAutomaticSidebarCounts()) {
+            refreshSidebarPoolCounts();
+        }
         return;
     }
     sidebarSignature_ = signature;
-    sidebarPoolCountsPending_ = false;
 
     // Counts.
-    sidebarCounts_.clear();
     if (folders) {
+        sidebarPoolCountsPending_ = false;
+        sidebarCounts_.clear();
         for (const auto& [path, count] : index.counts) {
             sidebarCounts_["folder:" + path] = count;
         }
     } else {
-        const std::string stamp = std::to_string(model_->libraryRevision()) + ":" +
-                                  std::to_string(model_->listRevision() - model_->peaksRevision());
-        if (automaticSidebarCounts_ && automaticSidebarCounts_->first == stamp) {
-            sidebarCounts_ = automaticSidebarCounts_->second;
-        } else if (const LibraryPools::Grouping* grouping = model_->soundIDsByPool()) {
-            std::map<std::string, std::int64_t> counts;
-            for (const auto& [pool, sounds] : *grouping) {
-                counts[pool] = static_cast<std::int64_t>(sounds.size());
-            }
-            automaticSidebarCounts_ = std::pair{stamp, counts};
-            sidebarCounts_ = std::move(counts);
-        } else {
-            sidebarPoolCountsPending_ = true;
-        }
+        updateAutomaticSidebarCounts();
     }
 
     // The tree.
@@ -596,28 +588,66 @@ void NativeWindowController::installSidebarCells(const QModelIndex& parent) {
     }
 }
 
+bool NativeWindowController::updateAutomaticSidebarCounts() {
+    // The model's grouping is the one source of pool counts: the board's lanes and the pools' lists
+    // read the same grouping, so the counts are taken again whenever its stamp moves on.
+    const std::string stamp = std::to_string(model_->libraryRevision()) + ":" +
+                              std::to_string(model_->listRevision() - model_->peaksRevision());
+    const bool wasPending = sidebarPoolCountsPending_;
+    std::map<std::string, std::int64_t> previous = std::move(sidebarCounts_);
+    sidebarCounts_.clear();
+    sidebarPoolCountsPending_ = false;
+    if (automaticSidebarCounts_ && automaticSidebarCounts_->first == stamp) {
+        sidebarCounts_ = automaticSidebarCounts_->second;
+    } else if (const LibraryPools::Grouping* grouping = model_->soundIDsByPool()) {
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& [pool, sounds] : *grouping) {
+            counts[pool] = static_cast<std::int64_t>(sounds.size());
+        }
+        automaticSidebarCounts_ = std::pair{stamp, counts};
+        sidebarCounts_ = std::move(counts);
+    } else {
+        sidebarPoolCountsPending_ = true;
+    }
+    return wasPending != sidebarPoolCountsPending_ || previous != sidebarCounts_;
+}
+
+void NativeWindowController::refreshSidebarCellCount(const QModelIndex& index) {
+    auto* cell = qobject_cast<NativeSidebarCell*>(outline_->indexWidget(index));
+    const NativeSidebarItem* item = sidebarModel_->itemAt(index);
+    if (!cell || !item) {
+        return;
+    }
+    SidebarCellContent content = cell->content();
+    const auto count = sidebarCount(item->id);
+    if (content.count != count) {
+        content.count = count;
+        auto* replacement = new NativeSidebarCell(content);
+        replacement->setObjectName(cell->objectName());
+        replacement->setToolTip(cell->toolTip());
+        outline_->setIndexWidget(index, replacement);
+        replacement->applySelectionColours(outline_->selectionModel()->isSelected(index));
+    }
+}
+
+void NativeWindowController::refreshSidebarPoolCounts() {
+    if (!outline_ || !sidebarModel_) {
+        return;
+    }
+    const QModelIndex pools = sidebarModel_->findID(QStringLiteral("pools"));
+    for (int row = 0; pools.isValid() && row < sidebarModel_->rowCount(pools); ++row) {
+        refreshSidebarCellCount(sidebarModel_->index(row, 0, pools));
+    }
+}
+
 void NativeWindowController::refreshSidebarCounts() {
     if (!outline_ || !sidebarModel_) {
         return;
     }
     for (const char* id : {"favorites", "recent", "selected"}) {
         const QModelIndex index = sidebarModel_->findID(QString::fromLatin1(id));
-        if (!index.isValid() || !outline_->isExpanded(index.parent())) {
-            continue;
-        }
-        auto* cell = qobject_cast<NativeSidebarCell*>(outline_->indexWidget(index));
-        if (!cell) {
-            continue;
-        }
-        SidebarCellContent content = cell->content();
-        const auto count = sidebarCount(QString::fromLatin1(id));
-        if (content.count != count) {
-            content.count = count;
-            auto* replacement = new NativeSidebarCell(content);
-            replacement->setObjectName(cell->objectName());
-            replacement->setToolTip(cell->toolTip());
-            outline_->setIndexWidget(index, replacement);
-            replacement->applySelectionColours(outline_->selectionModel()->isSelected(index));
+        if (index.isValid() && outline_->isExpanded(index.parent())) {
+            refreshSidebarCellCount(index);
         }
     }
 }

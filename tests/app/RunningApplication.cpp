@@ -68,13 +68,23 @@ void setPrivateHome(const std::filesystem::path& home) {
 } // namespace
 
 RunningApplication::RunningApplication()
-    : sounds_(home_.path() / "Sounds")
+    : RunningApplication(nullptr, {}) {}
+
+RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder> home,
+                                       std::vector<std::string> moreTones)
+    : home_(home ? std::move(home) : std::make_shared<testing::TemporaryFolder>("running-home"))
+    , sounds_(home_->path() / "Sounds")
     , queue_(QApplication::instance()) {
-    setPrivateHome(home_.path());
+    setPrivateHome(home_->path());
     // The program times its main thread's turns; each test prints them and fails on a freeze.
     ::setenv(MainThreadTurnWatch::kVariable, "1", 1);
+    const bool generated = std::filesystem::exists(sounds_);
     std::filesystem::create_directories(sounds_);
     for (const GeneratedSound& sound : kGeneratedSounds) {
+        names_.emplace_back(sound.name);
+        if (generated) {
+            continue; // an earlier run's folder, as it left it
+        }
         constexpr int kRate = 44100;
         constexpr std::int64_t kFrames = kRate * 3 / 2;
         const auto samples = sound.hz > 0 ? test_sounds::sine(2, kFrames, kRate, sound.hz, 0.4f)
@@ -82,7 +92,13 @@ RunningApplication::RunningApplication()
         if (!test_sounds::writeSound(sounds_ / sound.name, samples, kRate, sound.format)) {
             throw std::runtime_error(std::string("could not write ") + sound.name);
         }
-        names_.emplace_back(sound.name);
+    }
+    for (std::string& name : moreTones) {
+        const auto samples = test_sounds::sine(2, 44100, 44100, 1000, 0.4f);
+        if (!generated && !test_sounds::writeSound(sounds_ / name, samples, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
+            throw std::runtime_error("could not write " + name);
+        }
+        names_.push_back(std::move(name));
     }
 
     AppDelegate::Options options;

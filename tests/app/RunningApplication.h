@@ -30,6 +30,11 @@ namespace zav::app_test {
 class RunningApplication {
 public:
     RunningApplication();
+    // With `home` (an earlier run's `sharedHome()`), the program started again on that run's settings,
+    // state and sound folder, as a person starts it the next day; without, on a new home. The generated
+    // folder holds, besides its usual sounds, a short tone under each of `moreTones` (names with their
+    // extension).
+    RunningApplication(std::shared_ptr<testing::TemporaryFolder> home, std::vector<std::string> moreTones);
     ~RunningApplication();
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;
@@ -40,7 +45,8 @@ public:
     testing::ScriptedPrompts& prompts() { return prompts_; }
     // The device the previews play on: the process's own, behind a switch that stalls the sound server.
     StallableAudioDevice& soundServer();
-    const std::filesystem::path& home() const { return home_.path(); }
+    const std::filesystem::path& home() const { return home_->path(); }
+    const std::shared_ptr<testing::TemporaryFolder>& sharedHome() const { return home_; }
     const std::filesystem::path& soundFolder() const { return sounds_; }
     const std::vector<std::string>& soundNames() const { return names_; }
 
@@ -111,7 +117,7 @@ public:
     std::vector<MainThreadTurnWatch::Turn> reportTurns(const std::string& title, bool everyListed = false);
 
 private:
-    testing::TemporaryFolder home_{"running-home"};
+    std::shared_ptr<testing::TemporaryFolder> home_;
     std::filesystem::path sounds_;
     std::vector<std::string> names_;
     testing::ScriptedPrompts prompts_;

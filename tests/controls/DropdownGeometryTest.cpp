@@ -56,6 +56,31 @@ TEST(DropdownGeometry, placementFollowsTheTable) {
     }
 }
 
+// A context menu at a point (a zero-size anchor) in the area 0…1000: never cut while the area holds it.
+TEST(DropdownGeometry, aCommandMenuOpensWhereItShowsWhole) {
+    const PlacementCase cases[] = {
+        // Room below: as the dropdown rule has it, its top 6 under the point.
+        {"room below", false, {100, 700, 0, 0}, 300, 560, {100, 134, 300, 560}},
+        // In the lower half, 560 high: the dropdown rule would take the larger side; up holds it whole.
+        {"up when up holds it", false, {100, 300, 0, 0}, 300, 560, {100, 306, 300, 560}},
+        // Neither side holds 560 (494 above, 494 below): whole, shifted inside the area over the point.
+        {"shifted when neither side holds it", false, {100, 500, 0, 0}, 300, 560, {100, 0, 300, 560}},
+        {"shifted toward the larger side", false, {100, 480, 0, 0}, 300, 560, {100, 440, 300, 560}},
+        // Taller than the area: as tall as the area, the rest scrolls.
+        {"taller than the area", false, {100, 500, 0, 0}, 300, 1200, {100, 0, 300, 1000}},
+        // Near the right edge: kept inside the area.
+        {"right edge", false, {700, 700, 0, 0}, 300, 200, {500, 494, 300, 200}},
+        // A short menu under a button near the foot: above the button, as the dropdown rule has it.
+        {"short, at the foot", false, {100, 10, 120, 30}, 300, 60, {100, 46, 300, 60}},
+    };
+    for (const PlacementCase& test : cases) {
+        const ScreenRect frame = commandMenuFrame(test.anchor, test.width, test.height, area);
+        EXPECT_EQ(frame, test.expected) << test.name;
+        EXPECT_GE(frame.minY(), area.minY()) << test.name;
+        EXPECT_LE(frame.maxY(), area.maxY()) << test.name;
+    }
+}
+
 TEST(DropdownGeometry, aDegenerateAreaStillGivesAFrame) {
     // A window smaller than its 8-point insets: the area has a negative size.
     const ScreenRect tiny{10, 10, -4, -4};

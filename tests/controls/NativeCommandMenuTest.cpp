@@ -2,6 +2,7 @@
 #include "controls/buttons/NativeButton.h"
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/menus/NativeChoiceRow.h"
+#include "controls/menus/NativeMenuScrollArrows.h"
 #include "controls/popups/NativeDropdownSurface.h"
 #include "controls/tables/NativeInteractionFeedback.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -105,8 +107,9 @@ TEST_F(NativeCommandMenuTest, sizesAndTitles) {
     for (int index = 0; index < 20; ++index)
         add(many, QString("Sound %1").arg(index));
     NativeCommandMenu* opened = present(many);
-    // 20 × 34 + 44 is capped at 560, and then at the 474 left below the anchor (more than above it).
-    EXPECT_EQ(opened->level(0).panel->height(), 474);
+    // 20 × 34 + 44 is capped at 560, and then at the 544 of the window's area (560 less 8 at each
+    // edge): the menu fills the area, over its anchor, and scrolls the rest.
+    EXPECT_EQ(opened->level(0).panel->geometry(), QRect(40, 8, 200, 544));
     EXPECT_EQ(opened->level(0).rows.size(), 20u);
     EXPECT_EQ(opened->level(0).panel->accessibleName(), "Sounds");
     key(Qt::Key_Escape);
@@ -115,6 +118,68 @@ TEST_F(NativeCommandMenuTest, sizesAndTitles) {
     add(wide, QString(300, u'W'));
     opened = present(wide);
     EXPECT_EQ(opened->level(0).panel->width(), 380);
+}
+
+// A context menu opened at the foot of the window goes up and shows every row; one taller than the
+// window fills it and shows arrows at its cut edge, which scroll the rows to a click and to a resting
+// pointer.
+TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootShowsWholeOrSaysItScrolls) {
+    QWidget& list = *new QWidget(&window);
+    list.setGeometry(0, 100, 640, 460);
+    list.show();
+    const auto arrows = [](const NativeCommandMenu::Level& level) {
+        std::pair<NativeMenuScrollArrow*, NativeMenuScrollArrow*> found{nullptr, nullptr};
+        for (auto* arrow : level.panel->findChildren<NativeMenuScrollArrow*>()) {
+            (arrow->edge() == NativeMenuScrollArrow::Edge::top ? found.first : found.second) = arrow;
+        }
+        return found;
+    };
+    QMenu fits;
+    for (int index = 0; index < 12; ++index) {
+        add(fits, QString("Command %1").arg(index));
+        if (index % 5 == 4)
+            fits.addSeparator();
+    }
+    ASSERT_TRUE(presentActionsMenu(fits, list, QPoint(300, 500), false, NativeInputOrigin::pointer));
+    settle();
+    const NativeCommandMenu::Level& whole = NativeCommandMenu::current()->level(0);
+    // 12 rows and 2 separators want 472: the 486 above the point hold them, the 46 below do not.
+    EXPECT_EQ(whole.panel->geometry(), QRect(300, 500 - 6 - 472, 200, 472));
+    for (const auto& row : whole.rows)
+        EXPECT_TRUE(row->visibleRegion().contains(row->rect())) << row->title().toStdString();
+    EXPECT_FALSE(arrows(whole).first->isVisible());
+    EXPECT_FALSE(arrows(whole).second->isVisible());
+    NativeCommandMenu::dismissCurrent(false);
+
+    QMenu tall;
+    for (int index = 0; index < 20; ++index)
+        add(tall, QString("Sound %1").arg(index));
+    ASSERT_TRUE(presentActionsMenu(tall, list, QPoint(300, 500), false, NativeInputOrigin::pointer));
+    settle();
+    const NativeCommandMenu::Level& cut = NativeCommandMenu::current()->level(0);
+    EXPECT_EQ(cut.panel->geometry(), QRect(300, 8, 200, 544));
+    auto [up, down] = arrows(cut);
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_FALSE(up->isVisible()) << "nothing lies above the first row";
+    ASSERT_TRUE(down->isVisible()) << "the rows continue below";
+    auto* scroll = qobject_cast<QScrollArea*>(cut.rows.front()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    clickInWindow(centreOf(*down));
+    // A click scrolls one row; the upper arrow's band, now taken, moves the rows on by its 20.
+    EXPECT_EQ(bar->value(), 34 + kMenuScrollArrowHeight) << "a click scrolls one row";
+    EXPECT_NE(NativeCommandMenu::current(), nullptr) << "and keeps the menu open";
+    EXPECT_TRUE(up->isVisible());
+    // The pointer rests on the lower arrow: the rows go on scrolling until the last one shows.
+    QTest::mouseMove(window.windowHandle(), centreOf(*down));
+    for (int step = 0; step < 40 && down->isVisible(); ++step)
+        settle(0.05);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(down->isVisible());
+    const NativeChoiceRow& last = *cut.rows.back();
+    EXPECT_TRUE(last.visibleRegion().contains(last.rect())) << "the last row shows whole";
+    window.grab().save("command-menu-scroll-arrows.png");
 }
 
 TEST_F(NativeCommandMenuTest, destructiveItems) {

@@ -5,6 +5,8 @@
 #include "controls/tables/NativeOutlineView.h"
 #include "controls/tables/NativeSidebarCell.h"
 #include "delivery/views/SoundDragData.h"
+#include "model/LibraryPools.h"
+#include "storage/analysis/SoundClasses.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -15,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <climits>
+#include <unordered_map>
 
 namespace zav {
 namespace {
@@ -271,6 +274,51 @@ TEST_F(WorkspaceSidebar, projectsAreIntroducedOnceTagsSortByCodePointAndCountsRe
     controller->refreshWorkspace();
     EXPECT_EQ(controller->sidebarCountShown("favorites"), 1);
     EXPECT_TRUE(controller->sidebarOutline().isExpanded(indexOf("discover")));
+}
+
+// Sounds change pools without a visible edit when the classifier's labels arrive after the load (or the
+// pools' audio scores): the tree stays, and the pool rows count the model's grouping anew, as the board
+// and the pools' lists do.
+TEST_F(WorkspaceSidebar, poolCountsFollowTheModelsGroupingWhenLabelsArriveAfterTheLoad) {
+    openChrome({{"native:sidebar-expanded", json::array({"discover", "pools"})}});
+    giveSounds({"Door Creak Old", "Metal Hit", "Crunchy Thing", "Odd Rattle"});
+    controller->refreshWorkspace();
+    const auto shownMatchesGrouping = [&] {
+        const LibraryPools::Grouping* grouping = model->soundIDsByPool();
+        EXPECT_NE(grouping, nullptr);
+        if (grouping == nullptr) {
+            return false;
+        }
+        bool same = true;
+        for (const auto& row : item("pools")->children) {
+            const auto found = grouping->find(row->id.mid(5).toStdString());
+            const std::int64_t grouped = found == grouping->end() ? 0 : std::int64_t(found->second.size());
+            EXPECT_EQ(controller->sidebarCountShown(row->id), grouped) << row->id.toStdString();
+            same = same && controller->sidebarCountShown(row->id) == grouped;
+        }
+        return same;
+    };
+    EXPECT_TRUE(shownMatchesGrouping());
+    EXPECT_EQ(controller->sidebarCountShown("pool:misc"), 2);
+
+    // The classifier hears a door in the two unnamed sounds.
+    const auto door = SoundClasses::fromConfidences({{"door", 0.9}});
+    ASSERT_TRUE(door);
+    std::unordered_map<std::string, SoundClasses> classes;
+    for (const auto& sound : model->items()) {
+        if (sound.name == "Crunchy Thing" || sound.name == "Odd Rattle") {
+            classes.emplace(sound.id, *door);
+        }
+    }
+    model->pools().soundClasses = classes;
+    model->content().soundClasses = classes;
+    model->resetAutomaticPools();
+    const int rebuilds = controller->sidebarRebuilds();
+    controller->refreshWorkspace();
+    EXPECT_EQ(controller->sidebarRebuilds(), rebuilds) << "only the counts change";
+    EXPECT_EQ(controller->sidebarCountShown("pool:misc"), 0);
+    EXPECT_EQ(controller->sidebarCountShown("pool:doors"), 3);
+    EXPECT_TRUE(shownMatchesGrouping());
 }
 
 TEST_F(WorkspaceSidebar, titlesAndTabPresentation) {

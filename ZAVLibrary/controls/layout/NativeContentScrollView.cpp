@@ -27,6 +27,19 @@ NativeContentScrollView::NativeContentScrollView(QWidget* parent)
     fade_ = new NativeEdgeFade(*this); // owned by the scroll view
 }
 
+int NativeContentScrollView::setEdgeBand(bool top, int height) {
+    QMargins margins = viewportMargins();
+    const int before = top ? margins.top() : margins.bottom();
+    if (before == height)
+        return 0;
+    if (top)
+        margins.setTop(height);
+    else
+        margins.setBottom(height);
+    setViewportMargins(margins);
+    return height - before;
+}
+
 void NativeContentScrollView::setFitsDocumentWidth(bool on) {
     fitsDocumentWidth_ = on;
     fitDocument();

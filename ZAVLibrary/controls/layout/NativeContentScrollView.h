@@ -36,6 +36,10 @@ public:
     // Sizes the document as above; runs by itself when the viewport or the document's layout changes.
     void fitDocument();
 
+    // A band at the top (or bottom) edge that the viewport leaves free, for what stands over it (a
+    // menu's scroll arrow); none at creation. Gives how much the band grew (negative: shrank).
+    int setEdgeBand(bool top, int height);
+
     // The longest fade band in pixels (32 at creation); 0 or less turns the fade off.
     double edgeFade() const { return fade_->edgeFade(); }
     void setEdgeFade(double length) { fade_->setEdgeFade(length); }

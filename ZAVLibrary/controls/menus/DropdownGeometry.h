@@ -58,6 +58,12 @@ QPointF globalFromScreenPoint(const ScreenPoint& point);
 ScreenRect dropdownFrame(bool aboveInsideWindow, const ScreenRect& anchor, double width, double height,
                          const ScreenRect& area);
 
+// Where a command menu's first level opens, as desktop menus do: where `dropdownFrame` puts it when it
+// shows whole there; else on the other side of the anchor when that side holds it whole; else as high
+// as the area allows (its whole height when the area holds it) and shifted inside the area, over the
+// anchor. Only a menu taller than the area is cut (and scrolls).
+ScreenRect commandMenuFrame(const ScreenRect& anchor, double width, double height, const ScreenRect& area);
+
 // Rows of both menus are this tall; command-menu separators take 10.
 inline constexpr double kMenuRowHeight = 34;
 inline constexpr double kMenuSeparatorHeight = 10;

@@ -5,6 +5,7 @@
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/menus/NativeChoiceRow.h"
 #include "controls/menus/NativeCommandMenu.h"
+#include "controls/menus/NativeMenuScrollArrows.h"
 #include "controls/menus/NativeMenuSupport.h"
 #include "controls/popups/NativeDropdownSurface.h"
 #include "design/TypeScale.h"
@@ -138,6 +139,7 @@ void NativeChoiceMenu::build(Options&& options) {
     }
     scroll->setWidget(document);
     scroll->setFitsDocumentWidth(true);
+    addMenuScrollArrows(*scroll, static_cast<int>(kMenuRowHeight));
 
     focused_ = options.selectedIndex >= 0 && options.selectedIndex < count ? options.selectedIndex : 0;
     if (count > 0 && !rows_[static_cast<std::size_t>(focused_)]->isEnabled()) {

@@ -5,6 +5,7 @@
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/menus/NativeChoiceMenu.h"
 #include "controls/menus/NativeChoiceRow.h"
+#include "controls/menus/NativeMenuScrollArrows.h"
 #include "controls/menus/NativeMenuSupport.h"
 #include "controls/popups/NativeDropdownSurface.h"
 #include "design/NativePalette.h"
@@ -199,8 +200,8 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     } else {
         const ScreenRect anchorRect = screenRectOf(*anchor);
         const bool againstAnchor = isControl(*anchor) && position.x == anchorRect.minX();
-        frame = dropdownFrame(false, againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
-                              size.width, size.height, area);
+        frame = commandMenuFrame(againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
+                                 size.width, size.height, area);
     }
 
     NativeDropdownSurface* panel = NativeDropdownSurface::make(window, position, frame);
@@ -272,6 +273,7 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     }
     scroll->setWidget(document);
     scroll->setFitsDocumentWidth(true);
+    addMenuScrollArrows(*scroll, static_cast<int>(rowHeight_));
     levels_.push_back(std::move(level));
 
     panel->reveal(nullptr, true);
