@@ -434,9 +434,7 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
     return removed;
 }
 
-namespace {
-
-bool isUuidText(std::string_view text) {
+bool isUpperCaseUuidText(std::string_view text) {
     if (text.size() != 36) {
         return false;
     }
@@ -452,8 +450,6 @@ bool isUuidText(std::string_view text) {
     }
     return true;
 }
-
-} // namespace
 
 LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view prefix) {
     int error = EEXIST;
@@ -504,7 +500,7 @@ std::size_t removeUnlockedFolders(const std::filesystem::path& parent, std::stri
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        if (!name.starts_with(prefix) || !isUuidText(name.substr(prefix.size()))) {
+        if (!name.starts_with(prefix) || !isUpperCaseUuidText(name.substr(prefix.size()))) {
             continue;
         }
         const int fd =

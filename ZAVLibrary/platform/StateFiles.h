@@ -34,6 +34,9 @@ inline constexpr std::string_view kPartialCopyPrefix = ".zav-partial-";
 inline constexpr std::size_t kPartialCopyLetters = 8;
 bool isPartialCopyName(std::string_view name);
 
+// A UUID as this program writes it in names: 8-4-4-4-12 digits and upper-case A to F.
+bool isUpperCaseUuidText(std::string_view text);
+
 // The permission bits of a file made for the user to keep or to hand on (exports, recordings, copies into
 // their library, Downloads or another program): 0666 less the process's umask, as any program's new file.
 // The umask is read without being changed (Linux reports it in /proc/self/status); 022 when it cannot be.

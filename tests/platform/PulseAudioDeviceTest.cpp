@@ -1,6 +1,7 @@
 #include "../PrivateSoundServer.h"
 #include "../ScopedVariable.h"
 #include "../TestAudioSink.h"
+#include "../TestAudioStreams.h"
 
 #include "platform/Failure.h"
 #include "platform/GuardedAudioDevice.h"
@@ -21,45 +22,8 @@ namespace zav {
 namespace {
 
 using test_audio::PrivateSoundServer;
-
-class PulseTone final : public AudioRenderSource {
-public:
-    explicit PulseTone(double hz)
-        : hz_(hz) {}
-    int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept override {
-        for (std::uint32_t k = 0; k < frames; ++k) {
-            const auto value = static_cast<float>(0.4 * std::sin(phase_));
-            phase_ += 2 * M_PI * hz_ / 48'000;
-            for (float* channel : channels) {
-                channel[k] = value;
-            }
-        }
-        calls.fetch_add(1);
-        silence = false;
-        return 0;
-    }
-    std::atomic<int> calls{0};
-
-private:
-    double hz_;
-    double phase_ = 0;
-};
-
-class PulseCollector final : public AudioCaptureSink {
-public:
-    void capture(std::span<const float* const> channels, std::uint32_t frames) noexcept override {
-        std::lock_guard lock(mutex_);
-        samples_.insert(samples_.end(), channels[0], channels[0] + frames);
-    }
-    std::vector<float> samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<float> samples_;
-};
+using test_audio::CollectingSink;
+using test_audio::SineSource;
 
 std::vector<AudioDeviceInfo> outputsOf(const std::vector<AudioDeviceInfo>& devices) {
     std::vector<AudioDeviceInfo> outputs;
@@ -132,11 +96,11 @@ TEST(PulseAudioWithoutServer, everyCallGoesToTheFallbackOrFindsNoDevice) {
     NullAudioDevice fallback;
     PulseAudioDevice device(&fallback);
     EXPECT_EQ(device.devices(), fallback.devices());
-    auto stream = device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440));
+    auto stream = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(fallback.openStreamCount(), 1u) << "the fallback's own stream";
     stream.reset();
-    EXPECT_THROW(device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440),
+    EXPECT_THROW(device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440),
                                    PulseAudioDevice::kIdTag | 1),
                  Failure)
         << "an id of the server is not the fallback's";
@@ -144,13 +108,13 @@ TEST(PulseAudioWithoutServer, everyCallGoesToTheFallbackOrFindsNoDevice) {
     PulseAudioDevice alone;
     EXPECT_TRUE(alone.devices().empty());
     try {
-        alone.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440));
+        alone.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440));
         ADD_FAILURE() << "opened without a server";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), kNoOutputDeviceMessage);
     }
     try {
-        alone.openInput(AudioStreamFormat{}, std::make_shared<PulseCollector>());
+        alone.openInput(AudioStreamFormat{}, std::make_shared<CollectingSink>());
         ADD_FAILURE() << "opened without a server";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), kNoInputDeviceMessage);
@@ -189,7 +153,7 @@ TEST_F(PulseAudioServer, aServerWithoutASinkHasNoOutputAndASinkLoadedLaterPlays)
     }
     EXPECT_EQ(defaultOutputDevice(device.devices()), std::nullopt);
     try {
-        device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440));
+        device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440));
         ADD_FAILURE() << "an output opened on a server without a sink";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), kNoOutputDeviceMessage);
@@ -201,7 +165,7 @@ TEST_F(PulseAudioServer, aServerWithoutASinkHasNoOutputAndASinkLoadedLaterPlays)
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].uid, "zav_late_sink");
     EXPECT_TRUE(outputs[0].isDefaultOutput);
-    auto source = std::make_shared<PulseTone>(787);
+    auto source = std::make_shared<SineSource>(787);
     auto stream = device.openOutput(AudioStreamFormat{}, source);
     EXPECT_GT(heardOn("zav_late_sink", 787, [&] { stream->start(); }), 0.2);
     EXPECT_TRUE(stream->isRunning());
@@ -246,7 +210,7 @@ TEST_F(PulseAudioServer, sinksComingAndGoingWhileManyThreadsListAndOpen) {
                     listings.fetch_add(1);
                 } else {
                     try {
-                        device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440))->start();
+                        device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440))->start();
                     } catch (const Failure& failure) {
                         // The sink went before the stream connected, or right after.
                         if (failure.message() != kNoOutputDeviceMessage &&
@@ -287,19 +251,19 @@ TEST_F(PulseAudioServer, theDefaultSinkIsWhereAnOutputWithoutADevicePlays) {
     EXPECT_TRUE(inputsOf(devices).empty()) << "the sinks' monitors are not inputs";
     EXPECT_EQ(defaultOutputDevice(devices)->uid, "zav_left");
 
-    auto first = device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(613));
+    auto first = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(613));
     EXPECT_GT(heardOn("zav_left", 613, [&] { first->start(); }), 0.2);
     first.reset();
 
     ASSERT_TRUE(server->setDefaultSink("zav_right"));
     EXPECT_EQ(defaultOutputDevice(device.devices())->uid, "zav_right");
-    auto next = device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(613));
+    auto next = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(613));
     EXPECT_GT(heardOn("zav_right", 613, [&] { next->start(); }), 0.2) << "the next sound plays on the new default";
     EXPECT_LT(heardOn("zav_left", 613, [] {}), 0.01);
     next.reset();
 
     // Chosen by id: the sink that is not the default.
-    auto chosen = device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(613), outputs[0].id);
+    auto chosen = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(613), outputs[0].id);
     EXPECT_GT(heardOn("zav_left", 613, [&] { chosen->start(); }), 0.2);
 }
 
@@ -311,12 +275,12 @@ TEST_F(PulseAudioServer, anInputRecordsItsSourceAndAMonitorAloneIsNoInput) {
     const auto inputs = inputsOf(device.devices());
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].uid, "zav_loop");
-    auto collector = std::make_shared<PulseCollector>();
+    auto collector = std::make_shared<CollectingSink>();
     AudioStreamFormat format;
     format.channels = 1;
     format.bufferFrames = 1'024;
     auto input = device.openInput(format, collector);
-    auto output = device.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(1'447));
+    auto output = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(1'447));
     input->start();
     output->start();
     for (int i = 0; i < 500 && collector->samples().size() < 36'000; ++i) {
@@ -352,7 +316,7 @@ TEST_F(PulseAudioServer, aServerThatDoesNotAnswerCostsOneTimeOut) {
     server->pause(true);
     EXPECT_TRUE(impatient.devices().empty());
     try {
-        impatient.openOutput(AudioStreamFormat{}, std::make_shared<PulseTone>(440));
+        impatient.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440));
         ADD_FAILURE() << "opened on a stopped server";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), kSoundServerNotAnsweringMessage);

@@ -1,5 +1,7 @@
 #include "studio/session/StudioSentFiles.h"
 
+#include "platform/StateFiles.h"
+
 #include <cctype>
 #include <set>
 
@@ -7,23 +9,6 @@ namespace zav {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isUpperCaseSoundKey(std::string_view text) {
-    if (text.size() != 36) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') {
-                return false;
-            }
-        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A folder path written without a trailing separator, so "/a/b/" and "/a/b" compare equal.
 fs::path sentFolderForm(const fs::path& folder) {
@@ -99,7 +84,7 @@ std::optional<std::string> studioSentSoundKey(const std::string& layerFile, cons
     }
     const std::string name = file.filename().string();
     for (const auto& [key, value] : readStudioSentFiles(record)) {
-        if (value == name && isUpperCaseSoundKey(key)) {
+        if (value == name && isUpperCaseUuidText(key)) {
             return key;
         }
     }
