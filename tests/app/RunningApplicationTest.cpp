@@ -81,6 +81,7 @@
 #include "studio/page/NativeStudioSourcesColumn.h"
 #include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioSessionOutput.h"
 #include "studio/views/NativeStudioFlow.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/NativeStudioPill.h"
@@ -2136,6 +2137,102 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
 
     // Back to the library for the steps that follow.
     running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+}
+
+// A library sound in the editor with every layer muted by its lane's pill: Save to library says that
+// nothing in it is audible and writes nothing, no "Saved" record follows, and the editor stays open on the
+// sound as it was.
+TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibraryAndTheEditorAsTheyWere) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] {
+        return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
+               (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
+                running.find(QStringLiteral("studioBack")) != nullptr);
+    }, std::chrono::seconds(30)));
+    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studio, nullptr);
+    const auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = running.find(name);
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    };
+    ASSERT_FALSE(running.window().model().items().empty());
+    running.window().model().onEditInStudio(running.window().model().items().front());
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioSave")) != nullptr; }, std::chrono::seconds(20)));
+    test::advanceAnimations(400);
+    StudioPageSession& session = studio->session();
+    ASSERT_FALSE(session.mix().layers.empty());
+    const auto mutePills = [&] {
+        std::vector<NativeStudioPill*> pills;
+        for (auto* pill : running.mainWindow().findChildren<NativeStudioPill*>()) {
+            if (pill->isVisible() && pill->objectName().startsWith(QStringLiteral("studioLaneMute-"))) {
+                pills.push_back(pill);
+            }
+        }
+        return pills;
+    };
+    ASSERT_TRUE(running.waitFor([&] { return mutePills().size() == session.mix().layers.size(); }))
+        << "one mute pill per layer";
+    for (std::size_t lane = 0; lane < session.mix().layers.size(); ++lane) {
+        running.click(*mutePills().at(lane));
+    }
+    ASSERT_TRUE(running.waitFor([&] {
+        const auto& layers = session.mix().layers;
+        return std::all_of(layers.begin(), layers.end(), [](const StudioLayer& layer) { return layer.muted; });
+    })) << "every lane's pill mutes its layer";
+
+    // What the library folder holds, file by file with its size.
+    const auto files = [&] {
+        std::map<std::string, std::uintmax_t> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(running.soundFolder())) {
+            if (entry.is_regular_file()) {
+                found.emplace(entry.path().lexically_relative(running.soundFolder()).string(), entry.file_size());
+            }
+        }
+        return found;
+    };
+    const auto before = files();
+    const StudioMix shown = session.mix();
+    NativeActivityCenter& activity = running.window().model().activity();
+    const std::vector<NativeActivityCenter::LogEntry> logged = activity.log();
+    const std::string sentence = shown.name + " wasn't saved: " + StudioSessionOutput::kNothingAudible;
+    const auto sentenceCard = [&]() -> NativeToastCard* {
+        for (auto* card : running.mainWindow().findChildren<NativeToastCard*>()) {
+            if (card->isVisible() && (card->titleLabel().text() + card->detailLabel().text()).contains(QString::fromStdString(sentence))) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+
+    running.click(*control(QStringLiteral("studioSave")));
+    ASSERT_TRUE(running.waitFor([&] { return sentenceCard() != nullptr; }, std::chrono::seconds(20)))
+        << "the notice says why: " << sentence;
+    // Whatever the save started has ended once the library's own work is idle again.
+    EXPECT_TRUE(running.waitFor([&] { return activity.activities().empty(); }, std::chrono::seconds(20)));
+    test::runPostedEvents();
+
+    EXPECT_EQ(files(), before) << "no file was written into the library";
+    for (const auto& entry : activity.log()) {
+        if (std::find(logged.begin(), logged.end(), entry) == logged.end()) {
+            EXPECT_FALSE(entry.message.starts_with("Saved")) << entry.message;
+        }
+    }
+    EXPECT_EQ(running.window().screen(), QStringLiteral("studio"));
+    ASSERT_NE(studio->editPage(), nullptr);
+    EXPECT_TRUE(studio->editPage()->isVisible()) << "the editor stays open";
+    EXPECT_EQ(mutePills().size(), shown.layers.size()) << "with its lanes";
+    EXPECT_EQ(session.mix(), shown) << "on the sound as it was";
+
+    // The layers sound again, for the steps that follow.
+    for (std::size_t lane = 0; lane < session.mix().layers.size(); ++lane) {
+        running.click(*mutePills().at(lane));
+    }
+    running.window().toasts().removeAll();
     running.settle();
 }
 

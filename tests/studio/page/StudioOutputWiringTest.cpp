@@ -1,8 +1,10 @@
 #include "StudioLookFixture.h"
+#include "controls/dialogs/NativeInlineDialog.h"
 #include "controls/menus/NativeCommandMenu.h"
 #include "studio/page/NativeStudioOutputHost.h"
 #include "studio/page/StudioEditorWidgets.h"
 #include "studio/session/StudioOutputRules.h"
+#include "studio/session/StudioSessionOutput.h"
 #include "studio/session/StudioOutputTestSupport.h"
 #include "studio/session/viewmodels/StudioExportMenu.h"
 #include "studio/views/NativeStudioPill.h"
@@ -106,6 +108,35 @@ TEST_F(StudioOutputWiring, saveToLibraryPutsTheSoundIntoMadeInStudioAndRemembers
     EXPECT_EQ(fs::canonical(*studio.session().mix().savedPath), fs::canonical(file));
     EXPECT_EQ(model->activity().log().back().message, "Saved Bright ping to the library");
     EXPECT_FALSE(studio.session().hasUnsavedChanges());
+}
+
+// Closing Studio on a sound whose every layer is muted, answered "Save to library": nothing is written,
+// the notice says why, and Studio stays open on the sound, as after a save that did not happen.
+TEST_F(StudioOutputWiring, closingOnASoundWithNothingAudibleAndChoosingSaveKeepsStudioOpenAndWritesNothing) {
+    NativeStudioController& studio = editing();
+    StudioMix named = studio.session().mix();
+    ASSERT_FALSE(named.layers.empty());
+    named.name = "Hush";
+    studio.session().replaceMix(named);
+    // Muted as the lanes' pills mute them.
+    for (const StudioLayer& layer : named.layers) {
+        studio.session().toggleMute(layer.id);
+    }
+    const StudioMix silent = studio.session().mix();
+    ASSERT_TRUE(std::all_of(silent.layers.begin(), silent.layers.end(), [](const StudioLayer& l) { return l.muted; }));
+    ASSERT_TRUE(studio.session().hasUnsavedChanges());
+    std::vector<bool> closed;
+    studio.confirmCloseStudio([&](bool proceed) { closed.push_back(proceed); });
+    ASSERT_NE(NativeInlineDialog::current(), nullptr) << "a changed sound asks before closing";
+    EXPECT_EQ(NativeInlineDialog::current()->actions()[0]->text(), QStringLiteral("Save to library"));
+    NativeInlineDialog::current()->finish(0);
+    const std::string sentence = std::string("Hush wasn't saved: ") + StudioSessionOutput::kNothingAudible;
+    ASSERT_TRUE(settle([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed, std::vector<bool>{false}) << "Studio stays open";
+    EXPECT_EQ(model->activity().log().back().message, sentence);
+    EXPECT_FALSE(fs::exists(folder / "library" / "Imports" / "Made in Studio")) << "no file was written";
+    EXPECT_EQ(studio.session().mix(), silent);
+    EXPECT_TRUE(studio.session().hasUnsavedChanges());
 }
 
 TEST_F(StudioOutputWiring, theExportPanelProposesTheNameAndCarriesTheTwoChoices) {
