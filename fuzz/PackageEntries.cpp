@@ -2,6 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/StateFiles.h"
 #include "platform/ZipArchive.h"
 #include "projects/ProjectImport.h"
 #include "projects/ProjectTransfer.h"
@@ -17,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every folder below `folder` 0700 and every file 0600, nothing else (no link, device or pipe); a broken
-// promise otherwise.
+// Every folder below `folder` 0700 (no one else reaches inside) and every file with the user's file mode
+// (their umask's, as the sounds are theirs once imported), nothing else (no link, device or pipe); a
+// broken promise otherwise.
 void checkOwnerOnlyTree(const fs::path& folder) {
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, fs::directory_options::none, error), end;
@@ -30,8 +32,8 @@ void checkOwnerOnlyTree(const fs::path& folder) {
                 brokenPromise("an expanded folder is not 0700");
             }
         } else if (status.type() == fs::file_type::regular) {
-            if (mode != (fs::perms::owner_read | fs::perms::owner_write)) {
-                brokenPromise("an expanded file is not 0600");
+            if (mode != static_cast<fs::perms>(userFileMode())) {
+                brokenPromise("an expanded file does not have the user's file mode");
             }
         } else {
             brokenPromise("an expansion holds a link or a special file");
