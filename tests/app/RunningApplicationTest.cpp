@@ -1,10 +1,12 @@
 #include "RunningApplication.h"
 #include "studio/views/timeline/NativeStudioLane.h"
+#include "studio/page/StudioEditorWidgets.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "platform/ChildProcess.h"
 #include "QtTestSupport.h"
 #include "TestAudioSink.h"
 #include "PrivateSoundServer.h"
+#include "ScopedUmask.h"
 #include "ScopedVariable.h"
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
@@ -2233,6 +2235,75 @@ TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibr
         running.click(*mutePills().at(lane));
     }
     running.window().toasts().removeAll();
+    running.settle();
+}
+
+// "Export This Sound…" from the Export pill's menu, its file chosen in the export panel: the
+// WAV is the person's file, so its permission bits follow their umask (027 gives 0640), and nothing
+// partial is left beside it.
+TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
+    RunningApplication& running = app();
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    ASSERT_NE(nav, nullptr);
+    running.click(*nav);
+    ASSERT_TRUE(running.waitFor([&] {
+        return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
+               (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
+                running.find(QStringLiteral("studioBack")) != nullptr);
+    }, std::chrono::seconds(30)));
+    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    ASSERT_NE(studio, nullptr);
+    ASSERT_FALSE(running.window().model().items().empty());
+    running.window().model().onEditInStudio(running.window().model().items().front());
+    ASSERT_TRUE(running.waitFor([&] {
+        QWidget* save = running.find(QStringLiteral("studioSave"));
+        return save != nullptr && save->isVisible();
+    }, std::chrono::seconds(20)));
+    test::advanceAnimations(400);
+
+    const std::filesystem::path music = running.home() / "Music";
+    std::filesystem::create_directories(music);
+    const std::filesystem::path exported = music / "umask-export.wav";
+    const test::ScopedUmask umask(027);
+    // The panel is modal: while it runs, a timer chooses the file in it and accepts it, as its Save button
+    // does.
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (panel == nullptr || panel->objectName() != QStringLiteral("studioExportPanel") || !panel->isVisible()) {
+            return;
+        }
+        chooser.stop();
+        panel->selectFile(QString::fromStdString(exported.string()));
+        static_cast<QDialog*>(panel)->accept();
+        chosen = true;
+    });
+    chooser.start();
+    NativeStudioPill* pill = studio->editor().pill(StudioToolbarPill::exportSound);
+    ASSERT_NE(pill, nullptr);
+    running.click(*pill);
+    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Export This Sound…")));
+    ASSERT_TRUE(running.waitFor([&] { return chosen; }, std::chrono::seconds(20))) << "the export panel opened";
+    NativeActivityCenter& activity = running.window().model().activity();
+    const auto exportedSaid = [&] {
+        const auto log = activity.log();
+        return std::any_of(log.begin(), log.end(), [&](const NativeActivityCenter::LogEntry& entry) {
+            return entry.message == "Exported “" + exported.filename().string() + "”";
+        });
+    };
+    ASSERT_TRUE(running.waitFor([&] { return exportedSaid(); }, std::chrono::seconds(30)))
+        << exported << "; the last activity: "
+        << (activity.log().empty() ? std::string("none") : activity.log().back().message);
+    ASSERT_TRUE(std::filesystem::exists(exported)) << "the file is where the panel chose";
+    EXPECT_EQ(test::permissionBits(exported), mode_t(0640)) << "the umask's mode, not an owner-only file";
+    EXPECT_GT(std::filesystem::file_size(exported), 44u) << "it holds sound";
+    for (const auto& entry : std::filesystem::directory_iterator(music)) {
+        EXPECT_EQ(entry.path(), exported) << "nothing else is left in the folder";
+    }
     running.settle();
 }
 
