@@ -2142,30 +2142,53 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
     running.settle();
 }
 
+// Studio from its navigation button, then the library's first sound opened in the editor (as the
+// Explorer's "Edit in Studio" does): the page once the editor's Save pill shows, or null with the failure
+// said.
+NativeStudioController* openFirstSoundInStudio(RunningApplication& running) {
+    running.settle();
+    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
+    if (nav == nullptr) {
+        ADD_FAILURE() << "no Studio button in the sidebar";
+        return nullptr;
+    }
+    running.click(*nav);
+    if (!running.waitFor([&] {
+            return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
+                   (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
+                    running.find(QStringLiteral("studioBack")) != nullptr);
+        }, std::chrono::seconds(30))) {
+        ADD_FAILURE() << "Studio did not open";
+        return nullptr;
+    }
+    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    if (studio == nullptr || running.window().model().items().empty()) {
+        ADD_FAILURE() << "no Studio page or no library sound";
+        return nullptr;
+    }
+    running.window().model().onEditInStudio(running.window().model().items().front());
+    if (!running.waitFor([&] {
+            QWidget* save = running.find(QStringLiteral("studioSave"));
+            return save != nullptr && save->isVisible();
+        }, std::chrono::seconds(20))) {
+        ADD_FAILURE() << "the editor did not open on the sound";
+        return nullptr;
+    }
+    test::advanceAnimations(400);
+    return studio;
+}
+
 // A library sound in the editor with every layer muted by its lane's pill: Save to library says that
 // nothing in it is audible and writes nothing, no "Saved" record follows, and the editor stays open on the
 // sound as it was.
 TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibraryAndTheEditorAsTheyWere) {
     RunningApplication& running = app();
-    running.settle();
-    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
-    ASSERT_NE(nav, nullptr);
-    running.click(*nav);
-    ASSERT_TRUE(running.waitFor([&] {
-        return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
-               (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
-                running.find(QStringLiteral("studioBack")) != nullptr);
-    }, std::chrono::seconds(30)));
-    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    NativeStudioController* studio = openFirstSoundInStudio(running);
     ASSERT_NE(studio, nullptr);
     const auto control = [&](const QString& name) -> QWidget* {
         QWidget* found = running.find(name);
         return found != nullptr && found->isVisible() ? found : nullptr;
     };
-    ASSERT_FALSE(running.window().model().items().empty());
-    running.window().model().onEditInStudio(running.window().model().items().front());
-    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioSave")) != nullptr; }, std::chrono::seconds(20)));
-    test::advanceAnimations(400);
     StudioPageSession& session = studio->session();
     ASSERT_FALSE(session.mix().layers.empty());
     const auto mutePills = [&] {
@@ -2243,24 +2266,8 @@ TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibr
 // partial is left beside it.
 TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
     RunningApplication& running = app();
-    running.settle();
-    NativeButton* nav = running.window().navigationButton(QStringLiteral("studio"));
-    ASSERT_NE(nav, nullptr);
-    running.click(*nav);
-    ASSERT_TRUE(running.waitFor([&] {
-        return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
-               (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
-                running.find(QStringLiteral("studioBack")) != nullptr);
-    }, std::chrono::seconds(30)));
-    auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
+    NativeStudioController* studio = openFirstSoundInStudio(running);
     ASSERT_NE(studio, nullptr);
-    ASSERT_FALSE(running.window().model().items().empty());
-    running.window().model().onEditInStudio(running.window().model().items().front());
-    ASSERT_TRUE(running.waitFor([&] {
-        QWidget* save = running.find(QStringLiteral("studioSave"));
-        return save != nullptr && save->isVisible();
-    }, std::chrono::seconds(20)));
-    test::advanceAnimations(400);
 
     const std::filesystem::path music = running.home() / "Music";
     std::filesystem::create_directories(music);
