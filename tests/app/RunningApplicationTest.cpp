@@ -250,6 +250,8 @@ TEST_F(NewcomerSession, thePracticeSearchPlaysTheSelectedSoundOnReturn) {
     ASSERT_NE(running.find(QStringLiteral("setupPracticeContainer")), nullptr) << "setup shows the practice page";
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     auto* practiceField = running.find(QStringLiteral("practiceSearch"));
@@ -479,6 +481,8 @@ double rootMeanSquare(const std::vector<float>& samples) {
 TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     RunningApplication& running = app();

@@ -99,6 +99,8 @@ std::vector<float> recordWhileRunning(RunningApplication& running, test_audio::M
 void videoSoundSteps(RunningApplication& running, NativeStudioController& page) {
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     ZAV_SKIP_WITHOUT_FFMPEG();

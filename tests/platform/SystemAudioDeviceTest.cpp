@@ -34,6 +34,8 @@ protected:
     void SetUp() override {
         sink = testSink();
         if (!sink) {
+            ASSERT_FALSE(test_audio::soundServerRequired())
+                << "this run promised a sound server, and the test sink is missing";
             GTEST_SKIP() << kNoSinkReason;
         }
     }

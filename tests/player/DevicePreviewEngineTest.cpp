@@ -415,6 +415,8 @@ TEST(PreviewEngineRealtime, theRenderCallbackNeitherAllocatesNorLocks) {
 TEST(PreviewEngineSink, aToneLoadedIntoTheEngineIsHeardInTheSink) {
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     ScratchFolder scratch;
@@ -442,6 +444,8 @@ TEST(PreviewEngineSink, aToneLoadedIntoTheEngineIsHeardInTheSink) {
 TEST(PreviewEngineSink, aSoundPlacedAtItsStartBeforePlayingRunsToItsEnd) {
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     ScratchFolder scratch;

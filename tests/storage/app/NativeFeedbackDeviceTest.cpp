@@ -16,6 +16,8 @@ namespace {
 TEST(NativeFeedbackDevice, theProblemSoundIsHeardThroughTheDeviceAtHalfVolume) {
     const auto sink = test_audio::testSink();
     if (!sink) {
+        ASSERT_FALSE(test_audio::soundServerRequired())
+            << "this run promised a sound server, and the test sink is missing";
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     NativeFeedback::Player player("/nonexistent/Click.wav", std::make_shared<DeviceAudioOutput>(systemAudioDevice()));

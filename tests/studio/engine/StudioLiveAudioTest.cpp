@@ -50,6 +50,8 @@ protected:
     void SetUp() override {
         sink = test_audio::testSink();
         if (!sink) {
+            ASSERT_FALSE(test_audio::soundServerRequired())
+                << "this run promised a sound server, and the test sink is missing";
             GTEST_SKIP() << test_audio::kNoSinkReason;
         }
     }
