@@ -7,14 +7,16 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -73,39 +75,109 @@ bool isExecutableFile(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// posix_spawn's attribute and file-action objects, destroyed on every path.
-struct SpawnSetup {
-    posix_spawnattr_t attributes{};
-    posix_spawn_file_actions_t actions{};
-    bool haveAttributes = false;
-    bool haveActions = false;
-
-    SpawnSetup() {
-        if (int error = posix_spawnattr_init(&attributes)) {
-            throwErrno(error, "cannot prepare a child process");
-        }
-        haveAttributes = true;
-        if (int error = posix_spawn_file_actions_init(&actions)) {
-            throwErrno(error, "cannot prepare a child process");
-        }
-        haveActions = true;
-    }
-    ~SpawnSetup() {
-        if (haveActions) {
-            posix_spawn_file_actions_destroy(&actions);
-        }
-        if (haveAttributes) {
-            posix_spawnattr_destroy(&attributes);
-        }
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+// What the starting child needs, all made before it exists: between clone and exec it shares our memory
+// and may only make system calls, so nothing here is allocated or locked there.
+struct ChildStart {
+    const char* executable = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int standardFds[3] = {-1, -1, -1}; // -1: the null device
+    const char* workingFolder = nullptr;
+    bool ownGroup = false;
+    pid_t parent = -1;
+    sigset_t defaults{};
+    int error = 0; // set by the child when it cannot become the program
 };
 
-void check(int error, const std::string& what) {
-    if (error != 0) {
-        throwErrno(error, what);
+[[noreturn]] void childFailed(ChildStart& start, int error) {
+    start.error = error;
+    ::_exit(127);
+}
+
+// The child's side, on a stack of its own while we wait (CLONE_VFORK) until it runs the program.
+int startChild(void* raw) {
+    ChildStart& start = *static_cast<ChildStart*>(raw);
+    // Our handlers mean nothing in the child: the handled signals, and the ones named, go to their defaults.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) {
+            continue;
+        }
+        if ((current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) ||
+            (sigismember(&start.defaults, signal) == 1 && current.sa_handler != SIG_DFL)) {
+            struct sigaction standard {};
+            standard.sa_handler = SIG_DFL;
+            ::sigaction(signal, &standard, nullptr);
+        }
     }
+    if (start.ownGroup && ::setpgid(0, 0) != 0) {
+        childFailed(start, errno);
+    }
+    // The program's own helpers end with it, however it ends (a kill included): the kernel sends this to
+    // the child when the thread that started it is gone. A parent that went before this line is seen in
+    // getppid, and then the child does not start at all.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        childFailed(start, errno);
+    }
+    if (::getppid() != start.parent) {
+        ::_exit(127);
+    }
+    for (int target = 0; target < 3; ++target) {
+        int fd = start.standardFds[target];
+        if (fd < 0) {
+            fd = ::open("/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (fd < 0) {
+                childFailed(start, errno);
+            }
+        }
+        if (fd == target) {
+            ::fcntl(fd, F_SETFD, 0);
+        } else if (::dup2(fd, target) < 0) {
+            childFailed(start, errno);
+        }
+    }
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 65536; ++fd) {
+            ::close(fd);
+        }
+    }
+    if (start.workingFolder != nullptr && ::chdir(start.workingFolder) != 0) {
+        childFailed(start, errno);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start.executable, start.argv, start.envp);
+    childFailed(start, errno);
+}
+
+// Starts the child as posix_spawn would, with the parent-death signal set before the program runs.
+// The child's pid; throws std::system_error naming `shown` when it cannot start.
+pid_t spawnChild(ChildStart& start, const std::string& shown) {
+    constexpr std::size_t kStackBytes = 64 * 1024;
+    std::vector<char> stack(kStackBytes);
+    // The stack grows down from its end, aligned as the processor's calling convention asks.
+    void* top = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(stack.data() + stack.size()) &
+                                        ~static_cast<std::uintptr_t>(15));
+    start.parent = ::getpid();
+    // No handler of ours may run in the child while it shares our memory: everything is blocked until exec.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::clone(startChild, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        throwErrno(cloneError, "cannot start " + shown);
+    }
+    if (start.error != 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throwErrno(start.error, "cannot start " + shown);
+    }
+    return pid;
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -211,7 +283,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& executable, const std::v
         throwErrno(ENOENT, "cannot start " + executable.string());
     }
 
-    SpawnSetup setup;
+    ChildStart start;
     FileDescriptor inputParent;
     FileDescriptor inputChild;
     FileDescriptor outputParent;
@@ -229,16 +301,10 @@ ChildProcess::ChildProcess(const std::filesystem::path& executable, const std::v
         inputParent = FileDescriptor(pair[0]);
         inputChild = FileDescriptor(pair[1]);
         ::shutdown(inputParent.get(), SHUT_RD);
-        check(posix_spawn_file_actions_adddup2(&setup.actions, inputChild.get(), STDIN_FILENO),
-              "spawn setup");
-    } else {
-        check(posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
-              "spawn setup");
+        start.standardFds[STDIN_FILENO] = inputChild.get();
     }
     const auto outputStream = [&](bool capture, int target, FileDescriptor& parent, FileDescriptor& child) {
         if (!capture) {
-            check(posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0),
-                  "spawn setup");
             return;
         }
         int pipeEnds[2];
@@ -247,31 +313,19 @@ ChildProcess::ChildProcess(const std::filesystem::path& executable, const std::v
         }
         parent = FileDescriptor(pipeEnds[0]);
         child = FileDescriptor(pipeEnds[1]);
-        check(posix_spawn_file_actions_adddup2(&setup.actions, child.get(), target), "spawn setup");
+        start.standardFds[target] = child.get();
     };
     outputStream(options.captureStandardOutput, STDOUT_FILENO, outputParent, outputChild);
     outputStream(options.captureStandardError, STDERR_FILENO, errorParent, errorChild);
-    check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3), "spawn setup");
+    const std::string workingFolder = options.workingFolder ? options.workingFolder->string() : std::string();
     if (options.workingFolder) {
-        check(posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingFolder->c_str()),
-              "spawn setup");
+        start.workingFolder = workingFolder.c_str();
     }
-
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    sigset_t defaults;
-    sigemptyset(&defaults);
+    start.ownGroup = ownGroup_;
+    sigemptyset(&start.defaults);
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) {
-        sigaddset(&defaults, signal);
+        sigaddset(&start.defaults, signal);
     }
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (ownGroup_) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        check(posix_spawnattr_setpgroup(&setup.attributes, 0), "spawn setup");
-    }
-    check(posix_spawnattr_setsigmask(&setup.attributes, &emptyMask), "spawn setup");
-    check(posix_spawnattr_setsigdefault(&setup.attributes, &defaults), "spawn setup");
-    check(posix_spawnattr_setflags(&setup.attributes, flags), "spawn setup");
 
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(arguments.size() + 1);
@@ -288,12 +342,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& executable, const std::v
         envp.push_back(text.data());
     }
     envp.push_back(nullptr);
+    const std::string executablePath = resolved->string();
+    start.executable = executablePath.c_str();
+    start.argv = argv.data();
+    start.envp = envp.data();
 
-    pid_t pid = -1;
-    if (int error = posix_spawn(&pid, resolved->c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                envp.data())) {
-        throwErrno(error, "cannot start " + executable.string());
-    }
+    const pid_t pid = spawnChild(start, executable.string());
     pid_ = pid;
     if (options.standardInput) {
         input_ = std::move(*options.standardInput);

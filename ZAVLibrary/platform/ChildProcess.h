@@ -16,7 +16,9 @@
 // Child processes started without a shell: an executable and an argument vector, nothing is ever parsed
 // or expanded. The child's standard input is /dev/null unless bytes are given for it; its output goes to
 // /dev/null unless captured. It inherits no descriptor of ours beyond 0, 1 and 2, and starts with the
-// default signal dispositions and an empty signal mask.
+// default signal dispositions and an empty signal mask. It ends when the program ends, a killed one
+// included: the kernel kills it (SIGKILL) once the thread that started it is gone, so start children on
+// threads that outlive them (the main thread, the shared pool's) and never on a thread that ends first.
 namespace zav {
 
 struct ChildProcessOptions {

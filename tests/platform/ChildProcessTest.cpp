@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 #include "platform/ManualMainQueue.h"
+#include "OrphanReaper.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -285,6 +286,40 @@ TEST(ChildProcess, aPolledChildThatIsDroppedWhileRunningIsKilled) {
         EXPECT_FALSE(child.poll().has_value());
     }
     EXPECT_TRUE(waitForEnd(pid));
+}
+
+// A program killed while its helper runs takes the helper with it, whichever way the program ends: the
+// helper is killed, and it is gone instead of running on as an orphan.
+TEST(ChildProcess, aChildEndsWhenItsProgramIsKilled) {
+    const test::OrphanReaper reaper;
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ::close(channel[0]);
+        ChildProcess helper("sleep", {"600"});
+        const pid_t pid = helper.pid();
+        if (::write(channel[1], &pid, sizeof pid) == sizeof pid) {
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::_exit(1);
+    }
+    ::close(channel[1]);
+    pid_t helper = -1;
+    const bool started = ::read(channel[0], &helper, sizeof helper) == sizeof helper;
+    ::close(channel[0]);
+    const bool runningBefore = started && !processHasEnded(helper);
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ASSERT_TRUE(started) << "the program started no helper";
+    ASSERT_TRUE(runningBefore) << "the helper ended before its program";
+
+    const std::optional<int> ended = test::waitForOrphan(helper);
+    ASSERT_TRUE(ended.has_value()) << "the helper still runs after its program was killed";
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL) << "helper status " << *ended;
 }
 
 } // namespace
