@@ -5,6 +5,7 @@
 #include "platform/Uuid.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -186,6 +187,12 @@ constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU
 
 std::string randomLetters(std::size_t count) {
     thread_local std::mt19937_64 random{std::random_device{}()};
+    // A forked child would draw the very names its parent draws (and a killed one's are still taken).
+    thread_local pid_t seededIn = ::getpid();
+    if (const pid_t now = ::getpid(); now != seededIn) {
+        random.seed(std::random_device{}());
+        seededIn = now;
+    }
     std::string letters;
     for (std::size_t i = 0; i < count; ++i) {
         letters += kNameLetters[random() % (sizeof kNameLetters - 1)];
@@ -193,17 +200,20 @@ std::string randomLetters(std::size_t count) {
     return letters;
 }
 
-// A journal note: "partial-", sixteen letters or digits, ".note"; it holds the partial file's full path.
+// A journal note: a kind ("partial-" or "folder-"), sixteen letters or digits, ".note". A partial file's
+// note holds its full path; a folder's holds its full path and, once it is made, a line with its device
+// and inode.
 constexpr std::string_view kNotePrefix = "partial-";
+constexpr std::string_view kFolderNotePrefix = "folder-";
 constexpr std::string_view kNoteSuffix = ".note";
 constexpr std::size_t kNoteLetters = 16;
 
-bool isNoteName(std::string_view name) {
-    if (name.size() != kNotePrefix.size() + kNoteLetters + kNoteSuffix.size() ||
-        !name.starts_with(kNotePrefix) || !name.ends_with(kNoteSuffix)) {
+bool isNoteName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kNoteLetters + kNoteSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kNoteSuffix)) {
         return false;
     }
-    for (const char c : name.substr(kNotePrefix.size(), kNoteLetters)) {
+    for (const char c : name.substr(prefix.size(), kNoteLetters)) {
         if (!isAlphanumeric(c)) {
             return false;
         }
@@ -222,9 +232,9 @@ int duplicatedJournalFd() {
 
 // Makes a fresh note in `journalFd`, locked before any sweep can take it for a dead writer's: a sweep that
 // locked it first has removed it (or is about to), which the link count shows once the lock is ours.
-bool makeNote(int journalFd, int& noteFd, std::string& noteName) {
+bool makeNote(int journalFd, int& noteFd, std::string& noteName, std::string_view prefix = kNotePrefix) {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        std::string name = std::string(kNotePrefix) + randomLetters(kNoteLetters) + std::string(kNoteSuffix);
+        std::string name = std::string(prefix) + randomLetters(kNoteLetters) + std::string(kNoteSuffix);
         const int fd =
             ::openat(journalFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
@@ -244,14 +254,14 @@ bool makeNote(int journalFd, int& noteFd, std::string& noteName) {
     return false;
 }
 
-bool writeNote(int noteFd, const std::string& text) {
-    if (::ftruncate(noteFd, 0) != 0) {
+bool writeNote(int noteFd, const std::string& text, std::size_t at = 0) {
+    if (::ftruncate(noteFd, static_cast<off_t>(at)) != 0) {
         return false;
     }
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written =
-            ::pwrite(noteFd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            ::pwrite(noteFd, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -379,6 +389,67 @@ void setPartialFileJournal(const std::filesystem::path& folder) {
     journalFolderFd = fd;
 }
 
+namespace {
+
+// Removes the partial file a dead writer's note names, when it is still one under a partial-copy name.
+bool removeNotedPartialFile(const std::string& text) {
+    const std::filesystem::path partial(text);
+    const std::string name = partial.filename().string();
+    if (!partial.is_absolute() || !isPartialCopyName(name)) {
+        return false;
+    }
+    const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) {
+        return false;
+    }
+    struct stat found {};
+    const bool removed = ::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(found.st_mode) && isUnlockedFile(parentFd, name.c_str()) &&
+                         ::unlinkat(parentFd, name.c_str(), 0) == 0;
+    ::close(parentFd);
+    return removed;
+}
+
+// Removes the folder a dead writer's note names: only that very folder (its device and inode as noted),
+// named with a UUID at its end and held by no one; one noted before its identity was known only when empty
+// (a kill came between making it and noting it).
+bool removeNotedFolder(const std::string& text) {
+    const std::size_t lineEnd = text.find('\n');
+    const std::filesystem::path folder(text.substr(0, lineEnd));
+    const std::string name = folder.filename().string();
+    if (!folder.is_absolute() || name.size() < 36 || !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
+        return false;
+    }
+    const int parentFd = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) {
+        return false;
+    }
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool removed = false;
+    struct stat info {};
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        const bool identified = lineEnd != std::string::npos &&
+                                std::sscanf(text.c_str() + lineEnd + 1, "%llu %llu", &device, &inode) == 2;
+        if (identified && device == static_cast<unsigned long long>(info.st_dev) &&
+            inode == static_cast<unsigned long long>(info.st_ino)) {
+            // Removed while locked, so that a maker locking it after us sees it gone.
+            std::error_code error;
+            removed = std::filesystem::remove_all(folder, error) > 0 && !error;
+        } else if (!identified) {
+            removed = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::close(parentFd);
+    return removed;
+}
+
+} // namespace
+
 std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) {
@@ -391,7 +462,8 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
     }
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        if (!isNoteName(entry->d_name)) {
+        const bool ofFile = isNoteName(entry->d_name, kNotePrefix);
+        if (!ofFile && !isNoteName(entry->d_name, kFolderNotePrefix)) {
             continue;
         }
         const int noteFd =
@@ -408,19 +480,8 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         std::string text(4096, '\0');
         const ssize_t got = ::pread(noteFd, text.data(), text.size(), 0);
         text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const std::filesystem::path partial(text);
-        const std::string name = partial.filename().string();
-        if (partial.is_absolute() && isPartialCopyName(name)) {
-            const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat found {};
-            if (parentFd >= 0 && ::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(found.st_mode) && isUnlockedFile(parentFd, name.c_str()) &&
-                ::unlinkat(parentFd, name.c_str(), 0) == 0) {
-                ++removed;
-            }
-            if (parentFd >= 0) {
-                ::close(parentFd);
-            }
+        if (ofFile ? removeNotedPartialFile(text) : removeNotedFolder(text)) {
+            ++removed;
         }
         // Removed while locked: a writer that made this name and locks it after us sees it gone.
         ::unlinkat(::dirfd(listing), entry->d_name, 0);
@@ -429,7 +490,8 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
     ::closedir(listing);
     if (removed > 0) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
-                  "removed " + std::to_string(removed) + " unfinished file(s) noted in " + folder.string());
+                  "removed " + std::to_string(removed) + " unfinished file(s) or folder(s) noted in " +
+                      folder.string());
     }
     return removed;
 }
@@ -451,10 +513,28 @@ bool isUpperCaseUuidText(std::string_view text) {
     return true;
 }
 
-LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view prefix) {
+LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view prefix, FolderNote note) {
+    // Noted before it exists, as a partial file is: a kill at any moment leaves no folder or a note of it.
+    if (note == FolderNote::journal) {
+        journalFd_ = duplicatedJournalFd();
+        if (journalFd_ >= 0 && !makeNote(journalFd_, noteFd_, noteName_, kFolderNotePrefix)) {
+            systemLog(LogCategory::diagnostics, LogLevel::error,
+                      "cannot note a folder in the journal: " +
+                          std::error_code(errno, std::generic_category()).message());
+            ::close(journalFd_);
+            journalFd_ = -1;
+        }
+    }
+    std::error_code ignored;
+    const std::filesystem::path absoluteParent = std::filesystem::absolute(parent, ignored);
     int error = EEXIST;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::filesystem::path folder = parent / (std::string(prefix) + newUuidText());
+        const std::string name = std::string(prefix) + newUuidText();
+        const std::filesystem::path folder = parent / name;
+        const std::string noted = (absoluteParent / name).string();
+        if (noteFd_ >= 0) {
+            writeNote(noteFd_, noted);
+        }
         if (::mkdir(folder.c_str(), 0700) != 0) {
             error = errno;
             if (error == EEXIST) {
@@ -468,6 +548,13 @@ LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
             path_ = folder;
             fd_ = fd;
+            if (noteFd_ >= 0) {
+                // Its identity, so that the sweep takes this very folder and no other put at its name.
+                writeNote(noteFd_,
+                          "\n" + std::to_string(static_cast<unsigned long long>(info.st_dev)) + " " +
+                              std::to_string(static_cast<unsigned long long>(info.st_ino)),
+                          noted.size());
+            }
             return;
         }
         error = fd < 0 ? errno : EEXIST;
@@ -477,6 +564,11 @@ LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view
             ::rmdir(folder.c_str());
         }
     }
+    if (noteFd_ >= 0) {
+        ::unlinkat(journalFd_, noteName_.c_str(), 0);
+        ::close(noteFd_);
+        ::close(journalFd_);
+    }
     throw std::filesystem::filesystem_error("The temporary folder could not be made", parent,
                                             std::error_code(error, std::generic_category()));
 }
@@ -484,6 +576,12 @@ LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view
 LockedFolder::~LockedFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    // The note goes after the folder: a kill in between leaves a note of a folder that is gone.
+    if (noteFd_ >= 0) {
+        ::unlinkat(journalFd_, noteName_.c_str(), 0);
+        ::close(noteFd_);
+        ::close(journalFd_);
+    }
     ::close(fd_);
 }
 

@@ -88,16 +88,25 @@ void setPartialFileJournal(const std::filesystem::path& folder);
 
 // The start's sweep of the journal `folder`: for every note whose writer is gone (its lock is free), removes
 // the partial file it names when that is still there under a partial-copy name, a regular file locked by no
-// writer, and then the note. Notes of writers still running, in this or another copy of the program, stay.
-// How many partial files were removed.
+// writer, or the noted folder (see LockedFolder) when it is still there, locked by no one and the very
+// folder noted (the same device and inode; one noted before that was known goes only when empty), and then
+// the note. Notes of writers still running, in this or another copy of the program, stay. How many partial
+// files and folders were removed.
 std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
 
+// Whether a LockedFolder is noted in the journal of partial files as well: for a folder made among the
+// person's own files (a package staged beside its place), where only the note tells it from a folder of
+// theirs that looks the same, and which no sweep of a folder of ours would find.
+enum class FolderNote { none, journal };
+
 // A folder "<prefix><UUID>" made exclusively (0700) in `parent` and locked (flock on the folder) for as
-// long as this holds it, so that removeUnlockedFolders leaves it alone while it is used, in this or another
-// copy of the program; removed with all it holds when this ends. Throws std::filesystem::filesystem_error.
+// long as this holds it, so that removeUnlockedFolders and the journal's sweep leave it alone while it is
+// used, in this or another copy of the program; removed with all it holds when this ends. With
+// FolderNote::journal and a journal set, it is noted there before it is made and the note goes after it.
+// Throws std::filesystem::filesystem_error.
 class LockedFolder {
 public:
-    LockedFolder(const std::filesystem::path& parent, std::string_view prefix);
+    LockedFolder(const std::filesystem::path& parent, std::string_view prefix, FolderNote note = FolderNote::none);
     LockedFolder(const LockedFolder&) = delete;
     LockedFolder& operator=(const LockedFolder&) = delete;
     ~LockedFolder();
@@ -107,6 +116,9 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
+    int noteFd_ = -1;
+    std::string noteName_;
+    int journalFd_ = -1;
 };
 
 // Removes, with all they hold, the folders of `parent` named "<prefix><UUID>" (upper-case, as LockedFolder

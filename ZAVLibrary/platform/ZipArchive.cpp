@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -296,12 +297,12 @@ std::vector<std::string> expandZip(const fs::path& file, const fs::path& destina
     return listing.topNames;
 }
 
-void zipFolder(const fs::path& source, const fs::path& destination) {
+namespace {
+
+// Packs `source` into the archive `open` starts; `discard` takes away what was written when packing fails.
+void packFolder(const fs::path& source, const std::function<int(struct archive*)>& open,
+                const std::function<void()>& discard) {
     std::error_code error;
-    fs::remove(destination, error);
-    if (error) {
-        throwZipIO("Could not remove", destination, error.value());
-    }
     // Every folder and regular file, in name order so the same folder always packs the same way.
     std::vector<std::pair<fs::path, bool>> items{{fs::path(), true}};
     fs::recursive_directory_iterator walk(source, error);
@@ -322,13 +323,12 @@ void zipFolder(const fs::path& source, const fs::path& destination) {
                                                          : source.filename().string();
 
     const auto fail = [&](ZipArchiveError::Reason reason, const std::string& message) {
-        std::error_code ignored;
-        fs::remove(destination, ignored);
+        discard();
         throw ZipArchiveError(reason, message);
     };
     ZipWriterHandle writer(archive_write_new());
     if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK ||
-        archive_write_open_filename(writer.get(), destination.c_str()) != ARCHIVE_OK) {
+        open(writer.get()) != ARCHIVE_OK) {
         fail(ZipArchiveError::Reason::damaged, zipArchiveMessage(writer.get(), "cannot create the archive"));
     }
     std::unique_ptr<archive_entry, ZipEntryFree> entry(archive_entry_new());
@@ -347,8 +347,7 @@ void zipFolder(const fs::path& source, const fs::path& destination) {
             input.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             if (!input || ::fstat(input.get(), &info) != 0) {
                 const int code = errno;
-                std::error_code ignored;
-                fs::remove(destination, ignored);
+                discard();
                 throwZipIO("Could not read", path, code);
             }
             archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -367,8 +366,7 @@ void zipFolder(const fs::path& source, const fs::path& destination) {
             }
             if (got < 0) {
                 const int code = errno;
-                std::error_code ignored;
-                fs::remove(destination, ignored);
+                discard();
                 throwZipIO("Could not read", path, code);
             }
             if (got == 0) {
@@ -382,6 +380,32 @@ void zipFolder(const fs::path& source, const fs::path& destination) {
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
         fail(ZipArchiveError::Reason::damaged, zipArchiveMessage(writer.get(), "cannot finish the archive"));
     }
+}
+
+} // namespace
+
+void zipFolder(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    fs::remove(destination, error);
+    if (error) {
+        throwZipIO("Could not remove", destination, error.value());
+    }
+    packFolder(
+        source,
+        [&destination](struct archive* writer) { return archive_write_open_filename(writer, destination.c_str()); },
+        [&destination] {
+            std::error_code ignored;
+            fs::remove(destination, ignored);
+        });
+}
+
+void zipFolderInto(const fs::path& source, int file) {
+    packFolder(
+        source, [file](struct archive* writer) { return archive_write_open_fd(writer, file); },
+        [file] {
+            // Best effort: the caller removes the file whatever is left in it.
+            [[maybe_unused]] const int emptied = ::ftruncate(file, 0);
+        });
 }
 
 } // namespace zav

@@ -59,4 +59,8 @@ std::vector<std::string> expandZip(const std::filesystem::path& archive, const s
 // and `damaged` (libarchive's message) or `io` is thrown.
 void zipFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// The same into the open, empty file `file` (written from its position, left open), for an archive
+// written under a name its writer holds locked. On failure the file is emptied; removing it is the caller's.
+void zipFolderInto(const std::filesystem::path& source, int file);
+
 } // namespace zav

@@ -161,6 +161,14 @@ std::optional<fs::path> copySoundIntoPackage(const std::string& rel, const fs::p
     return target;
 }
 
+fs::path writeSharedPackage(const ShareRequest& request, const std::optional<fs::path>& root,
+                            const ProjectTransfer::ExportOptions& options) {
+    const ProjectTransfer::CopyStep copy = [&root, &request](const std::string& rel, const fs::path& audio) {
+        return copySoundIntoPackage(rel, audio, root, request.fileNames);
+    };
+    return ProjectTransfer::exportPackage(request.manifest, request.pathsToCopy, request.includeAudio, copy, options);
+}
+
 std::optional<Job<void>> startSharing(NativeLibraryModel& model, MainQueue& mainQueue, const json& project,
                                       const ShareChoices& choices, ShareHooks hooks) {
     ShareRequest request = prepareShare(model, project, choices);
@@ -189,13 +197,9 @@ Task<void> runShareTask(std::weak_ptr<NativeLibraryModel> weakModel, MainQueue& 
     ProjectTransfer::ExportOptions options;
     options.destination = hooks.destination;
     options.mainQueue = &mainQueue;
-    auto work = [manifest = request.manifest, items = request.pathsToCopy, includeAudio = request.includeAudio,
-                 names = request.fileNames, root, options]() -> std::variant<fs::path, Failure> {
-        const ProjectTransfer::CopyStep copy = [&root, &names](const std::string& rel, const fs::path& audio) {
-            return copySoundIntoPackage(rel, audio, root, names);
-        };
+    auto work = [request, root, options]() -> std::variant<fs::path, Failure> {
         try {
-            return ProjectTransfer::exportPackage(manifest, items, includeAudio, copy, options);
+            return writeSharedPackage(request, root, options);
         } catch (const Failure& failure) {
             return failure;
         } catch (const fs::filesystem_error& failure) {

@@ -3,6 +3,7 @@
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
 #include "projects/ProjectManifest.h"
+#include "projects/ProjectTransfer.h"
 
 #include <filesystem>
 #include <functional>
@@ -71,6 +72,12 @@ std::optional<std::filesystem::path> copySoundIntoPackage(const std::string& rel
                                                           const std::filesystem::path& audioFolder,
                                                           const std::optional<std::filesystem::path>& root,
                                                           const std::map<std::string, std::string>& fileNames);
+
+// The share task's background work: writes the request's package (ProjectTransfer::exportPackage with
+// copySoundIntoPackage over `root` as its copy step) and answers where it lies. Throws what the export
+// throws. Any thread.
+std::filesystem::path writeSharedPackage(const ShareRequest& request, const std::optional<std::filesystem::path>& root,
+                                         const ProjectTransfer::ExportOptions& options);
 
 // "Export" in the sheet: prepares the request, opens the library folder when audio goes along (its
 // failure is presented and nothing starts), begins the activity and starts the share task on

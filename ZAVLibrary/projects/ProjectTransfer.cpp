@@ -9,6 +9,7 @@
 #include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/Uuid.h"
+#include "platform/ZipArchive.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/LibraryFileCopy.h"
 #include "studio/engine/StudioRenderer.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace zav {
 
@@ -36,6 +38,13 @@ std::string packageExtensionLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
+}
+
+// Flushes the open file `fd` to the disk; throws the error naming `shown`.
+void syncFile(int fd, const fs::path& shown) {
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        throw fs::filesystem_error("cannot write the file", shown, std::error_code(errno, std::generic_category()));
+    }
 }
 
 // A file-system problem as one finished sentence with the path after ": ".
@@ -60,6 +69,21 @@ std::string readManifestFile(const fs::path& file) {
     }
 }
 
+// Writes all of `bytes` to the open file `fd` and syncs it; throws the write's error naming `shown`.
+void writeAllTo(int fd, std::string_view bytes, const fs::path& shown) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw fs::filesystem_error("cannot write the file", shown, std::error_code(errno, std::generic_category()));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    syncFile(fd, shown);
+}
+
 void postExportLine(const ProjectTransfer::ExportOptions& options, std::string line) {
     if (options.mainQueue) {
         options.mainQueue->post([line = std::move(line)] { logDiagnostic(line, true); });
@@ -77,8 +101,8 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
     using Failure = ProjectTransfer::Failure;
     const fs::path folder = options.destination ? *options.destination : userDownloadsFolder();
     const std::string stem = safeFileStem(manifest.project.name, "Project");
-    // The package is written under a locked partial name beside its place (removed however the export
-    // ends, and by the start-up sweep of Downloads when a kill cut it short), then named.
+    // The package is written under a locked partial name beside its place, noted in the journal of partial
+    // files (removed however the export ends, and by the next start when a kill cut it short), then named.
     std::optional<LockedPartialFile> partial;
 
     if (!includeAudio) {
@@ -86,9 +110,10 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
         try {
             fs::create_directories(folder);
             partial.emplace(folder);
-            writeFileAtomically(partial->path(), manifest.encoded());
+            writeAllTo(partial->fd(), manifest.encoded(), partial->path());
             partial->giveUserFileMode();
             package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
+            partial->release();
         } catch (const std::exception& error) {
             throw Failure::writeFailed(error.what());
         }
@@ -100,20 +125,19 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
     if (items.empty()) {
         throw Failure::noAudio();
     }
-    const fs::path staging = folder / (".zavproj-" + newUuidText());
-    const fs::path audio = staging / "audio";
-    {
-        std::error_code error;
-        fs::create_directories(audio, error);
-        if (error) {
-            fs::remove_all(staging, error);
-            throw transferFileFailure("The package folder could not be created", staging, error);
-        }
+    // The staging folder lies among the person's files: locked while used and noted in the journal, so
+    // that the next start removes it after a kill and never takes a folder of theirs that looks the same.
+    std::optional<LockedFolder> staging;
+    fs::path audio;
+    try {
+        staging.emplace(folder, ".zavproj-", FolderNote::journal);
+        audio = staging->path() / "audio";
+        fs::create_directories(audio);
+    } catch (const fs::filesystem_error& error) {
+        const fs::path shown = staging ? staging->path() : folder;
+        staging.reset();
+        throw transferFileFailure("The package folder could not be created", shown, error.code());
     }
-    const auto removeStaging = [&staging] {
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-    };
     std::size_t copied = 0;
     try {
         for (const std::string& item : items) {
@@ -130,24 +154,24 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
         }
         ProjectManifest staged = manifest;
         staged.includesAudio = true;
-        writeFileAtomically(staging / ProjectTransfer::kManifestName, staged.encoded());
+        writeFileAtomically(staging->path() / ProjectTransfer::kManifestName, staged.encoded());
         partial.emplace(folder);
         if (options.finish) {
-            options.finish(staging);
+            options.finish(staging->path());
         }
-        zipFolder(staging, partial->path());
+        zipFolderInto(staging->path(), partial->fd());
+        syncFile(partial->fd(), partial->path());
         partial->giveUserFileMode();
     } catch (const Failure&) {
-        removeStaging();
         throw;
     } catch (const std::exception& error) {
-        removeStaging();
         throw Failure::writeFailed(error.what());
     }
-    removeStaging();
+    staging.reset();
     fs::path package;
     try {
         package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
+        partial->release();
     } catch (const std::exception& error) {
         throw Failure::writeFailed(error.what());
     }

@@ -344,6 +344,79 @@ TEST(StateFiles, aLockedFolderIsSweptOnlyOnceItsHolderIsGone) {
     EXPECT_FALSE(fs::exists(dropped));
 }
 
+// A folder made among the person's files is noted in the journal while used: after a kill the sweep takes
+// that very folder with all it holds, and keeps one still held, one of the person's named just like it, one
+// a note names but that is another folder now, and anything but an empty folder when the note was cut
+// short before the folder's identity was written.
+TEST(StateFiles, aNotedFolderGoesAfterAKillAndNoFolderThatOnlyLooksLikeIt) {
+    const fs::path journal = freshFolder("folder-journal");
+    const fs::path chosen = freshFolder("folder-chosen");
+    setPartialFileJournal(journal);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const LockedFolder staging(chosen, ".zavproj-", FolderNote::journal);
+        fs::create_directories(staging.path() / "audio");
+        writeFileAtomically(staging.path() / "audio" / "Door.wav", "RIFF");
+        const std::string name = staging.path().filename().string();
+        if (::write(channel[1], name.data(), name.size()) > 0) {
+            ::kill(::getpid(), SIGKILL);
+        }
+        ::_exit(1);
+    }
+    ::close(channel[1]);
+    std::string name(128, '\0');
+    const ssize_t got = ::read(channel[0], name.data(), name.size());
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(got, 0);
+    name.resize(static_cast<std::size_t>(got));
+    const fs::path killed = chosen / name;
+    ASSERT_TRUE(fs::exists(killed / "audio" / "Door.wav"));
+
+    auto running = std::make_unique<LockedFolder>(chosen, ".zavproj-", FolderNote::journal);
+    writeFileAtomically(running->path() / "project.zavproj", "{}");
+    const fs::path held = running->path();
+    EXPECT_EQ(namesIn(journal).size(), 2u) << "a note for each folder in use, none for its files' writes";
+
+    const auto plant = [&journal](const std::string& letters, const std::string& text) {
+        writeFileAtomically(journal / ("folder-" + letters + ".note"), text, FileAccess::ownerOnly);
+    };
+    // The person's own: an unzipped package, and one a note names with another folder's identity.
+    const fs::path unzipped = chosen / ".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path replaced = chosen / ".zavproj-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path unidentifiedFull = chosen / ".zavproj-1A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path unidentifiedEmpty = chosen / ".zavproj-2A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path notAUuid = chosen / ".zavproj-mine";
+    for (const fs::path& folder : {unzipped, replaced, unidentifiedFull, notAUuid}) {
+        writeFileAtomically(folder / "project.zavproj", "{}");
+    }
+    fs::create_directories(unidentifiedEmpty);
+    struct stat info {};
+    ASSERT_EQ(::stat(unzipped.c_str(), &info), 0);
+    plant("aaaaaaaaaaaaaaaa", replaced.string() + "\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino));
+    plant("bbbbbbbbbbbbbbbb", unidentifiedFull.string());
+    plant("cccccccccccccccc", unidentifiedEmpty.string());
+    plant("dddddddddddddddd", notAUuid.string());
+    plant("eeeeeeeeeeeeeeee", "relative/.zavproj-3A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
+
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(unidentifiedEmpty)) << "made, not yet identified, nothing in it: ours";
+    for (const fs::path& kept : {held, unzipped, replaced, unidentifiedFull, notAUuid}) {
+        EXPECT_TRUE(fs::exists(kept / "project.zavproj")) << kept;
+    }
+    EXPECT_EQ(namesIn(journal).size(), 1u) << "only the running folder's note is left";
+
+    running.reset();
+    EXPECT_FALSE(fs::exists(held)) << "a folder goes with all it holds when its holder ends";
+    EXPECT_TRUE(namesIn(journal).empty());
+    setPartialFileJournal({});
+}
+
 // ---- Killed during an atomic write -------------------------------------------------------------------
 
 // Two contents of different sizes; each holds its own size and fill, so a mix of the two is recognised.

@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -63,71 +61,41 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A hidden temporary file in an open folder, removed unless it was handed over.
+// A hidden temporary file in an open folder, removed unless it was handed over: a partial copy, locked
+// while written and noted in the journal of partial files, so that the next start removes what a kill
+// left wherever it lies and no sweep takes it while it is written.
 class TemporaryFile {
 public:
     TemporaryFile(int folder, const fs::path& shownFolder)
-        : folder_(folder)
-        , shownFolder_(shownFolder) {
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        thread_local std::mt19937_64 random{std::random_device{}()};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name(kPartialCopyPrefix);
-            for (std::size_t i = 0; i < kPartialCopyLetters; ++i) {
-                name += kLetters[random() % (sizeof kLetters - 1)];
-            }
-            const int fd =
-                ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd >= 0) {
-                fd_ = fd;
-                name_ = std::move(name);
-                // Held until the file is closed: the start-up sweep leaves a locked partial copy alone.
-                ::flock(fd_, LOCK_EX | LOCK_NB);
-                return;
-            }
-            if (errno != EEXIST) {
-                fail(errno, "cannot create a temporary file", shownFolder_);
-            }
-        }
-        fail(EEXIST, "cannot create a temporary file", shownFolder_);
-    }
+        : partial_(folder, shownFolder)
+        , folder_(folder) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-        }
-    }
-    int fd() const { return fd_; }
-    int folder() const { return folder_; }
-    const std::string& name() const { return name_; }
-    fs::path path() const { return shownFolder_ / name_; }
 
-    // Closes the file after syncing it; throws on a write-back error.
+    int fd() const { return partial_.fd(); }
+    int folder() const { return folder_; }
+    const std::string& name() const { return partial_.name(); }
+    fs::path path() const { return partial_.path(); }
+
+    // Syncs the whole file and gives it the person's permission bits (0666 less the umask), as every file
+    // we place in their folders has; throws on a write-back error.
     void finish() {
-        if (::fsync(fd_) != 0 && errno != EINVAL) {
+        if (::fsync(fd()) != 0 && errno != EINVAL) {
             fail(errno, "cannot write the file", path());
         }
-        const int result = ::close(fd_);
-        fd_ = -1;
-        if (result != 0) {
-            fail(errno, "cannot write the file", path());
+        if (::fchmod(fd(), static_cast<mode_t>(userFileMode())) != 0) {
+            fail(errno, "cannot set the permissions of", path());
         }
     }
-    void release() { name_.clear(); }
+    void release() { partial_.release(); }
 
 private:
+    LockedPartialFile partial_;
     int folder_;
-    fs::path shownFolder_;
-    int fd_ = -1;
-    std::string name_;
 };
 
 // Fills `temporary` with the content of `name` in the open folder `folder` (a regular file; a link is
-// refused) and gives it the source's permission bits.
+// refused) and finishes it.
 void fillFrom(int folder, const std::string& name, const fs::path& shownSource, TemporaryFile& temporary) {
     Descriptor input(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (input.get() < 0) {
@@ -156,7 +124,6 @@ void fillFrom(int folder, const std::string& name, const fs::path& shownSource, 
             fail(errno, "cannot write the copy", temporary.path());
         }
     }
-    ::fchmod(temporary.fd(), info.st_mode & 0777);
     temporary.finish();
 }
 
@@ -232,7 +199,6 @@ std::string writeFileUnderFreeName(const fs::path& folder, std::span<const std::
             fail(errno, "cannot write the file", temporary.path());
         }
     }
-    ::fchmod(temporary.fd(), static_cast<mode_t>(userFileMode()));
     temporary.finish();
     return publishUnderFreeName(temporary, nextName, folder);
 }
@@ -293,7 +259,6 @@ bool writeFileExclusiveAt(int folder, const std::string& name, std::string_view 
     if (!writeAll(temporary.fd(), bytes.data(), bytes.size())) {
         fail(errno, "cannot write the file", shownTarget);
     }
-    ::fchmod(temporary.fd(), static_cast<mode_t>(userFileMode()));
     temporary.finish();
     return publishExclusive(temporary, name, shownTarget);
 }

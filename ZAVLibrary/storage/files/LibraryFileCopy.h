@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
-// File copies and moves that never lose or half-write a file of the user's. Errors are
-// std::filesystem::filesystem_error naming the file. Any thread.
+// File copies and moves that never lose or half-write a file of the user's. Every copy and write below is
+// made under a partial-copy name (LockedPartialFile: locked, and noted in the journal of partial files, so
+// that the next start removes what a kill left) and, once whole, gets the person's permission bits (0666
+// less the umask), whatever the source's were. Errors are std::filesystem::filesystem_error naming the
+// file. Any thread.
 namespace zav {
 
 // Copies `source` (a regular file; a symbolic link is refused) to `target` only when no file exists

@@ -6,6 +6,7 @@
 #include "platform/StateFiles.h"
 #include "platform/Task.h"
 #include "platform/VideoReader.h"
+#include "platform/WavFile.h"
 #include "studio/engine/SeparationResampler.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -342,17 +344,19 @@ StudioVideo inspect(const std::filesystem::path& file) {
     return video;
 }
 
-std::filesystem::path reserveVideoCopy(const std::filesystem::path& folder, const std::filesystem::path& source) {
+std::filesystem::path nameVideoCopy(const std::filesystem::path& partial, const std::filesystem::path& folder,
+                                    const std::filesystem::path& source) {
     const std::string base = source.stem().string() + " 1080p";
     for (int number = 1; number <= 10'000; ++number) {
         const std::filesystem::path candidate =
             folder / (number == 1 ? base + ".mov" : base + " " + std::to_string(number) + ".mov");
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (descriptor >= 0) {
-            ::close(descriptor);
+        switch (moveWithoutReplacing(partial, candidate)) {
+        case NoReplaceMove::moved:
             return candidate;
-        }
-        if (errno != EEXIST) {
+        case NoReplaceMove::destinationExists:
+            continue;
+        case NoReplaceMove::failed:
+            number = 10'000;
             break;
         }
     }
@@ -412,11 +416,15 @@ std::filesystem::path convertTo1080p(const std::filesystem::path& source, const 
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-    const std::filesystem::path copy = reserveVideoCopy(folder, source);
-    const auto removeCopy = [&copy] {
-        std::error_code ignored;
-        std::filesystem::remove(copy, ignored);
-    };
+    // Written under a locked partial name (noted in the journal of partial files, so that the next start
+    // removes what a kill left) and named only once whole; the tool ends with the program however it ends.
+    std::optional<LockedPartialFile> partial;
+    try {
+        partial.emplace(folder);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw Failure("Studio couldn't make a file for the 1080p copy. Check that its folder can be written to: " +
+                      folder.string());
+    }
     std::vector<std::string> arguments{
         "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-protocol_whitelist", "file",
         "-i", "file:" + source.string(), "-map", "0:V:0", "-map", "0:a:0?",
@@ -426,7 +434,7 @@ std::filesystem::path convertTo1080p(const std::filesystem::path& source, const 
         "scale=w='min(iw,if(gte(iw,ih),1920,1080))':h='min(ih,if(gte(iw,ih),1080,1920))':"
         "force_original_aspect_ratio=decrease:force_divisible_by=2",
         "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-        "-f", "mov", "-progress", "pipe:1", "-y", "file:" + copy.string()};
+        "-f", "mov", "-progress", "pipe:1", "-y", "file:" + partial->path().string()};
     ChildProcessOptions options;
     options.captureStandardOutput = true;
     options.captureStandardError = true;
@@ -448,17 +456,16 @@ std::filesystem::path convertTo1080p(const std::filesystem::path& source, const 
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     } catch (const std::exception&) {
-        removeCopy();
         throw Failure(kCannotConvert);
     }
     if (stop.stop_requested()) {
-        removeCopy();
         throw CancellationError();
     }
     if (!result || !result->succeeded()) {
-        removeCopy();
         throw Failure("FFmpeg could not convert the video. Export a 1080p copy from your editor and choose that.");
     }
+    const std::filesystem::path copy = nameVideoCopy(partial->path(), folder, source);
+    partial->release();
     progress(1.0); // the whole movie is written
     return copy;
 }

@@ -101,13 +101,16 @@ private:
 // can be made of it.
 StudioVideo inspect(const std::filesystem::path& file);
 
-// Reserves the copy's name in `folder`: the source's name without extension, " 1080p" and ".mov", or
-// with " 2", " 3", … before the extension while that name is taken. The empty file is created at once
-// (exclusively), so two copies never write the same file. Throws Failure when none can be created.
-std::filesystem::path reserveVideoCopy(const std::filesystem::path& folder, const std::filesystem::path& source);
+// Gives the finished copy at `partial` (in `folder`) its name: the source's name without extension,
+// " 1080p" and ".mov", or with " 2", " 3", … before the extension while that name is taken. Each try is
+// one exclusive move, so two copies never take the same name and no file is replaced. The copy's path;
+// throws Failure when it cannot be moved.
+std::filesystem::path nameVideoCopy(const std::filesystem::path& partial, const std::filesystem::path& folder,
+                                    const std::filesystem::path& source);
 
 // A 1080p QuickTime copy (H.264 and AAC) of `source` in `folder` (made with its parents when missing),
-// made by the ffmpeg tool; the copy's path. `progress` gets 0…1 about every 0.2 s on the calling thread.
+// made by the ffmpeg tool into a partial file (see LockedPartialFile) that is named (nameVideoCopy) only
+// once whole; the copy's path. `progress` gets 0…1 about every 0.2 s on the calling thread.
 // A requested stop ends the tool (SIGTERM, SIGKILL 2 s later), removes the copy and throws
 // CancellationError; a failure removes the copy and throws Failure. Without the tool or its H.264 or
 // AAC encoder: "This video can't be converted. Export a 1080p copy from your editor and choose that."

@@ -3,8 +3,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/StateFiles.h"
 #include "platform/Utf8.h"
+#include "projects/ProjectTransfer.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibraryPaths.h"
+#include "studio/model/StudioProjectEntry.h"
 #include "studio/session/StudioListOrders.h"
 #include "voice/VoiceName.h"
 
@@ -112,6 +114,32 @@ ProjectManifest studioPackageManifest(const StudioMix& mix, const std::string& s
     entry.file = safeName + ".wav";
     manifest.sounds.push_back(std::move(entry));
     return manifest;
+}
+
+void writeStudioPackageFiles(const StudioMix& copy, const ProjectManifest& manifest,
+                             const std::filesystem::path& staging) {
+    namespace fs = std::filesystem;
+    ProjectManifest finished = manifest;
+    // The manifest names the sound as the package's audio folder holds it.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(staging / "audio", error)) {
+        if (entry.path().extension() == ".wav") {
+            finished.sounds.front().file = entry.path().filename().string();
+            finished.sounds.front().rel = std::string(kStudioImportFolder) + "/" + entry.path().filename().string();
+            break;
+        }
+    }
+    // Only regular files travel: a FIFO or a device at a layer's path is left out like a moved file.
+    StudioMix travelling = copy;
+    for (StudioLayer& layer : travelling.layers) {
+        if (layer.sourcePath && !fs::is_regular_file(fs::path(*layer.sourcePath), error)) {
+            layer.sourcePath.reset();
+        }
+    }
+    StudioProjectEntry entry{copy, StudioProjectEntry::collectFiles(travelling, staging / "studio")};
+    finished.studio = std::vector<StudioProjectEntry>{std::move(entry)};
+    finished.includesAudio = true;
+    writeFileAtomically(staging / ProjectTransfer::kManifestName, finished.encoded());
 }
 
 std::optional<std::string> trustedSavedRelative(const std::optional<std::string>& savedPath, const fs::path& libraryRoot) {

@@ -55,6 +55,13 @@ std::string studioPackageDescription(std::size_t layers, const std::string& leng
 ProjectManifest studioPackageManifest(const StudioMix& mix, const std::string& safeName, const std::string& now,
                                       const std::string& author, const std::string& lengthText);
 
+// The Studio part of a package, written into its staging folder `staging` before it is packed: copies of
+// the layers' source recordings (regular files only) in its "studio" folder, and the manifest rewritten
+// with the sound as the audio folder holds it and a `studio` entry of `copy` and those copies. Throws the
+// copy's or the write's error.
+void writeStudioPackageFiles(const StudioMix& copy, const ProjectManifest& manifest,
+                             const std::filesystem::path& staging);
+
 // The library-relative path of a saved sound's file, trusted only when `savedPath` resolves (links and all)
 // to a regular file inside "Imports/Made in Studio" of `libraryRoot`; none otherwise.
 std::optional<std::string> trustedSavedRelative(const std::optional<std::string>& savedPath,

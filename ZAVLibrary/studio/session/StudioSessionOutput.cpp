@@ -403,29 +403,7 @@ void StudioSessionOutput::exportAsProject(std::optional<fs::path> destination) {
     ProjectTransfer::ExportOptions options;
     options.destination = destination ? *destination : (services_.downloads ? services_.downloads() : fs::path());
     options.mainQueue = &session_.services().mainQueue;
-    options.finish = [copy, manifest](const fs::path& staging) {
-        ProjectManifest finished = manifest;
-        // The manifest names the sound as the package's audio folder holds it.
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(staging / "audio", error)) {
-            if (entry.path().extension() == ".wav") {
-                finished.sounds.front().file = entry.path().filename().string();
-                finished.sounds.front().rel = std::string(kStudioImportFolder) + "/" + entry.path().filename().string();
-                break;
-            }
-        }
-        // Only regular files travel: a FIFO or a device at a layer's path is left out like a moved file.
-        StudioMix travelling = copy;
-        for (StudioLayer& layer : travelling.layers) {
-            if (layer.sourcePath && !fs::is_regular_file(fs::path(*layer.sourcePath), error)) {
-                layer.sourcePath.reset();
-            }
-        }
-        StudioProjectEntry entry{copy, StudioProjectEntry::collectFiles(travelling, staging / "studio")};
-        finished.studio = std::vector<StudioProjectEntry>{std::move(entry)};
-        finished.includesAudio = true;
-        writeFileAtomically(staging / ProjectTransfer::kManifestName, finished.encoded());
-    };
+    options.finish = [copy, manifest](const fs::path& staging) { writeStudioPackageFiles(copy, manifest, staging); };
     // The writing, copying and zipping take seconds for long recordings: they run in the background and
     // the window keeps answering; the outcome is shown back on the main thread.
     auto write = [manifest, safe, mixed, mono, normalize, options = std::move(options)]() -> PackageResult {

@@ -2,7 +2,9 @@
 
 #include "TemporaryFolder.h"
 #include "TestClips.h"
+#include "platform/AtomicFile.h"
 #include "platform/MovieFile.h"
+#include "platform/StateFiles.h"
 #include "platform/Task.h"
 
 #include <fstream>
@@ -118,16 +120,33 @@ TEST(StudioVideoMovies, videosUpTo1080pAreTakenAfterTheirTurnAndLargerOnesAreRef
     }
 }
 
+// A finished copy is named after its source, never over a file already there; the partial it was written
+// under is gone then, and the copy stays the owner's alone.
 TEST(StudioVideoMovies, copiesAreNamedAfterTheSourceAndNeverShareAName) {
     testing::TemporaryFolder folder("video-copy-names");
-    EXPECT_EQ(analysis::reserveVideoCopy(folder.path(), "/m/Beach.mp4"), folder.path() / "Beach 1080p.mov");
-    EXPECT_EQ(analysis::reserveVideoCopy(folder.path(), "/m/Beach.mov"), folder.path() / "Beach 1080p 2.mov");
-    EXPECT_EQ(analysis::reserveVideoCopy(folder.path(), "/m/Clip.final.mp4"), folder.path() / "Clip.final 1080p.mov");
-    EXPECT_TRUE(fs::exists(folder.path() / "Beach 1080p 2.mov")) << "reserved at once";
+    const auto finished = [&folder](const std::string& bytes) {
+        LockedPartialFile partial(folder.path());
+        writeFileAtomically(partial.path(), bytes, FileAccess::ownerOnly);
+        partial.release();
+        return partial.path();
+    };
+    const struct {
+        std::string source;
+        std::string name;
+    } cases[] = {{"/m/Beach.mp4", "Beach 1080p.mov"},
+                 {"/m/Beach.mov", "Beach 1080p 2.mov"},
+                 {"/m/Clip.final.mp4", "Clip.final 1080p.mov"},
+                 {"/m/Beach.webm", "Beach 1080p 3.mov"}};
+    for (const auto& item : cases) {
+        const fs::path partial = finished(item.source);
+        EXPECT_EQ(analysis::nameVideoCopy(partial, folder.path(), item.source), folder.path() / item.name);
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_EQ(readFile(folder.path() / item.name), item.source) << "each copy keeps its own bytes";
+    }
     EXPECT_EQ(fs::status(folder.path() / "Beach 1080p 2.mov").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write)
         << "a copy of what the person works on is theirs alone";
-    EXPECT_THROW(analysis::reserveVideoCopy(folder.path() / "missing", "/m/Beach.mp4"), Failure);
+    EXPECT_THROW(analysis::nameVideoCopy(folder.path() / "gone", folder.path(), "/m/Beach.mp4"), Failure);
 }
 
 TEST(StudioVideoMovies, theFolderOfCopiesIsMadeOwnerOnlyAndAnOpenOneIsTightened) {

@@ -1,10 +1,16 @@
 // What a Studio export or save killed in the middle leaves, and what the next start takes away.
 #include "KilledCopy.h"
+#include "OrphanReaper.h"
 #include "ScopedUmask.h"
 #include "TemporaryFolder.h"
+#include "TestClips.h"
+#include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
 #include "platform/StateFiles.h"
+#include "projects/ProjectTransfer.h"
 #include "storage/app/ApplicationFolders.h"
 #include "studio/engine/StudioRenderer.h"
+#include "studio/engine/StudioVideoAnalysis.h"
 #include "studio/session/StudioOutputRules.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -28,6 +35,9 @@ namespace zav {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Contents;
+using test::contentsOf;
+using test::killWriter;
 
 // Ten seconds of a tone: about 2.9 MB of WAV, written in many chunks.
 const StudioRenderer::Output& longSound() {
@@ -43,27 +53,6 @@ const StudioRenderer::Output& longSound() {
         return output;
     }();
     return sound;
-}
-
-// The files (and bytes) below `folder`, links not followed.
-struct Contents {
-    std::size_t files = 0;
-    std::uintmax_t bytes = 0;
-    std::vector<fs::path> paths;
-};
-
-Contents contentsOf(const fs::path& folder) {
-    Contents contents;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && !it->is_symlink(error)) {
-            ++contents.files;
-            contents.bytes += it->file_size(error);
-            contents.paths.push_back(it->path());
-        }
-    }
-    return contents;
 }
 
 std::vector<fs::path> entriesOf(const fs::path& folder) {
@@ -89,42 +78,6 @@ bool partialBeingWritten(const fs::path& folder) {
         }
     }
     return false;
-}
-
-// Runs `writer` over and over in a child process and kills it with SIGKILL once `inTheMiddle` holds (or,
-// with `randomDelay`, that many microseconds after the child started). Whether the child was killed.
-bool killWriter(const std::function<void()>& writer, const std::function<bool()>& inTheMiddle,
-                std::chrono::microseconds randomDelay = std::chrono::microseconds(-1)) {
-    int started[2];
-    if (::pipe(started) != 0) {
-        return false;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(started[0]);
-        if (::write(started[1], "s", 1) != 1) {
-            ::_exit(1);
-        }
-        for (;;) {
-            writer();
-        }
-    }
-    ::close(started[1]);
-    char byte = 0;
-    const bool running = ::read(started[0], &byte, 1) == 1;
-    ::close(started[0]);
-    if (running && randomDelay.count() >= 0) {
-        std::this_thread::sleep_for(randomDelay);
-    } else if (running) {
-        // Bounded so that a writer that never gets going fails the test instead of hanging it.
-        for (int look = 0; look < 600000 && !inTheMiddle(); ++look) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // Another copy of the program at work: a child process that holds a partial export in `chosen` and a
@@ -311,6 +264,175 @@ TEST_F(StudioKilledOutput, aHundredKillsAtRandomMomentsOfEachWriterLeaveNothingA
     EXPECT_EQ(studioFolders().size(), 0u);
     EXPECT_EQ(savesAfter.files, 0u);
     EXPECT_TRUE(fs::is_empty(partialFileJournalFolder())) << "no note outlives its writer";
+}
+
+// The Studio package export as the export menu runs it: the finished mix as the package's WAV, the
+// layer's recording copied into its "studio" folder, into `destination` (none: Downloads).
+struct StudioPackageExport {
+    explicit StudioPackageExport(const fs::path& recordings) {
+        const fs::path take = recordings / "Chase take.wav";
+        StudioRenderer::exportWav(longSound(), take);
+        StudioLayer layer;
+        layer.sound = StudioSound::recording("Chase take", 10);
+        layer.sourcePath = take.string();
+        mix.name = "Chase";
+        mix.layers.push_back(layer);
+        safe = studioSafeName(mix.name);
+        manifest = studioPackageManifest(mix, safe, "2026-12-19T19:00:00Z", "Sound Designer", "10.0 s");
+    }
+    fs::path write(const std::optional<fs::path>& destination) const {
+        ProjectTransfer::ExportOptions options;
+        options.destination = destination;
+        options.finish = [this](const fs::path& staging) { writeStudioPackageFiles(mix, manifest, staging); };
+        return ProjectTransfer::exportStudioPackage(manifest, {safe}, true, safe, longSound(), options);
+    }
+
+    StudioMix mix;
+    std::string safe;
+    ProjectManifest manifest;
+};
+
+std::vector<fs::path> finishedPackagesIn(const fs::path& folder) {
+    std::vector<fs::path> packages;
+    for (const fs::path& entry : entriesOf(folder)) {
+        if (entry.extension() == ".zavproj") {
+            packages.push_back(entry);
+        }
+    }
+    return packages;
+}
+
+// The count behind the claim for the Studio package export: a hundred kills at random moments, into
+// Downloads and a chosen folder by turns, then one start. Printed before and after; afterwards nothing
+// the export made is left, while finished packages, the person's look-alike folders and another running
+// copy's package stay.
+TEST_F(StudioKilledOutput, aHundredKillsOfThePackageExportLeaveNothingAfterAStart) {
+    const fs::path downloads = userDownloadsFolder();
+    for (const fs::path& entry : entriesOf(downloads)) {
+        fs::remove_all(entry);
+    }
+    testing::TemporaryFolder chosen{"Chosen"};
+    const StudioPackageExport exporting(music.path());
+    const auto started = std::chrono::steady_clock::now();
+    const fs::path first = exporting.write(chosen.path());
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(fs::exists(first));
+    fs::remove(first);
+
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<long long> moment(0, whole.count() * 5 / 4);
+    for (int round = 0; round < 100; ++round) {
+        const std::optional<fs::path> destination =
+            round % 2 == 0 ? std::nullopt : std::optional<fs::path>(chosen.path());
+        ASSERT_TRUE(killWriter([&] { exporting.write(destination); }, {}, std::chrono::microseconds(moment(random))));
+    }
+    const test::PackageLeftovers inDownloads = test::packageLeftoversIn(downloads);
+    const test::PackageLeftovers inChosen = test::packageLeftoversIn(chosen.path());
+    std::cout << "Studio package export, before the start: in Downloads " << inDownloads << "; in the chosen folder "
+              << inChosen << "\n";
+    EXPECT_GT(inDownloads.folders + inDownloads.partials + inChosen.folders + inChosen.partials, 0u)
+        << "the kills left nothing to clean up: they all missed the export";
+
+    std::vector<fs::path> keptDownloads = finishedPackagesIn(downloads);
+    std::vector<fs::path> keptChosen = finishedPackagesIn(chosen.path());
+    const std::size_t finished = keptDownloads.size() + keptChosen.size();
+    const fs::path unzipped = test::plantLookAlikeStagingFolder(downloads);
+    keptDownloads.push_back(unzipped);
+    keptChosen.push_back(test::plantLookAlikeStagingFolder(chosen.path()));
+    const test::PackageBeingWritten other(chosen.path());
+    ASSERT_FALSE(other.staging().empty());
+    keptChosen.insert(keptChosen.end(), {other.staging(), other.partial()});
+    std::sort(keptDownloads.begin(), keptDownloads.end());
+    std::sort(keptChosen.begin(), keptChosen.end());
+
+    ASSERT_TRUE(prepareApplicationFolders());
+    const test::PackageLeftovers afterDownloads = test::packageLeftoversIn(downloads, keptDownloads);
+    const test::PackageLeftovers afterChosen = test::packageLeftoversIn(chosen.path(), keptChosen);
+    std::cout << "Studio package export, after the start: in Downloads " << afterDownloads << "; in the chosen folder "
+              << afterChosen << "; " << finished << " finished packages and 3 look-alikes kept\n";
+    EXPECT_EQ(entriesOf(downloads), keptDownloads);
+    EXPECT_EQ(entriesOf(chosen.path()), keptChosen);
+    EXPECT_EQ(afterDownloads.files + afterChosen.files, 0u);
+    EXPECT_EQ(contentsOf(unzipped).files + contentsOf(other.staging()).files, 3u)
+        << "the look-alike and the other copy's folder are left whole";
+    EXPECT_TRUE(studioFolders().empty()) << "nothing in the runtime folder";
+    EXPECT_EQ(entriesOf(partialFileJournalFolder()).size(), 3u) << "only the other copy's notes are left";
+}
+
+// A program killed while it converts a reference video: the converter goes with it (gone, killed, not left
+// to finish as an orphan), it was writing under a partial name with no copy at the final name, and the
+// next start leaves no partial or orphan copy in the copies' folder. The converter is the real ffmpeg
+// reading its input at the movie's own pace (-re), so that the kill always finds it at work.
+TEST_F(StudioKilledOutput, aProgramKilledDuringAVideoConversionLeavesNoConverterAndNoCopy) {
+    ZAV_SKIP_WITHOUT_FFMPEG();
+    const auto realTool = findExecutable("ffmpeg");
+    ASSERT_TRUE(realTool);
+    const fs::path movie = music.path() / "Chase.mp4";
+    ASSERT_TRUE(testing::makeClip(movie, {"-f", "lavfi", "-i", "testsrc=s=160x90:r=10:d=30", "-c:v", "mpeg4"}));
+    testing::TemporaryFolder tools{"tools"};
+    const fs::path started = tools.path() / "converter.pid";
+    writeFileAtomically(tools.path() / "ffmpeg",
+                        "#!/bin/sh\n"
+                        "case \" $* \" in *\" -encoders \"*) exec '" + realTool->string() + "' \"$@\";; esac\n"
+                        "echo $$ > '" + started.string() + ".new' && mv '" + started.string() + ".new' '" +
+                            started.string() + "'\n"
+                            "exec '" + realTool->string() + "' -re \"$@\"\n");
+    fs::permissions(tools.path() / "ffmpeg", fs::perms::owner_all);
+    const fs::path copies = applicationSupportFolder() / "Studio Videos";
+    fs::remove_all(copies);
+
+    const test::OrphanReaper reaper;
+    const pid_t program = ::fork();
+    if (program == 0) {
+        const std::string path = tools.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+        ::setenv("PATH", path.c_str(), 1);
+        try {
+            StudioVideoAnalysis::convertTo1080p(movie, copies, [](double) {});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    // Until the converter runs and has written into its partial file (bounded so a fault fails the test).
+    const auto partialWritten = [&copies] {
+        for (const fs::path& file : contentsOf(copies).paths) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(file, error);
+            if (isPartialCopyName(file.filename().string()) && !error && size > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int status = 0;
+    bool ended = false;
+    for (int look = 0; look < 600000 && !ended && !(fs::exists(started) && partialWritten()); ++look) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ended = ::waitpid(program, &status, WNOHANG) == program;
+    }
+    const std::vector<fs::path> whileWriting = entriesOf(copies);
+    if (!ended) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, &status, 0);
+    }
+    ASSERT_FALSE(ended) << "the conversion ended before the kill";
+    ASSERT_TRUE(fs::exists(started)) << "the converter never started";
+    const pid_t converter = static_cast<pid_t>(std::stol(readFile(started)));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(whileWriting.size(), 1u);
+    EXPECT_TRUE(isPartialCopyName(whileWriting.front().filename().string()))
+        << "written under a partial name, and no copy at its final name yet: " << whileWriting.front();
+
+    const std::optional<int> gone = test::waitForOrphan(converter);
+    ASSERT_TRUE(gone.has_value()) << "ffmpeg still runs after the program was killed";
+    EXPECT_TRUE(WIFSIGNALED(*gone) && WTERMSIG(*gone) == SIGKILL)
+        << "ffmpeg was not ended with the program but finished on its own (status " << *gone << ")";
+    std::cout << "video conversion: ffmpeg " << converter << " gone with the killed program; "
+              << contentsOf(copies).files << " partial copy (" << contentsOf(copies).bytes
+              << " bytes) before the start, ";
+
+    ASSERT_TRUE(prepareApplicationFolders());
+    std::cout << contentsOf(copies).files << " files after it\n";
+    EXPECT_TRUE(entriesOf(copies).empty()) << "no partial or orphan copy after the next start";
 }
 
 } // namespace
