@@ -13,6 +13,8 @@ set(zav_long_tests
     "ProjectsLook.rendersTheShareSheetAndTheImportPreview" 12
     "ProjectsLook.rendersTheGridTheListTheEmptyStateAndTheDetailPane" 12
     "ShellDialogsLook.rendersTheShellsDialogsLightAndDark" 11
+    "StudioKilledOutput.aHundredKillsOfThePackageExportLeaveNothingAfterAStart" 21
+    "ProjectShareKilled.aHundredKillsAtRandomMomentsLeaveNothingAfterAStart" 16
     "StudioKilledOutput.aHundredKillsAtRandomMomentsOfEachWriterLeaveNothingAfterAStart" 10
     "NativeSearchRanking.theWordTestsPreparedForAQueryAnswerAsThePlainOnes" 10
     "NativeSearchRanking.resultsAreTheSameWithAndWithoutThePrefilter" 10)

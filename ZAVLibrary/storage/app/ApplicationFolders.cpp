@@ -145,7 +145,8 @@ bool prepareApplicationFolders() {
         removeStalePartialCopies(xdgDownloadFolder(), false);
         removeStalePartialCopies(homeFolder() / "Downloads", false);
     }
-    // Exports go to folders the user chose, which no sweep can list: the journal names them.
+    // Exports, packages and their staging folders go to folders the user chose, which no sweep can list:
+    // the journal names them.
     const std::filesystem::path journal = partialFileJournalFolder();
     if (preparePrivateFolder(journal)) {
         removeJournaledPartialFiles(journal);

@@ -60,9 +60,9 @@ std::filesystem::path partialFileJournalFolder();
 // Run once at start, before anything is written: creates each private folder with mode 0700 (an
 // existing one is tightened to 0700) and removes, throughout them, the temporary files of atomic writes
 // and the unlocked partial copies that a crash or kill left behind (older than a minute), and the partial
-// copies left at the top of the user's Downloads folder. It then removes the partial files the journal
-// names whose writer is gone, wherever they lie, and Studio's temporary folders that no running copy
-// holds, and sets the journal for this run's writers. False when a folder could not be made private
+// copies left at the top of the user's Downloads folder. It then removes the partial files and folders
+// (package staging folders) the journal names whose writer is gone, wherever they lie, and Studio's
+// temporary folders that no running copy holds, and sets the journal for this run's writers. False when a folder could not be made private
 // (logged); the others are prepared all the same.
 bool prepareApplicationFolders();
 

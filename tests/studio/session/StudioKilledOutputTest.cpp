@@ -304,8 +304,8 @@ std::vector<fs::path> finishedPackagesIn(const fs::path& folder) {
 
 // The count behind the claim for the Studio package export: a hundred kills at random moments, into
 // Downloads and a chosen folder by turns, then one start. Printed before and after; afterwards nothing
-// the export made is left, while finished packages, the person's look-alike folders and another running
-// copy's package stay.
+// the export made is left, while finished packages and the look-alikes stay: two folders of the person's
+// named like staging folders, and another running copy's staging folder and partial package.
 TEST_F(StudioKilledOutput, aHundredKillsOfThePackageExportLeaveNothingAfterAStart) {
     const fs::path downloads = userDownloadsFolder();
     for (const fs::path& entry : entriesOf(downloads)) {
@@ -349,7 +349,7 @@ TEST_F(StudioKilledOutput, aHundredKillsOfThePackageExportLeaveNothingAfterAStar
     const test::PackageLeftovers afterDownloads = test::packageLeftoversIn(downloads, keptDownloads);
     const test::PackageLeftovers afterChosen = test::packageLeftoversIn(chosen.path(), keptChosen);
     std::cout << "Studio package export, after the start: in Downloads " << afterDownloads << "; in the chosen folder "
-              << afterChosen << "; " << finished << " finished packages and 3 look-alikes kept\n";
+              << afterChosen << "; " << finished << " finished packages and 4 look-alikes kept\n";
     EXPECT_EQ(entriesOf(downloads), keptDownloads);
     EXPECT_EQ(entriesOf(chosen.path()), keptChosen);
     EXPECT_EQ(afterDownloads.files + afterChosen.files, 0u);
