@@ -296,28 +296,14 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
 // dropped; the sweep takes one whose holder was killed and nothing that is not exactly such a folder.
 TEST(StateFiles, aLockedFolderIsSweptOnlyOnceItsHolderIsGone) {
     const fs::path parent = freshFolder("runtime");
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const LockedFolder held(parent, "zav-studio-");
-        writeFileAtomically(held.path() / "Chase.wav", "RIFF");
-        const std::string name = held.path().filename().string();
-        if (::write(channel[1], name.data(), name.size()) > 0) {
-            ::kill(::getpid(), SIGKILL);
-        }
-        ::_exit(1);
-    }
-    ::close(channel[1]);
-    std::string name(128, '\0');
-    const ssize_t got = ::read(channel[0], name.data(), name.size());
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_GT(got, 0);
-    name.resize(static_cast<std::size_t>(got));
-    const fs::path killed = parent / name;
+    const test::ProcessAtWork saving(
+        [&parent](const test::ProcessAtWork::Answer& answer) {
+            const LockedFolder held(parent, "zav-studio-");
+            writeFileAtomically(held.path() / "Chase.wav", "RIFF");
+            answer({held.path().string()});
+        },
+        test::ProcessAtWork::Ending::killed);
+    const fs::path killed = saving.path(0);
     ASSERT_TRUE(fs::exists(killed / "Chase.wav"));
 
     fs::path dropped;
@@ -352,29 +338,15 @@ TEST(StateFiles, aNotedFolderGoesAfterAKillAndNoFolderThatOnlyLooksLikeIt) {
     const fs::path journal = freshFolder("folder-journal");
     const fs::path chosen = freshFolder("folder-chosen");
     setPartialFileJournal(journal);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const LockedFolder staging(chosen, ".zavproj-", FolderNote::journal);
-        fs::create_directories(staging.path() / "audio");
-        writeFileAtomically(staging.path() / "audio" / "Door.wav", "RIFF");
-        const std::string name = staging.path().filename().string();
-        if (::write(channel[1], name.data(), name.size()) > 0) {
-            ::kill(::getpid(), SIGKILL);
-        }
-        ::_exit(1);
-    }
-    ::close(channel[1]);
-    std::string name(128, '\0');
-    const ssize_t got = ::read(channel[0], name.data(), name.size());
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_GT(got, 0);
-    name.resize(static_cast<std::size_t>(got));
-    const fs::path killed = chosen / name;
+    const test::ProcessAtWork exporting(
+        [&chosen](const test::ProcessAtWork::Answer& answer) {
+            const LockedFolder staging(chosen, ".zavproj-", FolderNote::journal);
+            fs::create_directories(staging.path() / "audio");
+            writeFileAtomically(staging.path() / "audio" / "Door.wav", "RIFF");
+            answer({staging.path().string()});
+        },
+        test::ProcessAtWork::Ending::killed);
+    const fs::path killed = exporting.path(0);
     ASSERT_TRUE(fs::exists(killed / "audio" / "Door.wav"));
 
     auto running = std::make_unique<LockedFolder>(chosen, ".zavproj-", FolderNote::journal);

@@ -82,63 +82,23 @@ bool partialBeingWritten(const fs::path& folder) {
 
 // Another copy of the program at work: a child process that holds a partial export in `chosen` and a
 // Studio folder with a partial save in it until this ends.
-class RunningCopy {
+class RunningCopy : public test::ProcessAtWork {
 public:
-    explicit RunningCopy(const fs::path& chosen) {
-        int ready[2];
-        int stop[2];
-        if (::pipe(ready) != 0 || ::pipe(stop) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            ::close(stop[1]);
-            const fs::path studio = makeStudioTemporaryFolder();
-            {
-                const LockedPartialFile exporting(chosen);
-                const LockedPartialFile saving(studio);
-                const std::string text = exporting.path().string() + "\n" + studio.string() + "\n";
-                char byte = 0;
-                if (::write(ready[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
-                    (void)::read(stop[0], &byte, 1);
-                }
-            }
-            closeStudioTemporaryFolder(studio);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        stop_ = stop[1];
-        std::string text(8192, '\0');
-        const ssize_t got = ::read(ready[0], text.data(), text.size());
-        ::close(ready[0]);
-        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const std::size_t line = text.find('\n');
-        if (line == std::string::npos) {
-            ADD_FAILURE() << "the other copy did not start";
-            return;
-        }
-        exporting_ = text.substr(0, line);
-        studioFolder_ = text.substr(line + 1, text.size() - line - 2);
-    }
-    RunningCopy(const RunningCopy&) = delete;
-    RunningCopy& operator=(const RunningCopy&) = delete;
-    ~RunningCopy() {
-        ::close(stop_);
-        int status = 0;
-        ::waitpid(child_, &status, 0);
-    }
+    explicit RunningCopy(const fs::path& chosen)
+        : ProcessAtWork(
+              [&chosen](const Answer& answer) {
+                  const fs::path studio = makeStudioTemporaryFolder();
+                  {
+                      const LockedPartialFile exporting(chosen);
+                      const LockedPartialFile saving(studio);
+                      answer({exporting.path().string(), studio.string()});
+                  }
+                  closeStudioTemporaryFolder(studio);
+              },
+              Ending::heldUntilDropped) {}
 
-    const fs::path& exporting() const { return exporting_; }
-    const fs::path& studioFolder() const { return studioFolder_; }
-
-private:
-    pid_t child_ = -1;
-    int stop_ = -1;
-    fs::path exporting_;
-    fs::path studioFolder_;
+    fs::path exporting() const { return path(0); }
+    fs::path studioFolder() const { return path(1); }
 };
 
 class StudioKilledOutput : public ::testing::Test {
@@ -292,20 +252,10 @@ struct StudioPackageExport {
     ProjectManifest manifest;
 };
 
-std::vector<fs::path> finishedPackagesIn(const fs::path& folder) {
-    std::vector<fs::path> packages;
-    for (const fs::path& entry : entriesOf(folder)) {
-        if (entry.extension() == ".zavproj") {
-            packages.push_back(entry);
-        }
-    }
-    return packages;
-}
-
 // The count behind the claim for the Studio package export: a hundred kills at random moments, into
-// Downloads and a chosen folder by turns, then one start. Printed before and after; afterwards nothing
-// the export made is left, while finished packages and the look-alikes stay: two folders of the person's
-// named like staging folders, and another running copy's staging folder and partial package.
+// Downloads and a chosen folder by turns, then one start: nothing the export made is left there or in the
+// runtime folder, and the finished packages, the person's look-alike folders and another running copy's
+// package are kept.
 TEST_F(StudioKilledOutput, aHundredKillsOfThePackageExportLeaveNothingAfterAStart) {
     const fs::path downloads = userDownloadsFolder();
     for (const fs::path& entry : entriesOf(downloads)) {
@@ -313,50 +263,11 @@ TEST_F(StudioKilledOutput, aHundredKillsOfThePackageExportLeaveNothingAfterAStar
     }
     testing::TemporaryFolder chosen{"Chosen"};
     const StudioPackageExport exporting(music.path());
-    const auto started = std::chrono::steady_clock::now();
-    const fs::path first = exporting.write(chosen.path());
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    ASSERT_TRUE(fs::exists(first));
-    fs::remove(first);
-
-    std::mt19937 random(20261220);
-    std::uniform_int_distribution<long long> moment(0, whole.count() * 5 / 4);
-    for (int round = 0; round < 100; ++round) {
-        const std::optional<fs::path> destination =
-            round % 2 == 0 ? std::nullopt : std::optional<fs::path>(chosen.path());
-        ASSERT_TRUE(killWriter([&] { exporting.write(destination); }, {}, std::chrono::microseconds(moment(random))));
-    }
-    const test::PackageLeftovers inDownloads = test::packageLeftoversIn(downloads);
-    const test::PackageLeftovers inChosen = test::packageLeftoversIn(chosen.path());
-    std::cout << "Studio package export, before the start: in Downloads " << inDownloads << "; in the chosen folder "
-              << inChosen << "\n";
-    EXPECT_GT(inDownloads.folders + inDownloads.partials + inChosen.folders + inChosen.partials, 0u)
-        << "the kills left nothing to clean up: they all missed the export";
-
-    std::vector<fs::path> keptDownloads = finishedPackagesIn(downloads);
-    std::vector<fs::path> keptChosen = finishedPackagesIn(chosen.path());
-    const std::size_t finished = keptDownloads.size() + keptChosen.size();
-    const fs::path unzipped = test::plantLookAlikeStagingFolder(downloads);
-    keptDownloads.push_back(unzipped);
-    keptChosen.push_back(test::plantLookAlikeStagingFolder(chosen.path()));
-    const test::PackageBeingWritten other(chosen.path());
-    ASSERT_FALSE(other.staging().empty());
-    keptChosen.insert(keptChosen.end(), {other.staging(), other.partial()});
-    std::sort(keptDownloads.begin(), keptDownloads.end());
-    std::sort(keptChosen.begin(), keptChosen.end());
-
-    ASSERT_TRUE(prepareApplicationFolders());
-    const test::PackageLeftovers afterDownloads = test::packageLeftoversIn(downloads, keptDownloads);
-    const test::PackageLeftovers afterChosen = test::packageLeftoversIn(chosen.path(), keptChosen);
-    std::cout << "Studio package export, after the start: in Downloads " << afterDownloads << "; in the chosen folder "
-              << afterChosen << "; " << finished << " finished packages and 4 look-alikes kept\n";
-    EXPECT_EQ(entriesOf(downloads), keptDownloads);
-    EXPECT_EQ(entriesOf(chosen.path()), keptChosen);
-    EXPECT_EQ(afterDownloads.files + afterChosen.files, 0u);
-    EXPECT_EQ(contentsOf(unzipped).files + contentsOf(other.staging()).files, 3u)
-        << "the look-alike and the other copy's folder are left whole";
+    test::checkKilledPackageWrites(
+        "Studio package export",
+        [&exporting](const std::optional<fs::path>& destination) { return exporting.write(destination); }, downloads,
+        chosen.path(), prepareApplicationFolders, partialFileJournalFolder(), 20261220);
     EXPECT_TRUE(studioFolders().empty()) << "nothing in the runtime folder";
-    EXPECT_EQ(entriesOf(partialFileJournalFolder()).size(), 3u) << "only the other copy's notes are left";
 }
 
 // A program killed while it converts a reference video: the converter goes with it (gone, killed, not left
