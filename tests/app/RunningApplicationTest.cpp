@@ -12,6 +12,7 @@
 #include "platform/AudioDevice.h"
 
 #include "RunningStudioEditingSteps.h"
+#include "RunningStudioAISteps.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
 #include "TestSounds.h"
@@ -2654,6 +2655,21 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
         return laneIDs() == ids;
     }, std::chrono::seconds(10)));
     running.settle();
+}
+
+// The AI, allowed above, as a real AI application works: a second after connecting. Its changes bring the
+// editor forward on the open sound, its question shows wherever the person was, and Undo AI Changes does
+// what it says after the sound was opened again (tests/app/RunningStudioAISteps.cpp).
+TEST_F(NewcomerSession, theAIsChangesToTheOpenSoundBringTheEditorForwardFromTheStartPageAndTheExplorer) {
+    aiChangesBringTheEditorForwardSteps(app());
+}
+
+TEST_F(NewcomerSession, theAIsQuestionFromTheStartPageShowsAndAClickAnswersIt) {
+    aiQuestionFromTheStartPageSteps(app());
+}
+
+TEST_F(NewcomerSession, undoAIChangesOnTheSoundOpenedAgainFromRecentPutsItBackAndSaysSoOnlyThen) {
+    undoAIChangesAfterOpeningAgainSteps(app());
 }
 
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {
