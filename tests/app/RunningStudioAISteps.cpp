@@ -331,16 +331,27 @@ void aiQuestionFromTheStartPageSteps(RunningApplication& running) {
 }
 
 void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
-    NativeStudioController* page = openLibrarySoundInStudio(running, 1);
+    running.settle();
+    running.window().showScreen(QStringLiteral("studio"));
+    NativeStudioController* page = studioPage(running);
     ASSERT_NE(page, nullptr);
+    // A sound of blocks, which opens again at once (a library sound's file is read first).
+    page->startBlankSound();
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }, std::chrono::seconds(10)));
     NativeAIPanelContent* content = panelContent();
     ASSERT_NE(content, nullptr);
-    const StudioMix opened = page->session().mix();
     const int linesBefore = panelLines(kPutBack);
 
     AIApplication ai(running);
     ASSERT_TRUE(ai.connected()) << ai.log();
     ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "tone"}, {"at", 0.25}})));
+    ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "tone"}, {"at", 1}})));
+    // The person keeps these two layers: Undo AI Changes starts from here.
+    ASSERT_TRUE(content->keepPill().isVisible());
+    running.click(content->keepPill());
+    const StudioMix opened = page->session().mix();
+    ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "tone"}, {"at", 1.5}})));
     ASSERT_FALSE(failedReply(ai.call("set_tempo", {{"bpm", 90}})));
     ASSERT_TRUE(content->undoPill().isVisible()) << "the AI changed the open sound";
 
@@ -350,6 +361,10 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
 
     // The AI's sound again, from Recent: its Undo AI Changes puts it back, and says so once.
     backToTheStartPage(running, *page);
+    NativeStudioPill* home = page->navButton(NativeStudioController::StartSection::home);
+    ASSERT_NE(home, nullptr);
+    running.click(*home);
+    ASSERT_TRUE(running.waitFor([&] { return page->recentHolder()->isVisible(); }, std::chrono::seconds(10)));
     QWidget* open = nullptr;
     for (QWidget* row : page->recentHolder()->findChildren<QWidget*>(QStringLiteral("studioDraftRow"))) {
         if (row->isVisible() && row->property("studioDraftID").toString().toStdString() == opened.id) {
@@ -357,10 +372,12 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
         }
     }
     ASSERT_NE(open, nullptr) << "Recent lists the sound the AI changed";
-    running.click(*open);
-    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront() && page->session().mix().id == opened.id; },
-                                std::chrono::seconds(20)));
+    test::runPostedEvents(); // the rows as Home shows them now
+    running.clickThroughWindow(*open);
+    ASSERT_TRUE(running.waitFor([&] { return page->session().mix().id == opened.id; }, std::chrono::seconds(20)))
+        << "the Open of its row opened it";
     test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }, std::chrono::seconds(10)));
     EXPECT_EQ(page->session().mix().tempo, 90) << "as the AI left it";
     EXPECT_EQ(panelLines(kPutBack), linesBefore) << "no line without the change";
     ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed, unchanged since: Undo is offered";
