@@ -1,5 +1,6 @@
 #include "shell/AIToolBridge.h"
 
+#include "ai/StudioAIQuestionTools.h"
 #include "ai/StudioMCPServer.h"
 
 #include "model/NativeLibraryModel.h"
@@ -166,6 +167,13 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
     const bool changed = studio && studio->aiChangedSound();
     // The AI's changes are shown where they happen, whatever was in front.
     if (changed && mayChange) {
+        studio->showEditorForAI();
+    }
+    // An unanswered question is told to be still on the person's screen: it is, wherever they went meanwhile.
+    if (studio && name == "ask_user" && result.is_object() && resultText(name, result) == kAIStillDeciding) {
+        if (window_->screen() != QStringLiteral("studio")) {
+            window_->showScreen(QStringLiteral("studio"));
+        }
         studio->showEditorForAI();
     }
     panel_.setHasChanges(changed);

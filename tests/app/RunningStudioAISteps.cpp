@@ -237,17 +237,8 @@ NativeStudioController* openLibrarySoundInStudio(RunningApplication& running, st
 
 } // namespace
 
-void aiFirstChangeOfAFreshRunSteps(RunningApplication& running) {
-    running.settle();
-    running.window().showScreen(QStringLiteral("studio"));
-    NativeStudioController* page = studioPage(running);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return page->composed(); }, std::chrono::seconds(30)));
-    const StudioMix placeholder = page->session().mix();
-    ASSERT_FALSE(placeholder.layers.empty()) << "the page holds its placeholder sound";
-
-    // The person allows the AI: Allow… and, after the sheet's countdown, the confirming Allow.
-    page->showConnectAISheet();
+void allowTheAIInStudio(RunningApplication& running, NativeStudioController& page) {
+    page.showConnectAISheet();
     NativeConnectAISheet* sheet = NativeConnectAISheet::current();
     ASSERT_NE(sheet, nullptr);
     running.click(sheet->primaryButton());
@@ -260,6 +251,21 @@ void aiFirstChangeOfAFreshRunSteps(RunningApplication& running) {
                                 std::chrono::seconds(20)));
     if (NativeConnectAISheet* open = NativeConnectAISheet::current()) {
         open->closeSheet();
+    }
+}
+
+void aiFirstChangeOfAFreshRunSteps(RunningApplication& running) {
+    running.settle();
+    running.window().showScreen(QStringLiteral("studio"));
+    NativeStudioController* page = studioPage(running);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(running.waitFor([&] { return page->composed(); }, std::chrono::seconds(30)));
+    const StudioMix placeholder = page->session().mix();
+    ASSERT_FALSE(placeholder.layers.empty()) << "the page holds its placeholder sound";
+
+    allowTheAIInStudio(running, *page);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
     // Back on the Explorer, where the person is when their AI application connects.
     running.window().showScreen(QStringLiteral("explorer"));

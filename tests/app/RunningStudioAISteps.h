@@ -5,9 +5,17 @@
 // plans or asks comes into view wherever the person is, its first change of a fresh run lands on a new
 // sound, and Undo AI Changes does what it says. (GoogleTest assertions; the AI must be allowed already,
 // except where a step says it allows it itself.)
+namespace zav {
+class NativeStudioController;
+}
+
 namespace zav::app_test {
 
 class RunningApplication;
+
+// The person allows the AI from Studio: Allow… and, after the sheet's countdown, the confirming Allow;
+// the AI connection's socket is there afterwards.
+void allowTheAIInStudio(RunningApplication& running, NativeStudioController& page);
 
 // A fresh run on the Explorer, with Studio built but no sound ever opened: the person allows the AI, the
 // AI connects, and its first add_block lands on a new "Untitled" sound holding that layer only, which the

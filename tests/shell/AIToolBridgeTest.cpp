@@ -1,5 +1,6 @@
 #include "ShellLifeFixture.h"
 #include "ai/StudioAIFrames.h"
+#include "ai/StudioAIQuestionTools.h"
 #include "ai/helpers/FakeStudioAIHost.h"
 #include "platform/ManualMainQueue.h"
 #include "shell/StudioAIAdapter.h"
@@ -190,6 +191,22 @@ TEST_F(AIToolBridgeTest, theEditorComesForwardForWhatThePersonIsToSeeAndForTheAI
         EXPECT_EQ(studio.editorShown, c.after);
         EXPECT_EQ(controller->screen(), "studio");
     }
+}
+
+// A question left unanswered is told to be still on the person's screen: the window brings it back there
+// if the person went elsewhere while it waited; an answered one leaves the window where it is.
+TEST_F(AIToolBridgeTest, anUnansweredQuestionIsOnScreenWhenTheAIIsToldItIs) {
+    WorkspaceLife& life = openLife();
+    studio.whileRunning = [&] { controller->showScreen(QStringLiteral("explorer")); };
+    studio.nextResult = studioMCPToolResult(kAIStillDeciding, false);
+    call(life, "ask_user", {{"question", "Left or right?"}});
+    EXPECT_EQ(controller->screen(), "studio");
+    EXPECT_EQ(studio.editorShown, 2) << "before the question and after its wait";
+    studio.editorShown = 0;
+    studio.nextResult = studioMCPToolResult("The person answered: Left", false);
+    call(life, "ask_user", {{"question", "Left or right?"}});
+    EXPECT_EQ(controller->screen(), "explorer");
+    EXPECT_EQ(studio.editorShown, 1);
 }
 
 // A relay that outlived a restart of the program does not greet it again: its first call marks the panel
